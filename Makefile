@@ -1,0 +1,60 @@
+# The two commands of a fresh machine: `make demo` and `make test`.
+BUILD       ?= build
+WIN_BUILD   ?= build/windows
+JOBS        ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build demo test test-native test-windows windows bench asan tsan fuzz format clean
+
+all: build
+
+deps:
+	@tools/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+windows: deps
+	@cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
+	@cmake --build $(WIN_BUILD) -j $(JOBS)
+
+demo: build
+	@tools/run-demo $(BUILD)
+
+test: build windows
+	@$(MAKE) --no-print-directory test-native test-windows
+
+test-native:
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Wine and GDI+ want a display; xvfb-run gives each run its own.
+test-windows:
+	@cd $(WIN_BUILD) && xvfb-run -a ctest --output-on-failure -j 2
+
+bench: deps
+	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD)-bench -j $(JOBS)
+	@tools/run-benchmarks $(BUILD)-bench
+
+asan: deps
+	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDAUBRIX_SANITIZE=address >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS)
+	@cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
+
+tsan: deps
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDAUBRIX_SANITIZE=thread >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS)
+	@cd $(BUILD)-tsan && ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	@tools/run-fuzz
+
+format:
+	@git ls-files '*.cpp' '*.h' '*.hpp' | xargs -r clang-format -i
+
+clean:
+	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan

@@ -1,0 +1,40 @@
+# Finds the Debian packages the build uses. The Windows (mingw-w64) tree has no Debian
+# builds of these libraries, so there only GoogleTest is built, from Debian's sources.
+find_package(Threads REQUIRED)
+
+if(DAUBRIX_WINDOWS)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  add_library(GTest::gmock ALIAS gmock)
+  return()
+endif()
+
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+find_package(Boost 1.74 REQUIRED COMPONENTS thread chrono date_time system)
+find_package(PkgConfig REQUIRED)
+find_package(CURL QUIET)
+find_package(ZLIB QUIET)
+pkg_check_modules(CAIRO QUIET IMPORTED_TARGET cairo)
+pkg_check_modules(DUKTAPE QUIET IMPORTED_TARGET duktape)
+pkg_check_modules(OPENEXR QUIET IMPORTED_TARGET OpenEXR)
+pkg_check_modules(MYPAINT QUIET IMPORTED_TARGET libmypaint)
+
+find_library(DEFLATE_LIB deflate)
+find_path(DEFLATE_INCLUDE libdeflate.h)
+if(DEFLATE_LIB AND DEFLATE_INCLUDE)
+  add_library(daubrix_deflate INTERFACE)
+  target_link_libraries(daubrix_deflate INTERFACE ${DEFLATE_LIB})
+  target_include_directories(daubrix_deflate INTERFACE ${DEFLATE_INCLUDE})
+endif()
+
+# Debian's liblodepng-dev ships the library and its header.
+find_library(LODEPNG_LIB lodepng)
+find_path(LODEPNG_INCLUDE lodepng.h)
+if(LODEPNG_LIB AND LODEPNG_INCLUDE)
+  add_library(daubrix_lodepng INTERFACE)
+  target_link_libraries(daubrix_lodepng INTERFACE ${LODEPNG_LIB})
+  target_include_directories(daubrix_lodepng INTERFACE ${LODEPNG_INCLUDE})
+endif()

@@ -1,0 +1,108 @@
+# One helper per kind of target, so a new library, plug-in, test or benchmark takes a line or two.
+#
+#   daubrix_library(name SOURCES ... [PUBLIC_INCLUDE dir...] [LIBS ...])   static, host-free or glue
+#   daubrix_plugin(name SOURCES ... [LIBS ...])        shared library in build/plugins, no "lib" prefix
+#   daubrix_executable(name SOURCES ... [LIBS ...])    program in build/bin
+#   daubrix_test(name SOURCES ... [LIBS ...] [LABELS ...])   GoogleTest program run by ctest
+#   daubrix_bench(name SOURCES ... [LIBS ...])         Google Benchmark program, run by `make bench`
+
+set(DAUBRIX_BIN_DIR "${CMAKE_BINARY_DIR}/bin")
+set(DAUBRIX_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
+set(DAUBRIX_TEST_DIR "${CMAKE_BINARY_DIR}/tests")
+set(DAUBRIX_BENCH_DIR "${CMAKE_BINARY_DIR}/bench")
+
+set(DAUBRIX_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+if(DAUBRIX_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(DAUBRIX_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+function(_daubrix_parse prefix)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS;PUBLIC_INCLUDE;LABELS;DEFINES")
+  foreach(key SOURCES LIBS PUBLIC_INCLUDE LABELS DEFINES)
+    set(${prefix}_${key} "${arg_${key}}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+function(_daubrix_common target)
+  target_compile_options(${target} PRIVATE ${DAUBRIX_WARNINGS})
+endfunction()
+
+function(daubrix_library name)
+  _daubrix_parse(a ${ARGN})
+  add_library(${name} STATIC ${a_SOURCES})
+  _daubrix_common(${name})
+  if(a_PUBLIC_INCLUDE)
+    target_include_directories(${name} PUBLIC ${a_PUBLIC_INCLUDE})
+  endif()
+  target_link_libraries(${name} PUBLIC ${a_LIBS})
+  target_compile_definitions(${name} PUBLIC ${a_DEFINES})
+endfunction()
+
+function(daubrix_plugin name)
+  _daubrix_parse(a ${ARGN})
+  add_library(${name} SHARED ${a_SOURCES})
+  _daubrix_common(${name})
+  target_link_libraries(${name} PRIVATE ${a_LIBS})
+  target_compile_definitions(${name} PRIVATE ${a_DEFINES})
+  # Plug-ins export only their entry points; everything else stays inside the module.
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${DAUBRIX_PLUGIN_DIR}"
+    RUNTIME_OUTPUT_DIRECTORY "${DAUBRIX_PLUGIN_DIR}")
+  if(NOT DAUBRIX_WINDOWS)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+function(daubrix_executable name)
+  _daubrix_parse(a ${ARGN})
+  add_executable(${name} ${a_SOURCES})
+  _daubrix_common(${name})
+  target_link_libraries(${name} PRIVATE ${a_LIBS})
+  target_compile_definitions(${name} PRIVATE ${a_DEFINES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${DAUBRIX_BIN_DIR}")
+endfunction()
+
+# Tests see these definitions: where the plug-ins and fixtures are, so no test guesses a path.
+function(daubrix_test name)
+  _daubrix_parse(a ${ARGN})
+  add_executable(${name} ${a_SOURCES})
+  _daubrix_common(${name})
+  target_link_libraries(${name} PRIVATE ${a_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE ${a_DEFINES}
+    DAUBRIX_PLUGIN_DIR="${DAUBRIX_PLUGIN_DIR}"
+    DAUBRIX_BIN_DIR="${DAUBRIX_BIN_DIR}"
+    DAUBRIX_FIXTURES_DIR="${DAUBRIX_FIXTURES_DIR}"
+    DAUBRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${DAUBRIX_TEST_DIR}")
+  if(DAUBRIX_WINDOWS)
+    # Static runtime so wine needs no mingw DLLs beside the test.
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  if(a_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${a_LABELS}")
+  endif()
+endfunction()
+
+function(daubrix_bench name)
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  _daubrix_parse(a ${ARGN})
+  add_executable(${name} ${a_SOURCES})
+  _daubrix_common(${name})
+  target_link_libraries(${name} PRIVATE ${a_LIBS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE ${a_DEFINES}
+    DAUBRIX_FIXTURES_DIR="${DAUBRIX_FIXTURES_DIR}"
+    DAUBRIX_PLUGIN_DIR="${DAUBRIX_PLUGIN_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${DAUBRIX_BENCH_DIR}")
+endfunction()
