@@ -25,6 +25,7 @@ namespace {
 constexpr char kLibraryPath[] = DAUBRIX_PLUGIN_DIR "/" DAUBRIX_JSI_LIBRARY;
 constexpr char kExecuteSystemCall[] = "executeSystemCall";
 constexpr char kExecuteSystemCallUtf8[] = "executeSystemCallUTF8";
+constexpr char kSignatures[] = "executeSystemCall_s, executeSystemCallUTF8_s";
 const std::vector<const char*> kFunctions = {kExecuteSystemCall, kExecuteSystemCallUtf8};
 
 // What a normal exit with code n gives: cmd.exe's return code as it is; the raw wait status on POSIX.
@@ -84,7 +85,7 @@ class ScriptLibraryTest : public testing::Test {
 TEST_F(ScriptLibraryTest, InitializeAnnouncesBothFunctionsWithOneStringEach) {
     const char* signatures = m_library.Initialize()(nullptr, 0);
     ASSERT_NE(signatures, nullptr);
-    EXPECT_STREQ(signatures, "executeSystemCall_s, executeSystemCallUTF8_s");
+    EXPECT_STREQ(signatures, kSignatures);
     // Whatever the engine passes is ignored, and the text is the library's constant, not a copy to free.
     const ScriptTaggedValue ignored = IntegerValue(7);
     EXPECT_EQ(m_library.Initialize()(&ignored, 1), signatures);
@@ -112,7 +113,7 @@ class ScriptFunctionTest : public ScriptLibraryTest {
 // The order an engine goes through: announce, call, release, end. Releasing null must be harmless, and
 // memory of the C allocator goes back to it (under the address sanitizer a foreign free or a leak fails).
 TEST_F(ScriptFunctionTest, EngineSessionFromInitializeToTerminate) {
-    ASSERT_STREQ(m_library.Initialize()(nullptr, 0), "executeSystemCall_s, executeSystemCallUTF8_s");
+    ASSERT_STREQ(m_library.Initialize()(nullptr, 0), kSignatures);
     ASSERT_EQ(m_library.GetVersion()(), 1);
     const std::string command = WriteFileCommand(m_folder, "session.txt");
     ScriptTaggedValue argument = StringValue(command.c_str());
