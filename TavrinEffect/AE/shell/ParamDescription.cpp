@@ -1,6 +1,5 @@
 #include "ParamDescription.h"
 
-#include <cstdio>
 
 namespace tavrin {
 
