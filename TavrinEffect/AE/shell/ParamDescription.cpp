@@ -1,6 +1,5 @@
 #include "ParamDescription.h"
 
-
 namespace tavrin {
 
 namespace {
