@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -301,6 +302,26 @@ TEST(JsonWriter, OutputReadsBackUnchanged) {
     EXPECT_EQ(back("empty")->Type(), OXLD_JsonType::Object);
     EXPECT_EQ(back("unset")->String(), "");
     EXPECT_EQ(back("nan")->Number(), 0.0);
+}
+
+// Scrambled texts from JSON's own characters: the reader must stay inside them, and whatever it reads
+// the writer must turn into text that reads back to a stable tree.
+TEST(JsonReader, ScrambledTextsReadAndWriteBack) {
+    constexpr std::string_view kAlphabet = "{}[]\":,\\uU0123456789abcdefntrueTFNl.-eE \n\r\t\x01\xC3\xA9";
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 64, ' ');
+        for (char& c : text) c = kAlphabet[random() % kAlphabet.size()];
+        const std::vector<char> exact(text.begin(), text.end());  // no terminator after the bytes
+        OXLD_JsonItem first;
+        EXPECT_LE(first.Parse(std::string_view(exact.data(), exact.size())), exact.size()) << text;
+        OXLD_JsonItem second;
+        second.Parse(StringifyText(first));
+        const std::string written = StringifyText(second);
+        OXLD_JsonItem third;
+        third.Parse(written);
+        ASSERT_EQ(StringifyText(third), written) << "from: " << text;
+    }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ bool CopyToFixed(char* buffer, size_t size, std::string_view text) {
         buffer[0] = '\0';
         return false;
     }
-    std::memcpy(buffer, text.data(), text.size());
+    if (!text.empty()) std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
     return true;
 }

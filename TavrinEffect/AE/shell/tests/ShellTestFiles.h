@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,8 @@ class ShellTempFolder : public ::testing::Test {
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_folder = std::filesystem::temp_directory_path() /
-                   (std::string("daubrix_shell_") + info->test_suite_name() + "_" + info->name());
+                   (std::string("daubrix_shell_") + info->test_suite_name() + "_" + info->name() + "_" +
+                    std::to_string(std::random_device()()));
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
     }
