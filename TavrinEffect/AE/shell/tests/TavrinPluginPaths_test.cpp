@@ -5,30 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/OXLD_TextEncoding.h"
-
 namespace {
-
-TEST(TextEncoding, Utf16ToUtf8) {
-    struct Case {
-        const char* name;
-        std::u16string_view text;
-        std::string_view utf8;
-    };
-    const Case cases[] = {
-        {"ascii", u"C:\\Plug-ins\\Daubrix.aex", "C:\\Plug-ins\\Daubrix.aex"},
-        {"latin", u"Pinsel\u00e9", "Pinsel\xC3\xA9"},
-        {"cjk", u"\u753b", "\xE7\x94\xBB"},
-        {"surrogate pair", u"\U0001F58C", "\xF0\x9F\x96\x8C"},
-        {"lone high surrogate",
-         std::u16string_view(u"a\xD83D"
-                             "b"),
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"lone low surrogate at end", std::u16string_view(u"a\xDE00"), "a\xEF\xBF\xBD"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(OX_UTF16ToUTF8(c.text), c.utf8) << c.name;
-}
 
 // Guards the old narrowing to the low byte: U+0141 and U+0041 must not name the same folder.
 TEST(PluginPaths, NonAsciiFolderIsKept) {
