@@ -4,6 +4,14 @@
 #include <thread>
 #include <utility>
 
+namespace {
+
+// About the time of a few context switches; long enough to catch a pass that follows at once,
+// short enough not to take a core from the host for long.
+constexpr int kSpinsBeforeSleep = 200;
+
+}  // namespace
+
 OX_MultithreadPart::OX_MultithreadPart(OX_Multithread* pool, int threadIndex)
     : m_pool(pool), m_threadIndex(threadIndex) {}
 
@@ -227,8 +235,12 @@ void OX_Multithread::ReportFinished(OX_MultithreadPart& part) {
 
 void OX_Multithread::WaitUntilAllFinished() {
     if (m_taskInFlight) {
+        const auto allFinished = [this] { return m_finishedParts >= m_activeParts; };
+        for (int spin = 0; spin < kSpinsBeforeSleep && !allFinished(); ++spin) {
+            std::this_thread::yield();
+        }
         std::unique_lock lock(m_finishMutex);
-        m_finishCondition.wait(lock, [this] { return m_finishedParts >= m_activeParts; });
+        m_finishCondition.wait(lock, allFinished);
         m_taskInFlight = false;
     }
     m_completed = true;

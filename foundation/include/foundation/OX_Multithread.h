@@ -156,7 +156,7 @@ class OX_Multithread {
     std::atomic<bool> m_taskFailed{false};
     std::mutex m_finishMutex;
     std::condition_variable m_finishCondition;
-    int m_finishedParts = 0;
+    std::atomic<int> m_finishedParts{0};
     std::exception_ptr m_failure;
 };
 

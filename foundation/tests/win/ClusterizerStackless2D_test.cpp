@@ -198,13 +198,14 @@ TEST(ClusterizerStackless2D, GridSizeIsCountedWithoutWrapping) {
     EXPECT_EQ(ClusterizerStackless2D::GridByteSize(INT_MAX, INT_MAX), 0u) << "beyond any address space";
 }
 
-// Hands out memory full of garbage and counts allocations and frees; optionally fails.
+// Hands out memory full of garbage and counts allocations and frees; optionally fails. Its mask
+// covers small grids only; larger ones are never walked.
+constexpr std::size_t kSmallGridCells = 64;
+
 class CountingAllocClusterizer : public MaskClusterizer {
   public:
     CountingAllocClusterizer(int width, int height, int* allocs, int* frees, bool fail = false)
-        : MaskClusterizer(
-              width, height,
-              std::vector<std::uint8_t>(std::max(width, 1) * std::max(height, 1) > 64 ? 0 : 64, 1)),
+        : MaskClusterizer(width, height, std::vector<std::uint8_t>(kSmallGridCells, 1)),
           m_allocs(allocs),
           m_frees(frees),
           m_fail(fail) {}
