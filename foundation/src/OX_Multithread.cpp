@@ -39,8 +39,13 @@ void OX_MultithreadPart::SetPauseState(bool pause) {
 }
 
 void OX_MultithreadPart::PausedIfSet() {
-    if (stopRequested) {
-        return;
+    // Passes of a stroke follow each other within a millisecond: a worker that looks a little
+    // while before it sleeps is usually still awake for the next one.
+    for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
+        if (!pauseRequested || stopRequested) {
+            return;
+        }
+        std::this_thread::yield();
     }
     std::unique_lock lock(m_wakeMutex);
     m_wakeCondition.wait(lock, [this] { return !pauseRequested || stopRequested; });

@@ -85,7 +85,8 @@ class OX_Multithread {
     ~OX_Multithread();
 
     /// Runs `task` over N indices with the current hand-out mode; N = 0 runs nothing. A task
-    /// still running from a previous call is waited for first. Returns after all indices are
+    /// still running from a previous call is waited for first (its exception, if any, is
+    /// rethrown and the new task does not start). Returns after all indices are
     /// done when the pool waits for completion (or does not keep its workers).
     void SetTask(int taskCount, OX_MultithreadFunction task, void* userData);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -161,6 +162,18 @@ TEST(OX_Multithread, KeptWorkersServeManyTasksOnTheSameThreads) {
     }
     EXPECT_LE(ids.second.size(), 3u);
     EXPECT_FALSE(ids.second.count(std::this_thread::get_id()));
+}
+
+TEST(OX_Multithread, WorkersAsleepBetweenTasksWakeForTheNext) {
+    OX_Multithread pool(true, true, 4);
+    for (int pass = 0; pass < 3; ++pass) {
+        // Long enough for every worker to stop looking and sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        TaskLog log(64);
+        log.expectedCount = 64;
+        pool.SetTask(64, LogIndex, &log, pass == 1);
+        ExpectEachIndexOnce(log, 64, 4);
+    }
 }
 
 TEST(OX_Multithread, APoolThatDoesNotWaitFinishesOnWaitForCompletion) {
