@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "ParamPositions.h"
 #include "ParamTable.h"
@@ -223,6 +224,12 @@ constexpr ValueRange BrushValueRange(const BrushValueRow& row) {
             return param.valid;
     }
 }
+
+/// The number a key's text stands for under `conversion` (INT: "45.9" gives 45, "-3" gives -3,
+/// letters give 0, beyond the int32 range the nearest limit; CONTROL: an unknown or empty word
+/// gives 1, None; TINT: an empty text gives 3). Words are matched exactly, case included.
+/// Thread-safe.
+int32_t ConvertBrushKeyText(BrushKeyConversion conversion, std::string_view text);
 
 /// Reads a value as a number. Thread-safe for distinct blocks.
 double GetBrushValue(const BrushBlock& block, BrushValue value);

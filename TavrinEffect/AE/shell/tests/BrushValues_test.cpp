@@ -193,5 +193,50 @@ TEST(BrushValueAccess, WordsAreTheFieldBitsAtTheFieldIndex) {
     EXPECT_EQ(copy, block);
 }
 
+struct TextCase {
+    BrushKeyConversion conversion;
+    const char* text;
+    int32_t number;
+};
+
+// The panel's texts as its keys deliver them: atoi for numbers, exact words for the popups.
+TEST(BrushKeyConversion, TextsBecomeTheNumbersThePanelMeans) {
+    const TextCase cases[] = {
+        {BrushKeyConversion::INT, "45.9", 45},
+        {BrushKeyConversion::INT, "-3", -3},
+        {BrushKeyConversion::INT, " \t+12px", 12},
+        {BrushKeyConversion::INT, "abc", 0},
+        {BrushKeyConversion::INT, "", 0},
+        {BrushKeyConversion::INT, "- 5", 0},
+        {BrushKeyConversion::INT, "99999999999999999999", std::numeric_limits<int32_t>::max()},
+        {BrushKeyConversion::INT, "-99999999999999999999", std::numeric_limits<int32_t>::min()},
+        {BrushKeyConversion::CONTROL, "", 1},
+        {BrushKeyConversion::CONTROL, "None", 1},
+        {BrushKeyConversion::CONTROL, "Pressure", 2},
+        {BrushKeyConversion::CONTROL, "Pen Pressure", 2},
+        {BrushKeyConversion::CONTROL, "pressure", 1},  // case counts
+        {BrushKeyConversion::CONTROL, "Inverted Pen Pressure", 3},
+        {BrushKeyConversion::CONTROL, "Tilt", 4},
+        {BrushKeyConversion::CONTROL, "Inverted Tilt", 5},
+        {BrushKeyConversion::CONTROL, "Velocity", 6},
+        {BrushKeyConversion::CONTROL, "Inverted Velocity", 7},
+        {BrushKeyConversion::CONTROL, "Direction", 8},
+        {BrushKeyConversion::CONTROL, "Inverted Direction", 9},
+        {BrushKeyConversion::CONTROL, "Fade In", 10},
+        {BrushKeyConversion::CONTROL, "Fade Out", 11},
+        {BrushKeyConversion::CONTROL, "Fade Loop", 12},
+        {BrushKeyConversion::CONTROL, "2", 1},
+        {BrushKeyConversion::TINT, "", 3},
+        {BrushKeyConversion::TINT, "Tint All", 3},
+        {BrushKeyConversion::TINT, "Tint White", 2},
+        {BrushKeyConversion::TINT, "Tint Black", 1},
+        {BrushKeyConversion::TINT, "tint white", 1},
+    };
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(ConvertBrushKeyText(c.conversion, c.text), c.number)
+            << int(c.conversion) << " '" << c.text << "'";
+    }
+}
+
 }  // namespace
 }  // namespace tavrin
