@@ -1,10 +1,9 @@
-#include "foundation/OX_GenericImageBuffer.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "ImageTestSupport.h"
+#include "foundation/OX_GenericImageBuffer.h"
 
 namespace {
 
@@ -98,10 +97,20 @@ TEST(OXGenericImageBuffer, SurfaceAveragesTheCoveredArea) {
         {"two opaque columns", 0.0f, 0.0f, 2.0f, 4.0f, {1.0f, 0.4f, 0.0f, 0.0f}},
         {"half transparent, colour from the opaque half", 1.0f, 0.0f, 2.0f, 2.0f, {0.5f, 0.6f, 0.0f, 0.0f}},
         {"fractional edges weight the columns", 0.5f, 0.0f, 1.0f, 1.0f, {1.0f, 0.4f, 0.0f, 0.0f}},
-        {"three quarters of column 0", 0.25f, 1.0f, 1.5f, 2.0f, {1.0f, (0.75f * 0.2f + 0.75f * 0.6f) / 1.5f, 0.0f, 0.0f}},
+        {"three quarters of column 0",
+         0.25f,
+         1.0f,
+         1.5f,
+         2.0f,
+         {1.0f, (0.75f * 0.2f + 0.75f * 0.6f) / 1.5f, 0.0f, 0.0f}},
         {"inside one pixel", 0.2f, 0.3f, 0.5f, 0.4f, {1.0f, 0.2f, 0.0f, 0.0f}},
         {"half outside divides by the full area", -2.0f, 0.0f, 4.0f, 4.0f, {0.5f, 0.4f, 0.0f, 0.0f}},
-        {"ending exactly at the left edge counts column 0", -2.0f, 0.0f, 2.0f, 4.0f, {0.5f, 0.2f, 0.0f, 0.0f}},
+        {"ending exactly at the left edge counts column 0",
+         -2.0f,
+         0.0f,
+         2.0f,
+         4.0f,
+         {0.5f, 0.2f, 0.0f, 0.0f}},
         {"transparent pixels give the zero pixel", 2.0f, 0.0f, 2.0f, 4.0f, {}},
         {"right of the image", 4.0f, 0.0f, 2.0f, 2.0f, {}},
         {"left of the image", -5.0f, 0.0f, 2.0f, 2.0f, {}},

@@ -33,8 +33,8 @@ void ExpectIdentity4(const A_Matrix4& m, double tolerance = 1e-12) {
     }
 }
 
-const A_Matrix4 kPerspectiveLayer = TransformMatrix4x4(3.0, -2.0, 1.0, 40.0, 25.0, -5.0, 1.5, 0.75, 2.0, 20.0,
-                                                       -35.0, 60.0);
+const A_Matrix4 kPerspectiveLayer =
+    TransformMatrix4x4(3.0, -2.0, 1.0, 40.0, 25.0, -5.0, 1.5, 0.75, 2.0, 20.0, -35.0, 60.0);
 
 TEST(OXMatrix, SingularInversesAreReportedAndLeaveTheOutputAlone) {
     const PF_FloatMatrix singular = {{{1.0, 2.0, 0.0}, {2.0, 4.0, 0.0}, {5.0, 6.0, 1.0}}};
@@ -175,13 +175,31 @@ struct Placement4Case {
 
 TEST(OXMatrix, PlacementMatrix4MovesPointsAsDocumented) {
     const Placement4Case cases[] = {
-        {"rotation z turns x into y", TransformMatrix4x4(0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 90), {1, 0, 0}, {0, 1, 0}},
-        {"rotation x turns y into z", TransformMatrix4x4(0, 0, 0, 0, 0, 0, 1, 1, 1, 90, 0, 0), {0, 1, 0}, {0, 0, 1}},
-        {"rotation y turns x into -z", TransformMatrix4x4(0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 90, 0), {1, 0, 0}, {0, 0, -1}},
-        {"scale about the pivot keeps it", TransformMatrix4x4(10, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 0), {10, 0, 0}, {10, 0, 0}},
-        {"scale about the pivot", TransformMatrix4x4(10, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 0), {11, 1, 0}, {12, 2, 0}},
+        {"rotation z turns x into y",
+         TransformMatrix4x4(0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 90),
+         {1, 0, 0},
+         {0, 1, 0}},
+        {"rotation x turns y into z",
+         TransformMatrix4x4(0, 0, 0, 0, 0, 0, 1, 1, 1, 90, 0, 0),
+         {0, 1, 0},
+         {0, 0, 1}},
+        {"rotation y turns x into -z",
+         TransformMatrix4x4(0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 90, 0),
+         {1, 0, 0},
+         {0, 0, -1}},
+        {"scale about the pivot keeps it",
+         TransformMatrix4x4(10, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 0),
+         {10, 0, 0},
+         {10, 0, 0}},
+        {"scale about the pivot",
+         TransformMatrix4x4(10, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 0),
+         {11, 1, 0},
+         {12, 2, 0}},
         {"offset moves", TransformMatrix4x4(0, 0, 0, 3, 4, 5, 1, 1, 1, 0, 0, 0), {1, 1, 1}, {4, 5, 6}},
-        {"pivot does not land on the offset", TransformMatrix4x4(5, 5, 0, 1, 0, 0, 1, 1, 1, 0, 0, 180), {5, 5, 0}, {6, 5, 0}},
+        {"pivot does not land on the offset",
+         TransformMatrix4x4(5, 5, 0, 1, 0, 0, 1, 1, 1, 0, 0, 180),
+         {5, 5, 0},
+         {6, 5, 0}},
     };
     for (const Placement4Case& c : cases) {
         double out[3];

@@ -81,8 +81,8 @@ TEST(OXMipmap, GetChoosesAndBlendsLevelsByScale) {
     const float u = 0.0625f;
     mipmap.Get(x, y, 0.4f, out);
     ExpectPixelNear(out,
-                    {(1 - u) * a.alpha + u * b.alpha, (1 - u) * a.red + u * b.red, (1 - u) * a.green + u * b.green,
-                     (1 - u) * a.blue + u * b.blue},
+                    {(1 - u) * a.alpha + u * b.alpha, (1 - u) * a.red + u * b.red,
+                     (1 - u) * a.green + u * b.green, (1 - u) * a.blue + u * b.blue},
                     1e-6f, "scale 0.4: blend of levels 1 and 2");
 }
 
