@@ -159,7 +159,8 @@ BENCHMARK(BM_PlainRemap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MipmapBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBoxHalving)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's real time per iteration so the comparisons can be printed at the end.
+// Keeps each run's time per iteration so the comparisons can be printed at the end: CPU time for the
+// single-threaded runs (steadier on a busy machine), wall time for the threaded one.
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> seconds;

@@ -6,25 +6,6 @@
 
 namespace {
 
-struct Neighbours {
-    PF_PixelFloat p00, p10, p01, p11;
-};
-
-// Bilinear blend with colour weighted by alpha, so transparent neighbours lend no colour.
-void BlendBilinear(const Neighbours& n, float fx, float fy, PF_PixelFloat& out) {
-    const float w00 = (1.0f - fx) * (1.0f - fy) * n.p00.alpha;
-    const float w10 = fx * (1.0f - fy) * n.p10.alpha;
-    const float w01 = (1.0f - fx) * fy * n.p01.alpha;
-    const float w11 = fx * fy * n.p11.alpha;
-    const float alpha = w00 + w10 + w01 + w11;
-    out.alpha = alpha;
-    if (alpha == 0.0f) return;
-    const float inverse = 1.0f / alpha;
-    out.red = (w00 * n.p00.red + w10 * n.p10.red + w01 * n.p01.red + w11 * n.p11.red) * inverse;
-    out.green = (w00 * n.p00.green + w10 * n.p10.green + w01 * n.p01.green + w11 * n.p11.green) * inverse;
-    out.blue = (w00 * n.p00.blue + w10 * n.p10.blue + w01 * n.p01.blue + w11 * n.p11.blue) * inverse;
-}
-
 // Share of pixel i covered by [start, end). An end of exactly 0 (a rectangle ending at the left or top
 // edge) covers pixel 0 fully, as the sampling has always done.
 double Cover(int i, double start, double end) {
@@ -53,7 +34,8 @@ void OX_GenericImageBuffer::Init(void* data, int rowPixels, int width, int heigh
     m_zeroPixel = {};
 }
 
-void OX_GenericImageBuffer::GetSubpixel(float x, float y, PF_PixelFloat& out) const {
+// The band within one pixel outside the image: neighbours beyond the edges are the zero pixel.
+void OX_GenericImageBuffer::GetEdgeSubpixel(float x, float y, PF_PixelFloat& out) const {
     if (x <= -1.0f || y <= -1.0f || x >= m_width || y >= m_height) {
         out.alpha = 0.0f;
         return;
@@ -62,19 +44,12 @@ void OX_GenericImageBuffer::GetSubpixel(float x, float y, PF_PixelFloat& out) co
     const float floorY = std::floor(y);
     const int ix = static_cast<int>(floorX);
     const int iy = static_cast<int>(floorY);
-    Neighbours n;
-    if (x >= 0.0f && y >= 0.0f && x < m_width - 1 && y < m_height - 1) {
-        const PF_PixelFloat* top = GetPixelAddress(ix, iy);
-        const PF_PixelFloat* bottom = top + m_rowPixels;
-        n = {top[0], top[1], bottom[0], bottom[1]};
-    } else {
-        const bool left = x < 0.0f;
-        const bool above = y < 0.0f;
-        const bool right = x >= m_width - 1;
-        const bool below = y >= m_height - 1;
-        n = {SafePixel(ix, iy, left || above), SafePixel(ix + 1, iy, right || above),
-             SafePixel(ix, iy + 1, below || left), SafePixel(ix + 1, iy + 1, right || below)};
-    }
+    const bool left = x < 0.0f;
+    const bool above = y < 0.0f;
+    const bool right = x >= m_width - 1;
+    const bool below = y >= m_height - 1;
+    const Neighbours n = {SafePixel(ix, iy, left || above), SafePixel(ix + 1, iy, right || above),
+                          SafePixel(ix, iy + 1, below || left), SafePixel(ix + 1, iy + 1, right || below)};
     BlendBilinear(n, x - floorX, y - floorY, out);
 }
 

@@ -30,10 +30,24 @@ SourcePoint MapToSource(const PF_FloatMatrix& inverse, double x, double y) {
     return p;
 }
 
+inline void SampleSource(const OX_GenericImageBuffer& source, double x, double y,
+                         const PF_FloatMatrix& inverse, const OX_Mipmap* mipmap, float scale,
+                         PF_PixelFloat& out) {
+    const SourcePoint p = MapToSource(inverse, x, y);
+    if (!(p.x > -1.0 && p.y > -1.0 && p.x < source.Width() && p.y < source.Height())) {
+        out.alpha = 0.0f;
+        return;
+    }
+    if (mipmap != nullptr && scale != 0.0f) {
+        mipmap->Get(static_cast<float>(p.x), static_cast<float>(p.y), scale, out);
+    } else {
+        source.GetSubpixel(static_cast<float>(p.x), static_cast<float>(p.y), out);
+    }
+}
+
 // Samples the job's source at destination position (x, y); false when nothing lands there.
-bool SampleAt(const Transform2DInfo& job, double x, double y, PF_PixelFloat& out) {
-    out = {};
-    Transform2DPixel(*job.source, x, y, job.matrix, job.mipmap, job.mipmapScale, out);
+inline bool SampleAt(const Transform2DInfo& job, double x, double y, PF_PixelFloat& out) {
+    SampleSource(*job.source, x, y, job.matrix, job.mipmap, job.mipmapScale, out);
     return out.alpha != 0.0f;
 }
 
@@ -85,37 +99,9 @@ bool UsesMipmap(const Transform2DInfo& job) {
 
 }  // namespace
 
-void CompositeOverStraight(PF_PixelFloat& dest, const PF_PixelFloat& sample, float s) {
-    const float d = dest.alpha;
-    if (d == 0.0f) {
-        dest = {s, sample.red, sample.green, sample.blue};
-        return;
-    }
-    const float alpha = 1.0f - (1.0f - d) * (1.0f - s);
-    // The sample's share of the result's colour: s / (s + d (1 - s)).
-    const float t = alpha != 0.0f ? s / alpha : 1.0f;
-    dest.alpha = alpha;
-    dest.red = dest.red * (1.0f - t) + sample.red * t;
-    dest.green = dest.green * (1.0f - t) + sample.green * t;
-    dest.blue = dest.blue * (1.0f - t) + sample.blue * t;
-}
-
-void EraseStraight(PF_PixelFloat& dest, float s) {
-    if (dest.alpha != 0.0f) dest.alpha *= 1.0f - s;
-}
-
 void Transform2DPixel(const OX_GenericImageBuffer& source, double x, double y, const PF_FloatMatrix& inverse,
                       const OX_Mipmap* mipmap, float scale, PF_PixelFloat& out) {
-    const SourcePoint p = MapToSource(inverse, x, y);
-    if (!(p.x > -1.0 && p.y > -1.0 && p.x < source.Width() && p.y < source.Height())) {
-        out.alpha = 0.0f;
-        return;
-    }
-    if (mipmap != nullptr && scale != 0.0f) {
-        mipmap->Get(static_cast<float>(p.x), static_cast<float>(p.y), scale, out);
-    } else {
-        source.GetSubpixel(static_cast<float>(p.x), static_cast<float>(p.y), out);
-    }
+    SampleSource(source, x, y, inverse, mipmap, scale, out);
 }
 
 bool PrepareTransform2D(Transform2DInfo& job) {
@@ -137,10 +123,13 @@ int Transform2DLine(void* jobPointer, int threadIndex, int line, int lineCount) 
     const int last = std::min(job.right, job.destination->Width());
     switch (job.mode) {
         case kTransform2DComposite:
-            DrawRow(job, y, first, last, CompositeOverStraight);
+            DrawRow(job, y, first, last, [](PF_PixelFloat& dest, const PF_PixelFloat& sample, float s) {
+                CompositeOverStraight(dest, sample, s);
+            });
             break;
         case kTransform2DErase:
-            DrawRow(job, y, first, last, EraseWithSample);
+            DrawRow(job, y, first, last,
+                    [](PF_PixelFloat& dest, const PF_PixelFloat&, float s) { EraseStraight(dest, s); });
             break;
         default:
             break;

@@ -68,6 +68,21 @@ bool Transform2DCoverRect(Transform2DInfo& job);
 
 /// The "over" rule on straight colour: sample of alpha s over destination d; result alpha s + d (1 - s) and
 /// colour (sample s + dest d (1 - s)) / result alpha.
-void CompositeOverStraight(PF_PixelFloat& dest, const PF_PixelFloat& sample, float s);
+inline void CompositeOverStraight(PF_PixelFloat& dest, const PF_PixelFloat& sample, float s) {
+    const float d = dest.alpha;
+    if (d == 0.0f) {
+        dest = {s, sample.red, sample.green, sample.blue};
+        return;
+    }
+    const float alpha = 1.0f - (1.0f - d) * (1.0f - s);
+    const float t = alpha != 0.0f ? s / alpha : 1.0f;
+    dest.alpha = alpha;
+    dest.red = dest.red * (1.0f - t) + sample.red * t;
+    dest.green = dest.green * (1.0f - t) + sample.green * t;
+    dest.blue = dest.blue * (1.0f - t) + sample.blue * t;
+}
+
 /// Erase: the destination's alpha is scaled by 1 - s; its colour stays.
-void EraseStraight(PF_PixelFloat& dest, float s);
+inline void EraseStraight(PF_PixelFloat& dest, float s) {
+    if (dest.alpha != 0.0f) dest.alpha *= 1.0f - s;
+}
