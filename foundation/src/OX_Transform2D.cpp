@@ -84,10 +84,6 @@ void DrawRow(const Transform2DInfo& job, int y, int first, int last, Apply apply
     }
 }
 
-void EraseWithSample(PF_PixelFloat& dest, const PF_PixelFloat&, float s) {
-    EraseStraight(dest, s);
-}
-
 int ClampToInt(double v, int low, int high) {
     if (!(v > low)) return low;
     return v < high ? static_cast<int>(v) : high;

@@ -12,6 +12,12 @@ class OX_GenericImageBuffer {
   public:
     static constexpr std::uint32_t kFloatBitsPerPixel = 128;
 
+    /// Bits per pixel of a world depth code: 1 = 8-bit (32), 2 = 16-bit with channels 0..32768 (64),
+    /// 3 = float (128); 0 for any other code.
+    static constexpr std::uint32_t BitsPerPixelOfDepth(int depthCode) {
+        return (depthCode >= 1 && depthCode <= 3) ? 32u << (depthCode - 1) : 0u;
+    }
+
     OX_GenericImageBuffer() = default;
     /// View on data (not owned): rowPixels is the row stride in pixels, bitsPerPixel 128 for float pixels.
     OX_GenericImageBuffer(void* data, int rowPixels, int width, int height, std::uint32_t bitsPerPixel);

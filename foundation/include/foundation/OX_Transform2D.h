@@ -66,8 +66,8 @@ void Transform2DPixel(const OX_GenericImageBuffer& source, double x, double y, c
 /// False when nothing can be reached.
 bool Transform2DCoverRect(Transform2DInfo& job);
 
-/// The "over" rule on straight colour: sample of alpha s over destination d; result alpha s + d (1 - s) and
-/// colour (sample s + dest d (1 - s)) / result alpha.
+/// Porter and Duff's "over" written for straight colour: a sample of alpha s over a destination of alpha d gives
+/// alpha s + d (1 - s) and colour (sample s + dest d (1 - s)) / that alpha.
 inline void CompositeOverStraight(PF_PixelFloat& dest, const PF_PixelFloat& sample, float s) {
     const float d = dest.alpha;
     if (d == 0.0f) {

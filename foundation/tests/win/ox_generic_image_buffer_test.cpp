@@ -51,6 +51,49 @@ TEST(OXGenericImageBuffer, SubpixelInterpolatesColourWeightedByAlpha) {
     ExpectPixelNear(out, {0.5f, 1.0f, 0.0f, 0.0f}, 1e-6f);
 }
 
+// The plain reference: four neighbours, each the zero pixel outside the image, colour weighted by alpha.
+PF_PixelFloat ReferenceSubpixel(const FloatImage& image, float x, float y) {
+    auto pixel = [&](int px, int py) {
+        const bool inside = px >= 0 && py >= 0 && px < image.width && py < image.height;
+        return inside ? image.At(px, py) : PF_PixelFloat{};
+    };
+    const int ix = static_cast<int>(std::floor(x));
+    const int iy = static_cast<int>(std::floor(y));
+    const float fx = x - ix;
+    const float fy = y - iy;
+    const PF_PixelFloat p[4] = {pixel(ix, iy), pixel(ix + 1, iy), pixel(ix, iy + 1), pixel(ix + 1, iy + 1)};
+    const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < 4; ++k) {
+        const double weight = static_cast<double>(w[k]) * p[k].alpha;
+        sums[0] += weight;
+        sums[1] += weight * p[k].red;
+        sums[2] += weight * p[k].green;
+        sums[3] += weight * p[k].blue;
+    }
+    if (sums[0] == 0.0) return {};
+    return {static_cast<float>(sums[0]), static_cast<float>(sums[1] / sums[0]),
+            static_cast<float>(sums[2] / sums[0]), static_cast<float>(sums[3] / sums[0])};
+}
+
+TEST(OXGenericImageBuffer, SubpixelMatchesThePlainReferenceInsideOnTheEdgesAndOutside) {
+    const FloatImage image = PatternImage(8, 6, 31, 3);
+    FloatImage copy = image;
+    const OX_GenericImageBuffer view = copy.View();
+    for (float y = -1.5f; y <= 7.0f; y += 0.125f) {
+        for (float x = -1.5f; x <= 9.0f; x += 0.125f) {
+            PF_PixelFloat actual{};
+            view.GetSubpixel(x, y, actual);
+            const PF_PixelFloat expected = ReferenceSubpixel(image, x, y);
+            ASSERT_NEAR(actual.alpha, expected.alpha, 1e-6f) << x << "," << y;
+            if (expected.alpha == 0.0f) continue;
+            ASSERT_NEAR(actual.red, expected.red, 1e-5f) << x << "," << y;
+            ASSERT_NEAR(actual.green, expected.green, 1e-5f) << x << "," << y;
+            ASSERT_NEAR(actual.blue, expected.blue, 1e-5f) << x << "," << y;
+        }
+    }
+}
+
 TEST(OXGenericImageBuffer, SubpixelOfTransparentAreaWritesOnlyAlpha) {
     FloatImage image(4, 4);
     PF_PixelFloat out = kUntouched;

@@ -151,9 +151,13 @@ TEST(OXTransform2D, ASingularMatrixIsReportedAndDrawsNothing) {
 
 TEST(OXTransform2D, OnlyFloatViewsAreDrawn) {
     Scene scene(FloatImage(4, 4, kOpaqueWhite), FloatImage(4, 4));
-    const OX_GenericImageBuffer eightBit = scene.source.View(32);
-    const OX_GenericImageBuffer sixteenBit = scene.source.View(64);
-    OX_GenericImageBuffer eightBitDestination = scene.destination.View(32);
+    const OX_GenericImageBuffer eightBit = scene.source.View(OX_GenericImageBuffer::BitsPerPixelOfDepth(1));
+    const OX_GenericImageBuffer sixteenBit = scene.source.View(OX_GenericImageBuffer::BitsPerPixelOfDepth(2));
+    OX_GenericImageBuffer eightBitDestination =
+        scene.destination.View(OX_GenericImageBuffer::BitsPerPixelOfDepth(1));
+    EXPECT_EQ(OX_GenericImageBuffer::BitsPerPixelOfDepth(3), OX_GenericImageBuffer::kFloatBitsPerPixel);
+    EXPECT_EQ(OX_GenericImageBuffer::BitsPerPixelOfDepth(2), 64u);
+    EXPECT_EQ(OX_GenericImageBuffer::BitsPerPixelOfDepth(7), 0u);
     Transform2DInfo jobs[] = {MakeJob(eightBit, scene.destinationView, kIdentity),
                               MakeJob(sixteenBit, scene.destinationView, kIdentity),
                               MakeJob(scene.sourceView, eightBitDestination, kIdentity)};
