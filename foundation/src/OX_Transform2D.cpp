@@ -89,6 +89,28 @@ int ClampToInt(double v, int low, int high) {
     return v < high ? static_cast<int>(v) : high;
 }
 
+struct Bounds {
+    double minX, minY, maxX, maxY;
+};
+
+// Where the forward matrix takes the source's footprint, which reaches one pixel beyond its edges (where
+// samples fade out). False when a corner lies at or behind the projection's horizon: no finite bound.
+bool FootprintBounds(const PF_FloatMatrix& forward, int sourceWidth, int sourceHeight, Bounds& out) {
+    const double corners[4][2] = {{-1.0, -1.0},
+                                  {static_cast<double>(sourceWidth), -1.0},
+                                  {-1.0, static_cast<double>(sourceHeight)},
+                                  {static_cast<double>(sourceWidth), static_cast<double>(sourceHeight)}};
+    out = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const auto& corner : corners) {
+        const SourcePoint p = MapRow(forward, corner[0], corner[1]);
+        const double x = p.x / p.w;
+        const double y = p.y / p.w;
+        if (!(p.w > 0.0) || !std::isfinite(x) || !std::isfinite(y)) return false;
+        out = {std::min(out.minX, x), std::min(out.minY, y), std::max(out.maxX, x), std::max(out.maxY, y)};
+    }
+    return true;
+}
+
 bool UsesMipmap(const Transform2DInfo& job) {
     return job.mipmap != nullptr && job.mipmapScale != 0.0f;
 }
@@ -158,32 +180,14 @@ bool Transform2DCoverRect(Transform2DInfo& job) {
     if (job.source == nullptr || job.destination == nullptr) return false;
     const int width = job.destination->Width();
     const int height = job.destination->Height();
-    // Samples reach one pixel beyond the source's edges, where it fades out.
-    const double sw = job.source->Width();
-    const double sh = job.source->Height();
-    const double corners[4][2] = {{-1.0, -1.0}, {sw, -1.0}, {-1.0, sh}, {sw, sh}};
-    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
-    bool bounded = true;
-    for (const auto& corner : corners) {
-        const SourcePoint p = MapRow(job.matrix, corner[0], corner[1]);
-        // A corner at or behind the projection's horizon: the footprint is unbounded.
-        bounded = bounded && p.w > 0.0 && std::isfinite(p.x / p.w) && std::isfinite(p.y / p.w);
-        minX = std::min(minX, p.x / p.w);
-        maxX = std::max(maxX, p.x / p.w);
-        minY = std::min(minY, p.y / p.w);
-        maxY = std::max(maxY, p.y / p.w);
-    }
-    if (!bounded) {
-        minX = minY = 0.0;
-        maxX = width;
-        maxY = height;
+    Bounds bounds;
+    if (!FootprintBounds(job.matrix, job.source->Width(), job.source->Height(), bounds)) {
+        bounds = {0.0, 0.0, static_cast<double>(width), static_cast<double>(height)};
     }
     // One pixel of margin each way: a pixel samples from its corner up to the next pixel.
-    job.left = ClampToInt(std::floor(minX) - 1.0, 0, width);
-    job.top = ClampToInt(std::floor(minY) - 1.0, 0, height);
-    job.right = ClampToInt(std::ceil(maxX) + 1.0, 0, width);
-    job.bottom = ClampToInt(std::ceil(maxY) + 1.0, 0, height);
-    job.right = std::max(job.right, job.left);
-    job.bottom = std::max(job.bottom, job.top);
+    job.left = ClampToInt(std::floor(bounds.minX) - 1.0, 0, width);
+    job.top = ClampToInt(std::floor(bounds.minY) - 1.0, 0, height);
+    job.right = std::max(job.left, ClampToInt(std::ceil(bounds.maxX) + 1.0, 0, width));
+    job.bottom = std::max(job.top, ClampToInt(std::ceil(bounds.maxY) + 1.0, 0, height));
     return job.right > job.left && job.bottom > job.top;
 }

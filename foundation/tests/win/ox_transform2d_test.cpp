@@ -210,6 +210,17 @@ TEST(OXTransform2D, CoverRectOfAStampOutsideIsEmpty) {
     EXPECT_EQ(job.right - job.left, 0);
 }
 
+TEST(OXTransform2D, CoverRectBeyondTheHorizonTakesTheWholeDestination) {
+    Scene scene(FloatImage(4, 4, kOpaqueWhite), FloatImage(16, 12));
+    // w = 1 - x / 2 turns negative on the source's right side: the footprint has no finite bound.
+    Transform2DInfo job = scene.Job({{{1, 0, -0.5}, {0, 1, 0}, {0, 0, 1}}});
+    ASSERT_TRUE(Transform2DCoverRect(job));
+    EXPECT_EQ(job.left, 0);
+    EXPECT_EQ(job.top, 0);
+    EXPECT_EQ(job.right, 16);
+    EXPECT_EQ(job.bottom, 12);
+}
+
 TEST(OXTransform2D, OnePixelHighStampDrawsFiniteValues) {
     Scene scene(FloatImage(6, 1, {1.0f, 0.5f, 0.5f, 0.5f}), FloatImage(16, 16));
     const OX_Mipmap mipmap(scene.sourceView);
