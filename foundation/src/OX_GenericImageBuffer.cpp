@@ -36,7 +36,8 @@ void OX_GenericImageBuffer::Init(void* data, int rowPixels, int width, int heigh
 
 // The band within one pixel outside the image: neighbours beyond the edges are the zero pixel.
 void OX_GenericImageBuffer::GetEdgeSubpixel(float x, float y, PF_PixelFloat& out) const {
-    if (x <= -1.0f || y <= -1.0f || x >= m_width || y >= m_height) {
+    // Written as "not inside" so that a NaN position (from a bad pass image, say) counts as outside.
+    if (!(x > -1.0f && y > -1.0f && x < m_width && y < m_height)) {
         out.alpha = 0.0f;
         return;
     }
@@ -55,7 +56,10 @@ void OX_GenericImageBuffer::GetEdgeSubpixel(float x, float y, PF_PixelFloat& out
 
 void OX_GenericImageBuffer::GetSurface(float x, float y, float w, float h, PF_PixelFloat& out) const {
     out = m_zeroPixel;
-    if (!(w > 0.0f) || !(h > 0.0f) || x >= m_width || y >= m_height) return;
+    if (!std::isfinite(x) || !std::isfinite(y) || !(w > 0.0f) || !(h > 0.0f) || x >= m_width ||
+        y >= m_height) {
+        return;
+    }
     const double x2 = std::min<double>(static_cast<double>(x) + w, m_width);
     const double y2 = std::min<double>(static_cast<double>(y) + h, m_height);
     if (x2 < 0.0 || y2 < 0.0) return;

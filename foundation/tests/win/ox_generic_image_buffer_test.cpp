@@ -28,6 +28,9 @@ TEST(OXGenericImageBuffer, SubpixelOfAnOpaqueImageFadesOverOnePixelBeyondTheEdge
         {"exactly one pixel left", -1.0f, 1.0f, {0.0f, 9.0f, 9.0f, 9.0f}},
         {"exactly at the width", 4.0f, 1.0f, {0.0f, 9.0f, 9.0f, 9.0f}},
         {"far below", 1.0f, 100.0f, {0.0f, 9.0f, 9.0f, 9.0f}},
+        {"NaN x counts as outside", std::nanf(""), 1.0f, {0.0f, 9.0f, 9.0f, 9.0f}},
+        {"NaN y counts as outside", 1.0f, std::nanf(""), {0.0f, 9.0f, 9.0f, 9.0f}},
+        {"infinite x", -HUGE_VALF, 1.0f, {0.0f, 9.0f, 9.0f, 9.0f}},
     };
     for (const SubpixelCase& c : cases) {
         PF_PixelFloat out = kUntouched;
@@ -158,6 +161,7 @@ TEST(OXGenericImageBuffer, SurfaceAveragesTheCoveredArea) {
         {"right of the image", 4.0f, 0.0f, 2.0f, 2.0f, {}},
         {"left of the image", -5.0f, 0.0f, 2.0f, 2.0f, {}},
         {"no area", 0.0f, 0.0f, 0.0f, 2.0f, {}},
+        {"NaN position", std::nanf(""), 0.0f, 2.0f, 2.0f, {}},
     };
     for (const SurfaceCase& c : cases) {
         PF_PixelFloat out = kUntouched;
