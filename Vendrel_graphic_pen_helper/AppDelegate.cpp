@@ -30,6 +30,7 @@ bool AppDelegate::ApplicationDidFinishLaunching(macos::RunLoop& loop) {
 }
 
 void AppDelegate::SetValuesFromEvent(const macos::Event& event) {
-    if (ApplyTabletEvent(event, m_clock(), m_lastCheckedEraser, m_serverData->State())) m_serverData->Publish();
+    if (ApplyTabletEvent(event, m_clock(), m_lastCheckedEraser, m_serverData->State()))
+        m_serverData->Publish();
     if (m_serverObject->ShouldTerminate()) m_loop->Stop();
 }

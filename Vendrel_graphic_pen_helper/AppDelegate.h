@@ -12,7 +12,7 @@
 #include "macos/RunLoop.h"
 
 class AppDelegate {
-public:
+  public:
     explicit AppDelegate(PenClock clock = PenWallClockNow) : m_clock(std::move(clock)) {}
     /// Withdraws the connection name first, removes the record, and only then gives up the claim on
     /// the name, so a successor never finds its fresh record removed by us.
@@ -29,7 +29,7 @@ public:
     /// says so.
     void SetValuesFromEvent(const macos::Event& event);
 
-private:
+  private:
     PenClock m_clock;
     macos::RunLoop* m_loop = nullptr;
     std::unique_ptr<macos::ConnectionServer> m_theConnection;

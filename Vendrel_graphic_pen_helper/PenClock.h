@@ -15,4 +15,6 @@ using PenClock = std::function<PenTime()>;
 PenTime PenWallClockNow();
 
 /// Whole seconds of a clock reading, as the server's keep-alive counts them.
-inline long long WholeSeconds(PenTime time) { return static_cast<long long>(time); }
+inline long long WholeSeconds(PenTime time) {
+    return static_cast<long long>(time);
+}

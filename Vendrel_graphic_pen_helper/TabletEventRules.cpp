@@ -2,14 +2,14 @@
 
 using macos::EventType;
 
-static_assert(kMonitoredEventMask ==
-              (macos::EventMaskBit(EventType::kLeftMouseDown) | macos::EventMaskBit(EventType::kLeftMouseUp) |
-               macos::EventMaskBit(EventType::kRightMouseDown) | macos::EventMaskBit(EventType::kRightMouseUp) |
-               macos::EventMaskBit(EventType::kMouseMoved) | macos::EventMaskBit(EventType::kLeftMouseDragged) |
-               macos::EventMaskBit(EventType::kRightMouseDragged) | macos::EventMaskBit(EventType::kTabletPoint) |
-               macos::EventMaskBit(EventType::kTabletProximity) |
-               macos::EventMaskBit(EventType::kOtherMouseDown) | macos::EventMaskBit(EventType::kOtherMouseUp) |
-               macos::EventMaskBit(EventType::kOtherMouseDragged)));
+static_assert(
+    kMonitoredEventMask ==
+    (macos::EventMaskBit(EventType::kLeftMouseDown) | macos::EventMaskBit(EventType::kLeftMouseUp) |
+     macos::EventMaskBit(EventType::kRightMouseDown) | macos::EventMaskBit(EventType::kRightMouseUp) |
+     macos::EventMaskBit(EventType::kMouseMoved) | macos::EventMaskBit(EventType::kLeftMouseDragged) |
+     macos::EventMaskBit(EventType::kRightMouseDragged) | macos::EventMaskBit(EventType::kTabletPoint) |
+     macos::EventMaskBit(EventType::kTabletProximity) | macos::EventMaskBit(EventType::kOtherMouseDown) |
+     macos::EventMaskBit(EventType::kOtherMouseUp) | macos::EventMaskBit(EventType::kOtherMouseDragged)));
 
 bool IsMouseEventType(EventType type) {
     const int value = static_cast<int>(type);
@@ -21,9 +21,11 @@ bool IsTabletEvent(const macos::Event& event) {
            (IsMouseEventType(event.type) && event.subtype == macos::EventSubtype::kTabletPoint);
 }
 
-bool ApplyTabletEvent(const macos::Event& event, PenTime now, bool& lastCheckedEraser, OXLD_TabletServerData& record) {
+bool ApplyTabletEvent(const macos::Event& event, PenTime now, bool& lastCheckedEraser,
+                      OXLD_TabletServerData& record) {
     const bool mouse = IsMouseEventType(event.type);
-    if (!mouse && event.type != EventType::kTabletPoint && event.type != EventType::kTabletProximity) return false;
+    if (!mouse && event.type != EventType::kTabletPoint && event.type != EventType::kTabletProximity)
+        return false;
     if (event.type == EventType::kLeftMouseDown) record.lastDownTime = now;
     if (event.type == EventType::kLeftMouseUp) record.lastUpTime = now;
     if (event.type == EventType::kTabletProximity) {

@@ -19,4 +19,5 @@ bool IsTabletEvent(const macos::Event& event);
 /// Applies `event`, seen at `now`, to `record`: press and release times of the left button, `inUse`
 /// and the pen values of tablet events, and `lastCheckedEraser` from proximity events (which change
 /// nothing else). Returns true when `record` may have changed and must be published.
-bool ApplyTabletEvent(const macos::Event& event, PenTime now, bool& lastCheckedEraser, OXLD_TabletServerData& record);
+bool ApplyTabletEvent(const macos::Event& event, PenTime now, bool& lastCheckedEraser,
+                      OXLD_TabletServerData& record);

@@ -16,7 +16,7 @@ namespace {
 constexpr unsigned kRecordPermissions = 0644;
 
 bool OwnedByThisUser(const bip::shared_memory_object& object) {
-    struct stat info{};
+    struct stat info {};
     return fstat(object.get_mapping_handle().handle, &info) == 0 && info.st_uid == geteuid();
 }
 
@@ -28,7 +28,9 @@ struct TabletRecordMapping::Parts {
     bip::mapped_region region;
 };
 
-std::string TabletSharedMemoryName() { return macos::SessionScopedName(kTabletSharedMemoryName); }
+std::string TabletSharedMemoryName() {
+    return macos::SessionScopedName(kTabletSharedMemoryName);
+}
 
 TabletRecordMapping::TabletRecordMapping(std::unique_ptr<Parts> parts, bool removeOnEnd)
     : m_parts(std::move(parts)),
@@ -46,7 +48,8 @@ std::unique_ptr<TabletRecordMapping> TabletRecordMapping::Create(const std::stri
         parts->name = name;
         bip::permissions permissions;
         permissions.set_permissions(kRecordPermissions);
-        parts->object = bip::shared_memory_object(bip::create_only, name.c_str(), bip::read_write, permissions);
+        parts->object =
+            bip::shared_memory_object(bip::create_only, name.c_str(), bip::read_write, permissions);
         parts->object.truncate(kTabletRecordSize);
         parts->region = bip::mapped_region(parts->object, bip::read_write, 0, kTabletRecordSize);
         std::memset(parts->region.get_address(), 0, kTabletRecordSize);
@@ -62,7 +65,8 @@ std::shared_ptr<TabletRecordMapping> TabletRecordMapping::Open(const std::string
         parts->name = name;
         parts->object = bip::shared_memory_object(bip::open_only, name.c_str(), bip::read_only);
         bip::offset_t size = 0;
-        if (!OwnedByThisUser(parts->object)) throw TabletRecordError("the tablet record belongs to another user");
+        if (!OwnedByThisUser(parts->object))
+            throw TabletRecordError("the tablet record belongs to another user");
         if (!parts->object.get_size(size) || size < static_cast<bip::offset_t>(kTabletRecordSize)) {
             throw TabletRecordError("the tablet record is too short");
         }

@@ -9,7 +9,7 @@
 
 /// The record's shared memory could not be created, opened or mapped.
 class TabletRecordError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -17,7 +17,7 @@ public:
 std::string TabletSharedMemoryName();
 
 class TabletRecordMapping {
-public:
+  public:
     /// Server side: removes a stale object of `name` (errors ignored), creates it with permissions
     /// 0644, sizes it to 64 bytes, maps it for reading and writing and zeroes it. The object is
     /// removed again when the mapping ends. Throws TabletRecordError.
@@ -35,7 +35,7 @@ public:
     TabletSharedRecord& Record() { return *m_record; }
     const TabletSharedRecord& Record() const { return *m_record; }
 
-private:
+  private:
     struct Parts;
     explicit TabletRecordMapping(std::unique_ptr<Parts> parts, bool removeOnEnd);
 

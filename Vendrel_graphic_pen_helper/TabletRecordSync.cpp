@@ -39,7 +39,8 @@ void TabletRecordWriter::Publish() {
     const TabletRecordBytes bytes = EncodeTabletRecord(m_state);
     std::memcpy(words, bytes.data(), sizeof(words));
     auto sequence = std::atomic_ref<uint32_t>(m_shared.words[0]);
-    const uint32_t writing = sequence.load(std::memory_order_relaxed) | 1;  // odd, even over a stale odd value
+    const uint32_t writing =
+        sequence.load(std::memory_order_relaxed) | 1;  // odd, even over a stale odd value
     sequence.store(writing, std::memory_order_relaxed);
     for (size_t i = 1; i < kWordCount; ++i) {
         std::atomic_ref<uint32_t>(m_shared.words[i]).store(words[i], std::memory_order_release);

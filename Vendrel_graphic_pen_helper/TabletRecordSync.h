@@ -20,7 +20,7 @@ inline constexpr double kTabletReadBoundSeconds = 0.01;
 /// The writer's side: its own copy of the record and the shared record it publishes into.
 /// Use from one thread of one process.
 class TabletRecordWriter {
-public:
+  public:
     explicit TabletRecordWriter(TabletSharedRecord& shared) : m_shared(shared) {}
 
     /// The server's copy; changes reach readers at Publish().
@@ -30,7 +30,7 @@ public:
     /// The shared record's address in this process.
     const TabletSharedRecord* Address() const { return &m_shared; }
 
-private:
+  private:
     TabletSharedRecord& m_shared;
     OXLD_TabletServerData m_state;
 };

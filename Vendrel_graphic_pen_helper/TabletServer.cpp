@@ -16,7 +16,9 @@ void OXLD_TabletServer::RemoveRetainer() {
     if (m_numRetainers > 0) --m_numRetainers;
 }
 
-int64_t OXLD_TabletServer::GetDataPointer() const { return reinterpret_cast<int64_t>(m_data.Address()); }
+int64_t OXLD_TabletServer::GetDataPointer() const {
+    return reinterpret_cast<int64_t>(m_data.Address());
+}
 
 bool OXLD_TabletServer::ShouldTerminate() const {
     const long long now = WholeSeconds(m_clock());

@@ -15,7 +15,7 @@ inline constexpr long long kNoRetainerGraceSeconds = 1;
 inline constexpr long long kPingTimeoutSeconds = 3600;
 
 class OXLD_TabletServer : public macos::RemoteObject {
-public:
+  public:
     /// `init:`: clears `inUse` and both times in the record and publishes it; counts one retainer, the
     /// client that launched the server. `data` must outlive this object.
     OXLD_TabletServer(TabletRecordWriter& data, PenClock clock);
@@ -35,7 +35,7 @@ public:
 
     std::optional<int64_t> HandleRemoteCall(std::string_view selector) override;
 
-private:
+  private:
     TabletRecordWriter& m_data;
     PenClock m_clock;
     long long m_lastAccessedTime;

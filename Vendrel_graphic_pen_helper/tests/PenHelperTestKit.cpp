@@ -29,10 +29,12 @@ std::string NewTag() {
     return "pt" + std::to_string(getpid()) + "n" + std::to_string(counter++) + "x";
 }
 
-void WriteInfo(const std::filesystem::path& bundle, const std::string& identifier, const std::string& executable) {
+void WriteInfo(const std::filesystem::path& bundle, const std::string& identifier,
+               const std::string& executable) {
     std::ofstream info(bundle / "Contents/Info.plist");
     info << "<plist version=\"1.0\"><dict>\n<key>CFBundleIdentifier</key>\n<string>" << identifier
-         << "</string>\n<key>CFBundleExecutable</key>\n<string>" << executable << "</string>\n</dict></plist>\n";
+         << "</string>\n<key>CFBundleExecutable</key>\n<string>" << executable
+         << "</string>\n</dict></plist>\n";
 }
 
 void RemoveSessionFiles(const std::string& tag) {
@@ -81,7 +83,9 @@ std::filesystem::path PenTestSession::MakeServerBundle() const {
     return MakeBundle("Vendrel_graphic_pen_helper", ServerExecutable());
 }
 
-std::filesystem::path ServerExecutable() { return PEN_HELPER_EXECUTABLE; }
+std::filesystem::path ServerExecutable() {
+    return PEN_HELPER_EXECUTABLE;
+}
 
 pid_t StartServerChild() {
     const std::string executable = ServerExecutable().string();
@@ -116,7 +120,9 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::duration<dou
 
 void StopApplications(const std::string& bundleIdentifier) {
     for (pid_t pid : macos::RunningApplicationsWithBundleIdentifier(bundleIdentifier)) kill(pid, SIGTERM);
-    const auto gone = [&] { return macos::RunningApplicationsWithBundleIdentifier(bundleIdentifier).empty(); };
+    const auto gone = [&] {
+        return macos::RunningApplicationsWithBundleIdentifier(bundleIdentifier).empty();
+    };
     if (WaitUntil(gone, kStopTimeout)) return;
     for (pid_t pid : macos::RunningApplicationsWithBundleIdentifier(bundleIdentifier)) kill(pid, SIGKILL);
     WaitUntil(gone, kStopTimeout);

@@ -14,7 +14,7 @@ namespace pentest {
 /// A session of its own for one test: scopes names, sockets and shared memory so that parallel test
 /// runs never meet. Its end stops every server of its bundles and removes what the session left.
 class PenTestSession {
-public:
+  public:
     PenTestSession();
     ~PenTestSession();
     PenTestSession(const PenTestSession&) = delete;
@@ -31,7 +31,7 @@ public:
     /// The tablet server's bundle, in Folder()/plugins/ as the effect expects it.
     std::filesystem::path MakeServerBundle() const;
 
-private:
+  private:
     std::string m_tag;
     std::filesystem::path m_folder;
     std::optional<std::string> m_previousTag;

@@ -52,7 +52,7 @@ OXLD_TabletServerData Read(const TabletRecordMapping& mapping) {
 }
 
 class ServerProcessTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         for (pid_t pid : children) {
             kill(pid, SIGKILL);
@@ -63,8 +63,8 @@ protected:
     pid_t StartServer() {
         const pid_t pid = pentest::StartServerChild();
         children.push_back(pid);
-        EXPECT_TRUE(pentest::WaitUntil([] { return macos::Connection::Lookup(kTabletConnectionName) != nullptr; },
-                                       kWait));
+        EXPECT_TRUE(pentest::WaitUntil(
+            [] { return macos::Connection::Lookup(kTabletConnectionName) != nullptr; }, kWait));
         return pid;
     }
     // Ends a child the test has finished with; its wait status.
@@ -122,7 +122,8 @@ TEST_F(ServerProcessTest, MillionEventsWhileClientsRead) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     EXPECT_EQ(macos::Connection::Lookup(kTabletConnectionName), nullptr) << "the name is withdrawn";
-    EXPECT_THROW(TabletRecordMapping::Open(TabletSharedMemoryName()), TabletRecordError) << "the record is removed";
+    EXPECT_THROW(TabletRecordMapping::Open(TabletSharedMemoryName()), TabletRecordError)
+        << "the record is removed";
 }
 
 // Guards a restart after a crash: the killed server's record (left mid-write here) and socket file

@@ -17,13 +17,13 @@ OXLD_TabletServerData SampleRecord() {
     OXLD_TabletServerData record;
     record.sequence = 6;
     record.inUse = 1;
-    record.x = 1.0f;       // 00 00 80 3f
-    record.y = -2.0f;      // 00 00 00 c0
+    record.x = 1.0f;         // 00 00 80 3f
+    record.y = -2.0f;        // 00 00 00 c0
     record.pressure = 0.5f;  // 00 00 00 3f
-    record.tiltX = 0.25f;  // 00 00 80 3e
-    record.tiltY = -1.0f;  // 00 00 80 bf
+    record.tiltX = 0.25f;    // 00 00 80 3e
+    record.tiltY = -1.0f;    // 00 00 80 bf
     record.eraser = 1;
-    record.lastUpTime = 1.5L;   // mantissa c000000000000000, exponent 3fff
+    record.lastUpTime = 1.5L;     // mantissa c000000000000000, exponent 3fff
     record.lastDownTime = -2.0L;  // mantissa 8000000000000000, exponent c000
     return record;
 }
@@ -36,12 +36,14 @@ std::vector<int> Bytes(const TabletRecordBytes& bytes) {
 
 TEST(TabletServerData, EncodesTheGoldenBytes) {
     const std::vector<int> expected = {
-        0x06, 0, 0, 0, 0x01, 0, 0, 0,                          // sequence, inUse, padding
-        0x00, 0x00, 0x80, 0x3f, 0x00, 0x00, 0x00, 0xc0,        // x, y
-        0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x80, 0x3e,        // pressure, tiltX
-        0x00, 0x00, 0x80, 0xbf, 0x01, 0x00, 0x00, 0x00,        // tiltY, eraser, reserved, padding
-        0, 0, 0, 0, 0, 0, 0, 0xc0, 0xff, 0x3f, 0, 0, 0, 0, 0, 0,  // lastUpTime, 80-bit then zeros
-        0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xc0, 0, 0, 0, 0, 0, 0,  // lastDownTime
+        0x06, 0,    0,    0,    0x01, 0,    0,    0,     // sequence, inUse, padding
+        0x00, 0x00, 0x80, 0x3f, 0x00, 0x00, 0x00, 0xc0,  // x, y
+        0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x80, 0x3e,  // pressure, tiltX
+        0x00, 0x00, 0x80, 0xbf, 0x01, 0x00, 0x00, 0x00,  // tiltY, eraser, reserved, padding
+        0,    0,    0,    0,    0,    0,    0,    0xc0,
+        0xff, 0x3f, 0,    0,    0,    0,    0,    0,  // lastUpTime, 80-bit then zeros
+        0,    0,    0,    0,    0,    0,    0,    0x80,
+        0x00, 0xc0, 0,    0,    0,    0,    0,    0,  // lastDownTime
     };
     EXPECT_EQ(Bytes(EncodeTabletRecord(SampleRecord())), expected);
 }
@@ -118,16 +120,17 @@ TEST(TabletRecordSync, ReadersNeverSeeATornRecord) {
     std::atomic<long> torn{0}, reads{0};
     std::vector<std::thread> readers;
     const auto readLoop = [&] {
-            OXLD_TabletServerData read;
-            while (!done.load()) {
-                if (!ReadTabletRecord(shared, read)) continue;
-                ++reads;
-                const float n = read.x;
-                if (read.y != 2 * n || read.pressure != n / kWrites || read.tiltX != -n ||
-                    read.lastDownTime != static_cast<PenTime>(n) || read.lastUpTime != static_cast<PenTime>(n) + 0.5L) {
-                    ++torn;
-                }
+        OXLD_TabletServerData read;
+        while (!done.load()) {
+            if (!ReadTabletRecord(shared, read)) continue;
+            ++reads;
+            const float n = read.x;
+            if (read.y != 2 * n || read.pressure != n / kWrites || read.tiltX != -n ||
+                read.lastDownTime != static_cast<PenTime>(n) ||
+                read.lastUpTime != static_cast<PenTime>(n) + 0.5L) {
+                ++torn;
             }
+        }
     };
     const auto publish = [&](int i) {
         OXLD_TabletServerData& state = writer.State();

@@ -50,11 +50,11 @@ struct EventCase {
     const char* name;
     Event event;
     bool eraserBefore;
-    int inUse;        // expected
-    float x;          // expected
-    int eraser;       // expected
-    PenTime down;     // expected
-    PenTime up;       // expected
+    int inUse;     // expected
+    float x;       // expected
+    int eraser;    // expected
+    PenTime down;  // expected
+    PenTime up;    // expected
 };
 
 TEST(TabletEventRules, EventTable) {
@@ -66,15 +66,16 @@ TEST(TabletEventRules, EventTable) {
         {"other button drag", MakeEvent(EventType::kOtherMouseDragged), false, 0, 5, 0, 0, 0},
         {"tablet point", MakeEvent(EventType::kTabletPoint), false, 1, 1200, 0, 0, 0},
         {"tablet point with eraser in proximity", MakeEvent(EventType::kTabletPoint), true, 1, 1200, 1, 0, 0},
-        {"tablet-subtype press", MakeEvent(EventType::kLeftMouseDown, EventSubtype::kTabletPoint), false, 1, 1200,
-         0, kNow, 0},
-        {"tablet-subtype release", MakeEvent(EventType::kLeftMouseUp, EventSubtype::kTabletPoint), true, 1, 1200, 1,
-         0, kNow},
+        {"tablet-subtype press", MakeEvent(EventType::kLeftMouseDown, EventSubtype::kTabletPoint), false, 1,
+         1200, 0, kNow, 0},
+        {"tablet-subtype release", MakeEvent(EventType::kLeftMouseUp, EventSubtype::kTabletPoint), true, 1,
+         1200, 1, 0, kNow},
         {"tablet-subtype drag", MakeEvent(EventType::kLeftMouseDragged, EventSubtype::kTabletPoint), false, 1,
          1200, 0, 0, 0},
         {"proximity subtype on a mouse event is not a tablet event",
          MakeEvent(EventType::kMouseMoved, EventSubtype::kTabletProximity), false, 0, 5, 0, 0, 0},
-        {"proximity changes nothing else", Proximity(macos::PointingDeviceType::kEraser), false, 1, 5, 0, 0, 0},
+        {"proximity changes nothing else", Proximity(macos::PointingDeviceType::kEraser), false, 1, 5, 0, 0,
+         0},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +128,7 @@ TEST(TabletEventRules, UnmonitoredTypesChangeNothing) {
 }
 
 class ServerFixture : public ::testing::Test {
-protected:
+  protected:
     PenTime now = 5000.0L;
     TabletSharedRecord shared{};
     TabletRecordWriter writer{shared};
@@ -146,9 +147,9 @@ TEST_F(ServerFixture, InitClearsThePublishedStateAndCountsTheLauncher) {
 
 struct KeepAliveCase {
     const char* name;
-    int removals;        // RemoveRetainer calls at t = 5000
-    int additions;       // AddRetainer calls at t = 5000, before the removals
-    double eventAfter;   // seconds after 5000 at which the keep-alive test runs
+    int removals;       // RemoveRetainer calls at t = 5000
+    int additions;      // AddRetainer calls at t = 5000, before the removals
+    double eventAfter;  // seconds after 5000 at which the keep-alive test runs
     bool terminates;
 };
 

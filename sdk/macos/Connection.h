@@ -19,7 +19,7 @@ class RunLoop;
 
 /// A remote call failed: the peer is gone, refused the selector or did not answer in time.
 class ConnectionError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -28,7 +28,7 @@ inline constexpr size_t kMaxSelectorLength = 64;
 
 /// The object a server publishes. Runs on the server's run-loop thread.
 class RemoteObject {
-public:
+  public:
     virtual ~RemoteObject() = default;
     /// The reply to `selector`, or nullopt when the object has no such method.
     virtual std::optional<int64_t> HandleRemoteCall(std::string_view selector) = 0;
@@ -36,7 +36,7 @@ public:
 
 /// Server side of one registered name.
 class ConnectionServer {
-public:
+  public:
     /// Claims `name` (scoped to the session) for this process. nullptr when a live process holds it;
     /// a claim dies with its process, so a crashed server never blocks its successor.
     static std::unique_ptr<ConnectionServer> Claim(std::string_view name);
@@ -53,7 +53,7 @@ public:
     /// the owner can still tear down what the name guards before a successor starts.
     void Withdraw();
 
-private:
+  private:
     ConnectionServer(int lockFd, std::filesystem::path socketPath);
     void Accept();
     void Serve(int client);
@@ -71,7 +71,7 @@ class DistantObject;
 
 /// Client side of one connection.
 class Connection : public std::enable_shared_from_this<Connection> {
-public:
+  public:
     /// The connection registered as `name` in this session by a process of this user, or nullptr
     /// when none is listening.
     static std::shared_ptr<Connection> Lookup(std::string_view name);
@@ -89,7 +89,7 @@ public:
     /// ConnectionError. Thread-safe.
     int64_t Call(std::string_view selector);
 
-private:
+  private:
     explicit Connection(int socket) : m_socket(socket) {}
 
     std::mutex m_mutex;
@@ -99,11 +99,11 @@ private:
 
 /// Proxy of a remote object; keeps its connection alive.
 class DistantObject {
-public:
+  public:
     explicit DistantObject(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {}
     int64_t Call(std::string_view selector) { return m_connection->Call(selector); }
 
-private:
+  private:
     std::shared_ptr<Connection> m_connection;
 };
 

@@ -14,7 +14,7 @@
 namespace macos {
 
 class GlobalEventMonitor {
-public:
+  public:
     using Handler = std::function<void(const Event&)>;
 
     /// Installs `handler` for the event types in `mask` (see EventMaskBit). Throws std::system_error
@@ -32,7 +32,7 @@ public:
     /// Never blocks. Returns the number of events handled.
     size_t DispatchPending();
 
-private:
+  private:
     uint64_t m_mask;
     Handler m_handler;
     int m_socket = -1;

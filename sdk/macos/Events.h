@@ -24,7 +24,9 @@ enum class EventType : int32_t {
 };
 
 /// Bit of one event type in an event mask.
-constexpr uint64_t EventMaskBit(EventType type) { return uint64_t{1} << static_cast<int>(type); }
+constexpr uint64_t EventMaskBit(EventType type) {
+    return uint64_t{1} << static_cast<int>(type);
+}
 
 /// Mouse events made by a tablet carry the tablet-point subtype.
 enum class EventSubtype : int16_t { kMouse = 0, kTabletPoint = 1, kTabletProximity = 2 };

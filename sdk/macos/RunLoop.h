@@ -8,7 +8,7 @@
 namespace macos {
 
 class RunLoop {
-public:
+  public:
     RunLoop();
     ~RunLoop();
     RunLoop(const RunLoop&) = delete;
@@ -24,7 +24,7 @@ public:
     /// Ends Run() after the current handler. Call on the loop's thread.
     void Stop() { m_stopped = true; }
 
-private:
+  private:
     struct Source {
         int fd;
         std::function<void()> onReadable;

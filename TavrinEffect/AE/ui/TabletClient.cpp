@@ -128,13 +128,21 @@ bool GetCurrentTabletState(GraphicPenApiData& api, GraphicPenStateData& state) {
     return state.inUse;
 }
 
-PenTime GetLastDownTime(const TabletSharedRecord& record) { return ReadOrThrow(record).lastDownTime; }
+PenTime GetLastDownTime(const TabletSharedRecord& record) {
+    return ReadOrThrow(record).lastDownTime;
+}
 
-PenTime GetLastUpTime(const TabletSharedRecord& record) { return ReadOrThrow(record).lastUpTime; }
+PenTime GetLastUpTime(const TabletSharedRecord& record) {
+    return ReadOrThrow(record).lastUpTime;
+}
 
-double GetMouseButtonLastDownTime(GraphicPenApiData& api) { return ServerTime(api, GetLastDownTime); }
+double GetMouseButtonLastDownTime(GraphicPenApiData& api) {
+    return ServerTime(api, GetLastDownTime);
+}
 
-double GetMouseButtonLastUpTime(GraphicPenApiData& api) { return ServerTime(api, GetLastUpTime); }
+double GetMouseButtonLastUpTime(GraphicPenApiData& api) {
+    return ServerTime(api, GetLastUpTime);
+}
 
 bool TabletCheckDriverConnection(GraphicPenApiData& api) {
     if (!api.connected) return false;
@@ -142,4 +150,6 @@ bool TabletCheckDriverConnection(GraphicPenApiData& api) {
     return api.connected;
 }
 
-void TabletGeneralCheckup(GraphicPenApiData& api, int, bool) { TabletCheckDriverConnection(api); }
+void TabletGeneralCheckup(GraphicPenApiData& api, int, bool) {
+    TabletCheckDriverConnection(api);
+}

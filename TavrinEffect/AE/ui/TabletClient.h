@@ -38,7 +38,7 @@ inline constexpr double kTabletConnectRetrySeconds = 0.2;
 /// One client's pen connection. Copies (the pointer samplers') share the connection, the proxy and the
 /// mapping with the original; only the effect's own record connects and disconnects.
 struct GraphicPenApiData {
-    bool connected = false;                   // connection and proxy exist and the record is mapped
+    bool connected = false;                       // connection and proxy exist and the record is mapped
     char serverAppPath[kServerAppPathSize] = {};  // the server's bundle, zero-terminated
     std::shared_ptr<macos::Connection> connection;
     std::shared_ptr<macos::DistantObject> proxy;
@@ -84,4 +84,6 @@ void TabletGeneralCheckup(GraphicPenApiData& api, int eventKind, bool flag);
 /// WinTab operations; nothing to do on macOS.
 inline void TabletSetAttention(GraphicPenApiData&, bool) {}
 inline void TabletSetActive(GraphicPenApiData&, bool) {}
-inline bool WaitForTabletPacket(GraphicPenApiData&) { return true; }
+inline bool WaitForTabletPacket(GraphicPenApiData&) {
+    return true;
+}

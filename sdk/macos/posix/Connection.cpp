@@ -67,7 +67,8 @@ std::unique_ptr<ConnectionServer> ConnectionServer::Claim(std::string_view name)
         if (errno == EWOULDBLOCK) return nullptr;
         throw posix::LastError("connection name claim");
     }
-    return std::unique_ptr<ConnectionServer>(new ConnectionServer(lock.Release(), EndpointPath(name, ".sock")));
+    return std::unique_ptr<ConnectionServer>(
+        new ConnectionServer(lock.Release(), EndpointPath(name, ".sock")));
 }
 
 ConnectionServer::ConnectionServer(int lockFd, std::filesystem::path socketPath)
@@ -120,7 +121,8 @@ void ConnectionServer::Accept() {
 }
 
 void ConnectionServer::Serve(int client) {
-    auto found = std::find_if(m_clients.begin(), m_clients.end(), [client](const auto& c) { return c.first == client; });
+    auto found = std::find_if(m_clients.begin(), m_clients.end(),
+                              [client](const auto& c) { return c.first == client; });
     if (found == m_clients.end()) return;
     char chunk[kReadChunk];
     ssize_t got = recv(client, chunk, sizeof(chunk), 0);
@@ -134,7 +136,8 @@ void ConnectionServer::Serve(int client) {
         if (pending.size() < 1 + length) return;  // the rest of the request is still on its way
         const auto reply = BuildReply(m_root->HandleRemoteCall(std::string_view(pending).substr(1, length)));
         pending.erase(0, 1 + length);
-        if (send(client, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != kReplySize) return Drop(client);
+        if (send(client, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != kReplySize)
+            return Drop(client);
     }
 }
 
@@ -148,15 +151,20 @@ std::shared_ptr<Connection> Connection::Lookup(std::string_view name) {
     posix::UniqueFd connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (connection.Get() < 0) throw posix::LastError("connection socket");
     const sockaddr_un address = posix::SocketAddress(EndpointPath(name, ".sock"));
-    if (connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return nullptr;
+    if (connect(connection.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        return nullptr;
     if (!posix::PeerIsSameUser(connection.Get())) return nullptr;
     SetTimeouts(connection.Get());
     return std::shared_ptr<Connection>(new Connection(connection.Release()));
 }
 
-Connection::~Connection() { close(m_socket); }
+Connection::~Connection() {
+    close(m_socket);
+}
 
-std::shared_ptr<DistantObject> Connection::RootProxy() { return std::make_shared<DistantObject>(shared_from_this()); }
+std::shared_ptr<DistantObject> Connection::RootProxy() {
+    return std::make_shared<DistantObject>(shared_from_this());
+}
 
 bool Connection::IsValid() {
     std::lock_guard lock(m_mutex);
@@ -172,7 +180,8 @@ int64_t Connection::Call(std::string_view selector) {
     std::string request(1, static_cast<char>(selector.size()));
     request.append(selector);
     std::array<std::byte, kReplySize> reply;
-    if (send(m_socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()) ||
+    if (send(m_socket, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size()) ||
         !ReceiveExactly(m_socket, reply.data(), reply.size())) {
         m_broken = true;
         throw ConnectionError("remote call failed");

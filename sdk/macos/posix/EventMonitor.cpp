@@ -39,13 +39,14 @@ std::vector<std::byte> BuildDatagram(std::span<const Event> events) {
     std::memcpy(datagram.data(), &count, sizeof(count));
     for (size_t i = 0; i < events.size(); ++i) {
         EncodeEvent(events[i], std::span<std::byte, kEventWireSize>(datagram.data() + 4 + i * kEventWireSize,
-                                                                     kEventWireSize));
+                                                                    kEventWireSize));
     }
     return datagram;
 }
 
 // Sends every batch to one monitor; false when the monitor is gone or stuck.
-bool SendAll(int sender, const std::filesystem::path& monitor, const std::vector<std::vector<std::byte>>& batches) {
+bool SendAll(int sender, const std::filesystem::path& monitor,
+             const std::vector<std::vector<std::byte>>& batches) {
     const sockaddr_un address = posix::SocketAddress(monitor);
     for (const auto& datagram : batches) {
         ssize_t sent = sendto(sender, datagram.data(), datagram.size(), MSG_NOSIGNAL,
@@ -102,7 +103,8 @@ size_t GlobalEventMonitor::DispatchPending() {
 size_t PostGlobalEvents(std::span<const Event> events) {
     std::vector<std::vector<std::byte>> batches;
     for (size_t first = 0; first < events.size(); first += kEventsPerDatagram) {
-        batches.push_back(BuildDatagram(events.subspan(first, std::min(kEventsPerDatagram, events.size() - first))));
+        batches.push_back(
+            BuildDatagram(events.subspan(first, std::min(kEventsPerDatagram, events.size() - first))));
     }
     posix::UniqueFd sender(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (sender.Get() < 0) throw posix::LastError("event driver socket");
@@ -110,7 +112,8 @@ size_t PostGlobalEvents(std::span<const Event> events) {
     setsockopt(sender.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
     size_t reached = 0;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(posix::SessionFolder(kMonitorFolder), error)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(posix::SessionFolder(kMonitorFolder), error)) {
         if (entry.path().extension() != kMonitorSuffix) continue;
         if (SendAll(sender.Get(), entry.path(), batches)) ++reached;
     }

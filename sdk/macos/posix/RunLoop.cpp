@@ -23,7 +23,9 @@ RunLoop::RunLoop() {
     if (m_signals < 0) throw posix::LastError("run loop signals");
 }
 
-RunLoop::~RunLoop() { close(m_signals); }
+RunLoop::~RunLoop() {
+    close(m_signals);
+}
 
 void RunLoop::AddSource(int fd, std::function<void()> onReadable) {
     RemoveSource(fd);

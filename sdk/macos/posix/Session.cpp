@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kMaxTagLength = 32;
 
 bool IsPrivateFolder(const std::filesystem::path& folder) {
-    struct stat info{};
+    struct stat info {};
     if (lstat(folder.c_str(), &info) != 0) return false;
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
@@ -45,7 +45,8 @@ std::string SessionScopedName(std::string_view name) {
     std::string_view text(tag);
     if (text.size() > kMaxTagLength) throw std::invalid_argument("session tag is too long");
     for (char c : text) {
-        if (!IsTagCharacter(c)) throw std::invalid_argument("session tag holds a character other than A-Z a-z 0-9 _ -");
+        if (!IsTagCharacter(c))
+            throw std::invalid_argument("session tag holds a character other than A-Z a-z 0-9 _ -");
     }
     return scoped + std::string(text);
 }

@@ -22,7 +22,9 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     return *this;
 }
 
-std::system_error LastError(const char* what) { return std::system_error(errno, std::system_category(), what); }
+std::system_error LastError(const char* what) {
+    return std::system_error(errno, std::system_category(), what);
+}
 
 sockaddr_un SocketAddress(const std::filesystem::path& path) {
     sockaddr_un address{};

@@ -11,7 +11,7 @@ namespace macos::posix {
 
 /// Owner of one file descriptor; closes it on destruction.
 class UniqueFd {
-public:
+  public:
     explicit UniqueFd(int fd = -1) : m_fd(fd) {}
     ~UniqueFd();
     UniqueFd(UniqueFd&& other) noexcept : m_fd(other.Release()) {}
@@ -26,7 +26,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int m_fd;
 };
 

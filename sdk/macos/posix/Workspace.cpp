@@ -59,7 +59,7 @@ bool IsPlainFileName(std::string_view name) {
 std::optional<pid_t> PidOfProcFolder(const std::filesystem::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    struct stat info{};
+    struct stat info {};
     if (stat(entry.path().c_str(), &info) != 0 || info.st_uid != geteuid()) return std::nullopt;
     return static_cast<pid_t>(std::stoi(name));
 }
@@ -67,7 +67,8 @@ std::optional<pid_t> PidOfProcFolder(const std::filesystem::directory_entry& ent
 // The bundle that holds a running process's executable, if any.
 std::optional<Bundle> BundleOfProcess(pid_t pid) {
     std::error_code error;
-    const std::string exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+    const std::string exe =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
     if (error) return std::nullopt;  // gone, a zombie, or not ours
     const size_t marker = exe.rfind(kExecutableMarker);
     if (marker == std::string::npos) return std::nullopt;
@@ -119,7 +120,8 @@ std::vector<pid_t> RunningApplicationsWithBundleIdentifier(std::string_view iden
 
 void LaunchApplication(const Bundle& bundle) {
     const std::string executable = bundle.executablePath.string();
-    if (access(executable.c_str(), X_OK) != 0) throw std::system_error(errno, std::system_category(), executable);
+    if (access(executable.c_str(), X_OK) != 0)
+        throw std::system_error(errno, std::system_category(), executable);
     // The middle process ends at once, so the application is adopted by the system, as a launched
     // application is, and the caller never has to reap it.
     const pid_t middle = fork();

@@ -11,7 +11,7 @@
 #include "macos/Session.h"
 
 class SessionForTest {
-public:
+  public:
     SessionForTest() {
         static std::atomic<int> counter{0};
         m_tag = "mt" + std::to_string(getpid()) + "n" + std::to_string(counter++) + "x";
@@ -28,6 +28,6 @@ public:
     }
     const std::string& Tag() const { return m_tag; }
 
-private:
+  private:
     std::string m_tag;
 };

@@ -1,5 +1,7 @@
 // Named connections: claiming a name, calls and replies, and what a client sees when the server goes.
 
+#include "macos/Connection.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <thread>
 
 #include "SessionForTest.h"
-#include "macos/Connection.h"
 #include "macos/RunLoop.h"
 
 namespace {
@@ -15,20 +16,20 @@ namespace {
 constexpr const char* kName = "connection_test";
 
 class Counter : public macos::RemoteObject {
-public:
+  public:
     std::optional<int64_t> HandleRemoteCall(std::string_view selector) override {
         if (selector == "Increment") return ++m_value;
         if (selector == "Value") return m_value;
         return std::nullopt;
     }
 
-private:
+  private:
     int64_t m_value = 0;
 };
 
 // Serves a Counter under kName on a thread of its own until Stop().
 class ServerThread {
-public:
+  public:
     ServerThread() {
         if (pipe(m_stop) != 0) throw std::runtime_error("pipe");
         m_server = macos::ConnectionServer::Claim(kName);
@@ -52,7 +53,7 @@ public:
         close(m_stop[1]);
     }
 
-private:
+  private:
     int m_stop[2];
     Counter m_counter;
     std::unique_ptr<macos::ConnectionServer> m_server;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-
 #include <unistd.h>
 
 #include <array>
@@ -67,9 +66,9 @@ TEST(Events, OnlyProximityEventsCarryAProximityRecord) {
 TEST(GlobalEventMonitor, DeliversMaskedEventsInOrder) {
     SessionForTest session;
     std::vector<Event> seen;
-    macos::GlobalEventMonitor monitor(macos::EventMaskBit(EventType::kLeftMouseDown) |
-                                          macos::EventMaskBit(EventType::kTabletPoint),
-                                      [&](const Event& event) { seen.push_back(event); });
+    macos::GlobalEventMonitor monitor(
+        macos::EventMaskBit(EventType::kLeftMouseDown) | macos::EventMaskBit(EventType::kTabletPoint),
+        [&](const Event& event) { seen.push_back(event); });
     std::vector<Event> events;
     for (int n = 0; n < 200; ++n) {
         events.push_back(Numbered(n % 3 == 0 ? EventType::kMouseMoved : EventType::kTabletPoint, n));
@@ -94,7 +93,9 @@ TEST(GlobalEventMonitor, NoMonitorNoDelivery) {
 
 TEST(GlobalEventMonitor, RemovedMonitorNoLongerReceives) {
     SessionForTest session;
-    { macos::GlobalEventMonitor gone(~0ull, [](const Event&) {}); }
+    {
+        macos::GlobalEventMonitor gone(~0ull, [](const Event&) {});
+    }
     int seen = 0;
     macos::GlobalEventMonitor monitor(~0ull, [&](const Event&) { ++seen; });
     const Event event;
@@ -112,11 +113,12 @@ TEST(GlobalEventMonitor, DatagramShorterThanItsCountDeliversWhatItHolds) {
     std::vector<std::byte> datagram(4 + macos::kEventWireSize);
     const uint32_t claimed = 50;
     std::memcpy(datagram.data(), &claimed, sizeof(claimed));
-    macos::EncodeEvent(Numbered(EventType::kMouseMoved, 1),
-                       std::span<std::byte, macos::kEventWireSize>(datagram.data() + 4, macos::kEventWireSize));
+    macos::EncodeEvent(Numbered(EventType::kMouseMoved, 1), std::span<std::byte, macos::kEventWireSize>(
+                                                                datagram.data() + 4, macos::kEventWireSize));
     int sender = socket(AF_UNIX, SOCK_DGRAM, 0);
     ASSERT_GE(sender, 0);
-    for (const auto& entry : std::filesystem::directory_iterator(macos::posix::SessionFolder("event-monitors"))) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(macos::posix::SessionFolder("event-monitors"))) {
         const sockaddr_un address = macos::posix::SocketAddress(entry.path());
         for (size_t size : {datagram.size(), size_t{2}}) {
             ASSERT_GT(sendto(sender, datagram.data(), size, 0, reinterpret_cast<const sockaddr*>(&address),

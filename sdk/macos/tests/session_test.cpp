@@ -1,5 +1,7 @@
 // The user's runtime folder and session-scoped names.
 
+#include "macos/Session.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,7 +9,6 @@
 #include <filesystem>
 
 #include "SessionForTest.h"
-#include "macos/Session.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ TEST(Session, TagWithPathCharactersIsRefused) {
 
 // Guards sockets placed where other users can reach them.
 TEST(Session, RuntimeFolderMustBePrivate) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("daubrix-runtime-test-" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("daubrix-runtime-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const char* previous = std::getenv("XDG_RUNTIME_DIR");
     const std::string saved = previous ? previous : "";
@@ -40,7 +41,7 @@ TEST(Session, RuntimeFolderMustBePrivate) {
     EXPECT_NE(macos::UserRuntimeFolder(), folder) << "a folder others can enter is not used";
     chmod(folder.c_str(), 0700);
     EXPECT_EQ(macos::UserRuntimeFolder(), folder);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(macos::UserRuntimeFolder().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u);
 

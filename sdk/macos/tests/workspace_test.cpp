@@ -1,5 +1,7 @@
 // Bundles, the running-application query and launching.
 
+#include "macos/Workspace.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,7 +11,6 @@
 #include <thread>
 
 #include "SessionForTest.h"
-#include "macos/Workspace.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::string Plist(const std::string& identifier, const std::string& executable) 
 }
 
 class WorkspaceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() / ("daubrix-workspace-" + session.Tag());
         std::filesystem::create_directories(folder);
@@ -69,7 +70,8 @@ TEST_F(WorkspaceTest, RefusesBadPropertyLists) {
         {"executable in a sub-folder", Plist("a.b", "sub/P")},
         {"executable dot-dot", Plist("a.b", "..")},
         {"empty executable", Plist("a.b", "")},
-        {"value not a string", "<key>CFBundleIdentifier</key><true/><key>CFBundleExecutable</key><string>P</string>"},
+        {"value not a string",
+         "<key>CFBundleIdentifier</key><true/><key>CFBundleExecutable</key><string>P</string>"},
         {"unterminated value", "<key>CFBundleIdentifier</key><string>a.b"},
         {"oversized list", Plist("a.b", "P") + std::string(70000, ' ')},
     };

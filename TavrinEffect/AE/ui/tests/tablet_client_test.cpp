@@ -41,7 +41,7 @@ Event TabletPoint(int x) {
 }
 
 class TabletClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SetServerPath(api, session.MakeServerBundle()); }
 
     size_t RunningServers() const {
