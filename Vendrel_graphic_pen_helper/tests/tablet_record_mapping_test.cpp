@@ -1,6 +1,7 @@
 // Opening and creating the record's shared memory, and refusing what is not a record of ours.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <boost/interprocess/shared_memory_object.hpp>
 
@@ -48,6 +49,9 @@ TEST(TabletRecordMapping, CreateReplacesAStaleObjectAndRemovesItAtTheEnd) {
         bip::offset_t size = 0;
         ASSERT_TRUE(object.get_size(size));
         EXPECT_EQ(size, 64);
+        struct stat info {};
+        ASSERT_EQ(fstat(object.get_mapping_handle().handle, &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0644u);
     }
     EXPECT_THROW(TabletRecordMapping::Open(name), TabletRecordError);
 }

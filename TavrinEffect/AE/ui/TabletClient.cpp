@@ -79,6 +79,14 @@ bool ConnectionAlive(GraphicPenApiData& api) {
 
 }  // namespace
 
+bool SetTabletServerAppPath(GraphicPenApiData& api, std::string_view pluginFolder) {
+    const std::string path = std::string(pluginFolder) + kTabletServerBundleName;
+    api.serverAppPath[0] = '\0';
+    if (path.size() >= sizeof(api.serverAppPath) || path.find('\0') != std::string::npos) return false;
+    std::memcpy(api.serverAppPath, path.c_str(), path.size() + 1);
+    return true;
+}
+
 void OXLD_TabletInit(GraphicPenApiData& api, double retrySeconds) {
     api.connected = false;
     const auto bundle = macos::BundleWithPath(ServerAppPath(api));

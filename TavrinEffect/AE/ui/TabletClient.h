@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "PenClock.h"
 #include "TabletRecordMapping.h"
@@ -45,6 +46,11 @@ struct GraphicPenApiData {
     const TabletSharedRecord* serverData = nullptr;  // the mapped record
     std::shared_ptr<TabletRecordMapping> mapping;    // keeps serverData mapped
 };
+
+/// Writes `pluginFolder` (ending in a separator) followed by "Vendrel_graphic_pen_helper.app" into
+/// `serverAppPath`. Returns false, leaving the path empty (so no other bundle is ever launched), when
+/// the result does not fit.
+bool SetTabletServerAppPath(GraphicPenApiData& api, std::string_view pluginFolder);
 
 /// Connects: launches the server bundle at `serverAppPath` when it is not running (a launched server
 /// counts its launcher as a retainer), otherwise registers with the running one (AddRetainer); then

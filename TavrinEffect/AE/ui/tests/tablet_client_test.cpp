@@ -23,9 +23,8 @@ constexpr double kGenerousRetrySeconds = 20.0;
 constexpr auto kWait = 10s;
 
 void SetServerPath(GraphicPenApiData& api, const std::filesystem::path& bundle) {
-    const std::string path = bundle.string();
-    ASSERT_LT(path.size(), sizeof(api.serverAppPath));
-    std::memcpy(api.serverAppPath, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bundle.filename(), kTabletServerBundleName);
+    ASSERT_TRUE(SetTabletServerAppPath(api, bundle.parent_path().string() + "/"));
 }
 
 Event TabletPoint(int x) {
@@ -61,6 +60,23 @@ class TabletClientTest : public ::testing::Test {
     pentest::PenTestSession session;
     GraphicPenApiData api;
 };
+
+TEST(TabletServerAppPath, IsThePluginFolderAndTheBundleName) {
+    GraphicPenApiData api;
+    ASSERT_TRUE(SetTabletServerAppPath(api, "/Applications/Host/Plug-ins/Daubrix/"));
+    EXPECT_STREQ(api.serverAppPath, "/Applications/Host/Plug-ins/Daubrix/Vendrel_graphic_pen_helper.app");
+}
+
+// Guards an overlong plug-in folder: a cut path could name some other bundle, so none is kept.
+TEST(TabletServerAppPath, TooLongLeavesNoPath) {
+    GraphicPenApiData api;
+    ASSERT_TRUE(SetTabletServerAppPath(api, "/short/"));
+    const std::string folder(kServerAppPathSize - std::strlen(kTabletServerBundleName), 'f');
+    EXPECT_FALSE(SetTabletServerAppPath(api, folder));
+    EXPECT_STREQ(api.serverAppPath, "");
+    EXPECT_TRUE(SetTabletServerAppPath(api, folder.substr(1)));
+    EXPECT_EQ(std::strlen(api.serverAppPath), kServerAppPathSize - 1);
+}
 
 TEST_F(TabletClientTest, MissingBundleLeavesThePenAbsent) {
     SetServerPath(api, session.Folder() / "nowhere" / "Vendrel_graphic_pen_helper.app");
@@ -145,7 +161,7 @@ TEST_F(TabletClientTest, CopiesShareTheMappingAndCleanupKeepsIt) {
 
 // Guards the retry bound: it is wall time, so a client that sleeps between looks still gives up.
 TEST_F(TabletClientTest, ConnectionRetryIsBoundedByWallTime) {
-    SetServerPath(api, session.MakeBundle("Vendrel_graphic_pen_helper", "/bin/true"));
+    SetServerPath(api, session.MakeBundle("Vendrel_graphic_pen_helper", "/bin/true"));  // never answers
     const auto start = std::chrono::steady_clock::now();
     OXLD_TabletInit(api, 0.3);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
