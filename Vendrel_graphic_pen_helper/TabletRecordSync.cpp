@@ -8,10 +8,9 @@
 namespace {
 
 constexpr size_t kWordCount = kTabletRecordSize / 4;
-// Spins before yielding, and attempts between clock checks: the writer holds the record for a few
-// stores, so a reader nearly always gets through on its first or second attempt.
+// Spins before the reader starts yielding and watching the clock: the writer holds the record for a
+// few stores, so a reader nearly always gets through on its first or second attempt.
 constexpr int kSpinsBeforeYield = 16;
-constexpr int kAttemptsPerClockCheck = 64;
 
 // Readers map the record read-only; loading through a const-cast reference never writes.
 std::atomic_ref<uint32_t> Word(const TabletSharedRecord& shared, size_t index) {
@@ -58,7 +57,9 @@ bool ReadTabletRecord(const TabletSharedRecord& shared, OXLD_TabletServerData& r
             record = DecodeTabletRecord(bytes);
             return true;
         }
-        if (attempt % kAttemptsPerClockCheck == 0 && Clock::now() > deadline) return false;
-        if (attempt > kSpinsBeforeYield) std::this_thread::yield();
+        if (attempt <= kSpinsBeforeYield) continue;
+        // Every attempt checks the clock: under load a single yield can cost a whole time slice.
+        if (Clock::now() > deadline) return false;
+        std::this_thread::yield();
     }
 }

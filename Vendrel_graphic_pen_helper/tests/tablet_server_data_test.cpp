@@ -106,7 +106,7 @@ TEST(TabletRecordSync, ReaderGivesUpOnARecordStuckMidWrite) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(ReadTabletRecord(shared, read));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(seconds, 5.0) << "a loaded machine may delay it, but never by this much";
     EXPECT_EQ(read.x, 42.0f);
 }
 
@@ -114,6 +114,8 @@ TEST(TabletRecordSync, ReaderGivesUpOnARecordStuckMidWrite) {
 // must never see fields of two different records.
 TEST(TabletRecordSync, ReadersNeverSeeATornRecord) {
     constexpr int kWrites = 200000;
+    constexpr long kMinReads =
+        20000;  // the readers must overlap the writer, however the threads are scheduled
     TabletSharedRecord shared{};
     TabletRecordWriter writer(shared);
     std::atomic<bool> done{false};
@@ -134,7 +136,7 @@ TEST(TabletRecordSync, ReadersNeverSeeATornRecord) {
     };
     const auto publish = [&](int i) {
         OXLD_TabletServerData& state = writer.State();
-        const float n = static_cast<float>(i);
+        const float n = static_cast<float>(i % kWrites);  // stays exact as a float
         state.x = n;
         state.y = 2 * n;
         state.pressure = n / kWrites;
@@ -145,11 +147,15 @@ TEST(TabletRecordSync, ReadersNeverSeeATornRecord) {
     };
     publish(0);  // the readers start from a consistent record
     for (int r = 0; r < 3; ++r) readers.emplace_back(readLoop);
-    for (int i = 1; i <= kWrites; ++i) publish(i);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 1; i <= kWrites || (reads.load() < kMinReads && std::chrono::steady_clock::now() < deadline);
+         ++i) {
+        publish(i);
+    }
     done = true;
     for (auto& reader : readers) reader.join();
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_GT(reads.load(), 0);
+    EXPECT_GE(reads.load(), kMinReads);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "macos/Workspace.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,7 +89,16 @@ std::optional<Bundle> BundleOfProcess(pid_t pid) {
     }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // A launched application starts with the default signal handling, whatever its launcher blocks or
+    // ignores: it must be able to receive a termination request.
+    sigset_t none, terminating;
+    sigemptyset(&none);
+    sigemptyset(&terminating);
+    sigaddset(&terminating, SIGTERM);
+    sigaddset(&terminating, SIGINT);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &terminating);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     char* arguments[] = {const_cast<char*>(executable), nullptr};
     pid_t pid = 0;
     const int result = posix_spawn(&pid, executable, &actions, &attributes, arguments, environ);
