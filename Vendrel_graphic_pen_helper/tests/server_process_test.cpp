@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <boost/interprocess/mapped_region.hpp>
@@ -174,6 +175,26 @@ TEST_F(ServerProcessTest, SecondServerLeavesTheLiveRecordAlone) {
     auto connection = macos::Connection::Lookup(kTabletConnectionName);
     ASSERT_NE(connection, nullptr);
     EXPECT_NO_THROW(connection->Call(kPingSelector));
+    EXPECT_NE(connection->Call(kGetDataPointerSelector), 0);
+}
+
+// Guards the hang of the old spin lock: a client killed in the middle of reading the record must not
+// stop the server from publishing, nor other clients from reading.
+TEST_F(ServerProcessTest, ClientKilledWhileReadingBlocksNobody) {
+    StartServer();
+    auto mapping = TabletRecordMapping::Open(TabletSharedMemoryName());
+    const pid_t client = fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        OXLD_TabletServerData record;
+        for (;;) ReadTabletRecord(mapping->Record(), record);
+    }
+    std::this_thread::sleep_for(20ms);  // let it read a few hundred thousand times
+    kill(client, SIGKILL);
+    waitpid(client, nullptr, 0);
+    ASSERT_EQ(macos::PostGlobalEvents(std::vector<Event>{NumberedPoint(11)}), 1u);
+    EXPECT_TRUE(PublishedX(*mapping, 11));
+    EXPECT_TRUE(Consistent(Read(*mapping)));
 }
 
 TEST_F(ServerProcessTest, EndsAndCleansUpWhenItsLastRetainerLeaves) {

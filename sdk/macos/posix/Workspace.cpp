@@ -98,7 +98,8 @@ std::optional<Bundle> BundleOfProcess(pid_t pid) {
     sigaddset(&terminating, SIGINT);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &terminating);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     char* arguments[] = {const_cast<char*>(executable), nullptr};
     pid_t pid = 0;
     const int result = posix_spawn(&pid, executable, &actions, &attributes, arguments, environ);
