@@ -3,11 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <future>
-#include <thread>
-
 #include "ReaderHarness.h"
 
 using namespace abrtest;
@@ -16,31 +11,6 @@ using abraxa::kAbrOk;
 using abraxa::kAbrUnsupported;
 
 namespace {
-
-constexpr auto kTimeLimit = std::chrono::seconds(20);
-
-/// Reads on a second thread; a read that never ends fails the test and ends the program.
-ReadResult ReadWithin(const Bytes& bytes) {
-    std::packaged_task<ReadResult()> task([&bytes] { return Read(bytes); });
-    auto done = task.get_future();
-    std::thread(std::move(task)).detach();
-    if (done.wait_for(kTimeLimit) != std::future_status::ready) {
-        ADD_FAILURE() << "the reader did not end";
-        std::_Exit(1);
-    }
-    return done.get();
-}
-
-void ExpectDefined(const ReadResult& r) {
-    EXPECT_TRUE(r.result == kAbrOk || r.result == kAbrUnsupported || r.result == kAbrCorrupted) << r.result;
-    EXPECT_FALSE(r.log.empty());
-    if (r.result != kAbrOk) {
-        EXPECT_TRUE(r.tips.empty());
-        EXPECT_TRUE(r.settings.empty());
-    }
-    for (const auto& tip : r.tips)
-        EXPECT_EQ(tip.pixels.size(), static_cast<size_t>(tip.width) * static_cast<size_t>(tip.height) * 4);
-}
 
 // Offset of the first tip record's length field in a file from V6File.
 constexpr size_t kFirstV6Record = 4 + 12;
