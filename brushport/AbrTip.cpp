@@ -1,6 +1,7 @@
 #include "AbrTip.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace abraxa {
@@ -93,16 +94,15 @@ int ReadTipSamples(ByteCursor& file, const TipHeader& header, int tintMode, brus
     const int64_t bytesPerSample = header.depth / 8;
     const int64_t dataSize = header.Width() * header.Height() * bytesPerSample;
     if (!FitsInBytesLeft(file, header, dataSize)) return kAbrCorrupted;
-    std::vector<uint8_t> samples;
     if (header.compression == 0) {
         auto raw = file.Bytes(dataSize);
         if (!raw) return kAbrCorrupted;
-        samples.assign(raw->begin(), raw->end());
+        MakePixels(*raw, bytesPerSample, tintMode, tip);
     } else {
-        samples.assign(static_cast<size_t>(dataSize), 0);
+        std::vector<uint8_t> samples(static_cast<size_t>(dataSize), 0);
         if (!abr_rle_decode(file, samples, header.Height())) return kAbrCorrupted;
+        MakePixels(samples, bytesPerSample, tintMode, tip);
     }
-    MakePixels(samples, bytesPerSample, tintMode, tip);
     tip.width = static_cast<int32_t>(header.Width());
     tip.height = static_cast<int32_t>(header.Height());
     return kAbrOk;
@@ -115,32 +115,29 @@ bool abr_rle_decode(ByteCursor& file, std::span<uint8_t> out, int64_t rows) {
         if (!count) return false;
         counts.push_back(*count);
     }
+    const std::span<const uint8_t> in = file.From(file.Position());
+    size_t at = 0;
     size_t written = 0;
-    auto emit = [&](const uint8_t* src, size_t n, bool repeat) {
-        size_t room = std::min(n, out.size() - written);
-        for (size_t i = 0; i < room; ++i) out[written + i] = repeat ? src[0] : src[i];
-        written += room;
-    };
     for (int16_t count : counts) {
         for (int64_t consumed = 0; consumed < count;) {
-            auto code = file.U8();
-            if (!code) return false;
-            const int8_t n = static_cast<int8_t>(*code);
+            if (at >= in.size()) return false;
+            const auto n = static_cast<int8_t>(in[at++]);
             ++consumed;
-            if (n >= 0) {
-                auto literal = file.Bytes(n + 1);
-                if (!literal) return false;
-                emit(literal->data(), literal->size(), false);
-                consumed += n + 1;
-            } else if (n != -128) {
-                auto value = file.U8();
-                if (!value) return false;
-                emit(&*value, static_cast<size_t>(1 - n), true);
-                ++consumed;
-            }
+            if (n == -128) continue;
+            const size_t length = n >= 0 ? size_t(n) + 1 : size_t(1 - n);
+            const size_t taken = n >= 0 ? length : 1;
+            if (in.size() - at < taken) return false;
+            const size_t room = std::min(length, out.size() - written);
+            if (n >= 0)
+                std::memcpy(out.data() + written, in.data() + at, room);
+            else
+                std::memset(out.data() + written, in[at], room);
+            written += room;
+            at += taken;
+            consumed += static_cast<int64_t>(taken);
         }
     }
-    return true;
+    return file.Skip(static_cast<int64_t>(at));
 }
 
 int load_brush_v6v10(ByteCursor& file, int16_t subVersion, int tintMode, brush& tip, bool isPreset) {

@@ -1,0 +1,7 @@
+# Brush converter: reader throughput and brushes per second on the outside fixtures and on a
+# generated set of sampled tips; peak memory of the largest tip.
+if(TARGET abraxa AND TARGET abraxa_fixtures)
+  daubrix_bench(brushport_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/brushport_bench.cpp
+    LIBS abraxa abraxa_fixtures)
+endif()
