@@ -9,8 +9,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "AbrFixtureWriter.h"
@@ -39,7 +39,8 @@ TipSpec SoftRoundTip(int side, int n) {
         for (int x = 0; x < side; ++x) {
             double r = std::hypot(x + 0.5 - radius, y + 0.5 - radius) / radius;
             double alpha = r >= 1 ? 0 : std::pow(1 - r, 1.5) * 235 + ((x * 31 + y * 17 + n) % 21);
-            tip.samples[static_cast<size_t>(y) * side + x] = static_cast<uint8_t>(r >= 1 ? 0 : std::min(255.0, alpha));
+            tip.samples[static_cast<size_t>(y) * side + x] =
+                static_cast<uint8_t>(r >= 1 ? 0 : std::min(255.0, alpha));
         }
     }
     return tip;
@@ -47,7 +48,8 @@ TipSpec SoftRoundTip(int side, int n) {
 
 /// Sides spaced geometrically from the smallest to the largest, like a real set: many small tips.
 int GeneratedSide(int i) {
-    return static_cast<int>(kSmallestSide * std::pow(double(kLargestSide) / kSmallestSide, i / double(kGeneratedTips - 1)));
+    return static_cast<int>(kSmallestSide *
+                            std::pow(double(kLargestSide) / kSmallestSide, i / double(kGeneratedTips - 1)));
 }
 
 Bytes SetOfTips(int count, int firstSide, bool geometric) {
@@ -56,7 +58,8 @@ Bytes SetOfTips(int count, int firstSide, bool geometric) {
     d.List("Brsh", count);
     for (int i = 0; i < count; ++i) {
         tips.push_back(SoftRoundTip(geometric ? GeneratedSide(i) : firstSide, i));
-        BrushObject(d, u"Tip " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)), tips.back().right, tips.back().id);
+        BrushObject(d, u"Tip " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)), tips.back().right,
+                    tips.back().id);
     }
     return V6File(2, tips, &d.Data());
 }
@@ -71,7 +74,9 @@ Bytes ReadFileBytes(const std::string& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::string FixturePath(const std::string& name) { return std::string(DAUBRIX_FIXTURES_DIR) + "/abr/" + name + "/src.abr"; }
+std::string FixturePath(const std::string& name) {
+    return std::string(DAUBRIX_FIXTURES_DIR) + "/abr/" + name + "/src.abr";
+}
 
 void ReadBytes(benchmark::State& state, const Bytes& bytes) {
     size_t brushes = 0, pixels = 0;
@@ -87,9 +92,11 @@ void ReadBytes(benchmark::State& state, const Bytes& bytes) {
         benchmark::DoNotOptimize(tips.data());
     }
     // Input bytes are compressed; tip pixels are what the reader makes of them.
-    state.counters["Mpixels/s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Mpixels/s"] =
+        benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-    state.counters["brushes/s"] = benchmark::Counter(double(brushes), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["brushes/s"] =
+        benchmark::Counter(double(brushes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void ConvertFile(benchmark::State& state, const std::string& path) {
@@ -103,7 +110,8 @@ void ConvertFile(benchmark::State& state, const std::string& path) {
         brushes = settings.size();
     }
     fs::remove_all(out);
-    state.counters["brushes/s"] = benchmark::Counter(double(brushes), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["brushes/s"] =
+        benchmark::Counter(double(brushes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_ReadFixture(benchmark::State& state, const std::string& name) {
@@ -116,12 +124,16 @@ void BM_ConvertFixture(benchmark::State& state, const std::string& name) {
     ConvertFile(state, FixturePath(name));
 }
 
-void BM_ReadGeneratedSet(benchmark::State& state) { ReadBytes(state, GeneratedSet()); }
+void BM_ReadGeneratedSet(benchmark::State& state) {
+    ReadBytes(state, GeneratedSet());
+}
 
 void BM_ConvertGeneratedSet(benchmark::State& state) {
-    const fs::path file = fs::temp_directory_path() / ("brushport-bench-set-" + std::to_string(getpid()) + ".abr");
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(GeneratedSet().data()),
-                                                static_cast<std::streamsize>(GeneratedSet().size()));
+    const fs::path file =
+        fs::temp_directory_path() / ("brushport-bench-set-" + std::to_string(getpid()) + ".abr");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(GeneratedSet().data()),
+               static_cast<std::streamsize>(GeneratedSet().size()));
     ConvertFile(state, file.string());
     fs::remove(file);
 }
@@ -145,8 +157,8 @@ void BM_PeakMemoryLargestTip(benchmark::State& state) {
     const std::string file = (dir / "Largest.abr").string();
     {
         const Bytes bytes = SetOfTips(1, kLargestSide, false);
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     long baseline = 0, peak = 0;
     for (auto _ : state) {

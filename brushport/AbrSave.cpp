@@ -26,13 +26,14 @@ void PutI32(std::vector<uint8_t>& out, int32_t v) {
 void PutTip(std::vector<uint8_t>& out, const GreyTip& tip) {
     PutI16(out, kSampledTip);
     PutI32(out, tip.width * tip.height + kVersion1TipHeader);
-    PutI32(out, 0);  // misc
-    PutI16(out, 0);  // spacing
+    PutI32(out, 0);    // misc
+    PutI16(out, 0);    // spacing
     out.push_back(0);  // antialiasing
-    for (int16_t v : {int16_t{0}, int16_t{0}, static_cast<int16_t>(tip.height), static_cast<int16_t>(tip.width)})
+    for (int16_t v :
+         {int16_t{0}, int16_t{0}, static_cast<int16_t>(tip.height), static_cast<int16_t>(tip.width)})
         PutI16(out, v);
     for (int32_t v : {0, 0, tip.height, tip.width}) PutI32(out, v);
-    PutI16(out, 8);  // depth
+    PutI16(out, 8);    // depth
     out.push_back(0);  // raw
     out.insert(out.end(), tip.samples.begin(), tip.samples.end());
 }
@@ -82,7 +83,8 @@ int convert_png_to_abr(const std::string& pngPath, const std::string& options, s
         return -1;
     }
     const bool invert = options.find("-i") != std::string::npos && options.find("-j") == std::string::npos;
-    std::vector<GreyTip> tips{GreyTipFromRgba(rgba, static_cast<int32_t>(width), static_cast<int32_t>(height), invert)};
+    std::vector<GreyTip> tips{
+        GreyTipFromRgba(rgba, static_cast<int32_t>(width), static_cast<int32_t>(height), invert)};
     const std::string abrPath = pngPath.substr(0, pngPath.size() >= 4 ? pngPath.size() - 4 : 0) + ".abr";
     int result = save_abr(abrPath, tips, log);
     if (result != 0) log << "ERROR " << result << "\n";

@@ -25,8 +25,12 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHighSurrogate(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 }  // namespace
 
@@ -38,7 +42,9 @@ std::string floatToString(double value) {
     return text;
 }
 
-std::string intToString(int64_t value) { return std::to_string(value); }
+std::string intToString(int64_t value) {
+    return std::to_string(value);
+}
 
 std::string OX_WideCharToUTF8String(const std::u16string& units) {
     std::string out;

@@ -18,11 +18,17 @@ constexpr int64_t kPresetHeaderAfterId = 76;
 // PackBits turns two input bytes into at most 128 output bytes.
 constexpr int64_t kPackBitsMaxGrowth = 64;
 
-int64_t RoundUpTo4(int64_t n) { return (n + 3) / 4 * 4; }
+int64_t RoundUpTo4(int64_t n) {
+    return (n + 3) / 4 * 4;
+}
 
-bool IsAcceptedDepth(int16_t depth) { return depth == 8 || depth == 16; }
+bool IsAcceptedDepth(int16_t depth) {
+    return depth == 8 || depth == 16;
+}
 
-bool IsAcceptedSide(int64_t side) { return side >= 1 && side <= kMaxTipSide; }
+bool IsAcceptedSide(int64_t side) {
+    return side >= 1 && side <= kMaxTipSide;
+}
 
 bool FitsInBytesLeft(const ByteCursor& file, const TipHeader& header, int64_t dataSize) {
     const int64_t left = static_cast<int64_t>(file.Left());

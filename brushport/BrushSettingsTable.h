@@ -10,11 +10,11 @@
 namespace abraxa {
 
 enum class SettingSource {
-    kTipFlag,        // written first, unquoted: 1 for a brush without a sampled tip
-    kDescriptor,     // the value of descriptor key `abrKey` under the object `abrParent`
-    kDescriptorOnce, // as kDescriptor, but only the first such item of a brush
-    kAnyParent,      // the value of `abrKey` under any object
-    kFixed,          // always `fixedValue`, after the descriptor lines
+    kTipFlag,         // written first, unquoted: 1 for a brush without a sampled tip
+    kDescriptor,      // the value of descriptor key `abrKey` under the object `abrParent`
+    kDescriptorOnce,  // as kDescriptor, but only the first such item of a brush
+    kAnyParent,       // the value of `abrKey` under any object
+    kFixed,           // always `fixedValue`, after the descriptor lines
 };
 
 struct BrushSettingRow {

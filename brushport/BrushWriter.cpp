@@ -141,7 +141,8 @@ std::string getDesc(const std::string& key, const std::string& parent, OnceFlags
 
 std::string strReplace(std::string text, const std::string& search, const std::string& replacement) {
     if (search.empty()) return text;
-    for (size_t at = text.find(search); at != std::string::npos; at = text.find(search, at + replacement.size()))
+    for (size_t at = text.find(search); at != std::string::npos;
+         at = text.find(search, at + replacement.size()))
         text.replace(at, search.size(), replacement);
     return text;
 }
@@ -181,7 +182,8 @@ std::string UniqueName(const std::string& name, const std::string& base, std::se
         unique = base + "_000";
         for (int counter = 1; given.contains(unique); ++counter) unique = base + "_" + ZeroPadded(counter);
     } else {
-        for (int counter = 0; given.contains(unique); ++counter) unique = name + "_" + std::to_string(counter);
+        for (int counter = 0; given.contains(unique); ++counter)
+            unique = name + "_" + std::to_string(counter);
     }
     given.insert(unique);
     return unique;
@@ -208,14 +210,16 @@ std::vector<uint8_t> BuildTipCanvas(const brush& tip, int64_t& side) {
 std::string BuildSettingsJson(const SettingsList& list, bool parametric) {
     std::string text = "{\n";
     for (const auto& row : kBrushSettings)
-        if (row.source == SettingSource::kTipFlag) AppendLine(text, std::string(row.jsonKey), parametric ? "1" : "0", false);
+        if (row.source == SettingSource::kTipFlag)
+            AppendLine(text, std::string(row.jsonKey), parametric ? "1" : "0", false);
     AppendDescriptorLines(text, list);
     const BrushSettingRow* lastFixed = nullptr;
     for (const auto& row : kBrushSettings)
         if (row.source == SettingSource::kFixed) lastFixed = &row;
     for (const auto& row : kBrushSettings)
         if (row.source == SettingSource::kFixed)
-            AppendLine(text, std::string(row.jsonKey), JsonString(std::string(row.fixedValue)), &row == lastFixed);
+            AppendLine(text, std::string(row.jsonKey), JsonString(std::string(row.fixedValue)),
+                       &row == lastFixed);
     text += "}\n";
     return text;
 }

@@ -10,7 +10,7 @@
 namespace abraxa {
 
 class ByteCursor {
-public:
+  public:
     /// Reads `bytes`, which the caller keeps alive for the cursor's lifetime.
     explicit ByteCursor(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
 
@@ -34,7 +34,7 @@ public:
     /// The bytes from `position` to the end, without moving.
     std::span<const uint8_t> From(size_t position) const;
 
-private:
+  private:
     std::optional<uint64_t> ReadUnsigned(size_t count);
 
     std::span<const uint8_t> m_bytes;

@@ -39,7 +39,9 @@ constexpr size_t kPresetLastIndex = 499989;
 // The first item of a preset starts this far from its "PbTl".
 constexpr size_t kPresetItemsOffset = 8;
 
-bool IsSectionedVersion(int v) { return v >= 6 && v <= 12; }
+bool IsSectionedVersion(int v) {
+    return v >= 6 && v <= 12;
+}
 
 bool Matches(std::span<const uint8_t> bytes, std::string_view text) {
     return bytes.size() >= text.size() && std::equal(text.begin(), text.end(), bytes.begin());
@@ -72,14 +74,14 @@ bool abr_reach_8BIM_section(ByteCursor& file, std::string_view key, size_t start
 }
 
 class AbrReader {
-public:
+  public:
     AbrReader(std::span<const uint8_t> bytes, int tintMode, std::vector<brush>& tips,
               std::vector<SettingsList>& settings, std::ostream& log)
         : m_file(bytes), m_tintMode(tintMode), m_tips(tips), m_settings(settings), m_log(log) {}
 
     int Read(const std::string& path, int& version);
 
-private:
+  private:
     int Fail(int code, std::string_view message) {
         m_log << message;
         return code;
@@ -185,7 +187,8 @@ int AbrReader::ReadSectioned(int& subVersion, int& count) {
     auto sub = m_file.I16();
     if (!sub) return Fail(kAbrCorrupted, kMsgCorrupted);
     subVersion = *sub;
-    if (!abr_reach_8BIM_section(m_file, kKeySamples, kSectionsStart)) return Fail(kAbrUnsupported, kMsgUnsupportedFile);
+    if (!abr_reach_8BIM_section(m_file, kKeySamples, kSectionsStart))
+        return Fail(kAbrUnsupported, kMsgUnsupportedFile);
     const int64_t end = int64_t{*m_file.I32()} + static_cast<int64_t>(m_file.Position());
     for (int number = 1; static_cast<int64_t>(m_file.Position()) < end; ++number) {
         brush tip;
@@ -226,8 +229,8 @@ void AbrReader::ReadPresetTips(int& attempts) {
         brush tip;
         ++attempts;
         if (load_brush_v6v10(m_file, 0, m_tintMode, tip, true) == kAbrOk) {
-            m_log << "found brush with dimensions " << tip.width << "x" << tip.height << " and name " << tip.name
-                  << "\n";
+            m_log << "found brush with dimensions " << tip.width << "x" << tip.height << " and name "
+                  << tip.name << "\n";
             m_tips.push_back(std::move(tip));
         } else {
             m_log << kMsgUnsupportedBrush;
@@ -256,7 +259,8 @@ std::vector<uint8_t> ReadWholeFile(std::ifstream& in) {
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    if (!bytes.empty()) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!bytes.empty())
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!in) throw std::ios_base::failure("short read");
     return bytes;
 }
@@ -270,7 +274,8 @@ int TintModeFromOptions(const std::string& options) {
 }
 
 int LoadAbrBytes(std::span<const uint8_t> bytes, const std::string& path, const std::string& options,
-                 std::vector<brush>& tips, std::vector<SettingsList>& settings, int& version, std::ostream& log) {
+                 std::vector<brush>& tips, std::vector<SettingsList>& settings, int& version,
+                 std::ostream& log) {
     tips.clear();
     settings.clear();
     int result = kAbrCorrupted;

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <ostream>
 #include <string_view>
 
@@ -47,10 +47,14 @@ bool IsFolder(const std::string& path) {
 
 unsigned EntryKind(unsigned char type) {
     switch (type) {
-        case DT_REG: return kEntryFile;
-        case DT_DIR: return kEntryFolder;
-        case DT_LNK: return kEntryLink;
-        default: return 0;
+        case DT_REG:
+            return kEntryFile;
+        case DT_DIR:
+            return kEntryFolder;
+        case DT_LNK:
+            return kEntryLink;
+        default:
+            return 0;
     }
 }
 
@@ -85,8 +89,8 @@ std::string FolderWalk::OutputFolderFor(const std::string& stem, const std::stri
     for (int counter = 1; m_usedFolders.contains(Lowered(folder)); ++counter)
         folder = outFolder + "/" + name + "_" + std::to_string(counter);
     if (folder != outFolder + "/" + name)
-        m_log << "another brush file already went to '" << outFolder << "/" << name << "'; writing into '" << folder
-              << "'\n";
+        m_log << "another brush file already went to '" << outFolder << "/" << name << "'; writing into '"
+              << folder << "'\n";
     m_usedFolders.insert(Lowered(folder));
     return folder;
 }
@@ -102,7 +106,8 @@ int FolderWalk::checkFile(const std::string& folder, const std::string& name, co
 }
 
 int FolderWalk::parseDir(const std::string& input, const std::string& outFolder) {
-    const bool hasSeparator = !input.empty() && std::string_view("/:\\").find(input.back()) != std::string_view::npos;
+    const bool hasSeparator =
+        !input.empty() && std::string_view("/:\\").find(input.back()) != std::string_view::npos;
     const std::string prefix = hasSeparator ? input : input + "/";
     DirParser listing(input);
     if (!listing.Entries().empty()) {

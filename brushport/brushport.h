@@ -21,11 +21,11 @@ struct DirParserEntry {
 /// The entries of one folder in the order the system reads them: files, folders ("." and ".."
 /// included) and symbolic links; other kinds are left out. Empty when `path` is no readable folder.
 class DirParser {
-public:
+  public:
     explicit DirParser(const std::string& path) { GetDir(path); }
     const std::vector<DirParserEntry>& Entries() const { return m_entries; }
 
-private:
+  private:
     void GetDir(const std::string& path);
     std::vector<DirParserEntry> m_entries;
 };
@@ -36,7 +36,7 @@ bool makePath(const std::string& path);
 /// One run over an input tree. Remembers the output folders it gave, so that two brush files of the
 /// same name in different folders do not write into one folder.
 class FolderWalk {
-public:
+  public:
     FolderWalk(std::string options, std::ostream& log) : m_options(std::move(options)), m_log(log) {}
 
     /// Walks `input` (a folder, or one brush file); 0, or -1 when it is neither.
@@ -46,7 +46,7 @@ public:
     /// The output folder for a brush file stem, kept inside `outFolder` and unused in this run.
     std::string OutputFolderFor(const std::string& stem, const std::string& outFolder);
 
-private:
+  private:
     std::string m_options;
     std::ostream& m_log;
     std::set<std::string> m_usedFolders;

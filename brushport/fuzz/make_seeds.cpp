@@ -29,7 +29,11 @@ int main(int argc, char** argv) {
     d.List("Brsh", 2);
     BrushObject(d, u"One", 5, raw.id);
     BrushObject(d, u"Two", 6);
-    d.Object("szVr", "brVr", 2).Long("bVTy", 2).Enum("Md  ", "BlnM", "Nrml").Bool("flipX", 1).Double("Angl", -4.5);
+    d.Object("szVr", "brVr", 2)
+        .Long("bVTy", 2)
+        .Enum("Md  ", "BlnM", "Nrml")
+        .Bool("flipX", 1)
+        .Double("Angl", -4.5);
     d.RawData("data", "xyz");
     DescriptorWriter preset;
     preset.Text("Nm  ", u"P").Object("Brsh", "sampledBrush", 1).Text("sampledData", u"x");

@@ -59,7 +59,8 @@ TipSpec PatternTip(int32_t width, int32_t height, uint8_t compression, int seed)
     tip.right = width;
     tip.compression = compression;
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) tip.samples.push_back(static_cast<uint8_t>((x * 7 + y * 13 + seed) & 255));
+        for (int32_t x = 0; x < width; ++x)
+            tip.samples.push_back(static_cast<uint8_t>((x * 7 + y * 13 + seed) & 255));
     return tip;
 }
 
@@ -83,7 +84,8 @@ void PackRow(ByteWriter& w, const uint8_t* row, size_t n) {
         }
         size_t literal = 1;
         while (i + literal < n && literal < 128 &&
-               !(i + literal + 2 < n && row[i + literal] == row[i + literal + 1] && row[i + literal] == row[i + literal + 2]))
+               !(i + literal + 2 < n && row[i + literal] == row[i + literal + 1] &&
+                 row[i + literal] == row[i + literal + 2]))
             ++literal;
         w.U8(static_cast<uint8_t>(literal - 1));
         for (size_t k = 0; k < literal; ++k) w.U8(row[i + k]);
@@ -175,7 +177,8 @@ DescriptorWriter& DescriptorWriter::Bool(const std::string& key, uint8_t v) {
     return *this;
 }
 
-DescriptorWriter& DescriptorWriter::Enum(const std::string& key, const std::string& typeId, const std::string& valueId) {
+DescriptorWriter& DescriptorWriter::Enum(const std::string& key, const std::string& typeId,
+                                         const std::string& valueId) {
     KeyAndType(key, "enum");
     Key(typeId);
     Key(valueId);
@@ -200,7 +203,8 @@ DescriptorWriter& DescriptorWriter::List(const std::string& key, int32_t count) 
     return *this;
 }
 
-DescriptorWriter& DescriptorWriter::Object(const std::string& key, const std::string& classId, int32_t count) {
+DescriptorWriter& DescriptorWriter::Object(const std::string& key, const std::string& classId,
+                                           int32_t count) {
     KeyAndType(key, "Objc");
     ObjectHeader(classId, count);
     return *this;
@@ -214,7 +218,9 @@ DescriptorWriter& DescriptorWriter::ListObject(const std::string& classId, int32
 
 DescriptorWriter& BrushObject(DescriptorWriter& d, const std::u16string& name, double diameter,
                               const std::string& tipId) {
-    d.ListObject("brushPreset", 2).Text("Nm  ", name).Object("Brsh", tipId.empty() ? "computedBrush" : "sampledBrush", 2);
+    d.ListObject("brushPreset", 2)
+        .Text("Nm  ", name)
+        .Object("Brsh", tipId.empty() ? "computedBrush" : "sampledBrush", 2);
     d.UnitFloat("Dmtr", diameter);
     if (!tipId.empty()) d.Text("sampledData", std::u16string(tipId.begin(), tipId.end()));
     return d;

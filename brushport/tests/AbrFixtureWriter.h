@@ -12,7 +12,7 @@ namespace abrtest {
 using Bytes = std::vector<uint8_t>;
 
 class ByteWriter {
-public:
+  public:
     ByteWriter& U8(uint8_t v);
     ByteWriter& I16(int16_t v);
     ByteWriter& I32(int32_t v);
@@ -27,7 +27,7 @@ public:
     size_t Size() const { return m_bytes.size(); }
     const Bytes& Data() const { return m_bytes; }
 
-private:
+  private:
     Bytes m_bytes;
 };
 
@@ -37,8 +37,8 @@ struct TipSpec {
     int16_t depth = 8;
     uint8_t compression = 0;  // 0 raw, else PackBits
     Bytes samples;
-    std::u16string name;  // version 2 files
-    std::string id;       // 36 characters in sectioned and preset files; empty writes no "$"
+    std::u16string name;            // version 2 files
+    std::string id;                 // 36 characters in sectioned and preset files; empty writes no "$"
     std::optional<Bytes> fileData;  // written in place of the samples when set
 };
 
@@ -58,7 +58,7 @@ void OldTipRecord(ByteWriter& w, int16_t version, const TipSpec& tip);
 
 /// Descriptor items, written flat in file order.
 class DescriptorWriter {
-public:
+  public:
     DescriptorWriter& Long(const std::string& key, int32_t v);
     DescriptorWriter& UnitFloat(const std::string& key, double v, const std::string& unit = "#Pxl");
     DescriptorWriter& Double(const std::string& key, double v);
@@ -75,7 +75,7 @@ public:
     ByteWriter& Writer() { return m_w; }
     const Bytes& Data() const { return m_w.Data(); }
 
-private:
+  private:
     void Key(const std::string& key);
     void ObjectHeader(const std::string& classId, int32_t count);
     ByteWriter m_w;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <future>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AbrFixtureWriter.h"
@@ -55,7 +55,9 @@ inline ReadResult ReadWithin(const Bytes& bytes, const std::string& options = ""
 }
 
 inline void ExpectDefined(const ReadResult& r) {
-    EXPECT_TRUE(r.result == abraxa::kAbrOk || r.result == abraxa::kAbrUnsupported || r.result == abraxa::kAbrCorrupted) << r.result;
+    EXPECT_TRUE(r.result == abraxa::kAbrOk || r.result == abraxa::kAbrUnsupported ||
+                r.result == abraxa::kAbrCorrupted)
+        << r.result;
     EXPECT_FALSE(r.log.empty());
     if (r.result != abraxa::kAbrOk) {
         EXPECT_TRUE(r.tips.empty());

@@ -38,16 +38,30 @@ TEST(AbrDescriptor, ItemTable) {
         {"doub -45.5", [](auto& d) { d.Double("Angl", -45.5); }, {"Angl", "doub", "-45.50"}},
         {"long", [](auto& d) { d.Long("fStp", -7); }, {"fStp", "long", "-7"}},
         {"enum", [](auto& d) { d.Enum("Md  ", "BlnM", "Nrml"); }, {"Md  ", "enum", "BlnM Nrml"}},
-        {"enum long ids", [](auto& d) { d.Enum("mode", "blendMode", "colorBurn"); }, {"mode", "enum", "blendMode colorBurn"}},
+        {"enum long ids",
+         [](auto& d) { d.Enum("mode", "blendMode", "colorBurn"); },
+         {"mode", "enum", "blendMode colorBurn"}},
         {"TEXT", [](auto& d) { d.Text("Nm  ", u"Soft 10"); }, {"Nm  ", "TEXT", "Soft 10"}},
         {"TEXT accents", [](auto& d) { d.Text("Nm  ", u"caf\u00e9"); }, {"Nm  ", "TEXT", "caf\xc3\xa9"}},
         {"TEXT pair", [](auto& d) { d.Text("Nm  ", u"\U0001F58C"); }, {"Nm  ", "TEXT", "\xf0\x9f\x96\x8c"}},
-        {"TEXT lone surrogate", [](auto& d) { d.Text("Nm  ", u"a\xd800" "b"); }, {"Nm  ", "TEXT", "a\xef\xbf\xbd" "b"}},
-        {"TEXT trailing zero", [](auto& d) { d.Text("Nm  ", std::u16string(u"ab\0", 3)); }, {"Nm  ", "TEXT", "ab"}},
+        {"TEXT lone surrogate",
+         [](auto& d) {
+             d.Text("Nm  ",
+                    u"a\xd800"
+                    "b");
+         },
+         {"Nm  ", "TEXT",
+          "a\xef\xbf\xbd"
+          "b"}},
+        {"TEXT trailing zero",
+         [](auto& d) { d.Text("Nm  ", std::u16string(u"ab\0", 3)); },
+         {"Nm  ", "TEXT", "ab"}},
         {"tdta", [](auto& d) { d.RawData("data", std::string("a\x01\"", 3)); }, {"data", "tdta", "a\x01\""}},
         {"VlLs", [](auto& d) { d.List("Brsh", 3); }, {"Brsh", "VlLs", "3"}},
         {"Objc", [](auto& d) { d.Object("Brsh", "computedBrush", 8); }, {"Brsh", "Objc", "computedBrush 8"}},
-        {"long key", [](auto& d) { d.UnitFloat("minimumRoundness", 25, "#Prc"); }, {"minimumRoundness", "UntF", "25.00"}},
+        {"long key",
+         [](auto& d) { d.UnitFloat("minimumRoundness", 25, "#Prc"); },
+         {"minimumRoundness", "UntF", "25.00"}},
         {"list object", [](auto& d) { d.ListObject("brushPreset", 12); }, {"Objc", "Objc", "brushPreset 12"}},
     };
     for (const auto& c : cases) {
@@ -75,11 +89,13 @@ TEST(AbrDescriptor, UnknownTypeAndShortItemsEndTheReadingKeepingWhatCameBefore) 
         {"unit float list", [](auto& d) { d.KeyAndType("pts ", "UnFl"); }, 1},
         {"double cut short", [](auto& d) { d.KeyAndType("Angl", "doub").Writer().I32(0); }, 1},
         {"key length past the end", [](auto& d) { d.Writer().I32(0x7fffffff).Raw("abc"); }, 1},
-        {"text count past the end", [](auto& d) { d.KeyAndType("Nm  ", "TEXT").Writer().I32(0x7fffffff).I16(65); }, 1},
+        {"text count past the end",
+         [](auto& d) { d.KeyAndType("Nm  ", "TEXT").Writer().I32(0x7fffffff).I16(65); }, 1},
         {"negative text count", [](auto& d) { d.KeyAndType("Nm  ", "TEXT").Writer().I32(-5); }, 2},
         {"raw data past the end", [](auto& d) { d.KeyAndType("data", "tdta").Writer().I32(1 << 30); }, 1},
         {"object name past the end", [](auto& d) { d.Writer().Raw("Objc").I32(0x40000000); }, 1},
-        {"enum value cut short", [](auto& d) { d.KeyAndType("Md  ", "enum").Writer().I32(0).Raw("BlnM").I32(9).Raw("Nr"); }, 1},
+        {"enum value cut short",
+         [](auto& d) { d.KeyAndType("Md  ", "enum").Writer().I32(0).Raw("BlnM").I32(9).Raw("Nr"); }, 1},
         {"three bytes", [](auto& d) { d.Writer().Raw("Obj"); }, 1},
     };
     for (const auto& e : endings) {
@@ -91,7 +107,9 @@ TEST(AbrDescriptor, UnknownTypeAndShortItemsEndTheReadingKeepingWhatCameBefore) 
         ASSERT_EQ(lists.size(), 1u);
         ASSERT_EQ(lists[0].size(), e.items);
         EXPECT_EQ(lists[0][0].value, "4");
-        if (e.items == 2) EXPECT_EQ(lists[0][1].value, "");  // a negative count is an empty text
+        if (e.items == 2) {
+            EXPECT_EQ(lists[0][1].value, "");  // a negative count is an empty text
+        }
     }
 }
 

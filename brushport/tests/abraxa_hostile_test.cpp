@@ -19,7 +19,8 @@ constexpr size_t kV6SampLength = 4 + 8;  // the "samp" length field
 constexpr size_t kFirstTplRecord = 12 + 12;
 
 Bytes WithI32(Bytes bytes, size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (24 - 8 * i));
     return bytes;
 }
 
@@ -67,36 +68,48 @@ std::vector<HostileCase> HostileCases() {
     Bytes hugeNameFile = WithI32(OldFormatFile(2, {hugeName}), 4 + 2 + 4 + 4 + 2, 0x7fffffff);
     return {
         {"v6 record length negative", WithI32(v6, kFirstV6Record, -8), kAbrCorrupted, "file is corrupted", 0},
-        {"v6 record length past the end", WithI32(v6, kFirstV6Record, 0x7ffffff0), kAbrCorrupted, "file is corrupted", 0},
-        {"v6 samp length negative", WithI32(v6, kV6SampLength, -100), kAbrOk, "t.abr: ABR format 6.2 with 0 brushes", 0},
+        {"v6 record length past the end", WithI32(v6, kFirstV6Record, 0x7ffffff0), kAbrCorrupted,
+         "file is corrupted", 0},
+        {"v6 samp length negative", WithI32(v6, kV6SampLength, -100), kAbrOk,
+         "t.abr: ABR format 6.2 with 0 brushes", 0},
         {"v6 samp length huge", WithI32(v6, kV6SampLength, 0x7fffffff), kAbrCorrupted, "found brush #1", 0},
         {"block length negative before samp",
          ByteWriter().I16(6).I16(2).Raw("8BIMpatt").I32(-12).Raw("8BIMsamp").I32(0).Data(), kAbrUnsupported,
          "found unsupported file format", 0},
         {"old record size negative", WithI32(old, 6, -6), kAbrCorrupted, "file is corrupted", 0},
-        {"old count beyond the records", WithI32(old, 0, (1 << 16) | 9), kAbrCorrupted, "file is corrupted", 0},
-        {"tpl record length negative", WithI32(tpl, kFirstTplRecord, -4), kAbrOk, "found unsupported brush type", 1},
-        {"tpl tips section huge", WithI32(tpl, kFirstTplRecord - 4, 0x7fffffff), kAbrOk, "found brush with", 2},
+        {"old count beyond the records", WithI32(old, 0, (1 << 16) | 9), kAbrCorrupted, "file is corrupted",
+         0},
+        {"tpl record length negative", WithI32(tpl, kFirstTplRecord, -4), kAbrOk,
+         "found unsupported brush type", 1},
+        {"tpl tips section huge", WithI32(tpl, kFirstTplRecord - 4, 0x7fffffff), kAbrOk, "found brush with",
+         2},
         {"v6 left far negative", V6File(2, {WithId(Bounds(0, INT32_MIN, 2, 100), 2), good}, nullptr), kAbrOk,
          "found unsupported brush type", 1},
-        {"v6 top far negative", V6File(2, {WithId(Bounds(INT32_MIN, 0, INT32_MAX, 2), 2), good}, nullptr), kAbrOk,
-         "found unsupported brush type", 1},
+        {"v6 top far negative", V6File(2, {WithId(Bounds(INT32_MIN, 0, INT32_MAX, 2), 2), good}, nullptr),
+         kAbrOk, "found unsupported brush type", 1},
         {"v6 bottom above top", V6File(2, {WithId(Bounds(10, 0, 2, 2), 2), good}, nullptr), kAbrOk,
          "found unsupported brush type", 1},
-        {"v6 empty tip", V6File(2, {WithId(Bounds(0, 0, 0, 2), 2), good}, nullptr), kAbrOk, "found unsupported brush type", 1},
-        {"v6 depth 1", V6File(2, {WithId(Bounds(0, 0, 2, 2, 1), 2), good}, nullptr), kAbrOk, "found unsupported brush type", 1},
-        {"v6 depth 0", V6File(2, {WithId(Bounds(0, 0, 2, 2, 0), 2), good}, nullptr), kAbrOk, "found unsupported brush type", 1},
-        {"v6 depth 32", V6File(2, {WithId(Bounds(0, 0, 1, 1, 32), 2), good}, nullptr), kAbrOk, "found unsupported brush type", 1},
-        {"v6 depth 33", V6File(2, {WithId(Bounds(0, 0, 1, 1, 33), 2), good}, nullptr), kAbrCorrupted, "file is corrupted", 0},
+        {"v6 empty tip", V6File(2, {WithId(Bounds(0, 0, 0, 2), 2), good}, nullptr), kAbrOk,
+         "found unsupported brush type", 1},
+        {"v6 depth 1", V6File(2, {WithId(Bounds(0, 0, 2, 2, 1), 2), good}, nullptr), kAbrOk,
+         "found unsupported brush type", 1},
+        {"v6 depth 0", V6File(2, {WithId(Bounds(0, 0, 2, 2, 0), 2), good}, nullptr), kAbrOk,
+         "found unsupported brush type", 1},
+        {"v6 depth 32", V6File(2, {WithId(Bounds(0, 0, 1, 1, 32), 2), good}, nullptr), kAbrOk,
+         "found unsupported brush type", 1},
+        {"v6 depth 33", V6File(2, {WithId(Bounds(0, 0, 1, 1, 33), 2), good}, nullptr), kAbrCorrupted,
+         "file is corrupted", 0},
         {"v6 depth negative", V6File(2, {WithId(Bounds(0, 0, 1, 1, -8), 2), good}, nullptr), kAbrOk,
          "found unsupported brush type", 1},
-        {"v6 raw data past the record", V6File(2, {WithId(tinyRaw, 2)}, nullptr), kAbrCorrupted, "file is corrupted", 0},
+        {"v6 raw data past the record", V6File(2, {WithId(tinyRaw, 2)}, nullptr), kAbrCorrupted,
+         "file is corrupted", 0},
         {"v6 PackBits beyond any expansion", V6File(2, {WithId(overExpanding, 2)}, nullptr), kAbrCorrupted,
          "file is corrupted", 0},
         {"old PackBits rows decode long", OldFormatFile(1, {longRows}), kAbrOk, "t.abr", 1},
         {"old PackBits rows decode short", OldFormatFile(1, {shortRows}), kAbrOk, "t.abr", 1},
         {"old PackBits rows run out", OldFormatFile(1, {runsOut}), kAbrCorrupted, "file is corrupted", 0},
-        {"old width beyond any tip", OldFormatFile(1, {Bounds(0, 0, 1, 0x40000000)}), kAbrOk, "found unsupported brush type", 0},
+        {"old width beyond any tip", OldFormatFile(1, {Bounds(0, 0, 1, 0x40000000)}), kAbrOk,
+         "found unsupported brush type", 0},
         {"v2 name count huge", hugeNameFile, kAbrCorrupted, "file is corrupted", 0},
     };
 }

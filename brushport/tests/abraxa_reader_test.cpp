@@ -18,7 +18,9 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes TwoBrushDescriptor(const std::string& id1, const std::string& id2) {
     DescriptorWriter d;
@@ -38,22 +40,26 @@ struct DispatchCase {
 
 TEST(AbrDispatch, FormatsAndSignatures) {
     const std::vector<DispatchCase> cases = {
-        {"version 3", ByteWriter().I16(3).I16(0).Data(), kAbrUnsupported, 3, "found unsupported ABR format 3.0\n"},
-        {"version 13", ByteWriter().I16(13).I16(1).Data(), kAbrUnsupported, 13, "found unsupported ABR format 13.0\n"},
+        {"version 3", ByteWriter().I16(3).I16(0).Data(), kAbrUnsupported, 3,
+         "found unsupported ABR format 3.0\n"},
+        {"version 13", ByteWriter().I16(13).I16(1).Data(), kAbrUnsupported, 13,
+         "found unsupported ABR format 13.0\n"},
         {"8BIM", Text("8BIMsamp"), kAbrUnsupported, 14402, "found unsupported ABR format 14402.18765\n"},
         {"8B and nothing more", Text("8B"), kAbrUnsupported, 14402, "found unsupported ABR format 14402.0\n"},
         {"empty", {}, kAbrCorrupted, 0, "file is corrupted\n"},
         {"one byte", {1}, kAbrCorrupted, 0, "file is corrupted\n"},
-        {"v1 count 0", ByteWriter().I16(1).I16(0).Data(), kAbrOk, 1, "t.abr: ABR format 1.0 with 0 brushes\n"},
-        {"v1 count 1", OldFormatFile(1, {PatternTip(3, 2)}), kAbrOk, 1, "t.abr: ABR format 1.0 with 1 brush\n"},
+        {"v1 count 0", ByteWriter().I16(1).I16(0).Data(), kAbrOk, 1,
+         "t.abr: ABR format 1.0 with 0 brushes\n"},
+        {"v1 count 1", OldFormatFile(1, {PatternTip(3, 2)}), kAbrOk, 1,
+         "t.abr: ABR format 1.0 with 1 brush\n"},
         {"v2 count 2", OldFormatFile(2, {PatternTip(3, 2), PatternTip(1, 1)}), kAbrOk, 2,
          "t.abr: ABR format 2.0 with 2 brushes\n"},
-        {"v6 without samp", Concat({ByteWriter().I16(6).I16(2).Raw("8BIMpatt").I32(0).Data()}), kAbrUnsupported, 6,
-         "found unsupported file format\n"},
+        {"v6 without samp", Concat({ByteWriter().I16(6).I16(2).Raw("8BIMpatt").I32(0).Data()}),
+         kAbrUnsupported, 6, "found unsupported file format\n"},
         {"v6 with nothing after the version", ByteWriter().I16(6).I16(2).Data(), kAbrUnsupported, 6,
          "found unsupported file format\n"},
-        {"TPL without tppa", ByteWriter().Raw("8BTP").I16(1).I16(0).I32(0).Raw("8BIMtptp").I32(0).Data(), kAbrOk,
-         14402, "t.abr: TPL with 0 brushes\n"},
+        {"TPL without tppa", ByteWriter().Raw("8BTP").I16(1).I16(0).I32(0).Raw("8BIMtptp").I32(0).Data(),
+         kAbrOk, 14402, "t.abr: TPL with 0 brushes\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +114,8 @@ TEST(AbrOldFormat, Version2NamesKeepEveryByteThatIsNotZero) {
 TEST(AbrOldFormat, PackBitsTipEqualsRawTip) {
     TipSpec raw = PatternTip(40, 9);
     raw.samples.assign(raw.samples.size(), 0);
-    for (size_t i = 0; i < raw.samples.size(); i += 3) raw.samples[i] = static_cast<uint8_t>(i);  // runs and literals
+    for (size_t i = 0; i < raw.samples.size(); i += 3)
+        raw.samples[i] = static_cast<uint8_t>(i);  // runs and literals
     TipSpec packed = raw;
     packed.compression = 1;
     ReadResult r = Read(OldFormatFile(2, {raw, packed}));
@@ -169,7 +176,8 @@ TEST(AbrOldFormat, RecordPastTheEndIsCorrupted) {
 }
 
 TEST(AbrTint, OptionsChooseBlackOrWhiteTips) {
-    const std::vector<std::pair<std::string, uint8_t>> cases = {{"", 0}, {"-i", 255}, {"-j", 255}, {"-ij", 255}, {"-x", 0}};
+    const std::vector<std::pair<std::string, uint8_t>> cases = {
+        {"", 0}, {"-i", 255}, {"-j", 255}, {"-ij", 255}, {"-x", 0}};
     for (const auto& [options, colour] : cases) {
         SCOPED_TRACE(options);
         ReadResult r = Read(OldFormatFile(1, {PatternTip(2, 2)}), options);
@@ -198,8 +206,9 @@ TEST(AbrSectioned, TipsAndBrushObjectsBySubVersion) {
         EXPECT_EQ(r.settings[0][0].key, "Objc");
         EXPECT_EQ(r.settings[0][0].value, "brushPreset 2");
         EXPECT_EQ(r.settings[1][1].value, "Second");
-        EXPECT_EQ(r.log, "found brush #1 with dimensions 4x3 and name " + a.id + "\nfound brush #2 with dimensions 6x5 and name " +
-                             b.id + "\nt.abr: ABR format 6." + std::to_string(sub) + " with 2 brushes\n");
+        EXPECT_EQ(r.log, "found brush #1 with dimensions 4x3 and name " + a.id +
+                             "\nfound brush #2 with dimensions 6x5 and name " + b.id +
+                             "\nt.abr: ABR format 6." + std::to_string(sub) + " with 2 brushes\n");
     }
 }
 
@@ -256,7 +265,8 @@ TEST(AbrPreset, TipsAndPresetsAreRead) {
     ASSERT_EQ(r.settings.size(), 2u);
     EXPECT_EQ(r.settings[0][0].value, "Pencil");
     EXPECT_EQ(r.settings[1][1].value, "3");
-    EXPECT_EQ(r.log, "found brush with dimensions 3x2 and name " + a.id + "\nfound brush with dimensions 2x2 and name " + b.id +
+    EXPECT_EQ(r.log, "found brush with dimensions 3x2 and name " + a.id +
+                         "\nfound brush with dimensions 2x2 and name " + b.id +
                          "\nt.abr: TPL with 2 brushes\n");
 }
 
@@ -268,6 +278,27 @@ TEST(AbrPreset, RecordWithoutIdentifierIsSkipped) {
     ASSERT_EQ(r.tips.size(), 1u);
     EXPECT_EQ(r.tips[0].name, good.id);
     EXPECT_EQ(r.log.substr(0, 29), "found unsupported brush type\n");
+}
+
+TEST(AbrPreset, SettingsAreFoundOnlyInTheWindowsAtTheEnd) {
+    TipSpec big = PatternTip(800, 700);  // 560,000 bytes: the file is longer than the search window
+    big.id = TipId(4);
+    DescriptorWriter preset;
+    preset.Text("Nm  ", u"Big").Long("Cnt ", 2);
+    Bytes near = TplFile({big}, {preset.Data()});
+    ReadResult r = Read(near);
+    ASSERT_EQ(r.result, kAbrOk);
+    EXPECT_EQ(r.tips.size(), 1u);
+    ASSERT_EQ(r.settings.size(), 1u);
+    EXPECT_EQ(r.settings[0][0].value, "Big");
+
+    // 500,000 bytes after the settings start: "tptp" now lies before the last 499,990 bytes.
+    Bytes far = near;
+    far.insert(far.end(), 500000, 0);
+    r = Read(far);
+    ASSERT_EQ(r.result, kAbrOk);
+    EXPECT_EQ(r.tips.size(), 1u);
+    EXPECT_TRUE(r.settings.empty());
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "AbrFixtureWriter.h"
 #include "AbrDescriptor.h"
+#include "AbrFixtureWriter.h"
 #include "BrushWriter.h"
 #include "TempFolder.h"
 
@@ -51,11 +51,14 @@ Conversion Convert(const std::string& file, const std::string& out, const std::s
 std::vector<std::string> Names(const std::vector<SettingsList>& lists, const std::string& base) {
     std::set<std::string> given;
     std::vector<std::string> names;
-    for (const auto& list : lists) names.push_back(abraxa::UniqueName(abraxa::BrushFileName(list, base), base, given));
+    for (const auto& list : lists)
+        names.push_back(abraxa::UniqueName(abraxa::BrushFileName(list, base), base, given));
     return names;
 }
 
-SettingsList Named(const std::string& name) { return {BrushParam{"Nm  ", "TEXT", name}}; }
+SettingsList Named(const std::string& name) {
+    return {BrushParam{"Nm  ", "TEXT", name}};
+}
 
 struct NamingCase {
     const char* name;
@@ -67,12 +70,18 @@ struct NamingCase {
 TEST(BrushNames, NamingAndUniqueness) {
     const std::vector<NamingCase> cases = {
         {"named", "Soft", {Named("Round 19")}, {"Soft_Round_19"}},
-        {"repeated", "Soft", {Named("Round"), Named("Round"), Named("Round")}, {"Soft_Round", "Soft_Round_0", "Soft_Round_1"}},
+        {"repeated",
+         "Soft",
+         {Named("Round"), Named("Round"), Named("Round")},
+         {"Soft_Round", "Soft_Round_0", "Soft_Round_1"}},
         {"unnamed", "Soft", {Named(""), Named(""), Named("")}, {"Soft_000", "Soft_001", "Soft_002"}},
         {"base with spaces", "My Set", {Named(""), Named("Round")}, {"My Set_000", "My_Set_Round"}},
         {"resource name", "base", {Named("$$$/Presets/Brushes/Soft=Soft Round")}, {"base_Soft_Round"}},
         {"single space is no name", "b", {Named(" "), SettingsList{}}, {"b_000", "b_001"}},
-        {"second name item after an empty one", "b", {{{"Nm  ", "TEXT", ""}, {"Nm  ", "TEXT", "Tip"}}}, {"b_Tip"}},
+        {"second name item after an empty one",
+         "b",
+         {{{"Nm  ", "TEXT", ""}, {"Nm  ", "TEXT", "Tip"}}},
+         {"b_Tip"}},
         {"dropped bytes", "b", {Named("Ro\x01und \xc3\xa9~\x7f<>|?*:\\/'x")}, {"b_Round_x"}},
         {"three spaces leave two underscores", "b", {Named("a   b")}, {"b_a__b"}},
         {"empty name given twice", "b", {Named("000"), Named("")}, {"b_000", "b_001"}},
@@ -101,7 +110,8 @@ TEST(BrushNames, ReplaceGoesOnAfterEachReplacement) {
 
 TEST(BrushCanvas, SideTable) {
     const std::vector<std::tuple<int, int, int64_t>> cases = {
-        {100, 50, 141}, {50, 100, 141}, {1, 1, 1}, {707, 707, 999}, {708, 3, 1001}, {16384, 1, 23170}, {2, 2, 2}};
+        {100, 50, 141}, {50, 100, 141},    {1, 1, 1}, {707, 707, 999},
+        {708, 3, 1001}, {16384, 1, 23170}, {2, 2, 2}};
     for (const auto& [w, h, side] : cases) EXPECT_EQ(abraxa::CanvasSide(w, h), side) << w << "x" << h;
 }
 
@@ -110,12 +120,15 @@ TEST(BrushCanvas, TipIsCentredOnATransparentSquare) {
     tip.width = 100;
     tip.height = 50;
     tip.pixels.assign(100 * 50 * 4, 0);
-    for (size_t i = 0; i < tip.pixels.size(); i += 4) tip.pixels[i + 3] = static_cast<uint8_t>(1 + (i / 4) % 200);
+    for (size_t i = 0; i < tip.pixels.size(); i += 4)
+        tip.pixels[i + 3] = static_cast<uint8_t>(1 + (i / 4) % 200);
     int64_t side = 0;
     auto canvas = abraxa::BuildTipCanvas(tip, side);
     ASSERT_EQ(side, 141);
-    auto alphaAt = [&](int64_t row, int64_t col) { return canvas[static_cast<size_t>((row * side + col) * 4 + 3)]; };
-    EXPECT_EQ(alphaAt(45, 20), 1);        // the tip's top-left pixel
+    auto alphaAt = [&](int64_t row, int64_t col) {
+        return canvas[static_cast<size_t>((row * side + col) * 4 + 3)];
+    };
+    EXPECT_EQ(alphaAt(45, 20), 1);  // the tip's top-left pixel
     EXPECT_EQ(alphaAt(45, 21), 2);
     EXPECT_EQ(alphaAt(45 + 49, 20 + 99), tip.pixels[(49 * 100 + 99) * 4 + 3]);
     size_t covered = 0;
@@ -132,7 +145,8 @@ TEST(BrushJson, Version2BrushWritesPngAndExactJson) {
     WriteFile(dir / "Soft.abr", OldFormatFile(2, {tip}));
     Conversion c = Convert(dir / "Soft.abr", dir.Path(), "-i");
     EXPECT_EQ(c.result, 0);
-    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"Soft.abr", "Soft_Round_19.json", "Soft_Round_19.png"}));
+    EXPECT_EQ(Listing(dir.Path()),
+              (std::vector<std::string>{"Soft.abr", "Soft_Round_19.json", "Soft_Round_19.png"}));
     EXPECT_EQ(ReadText(dir / "Soft_Round_19.json"), Json("0", "") + std::string(1, '\0'));
     EXPECT_NE(c.log.find("saving brush #1 to file 'Soft_Round_19.json'\n"), std::string::npos);
 
@@ -143,7 +157,8 @@ TEST(BrushJson, Version2BrushWritesPngAndExactJson) {
     ASSERT_EQ(h, 7u);
     // Top-left of the tip at row 3 - 1 = 2, column 3 - 2 = 1; white with the sample as alpha.
     const size_t at = (2 * 7 + 1) * 4;
-    EXPECT_EQ(std::vector<uint8_t>(png.begin() + at, png.begin() + at + 4), (std::vector<uint8_t>{255, 255, 255, tip.samples[0]}));
+    EXPECT_EQ(std::vector<uint8_t>(png.begin() + at, png.begin() + at + 4),
+              (std::vector<uint8_t>{255, 255, 255, tip.samples[0]}));
     EXPECT_EQ(std::vector<uint8_t>(png.begin(), png.begin() + 4), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
@@ -159,24 +174,42 @@ TEST(BrushJson, MappingTable) {
          "\t\"BrushTipShape_Size\": \"25.00\",\n"},
         {"size control 2", [](auto& d) { d.Object("szVr", "brVr", 1).Long("bVTy", 2); },
          "\t\"ShapeDynamics_SizeControl\": \"Pen Pressure\",\n"},
-        {"controls", [](auto& d) {
-             d.Object("opVr", "brVr", 1).Long("bVTy", 0).Long("bVTy", 1).Long("bVTy", 3).Long("bVTy", 4).Long("bVTy", 5);
+        {"controls",
+         [](auto& d) {
+             d.Object("opVr", "brVr", 1)
+                 .Long("bVTy", 0)
+                 .Long("bVTy", 1)
+                 .Long("bVTy", 3)
+                 .Long("bVTy", 4)
+                 .Long("bVTy", 5);
              d.Long("bVTy", 6).Long("bVTy", 7).Long("bVTy", -1);
          },
          "\t\"Transfer_OpacityControl\": \"None\",\n\t\"Transfer_OpacityControl\": \"Fade Out\",\n"
          "\t\"Transfer_OpacityControl\": \"Pen Tilt\",\n\t\"Transfer_OpacityControl\": \"None\",\n"
          "\t\"Transfer_OpacityControl\": \"None\",\n\t\"Transfer_OpacityControl\": \"Direction\",\n"
          "\t\"Transfer_OpacityControl\": \"Direction\",\n\t\"Transfer_OpacityControl\": \"None\",\n"},
-        {"flipX once", [](auto& d) { d.Object("Brsh", "sampledBrush", 2).Bool("flipX", 1).Bool("flipX", 0).Bool("flipY", 0); },
+        {"flipX once",
+         [](auto& d) {
+             d.Object("Brsh", "sampledBrush", 2).Bool("flipX", 1).Bool("flipX", 0).Bool("flipY", 0);
+         },
          "\t\"BrushTipShape_FlipX\": \"1\",\n\t\"BrushTipShape_FlipY\": \"0\",\n"},
-        {"dual brush", [](auto& d) {
+        {"dual brush",
+         [](auto& d) {
              d.Object("dualBrush", "dualBrush", 3).Bool("useDualBrush", 1).Object("Brsh", "computedBrush", 1);
-             d.UnitFloat("Dmtr", 9).Object("scatterDynamics", "brVr", 1).Long("jitter", 5).Object("clVr", "x", 1);
+             d.UnitFloat("Dmtr", 9)
+                 .Object("scatterDynamics", "brVr", 1)
+                 .Long("jitter", 5)
+                 .Object("clVr", "x", 1);
              d.UnitFloat("H   ", 7);
          },
          "\t\"ColorDynamics_HueJitter\": \"7.00\",\n"},
-        {"texture name and brush name", [](auto& d) {
-             d.Text("Nm  ", u"Top").Object("Txtr", "Ptrn", 1).Text("Nm  ", u"Paper").Object("Brsh", "b", 1).Text("Nm  ", u"x");
+        {"texture name and brush name",
+         [](auto& d) {
+             d.Text("Nm  ", u"Top")
+                 .Object("Txtr", "Ptrn", 1)
+                 .Text("Nm  ", u"Paper")
+                 .Object("Brsh", "b", 1)
+                 .Text("Nm  ", u"x");
          },
          ""},
         {"count under any object", [](auto& d) { d.Object("whatever", "w", 1).Long("Cnt ", 3); },
@@ -211,9 +244,10 @@ TEST(BrushJson, SectionedPairingByTipIdentifier) {
     WriteFile(dir / "in/Set.abr", V6File(2, {a, noId}, &d.Data()));
     Conversion c = Convert(dir / "in/Set.abr", dir.Path());
     EXPECT_EQ(c.result, 0);
-    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"Set_000.json", "Set_Computed.json", "Set_Sampled.json",
-                                                              "Set_Sampled.png", "in"}));
-    EXPECT_NE(ReadText(dir / "Set_Computed.json").find("\"BrushTipShape_Parametric\": 1,"), std::string::npos);
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"Set_000.json", "Set_Computed.json",
+                                                             "Set_Sampled.json", "Set_Sampled.png", "in"}));
+    EXPECT_NE(ReadText(dir / "Set_Computed.json").find("\"BrushTipShape_Parametric\": 1,"),
+              std::string::npos);
     EXPECT_NE(ReadText(dir / "Set_Sampled.json").find("\"BrushTipShape_Parametric\": 0,"), std::string::npos);
     EXPECT_NE(ReadText(dir / "Set_000.json").find("\"BrushTipShape_Parametric\": 1,"), std::string::npos);
 }
@@ -264,9 +298,11 @@ TEST(BrushSettingsTable, RowsAreUniqueAndFound) {
         const auto& row = abraxa::kBrushSettings[i];
         EXPECT_TRUE(keys.insert(row.jsonKey).second) << row.jsonKey;
         fixed += row.source == abraxa::SettingSource::kFixed;
-        if (row.source == abraxa::SettingSource::kDescriptor || row.source == abraxa::SettingSource::kDescriptorOnce ||
-            row.source == abraxa::SettingSource::kAnyParent)
+        if (row.source == abraxa::SettingSource::kDescriptor ||
+            row.source == abraxa::SettingSource::kDescriptorOnce ||
+            row.source == abraxa::SettingSource::kAnyParent) {
             EXPECT_EQ(abraxa::FindDescriptorSetting(row.abrParent, row.abrKey), i) << row.jsonKey;
+        }
     }
     EXPECT_EQ(fixed, 10u);
     EXPECT_EQ(abraxa::kBrushSettings.front().source, abraxa::SettingSource::kTipFlag);

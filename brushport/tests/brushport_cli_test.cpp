@@ -49,7 +49,8 @@ RunResult RunBrushport(const std::vector<std::string>& args, const std::string& 
     close(pipeFds[1]);
     RunResult run;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<size_t>(n));
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -57,43 +58,103 @@ RunResult RunBrushport(const std::vector<std::string>& args, const std::string& 
     return run;
 }
 
-Bytes OneTipFile() { return OldFormatFile(1, {PatternTip(2, 2)}); }
+Bytes OneTipFile() {
+    return OldFormatFile(1, {PatternTip(2, 2)});
+}
 
-bool Has(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+bool Has(const std::string& path) {
+    return fs::exists(fs::symlink_status(path));
+}
 
 struct CliCase {
     const char* name;
-    std::vector<std::string> inputs;             // brush files to create under in/
-    std::vector<std::string> args;               // arguments after the program name
+    std::vector<std::string> inputs;  // brush files to create under in/
+    std::vector<std::string> args;    // arguments after the program name
     int status;
-    std::vector<std::string> present;            // paths that must exist afterwards
-    std::vector<std::string> absent;             // paths that must not
+    std::vector<std::string> present;  // paths that must exist afterwards
+    std::vector<std::string> absent;   // paths that must not
     std::string outputHas;
 };
 
 TEST(BrushportCommand, Table) {
     const std::vector<CliCase> cases = {
-        {"no arguments", {}, {}, 255, {}, {}, std::string(kBanner) + "usage: brushport abr_folder [out_folder]\n"},
-        {"output folder with slash", {"in/Soft.abr"}, {"in", "out/"}, 0, {"out/Soft/Soft_000.png", "out/Soft/Soft_000.json"}, {}, "opening file 'in/Soft.abr'"},
+        {"no arguments",
+         {},
+         {},
+         255,
+         {},
+         {},
+         std::string(kBanner) + "usage: brushport abr_folder [out_folder]\n"},
+        {"output folder with slash",
+         {"in/Soft.abr"},
+         {"in", "out/"},
+         0,
+         {"out/Soft/Soft_000.png", "out/Soft/Soft_000.json"},
+         {},
+         "opening file 'in/Soft.abr'"},
         {"no output folder", {"in/Soft.abr"}, {"in"}, 0, {"Soft/Soft_000.png"}, {}, ""},
-        {"upper-case extensions", {"in/Brushes.ABR", "in/Brush.Tpl"}, {"in", "out"}, 0, {"out/Brushes/Brushes_000.png", "out/Brush"}, {}, ""},
-        {"later extension wins", {"in/a.tpl.abr", "in/set.abr.old", "in/.abr"}, {"in", "out"}, 0, {"out/a.tpl/a.tpl_000.png", "out/set"}, {"out/.abr"}, ""},
-        {"quotes leave the file's part", {"in/It's.abr"}, {"in", "Tom's out"}, 0, {"Tom's out/Its/Its_000.png"}, {"Toms out"}, ""},
-        {"dots only stay inside", {"in/...abr"}, {"in", "out/deep"}, 0, {"out/deep/__/.._000.png"}, {"out/.._000.png"}, ""},
-        {"same name in two folders", {"in/a/Set.abr", "in/b/Set.abr"}, {"in", "out"}, 0, {"out/Set/Set_000.png", "out/Set_1/Set_000.png"}, {}, "writing into 'out/Set_1'"},
+        {"upper-case extensions",
+         {"in/Brushes.ABR", "in/Brush.Tpl"},
+         {"in", "out"},
+         0,
+         {"out/Brushes/Brushes_000.png", "out/Brush"},
+         {},
+         ""},
+        {"later extension wins",
+         {"in/a.tpl.abr", "in/set.abr.old", "in/.abr"},
+         {"in", "out"},
+         0,
+         {"out/a.tpl/a.tpl_000.png", "out/set"},
+         {"out/.abr"},
+         ""},
+        {"quotes leave the file's part",
+         {"in/It's.abr"},
+         {"in", "Tom's out"},
+         0,
+         {"Tom's out/Its/Its_000.png"},
+         {"Toms out"},
+         ""},
+        {"dots only stay inside",
+         {"in/...abr"},
+         {"in", "out/deep"},
+         0,
+         {"out/deep/__/.._000.png"},
+         {"out/.._000.png"},
+         ""},
+        {"same name in two folders",
+         {"in/a/Set.abr", "in/b/Set.abr"},
+         {"in", "out"},
+         0,
+         {"out/Set/Set_000.png", "out/Set_1/Set_000.png"},
+         {},
+         "writing into 'out/Set_1'"},
         {"one file", {"some/file.abr"}, {"some/file.abr", "out"}, 0, {"out/file/file_000.png"}, {}, ""},
-        {"not a brush file", {"notes.txt"}, {"notes.txt", "out"}, 255, {"out"}, {}, "Cannot open directory or file 'notes.txt'\n"},
+        {"not a brush file",
+         {"notes.txt"},
+         {"notes.txt", "out"},
+         255,
+         {"out"},
+         {},
+         "Cannot open directory or file 'notes.txt'\n"},
         {"missing input", {}, {"nowhere", "out"}, 255, {}, {}, "Cannot open directory or file 'nowhere'\n"},
         {"empty folder", {"in/"}, {"in", "out"}, 0, {"out"}, {}, ""},
         {"nested output folder", {"in/S.abr"}, {"in", "x/y/z"}, 0, {"x/y/z/S/S_000.png"}, {}, ""},
-        {"output folder is a file", {"in/S.abr", "plain"}, {"in", "plain"}, 255, {}, {"plain/S"}, "Cannot create/open directory 'plain'\n"},
+        {"output folder is a file",
+         {"in/S.abr", "plain"},
+         {"in", "plain"},
+         255,
+         {},
+         {"plain/S"},
+         "Cannot create/open directory 'plain'\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder dir;
         for (const auto& input : c.inputs) {
-            if (input.back() == '/') fs::create_directories(dir / input);
-            else WriteFile(dir / input, OneTipFile());
+            if (input.back() == '/')
+                fs::create_directories(dir / input);
+            else
+                WriteFile(dir / input, OneTipFile());
         }
         RunResult run = RunBrushport(c.args, dir.Path());
         EXPECT_EQ(run.status, c.status);
@@ -118,7 +179,8 @@ TEST(BrushportCommand, SymbolicLinks) {
 }
 
 TEST(BrushportCommand, OptionsReachTheReader) {
-    for (const auto& [options, colour] : std::vector<std::pair<std::string, uint8_t>>{{"-ij", 255}, {"-i", 255}, {"", 0}}) {
+    for (const auto& [options, colour] :
+         std::vector<std::pair<std::string, uint8_t>>{{"-ij", 255}, {"-i", 255}, {"", 0}}) {
         SCOPED_TRACE(options);
         TempFolder dir;
         WriteFile(dir / "in/S.abr", OneTipFile());

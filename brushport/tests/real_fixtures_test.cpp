@@ -42,26 +42,48 @@ struct FixtureCase {
 
 std::vector<FixtureCase> Cases() {
     return {
-        {"simple", "src_Soft_Round", false,
-         {{"BrushTipShape_Parametric", "1"}, {"BrushTipShape_Size", "30.00"}, {"BrushTipShape_Hardness", "0.00"},
-          {"BrushTipShape_Angle", "0.00"}, {"BrushTipShape_Roundness", "100.00"}, {"BrushTipShape_Spacing", "25.00"},
-          {"BrushTipShape_FlipX", "0"}, {"BrushTipShape_FlipY", "0"}}},
-        {"tilt", "src_test2", false,
-         {{"BrushTipShape_Parametric", "1"}, {"BrushTipShape_Size", "30.00"}, {"BrushTipShape_Hardness", "100.00"},
-          {"ShapeDynamics_SizeControl", "Pen Tilt"}, {"ShapeDynamics_SizeFade", "25"}, {"ShapeDynamics_SizeJitter", "0.00"},
-          {"ShapeDynamics_AngleControl", "None"}, {"ShapeDynamics_MinimumRoundness", "25.00"},
+        {"simple",
+         "src_Soft_Round",
+         false,
+         {{"BrushTipShape_Parametric", "1"},
+          {"BrushTipShape_Size", "30.00"},
+          {"BrushTipShape_Hardness", "0.00"},
+          {"BrushTipShape_Angle", "0.00"},
+          {"BrushTipShape_Roundness", "100.00"},
+          {"BrushTipShape_Spacing", "25.00"},
+          {"BrushTipShape_FlipX", "0"},
+          {"BrushTipShape_FlipY", "0"}}},
+        {"tilt",
+         "src_test2",
+         false,
+         {{"BrushTipShape_Parametric", "1"},
+          {"BrushTipShape_Size", "30.00"},
+          {"BrushTipShape_Hardness", "100.00"},
+          {"ShapeDynamics_SizeControl", "Pen Tilt"},
+          {"ShapeDynamics_SizeFade", "25"},
+          {"ShapeDynamics_SizeJitter", "0.00"},
+          {"ShapeDynamics_AngleControl", "None"},
+          {"ShapeDynamics_MinimumRoundness", "25.00"},
           {"ShapeDynamics_MinimumDiameter", "0.00"}}},
-        {"sample-and-pattern", "src_Bobbys_Brush_743", true,
-         {{"BrushTipShape_Parametric", "0"}, {"BrushTipShape_Size", "112.00"}, {"BrushTipShape_Spacing", "2.00"},
-          {"BrushTipShape_Roundness", "100.00"}, {"ShapeDynamics_SizeControl", "Pen Pressure"},
-          {"Transfer_OpacityControl", "Pen Pressure"}, {"Scattering_ScatterAcrossAxis", "44.00"},
-          {"Scattering_Count", "1.00"}, {"Scattering_CountControl", "None"}, {"Transfer_OpacityJitter", "0.00"},
+        {"sample-and-pattern",
+         "src_Bobbys_Brush_743",
+         true,
+         {{"BrushTipShape_Parametric", "0"},
+          {"BrushTipShape_Size", "112.00"},
+          {"BrushTipShape_Spacing", "2.00"},
+          {"BrushTipShape_Roundness", "100.00"},
+          {"ShapeDynamics_SizeControl", "Pen Pressure"},
+          {"Transfer_OpacityControl", "Pen Pressure"},
+          {"Scattering_ScatterAcrossAxis", "44.00"},
+          {"Scattering_Count", "1.00"},
+          {"Scattering_CountControl", "None"},
+          {"Transfer_OpacityJitter", "0.00"},
           {"ShapeDynamics_RoundnessFade", "25"}}},
     };
 }
 
 class RealAbrFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!fs::is_directory(kAbrFixtures)) GTEST_SKIP() << "no brush fixtures at " << kAbrFixtures;
     }
@@ -73,7 +95,9 @@ TEST_F(RealAbrFiles, SettingsFollowTheMapping) {
         TempFolder out;
         std::ostringstream log;
         std::vector<abraxa::SettingsList> settings;
-        ASSERT_EQ(abraxa::convert_abr_to_png(kAbrFixtures + "/" + c.folder + "/src.abr", "-i", out.Path(), settings, log), 0)
+        ASSERT_EQ(abraxa::convert_abr_to_png(kAbrFixtures + "/" + c.folder + "/src.abr", "-i", out.Path(),
+                                             settings, log),
+                  0)
             << log.str();
         EXPECT_NE(log.str().find("ABR format 6.2 with 1 brush\n"), std::string::npos) << log.str();
         std::vector<std::string> files{std::string(c.brush) + ".json"};
@@ -99,8 +123,9 @@ TEST_F(RealAbrFiles, SampledTipIsPixelIdenticalToTheFixture) {
     std::ostringstream log;
     std::vector<abraxa::SettingsList> settings;
     ASSERT_EQ(abraxa::convert_abr_to_png(folder + "/src.abr", "-i", out.Path(), settings, log), 0);
-    EXPECT_NE(log.str().find(std::string("found brush #1 with dimensions 112x105 and name ") + kSampleId + "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        log.str().find(std::string("found brush #1 with dimensions 112x105 and name ") + kSampleId + "\n"),
+        std::string::npos);
     std::vector<uint8_t> png;
     unsigned side = 0, sideY = 0;
     ASSERT_EQ(lodepng::decode(png, side, sideY, out / "src_Bobbys_Brush_743.png"), 0u);
