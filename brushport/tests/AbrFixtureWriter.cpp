@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <functional>
 
 namespace abrtest {
 
@@ -226,17 +227,25 @@ DescriptorWriter& BrushObject(DescriptorWriter& d, const std::u16string& name, d
     return d;
 }
 
-void V6TipRecord(ByteWriter& w, int16_t subVersion, const TipSpec& tip) {
+/// A tip record: int32 length, the bytes before the tip header, header and data, padding to 4.
+static void TipRecord(ByteWriter& w, const TipSpec& tip,
+                      const std::function<void(ByteWriter&, size_t)>& lead) {
     const size_t lengthAt = w.Size();
     w.I32(0);
     const size_t start = w.Size();
-    if (!tip.id.empty()) w.Raw("$").Raw(tip.id);
-    w.Zeros((subVersion == 1 ? 47 : 301) - (w.Size() - start));
+    lead(w, start);
     TipHeader(w, tip);
     w.Raw(TipData(tip));
     const size_t length = w.Size() - start;
     w.Zeros((4 - length % 4) % 4);
     w.PatchI32(lengthAt, static_cast<int32_t>(length));
+}
+
+void V6TipRecord(ByteWriter& w, int16_t subVersion, const TipSpec& tip) {
+    TipRecord(w, tip, [&](ByteWriter& out, size_t start) {
+        if (!tip.id.empty()) out.Raw("$").Raw(tip.id);
+        out.Zeros((subVersion == 1 ? 47 : 301) - (out.Size() - start));
+    });
 }
 
 static void Block(ByteWriter& w, const std::string& key, const Bytes& body) {
@@ -261,16 +270,10 @@ Bytes V6File(int16_t subVersion, const std::vector<TipSpec>& tips, const Bytes* 
 }
 
 void TplTipRecord(ByteWriter& w, const TipSpec& tip) {
-    const size_t lengthAt = w.Size();
-    w.I32(0);
-    const size_t start = w.Size();
-    w.Zeros(20);
-    if (!tip.id.empty()) w.Raw("$").Raw(tip.id).Zeros(40);
-    TipHeader(w, tip);
-    w.Raw(TipData(tip));
-    const size_t length = w.Size() - start;
-    w.Zeros((4 - length % 4) % 4);
-    w.PatchI32(lengthAt, static_cast<int32_t>(length));
+    TipRecord(w, tip, [&](ByteWriter& out, size_t) {
+        out.Zeros(20);
+        if (!tip.id.empty()) out.Raw("$").Raw(tip.id).Zeros(40);
+    });
 }
 
 Bytes TplFile(const std::vector<TipSpec>& tips, const std::vector<Bytes>& presets) {

@@ -15,14 +15,13 @@ namespace {
 
 TEST(AbrSave, Version1BytesAreExact) {
     abraxa::GreyTip tip{{10, 20, 30}, 3, 1};
-    const Bytes expected = {
-        0, 1, 0, 1,                    // version 1, one tip
-        0, 2, 0, 0, 0, 37,             // type 2, size 3 + 34
-        0, 0, 0, 0, 0, 0, 0,           // misc, spacing, antialiasing
-        0, 0, 0, 0, 0, 1, 0, 3,        // short bounds 0, 0, height, width
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3,  // bounds
-        0, 8, 0,                       // depth 8, raw
-        10, 20, 30};
+    const Bytes expected = {0,  1,  0, 1,               // version 1, one tip
+                            0,  2,  0, 0, 0, 37,        // type 2, size 3 + 34
+                            0,  0,  0, 0, 0, 0,  0,     // misc, spacing, antialiasing
+                            0,  0,  0, 0, 0, 1,  0, 3,  // short bounds 0, 0, height, width
+                            0,  0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 1, 0, 0, 0, 3,  // bounds
+                            0,  8,  0,                                          // depth 8, raw
+                            10, 20, 30};
     EXPECT_EQ(abraxa::EncodeVersion1Abr({tip}), expected);
     ReadResult r = Read(expected);
     ASSERT_EQ(r.result, abraxa::kAbrOk);
@@ -39,7 +38,8 @@ TEST(AbrSave, PngBecomesABrushFileBesideIt) {
     TempFolder dir;
     const std::vector<uint8_t> rgba = {255, 255, 255, 255, 0, 0, 0, 255};
     ASSERT_EQ(lodepng::encode(dir / "tip.png", rgba, 2, 1), 0u);
-    for (const auto& [options, first] : std::vector<std::pair<std::string, uint8_t>>{{"", 255}, {"-i", 0}, {"-ij", 0}, {"-i -j", 255}}) {
+    for (const auto& [options, first] :
+         std::vector<std::pair<std::string, uint8_t>>{{"", 255}, {"-i", 0}, {"-ij", 0}, {"-i -j", 255}}) {
         SCOPED_TRACE(options);
         std::ostringstream log;
         ASSERT_EQ(abraxa::convert_png_to_abr(dir / "tip.png", options, log), 0);
