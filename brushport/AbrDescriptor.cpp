@@ -1,7 +1,6 @@
 #include "AbrDescriptor.h"
 
 #include <array>
-#include <functional>
 #include <string_view>
 
 #include "AbrText.h"
