@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 #include "AbrFixtureWriter.h"
@@ -138,12 +137,16 @@ void BM_ConvertGeneratedSet(benchmark::State& state) {
     fs::remove(file);
 }
 
-/// Peak resident memory of a child that runs `work`, in kilobytes.
-long ChildPeakKb(const std::function<void()>& work) {
+/// Peak resident memory, in kilobytes, of the brushport command run with `args` in a fresh process.
+long CommandPeakKb(const std::vector<std::string>& args) {
     pid_t pid = fork();
     if (pid == 0) {
-        work();
-        _exit(0);
+        std::vector<char*> argv{const_cast<char*>(BRUSHPORT_COMMAND)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        freopen("/dev/null", "w", stdout);
+        execv(BRUSHPORT_COMMAND, argv.data());
+        _exit(127);
     }
     int status = 0;
     rusage usage{};
@@ -160,19 +163,15 @@ void BM_PeakMemoryLargestTip(benchmark::State& state) {
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    long baseline = 0, peak = 0;
+    long idle = 0, peak = 0;
     for (auto _ : state) {
-        baseline = ChildPeakKb([] {});
-        peak = ChildPeakKb([&] {
-            std::vector<abraxa::SettingsList> settings;
-            std::ostringstream log;
-            abraxa::convert_abr_to_png(file, "-i", dir.string(), settings, log);
-        });
+        idle = CommandPeakKb({});
+        peak = CommandPeakKb({file, (dir / "out").string()});
     }
     fs::remove_all(dir);
     state.counters["tip_side"] = kLargestSide;
     state.counters["peak_MB"] = double(peak) / 1024;
-    state.counters["above_idle_MB"] = double(peak - baseline) / 1024;
+    state.counters["above_idle_MB"] = double(peak - idle) / 1024;
 }
 
 }  // namespace
