@@ -5,6 +5,8 @@
 #include <fstream>
 #include <ostream>
 
+#include "Messages.h"
+
 namespace abraxa {
 namespace {
 
@@ -61,15 +63,15 @@ std::vector<uint8_t> EncodeVersion1Abr(const std::vector<GreyTip>& tips) {
 int save_abr(const std::string& path, const std::vector<GreyTip>& tips, std::ostream& log) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
-        log << "could not create file '" << path << "'\n";
+        LogFormat(log, kMsgCannotCreateFile, path.c_str());
         return -1;
     }
-    log << "creating file '" << path << "'\n";
-    for (size_t i = 0; i < tips.size(); ++i) log << "writing brush #" << i + 1 << "\n";
+    LogFormat(log, kMsgCreating, path.c_str());
+    for (size_t i = 0; i < tips.size(); ++i) LogFormat(log, kMsgWritingTip, static_cast<int>(i + 1));
     const std::vector<uint8_t> bytes = EncodeVersion1Abr(tips);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
-        log << "could not create file '" << path << "'\n";
+        LogFormat(log, kMsgCannotCreateFile, path.c_str());
         return -1;
     }
     return 0;
@@ -79,7 +81,7 @@ int convert_png_to_abr(const std::string& pngPath, const std::string& options, s
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     if (unsigned error = lodepng::decode(rgba, width, height, pngPath); error != 0) {
-        log << "PNG decoder error " << error << ": " << lodepng_error_text(error) << "\n";
+        LogFormat(log, kMsgPngDecoder, error, lodepng_error_text(error));
         return -1;
     }
     const bool invert = options.find("-i") != std::string::npos && options.find("-j") == std::string::npos;
@@ -87,7 +89,7 @@ int convert_png_to_abr(const std::string& pngPath, const std::string& options, s
         GreyTipFromRgba(rgba, static_cast<int32_t>(width), static_cast<int32_t>(height), invert)};
     const std::string abrPath = pngPath.substr(0, pngPath.size() >= 4 ? pngPath.size() - 4 : 0) + ".abr";
     int result = save_abr(abrPath, tips, log);
-    if (result != 0) log << "ERROR " << result << "\n";
+    if (result != 0) LogFormat(log, kMsgError, result);
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "FilePaths.h"
+#include "Messages.h"
 
 namespace abraxa {
 namespace {
@@ -96,7 +97,7 @@ int WritePng(const brush& tip, const std::string& path, std::ostream& log) {
     std::vector<uint8_t> canvas = BuildTipCanvas(tip, side);
     unsigned error = lodepng::encode(path, canvas, static_cast<unsigned>(side), static_cast<unsigned>(side));
     if (error == 0) return kAbrOk;
-    log << "PNG encoder error " << error << ": " << lodepng_error_text(error) << "\n";
+    LogFormat(log, kMsgPngEncoder, error, lodepng_error_text(error));
     return kAbrCorrupted;
 }
 
@@ -104,7 +105,7 @@ void WriteJson(const std::string& text, const std::string& path, std::ostream& l
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     // The panel reads the text up to its terminating 0 byte.
     if (out) out.write(text.c_str(), static_cast<std::streamsize>(text.size() + 1));
-    if (!out) log << "could not create file '" << path << "'\n";
+    if (!out) LogFormat(log, kMsgCannotCreateFile, path.c_str());
 }
 
 int WriteBrushes(const std::vector<brush>& tips, const std::vector<SettingsList>& settings, int version,
@@ -117,7 +118,7 @@ int WriteBrushes(const std::vector<brush>& tips, const std::vector<SettingsList>
         const brush* tip = FindTip(list, d, version, tips);
         if (tip && WritePng(*tip, outFolder + "/" + name + ".png", log) != kAbrOk) result = kAbrCorrupted;
         if (result != kAbrOk || list.empty()) continue;
-        log << "saving brush #" << d + 1 << " to file '" << name << ".json'\n";
+        LogFormat(log, kMsgSaving, static_cast<int>(d + 1), name.c_str());
         WriteJson(BuildSettingsJson(list, tip == nullptr), outFolder + "/" + name + ".json", log);
     }
     return result;
@@ -250,13 +251,13 @@ int convert_abr_to_png(const std::string& path, const std::string& options, cons
     int version = 0;
     int result = load_abr(path, options, tips, settings, version, log);
     if (result != kAbrOk || settings.empty()) {
-        log << "ERROR " << result << "\n";
+        LogFormat(log, kMsgError, result);
         return result;
     }
     try {
         return WriteBrushes(tips, settings, version, BrushBaseName(path), outFolder, log);
     } catch (const std::bad_alloc&) {
-        log << "not enough memory to convert '" << path << "'\n";
+        LogFormat(log, kMsgOutOfMemoryConverting, path.c_str());
         return kAbrCorrupted;
     }
 }

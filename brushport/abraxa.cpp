@@ -10,14 +10,11 @@
 #include "AbrDescriptor.h"
 #include "AbrTip.h"
 #include "ByteCursor.h"
+#include "Messages.h"
 
 namespace abraxa {
 namespace {
 
-constexpr std::string_view kMsgCorrupted = "file is corrupted\n";
-constexpr std::string_view kMsgUnsupportedBrush = "found unsupported brush type\n";
-constexpr std::string_view kMsgUnsupportedFile = "found unsupported file format\n";
-constexpr std::string_view kMsgOutOfMemory = "not enough memory to read the file\n";
 constexpr std::string_view kBlockSignature = "8BIM";
 constexpr std::string_view kKeySamples = "samp";
 constexpr std::string_view kKeyDescriptor = "desc";
@@ -82,8 +79,8 @@ class AbrReader {
     int Read(const std::string& path, int& version);
 
   private:
-    int Fail(int code, std::string_view message) {
-        m_log << message;
+    int Fail(int code, const char* message) {
+        LogFormat(m_log, "%s", message);
         return code;
     }
     int ReadOther(int version);
@@ -124,17 +121,16 @@ int AbrReader::Read(const std::string& path, int& version) {
     const int reported = count == 0 ? static_cast<int>(m_settings.size()) : count;
     const char* plural = reported == 1 ? "" : "es";
     if (preset)
-        m_log << path << ": TPL with " << reported << " brush" << plural << "\n";
+        LogFormat(m_log, kMsgTplSummary, path.c_str(), reported, plural);
     else
-        m_log << path << ": ABR format " << version << "." << subVersion << " with " << reported << " brush"
-              << plural << "\n";
+        LogFormat(m_log, kMsgAbrSummary, path.c_str(), version, subVersion, reported, plural);
     return kAbrOk;
 }
 
 int AbrReader::ReadOther(int version) {
     int second = 0;
     if (Matches(m_file.From(0), "8B")) second = m_file.I16().value_or(0);
-    m_log << "found unsupported ABR format " << version << "." << second << "\n";
+    LogFormat(m_log, kMsgUnsupportedFormat, version, second);
     return kAbrUnsupported;
 }
 
@@ -154,7 +150,7 @@ int AbrReader::ReadOldFormat(int version, int& count) {
         int result = *type == kSampledTip ? ReadOldRecord(record, version, tip) : kAbrUnsupported;
         if (result == kAbrCorrupted) return Fail(kAbrCorrupted, kMsgCorrupted);
         if (result == kAbrUnsupported) {
-            m_log << kMsgUnsupportedBrush;
+            LogFormat(m_log, "%s", kMsgUnsupportedBrush);
             continue;
         }
         m_settings.push_back({BrushParam{std::string(kNameKey), std::string(kTextType), tip.name}});
@@ -195,11 +191,10 @@ int AbrReader::ReadSectioned(int& subVersion, int& count) {
         int result = load_brush_v6v10(m_file, *sub, m_tintMode, tip, false);
         if (result == kAbrCorrupted) return Fail(kAbrCorrupted, kMsgCorrupted);
         if (result != kAbrOk) {
-            m_log << kMsgUnsupportedBrush;
+            LogFormat(m_log, "%s", kMsgUnsupportedBrush);
             continue;
         }
-        m_log << "found brush #" << number << " with dimensions " << tip.width << "x" << tip.height
-              << " and name " << tip.name << "\n";
+        LogFormat(m_log, kMsgSectionedTip, number, tip.width, tip.height, tip.name.c_str());
         m_tips.push_back(std::move(tip));
     }
     ReadDescriptor();
@@ -229,11 +224,10 @@ void AbrReader::ReadPresetTips(int& attempts) {
         brush tip;
         ++attempts;
         if (load_brush_v6v10(m_file, 0, m_tintMode, tip, true) == kAbrOk) {
-            m_log << "found brush with dimensions " << tip.width << "x" << tip.height << " and name "
-                  << tip.name << "\n";
+            LogFormat(m_log, kMsgPresetTip, tip.width, tip.height, tip.name.c_str());
             m_tips.push_back(std::move(tip));
         } else {
-            m_log << kMsgUnsupportedBrush;
+            LogFormat(m_log, "%s", kMsgUnsupportedBrush);
         }
         // At the end of the file a record cannot even give its length; stop instead of trying again.
         if (m_file.Position() == before) break;
@@ -282,7 +276,7 @@ int LoadAbrBytes(std::span<const uint8_t> bytes, const std::string& path, const 
     try {
         result = AbrReader(bytes, TintModeFromOptions(options), tips, settings, log).Read(path, version);
     } catch (const std::bad_alloc&) {
-        log << kMsgOutOfMemory;
+        LogFormat(log, "%s", kMsgOutOfMemory);
     }
     if (result != kAbrOk) {
         std::vector<brush>().swap(tips);
@@ -297,18 +291,18 @@ int load_abr(const std::string& path, const std::string& options, std::vector<br
     std::ifstream in;
     if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
     if (!in) {
-        log << "could not find or open file '" << path << "'\n";
+        LogFormat(log, kMsgCannotOpenFile, path.c_str());
         return kAbrCannotOpen;
     }
-    log << "opening file '" << path << "'\n";
+    LogFormat(log, kMsgOpening, path.c_str());
     std::vector<uint8_t> bytes;
     try {
         bytes = ReadWholeFile(in);
     } catch (const std::bad_alloc&) {
-        log << kMsgOutOfMemory;
+        LogFormat(log, "%s", kMsgOutOfMemory);
         return kAbrCorrupted;
     } catch (const std::ios_base::failure&) {
-        log << "could not find or open file '" << path << "'\n";
+        LogFormat(log, kMsgCannotOpenFile, path.c_str());
         return kAbrCannotOpen;
     }
     return LoadAbrBytes(bytes, path, options, tips, settings, version, log);

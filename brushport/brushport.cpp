@@ -11,12 +11,11 @@
 
 #include "BrushWriter.h"
 #include "FilePaths.h"
+#include "Messages.h"
 
 namespace brushport {
 namespace {
 
-constexpr std::string_view kBanner = "BRUSHPORT v1.7\n";
-constexpr std::string_view kUsage = "usage: brushport abr_folder [out_folder]\n";
 constexpr std::string_view kBrushExtension = ".abr";
 constexpr std::string_view kPresetExtension = ".tpl";
 constexpr mode_t kFolderMode = 0755;
@@ -89,8 +88,7 @@ std::string FolderWalk::OutputFolderFor(const std::string& stem, const std::stri
     for (int counter = 1; m_usedFolders.contains(Lowered(folder)); ++counter)
         folder = outFolder + "/" + name + "_" + std::to_string(counter);
     if (folder != outFolder + "/" + name)
-        m_log << "another brush file already went to '" << outFolder << "/" << name << "'; writing into '"
-              << folder << "'\n";
+        abraxa::LogFormat(m_log, abraxa::kMsgSharedFolder, (outFolder + "/" + name).c_str(), folder.c_str());
     m_usedFolders.insert(Lowered(folder));
     return folder;
 }
@@ -123,22 +121,22 @@ int FolderWalk::parseDir(const std::string& input, const std::string& outFolder)
     const std::string folder = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
     if (checkFile(folder, name, outFolder) == -1) {
-        m_log << "Cannot open directory or file '" << input << "'\n";
+        abraxa::LogFormat(m_log, abraxa::kMsgCannotOpenInput, input.c_str());
         return -1;
     }
     return 0;
 }
 
 int BrushportMain(const std::vector<std::string>& args, std::ostream& log) {
-    log << kBanner;
+    abraxa::LogFormat(log, abraxa::kMsgBanner, abraxa::kVersionText);
     if (args.size() < 2) {
-        log << kUsage;
+        abraxa::LogFormat(log, "%s", abraxa::kMsgUsage);
         return -1;
     }
     std::string outFolder = args.size() > 2 ? args[2] : ".";
     if (!outFolder.empty() && outFolder.back() == '/') outFolder.pop_back();
     if (!makePath(outFolder)) {
-        log << "Cannot create/open directory '" << outFolder << "'\n";
+        abraxa::LogFormat(log, abraxa::kMsgCannotCreateFolder, outFolder.c_str());
         return -1;
     }
     FolderWalk walk(args.size() > 3 ? args[3] : std::string(), log);
