@@ -14,6 +14,8 @@ constexpr int16_t kVersion1 = 1;
 constexpr int16_t kSampledTip = 2;
 // Bytes of a version-1 tip record after its size field, before the samples.
 constexpr int32_t kVersion1TipHeader = 34;
+// misc 4, spacing 2, antialiasing 1, short bounds 4 x 2, bounds 4 x 4, depth 2, compression 1
+static_assert(kVersion1TipHeader == 4 + 2 + 1 + 4 * 2 + 4 * 4 + 2 + 1);
 
 void PutI16(std::vector<uint8_t>& out, int16_t v) {
     out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
