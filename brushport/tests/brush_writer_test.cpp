@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <tuple>
 #include <sstream>
 
 #include "AbrDescriptor.h"
@@ -289,6 +290,33 @@ TEST(BrushJson, UnwritableFilesAreReported) {
     EXPECT_NE(c.log.find("PNG encoder error 79: "), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / "S_B.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "S_B.json"));
+}
+
+TEST(BrushJson, DescriptionTable) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"Nm  ", "", "Name"},
+        {"Nm  ", "Brsh", "Name"},
+        {"Nm  ", "Txtr", ""},
+        {"Nm  ", "Dual Brush", ""},
+        {"Dmtr", "Brsh", "BrushTipShape_Size"},
+        {"Dmtr", "szVr", ""},
+        {"Dmtr", "", "Dmtr"},
+        {"Mnm ", "opVr", "Transfer_MinimumOpacity"},
+        {"Mnm", "opVr", ""},
+        {"H   ", "clVr", "ColorDynamics_HueJitter"},
+        {"Cnt ", "anything", "Scattering_Count"},
+        {"dualBrush", "Brsh", "Dual Brush"},
+        {"Brsh", "", "Brsh"},
+    };
+    for (const auto& [key, parent, desc] : cases) {
+        abraxa::OnceFlags once;
+        EXPECT_EQ(abraxa::getDesc(key, parent, once), desc) << key << " under " << parent;
+    }
+    abraxa::OnceFlags once;
+    EXPECT_EQ(abraxa::getDesc("flipX", "Brsh", once), "BrushTipShape_FlipX");
+    EXPECT_EQ(abraxa::getDesc("flipY", "Brsh", once), "BrushTipShape_FlipY");
+    EXPECT_EQ(abraxa::getDesc("flipX", "Brsh", once), "");
+    EXPECT_EQ(abraxa::getDesc("flipY", "Brsh", once), "");
 }
 
 TEST(BrushSettingsTable, RowsAreUniqueAndFound) {
