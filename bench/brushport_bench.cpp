@@ -176,6 +176,8 @@ void BM_PeakMemoryLargestTip(benchmark::State& state) {
 
 }  // namespace
 
+// First, while this process is small: a forked child's peak counts the memory it inherited.
+BENCHMARK(BM_PeakMemoryLargestTip)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_ReadFixture, simple, std::string("simple"));
 BENCHMARK_CAPTURE(BM_ReadFixture, tilt, std::string("tilt"));
 BENCHMARK_CAPTURE(BM_ReadFixture, sample_and_pattern, std::string("sample-and-pattern"));
@@ -184,6 +186,5 @@ BENCHMARK_CAPTURE(BM_ConvertFixture, tilt, std::string("tilt"));
 BENCHMARK_CAPTURE(BM_ConvertFixture, sample_and_pattern, std::string("sample-and-pattern"));
 BENCHMARK(BM_ReadGeneratedSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertGeneratedSet)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PeakMemoryLargestTip)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
