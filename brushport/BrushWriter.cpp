@@ -1,0 +1,265 @@
+#include "BrushWriter.h"
+
+#include <lodepng.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <ostream>
+#include <string_view>
+
+#include "FilePaths.h"
+#include "Messages.h"
+
+namespace abraxa {
+namespace {
+
+constexpr std::string_view kNameKey = "Nm  ";
+constexpr std::string_view kNameDesc = "Name";
+constexpr std::string_view kObjectType = "Objc";
+constexpr std::string_view kDualBrushKey = "dualBrush";
+constexpr std::string_view kDualBrushDesc = "Dual Brush";
+constexpr std::string_view kTextureObject = "Txtr";
+// Objects inside a dual brush that belong to the dual brush's own tip.
+constexpr std::array<std::string_view, 3> kDualBrushChildren{"Brsh", "countDynamics", "scatterDynamics"};
+constexpr std::string_view kControlMark = "ontrol";
+constexpr std::string_view kResourcePrefix = "$$$";
+constexpr std::string_view kDroppedNameBytes = "\\/*<>?:|'";
+constexpr char kFirstNameByte = 32;
+constexpr char kLastNameByte = 125;
+// Versions up to this one pair settings with tips by index; later ones by tip identifier.
+constexpr int kLastIndexedVersion = 5;
+constexpr char kLineEnd = '\n';
+
+bool IsDualBrushChild(std::string_view m) {
+    for (auto child : kDualBrushChildren)
+        if (m == child) return true;
+    return false;
+}
+
+/// The value read as a decimal integer the way the panel's old reader did: leading number or 0.
+long long LeadingInteger(const std::string& text) {
+    errno = 0;
+    long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return errno == ERANGE ? (value < 0 ? -1 : LLONG_MAX) : value;
+}
+
+std::string SettingValue(const std::string& jsonKey, const std::string& value) {
+    if (jsonKey.find(kControlMark, 1) == std::string::npos) return value;
+    return std::string(ControlWord(LeadingInteger(value)));
+}
+
+void AppendLine(std::string& text, const std::string& key, const std::string& quotedValue, bool last) {
+    text += '\t';
+    text += JsonString(key);
+    text += ": ";
+    text += quotedValue;
+    if (!last) text += ',';
+    text += kLineEnd;
+}
+
+void AppendDescriptorLines(std::string& text, const SettingsList& list) {
+    OnceFlags once;
+    std::string parent;
+    for (const auto& item : list) {
+        if (item.type == kObjectType) {
+            std::string m = getDesc(item.key, "", once);
+            if (!(parent == kDualBrushDesc && IsDualBrushChild(m))) parent = m;
+            continue;
+        }
+        if (parent == kDualBrushDesc) continue;
+        std::string m = getDesc(item.key, parent, once);
+        if (m.empty() || m == kNameDesc) continue;
+        AppendLine(text, m, JsonString(SettingValue(m, item.value)), false);
+    }
+}
+
+const brush* FindTip(const SettingsList& list, size_t index, int version, const std::vector<brush>& tips) {
+    if (version <= kLastIndexedVersion) return index < tips.size() ? &tips[index] : nullptr;
+    for (const auto& tip : tips) {
+        if (tip.name.empty()) continue;  // an empty identifier names no tip
+        for (const auto& item : list)
+            if (item.value == tip.name) return &tip;
+    }
+    return nullptr;
+}
+
+std::string ZeroPadded(int counter) {
+    std::string digits = std::to_string(counter);
+    return digits.size() < 3 ? std::string(3 - digits.size(), '0') + digits : digits;
+}
+
+int WritePng(const brush& tip, const std::string& path, std::ostream& log) {
+    int64_t side = 0;
+    std::vector<uint8_t> canvas = BuildTipCanvas(tip, side);
+    unsigned error = lodepng::encode(path, canvas, static_cast<unsigned>(side), static_cast<unsigned>(side));
+    if (error == 0) return kAbrOk;
+    LogFormat(log, kMsgPngEncoder, error, lodepng_error_text(error));
+    return kAbrCorrupted;
+}
+
+void WriteJson(const std::string& text, const std::string& path, std::ostream& log) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // The panel reads the text up to its terminating 0 byte.
+    if (out) out.write(text.c_str(), static_cast<std::streamsize>(text.size() + 1));
+    if (!out) LogFormat(log, kMsgCannotCreateFile, path.c_str());
+}
+
+int WriteBrushes(const std::vector<brush>& tips, const std::vector<SettingsList>& settings, int version,
+                 const std::string& base, const std::string& outFolder, std::ostream& log) {
+    std::set<std::string> given;
+    int result = kAbrOk;
+    for (size_t d = 0; d < settings.size(); ++d) {
+        const SettingsList& list = settings[d];
+        const std::string name = UniqueName(BrushFileName(list, base), base, given);
+        const brush* tip = FindTip(list, d, version, tips);
+        if (tip && WritePng(*tip, outFolder + "/" + name + ".png", log) != kAbrOk) result = kAbrCorrupted;
+        if (result != kAbrOk || list.empty()) continue;
+        LogFormat(log, kMsgSaving, static_cast<int>(d + 1), name.c_str());
+        WriteJson(BuildSettingsJson(list, tip == nullptr), outFolder + "/" + name + ".json", log);
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string getDesc(const std::string& key, const std::string& parent, OnceFlags& once) {
+    if (key == kNameKey)
+        return parent == kTextureObject || parent == kDualBrushDesc ? std::string() : std::string(kNameDesc);
+    if (auto row = FindDescriptorSetting(parent, key)) {
+        const bool readOnce = kBrushSettings[*row].source == SettingSource::kDescriptorOnce;
+        if (!readOnce || !once.test(*row)) {
+            if (readOnce) once.set(*row);
+            return std::string(kBrushSettings[*row].jsonKey);
+        }
+    }
+    if (key == kDualBrushKey) return std::string(kDualBrushDesc);
+    return parent.empty() ? key : std::string();
+}
+
+std::string strReplace(std::string text, const std::string& search, const std::string& replacement) {
+    if (search.empty()) return text;
+    for (size_t at = text.find(search); at != std::string::npos;
+         at = text.find(search, at + replacement.size()))
+        text.replace(at, search.size(), replacement);
+    return text;
+}
+
+std::string BrushBaseName(const std::string& path) {
+    std::string base = path.substr(0, path.size() >= 4 ? path.size() - 4 : 0);
+    size_t slash = base.find_last_of("/\\:");
+    if (slash != std::string::npos && slash > 0) base = base.substr(slash + 1);
+    return LegalizeFilePath(base);
+}
+
+std::string CleanBrushName(const std::string& value) {
+    std::string clean;
+    for (char c : value) {
+        if (c < kFirstNameByte || c > kLastNameByte) continue;  // also every byte of a non-ASCII character
+        if (kDroppedNameBytes.find(c) != std::string_view::npos) continue;
+        clean += c;
+    }
+    size_t equals = clean.find('=');
+    if (clean.starts_with(kResourcePrefix) && equals != std::string::npos && equals > 0)
+        clean = clean.substr(equals + 1);
+    return clean;
+}
+
+std::string BrushFileName(const SettingsList& list, const std::string& base) {
+    for (const auto& item : list) {
+        if (item.key != kNameKey || item.value.empty() || item.value == " ") continue;
+        std::string name = base + "_" + CleanBrushName(item.value);
+        return strReplace(strReplace(name, " ", "_"), "__", "_");
+    }
+    return {};
+}
+
+std::string UniqueName(const std::string& name, const std::string& base, std::set<std::string>& given) {
+    std::string unique = name;
+    if (unique.empty()) {
+        unique = base + "_000";
+        for (int counter = 1; given.contains(unique); ++counter) unique = base + "_" + ZeroPadded(counter);
+    } else {
+        for (int counter = 0; given.contains(unique); ++counter)
+            unique = name + "_" + std::to_string(counter);
+    }
+    given.insert(unique);
+    return unique;
+}
+
+int64_t CanvasSide(int64_t width, int64_t height) {
+    const int64_t m = std::max(width, height);
+    return static_cast<int64_t>(std::sqrt(static_cast<double>(2 * m * m)));
+}
+
+std::vector<uint8_t> BuildTipCanvas(const brush& tip, int64_t& side) {
+    side = CanvasSide(tip.width, tip.height);
+    std::vector<uint8_t> canvas(static_cast<size_t>(side * side * 4), 0);
+    const int64_t top = side / 2 - tip.height / 2;
+    const int64_t left = side / 2 - tip.width / 2;
+    const size_t rowBytes = static_cast<size_t>(tip.width) * 4;
+    for (int64_t y = 0; y < tip.height; ++y) {
+        const uint8_t* src = tip.pixels.data() + static_cast<size_t>(y) * rowBytes;
+        std::copy(src, src + rowBytes, canvas.begin() + static_cast<size_t>(((top + y) * side + left) * 4));
+    }
+    return canvas;
+}
+
+std::string BuildSettingsJson(const SettingsList& list, bool parametric) {
+    std::string text = "{\n";
+    for (const auto& row : kBrushSettings)
+        if (row.source == SettingSource::kTipFlag)
+            AppendLine(text, std::string(row.jsonKey), parametric ? "1" : "0", false);
+    AppendDescriptorLines(text, list);
+    const BrushSettingRow* lastFixed = nullptr;
+    for (const auto& row : kBrushSettings)
+        if (row.source == SettingSource::kFixed) lastFixed = &row;
+    for (const auto& row : kBrushSettings)
+        if (row.source == SettingSource::kFixed)
+            AppendLine(text, std::string(row.jsonKey), JsonString(std::string(row.fixedValue)),
+                       &row == lastFixed);
+    text += "}\n";
+    return text;
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+int convert_abr_to_png(const std::string& path, const std::string& options, const std::string& outFolder,
+                       std::vector<SettingsList>& settings, std::ostream& log) {
+    settings.clear();
+    std::vector<brush> tips;
+    int version = 0;
+    int result = load_abr(path, options, tips, settings, version, log);
+    if (result != kAbrOk || settings.empty()) {
+        LogFormat(log, kMsgError, result);
+        return result;
+    }
+    try {
+        return WriteBrushes(tips, settings, version, BrushBaseName(path), outFolder, log);
+    } catch (const std::bad_alloc&) {
+        LogFormat(log, kMsgOutOfMemoryConverting, path.c_str());
+        return kAbrCorrupted;
+    }
+}
+
+}  // namespace abraxa

@@ -1,0 +1,44 @@
+#pragma once
+// Every line the converter writes to the standard output, as printf formats, in one place.
+
+#include <iosfwd>
+
+namespace abraxa {
+
+// Command line and folder walk
+inline constexpr const char* kMsgBanner = "BRUSHPORT v%s\n";
+inline constexpr const char* kVersionText = "1.7";
+inline constexpr const char* kMsgUsage = "usage: brushport abr_folder [out_folder]\n";
+inline constexpr const char* kMsgCannotCreateFolder = "Cannot create/open directory '%s'\n";
+inline constexpr const char* kMsgCannotOpenInput = "Cannot open directory or file '%s'\n";
+inline constexpr const char* kMsgSharedFolder = "another brush file already went to '%s'; writing into '%s'\n";
+
+// Reader
+inline constexpr const char* kMsgCannotOpenFile = "could not find or open file '%s'\n";
+inline constexpr const char* kMsgOpening = "opening file '%s'\n";
+inline constexpr const char* kMsgUnsupportedFormat = "found unsupported ABR format %d.%d\n";
+inline constexpr const char* kMsgUnsupportedFile = "found unsupported file format\n";
+inline constexpr const char* kMsgUnsupportedBrush = "found unsupported brush type\n";
+inline constexpr const char* kMsgCorrupted = "file is corrupted\n";
+inline constexpr const char* kMsgOutOfMemory = "not enough memory to read the file\n";
+inline constexpr const char* kMsgSectionedTip = "found brush #%d with dimensions %dx%d and name %s\n";
+inline constexpr const char* kMsgPresetTip = "found brush with dimensions %dx%d and name %s\n";
+inline constexpr const char* kMsgAbrSummary = "%s: ABR format %d.%d with %d brush%s\n";
+inline constexpr const char* kMsgTplSummary = "%s: TPL with %d brush%s\n";
+
+// Writer
+inline constexpr const char* kMsgError = "ERROR %d\n";
+inline constexpr const char* kMsgPngEncoder = "PNG encoder error %u: %s\n";
+inline constexpr const char* kMsgSaving = "saving brush #%d to file '%s.json'\n";
+inline constexpr const char* kMsgCannotCreateFile = "could not create file '%s'\n";
+inline constexpr const char* kMsgOutOfMemoryConverting = "not enough memory to convert '%s'\n";
+
+// Reverse direction
+inline constexpr const char* kMsgPngDecoder = "PNG decoder error %u: %s\n";
+inline constexpr const char* kMsgCreating = "creating file '%s'\n";
+inline constexpr const char* kMsgWritingTip = "writing brush #%d\n";
+
+/// Writes one message, printf-formatted, to `log`.
+void LogFormat(std::ostream& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace abraxa

@@ -1,0 +1,146 @@
+#include "brushport.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <ostream>
+#include <string_view>
+
+#include "BrushWriter.h"
+#include "FilePaths.h"
+#include "Messages.h"
+
+namespace brushport {
+namespace {
+
+constexpr std::string_view kBrushExtension = ".abr";
+constexpr std::string_view kPresetExtension = ".tpl";
+constexpr mode_t kFolderMode = 0755;
+
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+/// Position of the later of ".abr" and ".tpl" in the lower-cased name; -1 when neither is there.
+long long BrushExtensionAt(const std::string& name) {
+    const std::string lower = Lowered(name);
+    auto at = [&](std::string_view ext) {
+        size_t p = lower.find(ext);
+        return p == std::string::npos ? -1LL : static_cast<long long>(p);
+    };
+    return std::max(at(kBrushExtension), at(kPresetExtension));
+}
+
+bool IsDotsOnly(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c == '.'; });
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+unsigned EntryKind(unsigned char type) {
+    switch (type) {
+        case DT_REG:
+            return kEntryFile;
+        case DT_DIR:
+            return kEntryFolder;
+        case DT_LNK:
+            return kEntryLink;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void DirParser::GetDir(const std::string& path) {
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        unsigned kind = EntryKind(entry->d_type);
+        if (kind != 0) m_entries.push_back({entry->d_name, kind});
+    }
+    closedir(dir);
+}
+
+bool makePath(const std::string& path) {
+    if (mkdir(path.c_str(), kFolderMode) == 0) return true;
+    if (errno == ENOENT || errno == EINVAL) {
+        size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return false;
+        return makePath(path.substr(0, slash)) && mkdir(path.c_str(), kFolderMode) == 0;
+    }
+    return errno == EEXIST && IsFolder(path);
+}
+
+std::string FolderWalk::OutputFolderFor(const std::string& stem, const std::string& outFolder) {
+    std::string name = abraxa::LegalizeFilePath(stem);
+    // "." or ".." from a name like "...abr" would put the brushes into the output folder or its parent.
+    if (IsDotsOnly(name)) std::replace(name.begin(), name.end(), '.', '_');
+    std::string folder = outFolder + "/" + name;
+    // Compared without case: the usual macOS volume does not tell "Set" from "set".
+    for (int counter = 1; m_usedFolders.contains(Lowered(folder)); ++counter)
+        folder = outFolder + "/" + name + "_" + std::to_string(counter);
+    if (folder != outFolder + "/" + name)
+        abraxa::LogFormat(m_log, abraxa::kMsgSharedFolder, (outFolder + "/" + name).c_str(), folder.c_str());
+    m_usedFolders.insert(Lowered(folder));
+    return folder;
+}
+
+int FolderWalk::checkFile(const std::string& folder, const std::string& name, const std::string& outFolder) {
+    const long long at = BrushExtensionAt(name);
+    if (at < 1) return -1;
+    const std::string outputFolder = OutputFolderFor(name.substr(0, static_cast<size_t>(at)), outFolder);
+    if (!makePath(outputFolder)) return 0;
+    std::vector<abraxa::SettingsList> settings;
+    abraxa::convert_abr_to_png(folder + name, m_options, outputFolder, settings, m_log);
+    return 0;
+}
+
+int FolderWalk::parseDir(const std::string& input, const std::string& outFolder) {
+    const bool hasSeparator =
+        !input.empty() && std::string_view("/:\\").find(input.back()) != std::string_view::npos;
+    const std::string prefix = hasSeparator ? input : input + "/";
+    DirParser listing(input);
+    if (!listing.Entries().empty()) {
+        for (const auto& entry : listing.Entries()) {
+            if (entry.kind == kEntryFile || entry.kind == kEntryLink)
+                checkFile(prefix, entry.name, outFolder);
+            else if (entry.kind == kEntryFolder && entry.name != "." && entry.name != "..")
+                parseDir(prefix + entry.name, outFolder);
+        }
+        return 0;
+    }
+    const size_t slash = input.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+    if (checkFile(folder, name, outFolder) == -1) {
+        abraxa::LogFormat(m_log, abraxa::kMsgCannotOpenInput, input.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int BrushportMain(const std::vector<std::string>& args, std::ostream& log) {
+    abraxa::LogFormat(log, abraxa::kMsgBanner, abraxa::kVersionText);
+    if (args.size() < 2) {
+        abraxa::LogFormat(log, "%s", abraxa::kMsgUsage);
+        return -1;
+    }
+    std::string outFolder = args.size() > 2 ? args[2] : ".";
+    if (!outFolder.empty() && outFolder.back() == '/') outFolder.pop_back();
+    if (!makePath(outFolder)) {
+        abraxa::LogFormat(log, abraxa::kMsgCannotCreateFolder, outFolder.c_str());
+        return -1;
+    }
+    FolderWalk walk(args.size() > 3 ? args[3] : std::string(), log);
+    return walk.parseDir(args[1], outFolder);
+}
+
+}  // namespace brushport

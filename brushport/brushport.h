@@ -1,0 +1,58 @@
+#pragma once
+// The brushport command: walks an input folder (or takes one file) and converts every brush (.abr)
+// and tool-preset (.tpl) file into a folder of its own under the output folder.
+
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace brushport {
+
+constexpr unsigned kEntryFile = 1;
+constexpr unsigned kEntryFolder = 2;
+constexpr unsigned kEntryLink = 3;
+
+struct DirParserEntry {
+    std::string name;
+    unsigned kind = 0;
+};
+
+/// The entries of one folder in the order the system reads them: files, folders ("." and ".."
+/// included) and symbolic links; other kinds are left out. Empty when `path` is no readable folder.
+class DirParser {
+  public:
+    explicit DirParser(const std::string& path) { GetDir(path); }
+    const std::vector<DirParserEntry>& Entries() const { return m_entries; }
+
+  private:
+    void GetDir(const std::string& path);
+    std::vector<DirParserEntry> m_entries;
+};
+
+/// Creates a folder (mode 0755) and its missing parents; true when it exists as a folder afterwards.
+bool makePath(const std::string& path);
+
+/// One run over an input tree. Remembers the output folders it gave, so that two brush files of the
+/// same name in different folders do not write into one folder.
+class FolderWalk {
+  public:
+    FolderWalk(std::string options, std::ostream& log) : m_options(std::move(options)), m_log(log) {}
+
+    /// Walks `input` (a folder, or one brush file); 0, or -1 when it is neither.
+    int parseDir(const std::string& input, const std::string& outFolder);
+    /// Converts the entry `name` of `folder` when it names a brush file: 0, else -1.
+    int checkFile(const std::string& folder, const std::string& name, const std::string& outFolder);
+    /// The output folder for a brush file stem, kept inside `outFolder` and unused in this run.
+    std::string OutputFolderFor(const std::string& stem, const std::string& outFolder);
+
+  private:
+    std::string m_options;
+    std::ostream& m_log;
+    std::set<std::string> m_usedFolders;
+};
+
+/// The program: arguments as given to main (the program name first), messages to `log`; the exit status.
+int BrushportMain(const std::vector<std::string>& args, std::ostream& log);
+
+}  // namespace brushport

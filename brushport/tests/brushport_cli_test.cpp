@@ -1,0 +1,235 @@
+// The command: arguments, messages, exit status, which files are taken and where their brushes go.
+// Runs the built program in a temporary folder, as a user would.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <lodepng.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "AbrFixtureWriter.h"
+#include "TempFolder.h"
+#include "brushport.h"
+
+using namespace abrtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBanner = "BRUSHPORT v1.7\n";
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+/// Runs build/bin/brushport with `args` in folder `cwd`; its standard output and exit status.
+RunResult RunBrushport(const std::vector<std::string>& args, const std::string& cwd) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        std::vector<char*> argv;
+        std::string program = DAUBRIX_BIN_DIR "/brushport";
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    RunResult run;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+Bytes OneTipFile() {
+    return OldFormatFile(1, {PatternTip(2, 2)});
+}
+
+bool Has(const std::string& path) {
+    return fs::exists(fs::symlink_status(path));
+}
+
+struct CliCase {
+    const char* name;
+    std::vector<std::string> inputs;  // brush files to create under in/
+    std::vector<std::string> args;    // arguments after the program name
+    int status;
+    std::vector<std::string> present;  // paths that must exist afterwards
+    std::vector<std::string> absent;   // paths that must not
+    std::string outputHas;
+};
+
+TEST(BrushportCommand, Table) {
+    const std::vector<CliCase> cases = {
+        {"no arguments",
+         {},
+         {},
+         255,
+         {},
+         {},
+         std::string(kBanner) + "usage: brushport abr_folder [out_folder]\n"},
+        {"output folder with slash",
+         {"in/Soft.abr"},
+         {"in", "out/"},
+         0,
+         {"out/Soft/Soft_000.png", "out/Soft/Soft_000.json"},
+         {},
+         "opening file 'in/Soft.abr'"},
+        {"no output folder", {"in/Soft.abr"}, {"in"}, 0, {"Soft/Soft_000.png"}, {}, ""},
+        {"upper-case extensions",
+         {"in/Brushes.ABR", "in/Brush.Tpl"},
+         {"in", "out"},
+         0,
+         {"out/Brushes/Brushes_000.png", "out/Brush"},
+         {},
+         ""},
+        {"later extension wins",
+         {"in/a.tpl.abr", "in/set.abr.old", "in/.abr"},
+         {"in", "out"},
+         0,
+         {"out/a.tpl/a.tpl_000.png", "out/set"},
+         {"out/.abr"},
+         ""},
+        {"quotes leave the file's part",
+         {"in/It's.abr"},
+         {"in", "Tom's out"},
+         0,
+         {"Tom's out/Its/Its_000.png"},
+         {"Toms out"},
+         ""},
+        {"dots only stay inside",
+         {"in/...abr"},
+         {"in", "out/deep"},
+         0,
+         {"out/deep/__/.._000.png"},
+         {"out/.._000.png"},
+         ""},
+        {"same name in two folders",
+         {"in/a/Set.abr", "in/b/Set.abr"},
+         {"in", "out"},
+         0,
+         {"out/Set/Set_000.png", "out/Set_1/Set_000.png"},
+         {},
+         "writing into 'out/Set_1'"},
+        {"one file", {"some/file.abr"}, {"some/file.abr", "out"}, 0, {"out/file/file_000.png"}, {}, ""},
+        {"not a brush file",
+         {"notes.txt"},
+         {"notes.txt", "out"},
+         255,
+         {"out"},
+         {},
+         "Cannot open directory or file 'notes.txt'\n"},
+        {"missing input", {}, {"nowhere", "out"}, 255, {}, {}, "Cannot open directory or file 'nowhere'\n"},
+        {"empty folder", {"in/"}, {"in", "out"}, 0, {"out"}, {}, ""},
+        {"nested output folder", {"in/S.abr"}, {"in", "x/y/z"}, 0, {"x/y/z/S/S_000.png"}, {}, ""},
+        {"output folder is a file",
+         {"in/S.abr", "plain"},
+         {"in", "plain"},
+         255,
+         {},
+         {"plain/S"},
+         "Cannot create/open directory 'plain'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        for (const auto& input : c.inputs) {
+            if (input.back() == '/')
+                fs::create_directories(dir / input);
+            else
+                WriteFile(dir / input, OneTipFile());
+        }
+        RunResult run = RunBrushport(c.args, dir.Path());
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output.rfind(kBanner, 0), 0u);
+        EXPECT_NE(run.output.find(c.outputHas), std::string::npos) << run.output;
+        for (const auto& p : c.present) EXPECT_TRUE(Has(dir / p)) << p;
+        for (const auto& p : c.absent) EXPECT_FALSE(Has(dir / p)) << p;
+    }
+}
+
+TEST(BrushportCommand, SymbolicLinks) {
+    TempFolder dir;
+    WriteFile(dir / "store/real.abr", OneTipFile());
+    WriteFile(dir / "elsewhere/deep.abr", OneTipFile());
+    fs::create_directories(dir / "in");
+    fs::create_symlink(dir / "store/real.abr", dir / "in/x.abr");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "in/linked");
+    RunResult run = RunBrushport({"in", "out"}, dir.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(Has(dir / "out/x/x_000.png"));
+    EXPECT_FALSE(Has(dir / "out/deep"));  // a link to a folder is not entered
+}
+
+TEST(BrushportCommand, OptionsReachTheReader) {
+    for (const auto& [options, colour] :
+         std::vector<std::pair<std::string, uint8_t>>{{"-ij", 255}, {"-i", 255}, {"", 0}}) {
+        SCOPED_TRACE(options);
+        TempFolder dir;
+        WriteFile(dir / "in/S.abr", OneTipFile());
+        std::vector<std::string> args{"in", "out"};
+        if (!options.empty()) args.push_back(options);
+        ASSERT_EQ(RunBrushport(args, dir.Path()).status, 0);
+        std::vector<uint8_t> png;
+        unsigned w = 0, h = 0;
+        ASSERT_EQ(lodepng::decode(png, w, h, dir / "out/S/S_000.png"), 0u);
+        EXPECT_EQ(png[0], colour);
+    }
+}
+
+TEST(BrushportCommand, CorruptedFilesDoNotChangeTheStatus) {
+    TempFolder dir;
+    WriteFile(dir / "in/bad.abr", {0, 6, 0, 2});
+    WriteFile(dir / "in/good.abr", OneTipFile());
+    RunResult run = RunBrushport({"in", "out"}, dir.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("found unsupported file format\nERROR -2\n"), std::string::npos);
+    EXPECT_TRUE(Has(dir / "out/good/good_000.png"));
+}
+
+TEST(DirParserListing, KindsAndDotEntries) {
+    TempFolder dir;
+    WriteFile(dir / "f.abr", {});
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("f.abr", dir / "link");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::map<std::string, unsigned> kinds;
+    const brushport::DirParser listing(dir.Path());
+    for (const auto& e : listing.Entries()) kinds[e.name] = e.kind;
+    EXPECT_EQ(kinds, (std::map<std::string, unsigned>{{".", brushport::kEntryFolder},
+                                                      {"..", brushport::kEntryFolder},
+                                                      {"f.abr", brushport::kEntryFile},
+                                                      {"link", brushport::kEntryLink},
+                                                      {"sub", brushport::kEntryFolder}}));
+    EXPECT_TRUE(brushport::DirParser(dir / "f.abr").Entries().empty());
+    EXPECT_TRUE(brushport::DirParser(dir / "missing").Entries().empty());
+}
+
+TEST(MakePath, CreatesParentsAndRefusesFiles) {
+    TempFolder dir;
+    EXPECT_TRUE(brushport::makePath(dir / "a/b/c"));
+    EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+    EXPECT_TRUE(brushport::makePath(dir / "a/b"));
+    WriteFile(dir / "file", {});
+    EXPECT_FALSE(brushport::makePath(dir / "file"));
+    EXPECT_FALSE(brushport::makePath(dir / "file/sub"));
+}
+
+}  // namespace
