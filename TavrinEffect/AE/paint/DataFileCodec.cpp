@@ -27,13 +27,15 @@ struct DecompressorDeleter {
 
 // The zlib-format bound that earlier writers sized their images by; kept so that an image is never
 // smaller than they allowed, whichever encoder's own bound is lower.
-size_t LegacyStreamBound(size_t u) { return std::max(u * 110 / 100 + 128, u + 5 * (u / 31744) + 133); }
+size_t LegacyStreamBound(size_t u) {
+    return std::max(u * 110 / 100 + 128, u + 5 * (u / 31744) + 133);
+}
 
 }  // namespace
 
 size_t DataFileImageBound(size_t payloadSize) {
-    const size_t streamBound = std::max(LegacyStreamBound(payloadSize),
-                                        libdeflate_zlib_compress_bound(nullptr, payloadSize));
+    const size_t streamBound =
+        std::max(LegacyStreamBound(payloadSize), libdeflate_zlib_compress_bound(nullptr, payloadSize));
     return kDataFileHeaderSize + streamBound;
 }
 
@@ -44,8 +46,8 @@ size_t EncodeDataFile(std::span<const uint8_t> payload, std::span<uint8_t> image
         libdeflate_alloc_compressor(kDataFileCompressionLevel));
     if (!compressor) return 0;
     const std::span<uint8_t> stream = image.subspan(kDataFileHeaderSize);
-    const size_t streamSize =
-        libdeflate_zlib_compress(compressor.get(), payload.data(), payload.size(), stream.data(), stream.size());
+    const size_t streamSize = libdeflate_zlib_compress(compressor.get(), payload.data(), payload.size(),
+                                                       stream.data(), stream.size());
     if (streamSize == 0) return 0;
     StoreInt32LE(image, kReservedOffset, 0);
     StoreInt32LE(image, kPayloadSizeOffset, int32_t(payload.size()));
@@ -74,7 +76,8 @@ std::optional<size_t> DataFilePayloadSize(std::span<const uint8_t> image) {
 bool InflateDataFile(std::span<const uint8_t> image, std::span<uint8_t> payload) {
     const std::optional<size_t> announced = DataFilePayloadSize(image);
     if (!announced || *announced != payload.size()) return false;
-    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(libdeflate_alloc_decompressor());
+    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+        libdeflate_alloc_decompressor());
     if (!decompressor) return false;
     const std::span<const uint8_t> stream = image.subspan(kDataFileHeaderSize);
     // No actual-size pointer: libdeflate then fails unless exactly payload.size() bytes come out.
@@ -82,7 +85,8 @@ bool InflateDataFile(std::span<const uint8_t> image, std::span<uint8_t> payload)
                                       payload.size(), nullptr) == LIBDEFLATE_SUCCESS;
 }
 
-std::optional<std::span<uint8_t>> DecodeDataFile(std::span<const uint8_t> image, const ByteAllocator& allocate) {
+std::optional<std::span<uint8_t>> DecodeDataFile(std::span<const uint8_t> image,
+                                                 const ByteAllocator& allocate) {
     const std::optional<size_t> announced = DataFilePayloadSize(image);
     if (!announced) return std::nullopt;
     const std::span<uint8_t> payload = allocate(*announced);

@@ -39,6 +39,7 @@ bool InflateDataFile(std::span<const uint8_t> image, std::span<uint8_t> payload)
 
 /// Both reading steps, with the payload's memory from `allocate`. Returns the payload, or nullopt when the
 /// image is damaged or memory cannot be had; memory that `allocate` gave stays the caller's either way.
-std::optional<std::span<uint8_t>> DecodeDataFile(std::span<const uint8_t> image, const ByteAllocator& allocate);
+std::optional<std::span<uint8_t>> DecodeDataFile(std::span<const uint8_t> image,
+                                                 const ByteAllocator& allocate);
 
 }  // namespace tavrin

@@ -17,11 +17,15 @@ std::optional<size_t> FileLength(std::FILE* file) {
     return size_t(length);
 }
 
-DataFileReadResult Missing(const char* error) { return {std::nullopt, {}, error}; }
+DataFileReadResult Missing(const char* error) {
+    return {std::nullopt, {}, error};
+}
 
 }  // namespace
 
-std::FILE* DataFileOpen(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+std::FILE* DataFileOpen(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
 
 bool ScopedFile::Close() {
     if (!m_file) return true;
@@ -49,7 +53,8 @@ DataFileWriteResult WriteDataFileImage(const std::string& path, std::span<const 
     // The close is checked because stdio may hold the last bytes until then (a full disk shows there).
     const size_t written = std::fwrite(image.data(), 1, image.size(), file.Get());
     const bool closed = file.Close();
-    return written == image.size() && closed ? DataFileWriteResult::kWritten : DataFileWriteResult::kNotWritten;
+    return written == image.size() && closed ? DataFileWriteResult::kWritten
+                                             : DataFileWriteResult::kNotWritten;
 }
 
 DataFileWriteResult WriteDataFile(const std::string& path, std::span<const uint8_t> payload) {

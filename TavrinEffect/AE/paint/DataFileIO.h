@@ -20,7 +20,7 @@ std::FILE* DataFileOpen(const std::string& path, const char* mode);
 
 /// Owns an open file; closes it when dropped. Move-only.
 class ScopedFile {
-public:
+  public:
     explicit ScopedFile(std::FILE* file) : m_file(file) {}
     ScopedFile(ScopedFile&& other) noexcept : m_file(other.m_file) { other.m_file = nullptr; }
     ScopedFile& operator=(ScopedFile&&) = delete;
@@ -30,14 +30,14 @@ public:
     /// Closes now; false when the close failed (buffered bytes that could not be written).
     bool Close();
 
-private:
+  private:
     std::FILE* m_file;
 };
 
 enum class DataFileWriteResult {
     kWritten,
     kCannotCreate,  ///< the file did not open: the folder is missing or not ours
-    kNotWritten,  ///< the file opened but the image did not reach it whole (disk full, short write)
+    kNotWritten,    ///< the file opened but the image did not reach it whole (disk full, short write)
 };
 
 /// The alert scripts that a failed write posts to the host.

@@ -17,7 +17,7 @@ using ByteAllocator = std::function<std::span<uint8_t>(size_t size)>;
 /// An owned heap buffer whose bytes are not cleared: images are overwritten whole, so clearing them
 /// would only cost time. Move-only.
 class HeapBytes {
-public:
+  public:
     /// Replaces the content with `size` uncleared bytes; empty span (and no content) when out of memory.
     std::span<uint8_t> Allocate(size_t size) {
         m_bytes.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
@@ -43,7 +43,7 @@ public:
         return [this](size_t size) { return Allocate(size); };
     }
 
-private:
+  private:
     std::unique_ptr<uint8_t[]> m_bytes;
     size_t m_size = 0;
 };

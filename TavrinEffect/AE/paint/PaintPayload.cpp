@@ -25,7 +25,9 @@ int64_t ElementCount(const PayloadLayout& layout, const PaintPayloadInfo& info) 
     return int64_t(info.width) * int64_t(info.height);
 }
 
-PaintPayloadReadResult Failure(const char* error) { return {std::nullopt, error}; }
+PaintPayloadReadResult Failure(const char* error) {
+    return {std::nullopt, error};
+}
 
 }  // namespace
 

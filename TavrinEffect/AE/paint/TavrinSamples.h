@@ -16,12 +16,12 @@ struct TavrinFrameSampleData {
     float green = 0.0f;
     float blue = 0.0f;
     float alpha = 0.0f;
-    int16_t x = 0;  ///< pixel column at full resolution
-    int16_t y = 0;  ///< pixel row at full resolution
-    float coverage = 0.0f;  ///< the stroke's opacity here when it was grabbed; 0 when no colour
-    int32_t operation = 0;  ///< draw operation of the stroke raster; the renderers do not read it
-    float keepWeight = 0.0f;  ///< weight of the layer's own pixel
-    float paintWeight = 0.0f;  ///< weight of the sample's colour
+    int16_t x = 0;               ///< pixel column at full resolution
+    int16_t y = 0;               ///< pixel row at full resolution
+    float coverage = 0.0f;       ///< the stroke's opacity here when it was grabbed; 0 when no colour
+    int32_t operation = 0;       ///< draw operation of the stroke raster; the renderers do not read it
+    float keepWeight = 0.0f;     ///< weight of the layer's own pixel
+    float paintWeight = 0.0f;    ///< weight of the sample's colour
     float restoreWeight = 0.0f;  ///< weight of the layer's pixel that is always shown
 };
 
@@ -57,7 +57,7 @@ struct TavrinGlimmetSampleData {
     int16_t cellY = 0;
     float strength = 0.0f;
     int32_t operation = 0;  ///< 9 marks paint that takes its colour from the live layer
-    float refX = 0.0f;  ///< reference position: the UV-pass colour at the cell, and w
+    float refX = 0.0f;      ///< reference position: the UV-pass colour at the cell, and w
     float refY = 0.0f;
     float refZ = 0.0f;
     float refW = 0.0f;

@@ -43,15 +43,23 @@ struct KindRow {
 std::vector<KindRow> KindRows() {
     std::vector<KindRow> rows;
     for (int32_t count : {0, 1, 2000}) {
-        rows.push_back({"frame", {kTavrinFramePaint, 1, 1920, 1080, count}, testing::FillFrameSample,
+        rows.push_back({"frame",
+                        {kTavrinFramePaint, 1, 1920, 1080, count},
+                        testing::FillFrameSample,
                         testing::GoldenFramePayload(1, 1920, 1080, count)});
-        rows.push_back({"fill", {kTavrinFillPaint, 0, 720, 576, count}, testing::FillFillSample,
+        rows.push_back({"fill",
+                        {kTavrinFillPaint, 0, 720, 576, count},
+                        testing::FillFillSample,
                         testing::GoldenFillPayload(0, 720, 576, count)});
-        rows.push_back({"glimmet", {kTavrinGlimmetPaint, 1, 0, 0, count}, testing::FillGlimmetSample,
+        rows.push_back({"glimmet",
+                        {kTavrinGlimmetPaint, 1, 0, 0, count},
+                        testing::FillGlimmetSample,
                         testing::GoldenGlimmetPayload(1, count)});
     }
     for (int32_t side : {0, 1, 45}) {
-        rows.push_back({"brush", {kTavrinBrush, 0, side, side, 0}, testing::FillBrushPixel,
+        rows.push_back({"brush",
+                        {kTavrinBrush, 0, side, side, 0},
+                        testing::FillBrushPixel,
                         testing::GoldenBrushPayload(side, side)});
     }
     return rows;
@@ -153,9 +161,10 @@ TEST(DataFileIO, AbsentFileAndFolderReadAsMissing) {
 // The alert texts are what the user reads; they are pinned here as written out in full.
 TEST(DataFileIO, AlertTextsOfWriteFailures) {
     EXPECT_EQ(DataFileWriteAlert(DataFileWriteResult::kWritten), nullptr);
-    EXPECT_STREQ(DataFileWriteAlert(DataFileWriteResult::kCannotCreate),
-                 "alert('Daubrix could not write to disk, probably because the frame location folder does not "
-                 "exist. Please check the permissions and available disk space.');");
+    EXPECT_STREQ(
+        DataFileWriteAlert(DataFileWriteResult::kCannotCreate),
+        "alert('Daubrix could not write to disk, probably because the frame location folder does not "
+        "exist. Please check the permissions and available disk space.');");
     EXPECT_STREQ(DataFileWriteAlert(DataFileWriteResult::kNotWritten),
                  "alert('Daubrix could not write to disk, probably because the frame location folder is not "
                  "writeable or disk is full. Please check the permissions and available disk space.');");
@@ -185,7 +194,7 @@ TEST(DataFileIO, FullDiskIsReportedForSmallAndLargeImages) {
 
 // A file size limit lets the first bytes through and refuses the rest: a short write.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &m_saved);
         m_savedHandler = signal(SIGXFSZ, SIG_IGN);
@@ -198,7 +207,7 @@ public:
         signal(SIGXFSZ, m_savedHandler);
     }
 
-private:
+  private:
     rlimit m_saved{};
     sighandler_t m_savedHandler;
 };

@@ -46,7 +46,7 @@ TEST(DataFilePath, CacheDataTextIsBoundedEvenWithoutATerminator) {
 
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(const char* name, const char* value) : m_name(name) {
         const char* old = std::getenv(name);
         m_hadValue = old != nullptr;
@@ -65,7 +65,7 @@ public:
         }
     }
 
-private:
+  private:
     const char* m_name;
     bool m_hadValue = false;
     std::string m_oldValue;

@@ -31,8 +31,8 @@ TEST(TavrinEntityTypes, KindsCarryTheirStoredValuesExtensionsAndFileTypes) {
         const char* extension;
         uint32_t fileType;  // written out by hand: 'T' 'Q' 'F' '_' with the first character highest
     };
-    const Row rows[] = {{1, ".tqf", 0x5451465F}, {2, ".tqp", 0x5451505F}, {3, ".tqg", 0x5451475F},
-                        {4, ".tqb", 0x5451425F}};
+    const Row rows[] = {
+        {1, ".tqf", 0x5451465F}, {2, ".tqp", 0x5451505F}, {3, ".tqg", 0x5451475F}, {4, ".tqb", 0x5451425F}};
     ASSERT_EQ(TavrinEntityKinds().size(), 4u);
     for (const Row& row : rows) {
         const TavrinEntityKindInfo* info = FindEntityKind(row.kind);
@@ -87,7 +87,8 @@ TEST(PaintPayload, HeaderWriterMatchesHandBuiltBytes) {
         const size_t headerSize = size_t(FindEntityKind(row.info.kind)->layout.elementsOffset);
         std::vector<uint8_t> payload(headerSize, 0xEE);
         ASSERT_TRUE(WritePaintPayloadHeader(row.info, payload)) << row.info.kind;
-        EXPECT_EQ(payload, std::vector<uint8_t>(row.golden.begin(), row.golden.begin() + ptrdiff_t(headerSize)))
+        EXPECT_EQ(payload,
+                  std::vector<uint8_t>(row.golden.begin(), row.golden.begin() + ptrdiff_t(headerSize)))
             << row.info.kind;
         payload.pop_back();
         EXPECT_FALSE(WritePaintPayloadHeader(row.info, payload)) << "short span, kind " << row.info.kind;
@@ -107,7 +108,8 @@ TEST(PaintPayload, ReaderFindsHeaderAndSamplesOfGoldenPayloads) {
     for (int32_t i = 0; i < 5; ++i) {
         TavrinFrameSampleData expected;
         testing::FillFrameSample(&expected, i);
-        const std::optional<TavrinFrameSampleData> sample = ReadPaintElement<TavrinFrameSampleData>(frame, *result.info, i);
+        const std::optional<TavrinFrameSampleData> sample =
+            ReadPaintElement<TavrinFrameSampleData>(frame, *result.info, i);
         ASSERT_TRUE(sample);
         EXPECT_EQ(std::memcmp(&*sample, &expected, sizeof(expected)), 0) << "sample " << i;
     }
@@ -166,7 +168,8 @@ std::vector<FaultRow> FaultRows() {
     rows.push_back({"frame_negative_width", kTavrinFramePaint, negativeWidth, kPayloadErrorNegativeSize});
     std::vector<uint8_t> glimmetNegative = GoldenGlimmetPayload(0, 0);
     PatchInt32(glimmetNegative, 8, std::numeric_limits<int32_t>::min());
-    rows.push_back({"glimmet_negative_count", kTavrinGlimmetPaint, glimmetNegative, kPayloadErrorNegativeSize});
+    rows.push_back(
+        {"glimmet_negative_count", kTavrinGlimmetPaint, glimmetNegative, kPayloadErrorNegativeSize});
     std::vector<uint8_t> glimmetHuge = GoldenGlimmetPayload(0, 1);
     PatchInt32(glimmetHuge, 8, kInt32Max);
     rows.push_back({"glimmet_count_int32_max", kTavrinGlimmetPaint, glimmetHuge, kPayloadErrorShortSamples});

@@ -15,8 +15,12 @@ namespace tavrin::testing {
 namespace {
 
 // Values of sample i: distinct per field so that a swapped or shifted field shows.
-float Channel(int32_t i, int32_t field) { return float(i % 251) / 250.0f + float(field) * 0.001f; }
-int16_t Coordinate(int32_t i, int32_t field) { return int16_t((i * 7 + field * 13) % 30000); }
+float Channel(int32_t i, int32_t field) {
+    return float(i % 251) / 250.0f + float(field) * 0.001f;
+}
+int16_t Coordinate(int32_t i, int32_t field) {
+    return int16_t((i * 7 + field * 13) % 30000);
+}
 
 template <class T>
 void Put(void* record, size_t offset, T value) {
@@ -118,7 +122,8 @@ void FillGlimmetSample(void* sample, int32_t i) {
     s.refX = Channel(i, 5), s.refY = Channel(i, 6), s.refZ = Channel(i, 7), s.refW = Channel(i, 8);
     s.radius = Channel(i, 9), s.radiusSquared = Channel(i, 10);
     s.materialId.flag = 1;
-    s.materialId.red = Channel(i, 11), s.materialId.green = Channel(i, 12), s.materialId.blue = Channel(i, 13);
+    s.materialId.red = Channel(i, 11), s.materialId.green = Channel(i, 12),
+    s.materialId.blue = Channel(i, 13);
     s.idAlpha = Channel(i, 14), s.meshGroup = i % 5, s.distance = Channel(i, 15);
     std::memcpy(sample, &s, sizeof(s));
 }

@@ -12,7 +12,7 @@ namespace tavrin::testing {
 
 /// Appends little-endian fields; the golden payloads are written with it, never through our structs.
 class ByteWriter {
-public:
+  public:
     ByteWriter& Int32(int32_t value);
     ByteWriter& Int16(int16_t value);
     ByteWriter& Float(float value);
@@ -20,7 +20,7 @@ public:
     ByteWriter& Zeros(size_t count);
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
-private:
+  private:
     std::vector<uint8_t> m_bytes;
 };
 
@@ -54,7 +54,7 @@ void WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> 
 
 /// A fresh folder under the system's temporary folder, removed with its content when dropped.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder();
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
@@ -62,7 +62,7 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
     std::string File(const std::string& name) const { return (m_path / name).string(); }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
