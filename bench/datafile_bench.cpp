@@ -97,7 +97,8 @@ Input GlimmetPaint() {
             TavrinGlimmetSampleData s;
             s.red = 0.2f, s.green = float(c) / kCols, s.blue = 0.7f, s.alpha = 1.0f;
             s.cellX = int16_t(400 + c), s.cellY = int16_t(200 + r), s.strength = 1.0f, s.operation = 1;
-            s.refX = 0.1f + c * 0.0013f, s.refY = 0.2f + r * 0.0011f, s.refZ = 0.5f + c * r * 1e-7f, s.refW = 1.0f;
+            s.refX = 0.1f + c * 0.0013f, s.refY = 0.2f + r * 0.0011f, s.refZ = 0.5f + c * r * 1e-7f,
+            s.refW = 1.0f;
             s.radius = 1.5f, s.radiusSquared = 2.25f, s.idAlpha = 1.0f, s.meshGroup = (c / 150);
             PutSample(payload, 12, r * kCols + c, s);
         }
@@ -114,8 +115,8 @@ const std::vector<Input>& Inputs() {
 bool ZlibEncode(std::span<const uint8_t> payload, HeapBytes& image) {
     uLongf streamSize = compressBound(uLong(payload.size()));
     if (image.Allocate(kDataFileHeaderSize + streamSize).empty()) return false;
-    if (compress2(image.Bytes().data() + kDataFileHeaderSize, &streamSize, payload.data(), uLong(payload.size()),
-                  1) != Z_OK) {
+    if (compress2(image.Bytes().data() + kDataFileHeaderSize, &streamSize, payload.data(),
+                  uLong(payload.size()), 1) != Z_OK) {
         return false;
     }
     StoreInt32LE(image.Bytes(), 0, 0);
@@ -133,7 +134,9 @@ bool ZlibDecode(std::span<const uint8_t> image, HeapBytes& payload) {
            produced == *size;
 }
 
-bool OursEncode(std::span<const uint8_t> payload, HeapBytes& image) { return EncodeDataFile(payload, image); }
+bool OursEncode(std::span<const uint8_t> payload, HeapBytes& image) {
+    return EncodeDataFile(payload, image);
+}
 
 bool OursDecode(std::span<const uint8_t> image, HeapBytes& payload) {
     return DecodeDataFile(image, payload.Allocator()).has_value();
@@ -186,7 +189,8 @@ struct Step {
     bool (*once)(const Input&, const Codec&, Scratch&);
 };
 
-const Step kSteps[] = {{"encode", EncodeOnce}, {"decode", DecodeOnce}, {"write", WriteOnce}, {"read", ReadOnce}};
+const Step kSteps[] = {
+    {"encode", EncodeOnce}, {"decode", DecodeOnce}, {"write", WriteOnce}, {"read", ReadOnce}};
 
 // Every step starts from the payload's image on disk and in memory, and runs once untimed so that the
 // first contender does not pay for cold memory.
@@ -215,7 +219,7 @@ std::string BenchName(const Step& step, const Input& input, const Codec& codec) 
 
 // Keeps each run's bytes per second for the ratio lines.
 class RateReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const auto rate = run.counters.find("bytes_per_second");
@@ -228,7 +232,7 @@ public:
         return it == m_rates.end() ? 0.0 : it->second;
     }
 
-private:
+  private:
     std::map<std::string, double> m_rates;
 };
 
@@ -250,8 +254,8 @@ void PrintFigures(const RateReporter& reporter) {
         const size_t ours = CompressedSizes()[std::string(input.name) + " " + kOurs];
         const size_t peer = CompressedSizes()[std::string(input.name) + " " + kPeer];
         if (ours > 0 && peer > 0) {
-            std::printf("size %s payload %zu %s %zu %s %zu\n", input.name, input.payload.size(), kOurs, ours, kPeer,
-                        peer);
+            std::printf("size %s payload %zu %s %zu %s %zu\n", input.name, input.payload.size(), kOurs, ours,
+                        kPeer, peer);
         }
     }
 }

@@ -34,4 +34,12 @@ void GetTavrinCachePath(std::string& out, const TavrinCacheData* cacheData) {
     out = chosen.empty() ? DefaultTavrinCachePath() : std::string(chosen);
 }
 
+std::string TavrinDataFilePath(const TavrinCacheData* cacheData, uint64_t identifier, int32_t kind) {
+    const std::string name = DataFileName(identifier, kind);
+    if (name.empty()) return {};
+    std::string folder;
+    GetTavrinCachePath(folder, cacheData);
+    return JoinDataFilePath(folder, name);
+}
+
 }  // namespace tavrin

@@ -36,6 +36,10 @@ std::string JoinDataFilePath(std::string_view folder, std::string_view name);
 /// create it is not reported here: writing into it reports it). `cacheData` may be null.
 void GetTavrinCachePath(std::string& out, const TavrinCacheData* cacheData);
 
+/// The path that an entity of `kind` is written to when it has none yet: the data folder of its cache
+/// data (see GetTavrinCachePath) joined with DataFileName. Empty for a value that names no kind.
+std::string TavrinDataFilePath(const TavrinCacheData* cacheData, uint64_t identifier, int32_t kind);
+
 /// The default data folder of this platform, created with its parents when missing.
 std::string DefaultTavrinCachePath();
 

@@ -82,6 +82,18 @@ TEST(DataFilePath, ChosenFolderIsUsedUnchangedAndNotCreated) {
     EXPECT_FALSE(std::filesystem::exists(chosen));
 }
 
+TEST(DataFilePath, EntityPathJoinsTheDataFolderAndTheName) {
+    TavrinCacheData data;
+    std::strcpy(data.path, "/media/paint/");
+    EXPECT_EQ(TavrinDataFilePath(&data, 42, kTavrinGlimmetPaint), "/media/paint/42.tqg");
+    EXPECT_EQ(TavrinDataFilePath(&data, 42, 0), "");
+
+    testing::ScratchFolder scratch;
+    ScopedEnvironment dataHome("DAUBRIX_DATA_HOME", scratch.Path().c_str());
+    EXPECT_EQ(TavrinDataFilePath(nullptr, 9, kTavrinFramePaint),
+              scratch.Path().string() + "/Daubrix/FrameCache/9.tqf");
+}
+
 TEST(DataFilePath, DefaultFolderFollowsTheEnvironmentAndIsCreated) {
     testing::ScratchFolder scratch;
     const std::string root = (scratch.Path() / "root").string();
