@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@ constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 constexpr char kOurs[] = "daubrix";
 constexpr char kPeer[] = "zlib1";
+constexpr int kRepetitions = 3;
 
 struct Input {
     const char* name;
@@ -125,30 +127,24 @@ bool ZlibEncode(std::span<const uint8_t> payload, HeapBytes& image) {
     return true;
 }
 
-bool ZlibDecode(std::span<const uint8_t> image, HeapBytes& payload) {
-    const std::optional<size_t> size = DataFilePayloadSize(image);
-    if (!size || payload.Allocate(*size).size() != *size) return false;
-    uLongf produced = uLongf(*size);
-    return uncompress(payload.Bytes().data(), &produced, image.data() + kDataFileHeaderSize,
+bool ZlibInflate(std::span<const uint8_t> image, std::span<uint8_t> payload) {
+    uLongf produced = uLongf(payload.size());
+    return uncompress(payload.data(), &produced, image.data() + kDataFileHeaderSize,
                       uLong(image.size() - kDataFileHeaderSize)) == Z_OK &&
-           produced == *size;
+           produced == payload.size();
 }
 
 bool OursEncode(std::span<const uint8_t> payload, HeapBytes& image) {
     return EncodeDataFile(payload, image);
 }
 
-bool OursDecode(std::span<const uint8_t> image, HeapBytes& payload) {
-    return DecodeDataFile(image, payload.Allocator()).has_value();
-}
-
 struct Codec {
     const char* name;
     bool (*encode)(std::span<const uint8_t>, HeapBytes&);
-    bool (*decode)(std::span<const uint8_t>, HeapBytes&);
+    bool (*inflate)(std::span<const uint8_t> image, std::span<uint8_t> payload);  // of the announced size
 };
 
-const Codec kCodecs[] = {{kOurs, OursEncode, OursDecode}, {kPeer, ZlibEncode, ZlibDecode}};
+const Codec kCodecs[] = {{kOurs, OursEncode, InflateDataFile}, {kPeer, ZlibEncode, ZlibInflate}};
 
 std::map<std::string, size_t>& CompressedSizes() {
     static std::map<std::string, size_t> sizes;
@@ -166,8 +162,9 @@ bool EncodeOnce(const Input& input, const Codec& codec, Scratch& scratch) {
     return codec.encode(input.payload, scratch.image);
 }
 
+// Decoding alone, into a payload buffer that is already in memory (fresh memory costs the same for both).
 bool DecodeOnce(const Input&, const Codec& codec, Scratch& scratch) {
-    return codec.decode(scratch.image.Bytes(), scratch.payload);
+    return codec.inflate(scratch.image.Bytes(), scratch.payload.Bytes());
 }
 
 // A whole write: encode into a fresh heap image, write it with one write, free it.
@@ -177,11 +174,13 @@ bool WriteOnce(const Input& input, const Codec& codec, Scratch& scratch) {
            WriteDataFileImage(scratch.path, image.Bytes()) == DataFileWriteResult::kWritten;
 }
 
-// A whole read: the file into fresh memory, decoded, the payload checked.
+// A whole read as a fetch does it: the file into fresh memory, decoded into fresh memory, checked.
 bool ReadOnce(const Input& input, const Codec& codec, Scratch& scratch) {
     HeapBytes image, payload;
     const auto bytes = ReadDataFileImage(scratch.path, image.Allocator());
-    return bytes && codec.decode(*bytes, payload) && ReadPaintPayload(input.kind, payload.Bytes()).info;
+    const std::optional<size_t> size = bytes ? DataFilePayloadSize(*bytes) : std::nullopt;
+    return size && payload.Allocate(*size).size() == *size && codec.inflate(*bytes, payload.Bytes()) &&
+           ReadPaintPayload(input.kind, payload.Bytes()).info;
 }
 
 struct Step {
@@ -200,6 +199,7 @@ void RunStep(benchmark::State& state, const Input& input, const Codec& codec, co
                     (std::string("daubrix-bench-") + input.name + "-" + codec.name + ".tqf"))
                        .string();
     if (!codec.encode(input.payload, scratch.image) ||
+        scratch.payload.Allocate(input.payload.size()).empty() ||
         WriteDataFileImage(scratch.path, scratch.image.Bytes()) != DataFileWriteResult::kWritten ||
         !step.once(input, codec, scratch)) {
         state.SkipWithError("setup failed");
@@ -217,13 +217,17 @@ std::string BenchName(const Step& step, const Input& input, const Codec& codec) 
     return std::string(step.name) + "/" + input.name + "/" + codec.name;
 }
 
-// Keeps each run's bytes per second for the ratio lines.
+// Keeps the best bytes per second of each benchmark's repetitions for the ratio lines: on a shared
+// machine the best of a few runs is the figure least disturbed by other work.
 class RateReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end()) m_rates[run.benchmark_name()] = rate->second.value;
+            if (run.run_type != Run::RT_Iteration || rate == run.counters.end()) continue;
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.find("/repeats:"));
+            m_rates[name] = std::max(m_rates[name], double(rate->second.value));
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -269,7 +273,8 @@ int main(int argc, char** argv) {
             for (const Codec& codec : kCodecs) {
                 benchmark::RegisterBenchmark(BenchName(step, input, codec).c_str(), RunStep, std::cref(input),
                                              std::cref(codec), std::cref(step))
-                    ->Unit(benchmark::kMillisecond);
+                    ->Unit(benchmark::kMillisecond)
+                    ->Repetitions(kRepetitions);
             }
         }
     }
