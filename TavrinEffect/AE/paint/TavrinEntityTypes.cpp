@@ -1,27 +1,39 @@
 #include "TavrinEntityTypes.h"
 
 #include <array>
+#include <cstddef>
 
+#include "PaintPayloadHeaders.h"
 #include "TavrinSamples.h"
 
 namespace tavrin {
 namespace {
 
-constexpr int32_t kBrushPixelSize = 16;  // four floats: alpha, red, green, blue
+// Every offset comes from the header structs, so the table and the structs cannot drift apart.
+template <class Sample>
+constexpr PayloadLayout RasterLayout() {
+    using H = TavrinRasterPayloadHeader;
+    return {int32_t(offsetof(H, headerFlag)),  int32_t(offsetof(H, width)), int32_t(offsetof(H, height)),
+            int32_t(offsetof(H, sampleCount)), int32_t(sizeof(H)),          int32_t(sizeof(Sample))};
+}
 
-// Raster paint: header flag at 4, width, height and count at 8, 12 and 16, samples from 20.
-constexpr PayloadLayout RasterLayout(int32_t sampleSize) {
-    return {4, 8, 12, 16, 20, sampleSize};
+constexpr PayloadLayout GlimmetLayout() {
+    using H = TavrinGlimmetPayloadHeader;
+    return {int32_t(offsetof(H, headerFlag)),  kNoField,           kNoField,
+            int32_t(offsetof(H, sampleCount)), int32_t(sizeof(H)), int32_t(sizeof(TavrinGlimmetSampleData))};
+}
+
+constexpr PayloadLayout BrushLayout() {
+    using H = TavrinBrushPayloadHeader;
+    return {kNoField, int32_t(offsetof(H, width)), int32_t(offsetof(H, height)),
+            kNoField, int32_t(sizeof(H)),          int32_t(sizeof(TavrinBrushPixel))};
 }
 
 constexpr std::array<TavrinEntityKindInfo, 4> kKinds = {{
-    {kTavrinFramePaint, ".tqf", FourCharCode("TQF_"), RasterLayout(sizeof(TavrinFrameSampleData))},
-    {kTavrinFillPaint, ".tqp", FourCharCode("TQP_"), RasterLayout(sizeof(TavrinFillSampleData))},
-    {kTavrinGlimmetPaint,
-     ".tqg",
-     FourCharCode("TQG_"),
-     {4, kNoField, kNoField, 8, 12, int32_t(sizeof(TavrinGlimmetSampleData))}},
-    {kTavrinBrush, ".tqb", FourCharCode("TQB_"), {kNoField, 4, 8, kNoField, 12, kBrushPixelSize}},
+    {kTavrinFramePaint, ".tqf", FourCharCode("TQF_"), RasterLayout<TavrinFrameSampleData>()},
+    {kTavrinFillPaint, ".tqp", FourCharCode("TQP_"), RasterLayout<TavrinFillSampleData>()},
+    {kTavrinGlimmetPaint, ".tqg", FourCharCode("TQG_"), GlimmetLayout()},
+    {kTavrinBrush, ".tqb", FourCharCode("TQB_"), BrushLayout()},
 }};
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "PaintPayloadHeaders.h"
 #include "PaintTestData.h"
 #include "TavrinSamples.h"
 
@@ -93,6 +94,32 @@ TEST(PaintPayload, HeaderWriterMatchesHandBuiltBytes) {
         payload.pop_back();
         EXPECT_FALSE(WritePaintPayloadHeader(row.info, payload)) << "short span, kind " << row.info.kind;
     }
+}
+
+// The header structs laid over a buffer of our own give the golden bytes too.
+TEST(PaintPayload, HeaderStructsMatchHandBuiltBytes) {
+    auto bytesOf = [](const auto& header) {
+        std::vector<uint8_t> bytes(sizeof(header));
+        std::memcpy(bytes.data(), &header, sizeof(header));
+        return bytes;
+    };
+    auto prefix = [](const std::vector<uint8_t>& golden, size_t size) {
+        return std::vector<uint8_t>(golden.begin(), golden.begin() + ptrdiff_t(size));
+    };
+    TavrinRasterPayloadHeader raster;
+    raster.headerFlag = 1, raster.width = 1920, raster.height = 1080, raster.sampleCount = 2;
+    EXPECT_EQ(bytesOf(raster), prefix(GoldenFramePayload(1, 1920, 1080, 2), 20));
+    TavrinGlimmetPayloadHeader glimmet;
+    glimmet.headerFlag = 1, glimmet.sampleCount = 3;
+    EXPECT_EQ(bytesOf(glimmet), prefix(GoldenGlimmetPayload(1, 3), 12));
+    const std::vector<uint8_t> brushGolden = GoldenBrushPayload(3, 2);
+    TavrinBrushPayloadHeader brush;
+    brush.width = 3, brush.height = 2;
+    EXPECT_EQ(bytesOf(brush), prefix(brushGolden, 12));
+    TavrinBrushPixel pixel;
+    testing::FillBrushPixel(&pixel, 4);
+    const auto pixel4 = brushGolden.begin() + 12 + 4 * 16;
+    EXPECT_EQ(bytesOf(pixel), std::vector<uint8_t>(pixel4, pixel4 + 16));
 }
 
 TEST(PaintPayload, ReaderFindsHeaderAndSamplesOfGoldenPayloads) {

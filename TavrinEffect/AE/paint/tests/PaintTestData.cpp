@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "PaintPayloadHeaders.h"
 #include "TavrinSamples.h"
 
 namespace tavrin::testing {
@@ -20,11 +21,6 @@ float Channel(int32_t i, int32_t field) {
 }
 int16_t Coordinate(int32_t i, int32_t field) {
     return int16_t((i * 7 + field * 13) % 30000);
-}
-
-template <class T>
-void Put(void* record, size_t offset, T value) {
-    std::memcpy(static_cast<uint8_t*>(record) + offset, &value, sizeof(T));
 }
 
 }  // namespace
@@ -129,10 +125,9 @@ void FillGlimmetSample(void* sample, int32_t i) {
 }
 
 void FillBrushPixel(void* pixel, int32_t i) {
-    Put(pixel, 0, Channel(i, 3));
-    Put(pixel, 4, Channel(i, 0));
-    Put(pixel, 8, Channel(i, 1));
-    Put(pixel, 12, Channel(i, 2));
+    TavrinBrushPixel p;
+    p.alpha = Channel(i, 3), p.red = Channel(i, 0), p.green = Channel(i, 1), p.blue = Channel(i, 2);
+    std::memcpy(pixel, &p, sizeof(p));
 }
 
 std::vector<uint8_t> ZlibDataFile(std::span<const uint8_t> payload, int32_t announcedSize) {
