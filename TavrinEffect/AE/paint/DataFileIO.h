@@ -1,0 +1,81 @@
+// Writing and reading whole data files: what a storage thread does with a path and an entity's payload.
+// The functions block, touch only the file and the memory they are given, and report failures as values;
+// the caller posts the alert script of a failed write and sets the entity's flags.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "HeapBytes.h"
+#include "PaintPayload.h"
+
+namespace tavrin {
+
+/// Opens a file by its UTF-8 path, like fopen; null when it does not open. The one place data files are
+/// opened, so that the platform's wide-character open can take over here.
+std::FILE* DataFileOpen(const std::string& path, const char* mode);
+
+/// Owns an open file; closes it when dropped. Move-only.
+class ScopedFile {
+  public:
+    explicit ScopedFile(std::FILE* file) : m_file(file) {}
+    ScopedFile(ScopedFile&& other) noexcept : m_file(other.m_file) { other.m_file = nullptr; }
+    ScopedFile& operator=(ScopedFile&&) = delete;
+    ~ScopedFile() { Close(); }
+
+    std::FILE* Get() const { return m_file; }
+    /// Closes now; false when the close failed (buffered bytes that could not be written).
+    bool Close();
+
+  private:
+    std::FILE* m_file;
+};
+
+enum class DataFileWriteResult {
+    kWritten,
+    kCannotCreate,  ///< the file did not open: the folder is missing or not ours
+    kNotWritten,    ///< the file opened but the image did not reach it whole (disk full, short write)
+};
+
+/// The alert scripts that a failed write posts to the host.
+inline constexpr char kWriteAlertCannotCreate[] =
+    "alert('Daubrix could not write to disk, probably because the frame location folder does not exist. "
+    "Please check the permissions and available disk space.');";
+inline constexpr char kWriteAlertNotWritten[] =
+    "alert('Daubrix could not write to disk, probably because the frame location folder is not writeable or "
+    "disk is full. Please check the permissions and available disk space.');";
+
+/// The alert script of a write result; null for a success.
+const char* DataFileWriteAlert(DataFileWriteResult result);
+
+/// Writes a file image (header and stream) with one write, truncating the file. Thread-safe for
+/// different paths.
+DataFileWriteResult WriteDataFileImage(const std::string& path, std::span<const uint8_t> image);
+
+/// Encodes `payload` (the entity's buffer, read only) into a heap image, writes it and frees it. An encoder
+/// failure counts as kNotWritten. The payload is never changed, whatever the result.
+DataFileWriteResult WriteDataFile(const std::string& path, std::span<const uint8_t> payload);
+
+/// Reads a whole file into memory from `allocate`. nullopt when it does not open, cannot be read whole or
+/// is larger than the format's 32-bit sizes.
+std::optional<std::span<uint8_t>> ReadDataFileImage(const std::string& path, const ByteAllocator& allocate);
+
+inline constexpr char kReadErrorNoFile[] = "data file missing or unreadable";
+inline constexpr char kReadErrorDamaged[] = "data file damaged";
+
+/// What reading a data file found: the payload and its header, or the reason it counts as missing.
+struct DataFileReadResult {
+    std::optional<PaintPayloadInfo> info;
+    std::span<uint8_t> payload;  ///< in memory from the payload allocator; empty unless `info`
+    const char* error = nullptr;
+};
+
+/// Reads, decodes and checks the data file of a `kind` entity. The image lives in a heap buffer during the
+/// call; the payload in memory from `allocatePayload`, which stays the caller's even when the payload is
+/// then refused (the caller frees it).
+DataFileReadResult ReadDataFile(const std::string& path, int32_t kind, const ByteAllocator& allocatePayload);
+
+}  // namespace tavrin

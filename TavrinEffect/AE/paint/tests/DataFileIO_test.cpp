@@ -1,0 +1,231 @@
+// Whole data files on disk: each kind written by us and read back by zlib and by us, zlib-written files
+// read by us, damaged files read as missing, and write failures reported with their alert while the
+// payload stays intact in memory.
+#include "DataFileIO.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "PaintTestData.h"
+#include "TavrinSamples.h"
+
+namespace tavrin {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::ScratchFolder;
+using testing::WriteFileBytes;
+
+// Builds a payload the way an entity does: our header writer, then records written in place.
+std::vector<uint8_t> OurPayload(const PaintPayloadInfo& header, void (*fillElement)(void*, int32_t)) {
+    const int64_t count = header.kind == kTavrinBrush ? int64_t(header.width) * header.height : header.count;
+    const std::optional<int32_t> dataSize = PaintDataSize(header.kind, count);
+    std::vector<uint8_t> payload(size_t(*dataSize) + 8, 0);
+    EXPECT_TRUE(WritePaintPayloadHeader(header, payload));
+    const PayloadLayout& layout = FindEntityKind(header.kind)->layout;
+    for (int32_t i = 0; i < count; ++i) {
+        fillElement(payload.data() + layout.elementsOffset + size_t(i) * size_t(layout.elementSize), i);
+    }
+    return payload;
+}
+
+struct KindRow {
+    const char* name;
+    PaintPayloadInfo header;
+    void (*fillElement)(void*, int32_t);
+    std::vector<uint8_t> golden;  // the same payload assembled by hand
+};
+
+std::vector<KindRow> KindRows() {
+    std::vector<KindRow> rows;
+    for (int32_t count : {0, 1, 2000}) {
+        rows.push_back({"frame",
+                        {kTavrinFramePaint, 1, 1920, 1080, count},
+                        testing::FillFrameSample,
+                        testing::GoldenFramePayload(1, 1920, 1080, count)});
+        rows.push_back({"fill",
+                        {kTavrinFillPaint, 0, 720, 576, count},
+                        testing::FillFillSample,
+                        testing::GoldenFillPayload(0, 720, 576, count)});
+        rows.push_back({"glimmet",
+                        {kTavrinGlimmetPaint, 1, 0, 0, count},
+                        testing::FillGlimmetSample,
+                        testing::GoldenGlimmetPayload(1, count)});
+    }
+    for (int32_t side : {0, 1, 45}) {
+        rows.push_back({"brush",
+                        {kTavrinBrush, 0, side, side, 0},
+                        testing::FillBrushPixel,
+                        testing::GoldenBrushPayload(side, side)});
+    }
+    return rows;
+}
+
+TEST(DataFileIO, EachKindRoundTripsAndZlibReadsIt) {
+    ScratchFolder folder;
+    for (const KindRow& row : KindRows()) {
+        SCOPED_TRACE(std::string(row.name) + " count " + std::to_string(row.header.count) + " width " +
+                     std::to_string(row.header.width));
+        const std::vector<uint8_t> payload = OurPayload(row.header, row.fillElement);
+        ASSERT_EQ(payload, row.golden);
+        const std::string path = folder.File("1.bin");
+        ASSERT_EQ(WriteDataFile(path, payload), DataFileWriteResult::kWritten);
+        EXPECT_EQ(testing::ZlibReadDataFile(ReadFileBytes(path)), row.golden);
+
+        HeapBytes memory;
+        const DataFileReadResult read = ReadDataFile(path, row.header.kind, memory.Allocator());
+        ASSERT_TRUE(read.info) << read.error;
+        EXPECT_EQ(std::vector<uint8_t>(read.payload.begin(), read.payload.end()), row.golden);
+        EXPECT_EQ(read.info->headerFlag, row.header.headerFlag);
+        EXPECT_EQ(read.info->width, row.header.width);
+        EXPECT_EQ(read.info->height, row.header.height);
+    }
+}
+
+TEST(DataFileIO, ReadsZlibWrittenFiles) {
+    ScratchFolder folder;
+    for (const KindRow& row : KindRows()) {
+        const std::string path = folder.File("zlib.bin");
+        WriteFileBytes(path, testing::ZlibDataFile(row.golden));
+        HeapBytes memory;
+        const DataFileReadResult read = ReadDataFile(path, row.header.kind, memory.Allocator());
+        ASSERT_TRUE(read.info) << row.name << ": " << read.error;
+        EXPECT_EQ(std::vector<uint8_t>(read.payload.begin(), read.payload.end()), row.golden) << row.name;
+    }
+}
+
+// Damaged files, each named for its fault; every one must read as missing, without a crash or a leak.
+struct DamagedFile {
+    const char* name;
+    int32_t kind;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> FrameFile(int32_t count, int32_t patchedCount) {
+    std::vector<uint8_t> payload = testing::GoldenFramePayload(0, 64, 64, count);
+    std::memcpy(payload.data() + 16, &patchedCount, sizeof(patchedCount));
+    return testing::ZlibDataFile(payload);
+}
+
+std::vector<DamagedFile> DamagedFiles() {
+    const std::vector<uint8_t> good = testing::ZlibDataFile(testing::GoldenFramePayload(0, 64, 64, 3));
+    std::vector<uint8_t> brush = testing::GoldenBrushPayload(1, 1);
+    const int32_t huge = 70000;
+    std::memcpy(brush.data() + 4, &huge, sizeof(huge));
+    std::memcpy(brush.data() + 8, &huge, sizeof(huge));
+    std::vector<uint8_t> glimmet = testing::GoldenGlimmetPayload(0, 2);
+    const int32_t negative = -2;
+    std::memcpy(glimmet.data() + 8, &negative, sizeof(negative));
+    const std::vector<uint8_t> payload = testing::GoldenFramePayload(0, 64, 64, 3);
+    return {
+        {"zero_bytes", kTavrinFramePaint, {}},
+        {"seven_bytes", kTavrinFramePaint, testing::Prefix(good, 7)},
+        {"header_size_0x7FFFFFFF", kTavrinFramePaint, testing::ZlibDataFile(payload, 0x7FFFFFFF)},
+        {"header_size_minus_one", kTavrinFramePaint, testing::ZlibDataFile(payload, -1)},
+        {"stream_cut_by_one_byte", kTavrinFramePaint, testing::Prefix(good, good.size() - 1)},
+        {"sample_count_beyond_payload", kTavrinFramePaint, FrameFile(3, 4)},
+        {"negative_frame_count", kTavrinFramePaint, FrameFile(3, -1)},
+        {"negative_glimmet_count", kTavrinGlimmetPaint, testing::ZlibDataFile(glimmet)},
+        {"brush_70000_by_70000", kTavrinBrush, testing::ZlibDataFile(brush)},
+        {"frame_file_read_as_glimmet", kTavrinGlimmetPaint, good},  // its width reads as 64 glimmet samples
+    };
+}
+
+TEST(DataFileIO, DamagedFilesReadAsMissing) {
+    ScratchFolder folder;
+    for (const DamagedFile& row : DamagedFiles()) {
+        const std::string path = folder.File(std::string(row.name) + ".tqf");
+        WriteFileBytes(path, row.bytes);
+        HeapBytes memory;
+        const DataFileReadResult read = ReadDataFile(path, row.kind, memory.Allocator());
+        EXPECT_FALSE(read.info) << row.name;
+        EXPECT_TRUE(read.payload.empty()) << row.name;
+        EXPECT_NE(read.error, nullptr) << row.name;
+    }
+}
+
+TEST(DataFileIO, AbsentFileAndFolderReadAsMissing) {
+    ScratchFolder folder;
+    HeapBytes memory;
+    for (const std::string& path : {folder.File("absent.tqf"), folder.Path().string()}) {
+        const DataFileReadResult read = ReadDataFile(path, kTavrinFramePaint, memory.Allocator());
+        EXPECT_FALSE(read.info) << path;
+        EXPECT_STREQ(read.error, kReadErrorNoFile) << path;
+    }
+}
+
+// The alert texts are what the user reads; they are pinned here as written out in full.
+TEST(DataFileIO, AlertTextsOfWriteFailures) {
+    EXPECT_EQ(DataFileWriteAlert(DataFileWriteResult::kWritten), nullptr);
+    EXPECT_STREQ(
+        DataFileWriteAlert(DataFileWriteResult::kCannotCreate),
+        "alert('Daubrix could not write to disk, probably because the frame location folder does not "
+        "exist. Please check the permissions and available disk space.');");
+    EXPECT_STREQ(DataFileWriteAlert(DataFileWriteResult::kNotWritten),
+                 "alert('Daubrix could not write to disk, probably because the frame location folder is not "
+                 "writeable or disk is full. Please check the permissions and available disk space.');");
+}
+
+TEST(DataFileIO, MissingFolderCannotCreateTheFile) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> payload = testing::GoldenFramePayload(1, 8, 8, 10);
+    const std::vector<uint8_t> before = payload;
+    const std::string path = (folder.Path() / "no-such-folder" / "12.tqf").string();
+    EXPECT_EQ(WriteDataFile(path, payload), DataFileWriteResult::kCannotCreate);
+    EXPECT_EQ(payload, before);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// /dev/full opens but refuses every byte: a large image fails in the write itself, a small one only when
+// stdio flushes it at the close.
+TEST(DataFileIO, FullDiskIsReportedForSmallAndLargeImages) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    for (int32_t count : {0, 200000}) {
+        const std::vector<uint8_t> payload = testing::GoldenGlimmetPayload(1, count);
+        const std::vector<uint8_t> before = payload;
+        EXPECT_EQ(WriteDataFile("/dev/full", payload), DataFileWriteResult::kNotWritten) << count;
+        EXPECT_EQ(payload, before) << count;
+    }
+}
+
+// A file size limit lets the first bytes through and refuses the rest: a short write.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_savedHandler);
+    }
+
+  private:
+    rlimit m_saved{};
+    sighandler_t m_savedHandler;
+};
+
+TEST(DataFileIO, ShortWriteIsReportedAndTheFileReadsAsMissing) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> payload = testing::GoldenFramePayload(1, 1920, 1080, 50000);
+    const std::vector<uint8_t> before = payload;
+    const std::string path = folder.File("7.tqf");
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_EQ(WriteDataFile(path, payload), DataFileWriteResult::kNotWritten);
+    }
+    EXPECT_EQ(payload, before);
+    EXPECT_LE(std::filesystem::file_size(path), 4096u);
+    HeapBytes memory;
+    EXPECT_FALSE(ReadDataFile(path, kTavrinFramePaint, memory.Allocator()).info);
+}
+
+}  // namespace
+}  // namespace tavrin
