@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -293,12 +294,49 @@ TEST(StoredTree, EveryTruncationOfTheGoldenBytesIsRefused) {
     }
 }
 
+TEST(StoredTree, ScrambledBytesAreReadOrRefusedNeverOverrun) {
+    // Seeded random overwrites of the golden bytes (with friends, so every field is present); under the
+    // address sanitizer this guards against any read outside the span.
+    TreeFixture fixture;
+    GoldenTree tree(&fixture.globalData);
+    tree.root.Child(1)->AddFriend(tree.root.Child(0));
+    tree.root.AddFriend(&tree.root);
+    const Bytes original = WriteElementTree(tree.root);
+    std::mt19937 random(20261213);
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes = original;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i) {
+            bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+        }
+        bytes.resize(bytes.size() - random() % 8);
+        UITreeReadResult result = ReadElementTree(&fixture.globalData, bytes);
+        refused += result.Ok() ? 0 : 1;
+        EXPECT_EQ(result.Ok(), result.error.empty());
+        EXPECT_LE(result.bytesRead, bytes.size());
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST(StoredTree, NestingUpToTheLimitIsRead) {
     TreeFixture fixture;
     const Bytes bytes = NestedContainers(OXLD_SerialReader::kMaxDepth);
     UITreeReadResult result = ReadElementTree(&fixture.globalData, bytes);
     ASSERT_TRUE(result.Ok()) << result.error;
     EXPECT_EQ(WriteElementTree(*result.root), bytes);
+}
+
+TEST(StoredTree, BoxChildrenAreCountedButNotStored) {
+    // A box does not write its children; reading one keeps the children its constructor made (none).
+    TreeFixture fixture;
+    SimpleBox box(&fixture.globalData);
+    AddChildAt<SimpleBox>(box, MakeRect(1, 1, 2, 2));
+    const Bytes bytes = WriteElementTree(box);
+    EXPECT_EQ(bytes.size(), SimpleBox::kClassName.size() + 1 + 24 + 20);
+    UITreeReadResult result = ReadElementTree(&fixture.globalData, bytes);
+    ASSERT_TRUE(result.Ok()) << result.error;
+    EXPECT_EQ(result.root->ChildCount(), 0);
 }
 
 TEST(StoredTree, InPlaceReadRefusedKeepsThePresentChildren) {
