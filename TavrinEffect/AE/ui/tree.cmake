@@ -12,6 +12,6 @@ daubrix_library(tavrin_ui_tree
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include
   LIBS foundation)
 
-foreach(unit BasicDataFacilities OXBaseUIElement SimpleCircle UIClassFactory)
+foreach(unit BasicDataFacilities IndexedPointer OXBaseUIElement SimpleCircle UIClassFactory)
   daubrix_test(ui_${unit}_test SOURCES tests/${unit}_test.cpp LIBS tavrin_ui_tree LABELS ui)
 endforeach()
