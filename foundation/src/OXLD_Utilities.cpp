@@ -34,7 +34,9 @@ int OX_ConvertUID32ToString(std::uint32_t uid, char* text) {
     return std::snprintf(text, kUID32TextSize, "%u", static_cast<unsigned>(uid));
 }
 
-std::uint32_t OX_ConvertStringToUID32(const char* text) { return static_cast<std::uint32_t>(std::atoi(text)); }
+std::uint32_t OX_ConvertStringToUID32(const char* text) {
+    return static_cast<std::uint32_t>(std::atoi(text));
+}
 
 std::string ConvertPointerToStdString(const void* pointer) {
     std::ostringstream text;

@@ -40,4 +40,6 @@ void TLog::Output(const std::string& text) {
     std::fflush(destination);
 }
 
-std::time_t TLog::StartTime() { return logStartTime; }
+std::time_t TLog::StartTime() {
+    return logStartTime;
+}

@@ -1,20 +1,19 @@
 #include "foundation/TLog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
-#include <unistd.h>
-
 namespace {
 
 namespace fs = std::filesystem;
 
 class TLogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_folder = fs::temp_directory_path() / ("daubrix_tlog_" + std::to_string(::getpid()));
         fs::create_directories(m_folder);

@@ -8,7 +8,7 @@
 #include "ae/SPBasic.h"
 
 class AEGP_SuiteHandler {
-public:
+  public:
     /// The handler borrows the basic suite; it must outlive the handler.
     explicit AEGP_SuiteHandler(const SPBasicSuite* basic) : m_basic(basic) {}
     ~AEGP_SuiteHandler() { ReleaseAll(); }
@@ -24,7 +24,7 @@ public:
 
     const SPBasicSuite* Basic() const { return m_basic; }
 
-private:
+  private:
     struct Held {
         const char* name;
         A_long version;

@@ -70,6 +70,8 @@ enum : A_long {
 constexpr int PF_MAX_EFFECT_NAME_LEN = 31;
 constexpr int PF_MAX_EFFECT_MSG_LEN = 255;
 constexpr int PF_MAX_PARAM_NAME_LEN = 31;
+/// Room of the UTF-16 paths get_platform_data writes, terminator included.
+constexpr int PF_MAX_PATH_UTF16 = 1024;
 
 /// The host's application identifier of Premiere Pro, 'PrMr'.
 constexpr A_long PF_ApplId_PREMIERE = 0x50724D72;
@@ -115,7 +117,7 @@ struct PF_ANSISuite1 : PF_ANSICallbacks {
 struct PF_UtilCallbacks {
     PF_HandleCallbacks handles;
     PF_ANSICallbacks ansi;
-    /// Writes a platform value (for file paths a zero-terminated UTF-16 text of at most 1024 units).
+    /// Writes a platform value (file paths as zero-terminated UTF-16 of at most PF_MAX_PATH_UTF16 units).
     PF_Err (*get_platform_data)(PF_ProgPtr effect_ref, PF_PlatDataID which, void* data);
 };
 
@@ -324,21 +326,72 @@ struct PF_ArbParamsExtra {
     A_short id;
     A_short padding;
     union {
-        struct { void* refconPV; PF_ArbitraryH* arbPH; } new_func_params;
-        struct { void* refconPV; PF_ArbitraryH arbH; } dispose_func_params;
-        struct { void* refconPV; PF_ArbitraryH src_arbH; PF_ArbitraryH* dst_arbPH; } copy_func_params;
-        struct { void* refconPV; PF_ArbitraryH arbH; A_u_long* flat_data_sizePLu; } flat_size_func_params;
-        struct { void* refconPV; PF_ArbitraryH arbH; A_u_long buf_sizeLu; void* flat_dataPV; } flatten_func_params;
-        struct { void* refconPV; A_u_long buf_sizeLu; const void* flat_dataPV; PF_ArbitraryH* arbPH; } unflatten_func_params;
-        struct { void* refconPV; PF_ArbitraryH left_arbH; PF_ArbitraryH right_arbH; A_FpLong tF; PF_ArbitraryH* interpPH; } interp_func_params;
-        struct { void* refconPV; PF_ArbitraryH a_arbH; PF_ArbitraryH b_arbH; A_long* compareP; } compare_func_params;
-        struct { void* refconPV; A_long print_flags; PF_ArbitraryH arbH; A_u_long* print_sizePLu; } print_size_func_params;
-        struct { void* refconPV; A_long print_flags; PF_ArbitraryH arbH; A_u_long print_sizeLu; A_char* print_bufferPC; } print_func_params;
-        struct { void* refconPV; const A_char* bufPC; A_u_long bytes_to_scanLu; PF_ArbitraryH* arbPH; } scan_func_params;
+        struct {
+            void* refconPV;
+            PF_ArbitraryH* arbPH;
+        } new_func_params;
+        struct {
+            void* refconPV;
+            PF_ArbitraryH arbH;
+        } dispose_func_params;
+        struct {
+            void* refconPV;
+            PF_ArbitraryH src_arbH;
+            PF_ArbitraryH* dst_arbPH;
+        } copy_func_params;
+        struct {
+            void* refconPV;
+            PF_ArbitraryH arbH;
+            A_u_long* flat_data_sizePLu;
+        } flat_size_func_params;
+        struct {
+            void* refconPV;
+            PF_ArbitraryH arbH;
+            A_u_long buf_sizeLu;
+            void* flat_dataPV;
+        } flatten_func_params;
+        struct {
+            void* refconPV;
+            A_u_long buf_sizeLu;
+            const void* flat_dataPV;
+            PF_ArbitraryH* arbPH;
+        } unflatten_func_params;
+        struct {
+            void* refconPV;
+            PF_ArbitraryH left_arbH;
+            PF_ArbitraryH right_arbH;
+            A_FpLong tF;
+            PF_ArbitraryH* interpPH;
+        } interp_func_params;
+        struct {
+            void* refconPV;
+            PF_ArbitraryH a_arbH;
+            PF_ArbitraryH b_arbH;
+            A_long* compareP;
+        } compare_func_params;
+        struct {
+            void* refconPV;
+            A_long print_flags;
+            PF_ArbitraryH arbH;
+            A_u_long* print_sizePLu;
+        } print_size_func_params;
+        struct {
+            void* refconPV;
+            A_long print_flags;
+            PF_ArbitraryH arbH;
+            A_u_long print_sizeLu;
+            A_char* print_bufferPC;
+        } print_func_params;
+        struct {
+            void* refconPV;
+            const A_char* bufPC;
+            A_u_long bytes_to_scanLu;
+            PF_ArbitraryH* arbPH;
+        } scan_func_params;
     } u;
 };
 
 /// The one function a host calls in an effect plug-in.
-using PF_EntryPointFunc = PF_Err (*)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
-                                     PF_LayerDef* output, void* extra);
+using PF_EntryPointFunc = PF_Err (*)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
+                                     PF_ParamDef* params[], PF_LayerDef* output, void* extra);
 constexpr const char* kPF_EntryPointName = "EntryPointFunc";

@@ -50,9 +50,15 @@ enum : AEGP_LTimeMode {
     AEGP_LTimeMode_CompTime = 1,
 };
 
-struct AEGP_TwoDVal { A_FpLong x, y; };
-struct AEGP_ThreeDVal { A_FpLong x, y, z; };
-struct AEGP_ColorVal { A_FpLong alphaF, redF, greenF, blueF; };
+struct AEGP_TwoDVal {
+    A_FpLong x, y;
+};
+struct AEGP_ThreeDVal {
+    A_FpLong x, y, z;
+};
+struct AEGP_ColorVal {
+    A_FpLong alphaF, redF, greenF, blueF;
+};
 
 union AEGP_StreamVal2 {
     AEGP_ThreeDVal three_d;
@@ -87,7 +93,8 @@ struct AEGP_PFInterfaceSuite1 {
     static constexpr const char* kName = "AEGP PF Interface Suite";
     static constexpr A_long kVersion = 1;
     PF_Err (*AEGP_GetEffectLayer)(PF_ProgPtr effect_ref, AEGP_LayerH* layerPH);
-    PF_Err (*AEGP_GetNewEffectForEffect)(AEGP_PluginID plugin_id, PF_ProgPtr effect_ref, AEGP_EffectRefH* effectPH);
+    PF_Err (*AEGP_GetNewEffectForEffect)(AEGP_PluginID plugin_id, PF_ProgPtr effect_ref,
+                                         AEGP_EffectRefH* effectPH);
 };
 
 struct AEGP_ProjSuite8 {
@@ -129,9 +136,10 @@ struct AEGP_EffectSuite3 {
     static constexpr const char* kName = "AEGP Effect Suite";
     static constexpr A_long kVersion = 3;
     PF_Err (*AEGP_GetLayerNumEffects)(AEGP_LayerH layerH, A_long* num_effectsPL);
-    PF_Err (*AEGP_GetLayerEffectByIndex)(AEGP_PluginID plugin_id, AEGP_LayerH layerH, AEGP_EffectIndex layer_effect_indexL,
-                                         AEGP_EffectRefH* effectPH);
-    PF_Err (*AEGP_GetInstalledKeyFromLayerEffect)(AEGP_EffectRefH effectH, AEGP_InstalledEffectKey* installed_keyP);
+    PF_Err (*AEGP_GetLayerEffectByIndex)(AEGP_PluginID plugin_id, AEGP_LayerH layerH,
+                                         AEGP_EffectIndex layer_effect_indexL, AEGP_EffectRefH* effectPH);
+    PF_Err (*AEGP_GetInstalledKeyFromLayerEffect)(AEGP_EffectRefH effectH,
+                                                  AEGP_InstalledEffectKey* installed_keyP);
     PF_Err (*AEGP_DisposeEffect)(AEGP_EffectRefH effectH);
 };
 
@@ -142,8 +150,9 @@ struct AEGP_StreamSuite9 {
     PF_Err (*AEGP_GetNewEffectStreamByIndex)(AEGP_PluginID plugin_id, AEGP_EffectRefH effect_refH,
                                              PF_ParamIndex param_index, AEGP_StreamRefH* streamPH);
     PF_Err (*AEGP_DisposeStream)(AEGP_StreamRefH streamH);
-    PF_Err (*AEGP_GetNewStreamValue)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH, AEGP_LTimeMode time_mode,
-                                     const A_Time* timeP, A_Boolean pre_expressionB, AEGP_StreamValue2* valueP);
+    PF_Err (*AEGP_GetNewStreamValue)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH,
+                                     AEGP_LTimeMode time_mode, const A_Time* timeP, A_Boolean pre_expressionB,
+                                     AEGP_StreamValue2* valueP);
     PF_Err (*AEGP_DisposeStreamValue)(AEGP_StreamValue2* valueP);
 };
 

@@ -53,8 +53,18 @@ struct PF_RationalScale {
 constexpr A_u_long PF_VERSION(A_u_long major, A_u_long minor, A_u_long bug, A_u_long stage, A_u_long build) {
     return (major << 19) | (minor << 15) | (bug << 11) | (stage << 9) | build;
 }
-constexpr A_u_long PF_Version_MAJOR(A_u_long v) { return (v >> 19) & 0x1FF; }
-constexpr A_u_long PF_Version_MINOR(A_u_long v) { return (v >> 15) & 0xF; }
-constexpr A_u_long PF_Version_BUGFIX(A_u_long v) { return (v >> 11) & 0xF; }
-constexpr A_u_long PF_Version_STAGE(A_u_long v) { return (v >> 9) & 0x3; }
-constexpr A_u_long PF_Version_BUILD(A_u_long v) { return v & 0x1FF; }
+constexpr A_u_long PF_Version_MAJOR(A_u_long v) {
+    return (v >> 19) & 0x1FF;
+}
+constexpr A_u_long PF_Version_MINOR(A_u_long v) {
+    return (v >> 15) & 0xF;
+}
+constexpr A_u_long PF_Version_BUGFIX(A_u_long v) {
+    return (v >> 11) & 0xF;
+}
+constexpr A_u_long PF_Version_STAGE(A_u_long v) {
+    return (v >> 9) & 0x3;
+}
+constexpr A_u_long PF_Version_BUILD(A_u_long v) {
+    return v & 0x1FF;
+}

@@ -11,7 +11,7 @@
 extern std::atomic<bool> debugLog;
 
 class TLog {
-public:
+  public:
     TLog() = default;
     /// Ends the line with a newline and writes it in one formatted write to the destination, then
     /// flushes; writes nothing when the destination is null. Never throws.
@@ -35,6 +35,6 @@ public:
     /// The time() at which the destination was last set; 0 until then.
     static std::time_t StartTime();
 
-private:
+  private:
     std::ostringstream m_line;
 };

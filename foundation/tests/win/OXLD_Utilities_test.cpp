@@ -73,15 +73,16 @@ TEST(UID64, ParsesTextLikeStrtoull) {
         std::uint64_t expected;
     };
     const Case cases[] = {
-        {"18446744073709551615", ULLONG_MAX},        // 2^64 - 1, all 20 digits
-        {"99999999999999999999999", ULLONG_MAX},     // overflow saturates
-        {"abc123", 0},                               // no leading digits
+        {"18446744073709551615", ULLONG_MAX},     // 2^64 - 1, all 20 digits
+        {"99999999999999999999999", ULLONG_MAX},  // overflow saturates
+        {"abc123", 0},                            // no leading digits
         {"", 0},
-        {"  \t123", 123},                            // leading white space skipped
-        {"4711xyz", 4711},                           // digits up to the first other character
+        {"  \t123", 123},   // leading white space skipped
+        {"4711xyz", 4711},  // digits up to the first other character
         {"00042", 42},
     };
-    for (const Case& c : cases) EXPECT_EQ(OX_ConvertStringToUID64(c.text), c.expected) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(OX_ConvertStringToUID64(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(UID32, CountsSecondsSince2000PlusRand) {
@@ -92,7 +93,8 @@ TEST(UID32, CountsSecondsSince2000PlusRand) {
     reference.tm_year = 100;
     reference.tm_mday = 1;
     reference.tm_isdst = -1;
-    const auto seconds = static_cast<std::int64_t>(std::difftime(std::time(nullptr), std::mktime(&reference)));
+    const auto seconds =
+        static_cast<std::int64_t>(std::difftime(std::time(nullptr), std::mktime(&reference)));
     const std::uint32_t uid = OX_GenerateUID32();
     const auto expected = static_cast<std::uint32_t>(seconds + randomPart);
     EXPECT_LE(uid - expected, 2u);

@@ -18,7 +18,8 @@ fs::path Utf8Path(const std::string& text) {
 }
 
 struct TempFolder {
-    fs::path path = fs::temp_directory_path() / ("daubrix_fopen_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::path path = fs::temp_directory_path() /
+                    ("daubrix_fopen_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     TempFolder() { fs::create_directories(path); }
     ~TempFolder() {
         std::error_code ignored;

@@ -15,6 +15,7 @@ OX_ClockSeconds OX_GetSystemTimeAsSecondsWithMiliseconds() {
     ULARGE_INTEGER ticks;
     ticks.LowPart = fileTime.dwLowDateTime;
     ticks.HighPart = fileTime.dwHighDateTime;
-    const std::int64_t milliseconds = (static_cast<std::int64_t>(ticks.QuadPart) - kFileTimeToUnixEpoch) / 10000;
+    const std::int64_t milliseconds =
+        (static_cast<std::int64_t>(ticks.QuadPart) - kFileTimeToUnixEpoch) / 10000;
     return static_cast<double>(static_cast<std::uint64_t>(milliseconds)) * 0.001;
 }
