@@ -9,13 +9,13 @@ constexpr const char* kCrossMemBlockName = "OXLD_CrossMemHandler";
 
 // Runs HostSetdown on every way out of an operation, exceptions included.
 class HostSession {
-public:
+  public:
     explicit HostSession(OXLD_CrossMemHandler& handler) : m_handler(handler) { m_handler.HostSetup(); }
     ~HostSession() { m_handler.HostSetdown(); }
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 
-private:
+  private:
     OXLD_CrossMemHandler& m_handler;
 };
 
@@ -62,7 +62,9 @@ void OXLD_CrossMemHandler::SetHostFacilities(SPBasicSuite* basicSuite) {
     m_heapFallbackAllowed = true;
 }
 
-const AEGP_MemorySuite1& OXLD_CrossMemHandler::MemorySuite() { return m_suites->Get<AEGP_MemorySuite1>(); }
+const AEGP_MemorySuite1& OXLD_CrossMemHandler::MemorySuite() {
+    return m_suites->Get<AEGP_MemorySuite1>();
+}
 
 void OXLD_CrossMemHandler::AllocateHost(std::size_t size, OXLD_CrossMem& mem) {
     const AEGP_MemorySuite1& memory = MemorySuite();
@@ -148,7 +150,9 @@ void OXLD_CrossMemHandler::Dispose(OXLD_CrossMem& mem) {
 
 OXLD_ScopedMem::OXLD_ScopedMem(SPBasicSuite* basicSuite) : m_handler(basicSuite) {}
 
-OXLD_ScopedMem::OXLD_ScopedMem(std::size_t size) { m_mem = m_handler.Allocate(size); }
+OXLD_ScopedMem::OXLD_ScopedMem(std::size_t size) {
+    m_mem = m_handler.Allocate(size);
+}
 
 OXLD_ScopedMem::OXLD_ScopedMem(std::size_t size, SPBasicSuite* basicSuite) : m_handler(basicSuite) {
     m_mem = m_handler.Allocate(size);
@@ -162,7 +166,9 @@ OXLD_ScopedMem::~OXLD_ScopedMem() {
     }
 }
 
-void OXLD_ScopedMem::Release() { m_handler.Dispose(m_mem); }
+void OXLD_ScopedMem::Release() {
+    m_handler.Dispose(m_mem);
+}
 
 void* OXLD_ScopedMem::Allocate(std::size_t size) {
     OXLD_CrossMem fresh = m_handler.Allocate(size);

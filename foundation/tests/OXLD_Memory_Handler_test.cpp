@@ -12,7 +12,7 @@ using aehost::AeHostTest;
 using aehost::MemoryBroker;
 
 class CrossMemTest : public AeHostTest {
-protected:
+  protected:
     SPBasicSuite* Basic() { return m_host.Basic(); }
     MemoryBroker& Memory() { return m_host.Memory(); }
     long MemorySuiteAcquisitions() { return m_host.Suites().CountsOf<AEGP_MemorySuite1>().acquired; }
@@ -28,7 +28,8 @@ TEST_F(CrossMemTest, HostBlockIsALockedNamedHandleFreedThroughTheHost) {
     const auto blocks = Memory().Outstanding();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].name, "OXLD_CrossMemHandler");
-    EXPECT_EQ(static_cast<unsigned char*>(mem.data)[63], MemoryBroker::kFreshFill) << "host memory is not cleared";
+    EXPECT_EQ(static_cast<unsigned char*>(mem.data)[63], MemoryBroker::kFreshFill)
+        << "host memory is not cleared";
     handler.Dispose(mem);
     EXPECT_EQ(mem.data, nullptr);
     EXPECT_EQ(mem.hostHandle, nullptr);
@@ -173,7 +174,8 @@ TEST_F(CrossMemTest, HandleHelpersReportWhatTheHostGave) {
 
     const long acquisitions = m_host.Suites().CountsOf<PF_HandleSuite2>().acquired;
     EXPECT_EQ(OXLD_GetHandleSize(info, nullptr), 0u);
-    EXPECT_EQ(m_host.Suites().CountsOf<PF_HandleSuite2>().acquired, acquisitions) << "a null handle needs no host";
+    EXPECT_EQ(m_host.Suites().CountsOf<PF_HandleSuite2>().acquired, acquisitions)
+        << "a null handle needs no host";
 }
 
 // Blocks travel between plug-ins: one module allocates, another resizes and frees.
@@ -183,7 +185,8 @@ TEST_F(CrossMemTest, BlockMadeInOneModuleIsFreedByAnother) {
     using Dispose = PF_Err (*)(SPBasicSuite*, OXLD_CrossMem*);
     auto& moduleA = m_host.LoadModule(aehost::TestModulePath("aehost_crossmem_module_A"));
     auto& moduleB = m_host.LoadModule(aehost::TestModulePath("aehost_crossmem_module_B"));
-    ASSERT_NE(moduleA.Symbol("CrossMemAllocate"), moduleB.Symbol("CrossMemAllocate")) << "two separate modules";
+    ASSERT_NE(moduleA.Symbol("CrossMemAllocate"), moduleB.Symbol("CrossMemAllocate"))
+        << "two separate modules";
 
     OXLD_CrossMem mem{};
     ASSERT_EQ(moduleA.Function<Allocate>("CrossMemAllocate")(Basic(), 1000, 0x42, &mem), PF_Err_NONE);

@@ -171,6 +171,19 @@ struct PF_OutData {
     A_long out_flags2;
 };
 
+/// Pixels of the three world depths: 8 bits, 16 bits (channel range 0 to 32768) and 32-bit float
+/// (colour not multiplied by alpha).
+struct PF_Pixel {
+    A_u_char alpha, red, green, blue;
+};
+struct PF_Pixel16 {
+    A_u_short alpha, red, green, blue;
+};
+struct PF_PixelFloat {
+    A_FpShort alpha, red, green, blue;
+};
+static_assert(sizeof(PF_Pixel) == 4 && sizeof(PF_Pixel16) == 8 && sizeof(PF_PixelFloat) == 16);
+
 /// A pixel world: rows of pixels owned by the host. Depth follows from world_flags.
 struct PF_LayerDef {
     void* data;

@@ -27,7 +27,7 @@ static_assert(sizeof(OXLD_CrossMem) == 32, "records pass between plug-ins: the l
 /// Allocator of blocks that any plug-in of the process may use and free. Not safe for use by two
 /// threads at once; the blocks it makes may go to any thread or plug-in.
 class OXLD_CrossMemHandler {
-public:
+  public:
     /// Without host access: heap blocks only.
     OXLD_CrossMemHandler();
     /// With the host's basic suite: host blocks, heap when the host cannot supply one.
@@ -58,7 +58,7 @@ public:
     void SetHeapFallbackAllowed(bool allowed) { m_heapFallbackAllowed = allowed; }
     bool HasHostAccess() const { return m_suites != nullptr; }
 
-private:
+  private:
     const AEGP_MemorySuite1& MemorySuite();
     void AllocateHost(std::size_t size, OXLD_CrossMem& mem);
     void ResizeHost(const OXLD_CrossMem& old, std::size_t size, OXLD_CrossMem& mem);
@@ -73,7 +73,7 @@ private:
 
 /// A block freed with its scope.
 class OXLD_ScopedMem {
-public:
+  public:
     explicit OXLD_ScopedMem(SPBasicSuite* basicSuite);
     explicit OXLD_ScopedMem(std::size_t size);
     OXLD_ScopedMem(std::size_t size, SPBasicSuite* basicSuite);
@@ -87,7 +87,7 @@ public:
     void* Allocate(std::size_t size);
     void SetHostFacilities(SPBasicSuite* basicSuite) { m_handler.SetHostFacilities(basicSuite); }
 
-private:
+  private:
     OXLD_CrossMemHandler m_handler;
     OXLD_CrossMem m_mem{};
 };

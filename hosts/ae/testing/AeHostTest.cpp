@@ -7,7 +7,9 @@ namespace {
 constexpr AEGP_InstalledEffectKey kFirstInstalledKey = 1;
 }  // namespace
 
-std::string PluginPath(const std::string& name) { return std::string(DAUBRIX_PLUGIN_DIR) + "/" + name + ".so"; }
+std::string PluginPath(const std::string& name) {
+    return std::string(DAUBRIX_PLUGIN_DIR) + "/" + name + ".so";
+}
 
 std::string TestModulePath(const std::string& name) {
     return std::string(DAUBRIX_TEST_DIR) + "/modules/" + name + ".so";
@@ -17,7 +19,9 @@ void AeHostTest::TearDown() {
     for (const std::string& leak : m_host.Leaks()) ADD_FAILURE() << "host resource not given back: " << leak;
 }
 
-EffectModule& AeHostTest::LoadDaubrix() { return m_host.LoadEffect(PluginPath(kDaubrixPluginName)); }
+EffectModule& AeHostTest::LoadDaubrix() {
+    return m_host.LoadEffect(PluginPath(kDaubrixPluginName));
+}
 
 EffectInstance& AeHostTest::AddEffectOnNewLayer(int paramCount) {
     Project& project = m_host.GetProject();

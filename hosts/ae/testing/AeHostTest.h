@@ -19,7 +19,7 @@ std::string TestModulePath(const std::string& name);
 constexpr const char* kDaubrixPluginName = "Daubrix";
 
 class AeHostTest : public ::testing::Test {
-protected:
+  protected:
     /// Fails the test when anything is still held (see AeHost::Leaks).
     void TearDown() override;
 

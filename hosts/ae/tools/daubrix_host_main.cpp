@@ -43,13 +43,15 @@ std::string DisplayText(const char* message) {
 
 int ReportLeaks(const aehost::AeHost& host) {
     const std::vector<std::string> leaks = host.Leaks();
-    for (const std::string& leak : leaks) std::fprintf(stderr, "%s: not given back: %s\n", kProgramName, leak.c_str());
+    for (const std::string& leak : leaks)
+        std::fprintf(stderr, "%s: not given back: %s\n", kProgramName, leak.c_str());
     return leaks.empty() ? kExitOk : kExitLeak;
 }
 
 int RunCommand(aehost::AeHost& host, aehost::EffectModule& effect, PF_Cmd cmd, aehost::EffectCall& call) {
     const PF_Err err = host.Call(effect, cmd, call);
-    if (err != PF_Err_NONE) std::fprintf(stderr, "%s: the effect returned error %d for command %d\n", kProgramName, err, cmd);
+    if (err != PF_Err_NONE)
+        std::fprintf(stderr, "%s: the effect returned error %d for command %d\n", kProgramName, err, cmd);
     return err == PF_Err_NONE ? kExitOk : kExitEffectError;
 }
 

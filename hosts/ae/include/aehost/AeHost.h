@@ -26,7 +26,7 @@ struct EffectCall {
 
 /// One host per process at a time. The host version it reports is 13.28.
 class AeHost {
-public:
+  public:
     static constexpr A_short kSpecMajor = 13;
     static constexpr A_short kSpecMinor = 28;
 
@@ -61,7 +61,7 @@ public:
     /// One line per resource still held or misused: suites, memory, references, stream values.
     std::vector<std::string> Leaks() const;
 
-private:
+  private:
     void Alert(const std::string& text);
     void Adopt(EffectModule& effect, PF_Cmd cmd, const EffectCall& call, EffectInstance* instance);
 

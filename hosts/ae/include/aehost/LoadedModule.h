@@ -9,7 +9,7 @@ namespace aehost {
 
 /// One dlopen'ed library, closed when the object dies.
 class LoadedModule {
-public:
+  public:
     /// Throws std::runtime_error with the loader's message when the library cannot be loaded.
     explicit LoadedModule(const std::string& path);
     ~LoadedModule();
@@ -25,7 +25,7 @@ public:
     }
     const std::string& Path() const { return m_path; }
 
-private:
+  private:
     void* RequireSymbol(const char* name) const;
 
     std::string m_path;
@@ -34,7 +34,7 @@ private:
 
 /// An effect plug-in: its module, its entry point and the global data the host keeps for it.
 class EffectModule {
-public:
+  public:
     explicit EffectModule(const std::string& path);
 
     PF_EntryPointFunc EntryPoint() const { return m_entryPoint; }
@@ -43,7 +43,7 @@ public:
     /// The global-data handle the effect handed over at global setup (null before and after).
     PF_Handle globalData = nullptr;
 
-private:
+  private:
     LoadedModule m_module;
     PF_EntryPointFunc m_entryPoint;
 };

@@ -15,7 +15,7 @@
 namespace aehost {
 
 class MemoryBroker {
-public:
+  public:
     /// What fresh blocks are filled with unless the caller asks for cleared memory.
     static constexpr unsigned char kFreshFill = 0xCD;
 
@@ -53,7 +53,7 @@ public:
     const AEGP_MemorySuite1* MemorySuite() const { return &m_memorySuite; }
     const PF_HandleSuite2* HandleSuite() const { return &m_handleSuite; }
 
-private:
+  private:
     struct Block;
     friend struct MemorySuiteFunctions;
 

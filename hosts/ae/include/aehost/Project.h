@@ -57,7 +57,7 @@ struct Comp {
 };
 
 class Project {
-public:
+  public:
     Project() = default;
     Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;
@@ -78,7 +78,7 @@ public:
     static A_long IndexOf(const Layer& layer);
     static A_long IndexOf(const EffectInstance& effect);
 
-private:
+  private:
     Item& AddItem(AEGP_ItemType type, const std::string& name);
 
     std::vector<std::unique_ptr<Item>> m_items;

@@ -17,7 +17,7 @@
 namespace aehost {
 
 class ProjectSuites {
-public:
+  public:
     /// Registers the suites in the registry; serves the given project. One at a time.
     ProjectSuites(Project& project, SuiteRegistry& registry);
     ~ProjectSuites();
@@ -37,7 +37,7 @@ public:
     /// The host's reference to an effect instance, as in_data->effect_ref carries it.
     static PF_ProgPtr EffectRefFor(EffectInstance& effect) { return reinterpret_cast<PF_ProgPtr>(&effect); }
 
-private:
+  private:
     struct EffectRef;
     struct StreamRef;
     friend struct ProjectSuiteFunctions;

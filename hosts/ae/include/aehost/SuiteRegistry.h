@@ -13,7 +13,7 @@
 namespace aehost {
 
 class SuiteRegistry {
-public:
+  public:
     struct Counts {
         long acquired = 0;
         long released = 0;
@@ -57,7 +57,7 @@ public:
     /// The basic suite to hand to plug-ins.
     SPBasicSuite* Basic() { return &m_basic; }
 
-private:
+  private:
     struct Entry {
         const void* record = nullptr;
         bool withdrawn = false;

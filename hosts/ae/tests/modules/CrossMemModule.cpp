@@ -6,7 +6,8 @@
 #include "foundation/OX_ErrorTranslation.h"
 #include "foundation/OX_Export.h"
 
-OX_EXPORT PF_Err CrossMemAllocate(SPBasicSuite* basic, std::size_t size, unsigned char fill, OXLD_CrossMem* mem) {
+OX_EXPORT PF_Err CrossMemAllocate(SPBasicSuite* basic, std::size_t size, unsigned char fill,
+                                  OXLD_CrossMem* mem) {
     try {
         OXLD_CrossMemHandler handler(basic);
         *mem = handler.Allocate(size);
