@@ -12,9 +12,10 @@ constexpr const char* kAboutFormat = "%s, v%u.%u.%u\rBuild: %s\r%s";
 PF_Err HandleAbout(CommandCall& call) {
     if (call.in_data->appl_id == PF_ApplId_PREMIERE) return PF_Err_NONE;
     char text[sizeof call.out_data->return_msg];
-    const int length = std::snprintf(text, sizeof text, kAboutFormat, kEffectName,
-                                     static_cast<unsigned>(kProductVersionMajor), static_cast<unsigned>(kProductVersionMinor),
-                                     static_cast<unsigned>(kProductVersionPatch), kBuildStamp, kAboutSentence);
+    const int length = std::snprintf(
+        text, sizeof text, kAboutFormat, kEffectName, static_cast<unsigned>(kProductVersionMajor),
+        static_cast<unsigned>(kProductVersionMinor), static_cast<unsigned>(kProductVersionPatch), kBuildStamp,
+        kAboutSentence);
     if (length < 0 || length >= static_cast<int>(sizeof text)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     call.in_data->utils->ansi.sprintf(call.out_data->return_msg, "%s", text);
     return PF_Err_NONE;

@@ -11,7 +11,8 @@ PF_Err HandleCompletelyGeneral(CommandCall& call) {
             SomeoneOrderedCompBuffer(call.in_data);
             break;
         case kGeneralCallBrushCount:
-            if (extra->data != nullptr) GetInstanceNumBrushUIDs(call.in_data, *static_cast<A_long*>(extra->data));
+            if (extra->data != nullptr)
+                GetInstanceNumBrushUIDs(call.in_data, *static_cast<A_long*>(extra->data));
             break;
         case kGeneralCallBrushList:
             if (extra->data != nullptr) {

@@ -10,15 +10,18 @@ constexpr const char* kCommandLogPrefix = "cmd: ";
 constexpr const char* kCallbackLogPrefix = "cb: ";
 
 long long SequenceDataValue(const PF_InData* in_data) {
-    return in_data == nullptr ? 0 : static_cast<long long>(reinterpret_cast<std::intptr_t>(in_data->sequence_data));
+    return in_data == nullptr
+               ? 0
+               : static_cast<long long>(reinterpret_cast<std::intptr_t>(in_data->sequence_data));
 }
 
 void WriteCallbackLine(const CommandCall& call) {
     const auto* extra = static_cast<const PF_ArbParamsExtra*>(call.extra);
     if (extra == nullptr) return;
     TLog().Start() << kCallbackLogPrefix << extra->which_function << "/"
-                   << static_cast<long long>(reinterpret_cast<std::intptr_t>(extra->u.new_func_params.refconPV)) << " "
-                   << SequenceDataValue(call.in_data);
+                   << static_cast<long long>(
+                          reinterpret_cast<std::intptr_t>(extra->u.new_func_params.refconPV))
+                   << " " << SequenceDataValue(call.in_data);
 }
 
 const CommandRoute* FindRoute(const ShellRoutes& routes, PF_Cmd cmd) {
@@ -31,7 +34,8 @@ const CommandRoute* FindRoute(const ShellRoutes& routes, PF_Cmd cmd) {
 PF_Err RunRoute(const CommandRoute& route, CommandCall& call) {
     try {
         if (route.probeBytes != 0) {
-            AeRamCheckThrower(route.probeBytes, call.in_data != nullptr ? call.in_data->pica_basicP : nullptr, 0);
+            AeRamCheckThrower(route.probeBytes, call.in_data != nullptr ? call.in_data->pica_basicP : nullptr,
+                              0);
         }
         return route.handler(call);
     } catch (...) {

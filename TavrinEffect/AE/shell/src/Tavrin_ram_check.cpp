@@ -14,7 +14,8 @@ void AeRamCheckThrower(A_u_long size, AEGP_SuiteHandler& suites, int pluginId) {
     try {
         const AEGP_MemorySuite1& memory = suites.Get<AEGP_MemorySuite1>();
         AEGP_MemHandle block = nullptr;
-        if (memory.AEGP_NewMemHandle(pluginId, kProbeBlockName, size, AEGP_MemFlag_QUIET, &block) != PF_Err_NONE ||
+        if (memory.AEGP_NewMemHandle(pluginId, kProbeBlockName, size, AEGP_MemFlag_QUIET, &block) !=
+                PF_Err_NONE ||
             block == nullptr) {
             throw OX_EXCEPTION_OUT_OF_MEMORY;
         }

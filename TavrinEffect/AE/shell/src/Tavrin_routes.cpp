@@ -27,4 +27,6 @@ constexpr ShellRoutes kShellRoutes{RunSessionDataSetup, kRoutes};
 
 }  // namespace
 
-const ShellRoutes& DefaultShellRoutes() { return kShellRoutes; }
+const ShellRoutes& DefaultShellRoutes() {
+    return kShellRoutes;
+}

@@ -1,7 +1,6 @@
 #include "shell/Tavrin_dispatch.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -41,7 +40,7 @@ PF_Err HandlerSeam(CommandCall& call) {
 
 // The effect's own route table with every handler replaced by the seam; selectors and probes kept.
 class SeamRoutes {
-public:
+  public:
     SeamRoutes() {
         for (CommandRoute route : DefaultShellRoutes().routes) {
             route.handler = HandlerSeam;
@@ -51,13 +50,13 @@ public:
     }
     const ShellRoutes& Get() const { return m_shell; }
 
-private:
+  private:
     std::vector<CommandRoute> m_routes;
     ShellRoutes m_shell{};
 };
 
 class DispatchTest : public aehost::AeHostTest {
-protected:
+  protected:
     void SetUp() override {
         handlerCalls = 0;
         handlerThrows = nullptr;
@@ -83,10 +82,17 @@ protected:
 };
 
 TEST_F(DispatchTest, HandledSelectorsAnswerThemselvesAndTheRestGiveTheSessionResult) {
-    const std::set<PF_Cmd> handled = {PF_Cmd_ABOUT,           PF_Cmd_GLOBAL_SETUP,       PF_Cmd_GLOBAL_SETDOWN,
-                                      PF_Cmd_PARAMS_SETUP,    PF_Cmd_USER_CHANGED_PARAM, PF_Cmd_UPDATE_PARAMS_UI,
-                                      PF_Cmd_EVENT,           PF_Cmd_COMPLETELY_GENERAL, PF_Cmd_ARBITRARY_CALLBACK,
-                                      PF_Cmd_SMART_PRE_RENDER, PF_Cmd_SMART_RENDER};
+    const std::set<PF_Cmd> handled = {PF_Cmd_ABOUT,
+                                      PF_Cmd_GLOBAL_SETUP,
+                                      PF_Cmd_GLOBAL_SETDOWN,
+                                      PF_Cmd_PARAMS_SETUP,
+                                      PF_Cmd_USER_CHANGED_PARAM,
+                                      PF_Cmd_UPDATE_PARAMS_UI,
+                                      PF_Cmd_EVENT,
+                                      PF_Cmd_COMPLETELY_GENERAL,
+                                      PF_Cmd_ARBITRARY_CALLBACK,
+                                      PF_Cmd_SMART_PRE_RENDER,
+                                      PF_Cmd_SMART_RENDER};
     for (PF_Cmd cmd = 0; cmd <= 30; ++cmd) {
         const PF_Err expected = handled.count(cmd) != 0 ? kHandledMarker + cmd : kSessionMarker + cmd;
         EXPECT_EQ(Dispatch(cmd, &m_event), expected) << "selector " << cmd;
@@ -140,7 +146,8 @@ TEST_F(DispatchTest, RefusedProbeEndsEventsAndRendersWithOutOfMemoryBeforeAnyWor
         {"event, 10 MB refused", 10485760, PF_Cmd_EVENT, 4},
         {"event, just above 10 MB refused", 10485761, PF_Cmd_EVENT, kHandledMarker + PF_Cmd_EVENT},
         {"render, 100 MB refused", 104857600, PF_Cmd_SMART_RENDER, 4},
-        {"render, just above 100 MB refused", 104857601, PF_Cmd_SMART_RENDER, kHandledMarker + PF_Cmd_SMART_RENDER},
+        {"render, just above 100 MB refused", 104857601, PF_Cmd_SMART_RENDER,
+         kHandledMarker + PF_Cmd_SMART_RENDER},
         {"pre-render never probes", 1, PF_Cmd_SMART_PRE_RENDER, kHandledMarker + PF_Cmd_SMART_PRE_RENDER},
     };
     for (const Row& row : rows) {
@@ -170,10 +177,12 @@ TEST_F(DispatchTest, ProbeOfZeroBytesCallsNoHost) {
 }
 
 class DispatchLogTest : public DispatchTest {
-protected:
+  protected:
     void SetUp() override {
         DispatchTest::SetUp();
-        m_path = (std::filesystem::temp_directory_path() / ("daubrix_dispatch_log_" + std::to_string(getpid()))).string();
+        m_path =
+            (std::filesystem::temp_directory_path() / ("daubrix_dispatch_log_" + std::to_string(getpid())))
+                .string();
         TLog::SetFile(m_path);
         m_in.sequence_data = reinterpret_cast<PF_Handle>(std::intptr_t{123456});
     }

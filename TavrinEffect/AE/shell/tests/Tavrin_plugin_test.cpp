@@ -10,10 +10,11 @@ namespace {
 using aehost::AeHostTest;
 
 constexpr const char* kAboutText =
-    "Daubrix, v2.1.2\rBuild: 20190102_175146\rThis plug-in is awesome. It excerts awesomeness onto your footage.";
+    "Daubrix, v2.1.2\rBuild: 20190102_175146\rThis plug-in is awesome. It excerts awesomeness onto your "
+    "footage.";
 
 class PluginTest : public AeHostTest {
-protected:
+  protected:
     void SetUp() override { m_effect = &LoadDaubrix(); }
     aehost::EffectModule* m_effect = nullptr;
 };
@@ -22,10 +23,10 @@ TEST_F(PluginTest, GlobalSetupDeclaresVersionAndFlags) {
     ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
     EXPECT_EQ(m_call.out.my_version, 0x108402u);
     EXPECT_EQ(m_call.out.out_flags2, 0xc01408);
-    const A_long expectedFlags = PF_OutFlag_KEEP_RESOURCE_OPEN | PF_OutFlag_WIDE_TIME_INPUT | PF_OutFlag_NON_PARAM_VARY |
-                                 PF_OutFlag_SEQUENCE_DATA_NEEDS_FLATTENING | PF_OutFlag_CUSTOM_UI |
-                                 PF_OutFlag_I_USE_SHUTTER_ANGLE | PF_OutFlag_DEEP_COLOR_AWARE |
-                                 PF_OutFlag_SEND_UPDATE_PARAMS_UI;
+    const A_long expectedFlags = PF_OutFlag_KEEP_RESOURCE_OPEN | PF_OutFlag_WIDE_TIME_INPUT |
+                                 PF_OutFlag_NON_PARAM_VARY | PF_OutFlag_SEQUENCE_DATA_NEEDS_FLATTENING |
+                                 PF_OutFlag_CUSTOM_UI | PF_OutFlag_I_USE_SHUTTER_ANGLE |
+                                 PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
     EXPECT_EQ(m_call.out.out_flags, expectedFlags);
     EXPECT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE);
 }

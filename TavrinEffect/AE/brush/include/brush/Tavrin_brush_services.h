@@ -19,5 +19,5 @@ bool CheckToolPaletteIndexChange(PF_InData* in_data, PF_OutData* out_data, void*
 bool CreateBrushFromFile(const std::string& path, PF_InData* in_data, int source, std::uint64_t* uid);
 
 /// Normal compositing of float pixels; result may be the same pixel as bottom.
-void CompositeNormal(const PF_PixelFloat& top, float topOpacity, const PF_PixelFloat& bottom, float bottomOpacity,
-                     PF_PixelFloat& result);
+void CompositeNormal(const PF_PixelFloat& top, float topOpacity, const PF_PixelFloat& bottom,
+                     float bottomOpacity, PF_PixelFloat& result);
