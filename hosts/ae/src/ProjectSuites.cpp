@@ -27,8 +27,10 @@ template <class H, class T>
 H AsHandle(T* object) {
     return reinterpret_cast<H>(object);
 }
+// Inside a suite function's body: a null handle ends the call with an error, as in the host.
 template <class T, class H>
 T* FromHandle(H handle) {
+    if (handle == nullptr) throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
     return reinterpret_cast<T*>(handle);
 }
 
@@ -46,7 +48,11 @@ struct ProjectSuiteFunctions {
     static PF_Err Run(const char* function, Body body) {
         auto lock = Lock();
         if (PF_Err err = S().Injected(function)) return err;
-        return body();
+        try {
+            return body();
+        } catch (int err) {
+            return err;
+        }
     }
 
     // --- PF Interface
@@ -103,8 +109,10 @@ struct ProjectSuiteFunctions {
         });
     }
     static PF_Err GetItemType(AEGP_ItemH itemH, AEGP_ItemType* typeP) {
-        *typeP = FromHandle<Item>(itemH)->type;
-        return PF_Err_NONE;
+        return Run("AEGP_GetItemType", [&]() -> PF_Err {
+            *typeP = FromHandle<Item>(itemH)->type;
+            return PF_Err_NONE;
+        });
     }
     static PF_Err GetItemID(AEGP_ItemH itemH, A_long* idPL) {
         return Run("AEGP_GetItemID", [&]() -> PF_Err {
@@ -329,7 +337,8 @@ void ProjectSuites::Violation(const std::string& text) const {
 
 EffectInstance* ProjectSuites::InstanceOf(PF_ProgPtr effect_ref) const {
     auto* effect = reinterpret_cast<EffectInstance*>(effect_ref);
-    if (effect != nullptr && m_project.Contains(effect)) return effect;
+    if (effect == nullptr) return nullptr;
+    if (m_project.Contains(effect)) return effect;
     Violation("an effect_ref that names no effect instance of the project");
     return nullptr;
 }
@@ -341,7 +350,8 @@ AEGP_EffectRefH ProjectSuites::NewEffectRef(EffectInstance* effect) {
 }
 
 EffectInstance* ProjectSuites::EffectOf(AEGP_EffectRefH handle, const char* function) {
-    auto* ref = FromHandle<EffectRef>(handle);
+    if (handle == nullptr) return nullptr;
+    auto* ref = reinterpret_cast<EffectRef*>(handle);
     if (m_effectRefs.count(ref) != 0) return ref->effect;
     Violation(std::string(function) + " with an effect reference the host does not hold");
     return nullptr;
@@ -349,7 +359,7 @@ EffectInstance* ProjectSuites::EffectOf(AEGP_EffectRefH handle, const char* func
 
 PF_Err ProjectSuites::DisposeEffectRef(AEGP_EffectRefH handle) {
     if (EffectOf(handle, "AEGP_DisposeEffect") == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    auto* ref = FromHandle<EffectRef>(handle);
+    auto* ref = reinterpret_cast<EffectRef*>(handle);
     m_effectRefs.erase(ref);
     delete ref;
     return PF_Err_NONE;
@@ -362,7 +372,8 @@ AEGP_StreamRefH ProjectSuites::NewStreamRef(const StreamRef& stream) {
 }
 
 ProjectSuites::StreamRef* ProjectSuites::StreamOf(AEGP_StreamRefH handle, const char* function) {
-    auto* ref = FromHandle<StreamRef>(handle);
+    if (handle == nullptr) return nullptr;
+    auto* ref = reinterpret_cast<StreamRef*>(handle);
     if (m_streamRefs.count(ref) != 0) return ref;
     Violation(std::string(function) + " with a stream reference the host does not hold");
     return nullptr;

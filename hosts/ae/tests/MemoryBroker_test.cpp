@@ -8,7 +8,7 @@
 namespace {
 
 class MemoryBrokerTest : public ::testing::Test {
-protected:
+  protected:
     const AEGP_MemorySuite1& Memory() { return m_suites.Get<AEGP_MemorySuite1>(); }
     const PF_HandleSuite2& Handles() { return m_suites.Get<PF_HandleSuite2>(); }
     AEGP_MemHandle New(AEGP_MemSize size, AEGP_MemFlag flags = AEGP_MemFlag_NONE) {

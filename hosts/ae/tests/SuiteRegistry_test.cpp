@@ -32,7 +32,8 @@ TEST(SuiteRegistry, WithdrawnOrUnknownSuiteMakesTheHandlerThrow516) {
     const void* record = reinterpret_cast<const void*>(1);
     EXPECT_NE(host.Basic()->AcquireSuite(AEGP_LayerSuite13::kName, 13, &record), kSPNoError);
     EXPECT_EQ(record, nullptr);
-    EXPECT_NE(host.Basic()->AcquireSuite(AEGP_LayerSuite13::kName, 12, &record), kSPNoError) << "wrong version";
+    EXPECT_NE(host.Basic()->AcquireSuite(AEGP_LayerSuite13::kName, 12, &record), kSPNoError)
+        << "wrong version";
     {
         AEGP_SuiteHandler handler(host.Basic());
         try {

@@ -1,6 +1,5 @@
 // daubrix-host as a user runs it.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
