@@ -11,7 +11,7 @@ constexpr PF_ParamIndex kFirstParam = 1;
 
 // Stream references taken while identifying, disposed on every way out.
 class ScopedStream {
-public:
+  public:
     explicit ScopedStream(AEGP_SuiteHandler& suites) : m_suites(suites) {}
     ~ScopedStream() {
         if (handle != nullptr) m_suites.Get<AEGP_StreamSuite9>().AEGP_DisposeStream(handle);
@@ -20,7 +20,7 @@ public:
     ScopedStream& operator=(const ScopedStream&) = delete;
     AEGP_StreamRefH handle = nullptr;
 
-private:
+  private:
     AEGP_SuiteHandler& m_suites;
 };
 
@@ -32,7 +32,8 @@ void OX_AE_EffectIdentifier::GetShallowIdentification(AEGP_EffectRefH effect, AE
     effectIndex = -1;
     AEGP_SuiteHandler suites(basicSuite);
     ScopedStream param(suites), group(suites);
-    if (suites.Get<AEGP_StreamSuite9>().AEGP_GetNewEffectStreamByIndex(kPluginId, effect, kFirstParam, &param.handle) != 0) {
+    if (suites.Get<AEGP_StreamSuite9>().AEGP_GetNewEffectStreamByIndex(kPluginId, effect, kFirstParam,
+                                                                       &param.handle) != 0) {
         return;
     }
     const AEGP_DynamicStreamSuite5& dynamic = suites.Get<AEGP_DynamicStreamSuite5>();
@@ -41,7 +42,8 @@ void OX_AE_EffectIdentifier::GetShallowIdentification(AEGP_EffectRefH effect, AE
     if (dynamic.AEGP_GetStreamIndexInParent(group.handle, &index) == 0) effectIndex = index;
 }
 
-void OX_AE_EffectIdentifier::GetFullIdentification(AEGP_EffectRefH effect, AEGP_LayerH layerH, SPBasicSuite* basicSuite) {
+void OX_AE_EffectIdentifier::GetFullIdentification(AEGP_EffectRefH effect, AEGP_LayerH layerH,
+                                                   SPBasicSuite* basicSuite) {
     GetShallowIdentification(effect, layerH, basicSuite);
     AEGP_SuiteHandler suites(basicSuite);
     const AEGP_LayerSuite13& layers = suites.Get<AEGP_LayerSuite13>();
@@ -52,7 +54,8 @@ void OX_AE_EffectIdentifier::GetFullIdentification(AEGP_EffectRefH effect, AEGP_
     suites.Get<AEGP_ItemSuite13>().AEGP_GetItemID(comp.compItem, &comp.compItemID);
 }
 
-void OX_AE_EffectIdentifier::GetDeepIdentification(AEGP_EffectRefH effect, AEGP_LayerH layerH, SPBasicSuite* basicSuite) {
+void OX_AE_EffectIdentifier::GetDeepIdentification(AEGP_EffectRefH effect, AEGP_LayerH layerH,
+                                                   SPBasicSuite* basicSuite) {
     GetFullIdentification(effect, layerH, basicSuite);
     ClearHandles();
 }
@@ -64,8 +67,9 @@ void OX_AE_EffectIdentifier::ClearHandles() {
 }
 
 bool operator==(const OX_AE_EffectIdentifier& a, const OX_AE_EffectIdentifier& b) {
-    return a.layer == b.layer && a.layerID == b.layerID && a.layerIndex == b.layerIndex && a.comp.comp == b.comp.comp &&
-           a.comp.compItem == b.comp.compItem && a.comp.compItemID == b.comp.compItemID && a.effectIndex == b.effectIndex;
+    return a.layer == b.layer && a.layerID == b.layerID && a.layerIndex == b.layerIndex &&
+           a.comp.comp == b.comp.comp && a.comp.compItem == b.comp.compItem &&
+           a.comp.compItemID == b.comp.compItemID && a.effectIndex == b.effectIndex;
 }
 
 OX_AE_ValueObj::~OX_AE_ValueObj() {
@@ -105,8 +109,8 @@ OX_AE_ParamObj::~OX_AE_ParamObj() {
 PF_Err OX_AE_ParamObj::Aquire() {
     Release();
     AEGP_SuiteHandler suites(basicSuite);
-    const PF_Err err =
-        suites.Get<AEGP_StreamSuite9>().AEGP_GetNewEffectStreamByIndex(kPluginId, effect, paramIndex, &stream);
+    const PF_Err err = suites.Get<AEGP_StreamSuite9>().AEGP_GetNewEffectStreamByIndex(kPluginId, effect,
+                                                                                      paramIndex, &stream);
     value.basicSuite = basicSuite;
     value.stream = stream;
     return err;
@@ -187,7 +191,8 @@ AEGP_ItemH OX_AE_FindItemByID(A_long itemID, SPBasicSuite* basicSuite) {
     return nullptr;
 }
 
-AEGP_LayerH OX_AE_FindLayerByID(AEGP_CompH comp, AEGP_LayerIDVal layerID, A_long* indexOut, SPBasicSuite* basicSuite) {
+AEGP_LayerH OX_AE_FindLayerByID(AEGP_CompH comp, AEGP_LayerIDVal layerID, A_long* indexOut,
+                                SPBasicSuite* basicSuite) {
     AEGP_SuiteHandler suites(basicSuite);
     const AEGP_LayerSuite13& layers = suites.Get<AEGP_LayerSuite13>();
     A_long count = 0;
@@ -241,7 +246,9 @@ OX_AE_EffectIdentifier OX_GetSelfIdentifier(PF_InData* in_data) {
     return result;
 }
 
-A_Time OX_Time2AETime(double seconds) { return A_Time{static_cast<A_long>(seconds * kAETimeScale), kAETimeScale}; }
+A_Time OX_Time2AETime(double seconds) {
+    return A_Time{static_cast<A_long>(seconds * kAETimeScale), kAETimeScale};
+}
 
 double OX_AETime2Time(const A_Time& time) {
     return static_cast<double>(time.value) / static_cast<double>(static_cast<A_u_long>(time.scale));

@@ -12,7 +12,7 @@ using aehost::Layer;
 // A project of a folder, a footage item and a composition of three layers; the middle layer carries
 // two effects, and the effect under test is the second one.
 class IdentifierTest : public aehost::AeHostTest {
-protected:
+  protected:
     void SetUp() override {
         aehost::Project& project = m_host.GetProject();
         project.AddFolder("folder");
@@ -80,10 +80,12 @@ TEST_F(IdentifierTest, FindsItemsAndLayersByID) {
     A_long index = 42;
     EXPECT_EQ(OX_AE_FindLayerByID(CompHandle(), 999, &index, Basic()), nullptr);
     EXPECT_EQ(index, 42) << "an unknown layer leaves the index alone";
-    EXPECT_EQ(OX_AE_FindLayerByID(CompHandle(), m_layer->id, &index, Basic()), reinterpret_cast<AEGP_LayerH>(m_layer));
+    EXPECT_EQ(OX_AE_FindLayerByID(CompHandle(), m_layer->id, &index, Basic()),
+              reinterpret_cast<AEGP_LayerH>(m_layer));
     EXPECT_EQ(index, 1);
     aehost::Comp& empty = m_host.GetProject().AddComp("empty");
-    EXPECT_EQ(OX_AE_FindLayerByID(reinterpret_cast<AEGP_CompH>(&empty), m_layer->id, nullptr, Basic()), nullptr);
+    EXPECT_EQ(OX_AE_FindLayerByID(reinterpret_cast<AEGP_CompH>(&empty), m_layer->id, nullptr, Basic()),
+              nullptr);
 }
 
 TEST_F(IdentifierTest, LayerByIdentifierTrustsAStoredIndexAndSearchesWithout) {
@@ -91,7 +93,8 @@ TEST_F(IdentifierTest, LayerByIdentifierTrustsAStoredIndexAndSearchesWithout) {
     byIndex.layerID = 999;  // not compared when the index is known
     byIndex.layerIndex = 0;
     byIndex.comp.compItemID = m_comp->item->id;
-    EXPECT_EQ(OX_GetLayerByIdentifier(byIndex, Basic()), reinterpret_cast<AEGP_LayerH>(m_comp->layers[0].get()));
+    EXPECT_EQ(OX_GetLayerByIdentifier(byIndex, Basic()),
+              reinterpret_cast<AEGP_LayerH>(m_comp->layers[0].get()));
     EXPECT_EQ(byIndex.comp.comp, CompHandle()) << "the composition is remembered";
 
     OX_AE_LayerIdentifier byId;

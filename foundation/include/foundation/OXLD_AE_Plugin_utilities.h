@@ -41,7 +41,7 @@ bool operator==(const OX_AE_EffectIdentifier& a, const OX_AE_EffectIdentifier& b
 
 /// A stream value read at layer time 0, disposed by Release or the destructor.
 class OX_AE_ValueObj {
-public:
+  public:
     OX_AE_ValueObj() = default;
     ~OX_AE_ValueObj();
     OX_AE_ValueObj(const OX_AE_ValueObj&) = delete;
@@ -59,7 +59,7 @@ public:
 
 /// The stream of one parameter of an effect, disposed by Release or the destructor.
 class OX_AE_ParamObj {
-public:
+  public:
     explicit OX_AE_ParamObj(SPBasicSuite* basic = nullptr) : basicSuite(basic) {}
     ~OX_AE_ParamObj();
     OX_AE_ParamObj(const OX_AE_ParamObj&) = delete;
@@ -81,7 +81,7 @@ public:
 
 /// A reference to an effect instance, disposed by Release or the destructor.
 class OX_AE_EffectObj {
-public:
+  public:
     explicit OX_AE_EffectObj(SPBasicSuite* basic = nullptr) : basicSuite(basic) {}
     ~OX_AE_EffectObj();
     OX_AE_EffectObj(const OX_AE_EffectObj&) = delete;
@@ -103,7 +103,8 @@ public:
 /// The item of project 0 with the ID, or null.
 AEGP_ItemH OX_AE_FindItemByID(A_long itemID, SPBasicSuite* basicSuite);
 /// The first layer of the composition with the ID, or null; its index goes through indexOut when given.
-AEGP_LayerH OX_AE_FindLayerByID(AEGP_CompH comp, AEGP_LayerIDVal layerID, A_long* indexOut, SPBasicSuite* basicSuite);
+AEGP_LayerH OX_AE_FindLayerByID(AEGP_CompH comp, AEGP_LayerIDVal layerID, A_long* indexOut,
+                                SPBasicSuite* basicSuite);
 /// The stored item handle, else the item found by ID (remembered, also when null).
 AEGP_ItemH OX_GetProjectItemByIdentifier(OX_AE_ProjectItemIdentifier& id, SPBasicSuite* basicSuite);
 /// The stored composition, else the one of the item (stored or found by ID), remembered; null when none.

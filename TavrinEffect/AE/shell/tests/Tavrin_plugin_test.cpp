@@ -1,7 +1,10 @@
 // The effect as the host meets it: the real Daubrix.so loaded by the headless host.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "AeHostTest.h"
 
@@ -59,6 +62,26 @@ TEST_F(PluginTest, EventWithoutFreeMemoryReturnsOutOfMemory) {
     EXPECT_EQ(Call(*m_effect, PF_Cmd_SMART_RENDER, &instance), PF_Err_OUT_OF_MEMORY);
     EXPECT_EQ(Call(*m_effect, PF_Cmd_SMART_PRE_RENDER, &instance), PF_Err_NONE);
     EXPECT_TRUE(m_host.Alerts().empty());
+}
+
+// Render threads probe at the same time; nothing process-wide may be shared between their probes.
+TEST_F(PluginTest, ConcurrentRenderProbesEachGetTheirOwnAnswer) {
+    aehost::EffectInstance& instance = AddEffectOnNewLayer(117);
+    m_host.Memory().FailSizesAtOrAbove(104857600);
+    std::atomic<int> outOfMemory{0};
+    std::vector<std::thread> renderThreads;
+    for (int t = 0; t < 4; ++t) {
+        renderThreads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                aehost::EffectCall call;
+                if (m_host.Call(*m_effect, PF_Cmd_SMART_RENDER, call, &instance) == PF_Err_OUT_OF_MEMORY)
+                    ++outOfMemory;
+            }
+        });
+    }
+    for (std::thread& thread : renderThreads) thread.join();
+    EXPECT_EQ(outOfMemory, 100);
+    EXPECT_EQ(m_host.Memory().OutstandingBlocks(), 0);
 }
 
 }  // namespace

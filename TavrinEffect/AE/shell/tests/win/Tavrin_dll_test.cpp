@@ -1,7 +1,6 @@
 // The Windows build of the effect, loaded as the host loads it: LoadLibrary and its one export.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -20,7 +19,7 @@ A_long PlainSprintf(A_char* buffer, const A_char* format, ...) {
 }
 
 class DllTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_library = LoadLibraryA(DAUBRIX_PLUGIN_DIR "/Daubrix.dll");
         ASSERT_NE(m_library, nullptr) << "error " << GetLastError();
@@ -44,7 +43,8 @@ protected:
 
 TEST_F(DllTest, AnswersAboutAndGlobalSetup) {
     ASSERT_EQ(m_entry(PF_Cmd_ABOUT, &m_in, &m_out, nullptr, nullptr, nullptr), PF_Err_NONE);
-    EXPECT_EQ(std::string(m_out.return_msg).rfind("Daubrix, v2.1.2\rBuild: 20190102_175146\r", 0), 0u) << m_out.return_msg;
+    EXPECT_EQ(std::string(m_out.return_msg).rfind("Daubrix, v2.1.2\rBuild: 20190102_175146\r", 0), 0u)
+        << m_out.return_msg;
     ASSERT_EQ(m_entry(PF_Cmd_GLOBAL_SETUP, &m_in, &m_out, nullptr, nullptr, nullptr), PF_Err_NONE);
     EXPECT_EQ(m_out.my_version, 0x108402u);
 }
