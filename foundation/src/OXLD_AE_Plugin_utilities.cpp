@@ -24,6 +24,15 @@ class ScopedStream {
     AEGP_SuiteHandler& m_suites;
 };
 
+// Destructors cannot report a host that lost its suites; what they release is given back when they can.
+template <class Owner>
+void ReleaseQuietly(Owner& owner) noexcept {
+    try {
+        owner.Release();
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 void OX_AE_EffectIdentifier::GetShallowIdentification(AEGP_EffectRefH effect, AEGP_LayerH layerH,
@@ -73,11 +82,7 @@ bool operator==(const OX_AE_EffectIdentifier& a, const OX_AE_EffectIdentifier& b
 }
 
 OX_AE_ValueObj::~OX_AE_ValueObj() {
-    try {
-        Release();
-    } catch (...) {
-        // A destructor cannot report a host that lost its stream suite.
-    }
+    ReleaseQuietly(*this);
 }
 
 PF_Err OX_AE_ValueObj::Aquire() {
@@ -99,11 +104,7 @@ PF_Err OX_AE_ValueObj::Release() {
 }
 
 OX_AE_ParamObj::~OX_AE_ParamObj() {
-    try {
-        Release();
-    } catch (...) {
-        // A destructor cannot report a host that lost its stream suite.
-    }
+    ReleaseQuietly(*this);
 }
 
 PF_Err OX_AE_ParamObj::Aquire() {
@@ -136,11 +137,7 @@ int OX_AE_ParamObj::GetNumKeyframes() {
 }
 
 OX_AE_EffectObj::~OX_AE_EffectObj() {
-    try {
-        Release();
-    } catch (...) {
-        // A destructor cannot report a host that lost its effect suite.
-    }
+    ReleaseQuietly(*this);
 }
 
 // A reference held before is disposed first, so that taking a new one never leaks the old.

@@ -17,6 +17,11 @@ PF_Err HandleAbout(CommandCall& call) {
         static_cast<unsigned>(kProductVersionMinor), static_cast<unsigned>(kProductVersionPatch), kBuildStamp,
         kAboutSentence);
     if (length < 0 || length >= static_cast<int>(sizeof text)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
-    call.in_data->utils->ansi.sprintf(call.out_data->return_msg, "%s", text);
+    const PF_UtilCallbacks* utils = call.in_data->utils;
+    if (utils != nullptr && utils->ansi.sprintf != nullptr) {
+        utils->ansi.sprintf(call.out_data->return_msg, "%s", text);
+    } else {
+        std::snprintf(call.out_data->return_msg, sizeof call.out_data->return_msg, "%s", text);
+    }
     return PF_Err_NONE;
 }

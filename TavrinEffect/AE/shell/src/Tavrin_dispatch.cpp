@@ -1,5 +1,7 @@
 #include "shell/Tavrin_dispatch.h"
 
+#include <cstdint>
+
 #include "foundation/OX_ErrorTranslation.h"
 #include "foundation/TLog.h"
 #include "shell/Tavrin_ram_check.h"
