@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "AeHostTest.h"
@@ -19,6 +20,10 @@
 #include "shell/Tavrin_ram_check.h"
 
 namespace {
+
+// The entry point has C linkage: nothing may be thrown out of the dispatch or its log line.
+static_assert(noexcept(DispatchCommand(std::declval<const ShellRoutes&>(), std::declval<CommandCall&>())));
+static_assert(noexcept(LogCommand(std::declval<const CommandCall&>())));
 
 constexpr PF_Err kSessionMarker = 1000;  // the session step answers 1000 + selector
 constexpr PF_Err kHandledMarker = 2000;  // a handler answers 2000 + selector
