@@ -183,6 +183,13 @@ struct PF_PixelFloat {
     A_FpShort alpha, red, green, blue;
 };
 static_assert(sizeof(PF_Pixel) == 4 && sizeof(PF_Pixel16) == 8 && sizeof(PF_PixelFloat) == 16);
+static_assert(offsetof(PF_PixelFloat, alpha) == 0 && offsetof(PF_PixelFloat, blue) == 12);
+
+/// The host's 3x3 double matrix: row-major, row vectors multiplied on the left, translation in row 2.
+struct PF_FloatMatrix {
+    A_FpLong mat[3][3];
+};
+static_assert(sizeof(PF_FloatMatrix) == 72);
 
 /// A pixel world: rows of pixels owned by the host. Depth follows from world_flags.
 struct PF_LayerDef {

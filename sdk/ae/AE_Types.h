@@ -35,6 +35,12 @@ using PF_Handle = void**;
 struct PF_ProgressInfo;
 using PF_ProgPtr = PF_ProgressInfo*;
 
+/// The host's 4x4 double matrix: row-major, row vectors multiplied on the left, translation in row 3.
+struct A_Matrix4 {
+    A_FpLong mat[4][4];
+};
+static_assert(sizeof(A_Matrix4) == 128);
+
 struct PF_Rect {
     A_long left, top, right, bottom;
 };

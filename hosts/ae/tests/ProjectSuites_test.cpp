@@ -8,7 +8,7 @@
 namespace {
 
 class ProjectSuitesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         aehost::Project& project = m_host.GetProject();
         aehost::Comp& comp = project.AddComp("comp");
@@ -33,7 +33,8 @@ TEST_F(ProjectSuitesTest, ReferencesAreCountedAndDisposingTwiceIsCaught) {
     AEGP_EffectRefH effect = EffectRef(1);
     ASSERT_NE(effect, nullptr);
     AEGP_StreamRefH stream = nullptr;
-    ASSERT_EQ(m_suites.Get<AEGP_StreamSuite9>().AEGP_GetNewEffectStreamByIndex(0, effect, 2, &stream), PF_Err_NONE);
+    ASSERT_EQ(m_suites.Get<AEGP_StreamSuite9>().AEGP_GetNewEffectStreamByIndex(0, effect, 2, &stream),
+              PF_Err_NONE);
     EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 1);
     EXPECT_EQ(m_host.ProjectApi().OutstandingStreamRefs(), 1);
     EXPECT_EQ(m_suites.Get<AEGP_StreamSuite9>().AEGP_DisposeStream(stream), PF_Err_NONE);
@@ -69,7 +70,8 @@ TEST_F(ProjectSuitesTest, InjectedFailureReturnsItsErrorAndWritesNothing) {
     AEGP_LayerIDVal id = -7;
     EXPECT_EQ(m_suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerID(LayerHandle(), &id), 513);
     EXPECT_EQ(id, -7);
-    EXPECT_NE(m_suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerIndex(nullptr, &id), PF_Err_NONE) << "null layer";
+    EXPECT_NE(m_suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerIndex(nullptr, &id), PF_Err_NONE)
+        << "null layer";
     EXPECT_EQ(id, -7);
     AEGP_EffectRefH none = nullptr;
     EXPECT_EQ(m_suites.Get<AEGP_EffectSuite3>().AEGP_GetLayerEffectByIndex(0, LayerHandle(), 2, &none),

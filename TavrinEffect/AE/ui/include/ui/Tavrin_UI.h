@@ -1,18 +1,10 @@
 // What the host shell calls of the composition-window user interface.
 #pragma once
 
-#include <cstdint>
-
 #include "ae/AE_Effect.h"
 
 /// The user interface's block inside the global data (pen connection and the tablet server's path).
 struct UIGlobalSetupData;
-
-/// The seven modifier flags of a host event: option/alt, the macOS Control key, Command/Ctrl when the
-/// macOS Control key is not down, the Command/Ctrl bit itself, shift, caps lock, space bar held.
-struct UIModifiers {
-    std::uint8_t flags[7];
-};
 
 /// The effect's custom-UI event handler; returns the host error code.
 PF_Err HandleEvent(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,

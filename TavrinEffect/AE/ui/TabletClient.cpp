@@ -1,0 +1,163 @@
+#include "TabletClient.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "TabletServerData.h"
+#include "macos/Workspace.h"
+
+namespace {
+
+// Pause between two looks for a server that is still starting.
+constexpr auto kRetryPause = std::chrono::milliseconds(5);
+
+std::string ServerAppPath(const GraphicPenApiData& api) {
+    return std::string(api.serverAppPath, strnlen(api.serverAppPath, sizeof(api.serverAppPath)));
+}
+
+OXLD_TabletServerData ReadOrThrow(const TabletSharedRecord& record) {
+    OXLD_TabletServerData data;
+    if (!ReadTabletRecord(record, data)) throw TabletRecordError("the tablet record stays mid-write");
+    return data;
+}
+
+// Bytes 4 to 31 of the record, as the client hands them on.
+GraphicPenStateData StateOf(const OXLD_TabletServerData& data) {
+    GraphicPenStateData state;
+    state.inUse = data.inUse != 0;
+    state.x = data.x;
+    state.y = data.y;
+    state.pressure = data.pressure;
+    state.tiltX = data.tiltX;
+    state.tiltY = data.tiltY;
+    state.eraser = data.eraser != 0;
+    state.valid = data.reserved != 0;
+    return state;
+}
+
+// A server time when connected; 0 when not connected or when the record cannot be read.
+double ServerTime(const GraphicPenApiData& api, PenTime (*read)(const TabletSharedRecord&)) {
+    if (!api.connected || api.serverData == nullptr) return 0;
+    try {
+        return static_cast<double>(read(*api.serverData));
+    } catch (const TabletRecordError&) {
+        return 0;
+    }
+}
+
+// One look for the server: true with the connection, proxy and mapping in place.
+bool TryConnect(GraphicPenApiData& api, bool wasRunning) {
+    auto connection = macos::Connection::Lookup(kTabletConnectionName);
+    if (!connection) return false;
+    auto proxy = connection->RootProxy();
+    auto mapping = TabletRecordMapping::Open(TabletSharedMemoryName());
+    try {
+        if (wasRunning) proxy->Call(kAddRetainerSelector);  // a server launched now already counts us
+    } catch (const macos::ConnectionError&) {
+        return false;  // it went away between the look-up and the call
+    }
+    api.connection = std::move(connection);
+    api.proxy = std::move(proxy);
+    api.mapping = std::move(mapping);
+    api.serverData = &api.mapping->Record();
+    api.connected = true;
+    return true;
+}
+
+// Pings and asks for validity; any failure means the connection must be made again.
+bool ConnectionAlive(GraphicPenApiData& api) {
+    try {
+        api.proxy->Call(kPingSelector);
+        return api.connection->IsValid();
+    } catch (const macos::ConnectionError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool SetTabletServerAppPath(GraphicPenApiData& api, std::string_view pluginFolder) {
+    const std::string path = std::string(pluginFolder) + kTabletServerBundleName;
+    api.serverAppPath[0] = '\0';
+    if (path.size() >= sizeof(api.serverAppPath) || path.find('\0') != std::string::npos) return false;
+    std::memcpy(api.serverAppPath, path.c_str(), path.size() + 1);
+    return true;
+}
+
+void OXLD_TabletInit(GraphicPenApiData& api, double retrySeconds) {
+    api.connected = false;
+    const auto bundle = macos::BundleWithPath(ServerAppPath(api));
+    if (!bundle) return;
+    const bool wasRunning = !macos::RunningApplicationsWithBundleIdentifier(bundle->identifier).empty();
+    if (!wasRunning) {
+        try {
+            macos::LaunchApplication(*bundle);
+        } catch (const std::system_error&) {
+            return;  // a bundle whose program cannot start: the effect works without the pen
+        }
+    }
+    api.proxy.reset();
+    api.connection.reset();
+    // Wall time, not processor time: a client that sleeps between looks would otherwise wait for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(retrySeconds);
+    while (!TryConnect(api, wasRunning)) {
+        if (std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(kRetryPause);
+    }
+}
+
+void OXLD_TabletCleanup(GraphicPenApiData& api) {
+    if (!api.connected || !api.connection) return;
+    try {
+        api.proxy->Call(kRemoveRetainerSelector);
+    } catch (const macos::ConnectionError&) {
+        // The server is gone already; nothing to release there.
+    }
+    api.proxy.reset();
+    api.connection.reset();
+}
+
+GraphicPenStateData GetState(const TabletSharedRecord& record) {
+    OXLD_TabletServerData data;
+    if (!ReadTabletRecord(record, data)) return GraphicPenStateData{};
+    return StateOf(data);
+}
+
+bool GetCurrentTabletState(GraphicPenApiData& api, GraphicPenStateData& state) {
+    state.inUse = false;
+    if (!api.connected || api.serverData == nullptr) return false;
+    OXLD_TabletServerData data;
+    if (!ReadTabletRecord(*api.serverData, data)) return false;
+    state = StateOf(data);
+    state.valid = true;
+    return state.inUse;
+}
+
+PenTime GetLastDownTime(const TabletSharedRecord& record) {
+    return ReadOrThrow(record).lastDownTime;
+}
+
+PenTime GetLastUpTime(const TabletSharedRecord& record) {
+    return ReadOrThrow(record).lastUpTime;
+}
+
+double GetMouseButtonLastDownTime(GraphicPenApiData& api) {
+    return ServerTime(api, GetLastDownTime);
+}
+
+double GetMouseButtonLastUpTime(GraphicPenApiData& api) {
+    return ServerTime(api, GetLastUpTime);
+}
+
+bool TabletCheckDriverConnection(GraphicPenApiData& api) {
+    if (!api.connected) return false;
+    if (!api.connection || !ConnectionAlive(api)) OXLD_TabletInit(api);
+    return api.connected;
+}
+
+void TabletGeneralCheckup(GraphicPenApiData& api, int, bool) {
+    TabletCheckDriverConnection(api);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The effect's pen client on macOS: starts or joins the tablet server, keeps it alive, and reads the
+// pen state it publishes. On Windows the same operations are served by WinTab inside the effect.
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "PenClock.h"
+#include "TabletRecordMapping.h"
+#include "macos/Connection.h"
+
+/// The pen state handed to callers; the first seven fields have the layout of bytes 4 to 29 of the
+/// tablet record.
+struct GraphicPenStateData {
+    bool inUse = false;  // a tablet event was the last pointer event
+    float x = 0.0f;      // absolute tablet coordinates, as the server reports them
+    float y = 0.0f;
+    float pressure = 0.0f;  // 0..1
+    float tiltX = 0.0f;
+    float tiltY = 0.0f;
+    bool eraser = false;  // the device in proximity is an eraser
+    bool valid = false;   // set by the client whenever it has copied a state
+};
+static_assert(offsetof(GraphicPenStateData, inUse) == 0);
+static_assert(offsetof(GraphicPenStateData, x) == 4);
+static_assert(offsetof(GraphicPenStateData, y) == 8);
+static_assert(offsetof(GraphicPenStateData, pressure) == 12);
+static_assert(offsetof(GraphicPenStateData, tiltX) == 16);
+static_assert(offsetof(GraphicPenStateData, tiltY) == 20);
+static_assert(offsetof(GraphicPenStateData, eraser) == 24);
+static_assert(offsetof(GraphicPenStateData, valid) == 25);
+static_assert(sizeof(GraphicPenStateData) == 28);
+
+inline constexpr size_t kServerAppPathSize = 1024;
+/// How long OXLD_TabletInit keeps looking for the server's connection, in wall-clock seconds.
+inline constexpr double kTabletConnectRetrySeconds = 0.2;
+
+/// One client's pen connection. Copies (the pointer samplers') share the connection, the proxy and the
+/// mapping with the original; only the effect's own record connects and disconnects.
+struct GraphicPenApiData {
+    bool connected = false;                       // connection and proxy exist and the record is mapped
+    char serverAppPath[kServerAppPathSize] = {};  // the server's bundle, zero-terminated
+    std::shared_ptr<macos::Connection> connection;
+    std::shared_ptr<macos::DistantObject> proxy;
+    const TabletSharedRecord* serverData = nullptr;  // the mapped record
+    std::shared_ptr<TabletRecordMapping> mapping;    // keeps serverData mapped
+};
+
+/// Writes `pluginFolder` (ending in a separator) followed by "Vendrel_graphic_pen_helper.app" into
+/// `serverAppPath`. Returns false, leaving the path empty (so no other bundle is ever launched), when
+/// the result does not fit.
+bool SetTabletServerAppPath(GraphicPenApiData& api, std::string_view pluginFolder);
+
+/// Connects: launches the server bundle at `serverAppPath` when it is not running (a launched server
+/// counts its launcher as a retainer), otherwise registers with the running one (AddRetainer); then
+/// looks for its connection for at most `retrySeconds` of wall-clock time. Without a bundle, or
+/// without a connection in time, `connected` stays false. Throws TabletRecordError when the server
+/// answers but its record cannot be mapped. UI thread only.
+void OXLD_TabletInit(GraphicPenApiData& api, double retrySeconds = kTabletConnectRetrySeconds);
+
+/// Removes this client's retainer and releases the connection. The mapping and `connected` stay.
+void OXLD_TabletCleanup(GraphicPenApiData& api);
+
+/// Copies the pen state into `state` (with `valid` set) and returns its `inUse`; false with `inUse`
+/// false when not connected or when no stable record could be read. Thread-safe.
+bool GetCurrentTabletState(GraphicPenApiData& api, GraphicPenStateData& state);
+
+/// The pen state of a mapped record, `valid` as the record holds it (0). Not in use when no stable
+/// record could be read.
+GraphicPenStateData GetState(const TabletSharedRecord& record);
+
+/// The record's last press and release times. Throw TabletRecordError when no stable record could be
+/// read.
+PenTime GetLastDownTime(const TabletSharedRecord& record);
+PenTime GetLastUpTime(const TabletSharedRecord& record);
+
+/// The server's last press and release times when connected; 0 when not connected or unreadable.
+double GetMouseButtonLastDownTime(GraphicPenApiData& api);
+double GetMouseButtonLastUpTime(GraphicPenApiData& api);
+
+/// Pings the server and reconnects (OXLD_TabletInit) when the connection is gone or invalid. Returns
+/// `connected`; false at once when not connected.
+bool TabletCheckDriverConnection(GraphicPenApiData& api);
+
+/// The per-event check: when connected, pings and reconnects as TabletCheckDriverConnection does. The
+/// event kind and the flag serve the WinTab body only.
+void TabletGeneralCheckup(GraphicPenApiData& api, int eventKind, bool flag);
+
+/// WinTab operations; nothing to do on macOS.
+inline void TabletSetAttention(GraphicPenApiData&, bool) {}
+inline void TabletSetActive(GraphicPenApiData&, bool) {}
+inline bool WaitForTabletPacket(GraphicPenApiData&) {
+    return true;
+}

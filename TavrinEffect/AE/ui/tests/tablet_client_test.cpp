@@ -1,0 +1,190 @@
+// The effect's tablet client against the real server program, each test in a session of its own.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PenHelperTestKit.h"
+#include "TabletClient.h"
+#include "macos/EventMonitor.h"
+#include "macos/Workspace.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using macos::Event;
+using macos::EventType;
+
+// Sanitizer builds start the server slowly; the bound only matters when nothing answers.
+constexpr double kGenerousRetrySeconds = 20.0;
+constexpr auto kWait = 10s;
+
+void SetServerPath(GraphicPenApiData& api, const std::filesystem::path& bundle) {
+    ASSERT_EQ(bundle.filename(), kTabletServerBundleName);
+    ASSERT_TRUE(SetTabletServerAppPath(api, bundle.parent_path().string() + "/"));
+}
+
+Event TabletPoint(int x) {
+    Event event;
+    event.type = EventType::kTabletPoint;
+    event.subtype = macos::EventSubtype::kTabletPoint;
+    event.absoluteX = x;
+    event.absoluteY = 2 * x;
+    event.pressure = 0.5f;
+    event.tiltX = 0.25f;
+    event.tiltY = -0.25f;
+    return event;
+}
+
+class TabletClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override { SetServerPath(api, session.MakeServerBundle()); }
+
+    size_t RunningServers() const {
+        return macos::RunningApplicationsWithBundleIdentifier(session.BundleIdentifier()).size();
+    }
+    // Posts a plain mouse move until the server has ended (or the wait runs out).
+    bool ServerEndsOnEvents(std::chrono::duration<double> wait) {
+        Event move;
+        return pentest::WaitUntil(
+            [&] {
+                macos::PostGlobalEvents(std::span(&move, 1));
+                return RunningServers() == 0;
+            },
+            wait);
+    }
+
+    pentest::PenTestSession session;
+    GraphicPenApiData api;
+};
+
+TEST(TabletServerAppPath, IsThePluginFolderAndTheBundleName) {
+    GraphicPenApiData api;
+    ASSERT_TRUE(SetTabletServerAppPath(api, "/Applications/Host/Plug-ins/Daubrix/"));
+    EXPECT_STREQ(api.serverAppPath, "/Applications/Host/Plug-ins/Daubrix/Vendrel_graphic_pen_helper.app");
+}
+
+// Guards an overlong plug-in folder: a cut path could name some other bundle, so none is kept.
+TEST(TabletServerAppPath, TooLongLeavesNoPath) {
+    GraphicPenApiData api;
+    ASSERT_TRUE(SetTabletServerAppPath(api, "/short/"));
+    const std::string folder(kServerAppPathSize - std::strlen(kTabletServerBundleName), 'f');
+    EXPECT_FALSE(SetTabletServerAppPath(api, folder));
+    EXPECT_STREQ(api.serverAppPath, "");
+    EXPECT_TRUE(SetTabletServerAppPath(api, folder.substr(1)));
+    EXPECT_EQ(std::strlen(api.serverAppPath), kServerAppPathSize - 1);
+}
+
+TEST_F(TabletClientTest, MissingBundleLeavesThePenAbsent) {
+    SetServerPath(api, session.Folder() / "nowhere" / "Vendrel_graphic_pen_helper.app");
+    OXLD_TabletInit(api);
+    EXPECT_FALSE(api.connected);
+    EXPECT_EQ(RunningServers(), 0u);
+    GraphicPenStateData state;
+    state.inUse = true;
+    EXPECT_FALSE(GetCurrentTabletState(api, state));
+    EXPECT_FALSE(state.inUse);
+    EXPECT_EQ(GetMouseButtonLastDownTime(api), 0.0);
+    EXPECT_EQ(GetMouseButtonLastUpTime(api), 0.0);
+    EXPECT_FALSE(TabletCheckDriverConnection(api));
+}
+
+// The first client launches the server, which counts it; the second retains the running one. The
+// server outlives the first client's cleanup and ends after the second's.
+TEST_F(TabletClientTest, LaunchesOnceThenRetainsTheRunningServer) {
+    OXLD_TabletInit(api, kGenerousRetrySeconds);
+    ASSERT_TRUE(api.connected);
+    EXPECT_EQ(RunningServers(), 1u);
+
+    GraphicPenApiData second;
+    std::memcpy(second.serverAppPath, api.serverAppPath, sizeof(api.serverAppPath));
+    OXLD_TabletInit(second, kGenerousRetrySeconds);
+    ASSERT_TRUE(second.connected);
+    EXPECT_EQ(RunningServers(), 1u) << "a running server is retained, not launched again";
+
+    OXLD_TabletCleanup(api);
+    EXPECT_FALSE(ServerEndsOnEvents(2.5s)) << "the second client still retains the server";
+    OXLD_TabletCleanup(second);
+    EXPECT_TRUE(ServerEndsOnEvents(kWait)) << "no retainer left";
+}
+
+TEST_F(TabletClientTest, ReadsThePenStateAndTheClickTimes) {
+    OXLD_TabletInit(api, kGenerousRetrySeconds);
+    ASSERT_TRUE(api.connected);
+    Event eraser;
+    eraser.type = EventType::kTabletProximity;
+    eraser.hasProximity = true;
+    eraser.proximity.pointerType = macos::PointingDeviceType::kEraser;
+    const std::vector<Event> pen = {eraser, TabletPoint(300)};
+    ASSERT_EQ(macos::PostGlobalEvents(pen), 1u);
+    GraphicPenStateData state;
+    ASSERT_TRUE(pentest::WaitUntil([&] { return GetCurrentTabletState(api, state); }, kWait));
+    EXPECT_EQ(state.x, 300.0f);
+    EXPECT_EQ(state.y, 600.0f);
+    EXPECT_EQ(state.pressure, 0.5f);
+    EXPECT_EQ(state.tiltX, 0.25f);
+    EXPECT_EQ(state.tiltY, -0.25f);
+    EXPECT_TRUE(state.eraser);
+    EXPECT_TRUE(state.valid);
+
+    // A click shorter than any poll still leaves both times behind.
+    std::vector<Event> click(2);
+    click[0].type = EventType::kLeftMouseDown;
+    click[1].type = EventType::kLeftMouseUp;
+    ASSERT_EQ(macos::PostGlobalEvents(click), 1u);
+    ASSERT_TRUE(pentest::WaitUntil([&] { return GetMouseButtonLastUpTime(api) > 0; }, kWait));
+    EXPECT_GT(GetMouseButtonLastDownTime(api), 0.0);
+    EXPECT_GE(GetMouseButtonLastUpTime(api), GetMouseButtonLastDownTime(api));
+    EXPECT_FALSE(GetCurrentTabletState(api, state)) << "a plain mouse event ends the pen's use";
+    EXPECT_TRUE(state.valid);
+}
+
+// A sampler's copy shares the mapping: it keeps reading after the effect's record has disconnected.
+TEST_F(TabletClientTest, CopiesShareTheMappingAndCleanupKeepsIt) {
+    OXLD_TabletInit(api, kGenerousRetrySeconds);
+    ASSERT_TRUE(api.connected);
+    GraphicPenApiData copy = api;
+    ASSERT_EQ(macos::PostGlobalEvents(std::vector<Event>{TabletPoint(77)}), 1u);
+    GraphicPenStateData state;
+    ASSERT_TRUE(pentest::WaitUntil([&] { return GetCurrentTabletState(copy, state); }, kWait));
+    OXLD_TabletCleanup(api);
+    EXPECT_EQ(api.connection, nullptr);
+    EXPECT_TRUE(api.connected);
+    EXPECT_TRUE(GetCurrentTabletState(copy, state));
+    EXPECT_EQ(state.x, 77.0f);
+    OXLD_TabletCleanup(api);  // a second cleanup finds no connection and does nothing
+    EXPECT_TRUE(GetCurrentTabletState(api, state));
+}
+
+// Guards the retry bound: it is wall time, so a client that sleeps between looks still gives up.
+TEST_F(TabletClientTest, ConnectionRetryIsBoundedByWallTime) {
+    SetServerPath(api, session.MakeBundle("Vendrel_graphic_pen_helper", "/bin/true"));  // never answers
+    const auto start = std::chrono::steady_clock::now();
+    OXLD_TabletInit(api, 0.3);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(api.connected);
+    EXPECT_GE(seconds, 0.3);
+    EXPECT_LT(seconds, 3.0);
+}
+
+TEST_F(TabletClientTest, CheckupPingsALiveServerAndRelaunchesAGoneOne) {
+    OXLD_TabletInit(api, kGenerousRetrySeconds);
+    ASSERT_TRUE(api.connected);
+    const auto firstServer = macos::RunningApplicationsWithBundleIdentifier(session.BundleIdentifier());
+    EXPECT_TRUE(TabletCheckDriverConnection(api));
+    EXPECT_EQ(macos::RunningApplicationsWithBundleIdentifier(session.BundleIdentifier()), firstServer);
+
+    pentest::StopApplications(session.BundleIdentifier());
+    TabletGeneralCheckup(api, 0, false);
+    ASSERT_TRUE(pentest::WaitUntil([&] { return RunningServers() == 1; }, kWait)) << "the checkup relaunches";
+    EXPECT_NE(macos::RunningApplicationsWithBundleIdentifier(session.BundleIdentifier()), firstServer);
+    if (!api.connected) OXLD_TabletInit(api, kGenerousRetrySeconds);  // a slow start outran the short bound
+    EXPECT_TRUE(api.connected);
+    EXPECT_EQ(RunningServers(), 1u);
+    EXPECT_TRUE(TabletCheckDriverConnection(api));
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#include "AppDelegate.h"
+
+#include "TabletEventRules.h"
+
+AppDelegate::~AppDelegate() {
+    if (m_monitor) m_loop->RemoveSource(m_monitor->FileDescriptor());
+    m_monitor.reset();
+    if (m_theConnection) m_theConnection->Withdraw();
+    m_serverObject.reset();
+    m_serverData.reset();
+    m_shm.reset();
+    m_theConnection.reset();
+}
+
+bool AppDelegate::ApplicationDidFinishLaunching(macos::RunLoop& loop) {
+    // The name is claimed before the record is touched: removing the record of a server that still
+    // runs would leave its clients reading a record nobody writes.
+    m_theConnection = macos::ConnectionServer::Claim(kTabletConnectionName);
+    if (!m_theConnection) return false;
+    m_loop = &loop;
+    m_shm = TabletRecordMapping::Create(TabletSharedMemoryName());
+    m_serverData = std::make_unique<TabletRecordWriter>(m_shm->Record());
+    m_serverObject = std::make_unique<OXLD_TabletServer>(*m_serverData, m_clock);
+    // The monitor is in place before clients can find the server, so no event they cause is missed.
+    m_monitor = std::make_unique<macos::GlobalEventMonitor>(
+        kMonitoredEventMask, [this](const macos::Event& event) { SetValuesFromEvent(event); });
+    loop.AddSource(m_monitor->FileDescriptor(), [this] { m_monitor->DispatchPending(); });
+    m_theConnection->Publish(*m_serverObject, loop);
+    return true;
+}
+
+void AppDelegate::SetValuesFromEvent(const macos::Event& event) {
+    if (ApplyTabletEvent(event, m_clock(), m_lastCheckedEraser, m_serverData->State()))
+        m_serverData->Publish();
+    if (m_serverObject->ShouldTerminate()) m_loop->Stop();
+}

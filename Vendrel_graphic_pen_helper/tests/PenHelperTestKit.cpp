@@ -1,0 +1,131 @@
+#include "PenHelperTestKit.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <boost/interprocess/shared_memory_object.hpp>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "TabletRecordMapping.h"
+#include "macos/Session.h"
+#include "macos/Workspace.h"
+
+extern char** environ;
+
+namespace pentest {
+namespace {
+
+constexpr auto kStopTimeout = std::chrono::seconds(5);
+
+std::string NewTag() {
+    static std::atomic<int> counter{0};
+    // The trailing x keeps one tag from being the prefix of another.
+    return "pt" + std::to_string(getpid()) + "n" + std::to_string(counter++) + "x";
+}
+
+void WriteInfo(const std::filesystem::path& bundle, const std::string& identifier,
+               const std::string& executable) {
+    std::ofstream info(bundle / "Contents/Info.plist");
+    info << "<plist version=\"1.0\"><dict>\n<key>CFBundleIdentifier</key>\n<string>" << identifier
+         << "</string>\n<key>CFBundleExecutable</key>\n<string>" << executable
+         << "</string>\n</dict></plist>\n";
+}
+
+void RemoveSessionFiles(const std::string& tag) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(macos::UserRuntimeFolder(), error)) {
+        if (entry.path().filename().string().find(tag) != std::string::npos) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
+}
+
+}  // namespace
+
+PenTestSession::PenTestSession() : m_tag(NewTag()) {
+    if (const char* previous = std::getenv(macos::kSessionTagVariable)) m_previousTag = previous;
+    setenv(macos::kSessionTagVariable, m_tag.c_str(), 1);
+    m_folder = std::filesystem::temp_directory_path() / ("daubrix-" + m_tag);
+    std::filesystem::create_directories(m_folder);
+}
+
+PenTestSession::~PenTestSession() {
+    StopApplications(BundleIdentifier());
+    boost::interprocess::shared_memory_object::remove(TabletSharedMemoryName().c_str());
+    RemoveSessionFiles(m_tag);
+    std::error_code error;
+    std::filesystem::remove_all(m_folder, error);
+    if (m_previousTag) {
+        setenv(macos::kSessionTagVariable, m_previousTag->c_str(), 1);
+    } else {
+        unsetenv(macos::kSessionTagVariable);
+    }
+}
+
+std::filesystem::path PenTestSession::MakeBundle(const std::string& name,
+                                                 const std::filesystem::path& executable) const {
+    const std::filesystem::path bundle = m_folder / "plugins" / (name + ".app");
+    std::filesystem::create_directories(bundle / "Contents/MacOS");
+    const std::string executableName = executable.filename().string();
+    std::filesystem::copy_file(executable, bundle / "Contents/MacOS" / executableName,
+                               std::filesystem::copy_options::overwrite_existing);
+    WriteInfo(bundle, BundleIdentifier(), executableName);
+    return bundle;
+}
+
+std::filesystem::path PenTestSession::MakeServerBundle() const {
+    return MakeBundle("Vendrel_graphic_pen_helper", ServerExecutable());
+}
+
+std::filesystem::path ServerExecutable() {
+    return PEN_HELPER_EXECUTABLE;
+}
+
+pid_t StartServerChild() {
+    const std::string executable = ServerExecutable().string();
+    char* arguments[] = {const_cast<char*>(executable.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, executable.c_str(), nullptr, nullptr, arguments, environ) != 0) {
+        throw std::runtime_error("cannot start " + executable);
+    }
+    return pid;
+}
+
+std::optional<int> WaitForChild(pid_t pid, std::chrono::duration<double> timeout) {
+    std::optional<int> result;
+    WaitUntil(
+        [&] {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) result = status;
+            return result.has_value();
+        },
+        timeout);
+    return result;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::duration<double> timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void StopApplications(const std::string& bundleIdentifier) {
+    for (pid_t pid : macos::RunningApplicationsWithBundleIdentifier(bundleIdentifier)) kill(pid, SIGTERM);
+    const auto gone = [&] {
+        return macos::RunningApplicationsWithBundleIdentifier(bundleIdentifier).empty();
+    };
+    if (WaitUntil(gone, kStopTimeout)) return;
+    for (pid_t pid : macos::RunningApplicationsWithBundleIdentifier(bundleIdentifier)) kill(pid, SIGKILL);
+    WaitUntil(gone, kStopTimeout);
+}
+
+}  // namespace pentest

@@ -1,0 +1,55 @@
+#pragma once
+// Test support: a private session per test, server bundles and server processes, all cleaned up.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pentest {
+
+/// A session of its own for one test: scopes names, sockets and shared memory so that parallel test
+/// runs never meet. Its end stops every server of its bundles and removes what the session left.
+class PenTestSession {
+  public:
+    PenTestSession();
+    ~PenTestSession();
+    PenTestSession(const PenTestSession&) = delete;
+    PenTestSession& operator=(const PenTestSession&) = delete;
+
+    const std::string& Tag() const { return m_tag; }
+    /// A temporary folder of the session.
+    const std::filesystem::path& Folder() const { return m_folder; }
+    /// Bundle identifier unique to this session.
+    std::string BundleIdentifier() const { return "com.vendrel.pen-helper-test." + m_tag; }
+
+    /// Makes Folder()/<name>.app holding a copy of `executable`; returns the bundle's path.
+    std::filesystem::path MakeBundle(const std::string& name, const std::filesystem::path& executable) const;
+    /// The tablet server's bundle, in Folder()/plugins/ as the effect expects it.
+    std::filesystem::path MakeServerBundle() const;
+
+  private:
+    std::string m_tag;
+    std::filesystem::path m_folder;
+    std::optional<std::string> m_previousTag;
+};
+
+/// The server program as built.
+std::filesystem::path ServerExecutable();
+
+/// Starts the server program as a child of the test; returns its pid.
+pid_t StartServerChild();
+
+/// Waits up to `timeout` for the child to end; its wait status, or nullopt when it still runs.
+std::optional<int> WaitForChild(pid_t pid, std::chrono::duration<double> timeout);
+
+/// Polls `condition` every millisecond until it holds or `timeout` passes; returns its last value.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::duration<double> timeout);
+
+/// Ends the processes of `bundleIdentifier` (SIGTERM, then SIGKILL) and waits until they are gone.
+void StopApplications(const std::string& bundleIdentifier);
+
+}  // namespace pentest

@@ -1,0 +1,34 @@
+#pragma once
+// Application bundles, the running-application query and launching applications.
+//
+// A bundle is a folder NAME.app holding Contents/Info.plist (a property list with the string keys
+// CFBundleIdentifier and CFBundleExecutable) and the program Contents/MacOS/<CFBundleExecutable>.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace macos {
+
+struct Bundle {
+    std::filesystem::path path;
+    std::string identifier;
+    std::filesystem::path executablePath;
+};
+
+/// The bundle at `path`, or nullopt when there is none or its property list is unreadable, lacks a
+/// key, or names an executable that is not a plain file name inside Contents/MacOS.
+std::optional<Bundle> BundleWithPath(const std::filesystem::path& path);
+
+/// Process ids of this user's running applications whose bundle has `identifier`.
+std::vector<pid_t> RunningApplicationsWithBundleIdentifier(std::string_view identifier);
+
+/// Starts the bundle's executable as a new, independent process (not a child of the caller) with no
+/// arguments, the caller's environment and no standard streams. Throws std::system_error.
+void LaunchApplication(const Bundle& bundle);
+
+}  // namespace macos

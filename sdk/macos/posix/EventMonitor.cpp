@@ -1,0 +1,123 @@
+#include "macos/EventMonitor.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "UnixSocket.h"
+
+namespace macos {
+namespace {
+
+// One datagram: uint32 event count, then that many events of kEventWireSize bytes.
+constexpr size_t kEventsPerDatagram = 64;
+constexpr size_t kDatagramSize = 4 + kEventsPerDatagram * kEventWireSize;
+constexpr const char* kMonitorFolder = "event-monitors";
+constexpr const char* kMonitorSuffix = ".sock";
+// A monitor that drains nothing for this long is treated as gone rather than block the driver forever.
+constexpr int kSendTimeoutSeconds = 10;
+constexpr int kReceiveBufferBytes = 1 << 20;
+
+std::filesystem::path MonitorPath(const void* owner) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "%d-%zx%s", static_cast<int>(getpid()), reinterpret_cast<size_t>(owner),
+                  kMonitorSuffix);
+    return posix::SessionFolder(kMonitorFolder) / name;
+}
+
+std::vector<std::byte> BuildDatagram(std::span<const Event> events) {
+    std::vector<std::byte> datagram(4 + events.size() * kEventWireSize);
+    const auto count = static_cast<uint32_t>(events.size());
+    std::memcpy(datagram.data(), &count, sizeof(count));
+    for (size_t i = 0; i < events.size(); ++i) {
+        EncodeEvent(events[i], std::span<std::byte, kEventWireSize>(datagram.data() + 4 + i * kEventWireSize,
+                                                                    kEventWireSize));
+    }
+    return datagram;
+}
+
+// Sends every batch to one monitor; false when the monitor is gone or stuck.
+bool SendAll(int sender, const std::filesystem::path& monitor,
+             const std::vector<std::vector<std::byte>>& batches) {
+    const sockaddr_un address = posix::SocketAddress(monitor);
+    for (const auto& datagram : batches) {
+        ssize_t sent = sendto(sender, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+                              reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        if (sent < 0 && errno == ECONNREFUSED) {
+            std::error_code ignored;
+            std::filesystem::remove(monitor, ignored);  // left by a process that died
+        }
+        if (sent < 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+GlobalEventMonitor::GlobalEventMonitor(uint64_t mask, Handler handler)
+    : m_mask(mask), m_handler(std::move(handler)), m_path(MonitorPath(this)) {
+    m_socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_socket < 0) throw posix::LastError("event monitor socket");
+    setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof(kReceiveBufferBytes));
+    const sockaddr_un address = posix::SocketAddress(m_path);
+    unlink(m_path.c_str());
+    if (bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        auto error = posix::LastError("event monitor bind");
+        close(m_socket);
+        throw error;
+    }
+}
+
+GlobalEventMonitor::~GlobalEventMonitor() {
+    unlink(m_path.c_str());
+    close(m_socket);
+}
+
+size_t GlobalEventMonitor::DispatchPending() {
+    std::array<std::byte, kDatagramSize> datagram;
+    size_t handled = 0;
+    for (;;) {
+        ssize_t received = recv(m_socket, datagram.data(), datagram.size(), 0);
+        if (received < 4) return handled;  // nothing waiting (or a runt, which carries no event)
+        uint32_t count = 0;
+        std::memcpy(&count, datagram.data(), sizeof(count));
+        const size_t available = (static_cast<size_t>(received) - 4) / kEventWireSize;
+        count = static_cast<uint32_t>(std::min<size_t>(count, available));
+        for (uint32_t i = 0; i < count; ++i) {
+            auto event = DecodeEvent(std::span(datagram).subspan(4 + i * kEventWireSize, kEventWireSize));
+            if (!event || (m_mask & EventMaskBit(event->type)) == 0) continue;
+            m_handler(*event);
+            ++handled;
+        }
+    }
+}
+
+size_t PostGlobalEvents(std::span<const Event> events) {
+    std::vector<std::vector<std::byte>> batches;
+    for (size_t first = 0; first < events.size(); first += kEventsPerDatagram) {
+        batches.push_back(
+            BuildDatagram(events.subspan(first, std::min(kEventsPerDatagram, events.size() - first))));
+    }
+    posix::UniqueFd sender(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (sender.Get() < 0) throw posix::LastError("event driver socket");
+    const timeval timeout{kSendTimeoutSeconds, 0};
+    setsockopt(sender.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    size_t reached = 0;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(posix::SessionFolder(kMonitorFolder), error)) {
+        if (entry.path().extension() != kMonitorSuffix) continue;
+        if (SendAll(sender.Get(), entry.path(), batches)) ++reached;
+    }
+    return reached;
+}
+
+}  // namespace macos

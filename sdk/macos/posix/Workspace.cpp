@@ -1,0 +1,148 @@
+#include "macos/Workspace.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+extern char** environ;
+
+namespace macos {
+namespace {
+
+constexpr const char* kInfoPlist = "Contents/Info.plist";
+constexpr const char* kExecutableFolder = "Contents/MacOS";
+constexpr std::string_view kExecutableMarker = "/Contents/MacOS/";
+constexpr std::string_view kBundleExtension = ".app";
+constexpr std::string_view kIdentifierKey = "CFBundleIdentifier";
+constexpr std::string_view kExecutableKey = "CFBundleExecutable";
+// A property list is a few hundred bytes; anything far larger is not one.
+constexpr std::streamsize kMaxInfoBytes = 64 * 1024;
+
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text(kMaxInfoBytes + 1, '\0');
+    file.read(text.data(), kMaxInfoBytes + 1);
+    if (file.gcount() > kMaxInfoBytes) return std::nullopt;
+    text.resize(static_cast<size_t>(file.gcount()));
+    return text;
+}
+
+// The string value that follows <key>KEY</key>; nullopt when absent or not a plain string.
+std::optional<std::string> StringForKey(std::string_view plist, std::string_view key) {
+    const std::string keyTag = "<key>" + std::string(key) + "</key>";
+    size_t at = plist.find(keyTag);
+    if (at == std::string_view::npos) return std::nullopt;
+    at = plist.find_first_not_of(" \t\r\n", at + keyTag.size());
+    constexpr std::string_view kOpen = "<string>";
+    if (at == std::string_view::npos || plist.substr(at, kOpen.size()) != kOpen) return std::nullopt;
+    const size_t start = at + kOpen.size();
+    const size_t end = plist.find("</string>", start);
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string value(plist.substr(start, end - start));
+    if (value.empty() || value.find_first_of("<&") != std::string::npos) return std::nullopt;
+    return value;
+}
+
+// The executable name must stay inside Contents/MacOS: a file name, no folders.
+bool IsPlainFileName(std::string_view name) {
+    return name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::optional<pid_t> PidOfProcFolder(const std::filesystem::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    struct stat info {};
+    if (stat(entry.path().c_str(), &info) != 0 || info.st_uid != geteuid()) return std::nullopt;
+    return static_cast<pid_t>(std::stoi(name));
+}
+
+// The bundle that holds a running process's executable, if any.
+std::optional<Bundle> BundleOfProcess(pid_t pid) {
+    std::error_code error;
+    const std::string exe =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+    if (error) return std::nullopt;  // gone, a zombie, or not ours
+    const size_t marker = exe.rfind(kExecutableMarker);
+    if (marker == std::string::npos) return std::nullopt;
+    const std::string_view bundlePath = std::string_view(exe).substr(0, marker);
+    if (!bundlePath.ends_with(kBundleExtension)) return std::nullopt;
+    auto bundle = BundleWithPath(std::string(bundlePath));
+    if (!bundle || bundle->executablePath != std::filesystem::path(exe)) return std::nullopt;
+    return bundle;
+}
+
+// Runs in the short-lived middle process: starts the application and reports the spawn's errno.
+[[noreturn]] void SpawnDetached(const char* executable) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int stream = 0; stream <= 2; ++stream) {
+        posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A launched application starts with the default signal handling, whatever its launcher blocks or
+    // ignores: it must be able to receive a termination request.
+    sigset_t none, terminating;
+    sigemptyset(&none);
+    sigemptyset(&terminating);
+    sigaddset(&terminating, SIGTERM);
+    sigaddset(&terminating, SIGINT);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &terminating);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char* arguments[] = {const_cast<char*>(executable), nullptr};
+    pid_t pid = 0;
+    const int result = posix_spawn(&pid, executable, &actions, &attributes, arguments, environ);
+    _exit(result);
+}
+
+}  // namespace
+
+std::optional<Bundle> BundleWithPath(const std::filesystem::path& path) {
+    const auto plist = ReadSmallFile(path / kInfoPlist);
+    if (!plist) return std::nullopt;
+    auto identifier = StringForKey(*plist, kIdentifierKey);
+    auto executable = StringForKey(*plist, kExecutableKey);
+    if (!identifier || !executable || !IsPlainFileName(*executable)) return std::nullopt;
+    return Bundle{path, *identifier, path / kExecutableFolder / *executable};
+}
+
+std::vector<pid_t> RunningApplicationsWithBundleIdentifier(std::string_view identifier) {
+    std::vector<pid_t> pids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const auto pid = PidOfProcFolder(entry);
+        if (!pid) continue;
+        const auto bundle = BundleOfProcess(*pid);
+        if (bundle && bundle->identifier == identifier) pids.push_back(*pid);
+    }
+    return pids;
+}
+
+void LaunchApplication(const Bundle& bundle) {
+    const std::string executable = bundle.executablePath.string();
+    if (access(executable.c_str(), X_OK) != 0)
+        throw std::system_error(errno, std::system_category(), executable);
+    // The middle process ends at once, so the application is adopted by the system, as a launched
+    // application is, and the caller never has to reap it.
+    const pid_t middle = fork();
+    if (middle < 0) throw std::system_error(errno, std::system_category(), "launch");
+    if (middle == 0) SpawnDetached(executable.c_str());
+    int status = 0;
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    const int result = WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
+    if (result != 0) throw std::system_error(result, std::system_category(), executable);
+}
+
+}  // namespace macos

@@ -1,0 +1,104 @@
+// Bundles, the running-application query and launching.
+
+#include "macos/Workspace.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "SessionForTest.h"
+
+namespace {
+
+std::string Plist(const std::string& identifier, const std::string& executable) {
+    return "<plist><dict>\n<key>CFBundleIdentifier</key>\n\t<string>" + identifier +
+           "</string>\n<key>CFBundleExecutable</key> <string>" + executable + "</string></dict></plist>";
+}
+
+class WorkspaceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("daubrix-workspace-" + session.Tag());
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        for (pid_t pid : macos::RunningApplicationsWithBundleIdentifier(Identifier())) kill(pid, SIGKILL);
+        std::filesystem::remove_all(folder);
+    }
+    std::string Identifier() const { return "com.vendrel.workspace-test." + session.Tag(); }
+    std::filesystem::path MakeBundle(const std::string& plist, const char* program = nullptr) {
+        const auto bundle = folder / "Idle.app";
+        std::filesystem::create_directories(bundle / "Contents/MacOS");
+        std::ofstream(bundle / "Contents/Info.plist") << plist;
+        if (program) {
+            std::filesystem::copy_file(program, bundle / "Contents/MacOS/idle_app",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        return bundle;
+    }
+    bool WaitForCount(size_t count) {
+        for (int i = 0; i < 5000; ++i) {
+            if (macos::RunningApplicationsWithBundleIdentifier(Identifier()).size() == count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    SessionForTest session;
+    std::filesystem::path folder;
+};
+
+TEST_F(WorkspaceTest, ReadsIdentifierAndExecutable) {
+    const auto bundle = MakeBundle(Plist("com.example.app", "Program"));
+    const auto found = macos::BundleWithPath(bundle);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->identifier, "com.example.app");
+    EXPECT_EQ(found->executablePath, bundle / "Contents/MacOS/Program");
+}
+
+// Each row is a property list that must not yield a bundle; the executable rows guard a bundle
+// steering the launch outside its own folder.
+TEST_F(WorkspaceTest, RefusesBadPropertyLists) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"no identifier", "<key>CFBundleExecutable</key><string>P</string>"},
+        {"no executable", "<key>CFBundleIdentifier</key><string>a.b</string>"},
+        {"executable climbing out", Plist("a.b", "../../../bin/sh")},
+        {"executable in a sub-folder", Plist("a.b", "sub/P")},
+        {"executable dot-dot", Plist("a.b", "..")},
+        {"empty executable", Plist("a.b", "")},
+        {"value not a string",
+         "<key>CFBundleIdentifier</key><true/><key>CFBundleExecutable</key><string>P</string>"},
+        {"unterminated value", "<key>CFBundleIdentifier</key><string>a.b"},
+        {"oversized list", Plist("a.b", "P") + std::string(70000, ' ')},
+    };
+    for (const auto& [name, plist] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(macos::BundleWithPath(MakeBundle(plist)).has_value());
+    }
+    EXPECT_FALSE(macos::BundleWithPath(folder / "Missing.app").has_value());
+}
+
+TEST_F(WorkspaceTest, LaunchedApplicationIsFoundByIdentifierAndIsNoChild) {
+    const auto bundle = macos::BundleWithPath(MakeBundle(Plist(Identifier(), "idle_app"), IDLE_APP));
+    ASSERT_TRUE(bundle.has_value());
+    EXPECT_TRUE(macos::RunningApplicationsWithBundleIdentifier(Identifier()).empty());
+    macos::LaunchApplication(*bundle);
+    ASSERT_TRUE(WaitForCount(1));
+    const pid_t pid = macos::RunningApplicationsWithBundleIdentifier(Identifier())[0];
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1) << "the launched application is not our child";
+    EXPECT_TRUE(macos::RunningApplicationsWithBundleIdentifier(Identifier() + ".other").empty());
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(WaitForCount(0));
+}
+
+TEST_F(WorkspaceTest, LaunchingAMissingProgramThrows) {
+    const auto bundle = macos::BundleWithPath(MakeBundle(Plist(Identifier(), "idle_app")));
+    ASSERT_TRUE(bundle.has_value());
+    EXPECT_THROW(macos::LaunchApplication(*bundle), std::system_error);
+}
+
+}  // namespace
