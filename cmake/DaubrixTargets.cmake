@@ -57,7 +57,11 @@ function(daubrix_plugin name)
     LIBRARY_OUTPUT_DIRECTORY "${DAUBRIX_PLUGIN_DIR}"
     RUNTIME_OUTPUT_DIRECTORY "${DAUBRIX_PLUGIN_DIR}")
   if(NOT DAUBRIX_WINDOWS)
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    # Code from static libraries stays inside too, so two plug-ins never bind to each other's copies.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  else()
+    # A plug-in is dropped into the host's folder alone: no mingw runtime DLLs beside it.
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
   endif()
 endfunction()
 

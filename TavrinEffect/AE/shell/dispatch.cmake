@@ -1,0 +1,41 @@
+# The entry point and the command dispatch: the library daubrix_shell (dispatch, route table and one unit
+# per handled selector, host-free apart from the memory probe), the plug-in Daubrix, and their tests.
+daubrix_library(daubrix_shell
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_dispatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_routes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_ram_check.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_session.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_about.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_global_setup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_global_setdown.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_params_setup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_user_changed_param.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_update_params_ui.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_event.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_completely_general.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_brush_uids.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_arbitrary_callback.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_handle_arbitrary.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_smart_pre_render.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_smart_render.cpp
+  PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
+  LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint)
+
+daubrix_plugin(Daubrix
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp
+  LIBS daubrix_shell)
+
+if(DAUBRIX_WINDOWS)
+  # Under wine: the DLL loaded as the host loads it.
+  daubrix_test(shell_Tavrin_dll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_dll_test.cpp
+    LIBS daubrix_sdk LABELS shell)
+  add_dependencies(shell_Tavrin_dll_test Daubrix)
+else()
+  # Through the headless host: the dispatch with seams, and the real Daubrix.so.
+  foreach(unit Tavrin_dispatch Tavrin_plugin)
+    daubrix_test(shell_${unit}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
+      LIBS daubrix_shell aehost_testing LABELS shell)
+    add_dependencies(shell_${unit}_test Daubrix)
+  endforeach()
+endif()

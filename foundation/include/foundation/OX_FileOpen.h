@@ -1,0 +1,8 @@
+// Opening files by UTF-8 path on every platform.
+#pragma once
+
+#include <cstdio>
+
+/// Opens the file whose path is UTF-8 text with the C library's mode text; returns null on failure
+/// (including a path that is not valid UTF-8 on Windows). The caller closes the file.
+std::FILE* fopenUTF(const char* path, const char* mode);

@@ -1,0 +1,81 @@
+// The headless After Effects host: suite registry, memory, project, loaded plug-ins and effect calls.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ae/AE_Effect.h"
+#include "aehost/LoadedModule.h"
+#include "aehost/MemoryBroker.h"
+#include "aehost/Project.h"
+#include "aehost/ProjectSuites.h"
+#include "aehost/SuiteRegistry.h"
+
+namespace aehost {
+
+/// The records of one effect call, kept for inspection after it.
+struct EffectCall {
+    PF_InData in{};
+    PF_OutData out{};
+    std::vector<PF_ParamDef*> params;
+    PF_LayerDef output{};
+};
+
+/// One host per process at a time. The host version it reports is 13.28.
+class AeHost {
+  public:
+    static constexpr A_short kSpecMajor = 13;
+    static constexpr A_short kSpecMinor = 28;
+
+    AeHost();
+    ~AeHost();
+    AeHost(const AeHost&) = delete;
+    AeHost& operator=(const AeHost&) = delete;
+
+    SuiteRegistry& Suites() { return m_suites; }
+    MemoryBroker& Memory() { return m_memory; }
+    Project& GetProject() { return m_project; }
+    ProjectSuites& ProjectApi() { return m_projectSuites; }
+    SPBasicSuite* Basic() { return m_suites.Basic(); }
+    PF_UtilCallbacks* Utils() { return &m_utils; }
+
+    /// Loads an effect plug-in (throws std::runtime_error when it cannot be loaded).
+    EffectModule& LoadEffect(const std::string& path);
+    /// Loads any other module of the process.
+    LoadedModule& LoadModule(const std::string& path);
+
+    /// What in_data->appl_id reports (After Effects unless changed).
+    void SetApplicationId(A_long id) { m_applicationId = id; }
+    /// The in-data the host hands the effect for an instance (null: no instance, as at global setup).
+    PF_InData MakeInData(const EffectModule& effect, EffectInstance* instance);
+    /// Calls the effect's entry point with fresh records and keeps what the host keeps: the global data
+    /// after global setup, an instance's sequence data after sequence setup.
+    PF_Err Call(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance = nullptr,
+                void* extra = nullptr);
+
+    /// Failures the host reported to the user itself.
+    std::vector<std::string> Alerts() const;
+    /// One line per resource still held or misused: suites, memory, references, stream values.
+    std::vector<std::string> Leaks() const;
+
+  private:
+    void Alert(const std::string& text);
+    void Adopt(EffectModule& effect, PF_Cmd cmd, const EffectCall& call, EffectInstance* instance);
+
+    mutable std::mutex m_alertMutex;
+    std::vector<std::string> m_alerts;
+    SuiteRegistry m_suites;
+    MemoryBroker m_memory;
+    Project m_project;
+    ProjectSuites m_projectSuites;
+    PF_ANSISuite1 m_ansi;
+    PF_UtilCallbacks m_utils;
+    A_long m_applicationId = PF_ApplId_AFTER_EFFECTS;
+    std::list<LoadedModule> m_modules;
+    std::list<EffectModule> m_effects;
+};
+
+}  // namespace aehost

@@ -1,0 +1,51 @@
+// Plug-in modules loaded as real shared libraries, each in its own symbol scope as in After Effects.
+#pragma once
+
+#include <string>
+
+#include "ae/AE_Effect.h"
+
+namespace aehost {
+
+/// One dlopen'ed library, closed when the object dies.
+class LoadedModule {
+  public:
+    /// Throws std::runtime_error with the loader's message when the library cannot be loaded.
+    explicit LoadedModule(const std::string& path);
+    ~LoadedModule();
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+
+    /// The exported symbol, or null.
+    void* Symbol(const char* name) const;
+    /// The exported function; throws std::runtime_error when it is missing.
+    template <class F>
+    F Function(const char* name) const {
+        return reinterpret_cast<F>(RequireSymbol(name));
+    }
+    const std::string& Path() const { return m_path; }
+
+  private:
+    void* RequireSymbol(const char* name) const;
+
+    std::string m_path;
+    void* m_library;
+};
+
+/// An effect plug-in: its module, its entry point and the global data the host keeps for it.
+class EffectModule {
+  public:
+    explicit EffectModule(const std::string& path);
+
+    PF_EntryPointFunc EntryPoint() const { return m_entryPoint; }
+    const LoadedModule& Module() const { return m_module; }
+
+    /// The global-data handle the effect handed over at global setup (null before and after).
+    PF_Handle globalData = nullptr;
+
+  private:
+    LoadedModule m_module;
+    PF_EntryPointFunc m_entryPoint;
+};
+
+}  // namespace aehost

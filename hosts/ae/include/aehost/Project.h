@@ -1,0 +1,89 @@
+// The host's project: items (folders, footage, compositions), layers with IDs and indexes, effect
+// instances on layers with their parameter streams and keyframes. Handles given to plug-ins are the
+// addresses of these objects; effect and stream references are counted objects of their own.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ae/AE_GeneralPlug.h"
+
+namespace aehost {
+
+struct Comp;
+struct Layer;
+
+struct Keyframe {
+    A_Time time;
+    double value;
+};
+
+/// One parameter stream of an effect instance. Index 0 of an effect is its input layer.
+struct ParamStream {
+    std::string name;
+    double value = 0;
+    std::vector<Keyframe> keyframes;
+
+    /// The value at a time in seconds: the static value, or the last keyframe at or before the time
+    /// (the first one before all keyframes).
+    double ValueAt(double seconds) const;
+};
+
+struct EffectInstance {
+    AEGP_InstalledEffectKey installedKey = 0;
+    std::vector<ParamStream> params;  // params[0] is the input layer
+    Layer* layer = nullptr;
+    PF_Handle sequenceData = nullptr;
+};
+
+struct Item {
+    A_long id = 0;
+    AEGP_ItemType type = AEGP_ItemType_NONE;
+    std::string name;
+    std::unique_ptr<Comp> comp;  // set for compositions
+};
+
+struct Layer {
+    AEGP_LayerIDVal id = 0;
+    Comp* comp = nullptr;
+    Item* source = nullptr;  // null for layers without a source (shape, text)
+    std::vector<std::unique_ptr<EffectInstance>> effects;
+};
+
+struct Comp {
+    Item* item = nullptr;
+    std::vector<std::unique_ptr<Layer>> layers;  // index 0 is the top layer
+};
+
+class Project {
+  public:
+    Project() = default;
+    Project(const Project&) = delete;
+    Project& operator=(const Project&) = delete;
+
+    Item& AddFolder(const std::string& name);
+    Item& AddFootage(const std::string& name);
+    Comp& AddComp(const std::string& name);
+    /// A new layer at the top of the composition (index 0), with a fresh layer ID.
+    Layer& AddLayer(Comp& comp, Item* source);
+    /// A new effect at the end of the layer's effect list with paramCount parameters after the input.
+    EffectInstance& AddEffect(Layer& layer, AEGP_InstalledEffectKey key, int paramCount);
+    /// Moves the layer at index from to index to, as dragging it in the timeline does.
+    void MoveLayer(Comp& comp, A_long from, A_long to);
+    void RemoveEffect(EffectInstance& effect);
+
+    const std::vector<std::unique_ptr<Item>>& Items() const { return m_items; }
+    bool Contains(const EffectInstance* effect) const;
+    static A_long IndexOf(const Layer& layer);
+    static A_long IndexOf(const EffectInstance& effect);
+
+  private:
+    Item& AddItem(AEGP_ItemType type, const std::string& name);
+
+    std::vector<std::unique_ptr<Item>> m_items;
+    A_long m_nextItemId = 1;
+    AEGP_LayerIDVal m_nextLayerId = 1;
+};
+
+}  // namespace aehost

@@ -1,0 +1,171 @@
+#include "aehost/AeHost.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace aehost {
+
+namespace {
+
+// The effect module whose entry point this thread is in, for the calls that answer about "this plug-in".
+thread_local const EffectModule* callingModule = nullptr;
+
+class CallingModuleScope {
+  public:
+    explicit CallingModuleScope(const EffectModule& module) : m_previous(callingModule) {
+        callingModule = &module;
+    }
+    ~CallingModuleScope() { callingModule = m_previous; }
+    CallingModuleScope(const CallingModuleScope&) = delete;
+    CallingModuleScope& operator=(const CallingModuleScope&) = delete;
+
+  private:
+    const EffectModule* m_previous;
+};
+
+// Like the host's, the ANSI functions trust the caller with the buffer's size.
+A_long HostSprintf(A_char* buffer, const A_char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int written = std::vsprintf(buffer, format, args);
+    va_end(args);
+    return written;
+}
+
+A_char* HostStrcpy(A_char* dest, const A_char* src) {
+    return std::strcpy(dest, src);
+}
+
+// UTF-8 to UTF-16 (surrogate pairs above the basic plane); false when it does not fit.
+bool Utf16FromUtf8(const std::string& text, A_u_short* out, std::size_t capacity) {
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k) code = (code << 6) | (text[i + k] & 0x3F);
+        i += static_cast<std::size_t>(extra) + 1;
+        const std::size_t units = code >= 0x10000 ? 2 : 1;
+        if (used + units + 1 > capacity) return false;
+        if (units == 2) {
+            out[used++] = static_cast<A_u_short>(0xD800 + ((code - 0x10000) >> 10));
+            out[used++] = static_cast<A_u_short>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            out[used++] = static_cast<A_u_short>(code);
+        }
+    }
+    out[used] = 0;
+    return true;
+}
+
+PF_Err GetPlatformData(PF_ProgPtr, PF_PlatDataID which, void* data) {
+    if (which != PF_PlatData_EXE_FILE_PATH_W || callingModule == nullptr || data == nullptr) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    const bool fits =
+        Utf16FromUtf8(callingModule->Module().Path(), static_cast<A_u_short*>(data), PF_MAX_PATH_UTF16);
+    return fits ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
+}
+
+}  // namespace
+
+AeHost::AeHost()
+    : m_memory([this](const std::string& text) { Alert(text); }),
+      m_projectSuites(m_project, m_suites),
+      m_ansi{},
+      m_utils{} {
+    m_ansi.sprintf = HostSprintf;
+    m_ansi.strcpy = HostStrcpy;
+    m_utils.handles = *m_memory.HandleSuite();
+    m_utils.ansi = m_ansi;
+    m_utils.get_platform_data = GetPlatformData;
+    m_suites.Register(m_memory.MemorySuite());
+    m_suites.Register(m_memory.HandleSuite());
+    m_suites.Register(&m_ansi);
+}
+
+// Plug-ins go first, while the memory and suites they may still release exist.
+AeHost::~AeHost() {
+    m_effects.clear();
+    m_modules.clear();
+}
+
+EffectModule& AeHost::LoadEffect(const std::string& path) {
+    m_effects.emplace_back(path);
+    return m_effects.back();
+}
+
+LoadedModule& AeHost::LoadModule(const std::string& path) {
+    m_modules.emplace_back(path);
+    return m_modules.back();
+}
+
+PF_InData AeHost::MakeInData(const EffectModule& effect, EffectInstance* instance) {
+    PF_InData in{};
+    in.utils = &m_utils;
+    in.effect_ref = instance != nullptr ? ProjectSuites::EffectRefFor(*instance) : nullptr;
+    in.version = {kSpecMajor, kSpecMinor};
+    in.appl_id = m_applicationId;
+    in.num_params = instance != nullptr ? static_cast<A_long>(instance->params.size()) : 0;
+    in.time_scale = 1;
+    in.global_data = effect.globalData;
+    in.sequence_data = instance != nullptr ? instance->sequenceData : nullptr;
+    in.pica_basicP = Basic();
+    return in;
+}
+
+PF_Err AeHost::Call(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
+                    void* extra) {
+    call.in = MakeInData(effect, instance);
+    call.out = PF_OutData{};
+    call.out.global_data = call.in.global_data;
+    call.out.sequence_data = call.in.sequence_data;
+    PF_Err err;
+    {
+        CallingModuleScope scope(effect);
+        err = effect.EntryPoint()(cmd, &call.in, &call.out,
+                                  call.params.empty() ? nullptr : call.params.data(), &call.output, extra);
+    }
+    if (err == PF_Err_NONE) Adopt(effect, cmd, call, instance);
+    return err;
+}
+
+void AeHost::Adopt(EffectModule& effect, PF_Cmd cmd, const EffectCall& call, EffectInstance* instance) {
+    if (cmd == PF_Cmd_GLOBAL_SETUP) effect.globalData = call.out.global_data;
+    if (cmd == PF_Cmd_GLOBAL_SETDOWN) effect.globalData = nullptr;
+    if (instance == nullptr) return;
+    if (cmd == PF_Cmd_SEQUENCE_SETUP || cmd == PF_Cmd_SEQUENCE_RESETUP)
+        instance->sequenceData = call.out.sequence_data;
+    if (cmd == PF_Cmd_SEQUENCE_SETDOWN) instance->sequenceData = nullptr;
+}
+
+void AeHost::Alert(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_alertMutex);
+    m_alerts.push_back(text);
+}
+
+std::vector<std::string> AeHost::Alerts() const {
+    std::lock_guard<std::mutex> lock(m_alertMutex);
+    return m_alerts;
+}
+
+std::vector<std::string> AeHost::Leaks() const {
+    std::vector<std::string> lines = m_suites.Imbalances();
+    for (const MemoryBroker::BlockInfo& block : m_memory.Outstanding()) {
+        lines.push_back("block \"" + block.name + "\" of " + std::to_string(block.size) +
+                        " bytes still allocated");
+    }
+    for (const std::string& violation : m_memory.Violations()) lines.push_back("memory: " + violation);
+    const auto count = [&lines](long n, const char* what) {
+        if (n != 0) lines.push_back(std::to_string(n) + " " + what + " not disposed");
+    };
+    count(m_projectSuites.OutstandingEffectRefs(), "effect references");
+    count(m_projectSuites.OutstandingStreamRefs(), "stream references");
+    count(m_projectSuites.OutstandingStreamValues(), "stream values");
+    for (const std::string& violation : m_projectSuites.Violations())
+        lines.push_back("project: " + violation);
+    return lines;
+}
+
+}  // namespace aehost

@@ -1,0 +1,99 @@
+#include "aehost/Project.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace aehost {
+
+namespace {
+template <class T>
+A_long PositionOf(const std::vector<std::unique_ptr<T>>& list, const T* wanted) {
+    const auto found =
+        std::find_if(list.begin(), list.end(), [wanted](const auto& p) { return p.get() == wanted; });
+    return found == list.end() ? -1 : static_cast<A_long>(found - list.begin());
+}
+}  // namespace
+
+double ParamStream::ValueAt(double seconds) const {
+    if (keyframes.empty()) return value;
+    const Keyframe* held = &keyframes.front();
+    for (const Keyframe& key : keyframes) {
+        if (static_cast<double>(key.time.value) / key.time.scale <= seconds) held = &key;
+    }
+    return held->value;
+}
+
+Item& Project::AddItem(AEGP_ItemType type, const std::string& name) {
+    auto item = std::make_unique<Item>();
+    item->id = m_nextItemId++;
+    item->type = type;
+    item->name = name;
+    m_items.push_back(std::move(item));
+    return *m_items.back();
+}
+
+Item& Project::AddFolder(const std::string& name) {
+    return AddItem(AEGP_ItemType_FOLDER, name);
+}
+
+Item& Project::AddFootage(const std::string& name) {
+    return AddItem(AEGP_ItemType_FOOTAGE, name);
+}
+
+Comp& Project::AddComp(const std::string& name) {
+    Item& item = AddItem(AEGP_ItemType_COMP, name);
+    item.comp = std::make_unique<Comp>();
+    item.comp->item = &item;
+    return *item.comp;
+}
+
+Layer& Project::AddLayer(Comp& comp, Item* source) {
+    auto layer = std::make_unique<Layer>();
+    layer->id = m_nextLayerId++;
+    layer->comp = &comp;
+    layer->source = source;
+    comp.layers.insert(comp.layers.begin(), std::move(layer));
+    return *comp.layers.front();
+}
+
+EffectInstance& Project::AddEffect(Layer& layer, AEGP_InstalledEffectKey key, int paramCount) {
+    auto effect = std::make_unique<EffectInstance>();
+    effect->installedKey = key;
+    effect->layer = &layer;
+    effect->params.resize(static_cast<std::size_t>(paramCount) + 1);
+    layer.effects.push_back(std::move(effect));
+    return *layer.effects.back();
+}
+
+void Project::MoveLayer(Comp& comp, A_long from, A_long to) {
+    const auto count = static_cast<A_long>(comp.layers.size());
+    if (from < 0 || from >= count || to < 0 || to >= count) throw std::out_of_range("layer index");
+    auto layer = std::move(comp.layers[static_cast<std::size_t>(from)]);
+    comp.layers.erase(comp.layers.begin() + from);
+    comp.layers.insert(comp.layers.begin() + to, std::move(layer));
+}
+
+void Project::RemoveEffect(EffectInstance& effect) {
+    auto& effects = effect.layer->effects;
+    effects.erase(effects.begin() + IndexOf(effect));
+}
+
+bool Project::Contains(const EffectInstance* effect) const {
+    for (const auto& item : m_items) {
+        if (!item->comp) continue;
+        for (const auto& layer : item->comp->layers) {
+            if (PositionOf(layer->effects, effect) >= 0) return true;
+        }
+    }
+    return false;
+}
+
+A_long Project::IndexOf(const Layer& layer) {
+    return PositionOf(layer.comp->layers, &layer);
+}
+
+A_long Project::IndexOf(const EffectInstance& effect) {
+    return PositionOf(effect.layer->effects, &effect);
+}
+
+}  // namespace aehost

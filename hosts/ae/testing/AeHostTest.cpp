@@ -1,0 +1,38 @@
+#include "AeHostTest.h"
+
+namespace aehost {
+
+namespace {
+// Any key other than 0 names an installed effect; the host's installed effects are the loaded ones.
+constexpr AEGP_InstalledEffectKey kFirstInstalledKey = 1;
+}  // namespace
+
+std::string PluginPath(const std::string& name) {
+    return std::string(DAUBRIX_PLUGIN_DIR) + "/" + name + ".so";
+}
+
+std::string TestModulePath(const std::string& name) {
+    return std::string(DAUBRIX_TEST_DIR) + "/modules/" + name + ".so";
+}
+
+void AeHostTest::TearDown() {
+    for (const std::string& leak : m_host.Leaks()) ADD_FAILURE() << "host resource not given back: " << leak;
+}
+
+EffectModule& AeHostTest::LoadDaubrix() {
+    return m_host.LoadEffect(PluginPath(kDaubrixPluginName));
+}
+
+EffectInstance& AeHostTest::AddEffectOnNewLayer(int paramCount) {
+    Project& project = m_host.GetProject();
+    Item& footage = project.AddFootage("footage");
+    Comp& comp = project.AddComp("comp");
+    Layer& layer = project.AddLayer(comp, &footage);
+    return project.AddEffect(layer, kFirstInstalledKey, paramCount);
+}
+
+PF_Err AeHostTest::Call(EffectModule& effect, PF_Cmd cmd, EffectInstance* instance, void* extra) {
+    return m_host.Call(effect, cmd, m_call, instance, extra);
+}
+
+}  // namespace aehost

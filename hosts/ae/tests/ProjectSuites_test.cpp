@@ -1,0 +1,96 @@
+#include "aehost/ProjectSuites.h"
+
+#include <gtest/gtest.h>
+
+#include "ae/AEGP_SuiteHandler.h"
+#include "aehost/AeHost.h"
+
+namespace {
+
+class ProjectSuitesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        aehost::Project& project = m_host.GetProject();
+        aehost::Comp& comp = project.AddComp("comp");
+        m_layer = &project.AddLayer(comp, nullptr);
+        project.AddEffect(*m_layer, 1, 2);
+        m_effect = &project.AddEffect(*m_layer, 2, 2);
+    }
+    AEGP_LayerH LayerHandle() { return reinterpret_cast<AEGP_LayerH>(m_layer); }
+    AEGP_EffectRefH EffectRef(A_long index) {
+        AEGP_EffectRefH ref = nullptr;
+        m_suites.Get<AEGP_EffectSuite3>().AEGP_GetLayerEffectByIndex(0, LayerHandle(), index, &ref);
+        return ref;
+    }
+
+    aehost::AeHost m_host;
+    AEGP_SuiteHandler m_suites{m_host.Basic()};
+    aehost::Layer* m_layer = nullptr;
+    aehost::EffectInstance* m_effect = nullptr;
+};
+
+TEST_F(ProjectSuitesTest, ReferencesAreCountedAndDisposingTwiceIsCaught) {
+    AEGP_EffectRefH effect = EffectRef(1);
+    ASSERT_NE(effect, nullptr);
+    AEGP_StreamRefH stream = nullptr;
+    ASSERT_EQ(m_suites.Get<AEGP_StreamSuite9>().AEGP_GetNewEffectStreamByIndex(0, effect, 2, &stream),
+              PF_Err_NONE);
+    EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 1);
+    EXPECT_EQ(m_host.ProjectApi().OutstandingStreamRefs(), 1);
+    EXPECT_EQ(m_suites.Get<AEGP_StreamSuite9>().AEGP_DisposeStream(stream), PF_Err_NONE);
+    EXPECT_EQ(m_suites.Get<AEGP_EffectSuite3>().AEGP_DisposeEffect(effect), PF_Err_NONE);
+    EXPECT_NE(m_suites.Get<AEGP_EffectSuite3>().AEGP_DisposeEffect(effect), PF_Err_NONE);
+    EXPECT_NE(m_suites.Get<AEGP_StreamSuite9>().AEGP_DisposeStream(stream), PF_Err_NONE);
+    EXPECT_EQ(m_host.ProjectApi().Violations().size(), 2u);
+    EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 0);
+}
+
+TEST_F(ProjectSuitesTest, EffectGroupIndexIsTheEffectsPositionOnItsLayer) {
+    const AEGP_StreamSuite9& streams = m_suites.Get<AEGP_StreamSuite9>();
+    const AEGP_DynamicStreamSuite5& dynamic = m_suites.Get<AEGP_DynamicStreamSuite5>();
+    for (A_long position : {0, 1}) {
+        AEGP_EffectRefH effect = EffectRef(position);
+        AEGP_StreamRefH param = nullptr, group = nullptr;
+        ASSERT_EQ(streams.AEGP_GetNewEffectStreamByIndex(0, effect, 1, &param), PF_Err_NONE);
+        ASSERT_EQ(dynamic.AEGP_GetNewParentStreamRef(0, param, &group), PF_Err_NONE);
+        A_long index = -1;
+        EXPECT_EQ(dynamic.AEGP_GetStreamIndexInParent(group, &index), PF_Err_NONE);
+        EXPECT_EQ(index, position);
+        streams.AEGP_DisposeStream(group);
+        streams.AEGP_DisposeStream(param);
+        m_suites.Get<AEGP_EffectSuite3>().AEGP_DisposeEffect(effect);
+    }
+    EXPECT_EQ(m_host.ProjectApi().OutstandingStreamRefs(), 0);
+    EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 0);
+    EXPECT_TRUE(m_host.ProjectApi().Violations().empty());
+}
+
+TEST_F(ProjectSuitesTest, InjectedFailureReturnsItsErrorAndWritesNothing) {
+    m_host.ProjectApi().FailFunction("AEGP_GetLayerID", 513);
+    AEGP_LayerIDVal id = -7;
+    EXPECT_EQ(m_suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerID(LayerHandle(), &id), 513);
+    EXPECT_EQ(id, -7);
+    EXPECT_NE(m_suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerIndex(nullptr, &id), PF_Err_NONE)
+        << "null layer";
+    EXPECT_EQ(id, -7);
+    AEGP_EffectRefH none = nullptr;
+    EXPECT_EQ(m_suites.Get<AEGP_EffectSuite3>().AEGP_GetLayerEffectByIndex(0, LayerHandle(), 2, &none),
+              PF_Err_INVALID_INDEX);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(ParamStream, KeyframesHoldTheirValueUntilTheNext) {
+    aehost::ParamStream stream;
+    stream.value = 9;
+    EXPECT_DOUBLE_EQ(stream.ValueAt(5), 9);
+    stream.keyframes = {{{1, 1}, 10}, {{3, 1}, 30}};
+    struct Case {
+        double seconds;
+        double value;
+    };
+    for (const Case& c : {Case{0, 10}, Case{1, 10}, Case{2.9, 10}, Case{3, 30}, Case{100, 30}}) {
+        EXPECT_DOUBLE_EQ(stream.ValueAt(c.seconds), c.value) << c.seconds;
+    }
+}
+
+}  // namespace

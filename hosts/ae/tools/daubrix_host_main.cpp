@@ -1,0 +1,102 @@
+// daubrix-host: loads the effect into the headless After Effects host and runs commands against it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "aehost/AeHost.h"
+
+namespace {
+
+constexpr const char* kProgramName = "daubrix-host";
+constexpr const char* kUsage =
+    "usage: daubrix-host [--plugin PATH] COMMAND\n"
+    "       daubrix-host --version | --help\n"
+    "\n"
+    "Loads the Daubrix effect into a headless After Effects host.\n"
+    "\n"
+    "commands:\n"
+    "  about          print the effect's about text and the version it declares\n"
+    "\n"
+    "options:\n"
+    "  --plugin PATH  the effect plug-in to load (default: ../plugins/Daubrix.so beside this program)\n";
+constexpr const char* kDefaultPlugin = "Daubrix.so";
+
+enum ExitCode { kExitOk = 0, kExitUsage = 2, kExitEffectError = 3, kExitLeak = 4, kExitLoad = 5 };
+
+std::string DefaultPluginPath() {
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    return (self.parent_path().parent_path() / "plugins" / kDefaultPlugin).string();
+}
+
+// The host shows return messages with the Mac line ends turned into the platform's own.
+std::string DisplayText(const char* message) {
+    std::string text(message);
+    for (char& c : text) {
+        if (c == '\r') c = '\n';
+    }
+    return text;
+}
+
+int ReportLeaks(const aehost::AeHost& host) {
+    const std::vector<std::string> leaks = host.Leaks();
+    for (const std::string& leak : leaks)
+        std::fprintf(stderr, "%s: not given back: %s\n", kProgramName, leak.c_str());
+    return leaks.empty() ? kExitOk : kExitLeak;
+}
+
+int RunCommand(aehost::AeHost& host, aehost::EffectModule& effect, PF_Cmd cmd, aehost::EffectCall& call) {
+    const PF_Err err = host.Call(effect, cmd, call);
+    if (err != PF_Err_NONE)
+        std::fprintf(stderr, "%s: the effect returned error %d for command %d\n", kProgramName, err, cmd);
+    return err == PF_Err_NONE ? kExitOk : kExitEffectError;
+}
+
+// As the host does: global setup first, then the about box, then global setdown.
+int About(const std::string& pluginPath) {
+    aehost::AeHost host;
+    aehost::EffectModule& effect = host.LoadEffect(pluginPath);
+    aehost::EffectCall setup, about, setdown;
+    int status = RunCommand(host, effect, PF_Cmd_GLOBAL_SETUP, setup);
+    if (status == kExitOk) status = RunCommand(host, effect, PF_Cmd_ABOUT, about);
+    if (status == kExitOk) {
+        std::printf("%s\n", DisplayText(about.out.return_msg).c_str());
+        std::printf("declared version: 0x%X\n", static_cast<unsigned>(setup.out.my_version));
+    }
+    const int setdownStatus = RunCommand(host, effect, PF_Cmd_GLOBAL_SETDOWN, setdown);
+    if (status == kExitOk) status = setdownStatus;
+    const int leakStatus = ReportLeaks(host);
+    return status != kExitOk ? status : leakStatus;
+}
+
+int Usage(std::FILE* out, int code) {
+    std::fputs(kUsage, out);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string pluginPath;
+    if (args.size() >= 2 && args[0] == "--plugin") {
+        pluginPath = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() != 1) return Usage(stderr, kExitUsage);
+    if (args[0] == "--help") return Usage(stdout, kExitOk);
+    if (args[0] == "--version") {
+        std::printf("%s %s\n", kProgramName, DAUBRIX_VERSION);
+        return kExitOk;
+    }
+    if (args[0] != "about") return Usage(stderr, kExitUsage);
+    try {
+        return About(pluginPath.empty() ? DefaultPluginPath() : pluginPath);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+        return kExitLoad;
+    }
+}

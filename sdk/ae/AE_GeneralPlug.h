@@ -1,0 +1,171 @@
+// The general plug-in (AEGP) suites: records of function pointers acquired by name and version through
+// SPBasicSuite. To add a suite: declare its record here (kName, kVersion, functions in slot order), give
+// the headless host an implementation, and acquire it with AEGP_SuiteHandler::Get<Record>().
+#pragma once
+
+#include "ae/AE_Effect.h"
+
+using AEGP_PluginID = A_long;
+using AEGP_MemSize = A_u_longlong;
+using AEGP_LayerIDVal = A_long;
+using AEGP_EffectIndex = A_long;
+using AEGP_InstalledEffectKey = A_long;
+
+struct AEGP_OpaqueProject;
+struct AEGP_OpaqueItem;
+struct AEGP_OpaqueComp;
+struct AEGP_OpaqueLayer;
+struct AEGP_OpaqueEffectRef;
+struct AEGP_OpaqueStreamRef;
+struct AEGP_OpaqueMemHandle;
+using AEGP_ProjectH = AEGP_OpaqueProject*;
+using AEGP_ItemH = AEGP_OpaqueItem*;
+using AEGP_CompH = AEGP_OpaqueComp*;
+using AEGP_LayerH = AEGP_OpaqueLayer*;
+using AEGP_EffectRefH = AEGP_OpaqueEffectRef*;
+using AEGP_StreamRefH = AEGP_OpaqueStreamRef*;
+using AEGP_MemHandle = AEGP_OpaqueMemHandle*;
+
+/// Flags of AEGP_NewMemHandle.
+using AEGP_MemFlag = A_long;
+enum : AEGP_MemFlag {
+    AEGP_MemFlag_NONE = 0,
+    AEGP_MemFlag_CLEAR = 1,
+    /// The host reports no failure of this allocation itself; the caller handles it.
+    AEGP_MemFlag_QUIET = 2,
+};
+
+using AEGP_ItemType = A_long;
+enum : AEGP_ItemType {
+    AEGP_ItemType_NONE = 0,
+    AEGP_ItemType_FOLDER,
+    AEGP_ItemType_COMP,
+    AEGP_ItemType_SOLID_defunct,
+    AEGP_ItemType_FOOTAGE,
+};
+
+using AEGP_LTimeMode = A_long;
+enum : AEGP_LTimeMode {
+    AEGP_LTimeMode_LayerTime = 0,
+    AEGP_LTimeMode_CompTime = 1,
+};
+
+struct AEGP_TwoDVal {
+    A_FpLong x, y;
+};
+struct AEGP_ThreeDVal {
+    A_FpLong x, y, z;
+};
+struct AEGP_ColorVal {
+    A_FpLong alphaF, redF, greenF, blueF;
+};
+
+union AEGP_StreamVal2 {
+    AEGP_ThreeDVal three_d;
+    AEGP_TwoDVal two_d;
+    A_FpLong one_d;
+    AEGP_ColorVal color;
+    PF_Handle arbH;
+    AEGP_LayerIDVal layer_id;
+};
+
+/// A stream value read from the host; dispose it with AEGP_DisposeStreamValue.
+struct AEGP_StreamValue2 {
+    AEGP_StreamRefH streamH;
+    AEGP_StreamVal2 val;
+};
+
+struct AEGP_MemorySuite1 {
+    static constexpr const char* kName = "AEGP Memory Suite";
+    static constexpr A_long kVersion = 1;
+    PF_Err (*AEGP_NewMemHandle)(AEGP_PluginID plugin_id, const A_char* what, AEGP_MemSize size,
+                                AEGP_MemFlag flags, AEGP_MemHandle* memPH);
+    PF_Err (*AEGP_FreeMemHandle)(AEGP_MemHandle memH);
+    PF_Err (*AEGP_LockMemHandle)(AEGP_MemHandle memH, void** ptr_to_ptr);
+    PF_Err (*AEGP_UnlockMemHandle)(AEGP_MemHandle memH);
+    PF_Err (*AEGP_GetMemHandleSize)(AEGP_MemHandle memH, AEGP_MemSize* sizeP);
+    PF_Err (*AEGP_ResizeMemHandle)(const A_char* what, AEGP_MemSize new_size, AEGP_MemHandle memH);
+    PF_Err (*AEGP_SetMemReportingOn)(A_Boolean turn_OnB);
+    PF_Err (*AEGP_GetMemStats)(AEGP_PluginID plugin_id, A_long* countP, A_long* sizeP);
+};
+
+struct AEGP_PFInterfaceSuite1 {
+    static constexpr const char* kName = "AEGP PF Interface Suite";
+    static constexpr A_long kVersion = 1;
+    PF_Err (*AEGP_GetEffectLayer)(PF_ProgPtr effect_ref, AEGP_LayerH* layerPH);
+    PF_Err (*AEGP_GetNewEffectForEffect)(AEGP_PluginID plugin_id, PF_ProgPtr effect_ref,
+                                         AEGP_EffectRefH* effectPH);
+};
+
+struct AEGP_ProjSuite8 {
+    static constexpr const char* kName = "AEGP Proj Suite";
+    static constexpr A_long kVersion = 8;
+    PF_Err (*AEGP_GetNumProjects)(A_long* num_projPL);
+    PF_Err (*AEGP_GetProjectByIndex)(A_long proj_index, AEGP_ProjectH* projPH);
+};
+
+struct AEGP_ItemSuite13 {
+    static constexpr const char* kName = "AEGP Item Suite";
+    static constexpr A_long kVersion = 13;
+    PF_Err (*AEGP_GetFirstProjItem)(AEGP_ProjectH projH, AEGP_ItemH* itemPH);
+    /// Writes null after the last item.
+    PF_Err (*AEGP_GetNextProjItem)(AEGP_ProjectH projH, AEGP_ItemH itemH, AEGP_ItemH* next_itemPH);
+    PF_Err (*AEGP_GetItemType)(AEGP_ItemH itemH, AEGP_ItemType* item_typeP);
+    PF_Err (*AEGP_GetItemID)(AEGP_ItemH itemH, A_long* item_idPL);
+};
+
+struct AEGP_CompSuite15 {
+    static constexpr const char* kName = "AEGP Comp Suite";
+    static constexpr A_long kVersion = 15;
+    PF_Err (*AEGP_GetCompFromItem)(AEGP_ItemH itemH, AEGP_CompH* compPH);
+    PF_Err (*AEGP_GetItemFromComp)(AEGP_CompH compH, AEGP_ItemH* itemPH);
+};
+
+struct AEGP_LayerSuite13 {
+    static constexpr const char* kName = "AEGP Layer Suite";
+    static constexpr A_long kVersion = 13;
+    PF_Err (*AEGP_GetCompNumLayers)(AEGP_CompH compH, A_long* num_layersPL);
+    PF_Err (*AEGP_GetCompLayerByIndex)(AEGP_CompH compH, A_long layer_indexL, AEGP_LayerH* layerPH);
+    PF_Err (*AEGP_GetLayerIndex)(AEGP_LayerH layerH, A_long* layer_indexPL);
+    PF_Err (*AEGP_GetLayerSourceItem)(AEGP_LayerH layerH, AEGP_ItemH* source_itemPH);
+    PF_Err (*AEGP_GetLayerParentComp)(AEGP_LayerH layerH, AEGP_CompH* compPH);
+    PF_Err (*AEGP_GetLayerID)(AEGP_LayerH layerH, AEGP_LayerIDVal* id_valP);
+};
+
+struct AEGP_EffectSuite3 {
+    static constexpr const char* kName = "AEGP Effect Suite";
+    static constexpr A_long kVersion = 3;
+    PF_Err (*AEGP_GetLayerNumEffects)(AEGP_LayerH layerH, A_long* num_effectsPL);
+    PF_Err (*AEGP_GetLayerEffectByIndex)(AEGP_PluginID plugin_id, AEGP_LayerH layerH,
+                                         AEGP_EffectIndex layer_effect_indexL, AEGP_EffectRefH* effectPH);
+    PF_Err (*AEGP_GetInstalledKeyFromLayerEffect)(AEGP_EffectRefH effectH,
+                                                  AEGP_InstalledEffectKey* installed_keyP);
+    PF_Err (*AEGP_DisposeEffect)(AEGP_EffectRefH effectH);
+};
+
+struct AEGP_StreamSuite9 {
+    static constexpr const char* kName = "AEGP Stream Suite";
+    static constexpr A_long kVersion = 9;
+    PF_Err (*AEGP_GetEffectNumParamStreams)(AEGP_EffectRefH effect_refH, A_long* num_paramsPL);
+    PF_Err (*AEGP_GetNewEffectStreamByIndex)(AEGP_PluginID plugin_id, AEGP_EffectRefH effect_refH,
+                                             PF_ParamIndex param_index, AEGP_StreamRefH* streamPH);
+    PF_Err (*AEGP_DisposeStream)(AEGP_StreamRefH streamH);
+    PF_Err (*AEGP_GetNewStreamValue)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH,
+                                     AEGP_LTimeMode time_mode, const A_Time* timeP, A_Boolean pre_expressionB,
+                                     AEGP_StreamValue2* valueP);
+    PF_Err (*AEGP_DisposeStreamValue)(AEGP_StreamValue2* valueP);
+};
+
+struct AEGP_DynamicStreamSuite5 {
+    static constexpr const char* kName = "AEGP Dynamic Stream Suite";
+    static constexpr A_long kVersion = 5;
+    PF_Err (*AEGP_GetNewParentStreamRef)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH,
+                                         AEGP_StreamRefH* parentPH);
+    PF_Err (*AEGP_GetStreamIndexInParent)(AEGP_StreamRefH streamH, A_long* indexPL);
+};
+
+struct AEGP_KeyframeSuite4 {
+    static constexpr const char* kName = "AEGP Keyframe Suite";
+    static constexpr A_long kVersion = 4;
+    PF_Err (*AEGP_GetStreamNumKFs)(AEGP_StreamRefH streamH, A_long* num_kfsPL);
+};
