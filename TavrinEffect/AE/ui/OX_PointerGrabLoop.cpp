@@ -13,7 +13,7 @@
 PointerGrabLoop::PointerGrabLoop(OX_PointerSampleInfo& sampler)
     : m_sampler(sampler),
       m_held(std::make_unique<OX_PointerSampleData[]>(kPointerSampleCapacity)),
-      m_previousPollTime(sampler.m_clock()) {}
+      m_pressesHandledUntil(sampler.m_clock()) {}
 
 bool PointerGrabLoop::RunPass() {
     if (m_sampler.pause.load()) {
@@ -37,26 +37,28 @@ PointerGrabLoop::Poll PointerGrabLoop::ReadPointer() {
     return {{location.x, location.y}, down};
 }
 
-// A press and release that both fall between two polls is seen only by the tablet server: its press
-// time since the previous poll makes one pass with the button down, and further passes only while the
-// server still reports the button pressed.
+// A press and release that both fall between two polls is seen only by the tablet server. A server
+// press newer than every press already accounted for (the polls that saw the button down, the presses
+// synthesized before, the sampler's start) makes one pass with the button down, and further passes only
+// while the server still reports it pressed. Comparing with the presses accounted for, not with the
+// previous poll, keeps a click whose press the server publishes a few polls late.
 bool PointerGrabLoop::SynthesizeShortClick(bool down) {
-    const OX_ClockSeconds now = m_sampler.m_clock();
     PointerPenSource& pen = *m_sampler.m_pen;
     if (down) {
         m_clickSynthesized = false;
+        m_pressesHandledUntil = std::max(m_pressesHandledUntil, m_sampler.m_clock());
+        if (pen.Connected()) m_pressesHandledUntil = std::max(m_pressesHandledUntil, pen.LastDownTime());
     } else if (pen.Connected()) {
         const OX_ClockSeconds pressed = pen.LastDownTime();
-        if (pressed >= m_previousPollTime) {
-            if (!m_clickSynthesized) {
-                down = true;
-                m_clickSynthesized = true;
-            } else {
-                down = pen.LastUpTime() < pressed;
-            }
+        if (pressed > m_pressesHandledUntil) {
+            down = true;
+            m_clickSynthesized = true;
+            m_pressesHandledUntil = pressed;
+        } else if (m_clickSynthesized) {
+            down = pen.LastUpTime() < pressed;
+            m_clickSynthesized = down;
         }
     }
-    m_previousPollTime = now;
     return down;
 }
 

@@ -47,6 +47,6 @@ class PointerGrabLoop {
     int m_heldCount = 0;
     OX_ClockSeconds m_holdStart = 0;
     OX_PointTemplate<float> m_heldPoint{};
-    OX_ClockSeconds m_previousPollTime;
+    OX_ClockSeconds m_pressesHandledUntil;  // the newest press already turned into samples
     bool m_clickSynthesized = false;
 };

@@ -232,6 +232,26 @@ TEST_F(SamplerLoopTest, ShortClickBetweenPollsGivesOnePressAndARelease) {
     EXPECT_GT(sampler.LastButtonDownTime(), 0.0L);
 }
 
+// Under load the server may publish a press several polls after it stamped it: the click still counts,
+// once, and a press the polls saw held down is never replayed after its release.
+TEST_F(SamplerLoopTest, ShortClickPublishedLateIsStillSeenOnce) {
+    Passes(2, false);
+    const OX_ClockSeconds stamped = now + 0.0002L;
+    Passes(3, false, 10);  // the server has not published the click yet
+    pen.downTime = stamped;
+    pen.upTime = stamped + 0.0002L;
+    Passes(4, false, 20);
+    EXPECT_EQ(Buttons(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(Xs(), (std::vector<float>{20, 21}));
+
+    Passes(3, true, 30);  // a real press; its server time arrives while the button is down
+    pen.downTime = now - 0.0015L;
+    Pass(33, true);
+    pen.upTime = now;
+    Passes(3, false, 40);
+    EXPECT_EQ(Buttons(), (std::vector<bool>{true, false, true, true, true, true, false}));
+}
+
 // Polls within the millisecond of a press the poll never saw keep the button down only while the server
 // has no later release; a press older than the previous poll is not synthesized again.
 TEST_F(SamplerLoopTest, ServerPressLastsOnlyWhileTheServerHasNoRelease) {
