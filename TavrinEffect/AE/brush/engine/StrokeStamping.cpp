@@ -162,8 +162,6 @@ void StrokeRasterizationHandler::SetupNewStreakVars() {
 
 bool StrokeRasterizationHandler::MustWaitForSuccessor(std::int32_t start, std::int32_t last, std::int32_t n) const {
     const std::vector<OX_PointerSampleData>& s = m_renderData->samples;
-    // Only the opening of a streak waits: once two stamps are down, a steady trickle of one sample a cycle
-    // would otherwise keep the stroke from showing until the pen rests.
     if (start < last - 2 || m_penIdle) return false;
     if (!s[start].buttonDown || (start + 1 < n && !s[start + 1].buttonDown)) return false;
     if (start + 2 < n && !s[start + 2].buttonDown) return false;
