@@ -11,8 +11,9 @@
 namespace {
 
 constexpr float kFarPosition = -1000000.0f;
-// Radii up to this render on the calling thread: fanning a tiny stamp out costs more than it saves.
-constexpr float kSingleThreadRadius = 2.0f;
+// Radii up to this render on the calling thread: waking the pool costs tens of microseconds, more than a
+// stamp of a few thousand pixels takes alone. Rows are independent, so the result is the same either way.
+constexpr float kSingleThreadRadius = 32.0f;
 
 bool IsLookAheadControl(std::int32_t c) {
     return c == kControlVelocity || c == kControlInvertedVelocity || c == kControlDirection ||
@@ -80,6 +81,27 @@ struct StrokeRasterizationHandler::Segment {
         return {Lerp(a->x, b->x, s), Lerp(a->y, b->y, s)};
     }
 };
+
+bool RenderStamp(const StampRender& r, const RowDriver* rows) {
+    const float sigma = r.radius / (r.stamp->Width() * 0.5f);
+    OX_Matrix3x3 m;
+    Transform_matrix3x3(r.x, r.y, r.scaleX, r.scaleY, r.angle, r.stamp->Width() * 0.5, r.stamp->Height() * 0.5, 1.0,
+                        1.0, &m);
+    const OX_GenericImageBuffer source = r.stamp->View();
+    OX_GenericImageBuffer destination = r.raster->View();
+    Transform2DInfo job;
+    job.source = &source;
+    job.destination = &destination;
+    OXMatrixToAEMatrix3x3(m, job.matrix);
+    job.opacity = r.opacity;
+    job.mode = kTransform2DComposite;
+    job.mipmap = r.mipmap;
+    job.mipmapScale = (r.radius < 4 || sigma < 0.25f) ? sigma : 0.0f;
+    job.supersampling = r.radius < 0.5f ? 3 : (r.radius < 2 ? 2 : 0);
+    // The rectangle covers the rotated footprint; a flattened-away stamp (zero scale) draws nothing.
+    if (!Transform2DCoverRect(job)) return false;
+    return rows ? OX_RenderTransform2D(job, *rows) : OX_RenderTransform2DSingleThread(job);
+}
 
 StrokeRasterizationHandler::StrokeRasterizationHandler(int workerCount)
     : m_viewToLayer([](OX_PointF p) { return p; }),
@@ -307,22 +329,9 @@ void StrokeRasterizationHandler::DrawStamp(OX_PointF p, const StampDynamics& v, 
     if (m_params.flipXJitter && m_random.Next() % 2 == 0) sx = -sx;
     if (m_params.flipYJitter && m_random.Next() % 2 == 0) sy = -sy;
     if (m_observer) m_observer({p.x, p.y, v.radius, v.angle, v.opacity, sx, sy});
-    OX_Matrix3x3 m;
-    Transform_matrix3x3(p.x, p.y, sx, sy, v.angle, stamp.Width() * 0.5, stamp.Height() * 0.5, 1.0, 1.0, &m);
-    const OX_GenericImageBuffer source = stamp.View();
-    OX_GenericImageBuffer destination = m_rasterBuffer->View();
-    Transform2DInfo job;
-    job.source = &source;
-    job.destination = &destination;
-    OXMatrixToAEMatrix3x3(m, job.matrix);
-    job.opacity = m_params.alpha * v.opacity;
-    job.mode = kTransform2DComposite;
-    job.mipmap = m_stampMipmap.get();
-    job.mipmapScale = (v.radius < 4 || sigma < 0.25f) ? sigma : 0.0f;
-    job.supersampling = v.radius < 0.5f ? 3 : (v.radius < 2 ? 2 : 0);
-    // The rectangle covers the rotated footprint; a flattened-away stamp (zero scale) draws nothing.
-    if (!Transform2DCoverRect(job)) return;
-    const bool drawn = v.radius <= kSingleThreadRadius ? OX_RenderTransform2DSingleThread(job)
-                                                       : OX_RenderTransform2D(job, PoolRowDriver(m_pool));
+    StampRender job{&stamp, m_stampMipmap.get(), m_rasterBuffer, p.x, p.y, v.radius, v.angle, sx, sy,
+                    m_params.alpha * v.opacity};
+    const RowDriver pool = PoolRowDriver(m_pool);
+    const bool drawn = RenderStamp(job, v.radius <= kSingleThreadRadius ? nullptr : &pool);
     if (drawn) m_rasterDirty = m_rasterDirtyAlso = true;
 }

@@ -127,7 +127,9 @@ TEST(StrokeRaster, SameSeedSameRasterWithOneOrEightThreadsAndMatchesTheGolden) {
             const PF_PixelFloat& g = golden.At(x, y);
             // Platforms' maths libraries may differ in the last bits of sin and atan2.
             ASSERT_NEAR(a.alpha, g.alpha, 2e-3f) << x << "," << y;
-            if (g.alpha > 0.01f) ASSERT_NEAR(a.red, g.red, 2e-3f) << x << "," << y;
+            if (g.alpha > 0.01f) {
+                ASSERT_NEAR(a.red, g.red, 2e-3f) << x << "," << y;
+            }
             painted += g.alpha > 0.5f;
         }
     EXPECT_GT(painted, 100) << "the golden holds a visible stroke";

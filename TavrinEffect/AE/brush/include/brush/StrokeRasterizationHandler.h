@@ -196,3 +196,20 @@ class StrokeRasterizationHandler {
 
 /// A row driver on a kept pool: one task per row.
 RowDriver PoolRowDriver(OX_Multithread& pool);
+
+/// One stamp composited "over" into a raster: the stamp's centre lands at (x, y), scaled by (scaleX, scaleY)
+/// (negative flips) and turned by angle degrees.
+struct StampRender {
+    const TextureInfo* stamp = nullptr;
+    const OX_Mipmap* mipmap = nullptr;
+    TextureInfo* raster = nullptr;
+    float x = 0, y = 0;
+    float radius = 0;  ///< drives the supersampling and the mipmap choice
+    float angle = 0;
+    float scaleX = 0, scaleY = 0;
+    float opacity = 1;
+};
+
+/// Renders the stamp on rows (the calling thread when none); false when nothing was drawn (off the
+/// raster, or flattened to nothing).
+bool RenderStamp(const StampRender& stamp, const RowDriver* rows);
