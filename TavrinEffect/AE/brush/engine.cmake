@@ -4,6 +4,7 @@ daubrix_library(tavrin_brush_engine
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeRasterizeBrushParams.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushTexture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine/BrushTipTexture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushDynamics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeIntake.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeStamping.cpp

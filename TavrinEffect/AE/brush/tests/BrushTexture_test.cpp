@@ -126,4 +126,86 @@ TEST(TextureGrab, RectangleIsClippedAtTheEdgeAndAnEmptyTextureTakesTheWholeImage
     EXPECT_EQ(whole.At(9, 5).red, 9.0f);
 }
 
+BrushTextureRequest Tip(float radius, float hardRadius, float roundness = 1) {
+    BrushTextureRequest r;
+    r.color = {0.9f, 0.1f, 0.3f, 1};
+    r.shape = {radius, hardRadius, roundness};
+    return r;
+}
+
+TEST(BrushTipTexture, SideIsTwiceTheRadiusTruncated) {
+    TextureInfo t;
+    CreateBrushTexture(Tip(0.4f, 0.4f), t);
+    EXPECT_TRUE(t.Empty());
+    CreateBrushTexture(Tip(0, 0), t);
+    EXPECT_TRUE(t.Empty());
+    CreateBrushTexture(Tip(5.7f, 5.7f), t);
+    EXPECT_EQ(t.Width(), 11);
+}
+
+TEST(BrushTipTexture, HardTipHasFullAlphaUpToTheRadius) {
+    TextureInfo t;
+    CreateBrushTexture(Tip(8, 8), t);
+    EXPECT_EQ(t.At(8, 8).alpha, 1.0f);
+    EXPECT_EQ(t.At(1, 8).alpha, 1.0f);   // distance 7
+    EXPECT_EQ(t.At(0, 0).alpha, 0.0f);   // distance 11.3
+    EXPECT_FLOAT_EQ(t.At(1, 8).red, 0.9f);
+    EXPECT_EQ(t.At(0, 0).red, 0.0f) << "outside keeps the cleared colour";
+}
+
+TEST(BrushTipTexture, MissingTextureBrushDrawsThePlaceholder) {
+    BrushTextureRequest r = Tip(16, 16);
+    r.kind = 2;
+    TextureInfo t;
+    CreateBrushTexture(r, t);
+    EXPECT_EQ(t.At(16, 3).alpha, 1.0f);  // the cross
+    EXPECT_FLOAT_EQ(t.At(16, 3).red, 1.0f);
+    EXPECT_FLOAT_EQ(t.At(0, 16).red, 0.2f) << "outer ring at distance cx";
+    EXPECT_FLOAT_EQ(t.At(8, 16).blue, 0.5f) << "inner ring at distance cx / 2";
+    EXPECT_EQ(t.At(3, 3).alpha, 0.0f);
+}
+
+TEST(BrushTipTexture, TextureBrushIsScaledToTheBrushSize) {
+    TextureInfo brush(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) brush.At(x, y) = {1, x < 2 ? 1.0f : 0.0f, 0, x < 2 ? 0.0f : 1.0f};
+    BrushTextureRequest r = Tip(8, 8);
+    r.kind = 2;
+    r.brush = &brush;
+    TextureInfo t;
+    CreateBrushTexture(r, t);
+    ASSERT_EQ(t.Width(), 16);
+    EXPECT_GT(t.At(3, 8).red, 0.9f);
+    EXPECT_GT(t.At(12, 8).blue, 0.9f);
+    EXPECT_GT(t.At(0, 0).alpha, 0.0f) << "hard edge and no tint: not clipped to the circle";
+}
+
+TEST(BrushTipTexture, AngleTurnsAFlattenedTipAndFlipsActOnlyWithAnAngle) {
+    BrushTextureRequest r = Tip(10, 10, 0.3f);
+    TextureInfo flat, turned;
+    CreateBrushTexture(r, flat);
+    EXPECT_GT(flat.At(2, 10).alpha, 0.9f);
+    EXPECT_EQ(flat.At(10, 2).alpha, 0.0f);
+    r.angle = 90;
+    CreateBrushTexture(r, turned);
+    EXPECT_GT(turned.At(10, 2).alpha, 0.9f);
+    EXPECT_LT(turned.At(2, 10).alpha, 0.1f);
+
+    TextureInfo half(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) half.At(x, y) = {1, x < 4 ? 1.0f : 0.0f, 0, 0};
+    BrushTextureRequest f = Tip(4, 4);
+    f.kind = 2;
+    f.brush = &half;
+    f.flipX = 1;
+    TextureInfo unflipped;
+    CreateBrushTexture(f, unflipped);
+    EXPECT_GT(unflipped.At(1, 4).red, 0.9f) << "flip without an angle does nothing";
+    f.angle = 360;
+    TextureInfo flipped;
+    CreateBrushTexture(f, flipped);
+    EXPECT_LT(flipped.At(1, 4).red, 0.1f);
+    EXPECT_GT(flipped.At(6, 4).red, 0.9f);
+}
+
 }  // namespace

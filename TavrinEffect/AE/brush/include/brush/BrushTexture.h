@@ -98,3 +98,23 @@ class TavrinRenderBrushInfo {
 /// Copies a rectangle of a float image into the texture: the texture's size centred on (cx, cy) when it is
 /// not empty, else the whole image. Clipped to the image, so the texture may come out smaller.
 void GrabTextureFromBuffer(const OX_GenericImageBuffer& world, TextureInfo& texture, int cx, int cy);
+
+/// What a brush tip texture is made from: the brush values of a gallery preview or a cursor image.
+struct BrushTextureRequest {
+    std::int32_t kind = 1;                   ///< 1 parametric, 2 texture brush, 3 clone source
+    const TextureInfo* brush = nullptr;      ///< the texture brush's tip (kind 2); none draws the placeholder
+    BrushColor color;
+    BrushShape shape;                        ///< outer radius, hardness radius, roundness
+    float angle = 0;                         ///< degrees
+    ColourTreatment colour;                  ///< tint (with color as the tint colour) and colour shift
+    std::int32_t flipX = 0, flipY = 0;       ///< flip when above 0, together with a non-zero angle
+};
+
+/// One row of the parametric tip: the brush colour inside the ellipse with the falloff of the shape.
+void CreateColorTextureRow(TextureInfo& texture, int y, const BrushShape& shape, const BrushColor& color);
+/// One row of the placeholder of a missing texture brush: a cross and two circles.
+void CreateDummyTextureRow(TextureInfo& texture, int y);
+/// One row of alpha clamped to 0..1.
+void FilterTextureRow(TextureInfo& texture, int y);
+/// The tip texture, (int)(2R) square, turned by the angle (and flipped) about its centre.
+void CreateBrushTexture(const BrushTextureRequest& request, TextureInfo& texture);
