@@ -217,4 +217,52 @@ TEST(StrokeRaster, FullRoundnessJitterSurvivesZeroScales) {
     EXPECT_GT(painter.raster.At(200, 20).alpha, 0.5f);
 }
 
+// The first seconds of the pen recording, with a brush large enough for the pool and jitters that draw on
+// the random source.
+TextureInfo RecordedStroke(const std::vector<OX_PointerSampleData>& samples, int workers) {
+    StrokeRasterizeBrushParams p = RoundBrush(40, 15);
+    p.hardness = 0.5f;
+    p.hardnessRadius = 20;
+    p.sizeControl = kControlPenPressure;
+    p.angleJitter = 100;
+    p.roundness = 0.5f;
+    p.scatterAlong = 30;
+    p.pathSmoothing = kPathSmoothingFactor;
+    p.pathAveraging = 0.5f;
+    Painter painter(800, 600, p, workers);
+    painter.handler.SetRandomSeed(99);
+    painter.Stroke(samples);
+    return std::move(painter.raster);
+}
+
+TEST(StrokeRaster, RecordedStrokeIsTheSameWithOneOrEightThreads) {
+    std::vector<OX_PointerSampleData> samples;
+    std::string error;
+    const std::string path = std::string(DAUBRIX_FIXTURES_DIR) + "/strokes/painting30sec.dat";
+    if (!LoadPenRecording(path, samples, error)) GTEST_SKIP() << "pen recording not available: " << error;
+    samples.resize(std::min<std::size_t>(samples.size(), 375));  // three seconds at 125 Hz
+    const TextureInfo one = RecordedStroke(samples, 1);
+    const TextureInfo eight = RecordedStroke(samples, 8);
+    EXPECT_EQ(std::memcmp(one.Row(0), eight.Row(0), sizeof(PF_PixelFloat) * 800 * 600), 0);
+    int painted = 0;
+    for (int y = 0; y < 600; y += 4)
+        for (int x = 0; x < 800; x += 4) painted += one.At(x, y).alpha > 0.1f;
+    EXPECT_GT(painted, 500);
+}
+
+TEST(PenRecording, ReadsTimedSamplesAndRefusesABrokenLine) {
+    std::vector<OX_PointerSampleData> samples;
+    std::string error;
+    ASSERT_TRUE(ParsePenRecording("0.0 10 20 0.5\n0.008 11 21 0\r\n\n", samples, error));
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_FLOAT_EQ(samples[0].pressure, 0.5f);
+    EXPECT_TRUE(samples[0].buttonDown);
+    EXPECT_FALSE(samples[1].buttonDown) << "no pressure: the pen is up";
+    EXPECT_EQ(double(samples[1].time), 0.008);
+    EXPECT_FALSE(ParsePenRecording("0.0 10 20\n", samples, error));
+    EXPECT_NE(error.find("line 1"), std::string::npos);
+    EXPECT_FALSE(ParsePenRecording("0.0 10 20 0.5 junk\n", samples, error));
+    EXPECT_FALSE(LoadPenRecording("/nonexistent/recording.dat", samples, error));
+}
+
 }  // namespace
