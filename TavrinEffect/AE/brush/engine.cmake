@@ -9,6 +9,7 @@ daubrix_library(tavrin_brush_engine
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeIntake.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeStamping.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeReplay.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine/ToolPaletteChange.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation tavrin_shell_state)
 

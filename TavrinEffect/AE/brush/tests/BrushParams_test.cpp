@@ -94,3 +94,44 @@ TEST(StrokeBrushParams, EqualReadsCompareEqualAndNanOrAnyFieldDiffers) {
 }
 
 }  // namespace
+
+#include "brush/ToolPaletteChange.h"
+
+namespace {
+
+TEST(ToolPaletteChange, NewIndexPullsOnceAndResetForcesOneReread) {
+    ToolPaletteState state;
+    EXPECT_FALSE(ToolPaletteNeedsPull(state, false, 0));
+    EXPECT_TRUE(ToolPaletteNeedsPull(state, false, 5));
+    FinishToolPaletteCheck(state, 5, {});
+    EXPECT_FALSE(ToolPaletteNeedsPull(state, false, 5));
+    EXPECT_TRUE(ToolPaletteNeedsPull(state, true, 5));
+    EXPECT_TRUE(state.forceReread);
+    FinishToolPaletteCheck(state, 5, {});
+    EXPECT_FALSE(state.forceReread);
+    EXPECT_FALSE(ToolPaletteNeedsPull(state, false, 5)) << "one re-read only";
+}
+
+struct FillCase {
+    const char* name;
+    ToolPaletteReply reply;
+    std::uint64_t index;
+    bool leave;
+};
+
+TEST(ToolPaletteChange, PickingABrushLeavesTheFillToolUnlessAToolChangeCausedIt) {
+    const FillCase cases[] = {
+        {"brush picked with the fill tool", {true, false, 4, 8}, 2, true},
+        {"caused by a tool change", {true, true, 4, 8}, 2, false},
+        {"reply named no brush", {false, false, 4, 8}, 2, false},
+        {"not the fill tool", {true, false, 1, 1}, 2, false},
+        {"same index (forced re-read)", {true, false, 4, 8}, 1, false},
+    };
+    for (const FillCase& c : cases) {
+        ToolPaletteState state{1, true};
+        EXPECT_EQ(FinishToolPaletteCheck(state, c.index, c.reply).leaveFillTool, c.leave) << c.name;
+        EXPECT_EQ(state.lastSeenIndex, c.index) << c.name;
+    }
+}
+
+}  // namespace

@@ -228,3 +228,28 @@ TEST(StrokeIntake, DirectionBrushShowsWhileTheStrokeIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StrokeIntake, RasterizeNowTakesTheFirstSampleOnTheCallingThread) {
+    Intake in(RoundBrush(4));
+    ASSERT_TRUE(in.handler.Grabber().Append(PenAt(30, 40, 0, 1)));
+    in.handler.RasterizeNow();
+    EXPECT_EQ(in.handler.Stroke().pointCount, 1);
+    EXPECT_EQ(in.handler.Grabber().GetSampleCount(), 0);
+    in.handler.RasterizeNow();  // an empty buffer: bounded polling, then a cycle that takes nothing
+    EXPECT_EQ(in.handler.Stroke().pointCount, 1);
+}
+
+TEST(StrokeIntake, TheSampleBufferHoldsFiveThousandAndKeepsOrder) {
+    PointerSampleBuffer buffer;
+    for (int k = 0; k < PointerSampleBuffer::kCapacity; ++k) ASSERT_TRUE(buffer.Append(At(float(k), 0, 0)));
+    EXPECT_FALSE(buffer.Append(At(0, 0, 0)));
+    buffer.ResumeGrab(4990);
+    ASSERT_EQ(buffer.GetSampleCount(), 10);
+    EXPECT_EQ(buffer.Sample(0).x, 4990.0f);
+    buffer.ResumeGrab(100);
+    EXPECT_EQ(buffer.GetSampleCount(), 0);
+}
+
+}  // namespace
