@@ -29,7 +29,8 @@ const std::vector<OX_PointerSampleData>& Recording() {
     static std::vector<OX_PointerSampleData> samples = [] {
         std::vector<OX_PointerSampleData> s;
         std::string error;
-        if (!LoadPenRecording(std::string(DAUBRIX_FIXTURES_DIR) + "/strokes/painting30sec.dat", s, error)) s.clear();
+        if (!LoadPenRecording(std::string(DAUBRIX_FIXTURES_DIR) + "/strokes/painting30sec.dat", s, error))
+            s.clear();
         return s;
     }();
     return samples;
@@ -72,10 +73,12 @@ struct CountingSurface {
     MyPaintSurfaceDrawDabFunction draw = nullptr;
     static long long dabs;
     static MyPaintSurfaceDrawDabFunction original;
-    static int Count(MyPaintSurface* self, float x, float y, float radius, float r, float g, float b, float opaque,
-                     float hardness, float eraser, float aspect, float angle, float lockAlpha, float colorize) {
+    static int Count(MyPaintSurface* self, float x, float y, float radius, float r, float g, float b,
+                     float opaque, float hardness, float eraser, float aspect, float angle, float lockAlpha,
+                     float colorize) {
         ++dabs;
-        return original(self, x, y, radius, r, g, b, opaque, hardness, eraser, aspect, angle, lockAlpha, colorize);
+        return original(self, x, y, radius, r, g, b, opaque, hardness, eraser, aspect, angle, lockAlpha,
+                        colorize);
     }
 };
 long long CountingSurface::dabs = 0;
@@ -135,7 +138,13 @@ void BM_ReplayAgainstMyPaint(benchmark::State& state) {
     state.counters["ours_dabs"] = double(ours.dabs) / state.iterations();
     state.counters["mypaint_dabs"] = double(theirs.dabs) / state.iterations();
 }
-BENCHMARK(BM_ReplayAgainstMyPaint)->Arg(2)->Arg(10)->Arg(50)->Arg(200)->UseManualTime()->Iterations(3)
+BENCHMARK(BM_ReplayAgainstMyPaint)
+    ->Arg(2)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // One stamp of the given radius (in tenths of a pixel), over and over at one place.
@@ -153,13 +162,19 @@ void SingleStamp(benchmark::State& state, bool pool) {
     OX_Multithread workers(true, true);
     const RowDriver rows = PoolRowDriver(workers);
     const float scale = radius / (stamp.Width() * 0.5f);
-    const StampRender job{&stamp, &mipmap, &raster, side * 0.5f, side * 0.5f, radius, 30, scale, scale, 0.01f};
+    const StampRender job{&stamp, &mipmap, &raster, side * 0.5f, side * 0.5f,
+                          radius, 30,      scale,   scale,       0.01f};
     for (auto _ : state) benchmark::DoNotOptimize(RenderStamp(job, pool ? &rows : nullptr));
-    state.counters["stamps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["stamps_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_StampSingleThread(benchmark::State& state) { SingleStamp(state, false); }
-void BM_StampPool(benchmark::State& state) { SingleStamp(state, true); }
+void BM_StampSingleThread(benchmark::State& state) {
+    SingleStamp(state, false);
+}
+void BM_StampPool(benchmark::State& state) {
+    SingleStamp(state, true);
+}
 BENCHMARK(BM_StampSingleThread)->Arg(4)->Arg(30)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StampPool)->Arg(4)->Arg(30)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

@@ -9,9 +9,13 @@ constexpr double kTurn = 6.28318530718;
 // Tilt-driven angles use this factor, not 180/pi: brushes are tuned to it.
 constexpr float kTiltDegrees = -57.0f;
 
-bool PenUsable(const OX_PointerSampleData& s) { return s.penValid && s.penFlag; }
+bool PenUsable(const OX_PointerSampleData& s) {
+    return s.penValid && s.penFlag;
+}
 
-bool IsPenControl(std::int32_t c) { return c >= kControlPenPressure && c <= kControlInvertedPenTilt; }
+bool IsPenControl(std::int32_t c) {
+    return c >= kControlPenPressure && c <= kControlInvertedPenTilt;
+}
 
 float TiltFactor(const OX_PointerSampleData& s) {
     const float t = std::max(std::fabs(s.tiltX), std::fabs(s.tiltY));
@@ -62,32 +66,54 @@ bool ControlFactor(std::int32_t control, std::int32_t fadeRange, const OX_Pointe
                    const OX_PointerSampleData& b, std::int32_t stampCount, float velocityNorm, float& value) {
     if (IsPenControl(control) && !PenUsable(a)) return false;
     switch (control) {
-        case kControlPenPressure: value = a.pressure; return true;
-        case kControlInvertedPenPressure: value = 1 - a.pressure; return true;
-        case kControlPenTilt: value = TiltFactor(a); return true;
-        case kControlInvertedPenTilt: value = 1 - TiltFactor(a); return true;
-        case kControlVelocity: value = Velocity(a, b, velocityNorm); return true;
-        case kControlInvertedVelocity: value = 1 - Velocity(a, b, velocityNorm); return true;
-        case kControlDirection: value = float(std::fabs(DirectionTurns(a, b, false))); return true;
-        case kControlInvertedDirection: value = float(std::fabs(DirectionTurns(a, b, true))); return true;
+        case kControlPenPressure:
+            value = a.pressure;
+            return true;
+        case kControlInvertedPenPressure:
+            value = 1 - a.pressure;
+            return true;
+        case kControlPenTilt:
+            value = TiltFactor(a);
+            return true;
+        case kControlInvertedPenTilt:
+            value = 1 - TiltFactor(a);
+            return true;
+        case kControlVelocity:
+            value = Velocity(a, b, velocityNorm);
+            return true;
+        case kControlInvertedVelocity:
+            value = 1 - Velocity(a, b, velocityNorm);
+            return true;
+        case kControlDirection:
+            value = float(std::fabs(DirectionTurns(a, b, false)));
+            return true;
+        case kControlInvertedDirection:
+            value = float(std::fabs(DirectionTurns(a, b, true)));
+            return true;
         case kControlFadeIn:
         case kControlFadeOut:
-        case kControlFadeLoop: value = FadeValue(control, FadePosition(stampCount, fadeRange)); return true;
-        default: return false;
+        case kControlFadeLoop:
+            value = FadeValue(control, FadePosition(stampCount, fadeRange));
+            return true;
+        default:
+            return false;
     }
 }
 
-float ControlAngle(const StrokeRasterizeBrushParams& p, const OX_PointerSampleData& a, const OX_PointerSampleData& b,
-                   std::int32_t stampCount, float velocityNorm) {
+float ControlAngle(const StrokeRasterizeBrushParams& p, const OX_PointerSampleData& a,
+                   const OX_PointerSampleData& b, std::int32_t stampCount, float velocityNorm) {
     const std::int32_t c = p.angleControl;
     if (IsPenControl(c) && !PenUsable(a)) return p.angle;
     switch (c) {
-        case kControlPenTilt: return p.angle + std::atan2(-a.tiltY, -a.tiltX) * kTiltDegrees;
-        case kControlInvertedPenTilt: return p.angle + std::atan2(a.tiltY, a.tiltX) * kTiltDegrees;
+        case kControlPenTilt:
+            return p.angle + std::atan2(-a.tiltY, -a.tiltX) * kTiltDegrees;
+        case kControlInvertedPenTilt:
+            return p.angle + std::atan2(a.tiltY, a.tiltX) * kTiltDegrees;
         case kControlDirection:
         case kControlInvertedDirection:
             return float(p.angle + DirectionTurns(a, b, c == kControlInvertedDirection) * 360.0);
-        default: break;
+        default:
+            break;
     }
     float u;
     if (!ControlFactor(c, p.angleFadeRange, a, b, stampCount, velocityNorm, u)) return p.angle;

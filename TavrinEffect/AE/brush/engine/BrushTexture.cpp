@@ -38,7 +38,8 @@ void FromHsv(const Hsv& c, PF_PixelFloat& p) {
     const double f = 6 * c.h - sector;
     const double s = std::min(c.s, 1.0), v = std::min(c.v, 1.0);
     const double lo = (1 - s) * v, down = (1 - s * f) * v, up = (1 - (1 - f) * s) * v;
-    const double table[6][3] = {{v, up, lo}, {down, v, lo}, {lo, v, up}, {lo, down, v}, {up, lo, v}, {v, lo, down}};
+    const double table[6][3] = {{v, up, lo},   {down, v, lo}, {lo, v, up},
+                                {lo, down, v}, {up, lo, v},   {v, lo, down}};
     if (sector < 0 || sector > 5) return;
     p.red = float(table[sector][0]);
     p.green = float(table[sector][1]);
@@ -54,7 +55,9 @@ void TextureInfo::Create(int width, int height) {
     m_pixels.assign(static_cast<std::size_t>(m_width) * m_height, PF_PixelFloat{});
 }
 
-void TextureInfo::Clear() { std::fill(m_pixels.begin(), m_pixels.end(), PF_PixelFloat{}); }
+void TextureInfo::Clear() {
+    std::fill(m_pixels.begin(), m_pixels.end(), PF_PixelFloat{});
+}
 
 OX_GenericImageBuffer TextureInfo::View() const {
     return OX_GenericImageBuffer(const_cast<PF_PixelFloat*>(m_pixels.data()), m_width, m_width, m_height,
@@ -80,7 +83,8 @@ bool ApplyFalloff(PF_PixelFloat& pixel, double d, const BrushShape& shape) {
         pixel.alpha = 0;
         return false;
     }
-    if (d > shape.innerRadius) pixel.alpha *= float(1 - (d - shape.innerRadius) / (shape.radius - shape.innerRadius));
+    if (d > shape.innerRadius)
+        pixel.alpha *= float(1 - (d - shape.innerRadius) / (shape.radius - shape.innerRadius));
     return true;
 }
 
@@ -89,12 +93,18 @@ void ApplyTint(PF_PixelFloat& p, const BrushColor& c, float amount, std::int32_t
     auto mix = [&](float& channel, double target) { channel = float(target * t + channel * keep); };
     const double cr = c.red, cg = c.green, cb = c.blue;
     switch (mode) {
-        case 3: mix(p.red, cr), mix(p.green, cg), mix(p.blue, cb); break;
-        case 2: mix(p.red, cr * lum), mix(p.green, cg * lum), mix(p.blue, cb * lum); break;
-        case 1:
-            mix(p.red, cr * (1 - lum) + lum), mix(p.green, cg * (1 - lum) + lum), mix(p.blue, cb * (1 - lum) + lum);
+        case 3:
+            mix(p.red, cr), mix(p.green, cg), mix(p.blue, cb);
             break;
-        default: break;
+        case 2:
+            mix(p.red, cr * lum), mix(p.green, cg * lum), mix(p.blue, cb * lum);
+            break;
+        case 1:
+            mix(p.red, cr * (1 - lum) + lum), mix(p.green, cg * (1 - lum) + lum),
+                mix(p.blue, cb * (1 - lum) + lum);
+            break;
+        default:
+            break;
     }
 }
 
@@ -110,7 +120,8 @@ void ShiftColour(PF_PixelFloat& pixel, float hue, float saturation, float lightn
     FromHsv(c, pixel);
 }
 
-void RenderBrushAlphaAndTint(TextureInfo& stamp, int y, const BrushShape& shape, const ColourTreatment& colour) {
+void RenderBrushAlphaAndTint(TextureInfo& stamp, int y, const BrushShape& shape,
+                             const ColourTreatment& colour) {
     const int cx = stamp.Width() / 2, cy = stamp.Height() / 2;
     const double flattening = RowFlattening(y, stamp.Height(), shape.roundness);
     PF_PixelFloat* row = stamp.Row(y);
@@ -149,7 +160,8 @@ const TextureInfo& TavrinRenderBrushInfo::CreateBrush(const Request& r, const Ro
                   m_stamp.Row(0));
     if (r.fill) {
         const PF_PixelFloat fill{r.fill->alpha, r.fill->red, r.fill->green, r.fill->blue};
-        for (int y = 0; y < m_stamp.Height(); ++y) std::fill(m_stamp.Row(y), m_stamp.Row(y) + m_stamp.Width(), fill);
+        for (int y = 0; y < m_stamp.Height(); ++y)
+            std::fill(m_stamp.Row(y), m_stamp.Row(y) + m_stamp.Width(), fill);
     } else if (existed && !r.texture && SameSettings(r)) {
         return m_stamp;
     }
@@ -201,6 +213,6 @@ void GrabTextureFromBuffer(const OX_GenericImageBuffer& world, TextureInfo& text
     const int copyW = std::min(xs.count, world.Width() - xs.start);
     const int copyH = std::min(ys.count, world.Height() - ys.start);
     for (int y = 0; y < copyH; ++y)
-        std::copy(world.GetPixelAddress(xs.start, ys.start + y), world.GetPixelAddress(xs.start, ys.start + y) + copyW,
-                  texture.Row(y));
+        std::copy(world.GetPixelAddress(xs.start, ys.start + y),
+                  world.GetPixelAddress(xs.start, ys.start + y) + copyW, texture.Row(y));
 }

@@ -99,8 +99,8 @@ void CreateBrushTexture(const BrushTextureRequest& r, TextureInfo& texture) {
     DrawKind(r, upright);
     OX_Matrix3x3 m;
     // Turned in place: the centre stays where it is.
-    Transform_matrix3x3(&m, side * 0.5, side * 0.5, r.flipX > 0 ? -1.0 : 1.0, r.flipY > 0 ? -1.0 : 1.0, r.angle,
-                        side, side, 1.0, 1.0);
+    Transform_matrix3x3(&m, side * 0.5, side * 0.5, r.flipX > 0 ? -1.0 : 1.0, r.flipY > 0 ? -1.0 : 1.0,
+                        r.angle, side, side, 1.0, 1.0);
     DrawInto(upright, texture, m);
     ForRows(texture, FilterTextureRow);
 }

@@ -19,7 +19,9 @@ void Reserve(std::vector<T>& v) {
     if (v.size() == v.capacity()) v.reserve(v.size() + kStrokeGrowStep + 1);
 }
 
-bool SamePosition(const OX_PointF& a, const OX_PointF& b) { return a.x == b.x && a.y == b.y; }
+bool SamePosition(const OX_PointF& a, const OX_PointF& b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 // The pen fields a sample without pen data takes over from the next one with it; its own time, position,
 // button state and tangents stay.
@@ -106,8 +108,9 @@ void StrokeRasterizationHandler::LaunchThread() {
 
 void StrokeRasterizationHandler::Rasterize() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_active || !m_renderData || m_eraserChanged) return;
-    TakeSamples();
+    // After an eraser flip the intake stops, but ending the stroke still stamps what was accepted.
+    if (!m_active || !m_renderData || (m_eraserChanged && !m_forceIdle)) return;
+    if (!m_eraserChanged) TakeSamples();
     HandOver(m_forceIdle);
 }
 
@@ -227,5 +230,6 @@ bool StrokeRasterizationHandler::FilterFrom(std::int32_t start, std::int32_t n) 
 
 bool StrokeRasterizationHandler::FilterSamplePoints() {
     m_waitingForPenData = false;
-    return FilterFrom(std::max(m_renderData->processed, 0), static_cast<std::int32_t>(m_renderData->samples.size()));
+    return FilterFrom(std::max(m_renderData->processed, 0),
+                      static_cast<std::int32_t>(m_renderData->samples.size()));
 }

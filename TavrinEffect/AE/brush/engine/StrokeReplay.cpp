@@ -34,7 +34,8 @@ OX_PointerSampleData PenSample(const double (&v)[4]) {
 
 }  // namespace
 
-bool ParsePenRecording(std::string_view text, std::vector<OX_PointerSampleData>& samples, std::string& error) {
+bool ParsePenRecording(std::string_view text, std::vector<OX_PointerSampleData>& samples,
+                       std::string& error) {
     samples.clear();
     std::size_t lineNumber = 0;
     while (!text.empty()) {
@@ -45,7 +46,8 @@ bool ParsePenRecording(std::string_view text, std::vector<OX_PointerSampleData>&
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         double values[4];
         if (!ParseLine(line, values)) {
-            error = "pen recording line " + std::to_string(lineNumber) + " does not hold time, x, y and pressure";
+            error =
+                "pen recording line " + std::to_string(lineNumber) + " does not hold time, x, y and pressure";
             return false;
         }
         samples.push_back(PenSample(values));
@@ -53,7 +55,8 @@ bool ParsePenRecording(std::string_view text, std::vector<OX_PointerSampleData>&
     return true;
 }
 
-bool LoadPenRecording(const std::string& path, std::vector<OX_PointerSampleData>& samples, std::string& error) {
+bool LoadPenRecording(const std::string& path, std::vector<OX_PointerSampleData>& samples,
+                      std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open pen recording " + path;

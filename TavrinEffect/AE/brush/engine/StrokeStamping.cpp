@@ -32,7 +32,9 @@ float AngleAt(float a, float b, float s) {
     return d < 180.0f ? a + d * s : a - (360.0f - d) * s;
 }
 
-float Lerp(float a, float b, float s) { return a + (b - a) * s; }
+float Lerp(float a, float b, float s) {
+    return a + (b - a) * s;
+}
 
 StrokeBounds GrownBox(float x0, float y0, float x1, float y1, float grow) {
     return {int(std::min(y0, y1) - grow), int(std::min(x0, x1) - grow), int(std::max(y0, y1) + grow),
@@ -40,7 +42,8 @@ StrokeBounds GrownBox(float x0, float y0, float x1, float y1, float grow) {
 }
 
 bool Clip(StrokeBounds& r, const StrokeBounds& limit) {
-    if (r.maxX < limit.minX || r.minX > limit.maxX || r.maxY < limit.minY || r.minY > limit.maxY) return false;
+    if (r.maxX < limit.minX || r.minX > limit.maxX || r.maxY < limit.minY || r.minY > limit.maxY)
+        return false;
     r.minX = std::max(r.minX, limit.minX);
     r.minY = std::max(r.minY, limit.minY);
     r.maxX = std::min(r.maxX, limit.maxX);
@@ -52,9 +55,13 @@ struct PoolRows {
     const RowRangeFunction* rows;
 };
 
-void RunPoolRow(void* user, int, int index, int) { (*static_cast<PoolRows*>(user)->rows)(index, index + 1); }
+void RunPoolRow(void* user, int, int index, int) {
+    (*static_cast<PoolRows*>(user)->rows)(index, index + 1);
+}
 
-OX_PointF Rotate(OX_PointF v, float c, float s) { return {v.x * c - v.y * s, v.x * s + v.y * c}; }
+OX_PointF Rotate(OX_PointF v, float c, float s) {
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
 
 }  // namespace
 
@@ -85,8 +92,8 @@ struct StrokeRasterizationHandler::Segment {
 bool RenderStamp(const StampRender& r, const RowDriver* rows) {
     const float sigma = r.radius / (r.stamp->Width() * 0.5f);
     OX_Matrix3x3 m;
-    Transform_matrix3x3(r.x, r.y, r.scaleX, r.scaleY, r.angle, r.stamp->Width() * 0.5, r.stamp->Height() * 0.5, 1.0,
-                        1.0, &m);
+    Transform_matrix3x3(r.x, r.y, r.scaleX, r.scaleY, r.angle, r.stamp->Width() * 0.5,
+                        r.stamp->Height() * 0.5, 1.0, 1.0, &m);
     const OX_GenericImageBuffer source = r.stamp->View();
     OX_GenericImageBuffer destination = r.raster->View();
     Transform2DInfo job;
@@ -107,9 +114,12 @@ StrokeRasterizationHandler::StrokeRasterizationHandler(int workerCount)
     : m_viewToLayer([](OX_PointF p) { return p; }),
       m_clock([] { return double(OX_GetSystemTimeAsSecondsWithMiliseconds()); }),
       m_pool(true, true, workerCount),
+      m_poolRows(PoolRowDriver(m_pool)),
       m_thread(*this) {}
 
-StrokeRasterizationHandler::~StrokeRasterizationHandler() { m_thread.Kill(); }
+StrokeRasterizationHandler::~StrokeRasterizationHandler() {
+    m_thread.Kill();
+}
 
 void StrokeRasterizationHandler::SetBrushParameters(const StrokeRasterizeBrushParams& params,
                                                     const TextureInfo* textureBrush) {
@@ -129,10 +139,11 @@ void StrokeRasterizationHandler::SetBrushParameters(const StrokeRasterizeBrushPa
         request.colour.tintColor = color;
         request.colour.tintMode = params.tintMode;
     } else {
-        request.size = std::max(params.radius, 2.0f);
+        // Written so that a NaN radius also gets the smallest stamp.
+        request.size = params.radius > 2.0f ? params.radius : 2.0f;
         request.fill = color;
     }
-    m_brushInfo.CreateBrush(request, PoolRowDriver(m_pool));
+    m_brushInfo.CreateBrush(request, m_poolRows);
     m_stampMipmap = std::make_unique<OX_Mipmap>(m_brushInfo.Stamp().View());
 }
 
@@ -182,7 +193,8 @@ void StrokeRasterizationHandler::SetupNewStreakVars() {
     m_stampCount = 0;
 }
 
-bool StrokeRasterizationHandler::MustWaitForSuccessor(std::int32_t start, std::int32_t last, std::int32_t n) const {
+bool StrokeRasterizationHandler::MustWaitForSuccessor(std::int32_t start, std::int32_t last,
+                                                      std::int32_t n) const {
     const std::vector<OX_PointerSampleData>& s = m_renderData->samples;
     if (start < last - 2 || m_penIdle) return false;
     if (!s[start].buttonDown || (start + 1 < n && !s[start + 1].buttonDown)) return false;
@@ -218,7 +230,7 @@ void StrokeRasterizationHandler::RasterizeRaw() {
             m_renderData->processed = i;
             return;
         }
-        StampSegment(i, n, last, lookAhead, factors);
+        StampSegment(i, n, lookAhead, factors);
     }
     m_renderData->processed = std::min(last + 1, n - 1);
 }
@@ -237,7 +249,7 @@ void StrokeRasterizationHandler::GrowBounds(const StrokeBounds& r) {
     m_conversionBounds.Grow(r);
 }
 
-void StrokeRasterizationHandler::StampSegment(std::int32_t i, std::int32_t n, std::int32_t last, bool lookAhead,
+void StrokeRasterizationHandler::StampSegment(std::int32_t i, std::int32_t n, bool lookAhead,
                                               DynamicsFactors& f) {
     const std::vector<OX_PointerSampleData>& s = m_renderData->samples;
     const OX_PointerSampleData& a = s[i];
@@ -261,11 +273,11 @@ void StrokeRasterizationHandler::StampSegment(std::int32_t i, std::int32_t n, st
     const StampDynamics da = ProcessPointDynamics(m_params, a, b, m_stampCount, norm, f, m_random);
     const StampDynamics db = ProcessPointDynamics(m_params, b, c, m_stampCount, norm, f, m_random);
     const float jitter = float(m_random.Next() % 1001) / -1000.0f * m_params.countJitter * 0.01f + 1.0f;
-    seg.stampsPerPosition = std::max(int(std::floor(jitter * f.count * m_params.count)), m_params.minimumCount);
+    seg.stampsPerPosition =
+        std::max(int(std::floor(jitter * f.count * m_params.count)), m_params.minimumCount);
     const float dx = b.x - a.x, dy = b.y - a.y;
     seg.holdAngle = lookAhead && dx * dx + dy * dy < 3;
     seg.reuse = lookAhead && &c == &b && m_stampCount >= 2;
-    (void)last;
     WalkSegment(seg, da, db, f);
 }
 
@@ -319,8 +331,8 @@ void StrokeRasterizationHandler::DrawStamp(OX_PointF p, const StampDynamics& v, 
     const float sigma = v.radius / (stamp.Width() * 0.5f);
     float sx = sigma, sy = sigma;
     auto roundness = [&] {
-        return (float(m_random.Next() % 1000 + 1) / -1000.0f * m_params.roundnessJitter * 0.01f + 1) * f.roundness *
-               sigma;
+        return (float(m_random.Next() % 1000 + 1) / -1000.0f * m_params.roundnessJitter * 0.01f + 1) *
+               f.roundness * sigma;
     };
     if (m_params.roundnessJitter > 0) sy = roundness();
     if (m_params.roundnessBothAxes) sx = roundness();
@@ -329,9 +341,8 @@ void StrokeRasterizationHandler::DrawStamp(OX_PointF p, const StampDynamics& v, 
     if (m_params.flipXJitter && m_random.Next() % 2 == 0) sx = -sx;
     if (m_params.flipYJitter && m_random.Next() % 2 == 0) sy = -sy;
     if (m_observer) m_observer({p.x, p.y, v.radius, v.angle, v.opacity, sx, sy});
-    StampRender job{&stamp, m_stampMipmap.get(), m_rasterBuffer, p.x, p.y, v.radius, v.angle, sx, sy,
-                    m_params.alpha * v.opacity};
-    const RowDriver pool = PoolRowDriver(m_pool);
-    const bool drawn = RenderStamp(job, v.radius <= kSingleThreadRadius ? nullptr : &pool);
+    StampRender job{&stamp, m_stampMipmap.get(),       m_rasterBuffer, p.x, p.y, v.radius, v.angle, sx,
+                    sy,     m_params.alpha * v.opacity};
+    const bool drawn = RenderStamp(job, v.radius <= kSingleThreadRadius ? nullptr : &m_poolRows);
     if (drawn) m_rasterDirty = m_rasterDirtyAlso = true;
 }

@@ -12,10 +12,12 @@ bool ToolPaletteNeedsPull(ToolPaletteState& state, bool resetChecked, std::uint6
     return state.forceReread || index != state.lastSeenIndex;
 }
 
-ToolPaletteOutcome FinishToolPaletteCheck(ToolPaletteState& state, std::uint64_t index, const ToolPaletteReply& reply) {
+ToolPaletteOutcome FinishToolPaletteCheck(ToolPaletteState& state, std::uint64_t index,
+                                          const ToolPaletteReply& reply) {
     ToolPaletteOutcome out;
     const bool fillTool = reply.drawMode == kFillDrawMode && reply.drawOperation == kFillDrawOperation;
-    out.leaveFillTool = reply.namedBrush && !reply.causedByToolChange && index != state.lastSeenIndex && fillTool;
+    out.leaveFillTool =
+        reply.namedBrush && !reply.causedByToolChange && index != state.lastSeenIndex && fillTool;
     state.forceReread = false;
     state.lastSeenIndex = index;
     return out;

@@ -2,8 +2,8 @@
 #include "foundation/OX_Transform2D.h"
 
 // One "over" rule for the whole effect: the transform renderer's.
-void CompositeNormal(const PF_PixelFloat& top, float topOpacity, const PF_PixelFloat& bottom, float bottomOpacity,
-                     PF_PixelFloat& result) {
+void CompositeNormal(const PF_PixelFloat& top, float topOpacity, const PF_PixelFloat& bottom,
+                     float bottomOpacity, PF_PixelFloat& result) {
     const float a = top.alpha * topOpacity;
     const float b = bottom.alpha * bottomOpacity;
     if (1.0f - (1.0f - b) * (1.0f - a) == 0.0f) {

@@ -1,9 +1,9 @@
-#include "brush/StrokeRasterizeBrushParams.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "brush/StrokeRasterizeBrushParams.h"
 
 namespace {
 
@@ -67,13 +67,16 @@ TEST(StrokeBrushParams, SmoothingOffZeroesAveragingAndSmoothing) {
 }
 
 TEST(StrokeBrushParams, KindAndTextureOnlyWhenAsked) {
-    const StrokeRasterizeBrushParams without = MakeStrokeBrushParams(SampleBlock(), {}, false, kBrushKindTexture, 77);
+    const StrokeRasterizeBrushParams without =
+        MakeStrokeBrushParams(SampleBlock(), {}, false, kBrushKindTexture, 77);
     EXPECT_EQ(without.brushKind, kBrushKindParametric);
     EXPECT_EQ(without.textureBrushUID, 0u);
-    const StrokeRasterizeBrushParams texture = MakeStrokeBrushParams(SampleBlock(), {}, true, kBrushKindTexture, 77);
+    const StrokeRasterizeBrushParams texture =
+        MakeStrokeBrushParams(SampleBlock(), {}, true, kBrushKindTexture, 77);
     EXPECT_EQ(texture.brushKind, kBrushKindTexture);
     EXPECT_EQ(texture.textureBrushUID, 77u);
-    const StrokeRasterizeBrushParams clone = MakeStrokeBrushParams(SampleBlock(), {}, true, kBrushKindClone, 77);
+    const StrokeRasterizeBrushParams clone =
+        MakeStrokeBrushParams(SampleBlock(), {}, true, kBrushKindClone, 77);
     EXPECT_EQ(clone.textureBrushUID, 0u);
 }
 

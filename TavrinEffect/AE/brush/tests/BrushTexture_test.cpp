@@ -20,11 +20,11 @@ TEST(BrushStamp, ParametricTipFallsOffFromTheHardnessRadius) {
     const TextureInfo& stamp = maker.CreateBrush(RoundTip(10, 0.5f));
     ASSERT_EQ(stamp.Width(), 20);
     ASSERT_EQ(stamp.Height(), 20);
-    EXPECT_FLOAT_EQ(stamp.At(13, 10).alpha, 1.0f);             // distance 3, inside the hard core
-    EXPECT_NEAR(stamp.At(16, 10).alpha, 0.8f, 1e-6f);          // distance 6: 1 - (6 - 5) / 5
-    EXPECT_NEAR(stamp.At(0, 10).alpha, 0.0f, 1e-6f);           // distance 10: the rim
-    EXPECT_EQ(stamp.At(0, 0).alpha, 0.0f);                     // outside
-    EXPECT_FLOAT_EQ(stamp.At(10, 10).green, 0.4f);             // filled with the colour
+    EXPECT_FLOAT_EQ(stamp.At(13, 10).alpha, 1.0f);     // distance 3, inside the hard core
+    EXPECT_NEAR(stamp.At(16, 10).alpha, 0.8f, 1e-6f);  // distance 6: 1 - (6 - 5) / 5
+    EXPECT_NEAR(stamp.At(0, 10).alpha, 0.0f, 1e-6f);   // distance 10: the rim
+    EXPECT_EQ(stamp.At(0, 0).alpha, 0.0f);             // outside
+    EXPECT_FLOAT_EQ(stamp.At(10, 10).green, 0.4f);     // filled with the colour
 }
 
 TEST(BrushStamp, RoundnessFlattensRowsAwayFromTheCentre) {
@@ -147,8 +147,8 @@ TEST(BrushTipTexture, HardTipHasFullAlphaUpToTheRadius) {
     TextureInfo t;
     CreateBrushTexture(Tip(8, 8), t);
     EXPECT_EQ(t.At(8, 8).alpha, 1.0f);
-    EXPECT_EQ(t.At(1, 8).alpha, 1.0f);   // distance 7
-    EXPECT_EQ(t.At(0, 0).alpha, 0.0f);   // distance 11.3
+    EXPECT_EQ(t.At(1, 8).alpha, 1.0f);  // distance 7
+    EXPECT_EQ(t.At(0, 0).alpha, 0.0f);  // distance 11.3
     EXPECT_FLOAT_EQ(t.At(1, 8).red, 0.9f);
     EXPECT_EQ(t.At(0, 0).red, 0.0f) << "outside keeps the cleared colour";
 }

@@ -13,11 +13,17 @@ struct OverCase {
     PF_PixelFloat expected;
 };
 
-// Pixels are alpha, red, green, blue. Expected values from premultiplied "over" turned back to straight colour.
+// Pixels are alpha, red, green, blue. Expected values from premultiplied "over" turned back to straight
+// colour.
 const OverCase kCases[] = {
     {"opaque bottom", {0.5f, 1, 0, 0}, 1, {1, 0, 0, 1}, 1, {1, 0.5f, 0, 0.5f}},
     {"half transparent bottom", {0.5f, 1, 0, 0}, 1, {0.5f, 0, 0, 1}, 1, {0.75f, 2 / 3.0f, 0, 1 / 3.0f}},
-    {"faint bottom keeps little weight", {0.5f, 1, 0, 0}, 1, {0.1f, 0, 1, 0}, 1, {0.55f, 0.5f / 0.55f, 0.05f / 0.55f, 0}},
+    {"faint bottom keeps little weight",
+     {0.5f, 1, 0, 0},
+     1,
+     {0.1f, 0, 1, 0},
+     1,
+     {0.55f, 0.5f / 0.55f, 0.05f / 0.55f, 0}},
     {"opacities scale alphas", {1, 0, 0, 1}, 0.5f, {1, 1, 1, 1}, 0.5f, {0.75f, 1 / 3.0f, 1 / 3.0f, 1}},
     {"empty bottom takes top", {0.4f, 0.2f, 0.3f, 0.4f}, 1, {0, 1, 1, 1}, 1, {0.4f, 0.2f, 0.3f, 0.4f}},
     {"nothing at all is zero", {0, 1, 1, 1}, 1, {0, 1, 1, 1}, 1, {0, 0, 0, 0}},

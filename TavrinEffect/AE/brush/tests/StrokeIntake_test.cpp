@@ -112,7 +112,7 @@ TEST(StrokeIntake, EndingTheStrokeDrainsHeldBackSamples) {
 }
 
 TEST(StrokeIntake, EraserFlipAfterTheTenthSampleStopsTheIntake) {
-    Intake in(RoundBrush(4));
+    Intake in(Smoothed());
     for (int k = 0; k < 12; ++k) {
         OX_PointerSampleData s = PenAt(10.0f + 5 * k, 50, 0.008 * k, 0.5f);
         s.eraser = k >= 3 && k < 10;  // flipped early: the stroke takes the new state
@@ -123,6 +123,11 @@ TEST(StrokeIntake, EraserFlipAfterTheTenthSampleStopsTheIntake) {
     EXPECT_TRUE(in.handler.EraserChanged());
     EXPECT_EQ(in.handler.Stroke().pointCount, 10);
     EXPECT_EQ(in.handler.Grabber().GetSampleCount(), 2) << "the rest stays unconsumed";
+    const std::size_t handed = in.renderData.samples.size();
+    in.handler.EndStroke();
+    EXPECT_EQ(in.renderData.samples.size(), 10u) << "the accepted samples are stamped at the end";
+    EXPECT_EQ(handed, 8u) << "smoothing held the last two back";
+    EXPECT_EQ(in.handler.Grabber().GetSampleCount(), 2);
 }
 
 TEST(StrokeIntake, MissingPenDataWaitsThenBackFillsOnlyThePenFields) {
@@ -174,7 +179,8 @@ TEST(StrokeIntake, CyclesOfAnySizeGiveTheSameStamps) {
         p.angleControl = angleControl;
         p.spacing = spacing;
         std::vector<OX_PointerSampleData> samples;
-        for (int k = 0; k < 40; ++k) samples.push_back(PenAt(20.0f + 4 * k, 100 + 30 * std::sin(k * 0.3f), 0.008 * k, 1));
+        for (int k = 0; k < 40; ++k)
+            samples.push_back(PenAt(20.0f + 4 * k, 100 + 30 * std::sin(k * 0.3f), 0.008 * k, 1));
         Painter whole(220, 200, p), cycles(220, 200, p);
         whole.Stroke(samples, 1000);
         cycles.Stroke(samples, 1);
@@ -221,7 +227,8 @@ TEST(StrokeIntake, DirectionBrushShowsWhileTheStrokeIsDrawn) {
     for (int k = 0; k < 40; ++k) in.Feed(PenAt(20.0f + 4 * k, 100, 0.008 * k, 1));
     const std::size_t live = in.stamps.size();
     EXPECT_GE(live, 5u) << "stamped while the pen moves, not only when it rests";
-    for (std::size_t k = 1; k < live; ++k) EXPECT_NEAR(in.stamps[k].x - in.stamps[k - 1].x, 20.0f, 1e-3f) << k;
+    for (std::size_t k = 1; k < live; ++k)
+        EXPECT_NEAR(in.stamps[k].x - in.stamps[k - 1].x, 20.0f, 1e-3f) << k;
     in.handler.EndStroke();
     for (std::size_t k = 1; k < in.stamps.size(); ++k)
         EXPECT_NEAR(in.stamps[k].x - in.stamps[k - 1].x, 20.0f, 1e-3f) << k;

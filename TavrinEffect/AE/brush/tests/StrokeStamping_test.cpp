@@ -85,7 +85,8 @@ TextureInfo PressureStroke(int workers) {
     p.opacityJitter = 20;
     Painter painter(64, 48, p, workers);
     painter.handler.SetRandomSeed(1234);
-    painter.Stroke(Painter::Samples({{8, 10, 0.1f}, {20, 14, 0.4f}, {34, 24, 0.9f}, {48, 32, 0.6f}, {56, 40, 0.3f}}));
+    painter.Stroke(
+        Painter::Samples({{8, 10, 0.1f}, {20, 14, 0.4f}, {34, 24, 0.9f}, {48, 32, 0.6f}, {56, 40, 0.3f}}));
     return std::move(painter.raster);
 }
 
@@ -97,14 +98,15 @@ void WriteGolden(const TextureInfo& image) {
     std::ofstream out(GoldenPath(), std::ios::binary);
     const std::int32_t size[2] = {image.Width(), image.Height()};
     out.write(reinterpret_cast<const char*>(size), sizeof size);
-    out.write(reinterpret_cast<const char*>(image.Row(0)), std::streamsize(sizeof(PF_PixelFloat)) * size[0] * size[1]);
+    out.write(reinterpret_cast<const char*>(image.Row(0)),
+              std::streamsize(sizeof(PF_PixelFloat)) * size[0] * size[1]);
 }
 
 bool ReadGolden(TextureInfo& image) {
     std::ifstream in(GoldenPath(), std::ios::binary);
     std::int32_t size[2] = {0, 0};
-    if (!in.read(reinterpret_cast<char*>(size), sizeof size) || size[0] <= 0 || size[1] <= 0 || size[0] > 4096 ||
-        size[1] > 4096)
+    if (!in.read(reinterpret_cast<char*>(size), sizeof size) || size[0] <= 0 || size[1] <= 0 ||
+        size[0] > 4096 || size[1] > 4096)
         return false;
     image.Create(size[0], size[1]);
     return bool(in.read(reinterpret_cast<char*>(image.Row(0)),
@@ -168,7 +170,8 @@ TEST(StrokeRaster, RotatedStampIsDrawnWholeWhenFlattenedAcrossItsTurn) {
 TEST(StrokeRaster, FlipsMirrorATextureBrush) {
     TextureInfo texture(16, 16);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) texture.At(x, y) = x < 8 ? PF_PixelFloat{1, 1, 0, 0} : PF_PixelFloat{1, 0, 0, 1};
+        for (int x = 0; x < 16; ++x)
+            texture.At(x, y) = x < 8 ? PF_PixelFloat{1, 1, 0, 0} : PF_PixelFloat{1, 0, 0, 1};
     for (int flip = 0; flip < 2; ++flip) {
         StrokeRasterizeBrushParams p = RoundBrush(8);
         p.flipX = flip;

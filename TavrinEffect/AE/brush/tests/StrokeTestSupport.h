@@ -63,7 +63,8 @@ struct Painter {
         for (int y = 0; y < raster.Height(); ++y)
             for (int x = 0; x < raster.Width(); ++x) {
                 const PF_PixelFloat& p = raster.At(x, y);
-                if (std::isnan(p.alpha) || std::isnan(p.red) || std::isnan(p.green) || std::isnan(p.blue)) return true;
+                if (std::isnan(p.alpha) || std::isnan(p.red) || std::isnan(p.green) || std::isnan(p.blue))
+                    return true;
             }
         return false;
     }

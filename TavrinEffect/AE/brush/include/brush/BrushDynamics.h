@@ -42,8 +42,8 @@ struct StampDynamics {
 bool ControlFactor(std::int32_t control, std::int32_t fadeRange, const OX_PointerSampleData& a,
                    const OX_PointerSampleData& b, std::int32_t stampCount, float velocityNorm, float& value);
 /// The angle that the angle control gives; the angle parameter when the control does not apply.
-float ControlAngle(const StrokeRasterizeBrushParams& p, const OX_PointerSampleData& a, const OX_PointerSampleData& b,
-                   std::int32_t stampCount, float velocityNorm);
+float ControlAngle(const StrokeRasterizeBrushParams& p, const OX_PointerSampleData& a,
+                   const OX_PointerSampleData& b, std::int32_t stampCount, float velocityNorm);
 
 /// The dynamics of sample a (b the sample after it) with draws from random in the order size, angle,
 /// opacity (each only when its jitter is positive).

@@ -67,7 +67,8 @@ void ApplyTint(PF_PixelFloat& pixel, const BrushColor& color, float amount, std:
 void ShiftColour(PF_PixelFloat& pixel, float hue, float saturation, float lightness);
 
 /// One row of a stamp: falloff, tint and colour shift over the stamp's own pixels.
-void RenderBrushAlphaAndTint(TextureInfo& stamp, int y, const BrushShape& shape, const ColourTreatment& colour);
+void RenderBrushAlphaAndTint(TextureInfo& stamp, int y, const BrushShape& shape,
+                             const ColourTreatment& colour);
 
 /// Maker of one brush stamp; remembers the settings it last rendered so an unchanged call is free.
 class TavrinRenderBrushInfo {
@@ -101,13 +102,13 @@ void GrabTextureFromBuffer(const OX_GenericImageBuffer& world, TextureInfo& text
 
 /// What a brush tip texture is made from: the brush values of a gallery preview or a cursor image.
 struct BrushTextureRequest {
-    std::int32_t kind = 1;                   ///< 1 parametric, 2 texture brush, 3 clone source
-    const TextureInfo* brush = nullptr;      ///< the texture brush's tip (kind 2); none draws the placeholder
+    std::int32_t kind = 1;               ///< 1 parametric, 2 texture brush, 3 clone source
+    const TextureInfo* brush = nullptr;  ///< the texture brush's tip (kind 2); none draws the placeholder
     BrushColor color;
-    BrushShape shape;                        ///< outer radius, hardness radius, roundness
-    float angle = 0;                         ///< degrees
-    ColourTreatment colour;                  ///< tint (with color as the tint colour) and colour shift
-    std::int32_t flipX = 0, flipY = 0;       ///< flip when above 0, together with a non-zero angle
+    BrushShape shape;                   ///< outer radius, hardness radius, roundness
+    float angle = 0;                    ///< degrees
+    ColourTreatment colour;             ///< tint (with color as the tint colour) and colour shift
+    std::int32_t flipX = 0, flipY = 0;  ///< flip when above 0, together with a non-zero angle
 };
 
 /// One row of the parametric tip: the brush colour inside the ellipse with the falloff of the shape.

@@ -103,7 +103,8 @@ class StrokeRasterizationHandler {
 
     // Set-up by the brush element (each takes the handler mutex).
     /// Copies the brush values and remakes the stamp (texture: a texture brush's tip, else parametric).
-    void SetBrushParameters(const StrokeRasterizeBrushParams& params, const TextureInfo* textureBrush = nullptr);
+    void SetBrushParameters(const StrokeRasterizeBrushParams& params,
+                            const TextureInfo* textureBrush = nullptr);
     /// The stroke raster (not owned); resets the conversion bounds and dirty flags.
     void SetBuffers(TextureInfo* raster);
     /// Opens a stroke into renderData (not owned) and starts taking samples.
@@ -114,7 +115,9 @@ class StrokeRasterizationHandler {
     void SetClock(Clock clock) { m_clock = std::move(clock); }
     void SetViewToLayer(ViewToLayer mapping, OX_PointF viewOffset = {});
     void SetHostWakeUp(std::function<void()> wakeUp) { m_hostWakeUp = std::move(wakeUp); }
-    void SetStampObserver(std::function<void(const StampPlacement&)> observer) { m_observer = std::move(observer); }
+    void SetStampObserver(std::function<void(const StampPlacement&)> observer) {
+        m_observer = std::move(observer);
+    }
     /// Starts the rasterization thread (once; it runs for the life of the handler).
     void LaunchThread();
 
@@ -150,9 +153,10 @@ class StrokeRasterizationHandler {
     void SetTangents(int from, int last);
     bool MustWaitForSuccessor(std::int32_t start, std::int32_t last, std::int32_t n) const;
     bool FilterFrom(std::int32_t start, std::int32_t n);
-    void StampSegment(std::int32_t i, std::int32_t n, std::int32_t last, bool lookAhead, DynamicsFactors& f);
+    void StampSegment(std::int32_t i, std::int32_t n, bool lookAhead, DynamicsFactors& f);
     bool SegmentRect(const Segment& seg, StrokeBounds& rect) const;
-    void WalkSegment(Segment& seg, const StampDynamics& da, const StampDynamics& db, const DynamicsFactors& f);
+    void WalkSegment(Segment& seg, const StampDynamics& da, const StampDynamics& db,
+                     const DynamicsFactors& f);
     void DrawStamp(OX_PointF p, const StampDynamics& v, const Segment& seg, const DynamicsFactors& f);
     OX_PointF Scatter(OX_PointF p, OX_PointF a, float q);
     void GrowBounds(const StrokeBounds& r);
@@ -191,6 +195,7 @@ class StrokeRasterizationHandler {
     BrushRandom m_random;
     /// Kept for the life of the handler: a stamping cycle runs every millisecond.
     OX_Multithread m_pool;
+    RowDriver m_poolRows;
     StrokeRasterizationThread m_thread;
 };
 

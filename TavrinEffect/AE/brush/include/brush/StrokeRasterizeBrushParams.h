@@ -97,6 +97,7 @@ struct StrokeToolValues {
 
 /// The stroke's brush record from the 44 brush values and the tool values. Kind and texture brush are
 /// written only with withKind (texture identifier only for the texture kind).
-StrokeRasterizeBrushParams MakeStrokeBrushParams(const tavrin::BrushBlock& brush, const StrokeToolValues& tool,
-                                                 bool withKind = false, std::int32_t brushKind = kBrushKindParametric,
+StrokeRasterizeBrushParams MakeStrokeBrushParams(const tavrin::BrushBlock& brush,
+                                                 const StrokeToolValues& tool, bool withKind = false,
+                                                 std::int32_t brushKind = kBrushKindParametric,
                                                  std::uint64_t textureBrushUID = 0);

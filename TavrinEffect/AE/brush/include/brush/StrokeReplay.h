@@ -11,7 +11,8 @@
 /// the pressure is above 0. False, with error set, on a line that does not hold four numbers.
 bool ParsePenRecording(std::string_view text, std::vector<OX_PointerSampleData>& samples, std::string& error);
 /// Reads a recording file; false with error set when it cannot be read or parsed.
-bool LoadPenRecording(const std::string& path, std::vector<OX_PointerSampleData>& samples, std::string& error);
+bool LoadPenRecording(const std::string& path, std::vector<OX_PointerSampleData>& samples,
+                      std::string& error);
 
 /// Feeds the samples to the handler's buffer perSample at a time, running one cycle each time with the clock
 /// at the newest sample's time, and ends the stroke into renderData. The handler must have its brush and

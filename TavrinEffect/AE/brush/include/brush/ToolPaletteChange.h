@@ -17,8 +17,8 @@ bool ToolPaletteNeedsPull(ToolPaletteState& state, bool resetChecked, std::uint6
 
 /// The pulled reply as the host side saw it.
 struct ToolPaletteReply {
-    bool namedBrush = false;           ///< the reply named a brush file
-    bool causedByToolChange = false;   ///< the monitor says a tool change caused the parameter change
+    bool namedBrush = false;          ///< the reply named a brush file
+    bool causedByToolChange = false;  ///< the monitor says a tool change caused the parameter change
     std::int32_t drawMode = 1;
     std::int32_t drawOperation = 1;
 };
@@ -30,4 +30,5 @@ struct ToolPaletteOutcome {
 };
 
 /// Second half: decides the outcome, clears the force flag and remembers the index.
-ToolPaletteOutcome FinishToolPaletteCheck(ToolPaletteState& state, std::uint64_t index, const ToolPaletteReply& reply);
+ToolPaletteOutcome FinishToolPaletteCheck(ToolPaletteState& state, std::uint64_t index,
+                                          const ToolPaletteReply& reply);
