@@ -175,8 +175,14 @@ void BM_StampSingleThread(benchmark::State& state) {
 void BM_StampPool(benchmark::State& state) {
     SingleStamp(state, true);
 }
-BENCHMARK(BM_StampSingleThread)->Arg(4)->Arg(30)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StampPool)->Arg(4)->Arg(30)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StampSingleThread)
+    ->Arg(4)
+    ->Arg(30)
+    ->Arg(500)
+    ->Arg(5000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StampPool)->Arg(4)->Arg(30)->Arg(500)->Arg(5000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void EmptyRow(void*, int, int, int) {}
 
@@ -192,8 +198,8 @@ void BM_PoolKept(benchmark::State& state) {
     OX_Multithread pool(true, true);
     for (auto _ : state) pool.SetTask(100, EmptyRow, nullptr);
 }
-BENCHMARK(BM_PoolMadePerPass)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PoolKept)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PoolMadePerPass)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PoolKept)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
