@@ -22,7 +22,7 @@ bool ParseLine(const std::string& line, double (&values)[4]) {
 }
 
 OX_PointerSampleData PenSample(const double (&v)[4]) {
-    OX_PointerSampleData s;
+    OX_PointerSampleData s{};
     s.time = v[0];
     s.x = float(v[1]);
     s.y = float(v[2]);

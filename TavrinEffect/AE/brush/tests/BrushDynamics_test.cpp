@@ -11,7 +11,7 @@ constexpr int kStamps = 5;        // with fade range 2: fade position 1.25
 constexpr double kTurn = 6.28318530718;
 
 OX_PointerSampleData PenAt(float x, float y) {
-    OX_PointerSampleData s;
+    OX_PointerSampleData s{};
     s.x = x;
     s.y = y;
     s.buttonDown = s.penValid = s.penFlag = true;

@@ -10,7 +10,7 @@
 namespace {
 
 OX_PointerSampleData At(float x, float y, double time, bool down = true) {
-    OX_PointerSampleData s;
+    OX_PointerSampleData s{};
     s.x = x;
     s.y = y;
     s.time = time;

@@ -42,7 +42,7 @@ struct Painter {
         std::vector<OX_PointerSampleData> samples;
         double t = 0;
         for (const PenPoint& p : points) {
-            OX_PointerSampleData s;
+            OX_PointerSampleData s{};
             s.time = t;
             t += 0.008;
             s.x = p.x;

@@ -1,29 +1,41 @@
-// One pointer sample as the pointer sampling thread writes it and the stroke engine consumes it.
 #pragma once
+// One pointer sample: written by the pointer sampling thread, read and rewritten by the stroke engine.
+
+#include <cstddef>
 
 #include "foundation/OXLD_Utilities.h"
-#include "foundation/OX_PointTemplate.h"
+#include "foundation/OX_Point.h"
 
-/// One timed pointer sample. The sampler fills time to penFlag; tangentsSet, tangentIn and tangentOut
-/// belong to the stroke engine's spline code. Kept at 64 bytes on every platform (the sample buffers
-/// hold 5000 of them).
-struct alignas(16) OX_PointerSampleData {
-    /// Wall-clock seconds with milliseconds (OX_GetSystemTimeAsSecondsWithMiliseconds).
-    OX_ClockSeconds time = 0;
-    /// Global screen position when sampled; the stroke engine rewrites it into layer coordinates.
-    float x = 0;
-    float y = 0;
-    bool buttonDown = false;
-    /// The pen state was in use; eraser, pressure, tilt and penFlag mean something only then.
-    bool penValid = false;
-    bool eraser = false;
-    float pressure = 0;
-    float tiltX = 0;
-    float tiltY = 0;
-    /// The pen state's valid byte; the dynamics use the pen only with penValid and penFlag both set.
-    bool penFlag = false;
-    bool tangentsSet = false;
-    OX_PointTemplate<float> tangentIn{};
-    OX_PointTemplate<float> tangentOut{};
+struct OX_PointerSampleData {
+    OX_ClockSeconds time;  // wall clock (OX_GetSystemTimeAsSecondsWithMiliseconds) when written
+    float x;               // global screen position; the consumer converts it to layer space in place
+    float y;
+    bool buttonDown;  // primary button held
+    bool penValid;    // the pen state was in use: eraser, pressure, tilt and penFlag mean something
+    bool eraser;
+    float pressure;  // 0..1
+    float tiltX;
+    float tiltY;
+    bool penFlag;      // the pen state's valid byte
+    bool tangentsSet;  // owned by the stroke engine's spline code
+    OX_PointTemplate<float> tangentIn;
+    OX_PointTemplate<float> tangentOut;
 };
-static_assert(sizeof(OX_PointerSampleData) == 64, "sample buffers hold 64-byte records");
+
+#ifdef _WIN32
+static_assert(sizeof(OX_PointerSampleData) == 56);
+static_assert(offsetof(OX_PointerSampleData, x) == 8);
+static_assert(offsetof(OX_PointerSampleData, buttonDown) == 16);
+static_assert(offsetof(OX_PointerSampleData, pressure) == 20);
+static_assert(offsetof(OX_PointerSampleData, penFlag) == 32);
+static_assert(offsetof(OX_PointerSampleData, tangentIn) == 36);
+static_assert(offsetof(OX_PointerSampleData, tangentOut) == 44);
+#else
+static_assert(sizeof(OX_PointerSampleData) == 64);
+static_assert(offsetof(OX_PointerSampleData, x) == 16);
+static_assert(offsetof(OX_PointerSampleData, buttonDown) == 24);
+static_assert(offsetof(OX_PointerSampleData, pressure) == 28);
+static_assert(offsetof(OX_PointerSampleData, penFlag) == 40);
+static_assert(offsetof(OX_PointerSampleData, tangentIn) == 44);
+static_assert(offsetof(OX_PointerSampleData, tangentOut) == 52);
+#endif
