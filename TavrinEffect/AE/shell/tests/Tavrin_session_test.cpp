@@ -159,4 +159,46 @@ TEST_F(SessionTest, CloseContextNeitherSweepsNorAssociates) {
     EXPECT_EQ(Header(instance).needsAssociation, 1);
 }
 
+// Flat data come from project files. Damaged ones give the instance a block in its initial state (or
+// are refused when not even the header is there); nothing is read outside the bytes (ASan checks).
+TEST_F(SessionTest, ResetupFromDamagedFlatData) {
+    aehost::EffectInstance& source = Apply(NewLayer());
+    Touch(source);
+    ASSERT_EQ(Call(*m_effect, PF_Cmd_GET_FLATTENED_SEQUENCE_DATA, &source), PF_Err_NONE);
+    const PF_HandleCallbacks& handles = m_host.Utils()->handles;
+    PF_Handle flat = m_call.out.sequence_data;
+    const auto* bytes = static_cast<const uint8_t*>(handles.host_lock_handle(flat));
+    const std::vector<uint8_t> good(bytes, bytes + handles.host_get_handle_size(flat));
+    handles.host_unlock_handle(flat);
+    handles.host_dispose_handle(flat);
+    auto with = [&](std::size_t offset, std::vector<uint8_t> patch) {
+        std::vector<uint8_t> damaged = good;
+        std::copy(patch.begin(), patch.end(), damaged.begin() + static_cast<std::ptrdiff_t>(offset));
+        return damaged;
+    };
+    struct Case {
+        const char* fault;
+        std::vector<uint8_t> bytes;
+        PF_Err expected;
+    };
+    const Case cases[] = {
+        {"shorter than a header", std::vector<uint8_t>(good.begin(), good.begin() + 100),
+         PF_Err_INTERNAL_STRUCT_DAMAGED},
+        {"huge brush count", with(1302, {0xFF, 0xFF, 0xFF, 0x7F}), PF_Err_NONE},
+        {"negative payload size", with(218, {0xF0, 0xFF, 0xFF, 0xFF}), PF_Err_NONE},
+        {"payload named by a stored pointer", with(222, {0}), PF_Err_NONE},
+        {"cut after the fixed part", std::vector<uint8_t>(good.begin(), good.begin() + 1300), PF_Err_NONE},
+    };
+    for (const Case& c : cases) {
+        aehost::EffectInstance* copy = nullptr;
+        ASSERT_EQ(aehost::AddInstance(m_host, *m_effect, *source.layer, &copy), PF_Err_NONE);
+        copy->sequenceData = handles.host_new_handle(c.bytes.size());
+        std::memcpy(handles.host_lock_handle(copy->sequenceData), c.bytes.data(), c.bytes.size());
+        handles.host_unlock_handle(copy->sequenceData);
+        EXPECT_EQ(Call(*m_effect, PF_Cmd_SEQUENCE_RESETUP, copy), c.expected) << c.fault;
+        if (c.expected == PF_Err_NONE) Touch(*copy);
+        EXPECT_EQ(aehost::RemoveEffect(m_host, *m_effect, *copy), PF_Err_NONE) << c.fault;
+    }
+}
+
 }  // namespace
