@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aehost/AeHost.h"
+#include "project_commands.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  about          print the effect's about text and the version it declares\n"
+    "%s"
     "\n"
     "options:\n"
     "  --plugin PATH  the effect plug-in to load (default: ../plugins/Daubrix.so beside this program)\n";
@@ -73,7 +75,7 @@ int About(const std::string& pluginPath) {
 }
 
 int Usage(std::FILE* out, int code) {
-    std::fputs(kUsage, out);
+    std::fprintf(out, kUsage, kProjectCommandsUsage);
     return code;
 }
 
@@ -85,6 +87,16 @@ int main(int argc, char** argv) {
     if (args.size() >= 2 && args[0] == "--plugin") {
         pluginPath = args[1];
         args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty()) return Usage(stderr, kExitUsage);
+    if (args[0] != "about" && args[0] != "--help" && args[0] != "--version") {
+        try {
+            const int status = RunProjectCommand(pluginPath.empty() ? DefaultPluginPath() : pluginPath, args);
+            return status < 0 ? Usage(stderr, kExitUsage) : status;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+            return kExitLoad;
+        }
     }
     if (args.size() != 1) return Usage(stderr, kExitUsage);
     if (args[0] == "--help") return Usage(stdout, kExitOk);

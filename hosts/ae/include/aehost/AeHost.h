@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "ae/AE_Effect.h"
+#include "aehost/AppSuites.h"
 #include "aehost/LoadedModule.h"
 #include "aehost/MemoryBroker.h"
+#include "aehost/ParamsSetup.h"
 #include "aehost/Project.h"
 #include "aehost/ProjectSuites.h"
 #include "aehost/SuiteRegistry.h"
@@ -41,6 +43,10 @@ class AeHost {
     ProjectSuites& ProjectApi() { return m_projectSuites; }
     SPBasicSuite* Basic() { return m_suites.Basic(); }
     PF_UtilCallbacks* Utils() { return &m_utils; }
+    AppSuites& App() { return m_appSuites; }
+    ParamsSetupHost& ParamsSetup() { return m_paramsSetup; }
+    /// The effect API version in_data reports (13.28 unless changed).
+    void SetSpecVersion(A_short major, A_short minor) { m_specVersion = {major, minor}; }
 
     /// Loads an effect plug-in (throws std::runtime_error when it cannot be loaded).
     EffectModule& LoadEffect(const std::string& path);
@@ -71,6 +77,9 @@ class AeHost {
     MemoryBroker m_memory;
     Project m_project;
     ProjectSuites m_projectSuites;
+    AppSuites m_appSuites;
+    ParamsSetupHost m_paramsSetup;
+    PF_SpecVersion m_specVersion{kSpecMajor, kSpecMinor};
     PF_ANSISuite1 m_ansi;
     PF_UtilCallbacks m_utils;
     A_long m_applicationId = PF_ApplId_AFTER_EFFECTS;
