@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -50,6 +51,18 @@ TEST(DaubrixHost, CommandLineTable) {
         const HostRun run = RunHost(c.args);
         EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
         EXPECT_NE(run.output.find(c.contains), std::string::npos) << c.args << "\n" << run.output;
+    }
+}
+
+TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
+    const std::filesystem::path out =
+        std::filesystem::path(DAUBRIX_BIN_DIR).parent_path() / "tests" / "ui_snapshot";
+    std::filesystem::remove_all(out);
+    const HostRun run = RunHost("ui-snapshot " + out.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* name : {"composition.png", "effect_controls.png"}) {
+        EXPECT_GT(std::filesystem::exists(out / name) ? std::filesystem::file_size(out / name) : 0u, 0u)
+            << name;
     }
 }
 

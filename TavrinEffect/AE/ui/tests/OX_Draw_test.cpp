@@ -176,7 +176,9 @@ TEST(PortBitmap, FillWithWorldClipsToTheBitmap) {
         const int cols = std::max(0, std::min(6 - std::max(-c.x, 0), 4 - std::max(c.x, 0)));
         const int rows = std::max(0, std::min(5 - std::max(-c.y, 0), 3 - std::max(c.y, 0)));
         EXPECT_EQ(written, cols * rows) << c.x << "," << c.y;
-        if (c.x == -2 && c.y == -1) EXPECT_EQ(bitmap.Pixels()[1], 255) << "green of the world's (2, 1)";
+        if (c.x == -2 && c.y == -1) {
+            EXPECT_EQ(bitmap.Pixels()[1], 255) << "green of the world's (2, 1)";
+        }
     }
 }
 

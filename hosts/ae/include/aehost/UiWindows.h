@@ -69,6 +69,23 @@ class UiHost {
     /// Fills the extra's context, callbacks and (for draws) the drawing window, then calls the effect with
     /// PF_Cmd_EVENT. The extra keeps what the effect answered.
     PF_Err Deliver(EffectModule& effect, EffectInstance* instance, UiWindow& window, PF_EventExtra& extra);
+    /// A click at the first point, as the host sends it: while the effect asks for drags (send_drag), one
+    /// drag per further point, the last one marked last_time. Stops at the first error.
+    PF_Err DeliverClick(EffectModule& effect, EffectInstance* instance, UiWindow& window,
+                        const std::vector<PF_Point>& points, PF_Modifiers modifiers = PF_Mod_NONE);
+    /// A key press at the window's pointer.
+    PF_Err DeliverKey(EffectModule& effect, EffectInstance* instance, UiWindow& window, A_long keyCode,
+                      PF_Modifiers modifiers = PF_Mod_NONE);
+    /// An adjust-cursor event at the point; the answered cursor is recorded.
+    PF_Err DeliverAdjustCursor(EffectModule& effect, EffectInstance* instance, UiWindow& window,
+                               PF_Point point);
+    /// Delivers an event of the type with nothing else set (new context, activate, draw, idle, ...).
+    PF_Err DeliverSimple(EffectModule& effect, EffectInstance* instance, UiWindow& window, PF_EventType type);
+    /// The host's event order for a window: new context, activate, draw.
+    PF_Err OpenContext(EffectModule& effect, EffectInstance* instance, UiWindow& window);
+    /// Deactivate, then close context.
+    PF_Err CloseContext(EffectModule& effect, EffectInstance* instance, UiWindow& window);
+
     /// Prepares an extra for the window without calling anything (for UI code driven in-process).
     PF_EventExtra MakeEvent(UiWindow& window, PF_EventType type);
     /// The window being drawn during a draw event (null outside).
