@@ -4,13 +4,14 @@
 daubrix_library(tavrin_ui_draw
   SOURCES
     src/draw/OX_Draw.cpp
+    src/draw/UIConverters.cpp
     src/draw/OXLD_GraphicPortBitmap.cpp
     src/draw/OXLD_UIPort.cpp
     src/draw/UIeventData.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/../shell/include
   LIBS tavrin_ui_tree daubrix_sdk foundation)
 
-foreach(unit OXLD_UIPort UIeventData OX_Draw)
+foreach(unit OXLD_UIPort UIeventData OX_Draw UIConverters)
   daubrix_test(ui_${unit}_test SOURCES tests/${unit}_test.cpp LIBS tavrin_ui_draw LABELS ui)
 endforeach()
 

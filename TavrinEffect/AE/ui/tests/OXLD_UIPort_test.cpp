@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "PortTestSupport.h"
 
@@ -174,6 +176,23 @@ TEST_F(PortTest, UnknownKindsAnswerNothing) {
         EXPECT_EQ(port.PortEventReceiver(), 0) << kind;
     }
     EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(PortTest, OfManyConcurrentEntriesExactlyOneWins) {
+    TestPort<> port(&m_log);
+    for (int round = 0; round < 50; ++round) {
+        std::atomic<int> winners{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                if (port.TryEnter()) ++winners;
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(winners.load(), 1);
+        EXPECT_TRUE(port.IsBusy());
+        port.Leave();
+    }
 }
 
 }  // namespace

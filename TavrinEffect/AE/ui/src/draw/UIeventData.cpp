@@ -7,6 +7,7 @@
 #include "ae/AE_EffectUISuites.h"
 #include "ui/OXLD_GraphicPortBitmap.h"
 #include "ui/OX_Draw.h"
+#include "ui/UIConverters.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ constexpr int kHighestSortedKeyCode = 52;
 constexpr int kSortedKeyBase = 1024;
 constexpr float kMinWindowScale = 0.001f;
 constexpr int kScaleProbeX = 100;
-
-constexpr PF_Fixed ToFixed(int value) {
-    return static_cast<PF_Fixed>(static_cast<std::uint32_t>(value) << 16);
-}
-std::int16_t FromFixed(PF_Fixed value) {
-    return static_cast<std::int16_t>(value >> 16);
-}
 
 bool IsPointerKind(int kind) {
     return kind == kUIEventMouseDown || kind == kUIEventMouseUp || kind == kUIEventMouseDrag;
@@ -61,46 +55,6 @@ int KindOfHostEvent(const PF_EventExtra& extra, bool& outsideRange) {
             outsideRange = true;
             return kUIEventNone;
     }
-}
-
-// Frame (window) point to source through the host, 16.16 fixed.
-PF_FixedPoint Convert(const UIeventData& data, OX_WindowPoint point,
-                      PF_Err (*PF_EventCallbacks::*step)(void*, PF_ContextH, PF_FixedPoint*)) {
-    PF_FixedPoint fixed{ToFixed(point.x), ToFixed(point.y)};
-    const PF_EventCallbacks* cb = data.extra != nullptr ? data.extra->cb : nullptr;
-    if (cb != nullptr && cb->*step != nullptr) (cb->*step)(cb->refcon, data.extra->contextH, &fixed);
-    return fixed;
-}
-
-PF_FixedPoint ConvertTimed(const UIeventData& data, PF_FixedPoint fixed,
-                           PF_Err (*PF_EventCallbacks::*step)(void*, PF_ContextH, A_long, A_long,
-                                                              PF_FixedPoint*)) {
-    const PF_EventCallbacks* cb = data.extra != nullptr ? data.extra->cb : nullptr;
-    if (cb != nullptr && cb->*step != nullptr && data.inData != nullptr) {
-        (cb->*step)(cb->refcon, data.extra->contextH, data.inData->current_time,
-                    static_cast<A_long>(data.inData->time_scale), &fixed);
-    }
-    return fixed;
-}
-
-OX_WindowPoint ToPoint(PF_FixedPoint fixed) {
-    return {FromFixed(fixed.x), FromFixed(fixed.y)};
-}
-
-OX_WindowPoint CompFrame2Layer(const UIeventData& data, OX_WindowPoint point) {
-    return ToPoint(ConvertTimed(data, Convert(data, point, &PF_EventCallbacks::frame_to_source),
-                                &PF_EventCallbacks::comp_to_layer));
-}
-OX_WindowPoint Layer2CompFrame(const UIeventData& data, OX_WindowPoint point) {
-    PF_FixedPoint fixed =
-        ConvertTimed(data, {ToFixed(point.x), ToFixed(point.y)}, &PF_EventCallbacks::layer_to_comp);
-    return ToPoint(Convert(data, ToPoint(fixed), &PF_EventCallbacks::source_to_frame));
-}
-OX_WindowPoint LayerFrame2Layer(const UIeventData& data, OX_WindowPoint point) {
-    return ToPoint(Convert(data, point, &PF_EventCallbacks::frame_to_source));
-}
-OX_WindowPoint Layer2LayerFrame(const UIeventData& data, OX_WindowPoint point) {
-    return ToPoint(Convert(data, point, &PF_EventCallbacks::source_to_frame));
 }
 
 OX_Rect FromDrawbot(const DRAWBOT_Rect32& r) {
@@ -149,7 +103,8 @@ void BeginDraw(UIeventData& data) {
 void ReadWindowGeometry(UIeventData& data) {
     data.windowScale = 1;
     if (data.windowType != kUIWindowComp && data.windowType != kUIWindowLayer) return;
-    const PF_FixedPoint probe = Convert(data, {kScaleProbeX, 0}, &PF_EventCallbacks::frame_to_source);
+    PF_FixedPoint probe{kScaleProbeX << 16, 0};
+    FrameToSourceFixed(data, probe);
     data.windowScale = std::max(kMinWindowScale, static_cast<float>(probe.x) / 65536.0f / kScaleProbeX);
     const PF_EventCallbacks* cb = data.extra->cb;
     if (cb == nullptr || cb->get_layer2comp_xform == nullptr || data.inData == nullptr) return;
