@@ -29,11 +29,11 @@ PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* inst
                         const std::string& outDir) {
     std::filesystem::create_directories(outDir);
     UiHost ui(host);
-    for (const WindowSpec& spec : kWindows) {
-        UiWindow& window = ui.OpenWindow(spec.type, spec.width, spec.height);
-        window.Clear(spec.grey, spec.grey, spec.grey);
+    for (const WindowSpec& view : kWindows) {
+        UiWindow& window = ui.OpenWindow(view.type, view.width, view.height);
+        window.Clear(view.grey, view.grey, view.grey);
         if (PF_Err err = ui.OpenContext(effect, instance, window)) return err;
-        const std::string path = (std::filesystem::path(outDir) / spec.file).string();
+        const std::string path = (std::filesystem::path(outDir) / view.file).string();
         if (!window.WritePng(path)) throw std::runtime_error("cannot write " + path);
         if (PF_Err err = ui.CloseContext(effect, instance, window)) return err;
     }
