@@ -8,6 +8,8 @@
 #include "FakeDrawbot.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "macos/Cursor.h"
+#include "macos/Keys.h"
+#include "ui/UIKeys.h"
 #include "ui/UIeventData.h"
 
 namespace {
@@ -121,6 +123,34 @@ TEST(CursorHandler, SetCompareHideShow) {
     handler.Show();
     EXPECT_EQ(macos::CursorHideLevel(), 0);
     EXPECT_FALSE(handler.IsHidden());
+}
+
+TEST(KeyMap, SpaceBarAndKeysFollowTheSystemKeyMap) {
+    EXPECT_FALSE(OX_GetSpaceBarState());
+    macos::KeyMapSet(macos::kVirtualKeySpace, true);
+    EXPECT_TRUE(OX_GetSpaceBarState());
+    EXPECT_TRUE(isPressed(macos::kVirtualKeySpace));
+    macos::KeyMapSet(macos::kVirtualKeySpace, false);
+    EXPECT_FALSE(GetCurrentKeyState(macos::kVirtualKeySpace));
+    EXPECT_FALSE(GetCurrentKeyState(-1));
+    EXPECT_FALSE(GetCurrentKeyState(macos::kVirtualKeyCount));
+}
+
+TEST_F(ImagesTest, HostPixelsBecomePortPixels) {
+    m_data.supplier = reinterpret_cast<DRAWBOT_SupplierRef>(1);
+    AEGP_SuiteHandler suites(m_fake.Basic());
+    m_data.supplierSuite = &suites.Get<DRAWBOT_SupplierSuite1>();
+    const std::uint8_t host[8] = {255, 10, 20, 30, 128, 40, 50, 60};
+    {
+        OXLD_GraphicPortBitmap bitmap;
+        bitmap.CopyMemToNewBitmap(m_data, 2, 1, host);
+        ASSERT_NE(bitmap.Pixels(), nullptr);
+        const std::uint8_t* p = bitmap.Pixels();
+        EXPECT_EQ((std::vector<int>(p, p + 8)), (std::vector<int>{30, 20, 10, 255, 60, 50, 40, 128}));
+        ASSERT_EQ(m_fake.ops.size(), 1u);
+        EXPECT_EQ(m_fake.ops[0].c, static_cast<float>(kDRAWBOT_PixelLayout_32BGR_Straight));
+    }
+    EXPECT_EQ(m_fake.handlesAlive, 0);
 }
 
 }  // namespace

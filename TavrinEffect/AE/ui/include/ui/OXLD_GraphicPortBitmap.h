@@ -21,6 +21,9 @@ class OXLD_GraphicPortBitmap {
 
     /// Allocates and locks width × height × 4 bytes; returns the pixels (null on failure).
     std::uint8_t* CreateMemOnly(UIeventData& data, int width, int height);
+    /// Copies width × height host-order pixels (alpha, red, green, blue) into new memory in port order and
+    /// makes the DRAWBOT image of them (straight colour, as host worlds hold it).
+    void CopyMemToNewBitmap(UIeventData& data, int width, int height, const std::uint8_t* hostPixels);
     /// Makes the DRAWBOT image over the bitmap's own memory. `premultiplied` says what the pixels hold.
     void CreateObjectWithExistingMem(UIeventData& data, bool premultiplied = false);
     /// Releases the DRAWBOT image; the pixel memory stays.

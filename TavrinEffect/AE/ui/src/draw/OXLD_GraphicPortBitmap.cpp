@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ui/UIeventData.h"
 
@@ -67,6 +68,15 @@ std::uint8_t* OXLD_GraphicPortBitmap::CreateMemOnly(UIeventData& data, int width
     return m_pixels;
 }
 
+void OXLD_GraphicPortBitmap::CopyMemToNewBitmap(UIeventData& data, int width, int height,
+                                                const std::uint8_t* hostPixels) {
+    if (hostPixels == nullptr) return;
+    std::uint8_t* pixels = CreateMemOnly(data, width, height);
+    if (pixels == nullptr) return;
+    ReverseToPortOrder(hostPixels, pixels, static_cast<std::size_t>(m_width) * m_height);
+    CreateObjectWithExistingMem(data);
+}
+
 void OXLD_GraphicPortBitmap::CreateObjectWithExistingMem(UIeventData& data, bool premultiplied) {
     if (m_pixels == nullptr || data.supplier == nullptr || data.supplierSuite == nullptr) return;
     ReleaseObjectAndRetainMem(data);
@@ -108,15 +118,16 @@ void OXLD_GraphicPortBitmap::FillWithWorld(const PF_LayerDef& world, int x, int 
 
 OXLD_GraphicPortBitmap* CreatePortImageFromColor(UIeventData& data, const OX_RGBA& colour, int width,
                                                  int height) {
+    if (width <= 0 || height <= 0) return nullptr;
     auto bitmap = std::make_unique<OXLD_GraphicPortBitmap>();
-    std::uint8_t* pixels = bitmap->CreateMemOnly(data, width, height);
-    if (pixels == nullptr) return nullptr;
     const auto trunc255 = [](float c) {
         return static_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f);
     };
     const std::uint8_t host[4] = {trunc255(colour.alpha), trunc255(colour.red), trunc255(colour.green),
                                   trunc255(colour.blue)};
-    for (int i = 0; i < width * height; ++i) ReverseToPortOrder(host, pixels + 4 * i, 1);
-    bitmap->CreateObjectWithExistingMem(data);
+    std::vector<std::uint8_t> hostPixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < hostPixels.size(); i += 4) std::memcpy(&hostPixels[i], host, 4);
+    bitmap->CopyMemToNewBitmap(data, width, height, hostPixels.data());
+    if (bitmap->Pixels() == nullptr) return nullptr;
     return bitmap.release();
 }
