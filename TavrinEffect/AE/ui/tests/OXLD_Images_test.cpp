@@ -9,6 +9,7 @@
 #include "ae/AEGP_SuiteHandler.h"
 #include "macos/Cursor.h"
 #include "macos/Keys.h"
+#include "ui/MacPlatformInput.h"
 #include "ui/UIKeys.h"
 #include "ui/UIeventData.h"
 
@@ -151,6 +152,21 @@ TEST_F(ImagesTest, HostPixelsBecomePortPixels) {
         EXPECT_EQ(m_fake.ops[0].c, static_cast<float>(kDRAWBOT_PixelLayout_32BGR_Straight));
     }
     EXPECT_EQ(m_fake.handlesAlive, 0);
+}
+
+TEST(MacInput, SystemStateBecomesHostModifiersButtonsAndSpace) {
+    macos::PointerStandIn pointer;
+    MacPlatformInput input(pointer);
+    pointer.SetModifierFlags(macos::kCommandKeyFlag | macos::kShiftKeyFlag);
+    pointer.SetPressedMouseButtons(macos::kSecondaryButtonBit | (1u << 7));
+    EXPECT_EQ(input.ModifierWord(), PF_Mod_CMD_CTRL_KEY | PF_Mod_SHIFT_KEY);
+    EXPECT_EQ(input.ButtonMask(), 2);
+    const UIModifiers m = SortModifiersPlatform(&input);
+    EXPECT_TRUE(m.controlKey) << "the system path puts Command in the second byte";
+    EXPECT_TRUE(m.shift);
+    macos::KeyMapSet(macos::kVirtualKeySpace, true);
+    EXPECT_TRUE(SortModifiersPlatform(&input).spaceBar);
+    macos::KeyMapSet(macos::kVirtualKeySpace, false);
 }
 
 }  // namespace
