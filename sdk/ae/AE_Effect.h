@@ -1,6 +1,7 @@
 // The effect API: selectors, the records handed to EntryPointFunc, worlds, parameters and extras.
 #pragma once
 
+#include "ae/AE_EffectUI.h"
 #include "ae/AE_Errors.h"
 #include "ae/SPBasic.h"
 
@@ -218,12 +219,6 @@ struct PF_PixelFloat {
 static_assert(sizeof(PF_Pixel) == 4 && sizeof(PF_Pixel16) == 8 && sizeof(PF_PixelFloat) == 16);
 static_assert(offsetof(PF_PixelFloat, alpha) == 0 && offsetof(PF_PixelFloat, blue) == 12);
 
-/// The host's 3x3 double matrix: row-major, row vectors multiplied on the left, translation in row 2.
-struct PF_FloatMatrix {
-    A_FpLong mat[3][3];
-};
-static_assert(sizeof(PF_FloatMatrix) == 72);
-
 /// A pixel world: rows of pixels owned by the host. Depth follows from world_flags.
 struct PF_LayerDef {
     void* data;
@@ -407,7 +402,6 @@ struct PF_Context {
     A_long reserved_flt;
     void* reserved_drawref;
 };
-using PF_ContextH = PF_Context**;
 
 struct PF_EffectWindowInfo {
     PF_ParamIndex index;
@@ -421,9 +415,9 @@ struct PF_EffectWindowInfo {
 struct PF_EventExtra {
     PF_ContextH contextH;
     PF_EventType e_type;
-    unsigned char u[64];
+    PF_EventUnion u;
     PF_EffectWindowInfo effect_win;
-    void* cb;
+    PF_EventCallbacks* cb;
     A_long evt_in_flags;
     A_long evt_out_flags;
 };

@@ -78,4 +78,16 @@ TEST(DaubrixHost, ProjectSurvivesSaveReopenDuplicateAndRemove) {
     EXPECT_NE(missing.output.find("not a project file"), std::string::npos) << missing.output;
 }
 
+TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
+    const std::filesystem::path out =
+        std::filesystem::path(DAUBRIX_BIN_DIR).parent_path() / "tests" / "ui_snapshot";
+    std::filesystem::remove_all(out);
+    const HostRun run = RunHost("ui-snapshot " + out.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* name : {"composition.png", "effect_controls.png"}) {
+        EXPECT_GT(std::filesystem::exists(out / name) ? std::filesystem::file_size(out / name) : 0u, 0u)
+            << name;
+    }
+}
+
 }  // namespace
