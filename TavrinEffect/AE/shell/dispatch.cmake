@@ -12,6 +12,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinArbHandlers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_about.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_global_setup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_tool_icons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_global_setdown.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_params_setup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_user_changed_param.cpp
@@ -28,6 +29,9 @@ daubrix_library(daubrix_shell
 daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp
   LIBS daubrix_shell)
+if(NOT DAUBRIX_WINDOWS)
+  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images)
+endif()
 
 if(DAUBRIX_WINDOWS)
   # Under wine: the DLL loaded as the host loads it.
@@ -38,7 +42,7 @@ else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
   foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup)
     daubrix_test(shell_${unit}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
-      LIBS daubrix_shell aehost_testing LABELS shell)
+      LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
     add_dependencies(shell_${unit}_test Daubrix)
   endforeach()
 endif()

@@ -9,6 +9,7 @@
 #include "foundation/TLog.h"
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinPluginPaths.h"
+#include "shell/Tavrin_tool_icons.h"
 #include "shell/Tavrin_commands.h"
 #include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_version.h"
@@ -82,7 +83,8 @@ PF_Err FillGlobalData(PF_InData* in_data, my_global_data& data) {
     if (PF_Err err = RegisterWithHost(in_data, data)) return err;
     ApplyPreferences(data);
     LogLine(kLogLoadingResources);
-    // The icons and the graphics layer load here once the user-interface images exist.
+    LoadToolIcons(data);
+    // The graphics layer (pen-input client) connects here once it is built into the effect.
     LogLine(kLogGfxSetup);
     LoadKeyboardShortcuts(data);
     return PF_Err_NONE;

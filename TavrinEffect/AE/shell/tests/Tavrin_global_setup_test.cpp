@@ -10,6 +10,10 @@
 #include "ShellTestFiles.h"
 #include "shell/TavrinGlobalData.h"
 #include "shell/Tavrin_session_queries.h"
+#include "shell/TavrinToolIcons.h"
+#include "ui/OXLD_Images.h"
+
+#include <lodepng.h>
 
 namespace {
 
@@ -70,6 +74,27 @@ TEST_F(GlobalSetupTest, PreferencesShortcutsAndLogAreReadFromThePluginFolder) {
         EXPECT_EQ(data.shortcuts.Entries()[0].key, 'q');
     });
     EXPECT_TRUE(std::filesystem::exists(m_folder / "DaubrixLog.txt"));
+}
+
+// The icons come from the bundle's Resources folder beside the plug-in: a readable PNG gives its image,
+// a damaged or missing file an empty one in its slot, and global setup goes on either way.
+TEST_F(GlobalSetupTest, ToolIconsLoadFromTheResourcesFolderAndMissingOnesStayEmpty) {
+    std::vector<unsigned char> png;
+    const std::vector<unsigned char> pixels(3 * 2 * 4, 200);
+    ASSERT_EQ(lodepng::encode(png, pixels, 3, 2), 0u);
+    const std::string resources = "Daubrix.plugin/Contents/Resources/";
+    WriteFile(resources + std::string(kToolIconFiles[0]), std::string(png.begin(), png.end()));
+    WriteFile(resources + std::string(kToolIconFiles[1]), "not a png");
+    aehost::EffectModule& effect = LoadFromFolder();
+    WithGlobalData(effect, [&](const my_global_data& data) {
+        ASSERT_NE(data.toolIcons[0].get(), nullptr);
+        EXPECT_EQ(data.toolIcons[0]->Width(), 3);
+        EXPECT_EQ(data.toolIcons[0]->Height(), 2);
+        for (int i = 1; i < kToolIconCount; ++i) {
+            ASSERT_NE(data.toolIcons[i].get(), nullptr) << i;
+            EXPECT_EQ(data.toolIcons[i]->Width(), 0) << kToolIconFiles[i];
+        }
+    });
 }
 
 // The host never receives the handle, so global setup frees everything it made.
