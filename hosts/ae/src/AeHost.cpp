@@ -73,6 +73,7 @@ PF_Err GetPlatformData(PF_ProgPtr, PF_PlatDataID which, void* data) {
 AeHost::AeHost()
     : m_memory([this](const std::string& text) { Alert(text); }),
       m_projectSuites(m_project, m_suites),
+      m_general(m_suites, m_memory, [this](const std::string& text) { Alert(text); }),
       m_ansi{},
       m_utils{} {
     m_ansi.sprintf = HostSprintf;
@@ -87,6 +88,7 @@ AeHost::AeHost()
 
 // Plug-ins go first, while the memory and suites they may still release exist.
 AeHost::~AeHost() {
+    m_general.Shutdown();
     m_effects.clear();
     m_modules.clear();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ae/AE_Effect.h"
+#include "aehost/GeneralPlugins.h"
 #include "aehost/LoadedModule.h"
 #include "aehost/MemoryBroker.h"
 #include "aehost/Project.h"
@@ -41,6 +42,8 @@ class AeHost {
     ProjectSuites& ProjectApi() { return m_projectSuites; }
     SPBasicSuite* Basic() { return m_suites.Basic(); }
     PF_UtilCallbacks* Utils() { return &m_utils; }
+    /// General plug-ins (the monitor, the import plug-ins), their hooks and the script engine.
+    GeneralPlugins& General() { return m_general; }
 
     /// Loads an effect plug-in (throws std::runtime_error when it cannot be loaded).
     EffectModule& LoadEffect(const std::string& path);
@@ -71,6 +74,7 @@ class AeHost {
     MemoryBroker m_memory;
     Project m_project;
     ProjectSuites m_projectSuites;
+    GeneralPlugins m_general;
     PF_ANSISuite1 m_ansi;
     PF_UtilCallbacks m_utils;
     A_long m_applicationId = PF_ApplId_AFTER_EFFECTS;
