@@ -162,7 +162,7 @@ void ServeColorPickerScript(TavrinMonitorState& m) {
     if (!m.runScriptColorPicker.exchange(false)) return;
     char script[kTavrinColorPickerScriptSize];
     {
-        std::lock_guard<std::mutex> lock(m.scriptMutex);
+        std::lock_guard<std::mutex> lock(m.requestMutex);
         std::memcpy(script, m.scriptColorPicker, sizeof script);
     }
     AEGP_SuiteHandler suites(m.sP);
@@ -174,7 +174,7 @@ void ServeQueuedScript(TavrinMonitorState& m) {
     char* result = nullptr;
     bool* finished = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m.scriptMutex);
+        std::lock_guard<std::mutex> lock(m.requestMutex);
         if (!m.runScript.exchange(false)) return;
         std::memcpy(script, m.scriptTarget, sizeof script);
         result = m.scriptResultTarget;

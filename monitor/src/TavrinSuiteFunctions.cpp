@@ -38,7 +38,7 @@ PF_Err RequestItemBufferGrab(RequestItemBufferGrabInfo& request) {
     return Guarded([&] {
         TavrinMonitorState& m = TavrinMonitor();
         {
-            std::lock_guard<std::mutex> lock(m.scriptMutex);
+            std::lock_guard<std::mutex> lock(m.requestMutex);
             m.itemBufferGrabInfo.request = request;
         }
         m.itemBufferGrabInfo.requested = true;
@@ -188,7 +188,7 @@ PF_Err RunScriptOnIdle(const char* script, char* result, bool* finished, bool wa
     return Guarded([&] {
         TavrinMonitorState& m = TavrinMonitor();
         {
-            std::lock_guard<std::mutex> lock(m.scriptMutex);
+            std::lock_guard<std::mutex> lock(m.requestMutex);
             if (!CopyScript(m.scriptTarget, sizeof m.scriptTarget, script)) return;
             m.scriptResultTarget = result;
             m.scriptFinished = finished;
@@ -222,7 +222,7 @@ PF_Err IsScriptingReady(bool& ready) {
 PF_Err CallPaletteColorPickerOnIdle(const char* script) {
     return Guarded([&] {
         TavrinMonitorState& m = TavrinMonitor();
-        std::lock_guard<std::mutex> lock(m.scriptMutex);
+        std::lock_guard<std::mutex> lock(m.requestMutex);
         if (CopyScript(m.scriptColorPicker, sizeof m.scriptColorPicker, script)) m.runScriptColorPicker = true;
     });
 }

@@ -151,9 +151,9 @@ void TavrinEntityData::AllocateStorage(int32_t dataSize) {
     m_bufferSize = dataSize + 8;
     // Bytes past the old payload are cleared: host memory comes uninitialised, and whatever the writer
     // leaves untouched (the spare bytes at the end) would otherwise reach the file.
-    const size_t kept = m_previousBuffer != nullptr && oldSize > 0 ? size_t(std::min(m_bufferSize, oldSize)) : 0;
+    const size_t kept = m_previousBuffer != nullptr && oldSize > 0 ? size_t(std::min(m_bufferSize.load(), oldSize)) : 0;
     if (kept > 0) std::memcpy(m_buffer, m_previousBuffer, kept);
-    std::memset(m_buffer + kept, 0, size_t(m_bufferSize) - kept);
+    std::memset(m_buffer.load() + kept, 0, size_t(m_bufferSize) - kept);
     WriteInt32(m_buffer, 0);
 }
 

@@ -124,8 +124,9 @@ class TavrinEntityData {
     void StoreLocked();
 
     tavrin::TavrinEntityTypes m_kind;
-    uint8_t* m_buffer = nullptr;
-    int32_t m_bufferSize = 0;
+    // Atomic: a lookup on one thread may read the entity back while a reader on another polls the buffer.
+    std::atomic<uint8_t*> m_buffer{nullptr};
+    std::atomic<int32_t> m_bufferSize{0};
     OXLD_CrossMem m_bufferBlock{};
     uint8_t* m_previousBuffer = nullptr;
     OXLD_CrossMem m_previousBlock{};

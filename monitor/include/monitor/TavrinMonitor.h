@@ -52,8 +52,9 @@ struct TavrinMonitorState {
     std::atomic<bool> runScript{false};
     char scriptColorPicker[kTavrinColorPickerScriptSize] = {};
     std::atomic<bool> runScriptColorPicker{false};
-    // Guards the two script buffers: callers on any thread copy in while the idle hook copies out.
-    std::mutex scriptMutex;
+    // Guards the request records (the two script buffers, the grab request): callers on any thread copy
+    // in while the idle hook copies out.
+    std::mutex requestMutex;
 
     std::atomic<bool> undone{false};
     std::atomic<bool> flagFramesOnFlatten{true};
