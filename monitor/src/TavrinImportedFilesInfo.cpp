@@ -8,7 +8,8 @@ constexpr int32_t kRescanQueuedFiles = 24;
 }  // namespace
 
 bool RescanDue(int64_t nowSeconds, int64_t lastAdditionSeconds, bool updated, int32_t queuedCount) {
-    return (nowSeconds - lastAdditionSeconds > kRescanQuietSeconds && !updated) || queuedCount > kRescanQueuedFiles;
+    return (nowSeconds - lastAdditionSeconds > kRescanQuietSeconds && !updated) ||
+           queuedCount > kRescanQueuedFiles;
 }
 
 void TavrinImportedFilesInfo::AddToQueue(TavrinEntityData* entity, int64_t nowSeconds) {

@@ -23,7 +23,8 @@ constexpr A_long kFirstSaveHookMinor = 9;
 // The monitor's target buffers for dialogs and script results hold at most this much.
 constexpr int kFolderTargetSize = 1024;
 
-constexpr char kBrushPathScriptHead[] = "app.preferences.savePrefAsString(\"Daubrix\", \"Universal Brush Path\", \"";
+constexpr char kBrushPathScriptHead[] =
+    "app.preferences.savePrefAsString(\"Daubrix\", \"Universal Brush Path\", \"";
 constexpr char kBrushPathScriptTail[] = "\");";
 
 PF_Err RegisterSharedSuite(SPBasicSuite* basic) {
@@ -47,11 +48,13 @@ PF_Err RegisterHooks(TavrinMonitorState& m) {
     const AEGP_CommandSuite1& command = suites.Get<AEGP_CommandSuite1>();
     PF_Err err = reg.AEGP_RegisterIdleHook(m.S_my_id, IdleHook, nullptr);
     if (!err) err = reg.AEGP_RegisterDeathHook(m.S_my_id, DeathHook, nullptr);
-    if (!err) err = reg.AEGP_RegisterCommandHook(m.S_my_id, AEGP_HP_BeforeAE, kHostUndoCommand, CommandHook, nullptr);
+    if (!err)
+        err =
+            reg.AEGP_RegisterCommandHook(m.S_my_id, AEGP_HP_BeforeAE, kHostUndoCommand, CommandHook, nullptr);
     if (!err) err = command.AEGP_GetUniqueCommand(&m.toolPaletteChangeCommand);
     if (!err)
-        err = command.AEGP_InsertMenuCommand(m.toolPaletteChangeCommand, kPaletteCommandName, kPaletteCommandMenu,
-                                             AEGP_MENU_INSERT_AT_BOTTOM);
+        err = command.AEGP_InsertMenuCommand(m.toolPaletteChangeCommand, kPaletteCommandName,
+                                             kPaletteCommandMenu, AEGP_MENU_INSERT_AT_BOTTOM);
     if (!err)
         err = reg.AEGP_RegisterCommandHook(m.S_my_id, AEGP_HP_BeforeAE, m.toolPaletteChangeCommand,
                                            PaletteChangeHook, nullptr);
@@ -64,7 +67,8 @@ PF_Err RegisterSaveHook(TavrinMonitorState& m, A_long major, A_long minor) {
     m.flagFramesOnFlatten = true;
     if (major == kNoSaveHookMajor && minor < kFirstSaveHookMinor) return PF_Err_NONE;
     const void* suite = nullptr;
-    if (SPErr err = m.sP->AcquireSuite(AEGP_SaveHookSuite1::kName, AEGP_SaveHookSuite1::kVersion, &suite)) return err;
+    if (SPErr err = m.sP->AcquireSuite(AEGP_SaveHookSuite1::kName, AEGP_SaveHookSuite1::kVersion, &suite))
+        return err;
     if (suite != nullptr) {
         static_cast<const AEGP_SaveHookSuite1*>(suite)->AEGP_RegisterSaveHook(m.S_my_id, SaveHook, nullptr);
         m.flagFramesOnFlatten = false;

@@ -109,7 +109,8 @@ PF_Err DeleteOthersFromStore(void* store, void* entity) {
 
 PF_Err AddItemToStore(void* entity) {
     return Guarded([&] {
-        if (entity != nullptr && AsEntity(entity)->owner != nullptr) AsEntity(entity)->owner->_Add(AsEntity(entity));
+        if (entity != nullptr && AsEntity(entity)->owner != nullptr)
+            AsEntity(entity)->owner->_Add(AsEntity(entity));
     });
 }
 
@@ -150,7 +151,8 @@ PF_Err ReportFileImported(const char* path) {
         const std::string_view text(path);
         const size_t dot = text.rfind('.');
         if (dot == std::string_view::npos) return;
-        const std::optional<tavrin::TavrinEntityTypes> kind = tavrin::EntityKindFromExtension(text.substr(dot));
+        const std::optional<tavrin::TavrinEntityTypes> kind =
+            tavrin::EntityKindFromExtension(text.substr(dot));
         if (!kind) return;
         if (TavrinEntityStore* store = StoreOfKind(*kind)) store->ReportFileImported(path);
     });
@@ -223,7 +225,8 @@ PF_Err CallPaletteColorPickerOnIdle(const char* script) {
     return Guarded([&] {
         TavrinMonitorState& m = TavrinMonitor();
         std::lock_guard<std::mutex> lock(m.requestMutex);
-        if (CopyScript(m.scriptColorPicker, sizeof m.scriptColorPicker, script)) m.runScriptColorPicker = true;
+        if (CopyScript(m.scriptColorPicker, sizeof m.scriptColorPicker, script))
+            m.runScriptColorPicker = true;
     });
 }
 

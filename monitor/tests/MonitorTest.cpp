@@ -28,7 +28,8 @@ void MonitorTest::FetchStores() {
     TavrinSuiteHandler suite(m_host.Basic());
     ASSERT_TRUE(suite.Held());
     void* stores[4] = {};
-    ASSERT_EQ(suite.Suite()->GetFacilitiesPointers(&stores[0], &stores[1], &stores[2], &stores[3]), PF_Err_NONE);
+    ASSERT_EQ(suite.Suite()->GetFacilitiesPointers(&stores[0], &stores[1], &stores[2], &stores[3]),
+              PF_Err_NONE);
     m_frame = static_cast<TavrinEntityStore*>(stores[0]);
     m_fill = static_cast<TavrinEntityStore*>(stores[1]);
     m_glimmet = static_cast<TavrinEntityStore*>(stores[2]);

@@ -168,9 +168,12 @@ struct KindRow {
 
 TEST_F(EntityTest, EveryKindRoundTripsThroughItsDataFile) {
     const KindRow rows[] = {
-        {"frame paint, 3 samples", 1, GoldenFramePayload(3)}, {"frame paint, no samples", 1, GoldenFramePayload(0)},
-        {"fill, 2 samples", 2, GoldenFillPayload(2)},         {"fill, no samples", 2, GoldenFillPayload(0)},
-        {"glimmet, 4 samples", 3, GoldenGlimmetPayload(4)},   {"glimmet, no samples", 3, GoldenGlimmetPayload(0)},
+        {"frame paint, 3 samples", 1, GoldenFramePayload(3)},
+        {"frame paint, no samples", 1, GoldenFramePayload(0)},
+        {"fill, 2 samples", 2, GoldenFillPayload(2)},
+        {"fill, no samples", 2, GoldenFillPayload(0)},
+        {"glimmet, 4 samples", 3, GoldenGlimmetPayload(4)},
+        {"glimmet, no samples", 3, GoldenGlimmetPayload(0)},
         {"brush 3 x 3", 4, GoldenBrushPayload(3)},
     };
     for (const KindRow& row : rows) {
@@ -242,7 +245,8 @@ TEST_F(EntityTest, DamagedFilesReadAsMissingAndAreNotListed) {
         {"stream cut by one byte", 1, Cut(ZlibFile(GoldenFramePayload(3)), 1)},
         {"more samples than payload", 1, FrameWithCount(9, 2)},
         {"negative sample count", 1, FrameWithCount(-3, 0)},
-        {"negative glimmet count", 3, [] {
+        {"negative glimmet count", 3,
+         [] {
              Bytes p = GoldenGlimmetPayload(0);
              PutInt32(p, 8, -1);
              return ZlibFile(p);
@@ -284,7 +288,8 @@ class WriteFailureTest : public EntityTest {
 };
 
 constexpr char kMissingFolderText[] =
-    "Daubrix could not write to disk, probably because the frame location folder does not exist. Please check "
+    "Daubrix could not write to disk, probably because the frame location folder does not exist. Please "
+    "check "
     "the permissions and available disk space.";
 constexpr char kNotWrittenText[] =
     "Daubrix could not write to disk, probably because the frame location folder is not writeable or disk is "
@@ -379,7 +384,8 @@ TEST_F(EntityTest, UsageNoticesPurgeTheUnusedFromTheOldestEnd) {
         for (int i = 0; i < 3; ++i) entities.push_back(Make(1, GoldenFramePayload(i + 1)));
         for (int i : row.inUse) entities[i]->useCount = 1;
         for (TavrinEntityData* entity : entities) m_frame->NotifyOfUsage(entity);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(entities[i]->Buffer() == nullptr, row.purgedAfterC[i]) << "entity " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(entities[i]->Buffer() == nullptr, row.purgedAfterC[i]) << "entity " << i;
         for (int i = 0; i < 3; ++i) {
             if (entities[i]->Buffer() == nullptr) {
                 EXPECT_EQ(entities[i]->stored, 1) << "written before it left memory";
@@ -395,7 +401,8 @@ TEST_F(EntityTest, ASingleEntityIsNeverPurgedAndRepeatedNoticesListItOnce) {
     m_fill->NotifyOfUsage(entity);
     m_fill->NotifyOfUsage(entity);
     EXPECT_NE(entity->Buffer(), nullptr);
-    EXPECT_EQ(static_cast<TavrinStoreRamSupervised*>(m_fill)->UsageOrder(), std::vector<TavrinEntityData*>{entity});
+    EXPECT_EQ(static_cast<TavrinStoreRamSupervised*>(m_fill)->UsageOrder(),
+              std::vector<TavrinEntityData*>{entity});
 }
 
 TEST_F(EntityTest, APurgeWhileAReaderHoldsTheEntityLeavesTheSamples) {

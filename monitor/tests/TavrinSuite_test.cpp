@@ -137,7 +137,8 @@ TEST_F(SuiteTest, EverySlotDoesWhatItSays) {
              EXPECT_EQ(s.AllocateEntityStorage(entity, 64), PF_Err_NONE);
              ASSERT_NE(entity->Buffer(), nullptr);
              EXPECT_EQ(entity->BufferSize(), 72);
-             EXPECT_EQ(entity->Buffer()[0] | entity->Buffer()[1] | entity->Buffer()[2] | entity->Buffer()[3], 0);
+             EXPECT_EQ(entity->Buffer()[0] | entity->Buffer()[1] | entity->Buffer()[2] | entity->Buffer()[3],
+                       0);
              s.DisposeEntity(m_frame, entity);
          }},
         {14, "DeallocateEntityTempMem",
@@ -216,7 +217,8 @@ TEST_F(SuiteTest, EverySlotDoesWhatItSays) {
         {22, "UndoDetectionGet",
          [&](const Suite& s) {
              s.UndoDetectionSet(false);
-             EXPECT_FALSE(general.DoCommand(aehost::GeneralPlugins::kUndoCommand)) << "the host performs the undo";
+             EXPECT_FALSE(general.DoCommand(aehost::GeneralPlugins::kUndoCommand))
+                 << "the host performs the undo";
              bool undone = false;
              EXPECT_EQ(s.UndoDetectionGet(undone), PF_Err_NONE);
              EXPECT_TRUE(undone);
@@ -275,7 +277,8 @@ TEST_F(SuiteTest, EverySlotDoesWhatItSays) {
              s.StrokeInProgressGet(inProgress, seen);
              EXPECT_TRUE(inProgress);
              EXPECT_TRUE(seen == painter);
-             EXPECT_EQ(s.StrokeInProgressSet(true, nullptr), PF_Err_BAD_CALLBACK_PARAM) << "a caller error, refused";
+             EXPECT_EQ(s.StrokeInProgressSet(true, nullptr), PF_Err_BAD_CALLBACK_PARAM)
+                 << "a caller error, refused";
              s.StrokeInProgressSet(false, nullptr);
          }},
     };
@@ -301,9 +304,9 @@ TEST_F(SuiteTest, ReportFileImportedRoutesByTheLastExtensionExactly) {
         uint64_t uid;
     };
     const Row rows[] = {
-        {"/p/123.tqf", 1, 123},        {"/p/124.tqp", 2, 124},         {"/p/125.tqg", 3, 125},
-        {"/p/126.tqb", 4, 126},        {"/p/127.TQF", 0, 127},         {"/p/128", 0, 128},
-        {"a.b/129.tqp", 2, 129},       {"/p/frame_130.tqf", 1, 130},   {"/p/131.tqf.bak", 0, 131},
+        {"/p/123.tqf", 1, 123},  {"/p/124.tqp", 2, 124},       {"/p/125.tqg", 3, 125},
+        {"/p/126.tqb", 4, 126},  {"/p/127.TQF", 0, 127},       {"/p/128", 0, 128},
+        {"a.b/129.tqp", 2, 129}, {"/p/frame_130.tqf", 1, 130}, {"/p/131.tqf.bak", 0, 131},
     };
     TavrinSuiteHandler suite(m_host.Basic());
     for (const Row& row : rows) {
@@ -349,7 +352,8 @@ TEST_F(SuiteTest, SetFileSavedRoutesByKindAndIgnoresUnknownOnes) {
         SCOPED_TRACE(testing::Message() << "uid " << row.uid << " kind " << row.kind);
         EXPECT_EQ(suite.Suite()->SetFileSaved(row.uid, row.kind), PF_Err_NONE);
         if (row.savedIndex >= 0) saved.insert(row.savedIndex);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(entities[i]->keepFile, saved.count(i) ? 1 : 0) << "entity " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(entities[i]->keepFile, saved.count(i) ? 1 : 0) << "entity " << i;
     }
 }
 
@@ -393,8 +397,10 @@ TEST_F(SuiteTest, AFailingQueuedScriptStillFinishesAndLeavesTheResultAlone) {
 }
 
 TEST_F(SuiteTest, UniversalBrushFolderIsChosenAndStoredInThePreferences) {
-    Eval("var Folder = { selectDialog: function (p) { lastPrompt = p; return { fsName: 'C:\\\\a\\\\b' }; } };"
-         "var app = { preferences: { savePrefAsString: function (s, k, v) { saved = s + '|' + k + '|' + v; } } };");
+    Eval(
+        "var Folder = { selectDialog: function (p) { lastPrompt = p; return { fsName: 'C:\\\\a\\\\b' }; } };"
+        "var app = { preferences: { savePrefAsString: function (s, k, v) { saved = s + '|' + k + '|' + v; } "
+        "} };");
     TavrinSuiteHandler suite(m_host.Basic());
     char target[1024] = {};
     bool finished = false;
@@ -404,9 +410,11 @@ TEST_F(SuiteTest, UniversalBrushFolderIsChosenAndStoredInThePreferences) {
     EXPECT_STREQ(target, "C:\\a\\b");
     EXPECT_EQ(Eval("saved"), "Daubrix|Universal Brush Path|C:\\a\\b");
     const auto history = m_host.General().Scripts().History();
-    EXPECT_NE(std::find(history.begin(), history.end(),
-                        "app.preferences.savePrefAsString(\"Daubrix\", \"Universal Brush Path\", \"C:\\\\a\\\\b\");"),
-              history.end());
+    EXPECT_NE(
+        std::find(
+            history.begin(), history.end(),
+            "app.preferences.savePrefAsString(\"Daubrix\", \"Universal Brush Path\", \"C:\\\\a\\\\b\");"),
+        history.end());
     EXPECT_EQ(Eval("lastPrompt"),
               "Please choose the folder where your universal (global) brushes in PNG format are stored.");
 }
@@ -481,9 +489,9 @@ TEST_P(SaveHookVersionTest, FlagFramesOnFlattenOnlyWithoutTheSaveHook) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostVersions, SaveHookVersionTest,
-                         testing::Values(VersionRow{13, 0, true}, VersionRow{13, 8, true}, VersionRow{13, 9, false},
-                                         VersionRow{13, 28, false}, VersionRow{12, 2, false},
-                                         VersionRow{14, 0, false}));
+                         testing::Values(VersionRow{13, 0, true}, VersionRow{13, 8, true},
+                                         VersionRow{13, 9, false}, VersionRow{13, 28, false},
+                                         VersionRow{12, 2, false}, VersionRow{14, 0, false}));
 
 TEST_F(MonitorTest, AMissingRegisterSuiteIsReportedAndTheStoresStillExist) {
     m_host.Suites().Withdraw<AEGP_RegisterSuite5>();

@@ -31,7 +31,8 @@ using AEGP_PluginInitFuncPrototype = PF_Err (*)(SPBasicSuite* pica_basicP, A_lon
                                                 AEGP_GlobalRefcon* global_refconP);
 
 /// *max_sleepPL: how long (milliseconds) the host may wait before the next idle call.
-using AEGP_IdleHook = PF_Err (*)(AEGP_GlobalRefcon plugin_refconP, AEGP_IdleRefcon refconP, A_long* max_sleepPL);
+using AEGP_IdleHook = PF_Err (*)(AEGP_GlobalRefcon plugin_refconP, AEGP_IdleRefcon refconP,
+                                 A_long* max_sleepPL);
 using AEGP_DeathHook = PF_Err (*)(AEGP_GlobalRefcon plugin_refconP, AEGP_DeathRefcon refconP);
 /// *handledPB true: the host does not handle the command itself (for before-the-host hooks).
 using AEGP_CommandHook = PF_Err (*)(AEGP_GlobalRefcon plugin_refconP, AEGP_CommandRefcon refconP,

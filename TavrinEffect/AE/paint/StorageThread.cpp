@@ -23,7 +23,8 @@ void StorageThread::Store(const char* path, const uint8_t* payload, int32_t payl
     Launch();
 }
 
-void StorageThread::Fetch(const char* path, tavrin::TavrinEntityTypes kind, std::atomic<uint8_t>* loadedFlag) {
+void StorageThread::Fetch(const char* path, tavrin::TavrinEntityTypes kind,
+                          std::atomic<uint8_t>* loadedFlag) {
     m_mode = path != nullptr ? kRead : kFetchWithoutFile;
     m_path = path != nullptr ? path : "";
     m_kind = kind;
@@ -93,5 +94,6 @@ void StorageThread::RunRead() {
 
 void StorageThread::PostAlert(const char* script) const {
     TavrinSuiteHandler suite(m_basic);
-    suite.With([script](const AEGP_TavrinSuite1& table) { table.RunScriptOnIdle(script, nullptr, nullptr, true); });
+    suite.With(
+        [script](const AEGP_TavrinSuite1& table) { table.RunScriptOnIdle(script, nullptr, nullptr, true); });
 }

@@ -24,8 +24,8 @@ class StorageThread : public OX_Thread {
     /// Writes `payload` (read only, owned by the entity, unchanged until the thread ends) to `path`; sets
     /// both flags to 1 on success and 0 on failure, when the failure also posts the host alert. A null
     /// path does nothing.
-    void Store(const char* path, const uint8_t* payload, int32_t payloadSize, std::atomic<uint8_t>* storedFlag,
-               std::atomic<uint8_t>* succeededFlag);
+    void Store(const char* path, const uint8_t* payload, int32_t payloadSize,
+               std::atomic<uint8_t>* storedFlag, std::atomic<uint8_t>* succeededFlag);
     /// Reads and decodes the data file of a `kind` entity into host memory (see TakePayload); sets the flag
     /// to 1 when a checked payload came. A null path reads nothing.
     void Fetch(const char* path, tavrin::TavrinEntityTypes kind, std::atomic<uint8_t>* loadedFlag);

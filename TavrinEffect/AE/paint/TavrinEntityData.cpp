@@ -43,12 +43,6 @@ bool FileOpensForReading(const std::string& path) {
     return true;
 }
 
-template <class Call>
-void WithSuite(SPBasicSuite* basic, Call&& call) {
-    TavrinSuiteHandler suite(basic);
-    suite.With(call);
-}
-
 }  // namespace
 
 // --- TextureInfo
@@ -118,11 +112,11 @@ std::string TavrinEntityData::FilePath() const {
 }
 
 void TavrinEntityData::Store() {
-    WithSuite(basicSuite, [this](const AEGP_TavrinSuite1& suite) { suite.StoreEntity(this); });
+    WithTavrinSuite(basicSuite, [this](const AEGP_TavrinSuite1& suite) { suite.StoreEntity(this); });
 }
 
 void TavrinEntityData::Fetch() {
-    WithSuite(basicSuite, [this](const AEGP_TavrinSuite1& suite) { suite.FetchEntity(this); });
+    WithTavrinSuite(basicSuite, [this](const AEGP_TavrinSuite1& suite) { suite.FetchEntity(this); });
 }
 
 void TavrinEntityData::FreeBuffer() {
@@ -151,7 +145,8 @@ void TavrinEntityData::AllocateStorage(int32_t dataSize) {
     m_bufferSize = dataSize + 8;
     // Bytes past the old payload are cleared: host memory comes uninitialised, and whatever the writer
     // leaves untouched (the spare bytes at the end) would otherwise reach the file.
-    const size_t kept = m_previousBuffer != nullptr && oldSize > 0 ? size_t(std::min(m_bufferSize.load(), oldSize)) : 0;
+    const size_t kept =
+        m_previousBuffer != nullptr && oldSize > 0 ? size_t(std::min(m_bufferSize.load(), oldSize)) : 0;
     if (kept > 0) std::memcpy(m_buffer, m_previousBuffer, kept);
     std::memset(m_buffer.load() + kept, 0, size_t(m_bufferSize) - kept);
     WriteInt32(m_buffer, 0);
@@ -202,7 +197,8 @@ void TavrinEntityData::StoreLocked() {
     }
     const std::string path = GetSelfFilePath();
     if (!noImport) {
-        WithSuite(basicSuite, [this](const AEGP_TavrinSuite1& suite) { suite.AddEntityToImportQueue(this); });
+        WithTavrinSuite(basicSuite,
+                        [this](const AEGP_TavrinSuite1& suite) { suite.AddEntityToImportQueue(this); });
     }
     StartStorageThread(true);
 }
@@ -287,11 +283,13 @@ template class TavrinRasterEntityData<TavrinFillSampleData>;
 TavrinFramePaintData::TavrinFramePaintData(SPBasicSuite* basic)
     : TavrinRasterEntityData(basic, kTavrinFramePaint) {}
 
-TavrinFillPaintData::TavrinFillPaintData(SPBasicSuite* basic) : TavrinRasterEntityData(basic, kTavrinFillPaint) {}
+TavrinFillPaintData::TavrinFillPaintData(SPBasicSuite* basic)
+    : TavrinRasterEntityData(basic, kTavrinFillPaint) {}
 
 // --- glimmet paint
 
-TavrinGlimmetPaintData::TavrinGlimmetPaintData(SPBasicSuite* basic) : TavrinEntityData(basic, kTavrinGlimmetPaint) {}
+TavrinGlimmetPaintData::TavrinGlimmetPaintData(SPBasicSuite* basic)
+    : TavrinEntityData(basic, kTavrinGlimmetPaint) {}
 
 void TavrinGlimmetPaintData::SetUse(bool use) {
     {
@@ -381,13 +379,15 @@ uint8_t* TavrinBrushData::DeserializeEntity(uint8_t* buffer) {
 // --- effect-side forwarding
 
 void TavrinRasterEntityDataAllocateStorage(TavrinEntityData* entity, SPBasicSuite* basic, int32_t dataSize) {
-    WithSuite(basic, [&](const AEGP_TavrinSuite1& suite) { suite.AllocateEntityStorage(entity, dataSize); });
+    WithTavrinSuite(basic,
+                    [&](const AEGP_TavrinSuite1& suite) { suite.AllocateEntityStorage(entity, dataSize); });
 }
 
 void TavrinRasterEntityDataDeallocateTempMem(TavrinEntityData* entity, SPBasicSuite* basic) {
-    WithSuite(basic, [&](const AEGP_TavrinSuite1& suite) { suite.DeallocateEntityTempMem(entity); });
+    WithTavrinSuite(basic, [&](const AEGP_TavrinSuite1& suite) { suite.DeallocateEntityTempMem(entity); });
 }
 
 void TavrinRasterEntityDataNotify(TavrinEntityData* entity, TavrinEntityStore* store) {
-    WithSuite(store->BasicSuite(), [&](const AEGP_TavrinSuite1& suite) { suite.NotifyOfEntityUsage(entity); });
+    WithTavrinSuite(store->BasicSuite(),
+                    [&](const AEGP_TavrinSuite1& suite) { suite.NotifyOfEntityUsage(entity); });
 }

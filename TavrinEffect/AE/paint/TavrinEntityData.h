@@ -141,7 +141,8 @@ class TavrinEntityData {
 template <class Sample>
 class TavrinRasterEntityData : public TavrinEntityData {
   public:
-    TavrinRasterEntityData(SPBasicSuite* basic, tavrin::TavrinEntityTypes kind) : TavrinEntityData(basic, kind) {}
+    TavrinRasterEntityData(SPBasicSuite* basic, tavrin::TavrinEntityTypes kind)
+        : TavrinEntityData(basic, kind) {}
     void SetUse(bool use) override;
     int32_t GetEntityDataSize() const override;
     uint8_t* DeserializeEntity(uint8_t* buffer) override;

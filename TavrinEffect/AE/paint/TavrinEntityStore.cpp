@@ -8,16 +8,6 @@
 #include "TavrinSuiteHandler.h"
 #include "foundation/OXLD_Utilities.h"
 
-namespace {
-
-template <class Call>
-void WithSuite(SPBasicSuite* basic, Call&& call) {
-    TavrinSuiteHandler suite(basic);
-    suite.With(call);
-}
-
-}  // namespace
-
 uint64_t GetUIDFromFilePath(const char* path) {
     if (path == nullptr) return 0;
     const std::string_view text(path);
@@ -119,7 +109,7 @@ void TavrinEntityStore::DeleteUnkeptFiles() {
 
 TavrinEntityData* TavrinEntityStore::NewItem() {
     void* made = nullptr;
-    WithSuite(m_basic, [&](const AEGP_TavrinSuite1& suite) { suite.CreateNewEntity(this, &made); });
+    WithTavrinSuite(m_basic, [&](const AEGP_TavrinSuite1& suite) { suite.CreateNewEntity(this, &made); });
     auto* entity = static_cast<TavrinEntityData*>(made);
     if (entity == nullptr) return nullptr;
     while (FindInStoreByUID(entity->identifier) != nullptr) entity->identifier = OX_GenerateUID64();
@@ -127,22 +117,23 @@ TavrinEntityData* TavrinEntityStore::NewItem() {
 }
 
 void TavrinEntityStore::DeleteItem(void* entity) {
-    WithSuite(m_basic, [&](const AEGP_TavrinSuite1& suite) { suite.DisposeEntity(this, entity); });
+    WithTavrinSuite(m_basic, [&](const AEGP_TavrinSuite1& suite) { suite.DisposeEntity(this, entity); });
 }
 
 void TavrinEntityStore::DeleteOthersFromStore(TavrinEntityData* keep) {
-    WithSuite(m_basic, [&](const AEGP_TavrinSuite1& suite) { suite.DeleteOthersFromStore(this, keep); });
+    WithTavrinSuite(m_basic,
+                    [&](const AEGP_TavrinSuite1& suite) { suite.DeleteOthersFromStore(this, keep); });
 }
 
 void TavrinEntityStore::Add(TavrinEntityData* entity) {
     if (entity == nullptr || FindInStoreByUID(entity->identifier) != nullptr) return;
     entity->owner = this;
     entity->basicSuite = m_basic;
-    WithSuite(m_basic, [&](const AEGP_TavrinSuite1& suite) { suite.AddItemToStore(entity); });
+    WithTavrinSuite(m_basic, [&](const AEGP_TavrinSuite1& suite) { suite.AddItemToStore(entity); });
 }
 
 void TavrinEntityStore::NotifyOfUsage(TavrinEntityData* entity) {
-    WithSuite(m_basic, [&](const AEGP_TavrinSuite1& suite) { suite.NotifyOfEntityUsage(entity); });
+    WithTavrinSuite(m_basic, [&](const AEGP_TavrinSuite1& suite) { suite.NotifyOfEntityUsage(entity); });
 }
 
 TavrinEntityData* TavrinEntityStore::FindByUID(uint64_t uid) {

@@ -15,10 +15,11 @@ constexpr char kProductName[] = "Daubrix";
 constexpr char kUniversalBrushPrompt[] =
     "Please choose the folder where your universal (global) brushes in PNG format are stored.";
 const std::string kDataFolderPrompt =
-    std::string("Please choose a folder to store your drawings, brushes and glued paint data. This will become "
-                "the permanent path \\nfor drawings and glued paint for this instance. These files will be "
-                "stored as references in your .aep file and\\nautomatically be collected with your project, so "
-                "please do not delete the \"") +
+    std::string(
+        "Please choose a folder to store your drawings, brushes and glued paint data. This will become "
+        "the permanent path \\nfor drawings and glued paint for this instance. These files will be "
+        "stored as references in your .aep file and\\nautomatically be collected with your project, so "
+        "please do not delete the \"") +
     kProductName + "\" folder from this project or the selected folder on your system.";
 
 constexpr char kFolderScriptHead[] = "function run() { var myFolder = Folder.selectDialog ('";
@@ -57,7 +58,8 @@ const char* FolderDialogPrompt(int dialogType) {
 }
 
 PF_Err ExecuteScript(SPBasicSuite* basic, const char* script, char* result, int resultCapacity) {
-    if (script == nullptr || std::strlen(script) >= size_t(kExecuteScriptBufferSize)) return PF_Err_BAD_CALLBACK_PARAM;
+    if (script == nullptr || std::strlen(script) >= size_t(kExecuteScriptBufferSize))
+        return PF_Err_BAD_CALLBACK_PARAM;
     AEGP_SuiteHandler suites(basic);
     ScopedMemHandle resultHandle(suites);
     const PF_Err err =
@@ -72,7 +74,8 @@ PF_Err ExecuteScript(SPBasicSuite* basic, const char* script, char* result, int 
 }
 
 void GetFolderFromUser(SPBasicSuite* basic, char* target, int capacity, int dialogType) {
-    const std::string script = kFolderScriptHead + std::string(FolderDialogPrompt(dialogType)) + kFolderScriptTail;
+    const std::string script =
+        kFolderScriptHead + std::string(FolderDialogPrompt(dialogType)) + kFolderScriptTail;
     char chosen[kExecuteScriptBufferSize] = {};
     if (ExecuteScript(basic, script.c_str(), chosen, kExecuteScriptBufferSize) != PF_Err_NONE) return;
     if (chosen[0] != '\0') CopyText(chosen, target, capacity);

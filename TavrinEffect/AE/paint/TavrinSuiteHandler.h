@@ -29,3 +29,10 @@ class TavrinSuiteHandler {
     const SPBasicSuite* m_basic;
     const AEGP_TavrinSuite1* m_suite = nullptr;
 };
+
+/// Acquires the suite for one call of `call(table)`; does nothing without the monitor.
+template <class Call>
+void WithTavrinSuite(const SPBasicSuite* basic, Call&& call) {
+    TavrinSuiteHandler suite(basic);
+    suite.With(call);
+}

@@ -35,7 +35,8 @@ struct GeneralPluginFunctions {
                                       AEGP_CommandHook hook, AEGP_CommandRefcon refcon) {
         return Add(G().m_commandHooks, plugin, hook, refcon, command, priority);
     }
-    static PF_Err RegisterUpdateMenuHook(AEGP_PluginID plugin, AEGP_UpdateMenuHook hook, AEGP_UpdateMenuRefcon refcon) {
+    static PF_Err RegisterUpdateMenuHook(AEGP_PluginID plugin, AEGP_UpdateMenuHook hook,
+                                         AEGP_UpdateMenuRefcon refcon) {
         return Add(G().m_updateMenuHooks, plugin, hook, refcon);
     }
     static PF_Err RegisterDeathHook(AEGP_PluginID plugin, AEGP_DeathHook hook, AEGP_DeathRefcon refcon) {
@@ -72,7 +73,8 @@ struct GeneralPluginFunctions {
         auto lock = Lock();
         auto& menu = G().m_menu;
         const auto before = menu.size();
-        menu.erase(std::remove_if(menu.begin(), menu.end(), [&](const auto& item) { return item.command == command; }),
+        menu.erase(std::remove_if(menu.begin(), menu.end(),
+                                  [&](const auto& item) { return item.command == command; }),
                    menu.end());
         return menu.size() != before ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
     }
@@ -97,7 +99,8 @@ struct GeneralPluginFunctions {
     }
     static PF_Err NewTextHandle(const std::string& text, AEGP_MemHandle* handle) {
         const AEGP_MemorySuite1* memory = G().m_memory.MemorySuite();
-        if (PF_Err err = memory->AEGP_NewMemHandle(0, "script text", text.size() + 1, AEGP_MemFlag_NONE, handle))
+        if (PF_Err err =
+                memory->AEGP_NewMemHandle(0, "script text", text.size() + 1, AEGP_MemFlag_NONE, handle))
             return err;
         void* bytes = nullptr;
         memory->AEGP_LockMemHandle(*handle, &bytes);
@@ -136,7 +139,8 @@ GeneralPlugins::GeneralPlugins(SuiteRegistry& registry, MemoryBroker& memory,
     if (activeGeneral != nullptr) throw std::logic_error("one set of general plug-ins at a time");
     activeGeneral = this;
     using F = GeneralPluginFunctions;
-    m_register = {F::RegisterCommandHook, F::RegisterUpdateMenuHook, F::RegisterDeathHook, F::RegisterIdleHook};
+    m_register = {F::RegisterCommandHook, F::RegisterUpdateMenuHook, F::RegisterDeathHook,
+                  F::RegisterIdleHook};
     m_command = {F::GetUniqueCommand, F::InsertMenuCommand, F::RemoveMenuCommand,
                  F::EnableCommand,    F::DisableCommand,    F::DoCommand};
     m_saveHook = {F::RegisterSaveHook};
@@ -217,7 +221,8 @@ PF_Err GeneralPlugins::UpdateMenus() {
 }
 
 void GeneralPlugins::SaveProject() {
-    for (const auto& hook : Snapshot(m_mutex, m_saveHooks)) hook.hook(RefconOf(hook.plugin), hook.refcon, nullptr);
+    for (const auto& hook : Snapshot(m_mutex, m_saveHooks))
+        hook.hook(RefconOf(hook.plugin), hook.refcon, nullptr);
 }
 
 void GeneralPlugins::Shutdown() {

@@ -6,7 +6,9 @@ namespace aehost {
 
 namespace {
 
-constexpr char kEngineKey[] = "\xFF" "aehostEngine";
+constexpr char kEngineKey[] =
+    "\xFF"
+    "aehostEngine";
 
 }  // namespace
 

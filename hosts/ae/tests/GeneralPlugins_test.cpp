@@ -20,7 +20,8 @@ class GeneralPluginsTest : public AeHostTest {
         AEGP_MemHandle resultHandle = nullptr;
         AEGP_MemHandle errorHandle = nullptr;
         const PF_Err err = suites.Get<AEGP_UtilitySuite6>().AEGP_ExecuteScript(
-            0, script, false, result != nullptr ? &resultHandle : nullptr, error != nullptr ? &errorHandle : nullptr);
+            0, script, false, result != nullptr ? &resultHandle : nullptr,
+            error != nullptr ? &errorHandle : nullptr);
         TakeText(suites, resultHandle, result);
         TakeText(suites, errorHandle, error);
         return err;
@@ -83,8 +84,8 @@ TEST_F(GeneralPluginsTest, SuitesAddedByAPluginAreAcquiredByNameAndVersionUntilS
     static const AddedSuite added{[] { return 42; }};
     {
         AEGP_SuiteHandler suites(m_host.Basic());
-        EXPECT_EQ(suites.Get<SPSuitesSuite2>().AddSuite(nullptr, nullptr, AddedSuite::kName, AddedSuite::kVersion, 1,
-                                                        &added, nullptr),
+        EXPECT_EQ(suites.Get<SPSuitesSuite2>().AddSuite(nullptr, nullptr, AddedSuite::kName,
+                                                        AddedSuite::kVersion, 1, &added, nullptr),
                   kSPNoError);
         EXPECT_EQ(suites.Get<AddedSuite>().Answer(), 42);
     }

@@ -79,8 +79,8 @@ PF_Err IdleHook(AEGP_GlobalRefcon, AEGP_IdleRefcon, A_long* maxSleep);
 PF_Err DeathHook(AEGP_GlobalRefcon, AEGP_DeathRefcon);
 PF_Err CommandHook(AEGP_GlobalRefcon, AEGP_CommandRefcon, AEGP_Command command, AEGP_HookPriority priority,
                    A_Boolean alreadyHandled, A_Boolean* handled);
-PF_Err PaletteChangeHook(AEGP_GlobalRefcon, AEGP_CommandRefcon, AEGP_Command command, AEGP_HookPriority priority,
-                         A_Boolean alreadyHandled, A_Boolean* handled);
+PF_Err PaletteChangeHook(AEGP_GlobalRefcon, AEGP_CommandRefcon, AEGP_Command command,
+                         AEGP_HookPriority priority, A_Boolean alreadyHandled, A_Boolean* handled);
 PF_Err UpdateMenuHook(AEGP_GlobalRefcon, AEGP_UpdateMenuRefcon, AEGP_WindowType window);
 PF_Err SaveHook(AEGP_GlobalRefcon, AEGP_SaveRefcon, AEGP_ProjectH* project);
 

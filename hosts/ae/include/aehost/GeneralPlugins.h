@@ -31,7 +31,8 @@ class GeneralPlugins {
     };
 
     /// Registers the suites; one instance at a time.
-    GeneralPlugins(SuiteRegistry& registry, MemoryBroker& memory, std::function<void(const std::string&)> alert);
+    GeneralPlugins(SuiteRegistry& registry, MemoryBroker& memory,
+                   std::function<void(const std::string&)> alert);
     ~GeneralPlugins();
     GeneralPlugins(const GeneralPlugins&) = delete;
     GeneralPlugins& operator=(const GeneralPlugins&) = delete;

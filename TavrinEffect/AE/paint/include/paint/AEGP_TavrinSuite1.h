@@ -28,36 +28,36 @@ struct AEGP_TavrinSuite1 {
     static constexpr const char* kName = "AEGP Tavrin Suite";
     static constexpr A_long kVersion = 1;
 
-    PF_Err (*RequestItemBufferGrab)(RequestItemBufferGrabInfo& request);                          // 0
-    PF_Err (*GetItemBufferGrabWorld)(PF_LayerDef** world);                                        // 1
-    PF_Err (*ReleaseItemBufferGrabWorld)();                                                       // 2
-    PF_Err (*RequestGarbageDisposal)();                                                           // 3
-    PF_Err (*GetFacilitiesPointers)(void** frame, void** fill, void** glimmet, void** brush);    // 4
-    PF_Err (*UpdateProjectFiles)();                                                               // 5
-    PF_Err (*AddEntityToImportQueue)(TavrinEntityData* entity);                                   // 6
-    PF_Err (*SetFileSaved)(std::uint64_t uid, A_long kind);                                       // 7
-    PF_Err (*CreateNewEntity)(void* store, void** entity);                                        // 8
-    PF_Err (*DisposeEntity)(void* store, void* entity);                                           // 9
-    PF_Err (*DeleteOthersFromStore)(void* store, void* entity);                                   // 10
-    PF_Err (*AddItemToStore)(void* entity);                                                       // 11
-    PF_Err (*NotifyOfEntityUsage)(void* entity);                                                  // 12
-    PF_Err (*AllocateEntityStorage)(void* entity, A_long dataSize);                               // 13
-    PF_Err (*DeallocateEntityTempMem)(void* entity);                                              // 14
-    PF_Err (*FetchEntity)(void* entity);                                                          // 15
-    PF_Err (*StoreEntity)(void* entity);                                                          // 16
-    PF_Err (*ReportFileImported)(const char* path);                                               // 17
-    PF_Err (*SelectFolderDialogOnIdle)(char* target, A_long dialogType, bool* finished);          // 18
-    PF_Err (*InvalidateInstanceHandles)();                                                        // 19
-    PF_Err (*RunScriptOnIdle)(const char* script, char* result, bool* finished, bool wake);       // 20
-    PF_Err (*UndoDetectionSet)(bool track);                                                       // 21
-    PF_Err (*UndoDetectionGet)(bool& undone);                                                     // 22
-    PF_Err (*FlagFramesAsSavedOnFlatten)(bool& flag);                                             // 23
-    PF_Err (*GetToolPaletteDataStateIndex)(std::uint64_t& index);                                 // 24
-    PF_Err (*IsScriptingReady)(bool& ready);                                                      // 25
-    PF_Err (*CallPaletteColorPickerOnIdle)(const char* script);                                   // 26
-    PF_Err (*IsToolParamChangeCausedByToolChange)(bool& caused);                                  // 27
-    PF_Err (*StrokeInProgressGet)(bool& inProgress, OX_AE_EffectIdentifier& painter);             // 28
-    PF_Err (*StrokeInProgressSet)(bool inProgress, OX_AE_EffectIdentifier* painter);              // 29
+    PF_Err (*RequestItemBufferGrab)(RequestItemBufferGrabInfo& request);                       // 0
+    PF_Err (*GetItemBufferGrabWorld)(PF_LayerDef** world);                                     // 1
+    PF_Err (*ReleaseItemBufferGrabWorld)();                                                    // 2
+    PF_Err (*RequestGarbageDisposal)();                                                        // 3
+    PF_Err (*GetFacilitiesPointers)(void** frame, void** fill, void** glimmet, void** brush);  // 4
+    PF_Err (*UpdateProjectFiles)();                                                            // 5
+    PF_Err (*AddEntityToImportQueue)(TavrinEntityData* entity);                                // 6
+    PF_Err (*SetFileSaved)(std::uint64_t uid, A_long kind);                                    // 7
+    PF_Err (*CreateNewEntity)(void* store, void** entity);                                     // 8
+    PF_Err (*DisposeEntity)(void* store, void* entity);                                        // 9
+    PF_Err (*DeleteOthersFromStore)(void* store, void* entity);                                // 10
+    PF_Err (*AddItemToStore)(void* entity);                                                    // 11
+    PF_Err (*NotifyOfEntityUsage)(void* entity);                                               // 12
+    PF_Err (*AllocateEntityStorage)(void* entity, A_long dataSize);                            // 13
+    PF_Err (*DeallocateEntityTempMem)(void* entity);                                           // 14
+    PF_Err (*FetchEntity)(void* entity);                                                       // 15
+    PF_Err (*StoreEntity)(void* entity);                                                       // 16
+    PF_Err (*ReportFileImported)(const char* path);                                            // 17
+    PF_Err (*SelectFolderDialogOnIdle)(char* target, A_long dialogType, bool* finished);       // 18
+    PF_Err (*InvalidateInstanceHandles)();                                                     // 19
+    PF_Err (*RunScriptOnIdle)(const char* script, char* result, bool* finished, bool wake);    // 20
+    PF_Err (*UndoDetectionSet)(bool track);                                                    // 21
+    PF_Err (*UndoDetectionGet)(bool& undone);                                                  // 22
+    PF_Err (*FlagFramesAsSavedOnFlatten)(bool& flag);                                          // 23
+    PF_Err (*GetToolPaletteDataStateIndex)(std::uint64_t& index);                              // 24
+    PF_Err (*IsScriptingReady)(bool& ready);                                                   // 25
+    PF_Err (*CallPaletteColorPickerOnIdle)(const char* script);                                // 26
+    PF_Err (*IsToolParamChangeCausedByToolChange)(bool& caused);                               // 27
+    PF_Err (*StrokeInProgressGet)(bool& inProgress, OX_AE_EffectIdentifier& painter);          // 28
+    PF_Err (*StrokeInProgressSet)(bool inProgress, OX_AE_EffectIdentifier* painter);           // 29
 };
 static_assert(sizeof(AEGP_TavrinSuite1) == 30 * sizeof(void*), "30 slots, in slot order");
 
