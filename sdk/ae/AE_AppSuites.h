@@ -3,18 +3,7 @@
 #pragma once
 
 #include "ae/AE_GeneralPlug.h"
-
-using AEGP_GlobalRefcon = void*;
-
-struct AEGP_UtilitySuite6 {
-    static constexpr const char* kName = "AEGP Utility Suite";
-    static constexpr A_long kVersion = 6;
-    /// Registers a plug-in by name and hands out its ID.
-    PF_Err (*AEGP_RegisterWithAEGP)(AEGP_GlobalRefcon global_refcon, const A_char* plugin_name,
-                                    AEGP_PluginID* plugin_id);
-    PF_Err (*AEGP_StartQuietErrors)(void* err_state);
-    PF_Err (*AEGP_EndQuietErrors)(A_Boolean report_quieted_errors, void* err_state);
-};
+#include "ae/AE_UtilitySuite.h"
 
 struct AEGP_OpaquePersistentBlob;
 using AEGP_PersistentBlobH = AEGP_OpaquePersistentBlob*;

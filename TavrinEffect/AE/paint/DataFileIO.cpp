@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "DataFileCodec.h"
+#include "foundation/OX_FileOpen.h"
 
 namespace tavrin {
 namespace {
@@ -24,7 +25,7 @@ DataFileReadResult Missing(const char* error) {
 }  // namespace
 
 std::FILE* DataFileOpen(const std::string& path, const char* mode) {
-    return std::fopen(path.c_str(), mode);
+    return fopenUTF(path.c_str(), mode);
 }
 
 bool ScopedFile::Close() {

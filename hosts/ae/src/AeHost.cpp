@@ -78,6 +78,7 @@ AeHost::AeHost()
     : m_memory([this](const std::string& text) { Alert(text); }),
       m_projectSuites(m_project, m_suites),
       m_appSuites(m_suites),
+      m_general(m_suites, m_memory, m_appSuites.Utility(), [this](const std::string& text) { Alert(text); }),
       m_ansi{},
       m_utils{} {
     m_ansi.sprintf = HostSprintf;
@@ -92,6 +93,7 @@ AeHost::AeHost()
 
 // Plug-ins go first, while the memory and suites they may still release exist.
 AeHost::~AeHost() {
+    m_general.Shutdown();
     m_effects.clear();
     m_modules.clear();
 }

@@ -9,6 +9,7 @@
 
 #include "ae/AE_Effect.h"
 #include "aehost/AppSuites.h"
+#include "aehost/GeneralPlugins.h"
 #include "aehost/LoadedModule.h"
 #include "aehost/MemoryBroker.h"
 #include "aehost/ParamsSetup.h"
@@ -47,6 +48,8 @@ class AeHost {
     ParamsSetupHost& ParamsSetup() { return m_paramsSetup; }
     /// The effect API version in_data reports (13.28 unless changed).
     void SetSpecVersion(A_short major, A_short minor) { m_specVersion = {major, minor}; }
+    /// General plug-ins (the monitor, the import plug-ins), their hooks and the script engine.
+    GeneralPlugins& General() { return m_general; }
 
     /// Loads an effect plug-in (throws std::runtime_error when it cannot be loaded).
     EffectModule& LoadEffect(const std::string& path);
@@ -80,6 +83,7 @@ class AeHost {
     AppSuites m_appSuites;
     ParamsSetupHost m_paramsSetup;
     PF_SpecVersion m_specVersion{kSpecMajor, kSpecMinor};
+    GeneralPlugins m_general;
     PF_ANSISuite1 m_ansi;
     PF_UtilCallbacks m_utils;
     A_long m_applicationId = PF_ApplId_AFTER_EFFECTS;

@@ -23,6 +23,8 @@ class AppSuites {
     void RefuseRegistration(PF_Err err) { m_refuseRegistration = err; }
     /// Names registered so far, in order; IDs are their positions + 1.
     const std::vector<std::string>& Registered() const { return m_registered; }
+    /// The Utility suite record, registered here; other host parts fill their own slots of it.
+    AEGP_UtilitySuite6& Utility() { return m_utility; }
 
     /// The application blob's key/value texts.
     void SetPreference(const std::string& section, const std::string& key, const std::string& value);

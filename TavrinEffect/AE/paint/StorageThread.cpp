@@ -1,0 +1,99 @@
+#include "StorageThread.h"
+
+#include <cstring>
+#include <limits>
+#include <span>
+
+#include "TavrinSuiteHandler.h"
+
+StorageThread::~StorageThread() {
+    // The body uses this object's members: join before they go.
+    Kill();
+    if (m_readPayload.data != nullptr) OXLD_CrossMemHandler(m_basic).Dispose(m_readPayload);
+}
+
+void StorageThread::Store(const char* path, const uint8_t* payload, int32_t payloadSize,
+                          std::atomic<uint8_t>* storedFlag, std::atomic<uint8_t>* succeededFlag) {
+    m_mode = path != nullptr ? kWrite : kNothing;
+    m_path = path != nullptr ? path : "";
+    m_payload = payload;
+    m_payloadSize = payloadSize;
+    m_firstFlag = storedFlag;
+    m_secondFlag = succeededFlag;
+    Launch();
+}
+
+void StorageThread::Fetch(const char* path, tavrin::TavrinEntityTypes kind,
+                          std::atomic<uint8_t>* loadedFlag) {
+    m_mode = path != nullptr ? kRead : kFetchWithoutFile;
+    m_path = path != nullptr ? path : "";
+    m_kind = kind;
+    m_firstFlag = loadedFlag;
+    m_secondFlag = nullptr;
+    Launch();
+}
+
+OXLD_CrossMem StorageThread::TakePayload(int32_t& size) {
+    OXLD_CrossMem block = m_readPayload;
+    size = m_readSize;
+    m_readPayload = OXLD_CrossMem{};
+    m_readSize = 0;
+    return block;
+}
+
+void StorageThread::Bind() {
+    finished = false;
+    busy = true;
+    StartThread([this] { Run(); });
+}
+
+void StorageThread::Run() {
+    if (m_mode == kWrite) RunWrite();
+    if (m_mode == kRead) RunRead();
+    busy = false;
+    finished = true;
+}
+
+void StorageThread::RunWrite() {
+    using tavrin::DataFileWriteResult;
+    const std::span<const uint8_t> payload(m_payload, m_payload != nullptr ? size_t(m_payloadSize) : 0);
+    m_writeResult = m_path.size() > kStoragePathMax ? DataFileWriteResult::kCannotCreate
+                                                    : tavrin::WriteDataFile(m_path, payload);
+    const uint8_t ok = m_writeResult == DataFileWriteResult::kWritten ? 1 : 0;
+    if (m_firstFlag != nullptr) *m_firstFlag = ok;
+    if (m_secondFlag != nullptr) *m_secondFlag = ok;
+    if (!ok) PostAlert(tavrin::DataFileWriteAlert(m_writeResult));
+}
+
+void StorageThread::RunRead() {
+    if (m_path.size() > kStoragePathMax) return;
+    // One handler for this thread: the handler itself is not shared between threads.
+    OXLD_CrossMemHandler memory(m_basic);
+    OXLD_CrossMem block{};
+    size_t blockSize = 0;
+    const tavrin::ByteAllocator allocate = [&](size_t size) -> std::span<uint8_t> {
+        if (block.data != nullptr) memory.Dispose(block);
+        if (size > size_t(std::numeric_limits<int32_t>::max())) return {};
+        try {
+            block = memory.Allocate(size == 0 ? 1 : size);
+        } catch (...) {
+            return {};
+        }
+        blockSize = size;
+        return {static_cast<uint8_t*>(block.data), size};
+    };
+    const tavrin::DataFileReadResult result = tavrin::ReadDataFile(m_path, m_kind, allocate);
+    if (!result.info) {
+        if (block.data != nullptr) memory.Dispose(block);
+        return;
+    }
+    m_readPayload = block;
+    m_readSize = int32_t(blockSize);
+    if (m_firstFlag != nullptr) *m_firstFlag = 1;
+}
+
+void StorageThread::PostAlert(const char* script) const {
+    TavrinSuiteHandler suite(m_basic);
+    suite.With(
+        [script](const AEGP_TavrinSuite1& table) { table.RunScriptOnIdle(script, nullptr, nullptr, true); });
+}

@@ -1,0 +1,135 @@
+// Entity stores: the list of all entities of one kind that the host session knows. The monitor makes one
+// store per kind at start-up; every effect instance and import plug-in works on those four. A store finds
+// an entity by identifier (reading its data file when needed), makes entities whose identifiers do not
+// collide and, for frame paint, fills and brushes, drops the payloads that nobody uses, oldest first.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "TavrinEntityData.h"
+#include "ae/SPBasic.h"
+
+class TavrinEntityStore {
+  public:
+    /// `bookkeeping` is the monitor's record of imported files; the store only keeps it.
+    TavrinEntityStore(SPBasicSuite* basic, void* bookkeeping);
+    virtual ~TavrinEntityStore();
+    TavrinEntityStore(const TavrinEntityStore&) = delete;
+    TavrinEntityStore& operator=(const TavrinEntityStore&) = delete;
+
+    // --- monitor side, in slot order
+    /// A new entity of the store's kind, not yet listed (the base makes none).
+    virtual TavrinEntityData* _NewItem();
+    /// Destroys an entity of the store's kind; null is ignored (the base does nothing).
+    virtual void _DeleteItem(void* entity);
+    /// Lists the entity unless its identifier is listed already; true when it was listed.
+    virtual bool _Add(TavrinEntityData* entity);
+    /// A usage notice; the base does nothing.
+    virtual void _NotifyOfUsage(TavrinEntityData* entity);
+
+    /// The listed entity with the identifier, or null; never reads a file. Thread-safe.
+    TavrinEntityData* FindInStoreByUID(uint64_t uid) const;
+    /// Purges, unlists and deletes every listed entity but `keep` (null does nothing).
+    void _DeleteOthersFromStore(TavrinEntityData* keep);
+    /// A data file of this kind entered the project: the entity of the identifier in its name (made and
+    /// listed with the keep-file flag when unknown) takes the path and the imported flag.
+    TavrinEntityData* ReportFileImported(const char* path);
+
+    // --- effect side (through the shared suite; nothing happens without the monitor)
+    TavrinEntityData* NewItem();
+    void DeleteItem(void* entity);
+    void DeleteOthersFromStore(TavrinEntityData* keep);
+    void Add(TavrinEntityData* entity);
+    void NotifyOfUsage(TavrinEntityData* entity);
+    /// The entity of the identifier with its data in memory, read from its file when needed; null for 0,
+    /// for a file that is missing or damaged, and without the monitor. Thread-safe.
+    TavrinEntityData* FindByUID(uint64_t uid);
+
+    SPBasicSuite* BasicSuite() const { return m_basic; }
+    void SetBasicSuite(SPBasicSuite* basic) { m_basic = basic; }
+    void* Bookkeeping() const { return m_bookkeeping; }
+    /// A copy of the list, in the order entities were added.
+    std::vector<TavrinEntityData*> Entities() const;
+
+  protected:
+    /// Deletes the data files of listed entities whose keep-file flag is clear (failures ignored).
+    void DeleteUnkeptFiles();
+    /// Forgets an entity about to be deleted from the usage bookkeeping (the base keeps none).
+    virtual void ForgetUsageLocked(TavrinEntityData*) {}
+    /// Unlists every entity and hands each to `destroy` (store teardown).
+    template <class Destroy>
+    void DestroyAll(Destroy&& destroy) {
+        DeleteUnkeptFiles();
+        std::vector<TavrinEntityData*> entities;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            entities.swap(m_entities);
+            for (TavrinEntityData* entity : entities) ForgetUsageLocked(entity);
+        }
+        for (TavrinEntityData* entity : entities) destroy(entity);
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<TavrinEntityData*> m_entities;
+
+  private:
+    TavrinEntityData* FindLocked(uint64_t uid) const;
+    TavrinEntityData* ReadUnlisted(uint64_t uid);
+
+    void* m_bookkeeping;
+    SPBasicSuite* m_basic;
+};
+
+/// Frame, fill and brush stores: each usage notice purges the unused entities from the oldest end.
+class TavrinStoreRamSupervised : public TavrinEntityStore {
+  public:
+    using TavrinEntityStore::TavrinEntityStore;
+    void _NotifyOfUsage(TavrinEntityData* entity) override;
+    /// A copy of the least-recently-used list, oldest first.
+    std::vector<TavrinEntityData*> UsageOrder() const;
+
+  protected:
+    void ForgetUsageLocked(TavrinEntityData* entity) override;
+
+  private:
+    std::vector<TavrinEntityData*> m_lru;
+};
+
+/// A store of one kind of entity over one of the two store bases.
+template <class Entity, class Base>
+class TavrinKindStore : public Base {
+  public:
+    using Base::Base;
+    /// Deletes the unkept data files, then the entities (the host is shutting down).
+    ~TavrinKindStore() override {
+        this->DestroyAll([](TavrinEntityData* entity) { delete static_cast<Entity*>(entity); });
+    }
+    TavrinEntityData* _NewItem() override { return new Entity(this->BasicSuite()); }
+    void _DeleteItem(void* entity) override {
+        if (entity == nullptr) return;
+        {
+            std::lock_guard<std::mutex> lock(this->m_mutex);
+            this->ForgetUsageLocked(static_cast<TavrinEntityData*>(entity));
+        }
+        delete static_cast<Entity*>(static_cast<TavrinEntityData*>(entity));
+    }
+};
+
+class TavrinFrameStore : public TavrinKindStore<TavrinFramePaintData, TavrinStoreRamSupervised> {
+    using TavrinKindStore::TavrinKindStore;
+};
+class TavrinFillStore : public TavrinKindStore<TavrinFillPaintData, TavrinStoreRamSupervised> {
+    using TavrinKindStore::TavrinKindStore;
+};
+class TavrinGlimmetStore : public TavrinKindStore<TavrinGlimmetPaintData, TavrinEntityStore> {
+    using TavrinKindStore::TavrinKindStore;
+};
+class TavrinBrushStore : public TavrinKindStore<TavrinBrushData, TavrinStoreRamSupervised> {
+    using TavrinKindStore::TavrinKindStore;
+};
+
+/// The identifier that a data-file path names: the digits between the last '/' or '_' before the last
+/// '.' and that '.'; 0 for a path without '.' or without digits there.
+uint64_t GetUIDFromFilePath(const char* path);

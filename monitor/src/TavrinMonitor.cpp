@@ -1,0 +1,256 @@
+// The monitor's entry point and hooks.
+#include "monitor/TavrinMonitor.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "TavrinHostScripts.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "ae/SPSuites.h"
+#include "foundation/OXLD_Utilities.h"
+#include "foundation/OX_ErrorTranslation.h"
+
+namespace {
+
+constexpr AEGP_Command kHostUndoCommand = 16;
+constexpr AEGP_MenuID kPaletteCommandMenu = 14;
+constexpr char kPaletteCommandName[] = " ";
+constexpr A_long kIdleMaxSleep = 100;
+constexpr A_long kSuiteInternalVersion = 1;
+// Hosts 13.0 to 13.8 offer no usable save hook.
+constexpr A_long kNoSaveHookMajor = 13;
+constexpr A_long kFirstSaveHookMinor = 9;
+// The monitor's target buffers for dialogs and script results hold at most this much.
+constexpr int kFolderTargetSize = 1024;
+
+constexpr char kBrushPathScriptHead[] =
+    "app.preferences.savePrefAsString(\"Daubrix\", \"Universal Brush Path\", \"";
+constexpr char kBrushPathScriptTail[] = "\");";
+
+PF_Err RegisterSharedSuite(SPBasicSuite* basic) {
+    const void* suite = nullptr;
+    if (SPErr err = basic->AcquireSuite(SPSuitesSuite2::kName, SPSuitesSuite2::kVersion, &suite)) return err;
+    if (suite == nullptr) {
+        basic->ReleaseSuite(SPSuitesSuite2::kName, SPSuitesSuite2::kVersion);
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    const PF_Err added = static_cast<const SPSuitesSuite2*>(suite)->AddSuite(
+        nullptr, nullptr, AEGP_TavrinSuite1::kName, AEGP_TavrinSuite1::kVersion, kSuiteInternalVersion,
+        &S_Tavrin_suite, nullptr);
+    const PF_Err released = basic->ReleaseSuite(SPSuitesSuite2::kName, SPSuitesSuite2::kVersion);
+    return added != PF_Err_NONE ? added : released;
+}
+
+// Steps 3 to 6 of the entry point: each runs only while every earlier one succeeded.
+PF_Err RegisterHooks(TavrinMonitorState& m) {
+    AEGP_SuiteHandler suites(m.sP);
+    const AEGP_RegisterSuite5& reg = suites.Get<AEGP_RegisterSuite5>();
+    const AEGP_CommandSuite1& command = suites.Get<AEGP_CommandSuite1>();
+    PF_Err err = reg.AEGP_RegisterIdleHook(m.S_my_id, IdleHook, nullptr);
+    if (!err) err = reg.AEGP_RegisterDeathHook(m.S_my_id, DeathHook, nullptr);
+    if (!err)
+        err =
+            reg.AEGP_RegisterCommandHook(m.S_my_id, AEGP_HP_BeforeAE, kHostUndoCommand, CommandHook, nullptr);
+    if (!err) err = command.AEGP_GetUniqueCommand(&m.toolPaletteChangeCommand);
+    if (!err)
+        err = command.AEGP_InsertMenuCommand(m.toolPaletteChangeCommand, kPaletteCommandName,
+                                             kPaletteCommandMenu, AEGP_MENU_INSERT_AT_BOTTOM);
+    if (!err)
+        err = reg.AEGP_RegisterCommandHook(m.S_my_id, AEGP_HP_BeforeAE, m.toolPaletteChangeCommand,
+                                           PaletteChangeHook, nullptr);
+    if (!err) err = reg.AEGP_RegisterUpdateMenuHook(m.S_my_id, UpdateMenuHook, nullptr);
+    return err;
+}
+
+// Step 7: the save hook, when the host offers one; its acquisition error is returned.
+PF_Err RegisterSaveHook(TavrinMonitorState& m, A_long major, A_long minor) {
+    m.flagFramesOnFlatten = true;
+    if (major == kNoSaveHookMajor && minor < kFirstSaveHookMinor) return PF_Err_NONE;
+    const void* suite = nullptr;
+    if (SPErr err = m.sP->AcquireSuite(AEGP_SaveHookSuite1::kName, AEGP_SaveHookSuite1::kVersion, &suite))
+        return err;
+    if (suite != nullptr) {
+        static_cast<const AEGP_SaveHookSuite1*>(suite)->AEGP_RegisterSaveHook(m.S_my_id, SaveHook, nullptr);
+        m.flagFramesOnFlatten = false;
+    }
+    m.sP->ReleaseSuite(AEGP_SaveHookSuite1::kName, AEGP_SaveHookSuite1::kVersion);
+    return PF_Err_NONE;
+}
+
+void CreateStores(TavrinMonitorState& m) {
+    m.frameStore = std::make_unique<TavrinFrameStore>(m.sP, &m.importedFilesInfo);
+    m.fillStore = std::make_unique<TavrinFillStore>(m.sP, &m.importedFilesInfo);
+    m.glimmetStore = std::make_unique<TavrinGlimmetStore>(m.sP, &m.importedFilesInfo);
+    m.brushStore = std::make_unique<TavrinBrushStore>(m.sP, &m.importedFilesInfo);
+}
+
+// Runs a hook body; a missing host suite (or anything else) becomes the hook's error instead of escaping
+// into the host.
+template <class Body>
+PF_Err HookGuard(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return ErrorFromCurrentException();
+    }
+}
+
+}  // namespace
+
+TavrinMonitorState& TavrinMonitor() {
+    static TavrinMonitorState state;
+    return state;
+}
+
+TavrinEntityStore* StoreOfKind(int32_t kind) {
+    TavrinMonitorState& m = TavrinMonitor();
+    switch (kind) {
+        case tavrin::kTavrinFramePaint:
+            return m.frameStore.get();
+        case tavrin::kTavrinFillPaint:
+            return m.fillStore.get();
+        case tavrin::kTavrinGlimmetPaint:
+            return m.glimmetStore.get();
+        case tavrin::kTavrinBrush:
+            return m.brushStore.get();
+        default:
+            return nullptr;
+    }
+}
+
+void WakeIdleHook() {
+    AEGP_SuiteHandler suites(TavrinMonitor().sP);
+    suites.Get<AEGP_UtilitySuite6>().AEGP_CauseIdleRoutinesToBeCalled();
+}
+
+int64_t MonitorNowSeconds() {
+    return int64_t(std::floor(double(OX_GetSystemTimeAsSecondsWithMiliseconds())));
+}
+
+std::string UniversalBrushPathScript(const char* folder) {
+    std::string script = kBrushPathScriptHead;
+    for (const char* c = folder; *c != '\0'; ++c) {
+        script += *c;
+        if (*c == '\\') script += '\\';
+    }
+    return script + kBrushPathScriptTail;
+}
+
+PF_Err TavrinMonitorEntry(SPBasicSuite* basic, A_long major, A_long minor, AEGP_PluginID id) {
+    TavrinMonitorState& m = TavrinMonitor();
+    m.sP = basic;
+    m.S_my_id = id;
+    PF_Err err = HookGuard([&] { return RegisterSharedSuite(basic); });
+    if (!err) err = HookGuard([&] { return RegisterHooks(m); });
+    const PF_Err saveErr = HookGuard([&] { return RegisterSaveHook(m, major, minor); });
+    if (!err) err = saveErr;
+    CreateStores(m);
+    return err;
+}
+
+// --- hooks
+
+namespace {
+
+void ServeFolderDialog(TavrinMonitorState& m) {
+    char* target = m.folderDialogTarget;
+    if (!m.openFolderDialog || target == nullptr) return;
+    m.openFolderDialog = false;
+    const int32_t type = m.folderDialogType;
+    GetFolderFromUser(m.sP, target, kFolderTargetSize, type);
+    if (type == 1) ExecuteScript(m.sP, UniversalBrushPathScript(target).c_str(), nullptr, 0);
+    if (bool* finished = m.folderFinished.exchange(nullptr)) *finished = true;
+}
+
+void ServeColorPickerScript(TavrinMonitorState& m) {
+    if (!m.runScriptColorPicker.exchange(false)) return;
+    char script[kTavrinColorPickerScriptSize];
+    {
+        std::lock_guard<std::mutex> lock(m.requestMutex);
+        std::memcpy(script, m.scriptColorPicker, sizeof script);
+    }
+    AEGP_SuiteHandler suites(m.sP);
+    suites.Get<AEGP_UtilitySuite6>().AEGP_ExecuteScript(0, script, false, nullptr, nullptr);
+}
+
+void ServeQueuedScript(TavrinMonitorState& m) {
+    char script[kTavrinScriptBufferSize];
+    char* result = nullptr;
+    bool* finished = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m.requestMutex);
+        if (!m.runScript.exchange(false)) return;
+        std::memcpy(script, m.scriptTarget, sizeof script);
+        result = m.scriptResultTarget;
+        finished = m.scriptFinished.exchange(nullptr);
+    }
+    try {
+        ExecuteScript(m.sP, script, result, kTavrinScriptBufferSize);
+    } catch (...) {
+        // A script the host cannot run is dropped; its caller still learns that it was served.
+    }
+    if (finished != nullptr) *finished = true;
+}
+
+// The grab is rendered by the item-buffer grab of the foundation when that exists; the request is
+// consumed here so that it is not served twice.
+void GrabItemBuffer(TavrinMonitorState& m) {
+    m.itemBufferGrabInfo.requested = false;
+}
+
+}  // namespace
+
+PF_Err IdleHook(AEGP_GlobalRefcon, AEGP_IdleRefcon, A_long* maxSleep) {
+    return HookGuard([&] {
+        TavrinMonitorState& m = TavrinMonitor();
+        if (maxSleep != nullptr) *maxSleep = kIdleMaxSleep;
+        // The panel globals and callbacks are defined with the panel bridge; until then only the flag.
+        if (!m.javascriptFacilitiesSet) m.javascriptFacilitiesSet = true;
+        ServeFolderDialog(m);
+        ServeColorPickerScript(m);
+        ServeQueuedScript(m);
+        m.importedFilesInfo.ImportFilesFromQueue();
+        if (m.itemBufferGrabInfo.requested) GrabItemBuffer(m);
+        m.importedFilesInfo.RescanWhenDue(MonitorNowSeconds());
+        return PF_Err_NONE;
+    });
+}
+
+PF_Err DeathHook(AEGP_GlobalRefcon, AEGP_DeathRefcon) {
+    return HookGuard([] {
+        TavrinMonitorState& m = TavrinMonitor();
+        m.frameStore.reset();
+        m.fillStore.reset();
+        m.glimmetStore.reset();
+        m.brushStore.reset();
+        return PF_Err_NONE;
+    });
+}
+
+PF_Err CommandHook(AEGP_GlobalRefcon, AEGP_CommandRefcon, AEGP_Command, AEGP_HookPriority, A_Boolean,
+                   A_Boolean* handled) {
+    TavrinMonitor().undone = true;
+    if (handled != nullptr) *handled = false;
+    return PF_Err_NONE;
+}
+
+// The panel bridge serves this command; until it comes the command only stays unhandled.
+PF_Err PaletteChangeHook(AEGP_GlobalRefcon, AEGP_CommandRefcon, AEGP_Command, AEGP_HookPriority, A_Boolean,
+                         A_Boolean* handled) {
+    if (handled != nullptr) *handled = false;
+    return PF_Err_NONE;
+}
+
+PF_Err UpdateMenuHook(AEGP_GlobalRefcon, AEGP_UpdateMenuRefcon, AEGP_WindowType) {
+    return HookGuard([] {
+        AEGP_SuiteHandler suites(TavrinMonitor().sP);
+        return suites.Get<AEGP_CommandSuite1>().AEGP_EnableCommand(TavrinMonitor().toolPaletteChangeCommand);
+    });
+}
+
+PF_Err SaveHook(AEGP_GlobalRefcon, AEGP_SaveRefcon, AEGP_ProjectH*) {
+    return HookGuard([] {
+        TavrinMonitor().importedFilesInfo.UpdateProjectFiles(true);
+        return PF_Err_NONE;
+    });
+}

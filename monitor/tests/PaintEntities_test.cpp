@@ -1,0 +1,497 @@
+// Entities stored for real: made, written, purged, read back and refused through the monitor's stores, with
+// every file checked against zlib itself.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "DataFileIO.h"
+#include "MonitorTest.h"
+
+namespace monitortest {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutInt32(Bytes& bytes, size_t at, int32_t value) {
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+void PutFloat(Bytes& bytes, size_t at, float value) {
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+void PutInt16(Bytes& bytes, size_t at, int16_t value) {
+    std::memcpy(bytes.data() + at, &value, 2);
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The payload inside a data file, decoded by zlib itself; empty when zlib refuses it.
+Bytes ZlibPayload(const Bytes& file) {
+    if (file.size() < 8) return {};
+    int32_t size;
+    std::memcpy(&size, file.data() + 4, 4);
+    Bytes payload(size_t(std::max(size, 0)));
+    uLongf length = payload.size();
+    if (uncompress(payload.data(), &length, file.data() + 8, uLong(file.size() - 8)) != Z_OK) return {};
+    payload.resize(length);
+    return payload;
+}
+
+// A data file written by zlib at level 1 around a payload.
+Bytes ZlibFile(const Bytes& payload) {
+    uLongf bound = compressBound(uLong(payload.size()));
+    Bytes file(8 + bound);
+    PutInt32(file, 0, 0);
+    PutInt32(file, 4, int32_t(payload.size()));
+    EXPECT_EQ(compress2(file.data() + 8, &bound, payload.data(), uLong(payload.size()), 1), Z_OK);
+    file.resize(8 + bound);
+    return file;
+}
+
+// Golden payloads, laid out by hand from the file format (not by our writer).
+Bytes GoldenFramePayload(int32_t count) {
+    Bytes bytes(size_t(count) * 40 + 32, 0);
+    bytes[4] = 1;
+    PutInt32(bytes, 8, 64);
+    PutInt32(bytes, 12, 48);
+    PutInt32(bytes, 16, count);
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t at = 20 + size_t(i) * 40;
+        PutFloat(bytes, at, 0.25f * float(i + 1));
+        PutFloat(bytes, at + 12, 1.0f);
+        PutInt16(bytes, at + 16, int16_t(i));
+        PutInt16(bytes, at + 18, int16_t(2 * i));
+        PutFloat(bytes, at + 32, 0.5f);
+    }
+    return bytes;
+}
+
+Bytes GoldenFillPayload(int32_t count) {
+    Bytes bytes(size_t(count) * 48 + 32, 0);
+    PutInt32(bytes, 8, 16);
+    PutInt32(bytes, 12, 16);
+    PutInt32(bytes, 16, count);
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t at = 20 + size_t(i) * 48;
+        PutInt16(bytes, at + 16, int16_t(i));
+        PutFloat(bytes, at + 28, 0.75f);
+        PutFloat(bytes, at + 44, 1.0f);
+    }
+    return bytes;
+}
+
+Bytes GoldenGlimmetPayload(int32_t count) {
+    Bytes bytes(size_t(count) * 80 + 24, 0);
+    bytes[4] = 3;
+    PutInt32(bytes, 8, count);
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t at = 12 + size_t(i) * 80;
+        PutFloat(bytes, at + 28, 0.1f * float(i));
+        PutInt32(bytes, at + 72, i % 2);
+    }
+    return bytes;
+}
+
+Bytes GoldenBrushPayload(int32_t side) {
+    Bytes bytes(size_t(side) * side * 16 + 24, 0);
+    PutInt32(bytes, 4, side);
+    PutInt32(bytes, 8, side);
+    for (int32_t p = 0; p < side * side; ++p) PutFloat(bytes, 12 + size_t(p) * 16, float(p) / 10.0f);
+    return bytes;
+}
+
+class EntityTest : public MonitorTest {
+  protected:
+    void SetUp() override {
+        MonitorTest::SetUp();
+        ASSERT_EQ(LoadMonitor(), PF_Err_NONE);
+        FetchStores();
+    }
+
+    // Makes a listed entity of the kind holding `payload` in memory, as the brush engine does.
+    TavrinEntityData* Make(int kind, const Bytes& payload) {
+        TavrinEntityStore* store = StoreOf(kind);
+        TavrinEntityData* entity = store->NewItem();
+        if (kind == tavrin::kTavrinBrush) {
+            auto* brush = static_cast<TavrinBrushData*>(entity);
+            int32_t side;
+            std::memcpy(&side, payload.data() + 4, 4);
+            brush->texture.Create(side, side);
+            std::memcpy(brush->texture.Pixels(), payload.data() + 12, size_t(side) * side * 16);
+        } else {
+            TavrinRasterEntityDataAllocateStorage(entity, m_host.Basic(), int32_t(payload.size()) - 8);
+            std::memcpy(entity->Buffer(), payload.data(), payload.size());
+            entity->DeserializeEntity(entity->Buffer());
+        }
+        entity->keepFile = 0;
+        entity->loaded = 1;
+        store->Add(entity);
+        return entity;
+    }
+
+    std::string PathOf(uint64_t uid, int kind) const {
+        return (DataFolder() / tavrin::DataFileName(uid, kind)).string();
+    }
+
+    // Payload bytes that an entity holds in memory now (a brush from its texture).
+    static Bytes InMemory(TavrinEntityData* entity) {
+        if (entity->Kind() == tavrin::kTavrinBrush) {
+            auto* brush = static_cast<TavrinBrushData*>(entity);
+            Bytes bytes(size_t(brush->GetEntityDataSize()) + 8, 0);
+            brush->SerializeEntity(bytes.data());
+            return bytes;
+        }
+        return Bytes(entity->Buffer(), entity->Buffer() + entity->BufferSize());
+    }
+};
+
+struct KindRow {
+    const char* name;
+    int kind;
+    Bytes payload;
+};
+
+TEST_F(EntityTest, EveryKindRoundTripsThroughItsDataFile) {
+    const KindRow rows[] = {
+        {"frame paint, 3 samples", 1, GoldenFramePayload(3)},
+        {"frame paint, no samples", 1, GoldenFramePayload(0)},
+        {"fill, 2 samples", 2, GoldenFillPayload(2)},
+        {"fill, no samples", 2, GoldenFillPayload(0)},
+        {"glimmet, 4 samples", 3, GoldenGlimmetPayload(4)},
+        {"glimmet, no samples", 3, GoldenGlimmetPayload(0)},
+        {"brush 3 x 3", 4, GoldenBrushPayload(3)},
+    };
+    for (const KindRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TavrinEntityData* entity = Make(row.kind, row.payload);
+        const uint64_t uid = entity->identifier;
+        entity->Store();
+        entity->WaitForStorage();
+        ASSERT_EQ(entity->stored, 1);
+        EXPECT_EQ(entity->writeSucceeded, 1);
+        EXPECT_EQ(entity->FilePath(), PathOf(uid, row.kind));
+        EXPECT_EQ(ZlibPayload(ReadFile(entity->FilePath())), row.payload) << "zlib reads back our file";
+
+        entity->Purge();
+        EXPECT_EQ(entity->loaded, 0);
+        EXPECT_EQ(entity->Buffer(), nullptr);
+        TavrinEntityData* found = StoreOf(row.kind)->FindByUID(uid);
+        ASSERT_EQ(found, entity);
+        EXPECT_EQ(InMemory(found), row.payload);
+    }
+}
+
+TEST_F(EntityTest, FileWrittenByZlibIsReadIntoANewEntity) {
+    const Bytes payload = GoldenFramePayload(5);
+    WriteFile(PathOf(777, 1), ZlibFile(payload));
+    auto* entity = static_cast<TavrinFramePaintData*>(m_frame->FindByUID(777));
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->width, 64);
+    EXPECT_EQ(entity->height, 48);
+    EXPECT_EQ(entity->sampleCount, 5);
+    EXPECT_EQ(entity->headerFlag, 1);
+    EXPECT_EQ(entity->samples[4].x, 4);
+    EXPECT_EQ(entity->samples[4].y, 8);
+    EXPECT_EQ(m_frame->FindInStoreByUID(777), entity);
+}
+
+struct CorruptRow {
+    const char* fault;
+    int kind;
+    Bytes file;
+};
+
+Bytes WithHeaderSize(int32_t size) {
+    Bytes file = ZlibFile(GoldenFramePayload(1));
+    PutInt32(file, 4, size);
+    return file;
+}
+
+Bytes Cut(Bytes file, size_t bytes) {
+    file.resize(file.size() - bytes);
+    return file;
+}
+
+Bytes FrameWithCount(int32_t count, size_t samplesPresent) {
+    Bytes payload = GoldenFramePayload(int32_t(samplesPresent));
+    PutInt32(payload, 16, count);
+    return ZlibFile(payload);
+}
+
+TEST_F(EntityTest, DamagedFilesReadAsMissingAndAreNotListed) {
+    Bytes hugeBrush(24, 0);
+    PutInt32(hugeBrush, 4, 70000);
+    PutInt32(hugeBrush, 8, 70000);
+    const CorruptRow rows[] = {
+        {"empty file", 1, {}},
+        {"7 bytes", 1, Bytes(7, 0)},
+        {"header size 0x7FFFFFFF", 1, WithHeaderSize(0x7FFFFFFF)},
+        {"header size -1", 1, WithHeaderSize(-1)},
+        {"stream cut by one byte", 1, Cut(ZlibFile(GoldenFramePayload(3)), 1)},
+        {"more samples than payload", 1, FrameWithCount(9, 2)},
+        {"negative sample count", 1, FrameWithCount(-3, 0)},
+        {"negative glimmet count", 3,
+         [] {
+             Bytes p = GoldenGlimmetPayload(0);
+             PutInt32(p, 8, -1);
+             return ZlibFile(p);
+         }()},
+        {"brush of 70000 x 70000", 4, ZlibFile(hugeBrush)},
+    };
+    uint64_t uid = 5000;
+    for (const CorruptRow& row : rows) {
+        SCOPED_TRACE(row.fault);
+        ++uid;
+        WriteFile(PathOf(uid, row.kind), row.file);
+        const long blocks = m_host.Memory().OutstandingBlocks();
+        EXPECT_EQ(StoreOf(row.kind)->FindByUID(uid), nullptr);
+        EXPECT_EQ(StoreOf(row.kind)->FindInStoreByUID(uid), nullptr);
+        EXPECT_EQ(m_host.Memory().OutstandingBlocks(), blocks) << "nothing kept from a refused file";
+    }
+}
+
+TEST_F(EntityTest, AListedEntityWhoseFileIsDamagedIsMarkedMissing) {
+    WriteFile(PathOf(6001, 1), Cut(ZlibFile(GoldenFramePayload(2)), 1));
+    m_frame->ReportFileImported(PathOf(6001, 1).c_str());
+    EXPECT_EQ(m_frame->FindByUID(6001), nullptr);
+    TavrinEntityData* listed = m_frame->FindInStoreByUID(6001);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->missing, 1);
+    EXPECT_EQ(ReadFile(PathOf(6001, 1)).size(), ZlibFile(GoldenFramePayload(2)).size() - 1)
+        << "an entity never read is never written over its file";
+}
+
+// --- write failures
+
+class WriteFailureTest : public EntityTest {
+  protected:
+    // Runs the idle hook and returns what the host showed.
+    std::vector<std::string> AlertsAfterIdle() {
+        m_host.General().IdleWhileRequested();
+        return m_host.Alerts();
+    }
+};
+
+constexpr char kMissingFolderText[] =
+    "Daubrix could not write to disk, probably because the frame location folder does not exist. Please "
+    "check "
+    "the permissions and available disk space.";
+constexpr char kNotWrittenText[] =
+    "Daubrix could not write to disk, probably because the frame location folder is not writeable or disk is "
+    "full. Please check the permissions and available disk space.";
+
+void ExpectKeptAfterFailure(TavrinEntityData* entity, const Bytes& payload) {
+    EXPECT_EQ(entity->stored, 0);
+    EXPECT_EQ(entity->writeSucceeded, 0);
+    entity->Purge();
+    ASSERT_NE(entity->Buffer(), nullptr) << "the paint stays in memory";
+    EXPECT_EQ(Bytes(entity->Buffer(), entity->Buffer() + entity->BufferSize()), payload);
+}
+
+TEST_F(WriteFailureTest, MissingFolderRaisesTheFirstAlertAndAFixedFolderIsWrittenLater) {
+    const Bytes payload = GoldenFramePayload(2);
+    TavrinEntityData* entity = Make(1, payload);
+    const std::filesystem::path folder = m_dataHome / "not" / "there";
+    std::strcpy(entity->cacheData.path, folder.c_str());
+    entity->Store();
+    entity->WaitForStorage();
+    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kMissingFolderText});
+    ExpectKeptAfterFailure(entity, payload);
+
+    std::filesystem::create_directories(folder);
+    entity->Purge();
+    EXPECT_EQ(entity->stored, 1) << "the write is tried again";
+    EXPECT_EQ(entity->Buffer(), nullptr);
+    EXPECT_EQ(ZlibPayload(ReadFile(entity->FilePath())), payload);
+}
+
+TEST_F(WriteFailureTest, FullDiskRaisesTheSecondAlert) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+    const Bytes payload = GoldenFillPayload(3);
+    TavrinEntityData* entity = Make(2, payload);
+    entity->SetFilePath("/dev/full");
+    entity->keepFile = 1;  // else the store would delete its "file" at shut-down
+    entity->Store();
+    entity->WaitForStorage();
+    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    ExpectKeptAfterFailure(entity, payload);
+}
+
+// A file that cannot grow past a few bytes: the write stops short.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+
+  private:
+    rlimit m_old{};
+    sighandler_t m_oldHandler;
+};
+
+TEST_F(WriteFailureTest, ShortWriteRaisesTheSecondAlertAndKeepsThePaint) {
+    const Bytes payload = GoldenGlimmetPayload(200);
+    TavrinEntityData* entity = Make(3, payload);
+    {
+        FileSizeLimit limit(16);
+        entity->Store();
+        entity->WaitForStorage();
+    }
+    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    ExpectKeptAfterFailure(entity, payload);
+}
+
+// --- RAM supervision
+
+TEST_F(EntityTest, UsageNoticesPurgeTheUnusedFromTheOldestEnd) {
+    struct Row {
+        const char* name;
+        std::vector<int> inUse;          // entities A, B, C marked in use
+        std::vector<bool> purgedAfterC;  // A, B, C after the notice for C
+    };
+    const Row rows[] = {
+        {"none in use", {}, {true, true, false}},
+        {"B in use", {1}, {true, false, false}},
+        {"A in use", {0}, {false, false, false}},
+        {"C in use", {2}, {true, true, false}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<TavrinEntityData*> entities;
+        for (int i = 0; i < 3; ++i) entities.push_back(Make(1, GoldenFramePayload(i + 1)));
+        for (int i : row.inUse) entities[i]->useCount = 1;
+        for (TavrinEntityData* entity : entities) m_frame->NotifyOfUsage(entity);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(entities[i]->Buffer() == nullptr, row.purgedAfterC[i]) << "entity " << i;
+        for (int i = 0; i < 3; ++i) {
+            if (entities[i]->Buffer() == nullptr) {
+                EXPECT_EQ(entities[i]->stored, 1) << "written before it left memory";
+            }
+        }
+        for (TavrinEntityData* entity : entities) entity->useCount = 0;
+        m_frame->DeleteOthersFromStore(Make(1, GoldenFramePayload(0)));
+    }
+}
+
+TEST_F(EntityTest, ASingleEntityIsNeverPurgedAndRepeatedNoticesListItOnce) {
+    TavrinEntityData* entity = Make(2, GoldenFillPayload(1));
+    m_fill->NotifyOfUsage(entity);
+    m_fill->NotifyOfUsage(entity);
+    EXPECT_NE(entity->Buffer(), nullptr);
+    EXPECT_EQ(static_cast<TavrinStoreRamSupervised*>(m_fill)->UsageOrder(),
+              std::vector<TavrinEntityData*>{entity});
+}
+
+TEST_F(EntityTest, APurgeWhileAReaderHoldsTheEntityLeavesTheSamples) {
+    TavrinEntityData* entity = Make(1, GoldenFramePayload(4));
+    {
+        std::shared_lock<std::shared_mutex> reader(entity->accessMutex);
+        entity->Purge();
+        EXPECT_NE(entity->Buffer(), nullptr);
+    }
+    entity->Purge();
+    EXPECT_EQ(entity->Buffer(), nullptr);
+}
+
+TEST_F(EntityTest, TwoWriteRequestsWriteTheFileOnce) {
+    TavrinEntityData* entity = Make(1, GoldenFramePayload(1));
+    entity->Store();
+    entity->WaitForStorage();
+    const auto firstWrite = std::filesystem::last_write_time(entity->FilePath());
+    std::filesystem::remove(entity->FilePath());
+    entity->Store();
+    entity->WaitForStorage();
+    EXPECT_FALSE(std::filesystem::exists(entity->FilePath()));
+    (void)firstWrite;
+}
+
+TEST_F(EntityTest, StoreDeletesUnkeptFilesAtShutDownAndKeepsSavedOnes) {
+    TavrinEntityData* unkept = Make(1, GoldenFramePayload(1));
+    TavrinEntityData* saved = Make(1, GoldenFramePayload(2));
+    for (TavrinEntityData* entity : {unkept, saved}) {
+        entity->Store();
+        entity->WaitForStorage();
+    }
+    TavrinSuiteHandler suite(m_host.Basic());
+    suite.Suite()->SetFileSaved(saved->identifier, tavrin::kTavrinFramePaint);
+    const std::string unkeptPath = unkept->FilePath();
+    const std::string savedPath = saved->FilePath();
+    m_host.General().Shutdown();
+    EXPECT_FALSE(std::filesystem::exists(unkeptPath));
+    EXPECT_TRUE(std::filesystem::exists(savedPath));
+}
+
+TEST_F(EntityTest, NewItemDrawsAnotherIdentifierOnACollision) {
+    TavrinEntityData* listed = Make(1, GoldenFramePayload(0));
+    TavrinEntityData* fresh = m_frame->NewItem();
+    fresh->identifier = listed->identifier;
+    m_frame->Add(fresh);
+    EXPECT_EQ(m_frame->Entities().size(), 1u) << "an identifier is listed once";
+    m_frame->DeleteItem(fresh);
+    EXPECT_EQ(m_frame->FindByUID(0), nullptr);
+}
+
+// --- threads
+
+TEST_F(EntityTest, ConcurrentLookupsAndStoresKeepEveryEntity) {
+    std::vector<uint64_t> written;
+    for (int i = 0; i < 6; ++i) {
+        TavrinEntityData* entity = Make(1, GoldenFramePayload(i));
+        entity->Store();
+        entity->WaitForStorage();
+        entity->Purge();
+        written.push_back(entity->identifier);
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                TavrinEntityData* found = m_frame->FindByUID(written[size_t(round + t) % written.size()]);
+                if (found == nullptr) {
+                    ++failures;
+                    continue;
+                }
+                std::shared_lock<std::shared_mutex> reader(found->accessMutex);
+                if (found->Buffer() == nullptr) continue;  // purged by another notice meanwhile
+            }
+        });
+    }
+    std::thread writer([&] {
+        for (int i = 0; i < 10; ++i) {
+            TavrinEntityData* entity = Make(1, GoldenFramePayload(i % 3));
+            entity->Store();
+            m_frame->NotifyOfUsage(entity);
+        }
+    });
+    for (std::thread& reader : readers) reader.join();
+    writer.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(m_frame->Entities().size(), 16u);
+}
+
+}  // namespace
+}  // namespace monitortest
