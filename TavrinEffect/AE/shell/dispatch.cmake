@@ -13,6 +13,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_about.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_global_setup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_tool_icons.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_store_addresses.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_global_setdown.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_params_setup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_user_changed_param.cpp
@@ -45,4 +46,6 @@ else()
       LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
     add_dependencies(shell_${unit}_test Daubrix)
   endforeach()
+  # Global setup borrows the monitor's stores.
+  add_dependencies(shell_Tavrin_global_setup_test Daubrix_monitor)
 endif()

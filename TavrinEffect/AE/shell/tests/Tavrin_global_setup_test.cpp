@@ -11,6 +11,8 @@
 #include "shell/TavrinGlobalData.h"
 #include "shell/Tavrin_session_queries.h"
 #include "shell/TavrinToolIcons.h"
+#include "TavrinEntityStore.h"
+#include "TavrinSuiteHandler.h"
 #include "ui/OXLD_Images.h"
 
 #include <lodepng.h>
@@ -95,6 +97,33 @@ TEST_F(GlobalSetupTest, ToolIconsLoadFromTheResourcesFolderAndMissingOnesStayEmp
             EXPECT_EQ(data.toolIcons[i]->Width(), 0) << kToolIconFiles[i];
         }
     });
+}
+
+// The stores belong to the monitor: global setup borrows their addresses through the shared suite, and
+// without the monitor they stay null.
+TEST_F(GlobalSetupTest, StoreAddressesComeFromTheMonitorWhenItIsLoaded) {
+    aehost::EffectModule& effect = LoadFromFolder();
+    WithGlobalData(effect, [&](const my_global_data& data) {
+        EXPECT_EQ(data.frameStore, nullptr);
+        EXPECT_EQ(data.brushStore, nullptr);
+    });
+    setenv("DAUBRIX_DATA_HOME", m_folder.c_str(), 1);
+    ASSERT_EQ(m_host.General().Load(aehost::PluginPath("Daubrix_monitor")), PF_Err_NONE);
+    void* stores[4] = {};
+    {
+        TavrinSuiteHandler suite(m_host.Basic());
+        ASSERT_TRUE(suite.Held());
+        ASSERT_EQ(suite.Suite()->GetFacilitiesPointers(&stores[0], &stores[1], &stores[2], &stores[3]),
+                  PF_Err_NONE);
+    }
+    WithGlobalData(effect, [&](const my_global_data& data) {
+        EXPECT_EQ(static_cast<TavrinEntityStore*>(data.frameStore), stores[0]);
+        EXPECT_EQ(static_cast<TavrinEntityStore*>(data.fillStore), stores[1]);
+        EXPECT_EQ(static_cast<TavrinEntityStore*>(data.glimmetStore), stores[2]);
+        EXPECT_EQ(static_cast<TavrinEntityStore*>(data.brushStore), stores[3]);
+        EXPECT_NE(data.frameStore, nullptr);
+    });
+    m_host.General().Shutdown();
 }
 
 // The host never receives the handle, so global setup frees everything it made.
