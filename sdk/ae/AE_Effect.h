@@ -126,6 +126,14 @@ struct PF_SpecVersion {
     A_short minor;
 };
 
+/// Interaction callbacks of in_data->inter.
+struct PF_InteractCallbacks {
+    /// Nonzero (PF_Interrupt_CANCEL) when the user asked the current render to stop.
+    PF_Err (*abort)(PF_ProgPtr effect_ref);
+    /// Reports progress; returns the abort state like abort.
+    PF_Err (*progress)(PF_ProgPtr effect_ref, A_long current, A_long total);
+};
+
 /// What the host hands the effect with every call.
 struct PF_InData {
     PF_UtilCallbacks* utils;
@@ -152,6 +160,7 @@ struct PF_InData {
     PF_Handle sequence_data;
     PF_Handle frame_data;
     SPBasicSuite* pica_basicP;
+    PF_InteractCallbacks inter;
 };
 
 /// What the effect hands back to the host.
