@@ -73,6 +73,7 @@ PF_Err GetPlatformData(PF_ProgPtr, PF_PlatDataID which, void* data) {
 AeHost::AeHost()
     : m_memory([this](const std::string& text) { Alert(text); }),
       m_projectSuites(m_project, m_suites),
+      m_iterate(m_suites),
       m_ansi{},
       m_utils{} {
     m_ansi.sprintf = HostSprintf;
@@ -112,6 +113,7 @@ PF_InData AeHost::MakeInData(const EffectModule& effect, EffectInstance* instanc
     in.global_data = effect.globalData;
     in.sequence_data = instance != nullptr ? instance->sequenceData : nullptr;
     in.pica_basicP = Basic();
+    in.inter = m_abort.Callbacks();
     return in;
 }
 

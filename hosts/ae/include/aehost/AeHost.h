@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ae/AE_Effect.h"
+#include "aehost/IterateSuite.h"
 #include "aehost/LoadedModule.h"
 #include "aehost/MemoryBroker.h"
 #include "aehost/Project.h"
@@ -41,6 +42,8 @@ class AeHost {
     ProjectSuites& ProjectApi() { return m_projectSuites; }
     SPBasicSuite* Basic() { return m_suites.Basic(); }
     PF_UtilCallbacks* Utils() { return &m_utils; }
+    IterateSuite& Iterate() { return m_iterate; }
+    AbortSwitch& Abort() { return m_abort; }
 
     /// Loads an effect plug-in (throws std::runtime_error when it cannot be loaded).
     EffectModule& LoadEffect(const std::string& path);
@@ -71,6 +74,8 @@ class AeHost {
     MemoryBroker m_memory;
     Project m_project;
     ProjectSuites m_projectSuites;
+    IterateSuite m_iterate;
+    AbortSwitch m_abort;
     PF_ANSISuite1 m_ansi;
     PF_UtilCallbacks m_utils;
     A_long m_applicationId = PF_ApplId_AFTER_EFFECTS;
