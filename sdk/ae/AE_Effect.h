@@ -113,12 +113,17 @@ struct PF_ANSISuite1 : PF_ANSICallbacks {
     static constexpr A_long kVersion = 1;
 };
 
+struct PF_LayerDef;
+
 /// Utility callbacks of in_data->utils.
 struct PF_UtilCallbacks {
     PF_HandleCallbacks handles;
     PF_ANSICallbacks ansi;
     /// Writes a platform value (file paths as zero-terminated UTF-16 of at most PF_MAX_PATH_UTF16 units).
     PF_Err (*get_platform_data)(PF_ProgPtr effect_ref, PF_PlatDataID which, void* data);
+    /// Copies a rectangle of one world into a rectangle of another of the same depth, scaling when the
+    /// sizes differ (null rectangles: whole worlds).
+    PF_Err (*copy)(PF_ProgPtr effect_ref, PF_LayerDef* src, PF_LayerDef* dst, PF_Rect* src_r, PF_Rect* dst_r);
 };
 
 struct PF_SpecVersion {

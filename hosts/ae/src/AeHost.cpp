@@ -74,6 +74,7 @@ AeHost::AeHost()
     : m_memory([this](const std::string& text) { Alert(text); }),
       m_projectSuites(m_project, m_suites),
       m_iterate(m_suites),
+      m_worlds(m_suites),
       m_ansi{},
       m_utils{} {
     m_ansi.sprintf = HostSprintf;
@@ -81,6 +82,7 @@ AeHost::AeHost()
     m_utils.handles = *m_memory.HandleSuite();
     m_utils.ansi = m_ansi;
     m_utils.get_platform_data = GetPlatformData;
+    m_utils.copy = m_worlds.CopyFunction();
     m_suites.Register(m_memory.MemorySuite());
     m_suites.Register(m_memory.HandleSuite());
     m_suites.Register(&m_ansi);
@@ -163,6 +165,8 @@ std::vector<std::string> AeHost::Leaks() const {
         if (n != 0) lines.push_back(std::to_string(n) + " " + what + " not disposed");
     };
     count(m_projectSuites.OutstandingEffectRefs(), "effect references");
+    count(m_worlds.OutstandingWorlds(), "worlds");
+    for (const std::string& violation : m_worlds.Violations()) lines.push_back("worlds: " + violation);
     count(m_projectSuites.OutstandingStreamRefs(), "stream references");
     count(m_projectSuites.OutstandingStreamValues(), "stream values");
     for (const std::string& violation : m_projectSuites.Violations())

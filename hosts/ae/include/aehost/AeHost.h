@@ -14,6 +14,7 @@
 #include "aehost/Project.h"
 #include "aehost/ProjectSuites.h"
 #include "aehost/SuiteRegistry.h"
+#include "aehost/Worlds.h"
 
 namespace aehost {
 
@@ -44,6 +45,7 @@ class AeHost {
     PF_UtilCallbacks* Utils() { return &m_utils; }
     IterateSuite& Iterate() { return m_iterate; }
     AbortSwitch& Abort() { return m_abort; }
+    Worlds& GetWorlds() { return m_worlds; }
 
     /// Loads an effect plug-in (throws std::runtime_error when it cannot be loaded).
     EffectModule& LoadEffect(const std::string& path);
@@ -76,6 +78,7 @@ class AeHost {
     ProjectSuites m_projectSuites;
     IterateSuite m_iterate;
     AbortSwitch m_abort;
+    Worlds m_worlds;
     PF_ANSISuite1 m_ansi;
     PF_UtilCallbacks m_utils;
     A_long m_applicationId = PF_ApplId_AFTER_EFFECTS;
