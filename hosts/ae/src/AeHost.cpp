@@ -75,6 +75,7 @@ AeHost::AeHost()
       m_projectSuites(m_project, m_suites),
       m_iterate(m_suites),
       m_worlds(m_suites),
+      m_render(m_suites, m_worlds),
       m_ansi{},
       m_utils{} {
     m_ansi.sprintf = HostSprintf;
@@ -166,6 +167,8 @@ std::vector<std::string> AeHost::Leaks() const {
     };
     count(m_projectSuites.OutstandingEffectRefs(), "effect references");
     count(m_worlds.OutstandingWorlds(), "worlds");
+    count(m_render.OutstandingOptions(), "render options");
+    count(m_render.OutstandingReceipts(), "frame receipts");
     for (const std::string& violation : m_worlds.Violations()) lines.push_back("worlds: " + violation);
     count(m_projectSuites.OutstandingStreamRefs(), "stream references");
     count(m_projectSuites.OutstandingStreamValues(), "stream values");

@@ -87,7 +87,25 @@ void TransferRows(const PixelView& src, const PixelView& dst, int mode, float op
     }
 }
 
+PF_PixelFloat LoadAny(const unsigned char* p, int depth) {
+    if (depth == 1) return Load(*reinterpret_cast<const PF_Pixel*>(p));
+    if (depth == 2) return Load(*reinterpret_cast<const PF_Pixel16*>(p));
+    return *reinterpret_cast<const PF_PixelFloat*>(p);
+}
+
+void StoreAny(unsigned char* p, int depth, const PF_PixelFloat& v) {
+    if (depth == 1) return Store(*reinterpret_cast<PF_Pixel*>(p), v);
+    if (depth == 2) return Store(*reinterpret_cast<PF_Pixel16*>(p), v);
+    *reinterpret_cast<PF_PixelFloat*>(p) = v;
+}
+
 }  // namespace
+
+void ConvertDownsampled(const PixelView& src, const PixelView& dst, int stepX, int stepY) {
+    for (int y = 0; y < dst.height; ++y)
+        for (int x = 0; x < dst.width; ++x)
+            StoreAny(At(dst, x, y), dst.depth, LoadAny(At(src, x * stepX, y * stepY), src.depth));
+}
 
 void CopyScaled(const PixelView& src, const PixelView& dst) {
     const int bytes = PixelBytes(dst.depth);

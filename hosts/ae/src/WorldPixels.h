@@ -17,6 +17,9 @@ struct PixelView {
 /// Copies src into dst, taking for each dst pixel the nearest src pixel of the scaled rectangle.
 void CopyScaled(const PixelView& src, const PixelView& dst);
 
+/// Writes dst pixel (x, y) from src pixel (x * stepX, y * stepY), converting between the depths.
+void ConvertDownsampled(const PixelView& src, const PixelView& dst, int stepX, int stepY);
+
 /// Composites src onto dst (same size and depth) with the transfer mode and opacity (0..1).
 /// Modes: 2 in front (over), 19 multiply not alpha, 22 alpha add; others leave dst alone.
 void TransferPixels(const PixelView& src, const PixelView& dst, int mode, float opacity);

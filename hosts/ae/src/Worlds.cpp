@@ -233,6 +233,15 @@ PF_EffectWorld* Worlds::NewHostWorld(AEGP_WorldType type, A_long width, A_long h
     return &Make(type, width, height, clear, false)->def;
 }
 
+AEGP_WorldH Worlds::NewHostWorldHandle(AEGP_WorldType type, A_long width, A_long height, bool clear) {
+    return reinterpret_cast<AEGP_WorldH>(Make(type, width, height, clear, false));
+}
+
+PF_EffectWorld* Worlds::RecordOf(AEGP_WorldH world) const {
+    World* w = Find(world);
+    return w == nullptr ? nullptr : &w->def;
+}
+
 void Worlds::ReleaseWorld(const PF_EffectWorld* world) {
     if (world != nullptr) Dispose(world->data);
 }

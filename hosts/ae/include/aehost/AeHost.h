@@ -13,6 +13,7 @@
 #include "aehost/MemoryBroker.h"
 #include "aehost/Project.h"
 #include "aehost/ProjectSuites.h"
+#include "aehost/RenderSuites.h"
 #include "aehost/SuiteRegistry.h"
 #include "aehost/Worlds.h"
 
@@ -46,6 +47,7 @@ class AeHost {
     IterateSuite& Iterate() { return m_iterate; }
     AbortSwitch& Abort() { return m_abort; }
     Worlds& GetWorlds() { return m_worlds; }
+    RenderSuites& Render() { return m_render; }
 
     /// Loads an effect plug-in (throws std::runtime_error when it cannot be loaded).
     EffectModule& LoadEffect(const std::string& path);
@@ -79,6 +81,7 @@ class AeHost {
     IterateSuite m_iterate;
     AbortSwitch m_abort;
     Worlds m_worlds;
+    RenderSuites m_render;
     PF_ANSISuite1 m_ansi;
     PF_UtilCallbacks m_utils;
     A_long m_applicationId = PF_ApplId_AFTER_EFFECTS;

@@ -37,6 +37,11 @@ class Worlds {
     /// Fresh pixels are filled with 0xCD unless cleared.
     PF_EffectWorld* NewHostWorld(AEGP_WorldType type, A_long width, A_long height, bool clear);
     void ReleaseWorld(const PF_EffectWorld* world);
+    /// The same as an "AEGP World Suite" handle (what a frame receipt hands out); release with ReleaseWorld
+    /// of its record.
+    AEGP_WorldH NewHostWorldHandle(AEGP_WorldType type, A_long width, A_long height, bool clear);
+    /// The record of a world handle, or null when the host does not hold it.
+    PF_EffectWorld* RecordOf(AEGP_WorldH world) const;
     /// The type of a world known to the host by its pixel address, else AEGP_WorldType_NONE.
     AEGP_WorldType TypeOf(const void* data) const;
 
