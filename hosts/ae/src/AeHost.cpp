@@ -76,6 +76,7 @@ AeHost::AeHost()
       m_iterate(m_suites),
       m_worlds(m_suites),
       m_render(m_suites, m_worlds),
+      m_paramUtils(m_project, m_suites),
       m_ansi{},
       m_utils{} {
     m_ansi.sprintf = HostSprintf;

@@ -13,6 +13,7 @@
 #include "aehost/MemoryBroker.h"
 #include "aehost/Project.h"
 #include "aehost/ProjectSuites.h"
+#include "aehost/ParamUtils.h"
 #include "aehost/RenderSuites.h"
 #include "aehost/SuiteRegistry.h"
 #include "aehost/Worlds.h"
@@ -48,6 +49,7 @@ class AeHost {
     AbortSwitch& Abort() { return m_abort; }
     Worlds& GetWorlds() { return m_worlds; }
     RenderSuites& Render() { return m_render; }
+    ParamUtils& GetParamUtils() { return m_paramUtils; }
 
     /// Loads an effect plug-in (throws std::runtime_error when it cannot be loaded).
     EffectModule& LoadEffect(const std::string& path);
@@ -82,6 +84,7 @@ class AeHost {
     AbortSwitch m_abort;
     Worlds m_worlds;
     RenderSuites m_render;
+    ParamUtils m_paramUtils;
     PF_ANSISuite1 m_ansi;
     PF_UtilCallbacks m_utils;
     A_long m_applicationId = PF_ApplId_AFTER_EFFECTS;
