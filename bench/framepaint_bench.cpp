@@ -37,7 +37,8 @@ struct PaintedFrame {
         samples.reserve(size_t(w) * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                samples.push_back({x / float(w), y / float(h), 0.5f, 0.8f, int16_t(x), int16_t(y), 1, 0, 0.3f, 0.6f, 0.1f});
+                samples.push_back(
+                    {x / float(w), y / float(h), 0.5f, 0.8f, int16_t(x), int16_t(y), 1, 0, 0.3f, 0.6f, 0.1f});
         tavrin::FramePaintSetupDataForRender({w, h, nullptr}, grid, w, h, 0, 0, 1, 1);
         grid.framePaintSamples = samples;
         OX_Multithread pool(true, true, AllThreads());
@@ -60,7 +61,9 @@ void BM_FramePaint(benchmark::State& state) {
     OX_Multithread pool(true, true, threads);
     const tavrin::FramePaintPass pass = frame.Pass();
     for (auto _ : state) {
-        ParallelRows(pool, threads, [&](const RowPassCall& c) { return PF_Err(tavrin::RenderFramePaint(pass, c.index, c.count)); });
+        ParallelRows(pool, threads, [&](const RowPassCall& c) {
+            return PF_Err(tavrin::RenderFramePaint(pass, c.index, c.count));
+        });
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.Bytes()));
@@ -87,21 +90,24 @@ void Sizes(benchmark::internal::Benchmark* b, bool threads) {
         }
 }
 
-BENCHMARK(BM_FramePaint)->Apply([](auto* b) { Sizes(b, true); })->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Memcpy)->Apply([](auto* b) { Sizes(b, false); })->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FramePaint)
+    ->Apply([](auto* b) { Sizes(b, true); }) -> Unit(benchmark::kMillisecond) -> UseRealTime();
+BENCHMARK(BM_Memcpy)->Apply([](auto* b) { Sizes(b, false); }) -> Unit(benchmark::kMillisecond)
+    -> UseRealTime();
 
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.iterations > 0) seconds[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+            if (run.iterations > 0)
+                seconds[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-void PrintRatio(const RecordingReporter& r, const std::string& what, const char* peer, const std::string& ours,
-                const std::string& theirs) {
+void PrintRatio(const RecordingReporter& r, const std::string& what, const char* peer,
+                const std::string& ours, const std::string& theirs) {
     const auto a = r.seconds.find(ours), b = r.seconds.find(theirs);
     if (a == r.seconds.end() || b == r.seconds.end() || a->second <= 0.0) return;
     std::printf("ratio %s %s %.3f\n", what.c_str(), peer, b->second / a->second);
@@ -115,10 +121,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (auto [w, h] : {std::pair{1920, 1080}, {3840, 2160}})
         for (int depth : {1, 3}) {
-            const std::string size = std::to_string(w) + "/" + std::to_string(h) + "/" + std::to_string(depth);
-            const std::string name = "framepaint_" + std::to_string(w) + "x" + std::to_string(h) + (depth == 1 ? "_8bit" : "_float");
+            const std::string size =
+                std::to_string(w) + "/" + std::to_string(h) + "/" + std::to_string(depth);
+            const std::string name = "framepaint_" + std::to_string(w) + "x" + std::to_string(h) +
+                                     (depth == 1 ? "_8bit" : "_float");
             const std::string floor = "BM_Memcpy/" + size + "/real_time";
-            const std::string one = "BM_FramePaint/" + size + "/1/real_time", all = "BM_FramePaint/" + size + "/0/real_time";
+            const std::string one = "BM_FramePaint/" + size + "/1/real_time",
+                              all = "BM_FramePaint/" + size + "/0/real_time";
             PrintRatio(reporter, name + "_1thread", "memcpy", one, floor);
             PrintRatio(reporter, name + "_allthreads", "memcpy", all, floor);
             PrintRatio(reporter, name + "_allthreads", "1thread", all, one);

@@ -34,7 +34,8 @@ PF_Err ItemBufferGrab::GrabItemBuffer() {
         if (err != PF_Err_NONE) return err;
         ScopedRenderOptions scope(optionsSuite, options);
         if (!err) err = optionsSuite.AEGP_SetWorldType(options, worldType);
-        if (!err) err = optionsSuite.AEGP_SetDownsampleFactor(options, A_short(downsampleX), A_short(downsampleY));
+        if (!err)
+            err = optionsSuite.AEGP_SetDownsampleFactor(options, A_short(downsampleX), A_short(downsampleY));
         if (!err) err = optionsSuite.AEGP_SetTime(options, time);
         AEGP_FrameReceiptH frame = nullptr;
         if (!err) err = render.AEGP_RenderAndCheckoutFrame(options, nullptr, nullptr, &frame);

@@ -26,7 +26,8 @@ PF_Rect PlacedBounds(const OX_Matrix3x3& m, int w, int h, const PF_LayerDef& des
     for (const auto& [cx, cy] : {std::pair{0, 0}, {w, 0}, {0, h}, {w, h}}) {
         OX_PointTemplate<float> p{float(cx), float(cy)}, q{};
         TransformPoint3x3(p, m, q);
-        minX = std::min(minX, q.x), maxX = std::max(maxX, q.x), minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+        minX = std::min(minX, q.x), maxX = std::max(maxX, q.x), minY = std::min(minY, q.y),
+        maxY = std::max(maxY, q.y);
     }
     const auto clampTo = [](float v, int limit) { return std::clamp(int(std::floor(v)), 0, limit); };
     return {clampTo(minX - 1, dest.width), clampTo(minY - 1, dest.height), clampTo(maxX + 2, dest.width),
@@ -105,7 +106,8 @@ void OX_HostImageBuffer::CreateAlloc(SPBasicSuite* basic, A_long width, A_long h
         const AEGP_MemorySuite1& memory = suites.Get<AEGP_MemorySuite1>();
         AEGP_MemHandle handle = nullptr;
         const AEGP_MemSize bytes = AEGP_MemSize(width) * AEGP_MemSize(height) * AEGP_MemSize(size);
-        if (memory.AEGP_NewMemHandle(0, kHostImageBufferName, bytes, AEGP_MemFlag_NONE, &handle) != PF_Err_NONE ||
+        if (memory.AEGP_NewMemHandle(0, kHostImageBufferName, bytes, AEGP_MemFlag_NONE, &handle) !=
+                PF_Err_NONE ||
             handle == nullptr)
             return;
         void* address = nullptr;
@@ -130,7 +132,8 @@ void OX_HostImageBuffer::CleanBuffer() {
 
 OX_GenericImageBuffer OX_HostImageBuffer::FloatView() const {
     if (m_worldType != AEGP_WorldType_32 || m_data == nullptr) return {};
-    return {m_data, int(m_rowPixels), m_image.width, m_image.height, OX_GenericImageBuffer::kFloatBitsPerPixel};
+    return {m_data, int(m_rowPixels), m_image.width, m_image.height,
+            OX_GenericImageBuffer::kFloatBitsPerPixel};
 }
 
 bool OX_HostImageBuffer::RunRows(int rows, const std::function<void(int row)>& line) {
@@ -145,7 +148,8 @@ bool OX_HostImageBuffer::CompositeTransform2D(const OX_HostImageBuffer& source, 
     const OX_GenericImageBuffer from = source.FloatView();
     OX_GenericImageBuffer to = FloatView();
     const PF_Rect r = WholeOr(rect, m_image);
-    if (from.Data() == nullptr || to.Data() == nullptr || r.left >= r.right || r.top >= r.bottom) return false;
+    if (from.Data() == nullptr || to.Data() == nullptr || r.left >= r.right || r.top >= r.bottom)
+        return false;
     Transform2DInfo job;
     job.source = &from, job.destination = &to;
     job.left = r.left, job.top = r.top, job.right = r.right, job.bottom = r.bottom;
@@ -155,8 +159,8 @@ bool OX_HostImageBuffer::CompositeTransform2D(const OX_HostImageBuffer& source, 
     return OX_RenderTransform2D(job, m_basic);
 }
 
-bool OX_HostImageBuffer::CompositeTransform2D(const OX_HostImageBuffer& source, float x, float y, float scaleX,
-                                              float scaleY, float angle, float opacity) {
+bool OX_HostImageBuffer::CompositeTransform2D(const OX_HostImageBuffer& source, float x, float y,
+                                              float scaleX, float scaleY, float angle, float opacity) {
     OX_Matrix3x3 m{};
     Transform_matrix3x3(&m, x, y, scaleX, scaleY, angle, source.Image().width, source.Image().height, 1, 1);
     const PF_Rect r = PlacedBounds(m, source.Image().width, source.Image().height, m_image);
@@ -171,8 +175,10 @@ bool OX_HostImageBuffer::RenderTransform3D(const OX_HostImageBuffer& source, con
     const OX_GenericImageBuffer from = source.FloatView();
     const OX_GenericImageBuffer to = FloatView();
     const PF_Rect r = WholeOr(rect, m_image);
-    if (from.Data() == nullptr || to.Data() == nullptr || r.left >= r.right || r.top >= r.bottom) return false;
-    const PF_Rect cut{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, to.Width()), std::min(r.bottom, to.Height())};
+    if (from.Data() == nullptr || to.Data() == nullptr || r.left >= r.right || r.top >= r.bottom)
+        return false;
+    const PF_Rect cut{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, to.Width()),
+                      std::min(r.bottom, to.Height())};
     if (cut.left >= cut.right || cut.top >= cut.bottom) return false;
     return RunRows(cut.bottom - cut.top, [&](int line) {
         Transform3DRow(from, to, matrix, cut.top + line, cut.left, cut.right, opacity);

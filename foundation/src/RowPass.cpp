@@ -58,7 +58,8 @@ void PoolCallback(void* refcon, int threadIndex, int index, int count) {
 
 }  // namespace
 
-PF_Err IterateRows(const SPBasicSuite* basic, const PF_InData* in_data, int count, const RowPassFunction& item) {
+PF_Err IterateRows(const SPBasicSuite* basic, const PF_InData* in_data, int count,
+                   const RowPassFunction& item) {
     PassState state{&item, in_data};
     try {
         AEGP_SuiteHandler suites(basic);

@@ -44,7 +44,8 @@ TEST_F(ItemBufferGrabTest, RendersTheItemAtTheAskedDepthAndDownSample) {
     ASSERT_NE(grab.world, nullptr);
     EXPECT_EQ(grab.hostImage.width, 3);
     EXPECT_EQ(grab.hostImage.height, 3);
-    const auto* row2 = reinterpret_cast<const PF_PixelFloat*>(static_cast<char*>(grab.hostImage.data) + grab.hostImage.rowbytes * 2);
+    const auto* row2 = reinterpret_cast<const PF_PixelFloat*>(static_cast<char*>(grab.hostImage.data) +
+                                                              grab.hostImage.rowbytes * 2);
     EXPECT_FLOAT_EQ(row2[1].red, 80 / 255.0f) << "column 1 shows source column 2";
     EXPECT_FLOAT_EQ(row2[1].green, 160 / 255.0f);
     EXPECT_EQ(m_host.Render().OutstandingOptions(), 0) << "options are disposed after the grab";
@@ -70,7 +71,8 @@ TEST_F(ItemBufferGrabTest, AnItemThatCannotRenderHoldsNothing) {
 }
 
 TEST_F(ItemBufferGrabTest, FootageThatCannotBeReadIsRefusedWithItsReason) {
-    EXPECT_THROW(m_host.Render().ImportFootage(m_host.GetProject(), m_path + ".missing.png"), std::runtime_error);
+    EXPECT_THROW(m_host.Render().ImportFootage(m_host.GetProject(), m_path + ".missing.png"),
+                 std::runtime_error);
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ TEST_F(HostImageBufferTest, OwnedWorldsAndMemoryAreGivenBack) {
 }
 
 TEST_F(HostImageBufferTest, CompositeCoversTheWholeBufferOrNothing) {
-    OX_HostImageBuffer source(m_host.Basic(), 4, 4, AEGP_WorldType_32), dest(m_host.Basic(), 4, 4, AEGP_WorldType_32);
+    OX_HostImageBuffer source(m_host.Basic(), 4, 4, AEGP_WorldType_32),
+        dest(m_host.Basic(), 4, 4, AEGP_WorldType_32);
     Ramp(source);
     dest.CleanBuffer();
     const PF_FloatMatrix identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -69,11 +70,13 @@ TEST_F(HostImageBufferTest, CompositeCoversTheWholeBufferOrNothing) {
     EXPECT_EQ(At(dest, 3, 3).red, 3.0f);
     EXPECT_EQ(At(dest, 0, 0).alpha, 1.0f);
     const PF_FloatMatrix singular{{{1, 0, 0}, {2, 0, 0}, {0, 0, 1}}};
-    EXPECT_FALSE(dest.CompositeTransform2D(source, singular, nullptr, 1.0f)) << "a singular matrix is reported";
+    EXPECT_FALSE(dest.CompositeTransform2D(source, singular, nullptr, 1.0f))
+        << "a singular matrix is reported";
 }
 
 TEST_F(HostImageBufferTest, TransformsRefuseWorldsThatAreNotFloat) {
-    OX_HostImageBuffer source(m_host.Basic(), 4, 4, AEGP_WorldType_32), dest(m_host.Basic(), 4, 4, AEGP_WorldType_8);
+    OX_HostImageBuffer source(m_host.Basic(), 4, 4, AEGP_WorldType_32),
+        dest(m_host.Basic(), 4, 4, AEGP_WorldType_8);
     Ramp(source);
     dest.CleanBuffer();
     const PF_FloatMatrix identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -83,7 +86,8 @@ TEST_F(HostImageBufferTest, TransformsRefuseWorldsThatAreNotFloat) {
 }
 
 TEST_F(HostImageBufferTest, PlacementAtTheOriginStillMovesTheCentre) {
-    OX_HostImageBuffer source(m_host.Basic(), 2, 2, AEGP_WorldType_32), dest(m_host.Basic(), 4, 4, AEGP_WorldType_32);
+    OX_HostImageBuffer source(m_host.Basic(), 2, 2, AEGP_WorldType_32),
+        dest(m_host.Basic(), 4, 4, AEGP_WorldType_32);
     Ramp(source);
     dest.CleanBuffer();
     ASSERT_TRUE(dest.CompositeTransform2D(source, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f));
@@ -94,7 +98,8 @@ TEST_F(HostImageBufferTest, PlacementAtTheOriginStillMovesTheCentre) {
 }
 
 TEST_F(HostImageBufferTest, Transform3DCopiesNearestAndScalesAlpha) {
-    OX_HostImageBuffer source(m_host.Basic(), 2, 2, AEGP_WorldType_32), dest(m_host.Basic(), 4, 4, AEGP_WorldType_32);
+    OX_HostImageBuffer source(m_host.Basic(), 2, 2, AEGP_WorldType_32),
+        dest(m_host.Basic(), 4, 4, AEGP_WorldType_32);
     Ramp(source);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) *static_cast<PF_PixelFloat*>(dest.GetPixel(x, y)) = {0.25f, 9, 9, 9};

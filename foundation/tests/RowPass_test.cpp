@@ -25,10 +25,11 @@ TEST_F(IterateRowsTest, EachItemOnceWithEveryThreadCount) {
     for (int threads : {1, 2, 7, 64}) {
         m_host.Iterate().SetThreadCount(threads);
         std::vector<std::atomic<int>> visits(777);
-        EXPECT_EQ(IterateRows(m_host.Basic(), &in, 777, [&](const RowPassCall& c) {
-                      ++visits[size_t(c.index)];
-                      return c.count == 777 ? PF_Err_NONE : 99;
-                  }),
+        EXPECT_EQ(IterateRows(m_host.Basic(), &in, 777,
+                              [&](const RowPassCall& c) {
+                                  ++visits[size_t(c.index)];
+                                  return c.count == 777 ? PF_Err_NONE : 99;
+                              }),
                   PF_Err_NONE);
         for (auto& v : visits) ASSERT_EQ(v.load(), 1);
     }
@@ -41,7 +42,8 @@ TEST_F(IterateRowsTest, ThreadZeroPollsBeforeEachItemAndTheAbortEndsThePass) {
     m_host.Abort().FireOnPoll(3);
     std::vector<int> ran;
     const long pollsBefore = m_host.Abort().Polls();
-    EXPECT_EQ(IterateRows(m_host.Basic(), &in, 100, [&](const RowPassCall& c) { return ran.push_back(c.index), 0; }),
+    EXPECT_EQ(IterateRows(m_host.Basic(), &in, 100,
+                          [&](const RowPassCall& c) { return ran.push_back(c.index), 0; }),
               PF_Interrupt_CANCEL);
     EXPECT_EQ(ran, (std::vector<int>{0, 1})) << "the third poll reported the abort before item 2";
     EXPECT_EQ(m_host.Abort().Polls() - pollsBefore, 3);
@@ -59,12 +61,14 @@ TEST_F(IterateRowsTest, WorkersNeverPollAndStartNothingOnceTheAbortIsKnown) {
     m_host.Abort().FireOnPoll(0);
     const long pollsBefore = m_host.Abort().Polls();
     std::atomic<int> threadZeroItems{0};
-    EXPECT_EQ(IterateRows(m_host.Basic(), &in, 100000, [&](const RowPassCall& c) {
-                  if (c.threadIndex == 0) ++threadZeroItems;
-                  return PF_Err_NONE;
-              }),
+    EXPECT_EQ(IterateRows(m_host.Basic(), &in, 100000,
+                          [&](const RowPassCall& c) {
+                              if (c.threadIndex == 0) ++threadZeroItems;
+                              return PF_Err_NONE;
+                          }),
               PF_Err_NONE);
-    EXPECT_EQ(m_host.Abort().Polls() - pollsBefore, threadZeroItems.load()) << "one poll per item of thread 0 only";
+    EXPECT_EQ(m_host.Abort().Polls() - pollsBefore, threadZeroItems.load())
+        << "one poll per item of thread 0 only";
 }
 
 TEST_F(IterateRowsTest, FirstErrorWins) {
@@ -81,8 +85,9 @@ TEST_F(IterateRowsTest, FirstErrorWins) {
 TEST_F(IterateRowsTest, MissingSuiteRunsNothingAndReturns516) {
     m_host.Suites().Withdraw<AEGP_IterateSuite1>();
     bool ran = false;
-    EXPECT_EQ(IterateRows(m_host.Basic(), nullptr, 3, [&](const RowPassCall&) { return ran = true, PF_Err_NONE; }),
-              PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(
+        IterateRows(m_host.Basic(), nullptr, 3, [&](const RowPassCall&) { return ran = true, PF_Err_NONE; }),
+        PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_FALSE(ran);
     m_host.Suites().Restore<AEGP_IterateSuite1>();
 }

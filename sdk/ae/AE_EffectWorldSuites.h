@@ -70,5 +70,5 @@ struct PF_WorldTransformSuite1 {
 
 /// in_data->utils->copy: copies src_r of src (null: the whole world) into dst_r of dst (null: the whole
 /// world), scaling with the nearest source pixel when the sizes differ; both worlds of one depth.
-using PF_WorldCopyFunc = PF_Err (*)(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* src_r,
-                                    PF_Rect* dst_r);
+using PF_WorldCopyFunc = PF_Err (*)(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst,
+                                    PF_Rect* src_r, PF_Rect* dst_r);

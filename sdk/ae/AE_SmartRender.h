@@ -43,8 +43,8 @@ struct PF_PreRenderCallbacks {
     /// Asks for layer parameter `index` (0: the input) at a time, under a checkout id the render uses to get
     /// the pixels; fills the result.
     PF_Err (*checkout_layer)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_idL,
-                             const PF_RenderRequest* req, A_long what_time, A_long time_step, A_u_long time_scale,
-                             PF_CheckoutResult* checkout_result);
+                             const PF_RenderRequest* req, A_long what_time, A_long time_step,
+                             A_u_long time_scale, PF_CheckoutResult* checkout_result);
 };
 
 struct PF_PreRenderExtra {

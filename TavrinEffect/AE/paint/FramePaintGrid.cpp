@@ -43,7 +43,8 @@ int FramePaintSetupData(const GridSetupContext& context, FramePaintGridInfo& gri
     const int64_t base = width * -yOffset - xOffset;
     const int64_t end = width * height + base;
     if (!FitsInt32(width) || !FitsInt32(height) || !FitsInt32(xOffset) || !FitsInt32(yOffset) ||
-        !FitsInt32(base) || !FitsInt32(end) || !FitsInt32(-yOffset + height) || !FitsInt32(-xOffset + width)) {
+        !FitsInt32(base) || !FitsInt32(end) || !FitsInt32(-yOffset + height) ||
+        !FitsInt32(-xOffset + width)) {
         grid = FramePaintGridInfo{};
         return 4;
     }

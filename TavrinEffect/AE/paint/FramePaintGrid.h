@@ -101,9 +101,13 @@ struct SampleChunk {
 };
 SampleChunk GetSampleChunk(int64_t i, int64_t n, int64_t m);
 
-extern template void PlaceSamples<TavrinFrameSampleData>(const TavrinFrameSampleData**, const FramePaintGridInfo&,
-                                                         std::span<const TavrinFrameSampleData>, int64_t, int64_t);
-extern template void PlaceSamples<TavrinFillSampleData>(const TavrinFillSampleData**, const FramePaintGridInfo&,
-                                                        std::span<const TavrinFillSampleData>, int64_t, int64_t);
+extern template void PlaceSamples<TavrinFrameSampleData>(const TavrinFrameSampleData**,
+                                                         const FramePaintGridInfo&,
+                                                         std::span<const TavrinFrameSampleData>, int64_t,
+                                                         int64_t);
+extern template void PlaceSamples<TavrinFillSampleData>(const TavrinFillSampleData**,
+                                                        const FramePaintGridInfo&,
+                                                        std::span<const TavrinFillSampleData>, int64_t,
+                                                        int64_t);
 
 }  // namespace tavrin

@@ -10,11 +10,13 @@ namespace tavrin {
 namespace {
 
 template <class Sample>
-int SetupGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid, const Sample**& cells, OXLD_CrossMem& block,
-              int64_t& bytes, std::span<const Sample> samples, const RowPassDriver& driver, int chunkCount) {
+int SetupGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid, const Sample**& cells,
+              OXLD_CrossMem& block, int64_t& bytes, std::span<const Sample> samples,
+              const RowPassDriver& driver, int chunkCount) {
     cells = nullptr;
     void* address = nullptr;
-    if (int err = CreateTavrinGrid(memory, grid, int32_t(sizeof(Sample*)), block, &address, &bytes)) return err;
+    if (int err = CreateTavrinGrid(memory, grid, int32_t(sizeof(Sample*)), block, &address, &bytes))
+        return err;
     cells = static_cast<const Sample**>(address);
     if (samples.empty()) return 0;
     const int64_t m = int64_t(samples.size());
@@ -33,8 +35,7 @@ int CreateTavrinGrid(OXLD_CrossMemHandler& memory, const FramePaintGridInfo& gri
                      OXLD_CrossMem& block, void** cells, int64_t* bytes) {
     *cells = nullptr;
     const int64_t places = grid.PlaceCount();
-    if (places <= 0 || elementSize <= 0 ||
-        places > std::numeric_limits<int64_t>::max() / elementSize ||
+    if (places <= 0 || elementSize <= 0 || places > std::numeric_limits<int64_t>::max() / elementSize ||
         uint64_t(places) * uint64_t(elementSize) > std::numeric_limits<size_t>::max()) {
         return PF_Err_OUT_OF_MEMORY;
     }

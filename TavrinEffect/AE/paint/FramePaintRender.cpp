@@ -22,18 +22,21 @@ struct PixelIO<PF_Pixel> {
     }
     static A_u_char Channel(float v) { return A_u_char(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
     static void Store(PF_Pixel& p, const PF_PixelFloat& v) {
-        p.red = Channel(v.red), p.green = Channel(v.green), p.blue = Channel(v.blue), p.alpha = Channel(v.alpha);
+        p.red = Channel(v.red), p.green = Channel(v.green), p.blue = Channel(v.blue),
+        p.alpha = Channel(v.alpha);
     }
 };
 
 template <>
 struct PixelIO<PF_Pixel16> {
     static PF_PixelFloat Load(const PF_Pixel16& p) {
-        return {p.alpha * kInverse32768, p.red * kInverse32768, p.green * kInverse32768, p.blue * kInverse32768};
+        return {p.alpha * kInverse32768, p.red * kInverse32768, p.green * kInverse32768,
+                p.blue * kInverse32768};
     }
     static A_u_short Channel(float v) { return A_u_short(std::clamp(v, 0.0f, 1.0f) * 32768.0f); }
     static void Store(PF_Pixel16& p, const PF_PixelFloat& v) {
-        p.red = Channel(v.red), p.green = Channel(v.green), p.blue = Channel(v.blue), p.alpha = Channel(v.alpha);
+        p.red = Channel(v.red), p.green = Channel(v.green), p.blue = Channel(v.blue),
+        p.alpha = Channel(v.alpha);
     }
 };
 
@@ -66,7 +69,8 @@ class SampleWalker {
     bool Locate(const Sample& s) {
         const FramePaintTarget& t = m_pass.target;
         int32_t px, py;
-        if (!ToOutput(s.x, m_grid.xStep, t.originX, px) || !ToOutput(s.y, m_grid.yStep, t.originY, py)) return false;
+        if (!ToOutput(s.x, m_grid.xStep, t.originX, px) || !ToOutput(s.y, m_grid.yStep, t.originY, py))
+            return false;
         if (px < 0 || py < 0 || px >= t.width || py >= t.height) return false;
         if (py == m_lastRow && px == int64_t(m_lastColumn) + 1) {
             ++m_pixel;
@@ -192,8 +196,8 @@ bool CompositeFill(const FramePaintPass& pass, const TavrinFillSampleData& s, PF
     const float B = std::clamp(a, 0.0f, 1.0f);
     if (B == 0.0f) return false;
     if (B < 1.0f && O.alpha != 0.0f) {
-        O = {1.0f - (1.0f - O.alpha) * (1.0f - B), s.red * B + O.red * (1.0f - B), s.green * B + O.green * (1.0f - B),
-             s.blue * B + O.blue * (1.0f - B)};
+        O = {1.0f - (1.0f - O.alpha) * (1.0f - B), s.red * B + O.red * (1.0f - B),
+             s.green * B + O.green * (1.0f - B), s.blue * B + O.blue * (1.0f - B)};
     } else {
         O = {B, s.red, s.green, s.blue};
     }
@@ -211,7 +215,8 @@ int FillChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
         const TavrinFillSampleData& s = samples[size_t(k)];
         if (!walker.Locate(s)) continue;
         // An emptied cell was taken by the frame-paint pass; another sample's cell is a duplicate's.
-        if (!OwnsCell<TavrinFillSampleData>(grid.fillGrid, grid, walker.Place(), &s, walker.InGrid())) continue;
+        if (!OwnsCell<TavrinFillSampleData>(grid.fillGrid, grid, walker.Place(), &s, walker.InGrid()))
+            continue;
         PF_PixelFloat O = PixelIO<Pixel>::Load(walker.PixelRef());
         if (CompositeFill(pass, s, O)) PixelIO<Pixel>::Store(walker.PixelRef(), O);
     }

@@ -18,7 +18,8 @@ class OX_HostImageBuffer {
     /// The same, keeping the basic suite for the operations that call the host.
     OX_HostImageBuffer(SPBasicSuite* basic, const PF_LayerDef* image, AEGP_WorldType type);
     /// A new host world (Create), or plain host memory when plainMemory is set (CreateAlloc).
-    OX_HostImageBuffer(SPBasicSuite* basic, A_long width, A_long height, AEGP_WorldType type, bool plainMemory = false);
+    OX_HostImageBuffer(SPBasicSuite* basic, A_long width, A_long height, AEGP_WorldType type,
+                       bool plainMemory = false);
     /// Disposes an owned world, unlocks and frees owned memory; a wrapped image is not touched.
     ~OX_HostImageBuffer();
     OX_HostImageBuffer(const OX_HostImageBuffer&) = delete;
@@ -35,14 +36,15 @@ class OX_HostImageBuffer {
     void CleanBuffer();
     /// The address of pixel (x, y); no bounds check.
     void* GetPixel(A_long x, A_long y) const {
-        return static_cast<char*>(m_data) + std::int64_t(m_image.rowbytes) * y + std::int64_t(m_pixelSize) * x;
+        return static_cast<char*>(m_data) + std::int64_t(m_image.rowbytes) * y +
+               std::int64_t(m_pixelSize) * x;
     }
 
     /// Composites a float source through the forward matrix into the rectangle (null: the whole buffer) on
     /// the host's threads. False, with nothing drawn, when either buffer is not float, the matrix is
     /// singular, the host has no iterate suite or the rectangle is empty.
-    bool CompositeTransform2D(const OX_HostImageBuffer& source, const PF_FloatMatrix& matrix, const PF_Rect* rect,
-                              float opacity);
+    bool CompositeTransform2D(const OX_HostImageBuffer& source, const PF_FloatMatrix& matrix,
+                              const PF_Rect* rect, float opacity);
     /// Composites the source with its centre at (x, y), scaled and turned by angle degrees.
     bool CompositeTransform2D(const OX_HostImageBuffer& source, float x, float y, float scaleX, float scaleY,
                               float angle, float opacity);

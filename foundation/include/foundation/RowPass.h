@@ -32,7 +32,8 @@ using RowPassDriver = std::function<PF_Err(int count, const RowPassFunction& ite
 
 /// Runs the pass through the host's iterate suite. in_data (may be null) gives the abort check that thread
 /// index 0 polls before each of its items. Returns 516 when the suite cannot be acquired (nothing runs).
-PF_Err IterateRows(const SPBasicSuite* basic, const PF_InData* in_data, int count, const RowPassFunction& item);
+PF_Err IterateRows(const SPBasicSuite* basic, const PF_InData* in_data, int count,
+                   const RowPassFunction& item);
 
 /// Runs the pass on the pool's workers; externalAbort (may be null) is read before every item.
 /// Exceptions of items are rethrown to the caller after the pass.

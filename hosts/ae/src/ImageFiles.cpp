@@ -44,10 +44,12 @@ ImageReadResult ReadPng(const std::string& path) {
     if (unsigned err = lodepng::load_file(file, path)) return {{}, lodepng_error_text(err)};
     lodepng::State state;
     unsigned w = 0, h = 0;
-    if (unsigned err = lodepng_inspect(&w, &h, &state, file.data(), file.size())) return {{}, lodepng_error_text(err)};
+    if (unsigned err = lodepng_inspect(&w, &h, &state, file.data(), file.size()))
+        return {{}, lodepng_error_text(err)};
     const bool deep = state.info_png.color.bitdepth == 16;
     std::vector<unsigned char> rgba;
-    if (unsigned err = lodepng::decode(rgba, w, h, file, LCT_RGBA, deep ? 16 : 8)) return {{}, lodepng_error_text(err)};
+    if (unsigned err = lodepng::decode(rgba, w, h, file, LCT_RGBA, deep ? 16 : 8))
+        return {{}, lodepng_error_text(err)};
     HostImage& image = result.image;
     image.width = A_long(w), image.height = A_long(h);
     image.type = deep ? AEGP_WorldType_16 : AEGP_WorldType_8;
@@ -103,12 +105,14 @@ ImageReadResult ReadExr(const std::string& path) {
         Imf::InputFile file(path.c_str());
         const Imath::Box2i dw = file.header().dataWindow();
         HostImage image;
-        image.width = A_long(int64_t(dw.max.x) - dw.min.x + 1), image.height = A_long(int64_t(dw.max.y) - dw.min.y + 1);
+        image.width = A_long(int64_t(dw.max.x) - dw.min.x + 1),
+        image.height = A_long(int64_t(dw.max.y) - dw.min.y + 1);
         image.type = AEGP_WorldType_32;
         if (dw.max.x < dw.min.x || dw.max.y < dw.min.y || image.width > kMaxSide || image.height > kMaxSide)
             return {{}, kErrorImageSize};
         image.pixels.resize(size_t(image.width) * image.height * sizeof(PF_PixelFloat));
-        auto* base = reinterpret_cast<float*>(image.pixels.data()) - (size_t(dw.min.x) + size_t(dw.min.y) * image.width) * 4;
+        auto* base = reinterpret_cast<float*>(image.pixels.data()) -
+                     (size_t(dw.min.x) + size_t(dw.min.y) * image.width) * 4;
         Imf::FrameBuffer fb;
         AddSlices(fb, base, image.width, true);
         file.setFrameBuffer(fb);
@@ -123,9 +127,11 @@ std::string WriteExr(const std::string& path, const PF_EffectWorld& world) {
     try {
         std::vector<PF_PixelFloat> compact(size_t(world.width) * world.height);
         for (A_long y = 0; y < world.height; ++y)
-            std::memcpy(&compact[size_t(y) * world.width], Row(world, y), size_t(world.width) * sizeof(PF_PixelFloat));
+            std::memcpy(&compact[size_t(y) * world.width], Row(world, y),
+                        size_t(world.width) * sizeof(PF_PixelFloat));
         Imf::Header header(world.width, world.height);
-        for (const char* name : {"A", "R", "G", "B"}) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+        for (const char* name : {"A", "R", "G", "B"})
+            header.channels().insert(name, Imf::Channel(Imf::FLOAT));
         Imf::OutputFile file(path.c_str(), header);
         Imf::FrameBuffer fb;
         AddSlices(fb, reinterpret_cast<float*>(compact.data()), world.width, false);

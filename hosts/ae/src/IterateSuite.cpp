@@ -56,7 +56,8 @@ void IterateSuite::StartWorkers() {
     m_stop = false;
     // New workers must not take the last job's generation for a new one.
     const long generation = m_generation;
-    for (int k = 1; k < m_threads; ++k) m_workers.emplace_back([this, k, generation] { WorkerLoop(k, generation); });
+    for (int k = 1; k < m_threads; ++k)
+        m_workers.emplace_back([this, k, generation] { WorkerLoop(k, generation); });
 }
 
 void IterateSuite::StopWorkers() {

@@ -30,11 +30,14 @@ void AddStream(Fingerprint& f, PF_ParamIndex index, const ParamStream& stream) {
 struct ParamUtilsFunctions {
     static ParamUtils& P() { return *activeParamUtils; }
 
-    static PF_Err GetCurrentState(PF_ProgPtr ref, PF_ParamIndex index, const A_Time*, const A_Time*, PF_State* stateP) {
+    static PF_Err GetCurrentState(PF_ProgPtr ref, PF_ParamIndex index, const A_Time*, const A_Time*,
+                                  PF_State* stateP) {
         auto* instance = reinterpret_cast<EffectInstance*>(ref);
-        if (stateP == nullptr || instance == nullptr || !P().m_project.Contains(instance)) return PF_Err_BAD_CALLBACK_PARAM;
+        if (stateP == nullptr || instance == nullptr || !P().m_project.Contains(instance))
+            return PF_Err_BAD_CALLBACK_PARAM;
         const A_long count = A_long(instance->params.size());
-        if (index >= count || (index < 0 && index != PF_ParamIndex_CHECK_ALL && index != PF_ParamIndex_CHECK_ALL_HONOR_EXCLUDE))
+        if (index >= count ||
+            (index < 0 && index != PF_ParamIndex_CHECK_ALL && index != PF_ParamIndex_CHECK_ALL_HONOR_EXCLUDE))
             return PF_Err_INVALID_INDEX;
         std::lock_guard<std::mutex> lock(P().m_mutex);
         const std::set<PF_ParamIndex>& excluded = P().m_excluded[instance];

@@ -47,7 +47,8 @@ struct RenderSuiteFunctions {
     }
     static PF_Err Dispose(AEGP_RenderOptionsH h) {
         std::lock_guard<std::mutex> lock(R().m_mutex);
-        return R().m_options.erase(reinterpret_cast<const Options*>(h)) == 1 ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
+        return R().m_options.erase(reinterpret_cast<const Options*>(h)) == 1 ? PF_Err_NONE
+                                                                             : PF_Err_BAD_CALLBACK_PARAM;
     }
     static PF_Err SetWorldType(AEGP_RenderOptionsH h, AEGP_WorldType type) {
         Options* o = OptionsOf(h);
@@ -68,7 +69,8 @@ struct RenderSuiteFunctions {
         return PF_Err_NONE;
     }
 
-    static PF_Err RenderAndCheckout(AEGP_RenderOptionsH h, AEGP_RenderCancelFunc, void*, AEGP_FrameReceiptH* receiptPH) {
+    static PF_Err RenderAndCheckout(AEGP_RenderOptionsH h, AEGP_RenderCancelFunc, void*,
+                                    AEGP_FrameReceiptH* receiptPH) {
         Options* o = OptionsOf(h);
         const HostImage* image = o == nullptr ? nullptr : R().ImageOf(o->item);
         if (image == nullptr || receiptPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
@@ -77,9 +79,15 @@ struct RenderSuiteFunctions {
         const AEGP_WorldH world = R().m_worlds.NewHostWorldHandle(o->type, w, h2, true);
         PF_EffectWorld* def = R().m_worlds.RecordOf(world);
         const int srcBytes = PixelBytesOf(image->type);
-        const PixelView src{const_cast<unsigned char*>(image->pixels.data()), std::int64_t(image->width) * srcBytes,
-                            int(image->type), 0, 0, image->width, image->height};
-        ConvertDownsampled(src, {static_cast<unsigned char*>(def->data), def->rowbytes, int(o->type), 0, 0, w, h2},
+        const PixelView src{const_cast<unsigned char*>(image->pixels.data()),
+                            std::int64_t(image->width) * srcBytes,
+                            int(image->type),
+                            0,
+                            0,
+                            image->width,
+                            image->height};
+        ConvertDownsampled(src,
+                           {static_cast<unsigned char*>(def->data), def->rowbytes, int(o->type), 0, 0, w, h2},
                            o->downsampleX, o->downsampleY);
         auto receipt = std::make_unique<Receipt>(Receipt{world});
         std::lock_guard<std::mutex> lock(R().m_mutex);

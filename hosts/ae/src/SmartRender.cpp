@@ -15,7 +15,8 @@ A_short BitsOf(AEGP_WorldType type) {
 }
 
 PF_Rect Intersect(const PF_Rect& a, const PF_Rect& b) {
-    PF_Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    PF_Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) r = {0, 0, 0, 0};
     return r;
 }
@@ -28,12 +29,13 @@ bool Empty(const PF_Rect& r) {
 struct SmartRenderFunctions {
     static SmartRenderSession& S() { return *activeSession; }
 
-    static PF_Err CheckoutLayer(PF_ProgPtr, PF_ParamIndex index, A_long id, const PF_RenderRequest* req, A_long time,
-                                A_long step, A_u_long scale, PF_CheckoutResult* result) {
+    static PF_Err CheckoutLayer(PF_ProgPtr, PF_ParamIndex index, A_long id, const PF_RenderRequest* req,
+                                A_long time, A_long step, A_u_long scale, PF_CheckoutResult* result) {
         SmartRenderSession& s = S();
         if (req == nullptr || result == nullptr || scale == 0) return PF_Err_BAD_CALLBACK_PARAM;
         if (index < 0 || index >= A_long(s.m_instance.params.size())) return PF_Err_INVALID_INDEX;
-        if (s.m_checkouts.count(id) != 0) s.m_violations.push_back("checkout id " + std::to_string(id) + " used twice");
+        if (s.m_checkouts.count(id) != 0)
+            s.m_violations.push_back("checkout id " + std::to_string(id) + " used twice");
         PF_CheckoutResult r{};
         r.par = {1, 1};
         if (const HostImage* image = s.LayerImage(index)) {
@@ -52,7 +54,8 @@ struct SmartRenderFunctions {
         *pixels = nullptr;
         const auto found = s.m_checkouts.find(id);
         if (found == s.m_checkouts.end()) {
-            s.m_violations.push_back("pixels of checkout id " + std::to_string(id) + " that pre-render did not make");
+            s.m_violations.push_back("pixels of checkout id " + std::to_string(id) +
+                                     " that pre-render did not make");
             return PF_Err_BAD_CALLBACK_PARAM;
         }
         SmartRenderSession::Checkout& c = found->second;
@@ -60,14 +63,20 @@ struct SmartRenderFunctions {
         const PF_Rect& r = c.result.result_rect;
         if (image == nullptr || Empty(r)) return PF_Err_NONE;
         if (c.pixels == nullptr) {
-            c.pixels = s.m_host.GetWorlds().NewHostWorld(s.m_settings.depth, r.right - r.left, r.bottom - r.top, true);
+            c.pixels = s.m_host.GetWorlds().NewHostWorld(s.m_settings.depth, r.right - r.left,
+                                                         r.bottom - r.top, true);
             c.pixels->origin_x = r.left, c.pixels->origin_y = r.top;
             const A_long ds = s.m_settings.downsample;
             const PixelView src{const_cast<unsigned char*>(image->pixels.data()),
-                                std::int64_t(image->width) * PixelBytesOf(image->type), int(image->type),
-                                int(r.left * ds), int(r.top * ds), image->width, image->height};
-            ConvertDownsampled(src, {static_cast<unsigned char*>(c.pixels->data), c.pixels->rowbytes,
-                                     int(s.m_settings.depth), 0, 0, c.pixels->width, c.pixels->height},
+                                std::int64_t(image->width) * PixelBytesOf(image->type),
+                                int(image->type),
+                                int(r.left * ds),
+                                int(r.top * ds),
+                                image->width,
+                                image->height};
+            ConvertDownsampled(src,
+                               {static_cast<unsigned char*>(c.pixels->data), c.pixels->rowbytes,
+                                int(s.m_settings.depth), 0, 0, c.pixels->width, c.pixels->height},
                                ds, ds);
         }
         *pixels = c.pixels;
@@ -88,7 +97,8 @@ struct SmartRenderFunctions {
         if (output == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         const PF_Rect& r = s.m_preOutput.result_rect;
         if (s.m_output == nullptr && !Empty(r)) {
-            s.m_output = s.m_host.GetWorlds().NewHostWorld(s.m_settings.depth, r.right - r.left, r.bottom - r.top, true);
+            s.m_output = s.m_host.GetWorlds().NewHostWorld(s.m_settings.depth, r.right - r.left,
+                                                           r.bottom - r.top, true);
             s.m_output->origin_x = r.left, s.m_output->origin_y = r.top;
         }
         *output = s.m_output;

@@ -66,8 +66,8 @@ void MultiplyNotAlpha(PF_PixelFloat& d, float s) {
 void AlphaAdd(PF_PixelFloat& d, const PF_PixelFloat& src, float s) {
     const float sum = d.alpha + s;
     if (sum == 0.0f) return;
-    d = {std::min(1.0f, sum), (d.red * d.alpha + src.red * s) / sum, (d.green * d.alpha + src.green * s) / sum,
-         (d.blue * d.alpha + src.blue * s) / sum};
+    d = {std::min(1.0f, sum), (d.red * d.alpha + src.red * s) / sum,
+         (d.green * d.alpha + src.green * s) / sum, (d.blue * d.alpha + src.blue * s) / sum};
 }
 
 template <class Pixel>

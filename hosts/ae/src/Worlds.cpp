@@ -63,7 +63,8 @@ struct WorldFunctions {
     static Worlds::World* Handle(AEGP_WorldH h) { return W().Find(h); }
 
     static PF_Err New(AEGP_PluginID, AEGP_WorldType type, A_long width, A_long height, AEGP_WorldH* worldPH) {
-        if (worldPH == nullptr || PixelBytesOf(type) == 0 || width <= 0 || height <= 0) return PF_Err_BAD_CALLBACK_PARAM;
+        if (worldPH == nullptr || PixelBytesOf(type) == 0 || width <= 0 || height <= 0)
+            return PF_Err_BAD_CALLBACK_PARAM;
         *worldPH = reinterpret_cast<AEGP_WorldH>(W().Make(type, width, height, true, true));
         return PF_Err_NONE;
     }
@@ -130,7 +131,12 @@ struct WorldFunctions {
                r.bottom <= w.height;
     }
     static PixelView View(PF_EffectWorld& w, int depth, const PF_Rect& r) {
-        return {static_cast<unsigned char*>(w.data), w.rowbytes, depth, r.left, r.top, r.right - r.left,
+        return {static_cast<unsigned char*>(w.data),
+                w.rowbytes,
+                depth,
+                r.left,
+                r.top,
+                r.right - r.left,
                 r.bottom - r.top};
     }
     // The depth both worlds share, or 0 (recorded as misuse) when one is unknown or they differ.
@@ -155,16 +161,19 @@ struct WorldFunctions {
     }
 
     static PF_Err TransferRect(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_Rect* srcRec,
-                               const PF_EffectWorld* srcWorld, const PF_CompositeMode* mode, const PF_MaskWorld* mask,
-                               A_long destX, A_long destY, PF_EffectWorld* dstWorld) {
+                               const PF_EffectWorld* srcWorld, const PF_CompositeMode* mode,
+                               const PF_MaskWorld* mask, A_long destX, A_long destY,
+                               PF_EffectWorld* dstWorld) {
         const int depth = CommonDepth(srcWorld, dstWorld, "transfer_rect");
         if (depth == 0 || mode == nullptr || mask != nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-        if (mode->xfer != PF_Xfer_IN_FRONT && mode->xfer != PF_Xfer_MULTIPLY_NOT_ALPHA && mode->xfer != PF_Xfer_ALPHA_ADD)
+        if (mode->xfer != PF_Xfer_IN_FRONT && mode->xfer != PF_Xfer_MULTIPLY_NOT_ALPHA &&
+            mode->xfer != PF_Xfer_ALPHA_ADD)
             return PF_Err_BAD_CALLBACK_PARAM;
         PF_Rect s = srcRec ? *srcRec : Whole(*srcWorld);
         // Cut the source rectangle to its world, then to what lands inside the destination.
         PF_Rect d{destX + (std::max(s.left, 0) - s.left), destY + (std::max(s.top, 0) - s.top), 0, 0};
-        s = {std::max(s.left, 0), std::max(s.top, 0), std::min(s.right, srcWorld->width), std::min(s.bottom, srcWorld->height)};
+        s = {std::max(s.left, 0), std::max(s.top, 0), std::min(s.right, srcWorld->width),
+             std::min(s.bottom, srcWorld->height)};
         const int shiftX = std::max(0, -d.left), shiftY = std::max(0, -d.top);
         s.left += shiftX, s.top += shiftY, d.left += shiftX, d.top += shiftY;
         s.right = std::min(s.right, s.left + (dstWorld->width - d.left));
@@ -172,8 +181,8 @@ struct WorldFunctions {
         if (s.left >= s.right || s.top >= s.bottom) return PF_Err_NONE;
         d.right = d.left + (s.right - s.left), d.bottom = d.top + (s.bottom - s.top);
         const A_long opacity = depth == AEGP_WorldType_8 ? mode->opacity : mode->opacitySu;
-        TransferPixels(View(*const_cast<PF_EffectWorld*>(srcWorld), depth, s), View(*dstWorld, depth, d), mode->xfer,
-                       std::min<A_long>(opacity, 255) / 255.0f);
+        TransferPixels(View(*const_cast<PF_EffectWorld*>(srcWorld), depth, s), View(*dstWorld, depth, d),
+                       mode->xfer, std::min<A_long>(opacity, 255) / 255.0f);
         return PF_Err_NONE;
     }
 };

@@ -31,18 +31,24 @@ TEST_F(ImageFilesTest, EachDepthSurvivesItsFileFormat) {
         AEGP_WorldType type;
         const char* file;
         int pixelBytes;
-    } cases[] = {{AEGP_WorldType_8, "eight.png", 4}, {AEGP_WorldType_16, "sixteen.png", 8}, {AEGP_WorldType_32, "float.exr", 16}};
+    } cases[] = {{AEGP_WorldType_8, "eight.png", 4},
+                 {AEGP_WorldType_16, "sixteen.png", 8},
+                 {AEGP_WorldType_32, "float.exr", 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(c.type, 5, 3, true);
         ASSERT_GT(world->rowbytes, 5 * c.pixelBytes);
         for (A_long y = 0; y < 3; ++y)
             for (A_long x = 0; x < 5; ++x) {
-                auto* p = static_cast<unsigned char*>(world->data) + std::ptrdiff_t(world->rowbytes) * y + x * c.pixelBytes;
-                if (c.type == AEGP_WorldType_8) *reinterpret_cast<PF_Pixel*>(p) = {A_u_char(200 + y), A_u_char(x * 50), 7, 255};
+                auto* p = static_cast<unsigned char*>(world->data) + std::ptrdiff_t(world->rowbytes) * y +
+                          x * c.pixelBytes;
+                if (c.type == AEGP_WorldType_8)
+                    *reinterpret_cast<PF_Pixel*>(p) = {A_u_char(200 + y), A_u_char(x * 50), 7, 255};
                 if (c.type == AEGP_WorldType_16)
-                    *reinterpret_cast<PF_Pixel16*>(p) = {32768, A_u_short(x * 8000 + y), 1, A_u_short(32767 - x)};
-                if (c.type == AEGP_WorldType_32) *reinterpret_cast<PF_PixelFloat*>(p) = {0.5f, x * 1.25f, -0.5f, y * 3.0f};
+                    *reinterpret_cast<PF_Pixel16*>(p) = {32768, A_u_short(x * 8000 + y), 1,
+                                                         A_u_short(32767 - x)};
+                if (c.type == AEGP_WorldType_32)
+                    *reinterpret_cast<PF_PixelFloat*>(p) = {0.5f, x * 1.25f, -0.5f, y * 3.0f};
             }
         ASSERT_EQ(aehost::WriteImageFile(Path(c.file), *world, c.type), "");
         const aehost::ImageReadResult read = aehost::ReadImageFile(Path(c.file));
@@ -51,10 +57,11 @@ TEST_F(ImageFilesTest, EachDepthSurvivesItsFileFormat) {
         ASSERT_EQ(read.image.width, 5);
         ASSERT_EQ(read.image.height, 3);
         for (A_long y = 0; y < 3; ++y)
-            EXPECT_EQ(std::memcmp(read.image.pixels.data() + size_t(y) * 5 * c.pixelBytes,
-                                  static_cast<unsigned char*>(world->data) + std::ptrdiff_t(world->rowbytes) * y,
-                                  size_t(5 * c.pixelBytes)),
-                      0)
+            EXPECT_EQ(
+                std::memcmp(read.image.pixels.data() + size_t(y) * 5 * c.pixelBytes,
+                            static_cast<unsigned char*>(world->data) + std::ptrdiff_t(world->rowbytes) * y,
+                            size_t(5 * c.pixelBytes)),
+                0)
                 << "row " << y;
         m_host.GetWorlds().ReleaseWorld(world);
     }
@@ -69,7 +76,8 @@ TEST_F(ImageFilesTest, BadFilesGiveAnErrorAndNoImage) {
         EXPECT_TRUE(read.image.pixels.empty()) << name;
     }
     PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_32, 2, 2, true);
-    EXPECT_NE(aehost::WriteImageFile(Path("float.png"), *world, AEGP_WorldType_32), "") << "PNG cannot hold float";
+    EXPECT_NE(aehost::WriteImageFile(Path("float.png"), *world, AEGP_WorldType_32), "")
+        << "PNG cannot hold float";
     m_host.GetWorlds().ReleaseWorld(world);
 }
 

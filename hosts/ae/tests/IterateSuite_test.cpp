@@ -51,7 +51,8 @@ TEST_F(IterateSuiteTest, EveryIterationOnceOnAtMostTheThreadCountWithThreadZeroF
         for (int count : {0, 1, 5, 1000}) {
             Record r(count);
             ASSERT_EQ(Iterate().AEGP_IterateGeneric(count, &r, Visit), PF_Err_NONE);
-            for (int i = 0; i < count; ++i) ASSERT_EQ(r.visits[size_t(i)].load(), 1) << threads << "/" << count;
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(r.visits[size_t(i)].load(), 1) << threads << "/" << count;
             if (count == 0) continue;
             EXPECT_TRUE(r.threadZeroRanFirst) << "thread index 0 always takes part";
             for (int t : r.threads) EXPECT_TRUE(t >= 0 && t < threads);

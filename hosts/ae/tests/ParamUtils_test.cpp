@@ -22,7 +22,8 @@ class ParamUtilsTest : public ::testing::Test {
     }
     bool Same(const PF_State& a, const PF_State& b) {
         A_Boolean same = 2;
-        EXPECT_EQ(m_suites.Get<PF_ParamUtilsSuite3>().PF_AreStatesIdentical(nullptr, &a, &b, &same), PF_Err_NONE);
+        EXPECT_EQ(m_suites.Get<PF_ParamUtilsSuite3>().PF_AreStatesIdentical(nullptr, &a, &b, &same),
+                  PF_Err_NONE);
         return same != 0;
     }
     aehost::AeHost m_host;
@@ -38,14 +39,15 @@ TEST_F(ParamUtilsTest, StatesChangeWithValuesAndKeyframesButNotWithExcludedParam
     const PF_State one = State(1);
     m_instance->params[3].value = 42;
     EXPECT_FALSE(Same(all, State(PF_ParamIndex_CHECK_ALL)));
-    EXPECT_TRUE(Same(honour, State(PF_ParamIndex_CHECK_ALL_HONOR_EXCLUDE))) << "the excluded parameter does not count";
+    EXPECT_TRUE(Same(honour, State(PF_ParamIndex_CHECK_ALL_HONOR_EXCLUDE)))
+        << "the excluded parameter does not count";
     EXPECT_TRUE(Same(one, State(1)));
     m_instance->params[1].keyframes.push_back({{1, 24}, 0.5});
     EXPECT_FALSE(Same(one, State(1)));
     EXPECT_FALSE(Same(honour, State(PF_ParamIndex_CHECK_ALL_HONOR_EXCLUDE)));
     PF_State state{};
-    EXPECT_EQ(m_suites.Get<PF_ParamUtilsSuite3>().PF_GetCurrentState(aehost::ProjectSuites::EffectRefFor(*m_instance), 4,
-                                                                     nullptr, nullptr, &state),
+    EXPECT_EQ(m_suites.Get<PF_ParamUtilsSuite3>().PF_GetCurrentState(
+                  aehost::ProjectSuites::EffectRefFor(*m_instance), 4, nullptr, nullptr, &state),
               PF_Err_INVALID_INDEX);
 }
 

@@ -17,9 +17,10 @@ class SmartRenderTest : public ::testing::Test {
             for (int x = 0; x < w; ++x)
                 reinterpret_cast<PF_Pixel*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] = {
                     255, A_u_char(10 * x), A_u_char(20 * y), 0};
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  (std::string(name) + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".png"))
-                                     .string();
+        const std::string path =
+            (std::filesystem::temp_directory_path() /
+             (std::string(name) + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".png"))
+                .string();
         EXPECT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_8), "");
         m_host.GetWorlds().ReleaseWorld(world);
         aehost::Item& item = m_host.Render().ImportFootage(m_host.GetProject(), path);
@@ -50,12 +51,14 @@ TEST_F(SmartRenderTest, CheckoutsHonourTheRequestAndTheDownSample) {
     PF_PreRenderExtra* pre = session.PreRenderExtra();
     EXPECT_EQ(pre->input->bitdepth, 32);
     PF_CheckoutResult input{}, pass{};
-    ASSERT_EQ(pre->cb->checkout_layer(nullptr, 0, 0, &pre->input->output_request, 3, 1, 24, &input), PF_Err_NONE);
+    ASSERT_EQ(pre->cb->checkout_layer(nullptr, 0, 0, &pre->input->output_request, 3, 1, 24, &input),
+              PF_Err_NONE);
     EXPECT_EQ(input.result_rect.left, 2);
     EXPECT_EQ(input.result_rect.top, 1);
     EXPECT_EQ(input.result_rect.right, 5) << "10 pixels at down-sample 2";
     EXPECT_EQ(input.result_rect.bottom, 3);
-    ASSERT_EQ(pre->cb->checkout_layer(nullptr, 1, 7, &pre->input->output_request, 5, 1, 24, &pass), PF_Err_NONE);
+    ASSERT_EQ(pre->cb->checkout_layer(nullptr, 1, 7, &pre->input->output_request, 5, 1, 24, &pass),
+              PF_Err_NONE);
     EXPECT_EQ(pass.result_rect.right, 0) << "the 2 x 2 pass lies outside the request";
     EXPECT_EQ(session.Checkouts().at(7).time, 5);
     pre->output->result_rect = input.result_rect;
@@ -67,7 +70,8 @@ TEST_F(SmartRenderTest, CheckoutsHonourTheRequestAndTheDownSample) {
     EXPECT_EQ(pixels->width, 3);
     EXPECT_EQ(pixels->origin_x, 2);
     EXPECT_GT(pixels->rowbytes, 3 * 16);
-    const auto* row1 = reinterpret_cast<const PF_PixelFloat*>(static_cast<char*>(pixels->data) + pixels->rowbytes);
+    const auto* row1 =
+        reinterpret_cast<const PF_PixelFloat*>(static_cast<char*>(pixels->data) + pixels->rowbytes);
     EXPECT_FLOAT_EQ(row1[2].red, 80 / 255.0f) << "output (4, 2) shows source (8, 4)";
     EXPECT_FLOAT_EQ(row1[2].green, 80 / 255.0f);
     PF_EffectWorld* none = pixels;
@@ -88,7 +92,8 @@ TEST_F(SmartRenderTest, TheSessionGivesBackWhatTheEffectLeftCheckedOut) {
         aehost::SmartRenderSession session(m_host, *m_instance, {});
         PF_PreRenderExtra* pre = session.PreRenderExtra();
         PF_CheckoutResult result{};
-        ASSERT_EQ(pre->cb->checkout_layer(nullptr, 0, 0, &pre->input->output_request, 0, 1, 1, &result), PF_Err_NONE);
+        ASSERT_EQ(pre->cb->checkout_layer(nullptr, 0, 0, &pre->input->output_request, 0, 1, 1, &result),
+                  PF_Err_NONE);
         EXPECT_EQ(result.result_rect.right, 10) << "an empty request means the whole layer";
         pre->output->result_rect = result.result_rect;
         PF_EffectWorld* pixels = nullptr;

@@ -12,15 +12,16 @@ namespace {
 
 class WorldsTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        EXPECT_EQ(m_host.GetWorlds().OutstandingWorlds(), 0);
-    }
+    void TearDown() override { EXPECT_EQ(m_host.GetWorlds().OutstandingWorlds(), 0); }
     PF_EffectWorld NewWorld(PF_PixelFormat format, A_long w, A_long h) {
         PF_EffectWorld world{};
-        EXPECT_EQ(m_suites.Get<PF_WorldSuite2>().PF_NewWorld(nullptr, w, h, true, format, &world), PF_Err_NONE);
+        EXPECT_EQ(m_suites.Get<PF_WorldSuite2>().PF_NewWorld(nullptr, w, h, true, format, &world),
+                  PF_Err_NONE);
         return world;
     }
-    void Dispose(PF_EffectWorld& world) { EXPECT_EQ(m_suites.Get<PF_WorldSuite2>().PF_DisposeWorld(nullptr, &world), 0); }
+    void Dispose(PF_EffectWorld& world) {
+        EXPECT_EQ(m_suites.Get<PF_WorldSuite2>().PF_DisposeWorld(nullptr, &world), 0);
+    }
 
     aehost::AeHost m_host;
     AEGP_SuiteHandler m_suites{m_host.Basic()};
@@ -124,12 +125,29 @@ struct TransferCase {
 const TransferCase kTransfers[] = {
     {"in front, opaque", PF_Xfer_IN_FRONT, {1, 1, 0, 0}, {1, 0, 0, 1}, 1, {1, 1, 0, 0}},
     {"in front, half over opaque", PF_Xfer_IN_FRONT, {0.5f, 1, 0, 0}, {1, 0, 0, 1}, 1, {1, 0.5f, 0, 0.5f}},
-    {"in front at opacity 0.5 over transparent", PF_Xfer_IN_FRONT, {1, 0, 1, 0}, {0, 0, 0, 0}, 0.5f, {0.5f, 0, 1, 0}},
-    {"multiply not alpha removes under opaque", PF_Xfer_MULTIPLY_NOT_ALPHA, {1, 1, 1, 1}, {0.8f, 0.2f, 0.4f, 0.6f}, 1,
+    {"in front at opacity 0.5 over transparent",
+     PF_Xfer_IN_FRONT,
+     {1, 0, 1, 0},
+     {0, 0, 0, 0},
+     0.5f,
+     {0.5f, 0, 1, 0}},
+    {"multiply not alpha removes under opaque",
+     PF_Xfer_MULTIPLY_NOT_ALPHA,
+     {1, 1, 1, 1},
+     {0.8f, 0.2f, 0.4f, 0.6f},
+     1,
      {0, 0.2f, 0.4f, 0.6f}},
-    {"multiply not alpha at half", PF_Xfer_MULTIPLY_NOT_ALPHA, {0.5f, 1, 1, 1}, {1, 0.2f, 0.4f, 0.6f}, 1,
+    {"multiply not alpha at half",
+     PF_Xfer_MULTIPLY_NOT_ALPHA,
+     {0.5f, 1, 1, 1},
+     {1, 0.2f, 0.4f, 0.6f},
+     1,
      {0.5f, 0.2f, 0.4f, 0.6f}},
-    {"alpha add sums alphas and mixes colours", PF_Xfer_ALPHA_ADD, {0.25f, 1, 0, 0}, {0.25f, 0, 0, 1}, 1,
+    {"alpha add sums alphas and mixes colours",
+     PF_Xfer_ALPHA_ADD,
+     {0.25f, 1, 0, 0},
+     {0.25f, 0, 0, 1},
+     1,
      {0.5f, 0.5f, 0, 0.5f}},
     {"alpha add caps at 1", PF_Xfer_ALPHA_ADD, {0.75f, 1, 0, 0}, {0.75f, 0, 0, 1}, 1, {1, 0.5f, 0, 0.5f}},
 };
@@ -145,8 +163,8 @@ TEST_F(WorldsTest, TransferModesAtEveryDepth) {
             const A_u_char eight = A_u_char(c.opacity * 255);
             PF_CompositeMode mode{c.mode, 0, f == PF_PixelFormat_ARGB32 ? eight : A_u_char(3), 0,
                                   f == PF_PixelFormat_ARGB32 ? A_u_short(9) : A_u_short(eight)};
-            ASSERT_EQ(transform.transfer_rect(nullptr, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, nullptr, &src,
-                                              &mode, nullptr, 0, 0, &dst),
+            ASSERT_EQ(transform.transfer_rect(nullptr, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME,
+                                              nullptr, &src, &mode, nullptr, 0, 0, &dst),
                       PF_Err_NONE);
             const PF_PixelFloat got = Get(dst, f, 0, 0);
             const float tol = 2 * Tolerance(f) + 0.003f * (c.opacity != 1);  // 127/255 stands for one half
@@ -166,9 +184,9 @@ TEST_F(WorldsTest, TransferIsCutToTheDestination) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) Set(src, f, x, y, {1, float(x), float(y), 0});
     PF_CompositeMode mode{PF_Xfer_IN_FRONT, 0, 255, 0, 255};
-    ASSERT_EQ(m_suites.Get<PF_WorldTransformSuite1>().transfer_rect(nullptr, PF_Quality_HI, PF_MF_Alpha_STRAIGHT,
-                                                                   PF_Field_FRAME, nullptr, &src, &mode, nullptr, -1, 2,
-                                                                   &dst),
+    ASSERT_EQ(m_suites.Get<PF_WorldTransformSuite1>().transfer_rect(
+                  nullptr, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, nullptr, &src, &mode, nullptr,
+                  -1, 2, &dst),
               PF_Err_NONE);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {

@@ -19,9 +19,9 @@ namespace aehost {
 class SmartRenderSession {
   public:
     struct Settings {
-        PF_Rect request{0, 0, 0, 0};   ///< empty: the whole layer
+        PF_Rect request{0, 0, 0, 0};  ///< empty: the whole layer
         AEGP_WorldType depth = AEGP_WorldType_8;
-        A_long downsample = 1;         ///< both axes
+        A_long downsample = 1;  ///< both axes
         A_Time time{0, 1};
     };
     /// What a checkout recorded.

@@ -24,7 +24,25 @@ const GeometryCase kGeometry[] = {
     {"full layer at origin", 4, 3, 0, 0, 1, 1, 4, 3, false, 5, 4, 0, 0, 1, 1, 0, 20, {0, 0, 3, 4}},
     {"full layer moved", 4, 3, 2, 1, 1, 1, 4, 3, false, 5, 4, -2, -1, 1, 1, 7, 27, {1, 2, 4, 6}},
     {"render at down-sample 2", 4, 3, 2, 1, 2, 2, 4, 3, true, 5, 4, -2, -1, 2, 2, 7, 27, {1, 2, 4, 6}},
-    {"area smaller than layer takes the step", 2, 3, 0, 0, 2, 3, 4, 3, false, 7, 4, 1, 0, 2, 1, -1, 27, {0, -1, 3, 5}},
+    {"area smaller than layer takes the step",
+     2,
+     3,
+     0,
+     0,
+     2,
+     3,
+     4,
+     3,
+     false,
+     7,
+     4,
+     1,
+     0,
+     2,
+     1,
+     -1,
+     27,
+     {0, -1, 3, 5}},
     {"both sides smaller", 2, 1, 1, 1, 3, 2, 8, 8, false, 11, 5, -1, -1, 3, 2, 12, 67, {1, 1, 5, 11}},
 };
 
@@ -33,8 +51,9 @@ TEST(FramePaintGrid, GeometryTable) {
         SCOPED_TRACE(c.name);
         FramePaintGridInfo grid;
         const GridSetupContext context{c.layerW, c.layerH, nullptr};
-        const int err = c.forRender ? FramePaintSetupDataForRender(context, grid, c.W, c.H, c.ox, c.oy, c.sx, c.sy)
-                                    : FramePaintSetupData(context, grid, c.W, c.H, c.ox, c.oy, c.sx, c.sy);
+        const int err = c.forRender
+                            ? FramePaintSetupDataForRender(context, grid, c.W, c.H, c.ox, c.oy, c.sx, c.sy)
+                            : FramePaintSetupData(context, grid, c.W, c.H, c.ox, c.oy, c.sx, c.sy);
         ASSERT_EQ(err, 0);
         EXPECT_EQ(grid.width, c.width);
         EXPECT_EQ(grid.height, c.height);
@@ -95,7 +114,8 @@ TEST(FramePaintGrid, EveryChunkingDrawsEachSampleExactlyOnce) {
                 ASSERT_LE(c.first, c.end);
                 for (int64_t k = c.first; k < c.end; ++k) ++seen[size_t(k)];
             }
-            for (int64_t k = 0; k < m; ++k) EXPECT_EQ(seen[size_t(k)], 1) << "n " << n << " m " << m << " k " << k;
+            for (int64_t k = 0; k < m; ++k)
+                EXPECT_EQ(seen[size_t(k)], 1) << "n " << n << " m " << m << " k " << k;
         }
     }
 }

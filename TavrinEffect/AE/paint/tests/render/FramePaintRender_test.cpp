@@ -31,7 +31,9 @@ struct Scene {
     }
     int PixelBytes() const { return depth == 1 ? 4 : depth == 2 ? 8 : 16; }
     int RowBytes() const { return (width + padding) * PixelBytes(); }
-    unsigned char* At(int x, int y) { return bytes.data() + size_t(RowBytes()) * y + size_t(x) * PixelBytes(); }
+    unsigned char* At(int x, int y) {
+        return bytes.data() + size_t(RowBytes()) * y + size_t(x) * PixelBytes();
+    }
     PF_PixelFloat& Float(int x, int y) { return *reinterpret_cast<PF_PixelFloat*>(At(x, y)); }
     PF_Pixel& Byte(int x, int y) { return *reinterpret_cast<PF_Pixel*>(At(x, y)); }
 
@@ -39,7 +41,9 @@ struct Scene {
     int Render(const Flags& f, const RowPassDriver& driver, int chunks, int step = 1,
                const std::atomic<bool>* abort = nullptr) {
         const int layerW = width * step, layerH = height * step;
-        EXPECT_EQ(FramePaintSetupDataForRender({layerW, layerH, nullptr}, grid, layerW, layerH, 0, 0, step, step), 0);
+        EXPECT_EQ(
+            FramePaintSetupDataForRender({layerW, layerH, nullptr}, grid, layerW, layerH, 0, 0, step, step),
+            0);
         grid.framePaintSamples = paint;
         grid.fillSamples = fill;
         EXPECT_EQ(FramePaintSetupGrid(memory, grid, driver, chunks), 0);
@@ -50,7 +54,8 @@ struct Scene {
         pass.paintShown = f.paintShown, pass.fillShown = f.fillShown, pass.fillUnmatted = f.fillUnmatted;
         pass.compositeOverInput = f.overInput;
         int err = RenderFramePaintPasses(pass, driver, chunks);
-        if (abort != nullptr) err = RenderFramePaint({pass.target, &grid, true, true, false, true, abort}, 0, 1);
+        if (abort != nullptr)
+            err = RenderFramePaint({pass.target, &grid, true, true, false, true, abort}, 0, 1);
         FramePaintSetdownGrid(memory, grid);
         FrameFillSetdownGrid(memory, grid);
         return err;
@@ -83,6 +88,8 @@ struct PixelCase {
     PF_Pixel byteResult;  // from `before` quantized to 8 bits
 };
 
+// One case per row: name, flags, paint sample, fill sample, pixel before, float result, 8-bit result.
+// clang-format off
 const PixelCase kPixelRule[] = {
     {"paint replaces", {}, Paint(1, 2, kRed, 1, 0, 0), {}, kBlue, kRed, {255, 255, 0, 0}},
     // 0.5 of red over 0.5 of blue: 8-bit 0.5 truncates to 127.
@@ -111,6 +118,7 @@ const PixelCase kPixelRule[] = {
      {255, 255, 0, 0}},
     {"fill of weight 0 is skipped", {}, {}, Fill(1, 2, kRed, 0), kBlue, kBlue, {255, 0, 0, 255}},
 };
+// clang-format on
 
 PF_Pixel Quantize(const PF_PixelFloat& p) {
     const auto c = [](float v) { return A_u_char(v * 255.0f + 0.5f); };
@@ -182,7 +190,8 @@ TEST(FramePaintRender, DownSampleDrawsOnlyWholeQuotients) {
         const int outW = 12 / step;
         Scene scene(outW, outW, 3);
         for (int y = 0; y < 12; ++y)
-            for (int x = 0; x < 12; ++x) scene.paint.push_back(Paint(x, y, {1, x / 16.0f, y / 16.0f, 0}, 1, 0, 0));
+            for (int x = 0; x < 12; ++x)
+                scene.paint.push_back(Paint(x, y, {1, x / 16.0f, y / 16.0f, 0}, 1, 0, 0));
         ASSERT_EQ(scene.Render({}, Serial(), 3, step), 0);
         for (int py = 0; py < outW; ++py)
             for (int px = 0; px < outW; ++px) {
@@ -207,14 +216,16 @@ std::vector<unsigned char> RenderDense(int depth, int workers, int padding) {
         for (int x = 0; x < 40; ++x) {
             std::memset(scene.At(x, y), 0x40 + (x * 7 + y) % 64, size_t(scene.PixelBytes()));
             if (depth == 3) scene.Float(x, y) = {0.5f + x / 80.0f, y / 30.0f, 0.3f, 0.7f};
-            if ((x + y) % 3 != 0) scene.paint.push_back(Paint(x, y, {0.9f, x / 40.0f, 0.5f, y / 30.0f}, 0.6f, 0.3f, 0.1f));
+            if ((x + y) % 3 != 0)
+                scene.paint.push_back(Paint(x, y, {0.9f, x / 40.0f, 0.5f, y / 30.0f}, 0.6f, 0.3f, 0.1f));
             if ((x * y) % 5 != 1) scene.fill.push_back(Fill(x, y, {0.8f, 0.1f, y / 30.0f, 0.9f}, 0.7f));
         }
     for (int k = 0; k < 200; ++k) scene.paint.push_back(Paint(k % 40, k % 30, kGreen, 0.5f, 0.5f, 0));
     OX_Multithread pool(true, true, workers);
     EXPECT_EQ(scene.Render({}, ParallelRowsDriver(pool), workers), 0);
     std::vector<unsigned char> compact;
-    for (int y = 0; y < 30; ++y) compact.insert(compact.end(), scene.At(0, y), scene.At(0, y) + 40 * scene.PixelBytes());
+    for (int y = 0; y < 30; ++y)
+        compact.insert(compact.end(), scene.At(0, y), scene.At(0, y) + 40 * scene.PixelBytes());
     return compact;
 }
 
@@ -222,7 +233,8 @@ TEST(FramePaintRender, SameBytesForAnyThreadCountAndRowPadding) {
     for (int depth : {1, 2, 3}) {
         const std::vector<unsigned char> reference = RenderDense(depth, 1, 0);
         for (int workers : {2, 7, 64})
-            for (int padding : {0, 5}) EXPECT_EQ(RenderDense(depth, workers, padding), reference) << depth << " " << workers;
+            for (int padding : {0, 5})
+                EXPECT_EQ(RenderDense(depth, workers, padding), reference) << depth << " " << workers;
     }
 }
 
