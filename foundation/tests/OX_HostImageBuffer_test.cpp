@@ -114,3 +114,25 @@ TEST_F(HostImageBufferTest, Transform3DCopiesNearestAndScalesAlpha) {
 }
 
 }  // namespace
+
+#include "foundation/OX_Mipmap.h"
+
+namespace {
+
+TEST(HostMipmap, LevelsLiveInHostMemoryUntilTheMipmapDies) {
+    aehost::AeHost host;
+    std::vector<PF_PixelFloat> pixels(16 * 8, PF_PixelFloat{1, 0.5f, 0.25f, 0});
+    const OX_GenericImageBuffer image(pixels.data(), 16, 16, 8, OX_GenericImageBuffer::kFloatBitsPerPixel);
+    {
+        OX_Mipmap mipmap(image, host.Basic());
+        EXPECT_EQ(mipmap.LevelCount(), 3);
+        EXPECT_EQ(host.Memory().OutstandingBlocks(), 3);
+        PF_PixelFloat out{};
+        mipmap.Get(4, 4, 0.25f, out);
+        EXPECT_FLOAT_EQ(out.red, 0.5f);
+    }
+    EXPECT_EQ(host.Memory().OutstandingBlocks(), 0);
+    EXPECT_TRUE(host.Leaks().empty());
+}
+
+}  // namespace
