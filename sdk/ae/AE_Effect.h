@@ -1,6 +1,7 @@
 // The effect API: selectors, the records handed to EntryPointFunc, worlds, parameters and extras.
 #pragma once
 
+#include "ae/AE_EffectUI.h"
 #include "ae/AE_Errors.h"
 #include "ae/SPBasic.h"
 
@@ -126,21 +127,50 @@ struct PF_UtilCallbacks {
     PF_Err (*copy)(PF_ProgPtr effect_ref, PF_LayerDef* src, PF_LayerDef* dst, PF_Rect* src_r, PF_Rect* dst_r);
 };
 
-struct PF_SpecVersion {
-    A_short major;
-    A_short minor;
+struct PF_ParamDef;
+
+/// Events a custom UI asks for (PF_CustomUIInfo::events).
+enum : A_long {
+    PF_CustomEFlag_NONE = 0,
+    PF_CustomEFlag_COMP = 1L << 0,
+    PF_CustomEFlag_LAYER = 1L << 1,
+    PF_CustomEFlag_EFFECT = 1L << 2,
+};
+
+struct PF_CustomUIInfo {
+    A_long reserved;
+    A_long macContext;
+    A_long events;
+    A_long comp_ui_width;
+    A_long comp_ui_height;
+    A_long comp_ui_alignment;
+    A_long layer_ui_width;
+    A_long layer_ui_height;
+    A_long layer_ui_alignment;
+    A_long preview_ui_width;
+    A_long preview_ui_height;
+    A_long preview_ui_alignment;
 };
 
 /// Interaction callbacks of in_data->inter.
 struct PF_InteractCallbacks {
+    /// Appends a definition when index is -1; the host copies it.
+    PF_Err (*add_param)(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDef* def);
+    PF_Err (*register_ui)(PF_ProgPtr effect_ref, PF_CustomUIInfo* cust_info);
     /// Nonzero (PF_Interrupt_CANCEL) when the user asked the current render to stop.
     PF_Err (*abort)(PF_ProgPtr effect_ref);
     /// Reports progress; returns the abort state like abort.
     PF_Err (*progress)(PF_ProgPtr effect_ref, A_long current, A_long total);
 };
 
+struct PF_SpecVersion {
+    A_short major;
+    A_short minor;
+};
+
 /// What the host hands the effect with every call.
 struct PF_InData {
+    PF_InteractCallbacks inter;
     PF_UtilCallbacks* utils;
     PF_ProgPtr effect_ref;
     PF_SpecVersion version;
@@ -165,7 +195,6 @@ struct PF_InData {
     PF_Handle sequence_data;
     PF_Handle frame_data;
     SPBasicSuite* pica_basicP;
-    PF_InteractCallbacks inter;
 };
 
 /// What the effect hands back to the host.
@@ -198,12 +227,6 @@ struct PF_PixelFloat {
 };
 static_assert(sizeof(PF_Pixel) == 4 && sizeof(PF_Pixel16) == 8 && sizeof(PF_PixelFloat) == 16);
 static_assert(offsetof(PF_PixelFloat, alpha) == 0 && offsetof(PF_PixelFloat, blue) == 12);
-
-/// The host's 3x3 double matrix: row-major, row vectors multiplied on the left, translation in row 2.
-struct PF_FloatMatrix {
-    A_FpLong mat[3][3];
-};
-static_assert(sizeof(PF_FloatMatrix) == 72);
 
 /// A pixel world: rows of pixels owned by the host. Depth follows from world_flags.
 struct PF_LayerDef {
@@ -250,14 +273,81 @@ enum : PF_ParamType {
 
 using PF_ArbitraryH = PF_Handle;
 
+/// UI flags of a parameter definition (ui_flags).
+using PF_ParamUIFlags = A_long;
+enum : PF_ParamUIFlags {
+    PF_PUI_NONE = 0,
+    PF_PUI_TOPIC = 1L << 0,
+    PF_PUI_CONTROL = 1L << 1,
+    PF_PUI_STD_CONTROL_ONLY = 1L << 2,
+    PF_PUI_NO_ECW_UI = 1L << 3,
+    PF_PUI_ECW_SEPARATOR = 1L << 4,
+    PF_PUI_DISABLED = 1L << 5,
+    PF_PUI_DONT_ERASE_TOPIC = 1L << 6,
+    PF_PUI_DONT_ERASE_CONTROL = 1L << 7,
+    PF_PUI_RADIO_BUTTON = 1L << 8,
+    PF_PUI_INVISIBLE = 1L << 9,
+};
+
+/// Parameter flags of a definition (flags).
+using PF_ParamFlags = A_long;
+enum : PF_ParamFlags {
+    PF_ParamFlag_NONE = 0,
+    PF_ParamFlag_CANNOT_TIME_VARY = 1L << 1,
+    PF_ParamFlag_CANNOT_INTERP = 1L << 2,
+    PF_ParamFlag_COLLAPSE_TWIRLY = 1L << 5,
+    PF_ParamFlag_SUPERVISE = 1L << 6,
+    PF_ParamFlag_START_COLLAPSED = PF_ParamFlag_COLLAPSE_TWIRLY,
+    PF_ParamFlag_EXCLUDE_FROM_HAVE_INPUTS_CHANGED = 1L << 11,
+};
+
+/// Default of a layer parameter: no layer chosen.
+constexpr A_long PF_LayerDefault_NONE = 0;
+constexpr A_long PF_LayerDefault_MYSELF = -1;
+/// display_flags of a float slider shown as a percentage.
+constexpr A_short PF_ValueDisplayFlag_PERCENT = 1;
+
 struct PF_ValueDef {
     A_long value;
+};
+struct PF_SliderDef {
+    A_long value;
+    A_long valid_min, valid_max, slider_min, slider_max, dephault;
 };
 struct PF_FloatSliderDef {
     A_FpLong value;
     A_FpLong valid_min, valid_max, slider_min, slider_max, dephault;
     A_short precision;
     A_short display_flags;
+    A_FpLong phase;
+    A_FpShort curve_tolerance;
+    A_long fs_flags;
+    A_FpLong exponent;
+};
+struct PF_CheckBoxDef {
+    A_long value;
+    A_long dephault;
+    union {
+        const A_char* nameptr;
+    } u;
+};
+struct PF_ColorDef {
+    PF_Pixel value;
+    PF_Pixel dephault;
+};
+struct PF_PopupDef {
+    A_long value;
+    A_short num_choices;
+    A_short dephault;
+    union {
+        const A_char* namesptr;
+    } u;
+};
+struct PF_ButtonDef {
+    A_long value;
+    union {
+        const A_char* namesptr;
+    } u;
 };
 struct PF_ArbitraryDef {
     A_short id;
@@ -270,7 +360,12 @@ struct PF_ArbitraryDef {
 union PF_ParamDefUnion {
     PF_LayerDef ld;
     PF_ValueDef sd;
+    PF_SliderDef slider_d;
     PF_FloatSliderDef fs_d;
+    PF_CheckBoxDef bd;
+    PF_ColorDef cd;
+    PF_PopupDef pd;
+    PF_ButtonDef button_d;
     PF_ArbitraryDef arb_d;
 };
 
@@ -316,7 +411,6 @@ struct PF_Context {
     A_long reserved_flt;
     void* reserved_drawref;
 };
-using PF_ContextH = PF_Context**;
 
 struct PF_EffectWindowInfo {
     PF_ParamIndex index;
@@ -330,9 +424,9 @@ struct PF_EffectWindowInfo {
 struct PF_EventExtra {
     PF_ContextH contextH;
     PF_EventType e_type;
-    unsigned char u[64];
+    PF_EventUnion u;
     PF_EffectWindowInfo effect_win;
-    void* cb;
+    PF_EventCallbacks* cb;
     A_long evt_in_flags;
     A_long evt_out_flags;
 };

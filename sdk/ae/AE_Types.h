@@ -16,6 +16,7 @@ using A_Boolean = std::uint8_t;
 using A_FpLong = double;
 using A_FpShort = float;
 using A_HandleSize = std::size_t;
+using A_intptr_t = std::intptr_t;
 
 using PF_Err = A_long;
 using PF_Boolean = A_Boolean;

@@ -1,16 +1,15 @@
-// ---------------------------------------------------------------------------------------------
-// HOST MAPPING: the one place where the parameter table's own enums become the host's values.
-// Not built yet: include the host's parameter declarations (sdk/ae) before this header and wire
-// it into the parameter-setup glue. Everything else about parameters is host-free.
-// ---------------------------------------------------------------------------------------------
+// The one place where the parameter table's own vocabulary meets the host's definition record: flags
+// and types mapped both ways, and a description copied into (or read back from) a PF_ParamDef.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "ParamDescription.h"
 #include "ParamTypes.h"
+#include "ae/AE_Effect.h"
 
 namespace tavrin {
 
@@ -77,5 +76,23 @@ inline PF_ParamFlags ToHostParamFlags(ParamFlag flags) {
 inline int32_t ToHostLayerDefault(const LayerDescription&) {
     return PF_LayerDefault_NONE;
 }
+
+inline PF_Pixel ToHostPixel(Rgba8 c) {
+    return PF_Pixel{c.alpha, c.red, c.green, c.blue};
+}
+
+/// Our type for a host type (NO_DATA for types the table never uses).
+ParamType FromHostParamType(PF_ParamType type);
+UiFlag FromHostUiFlags(PF_ParamUIFlags flags);
+ParamFlag FromHostParamFlags(PF_ParamFlags flags);
+
+/// Fills a cleared definition from a description: type, ID, name (cut to the host's field), UI size
+/// and flags and the block of the type. Arbitrary data get their ID only; the glue sets the default
+/// and refcon, which are host objects.
+void FillHostDefinition(const ParamDescription& description, PF_ParamDef& def);
+
+/// The description a definition carries, for checking what the host received. The arbitrary-data
+/// roles are not in the definition and are passed in.
+ParamDescription DescribeHostDefinition(const PF_ParamDef& def, ArbHandler makesDefault, ArbHandler refcon);
 
 }  // namespace tavrin

@@ -6,6 +6,10 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_routes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_ram_check.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_session.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_session_queries.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinSessionBlock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_global_access.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinArbHandlers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_about.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_global_setup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_global_setdown.cpp
@@ -16,11 +20,10 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_completely_general.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_brush_uids.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_arbitrary_callback.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_handle_arbitrary.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_smart_pre_render.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_smart_render.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
-  LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint)
+  LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_params tavrin_shell_config tavrin_shell_state)
 
 daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp
@@ -33,7 +36,7 @@ if(DAUBRIX_WINDOWS)
   add_dependencies(shell_Tavrin_dll_test Daubrix)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
-  foreach(unit Tavrin_dispatch Tavrin_plugin)
+  foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup)
     daubrix_test(shell_${unit}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
       LIBS daubrix_shell aehost_testing LABELS shell)
     add_dependencies(shell_${unit}_test Daubrix)

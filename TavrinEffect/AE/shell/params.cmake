@@ -3,7 +3,9 @@ daubrix_library(tavrin_params
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ParamDescription.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParamText.cpp
-  PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR})
+    ${CMAKE_CURRENT_LIST_DIR}/ParamHostMapping.cpp
+  PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}
+  LIBS daubrix_sdk)
 
 daubrix_test(tavrin_params_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ParamTable_test.cpp

@@ -1,10 +1,4 @@
-// A 2D point, x then y.
+// A 2D point, x then y: one definition for the whole library.
 #pragma once
 
-template <typename T>
-struct OX_PointTemplate {
-    T x;
-    T y;
-};
-
-static_assert(sizeof(OX_PointTemplate<float>) == 8);
+#include "foundation/OX_PointTemplate.h"

@@ -198,16 +198,23 @@ void ThrowAtSeven(void* userData, int, int index, int) {
     }
 }
 
+// With one worker the hand-out order is fixed, so stopping after the failure is exact; with several,
+// how many indices other workers took before the failure was noticed depends on scheduling, so only
+// the delivery of the exception and the pool's health are checked.
 TEST(OX_Multithread, AnExceptionOfTheTaskReachesTheOwnerAndThePoolStaysUsable) {
-    for (bool staticRanges : {false, true}) {
-        OX_Multithread pool(true, true, 4);
-        std::atomic<int> calls{0};
-        EXPECT_THROW(pool.SetTask(100000, ThrowAtSeven, &calls, staticRanges), std::runtime_error);
-        EXPECT_LT(calls, 100000) << "the hand-out stops after a failure";
-        TaskLog log(50);
-        log.expectedCount = 50;
-        pool.SetTask(50, LogIndex, &log);
-        ExpectEachIndexOnce(log, 50, 4);
+    for (int workers : {1, 4}) {
+        for (bool staticRanges : {false, true}) {
+            OX_Multithread pool(true, true, workers);
+            std::atomic<int> calls{0};
+            EXPECT_THROW(pool.SetTask(100000, ThrowAtSeven, &calls, staticRanges), std::runtime_error);
+            if (workers == 1) {
+                EXPECT_EQ(calls, 8) << "the hand-out stops after a failure, static " << staticRanges;
+            }
+            TaskLog log(50);
+            log.expectedCount = 50;
+            pool.SetTask(50, LogIndex, &log);
+            ExpectEachIndexOnce(log, 50, workers);
+        }
     }
 }
 

@@ -4,24 +4,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "aehost/EffectLifecycle.h"
+
 namespace aehost {
 
 namespace {
 
 // The effect module whose entry point this thread is in, for the calls that answer about "this plug-in".
-thread_local const EffectModule* callingModule = nullptr;
+thread_local EffectModule* callingModule = nullptr;
 
 class CallingModuleScope {
   public:
-    explicit CallingModuleScope(const EffectModule& module) : m_previous(callingModule) {
-        callingModule = &module;
-    }
+    explicit CallingModuleScope(EffectModule& module) : m_previous(callingModule) { callingModule = &module; }
     ~CallingModuleScope() { callingModule = m_previous; }
     CallingModuleScope(const CallingModuleScope&) = delete;
     CallingModuleScope& operator=(const CallingModuleScope&) = delete;
 
   private:
-    const EffectModule* m_previous;
+    EffectModule* m_previous;
 };
 
 // Like the host's, the ANSI functions trust the caller with the buffer's size.
@@ -70,6 +70,10 @@ PF_Err GetPlatformData(PF_ProgPtr, PF_PlatDataID which, void* data) {
 
 }  // namespace
 
+EffectModule* CallingEffectModule() {
+    return callingModule;
+}
+
 AeHost::AeHost()
     : m_memory([this](const std::string& text) { Alert(text); }),
       m_projectSuites(m_project, m_suites),
@@ -77,6 +81,7 @@ AeHost::AeHost()
       m_worlds(m_suites),
       m_render(m_suites, m_worlds),
       m_paramUtils(m_project, m_suites),
+      m_appSuites(m_suites),
       m_ansi{},
       m_utils{} {
     m_ansi.sprintf = HostSprintf;
@@ -108,21 +113,27 @@ LoadedModule& AeHost::LoadModule(const std::string& path) {
 
 PF_InData AeHost::MakeInData(const EffectModule& effect, EffectInstance* instance) {
     PF_InData in{};
+    in.inter = m_paramsSetup.Callbacks();
     in.utils = &m_utils;
     in.effect_ref = instance != nullptr ? ProjectSuites::EffectRefFor(*instance) : nullptr;
-    in.version = {kSpecMajor, kSpecMinor};
+    in.version = m_specVersion;
     in.appl_id = m_applicationId;
     in.num_params = instance != nullptr ? static_cast<A_long>(instance->params.size()) : 0;
     in.time_scale = 1;
     in.global_data = effect.globalData;
     in.sequence_data = instance != nullptr ? instance->sequenceData : nullptr;
     in.pica_basicP = Basic();
-    in.inter = m_abort.Callbacks();
+    const PF_InteractCallbacks abortCheck = m_abort.Callbacks();
+    in.inter.abort = abortCheck.abort;
+    in.inter.progress = abortCheck.progress;
     return in;
 }
 
 PF_Err AeHost::Call(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
                     void* extra) {
+    // The host drops what an earlier setup defined, and releases the arbitrary defaults before unloading.
+    if (cmd == PF_Cmd_PARAMS_SETUP || cmd == PF_Cmd_GLOBAL_SETDOWN) DisposeDefinitions(*this, effect);
+    if (cmd == PF_Cmd_PARAMS_SETUP) ParamsSetupHost::BeginSetup(effect);
     call.in = MakeInData(effect, instance);
     call.out = PF_OutData{};
     call.out.global_data = call.in.global_data;
@@ -141,7 +152,7 @@ void AeHost::Adopt(EffectModule& effect, PF_Cmd cmd, const EffectCall& call, Eff
     if (cmd == PF_Cmd_GLOBAL_SETUP) effect.globalData = call.out.global_data;
     if (cmd == PF_Cmd_GLOBAL_SETDOWN) effect.globalData = nullptr;
     if (instance == nullptr) return;
-    if (cmd == PF_Cmd_SEQUENCE_SETUP || cmd == PF_Cmd_SEQUENCE_RESETUP)
+    if (cmd == PF_Cmd_SEQUENCE_SETUP || cmd == PF_Cmd_SEQUENCE_RESETUP || cmd == PF_Cmd_SEQUENCE_FLATTEN)
         instance->sequenceData = call.out.sequence_data;
     if (cmd == PF_Cmd_SEQUENCE_SETDOWN) instance->sequenceData = nullptr;
 }

@@ -158,7 +158,10 @@ PF_Err AbortSwitch::Progress(PF_ProgPtr, A_long, A_long) {
 }
 
 PF_InteractCallbacks AbortSwitch::Callbacks() const {
-    return {Abort, Progress};
+    PF_InteractCallbacks inter{};
+    inter.abort = Abort;
+    inter.progress = Progress;
+    return inter;
 }
 
 }  // namespace aehost

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -50,6 +51,42 @@ TEST(DaubrixHost, CommandLineTable) {
         const HostRun run = RunHost(c.args);
         EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
         EXPECT_NE(run.output.find(c.contains), std::string::npos) << c.args << "\n" << run.output;
+    }
+}
+
+// Each command runs in a fresh process: every reopen is a new session of the effect.
+TEST(DaubrixHost, ProjectSurvivesSaveReopenDuplicateAndRemove) {
+    const std::string file = (std::filesystem::temp_directory_path() / "daubrix_host_test.dbxproj").string();
+    const HostRun created = RunHost("new-project " + file + " 2");
+    ASSERT_EQ(created.status, 0) << created.output;
+    EXPECT_EQ(created.output, "saved 2 instances to " + file + "\n");
+    const HostRun duplicated = RunHost("duplicate " + file);
+    ASSERT_EQ(duplicated.status, 0) << duplicated.output;
+    const HostRun listed = RunHost("info " + file);
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    EXPECT_EQ(listed.output,
+              "layer 2 effect 0: 117 parameters, sequence data 192 bytes\n"
+              "layer 2 effect 1: 117 parameters, sequence data 192 bytes\n"
+              "layer 1 effect 0: 117 parameters, sequence data 192 bytes\n");
+    ASSERT_EQ(RunHost("remove " + file).status, 0);
+    EXPECT_EQ(RunHost("info " + file).output,
+              "layer 2 effect 0: 117 parameters, sequence data 192 bytes\n"
+              "layer 2 effect 1: 117 parameters, sequence data 192 bytes\n");
+    std::filesystem::remove(file);
+    const HostRun missing = RunHost("info " + file);
+    EXPECT_EQ(missing.status, 6) << missing.output;
+    EXPECT_NE(missing.output.find("not a project file"), std::string::npos) << missing.output;
+}
+
+TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
+    const std::filesystem::path out =
+        std::filesystem::path(DAUBRIX_BIN_DIR).parent_path() / "tests" / "ui_snapshot";
+    std::filesystem::remove_all(out);
+    const HostRun run = RunHost("ui-snapshot " + out.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* name : {"composition.png", "effect_controls.png"}) {
+        EXPECT_GT(std::filesystem::exists(out / name) ? std::filesystem::file_size(out / name) : 0u, 0u)
+            << name;
     }
 }
 

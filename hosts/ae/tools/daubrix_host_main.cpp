@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "UiSnapshot.h"
 #include "aehost/AeHost.h"
+#include "project_commands.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  about          print the effect's about text and the version it declares\n"
+    "  ui-snapshot DIR  write the composition window and the effect controls as PNG files into DIR\n"
+    "%s"
     "\n"
     "options:\n"
     "  --plugin PATH  the effect plug-in to load (default: ../plugins/Daubrix.so beside this program)\n";
@@ -72,8 +76,30 @@ int About(const std::string& pluginPath) {
     return status != kExitOk ? status : leakStatus;
 }
 
+// Global setup, one instance on a new layer, the windows' pictures, global setdown.
+int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
+    aehost::AeHost host;
+    aehost::EffectModule& effect = host.LoadEffect(pluginPath);
+    aehost::Project& project = host.GetProject();
+    aehost::Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("footage"));
+    aehost::EffectInstance& instance = project.AddEffect(layer, 1, 0);
+    aehost::EffectCall setup, setdown;
+    int status = RunCommand(host, effect, PF_Cmd_GLOBAL_SETUP, setup);
+    if (status == kExitOk) {
+        const PF_Err err = aehost::WriteUiSnapshots(host, effect, &instance, outDir);
+        if (err != PF_Err_NONE)
+            std::fprintf(stderr, "%s: the effect returned error %d for an event\n", kProgramName, err);
+        status = err == PF_Err_NONE ? kExitOk : kExitEffectError;
+    }
+    const int setdownStatus = RunCommand(host, effect, PF_Cmd_GLOBAL_SETDOWN, setdown);
+    if (status == kExitOk) status = setdownStatus;
+    if (status == kExitOk) std::printf("%s\n", outDir.c_str());
+    const int leakStatus = ReportLeaks(host);
+    return status != kExitOk ? status : leakStatus;
+}
+
 int Usage(std::FILE* out, int code) {
-    std::fputs(kUsage, out);
+    std::fprintf(out, kUsage, kProjectCommandsUsage);
     return code;
 }
 
@@ -86,6 +112,19 @@ int main(int argc, char** argv) {
         pluginPath = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
+    const std::string plugin = pluginPath.empty() ? DefaultPluginPath() : pluginPath;
+    if (args.empty()) return Usage(stderr, kExitUsage);
+    const bool builtIn = args[0] == "about" || args[0] == "--help" || args[0] == "--version";
+    if (!builtIn) {
+        try {
+            if (args.size() == 2 && args[0] == "ui-snapshot") return UiSnapshot(plugin, args[1]);
+            const int status = RunProjectCommand(plugin, args);
+            return status < 0 ? Usage(stderr, kExitUsage) : status;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+            return kExitLoad;
+        }
+    }
     if (args.size() != 1) return Usage(stderr, kExitUsage);
     if (args[0] == "--help") return Usage(stdout, kExitOk);
     if (args[0] == "--version") {
@@ -94,7 +133,7 @@ int main(int argc, char** argv) {
     }
     if (args[0] != "about") return Usage(stderr, kExitUsage);
     try {
-        return About(pluginPath.empty() ? DefaultPluginPath() : pluginPath);
+        return About(plugin);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
         return kExitLoad;

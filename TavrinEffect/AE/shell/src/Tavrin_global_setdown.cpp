@@ -1,6 +1,9 @@
 #include "shell/Tavrin_commands.h"
+#include "shell/Tavrin_global_access.h"
 
-// A seam for now: it frees the global data and joins the update check once that work lands.
-PF_Err HandleGlobalSetdown(CommandCall&) {
+// The update check thread is joined here once it exists.
+PF_Err HandleGlobalSetdown(CommandCall& call) {
+    if (call.in_data->global_data != nullptr) TearDownGlobalData(call.in_data, call.in_data->global_data);
+    call.out_data->global_data = nullptr;
     return PF_Err_NONE;
 }

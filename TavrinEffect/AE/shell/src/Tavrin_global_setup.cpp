@@ -1,4 +1,16 @@
+#include <cstdlib>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include "ae/AE_AppSuites.h"
+#include "foundation/OXLD_Memory_Handler.h"
+#include "foundation/OX_SessionMem.h"
+#include "foundation/TLog.h"
+#include "shell/TavrinArbHandlers.h"
+#include "shell/TavrinPluginPaths.h"
 #include "shell/Tavrin_commands.h"
+#include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_version.h"
 
 namespace {
@@ -13,13 +25,102 @@ constexpr A_long kOutFlags2 = PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG |
                               PF_OutFlag2_SUPPORTS_GET_FLATTENED_SEQUENCE_DATA;
 static_assert(kOutFlags2 == 0xc01408, "the registration resource carries the same flags");
 
+constexpr const char* kRegistrationName = "Daubrix";
+constexpr const char* kLogLoadingResources = "loading resources";
+constexpr const char* kLogGfxSetup = "gfx global setup";
+constexpr std::size_t kStateHandlerHandleSize = 16;
+constexpr std::size_t kKeyframeHandlerHandleSize = 8;
+static_assert(sizeof(TavrinStateArbHandler) <= kStateHandlerHandleSize);
+static_assert(sizeof(TavrinPaintKeyframeArbHandler) <= kKeyframeHandlerHandleSize);
+
+template <class Handler>
+void BuildHandlerIn(const OX_MemoryAccessInfo& access, std::size_t size, PF_Handle& handle,
+                    Handler*& handler) {
+    if (!OXLD_AllocateHandle(access, static_cast<A_u_long>(size), &handle)) throw OX_EXCEPTION_OUT_OF_MEMORY;
+    void* memory = OXLD_LockHandle(access, handle);
+    if (memory == nullptr) throw OX_EXCEPTION_OUT_OF_MEMORY;
+    handler = new (memory) Handler();
+}
+
+void SetPluginPathsFromHost(PF_InData* in_data, my_global_data& data) {
+    char16_t path[PF_MAX_PATH_UTF16] = {};
+    const PF_Err err =
+        in_data->utils->get_platform_data(in_data->effect_ref, PF_PlatData_EXE_FILE_PATH_W, path);
+    path[PF_MAX_PATH_UTF16 - 1] = u'\0';
+    SetPluginPaths(data, err == PF_Err_NONE ? std::u16string_view(path) : std::u16string_view());
+}
+
+PF_Err RegisterWithHost(PF_InData* in_data, my_global_data& data) {
+    try {
+        AEGP_SuiteHandler suites(in_data->pica_basicP);
+        return suites.Get<AEGP_UtilitySuite6>().AEGP_RegisterWithAEGP(nullptr, kRegistrationName,
+                                                                      &data.pluginID);
+    } catch (int err) {
+        return err;
+    }
+}
+
+void ApplyPreferences(my_global_data& data) {
+    const auto prefs = LoadPreferences(data);
+    debugLog = prefs.has_value() && prefs->debugLog;
+    if (debugLog) TLog::SetFile(data.pluginFolder + std::string(kLogFileName));
+}
+
+void LogLine(const char* text) {
+    if (debugLog) TLog().Start() << text;
+}
+
+// Everything after the handle exists; throws what the pieces throw.
+PF_Err FillGlobalData(PF_InData* in_data, my_global_data& data) {
+    const OX_MemoryAccessInfo access{in_data->pica_basicP};
+    BuildHandlerIn(access, kStateHandlerHandleSize, data.stateArbHandlerHandle, data.stateArbHandler);
+    BuildHandlerIn(access, kKeyframeHandlerHandleSize, data.keyframeArbHandlerHandle,
+                   data.keyframeArbHandler);
+    data.sessionMemHandler = MakeTavrinOwned<OX_SessionMemHandler>(in_data->pica_basicP);
+    // The update check starts here once it exists; nothing runs until then.
+    SetPluginPathsFromHost(in_data, data);
+    if (PF_Err err = RegisterWithHost(in_data, data)) return err;
+    ApplyPreferences(data);
+    LogLine(kLogLoadingResources);
+    // The icons and the graphics layer load here once the user-interface images exist.
+    LogLine(kLogGfxSetup);
+    LoadKeyboardShortcuts(data);
+    return PF_Err_NONE;
+}
+
 }  // namespace
 
-// So far only the declaration of version and behaviour flags; the global data, preferences, log,
-// icons and the update check join here.
+// A failure after the handle exists (registration refused, no memory) frees all of it: the host
+// never receives the handle, so nothing else would.
 PF_Err HandleGlobalSetup(CommandCall& call) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
     call.out_data->my_version = kEffectVersion;
     call.out_data->out_flags = kOutFlags;
     call.out_data->out_flags2 = kOutFlags2;
+    PF_InData* in_data = call.in_data;
+    const OX_MemoryAccessInfo access{in_data->pica_basicP};
+    PF_Handle handle = nullptr;
+    if (!OXLD_AllocateHandle(access, kGlobalDataHandleSize, &handle)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    void* memory = OXLD_LockHandle(access, handle);
+    if (memory == nullptr) {
+        OXLD_DisposeHandle(access, &handle);
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+    auto* data = new (memory) my_global_data();
+    PF_Err err = PF_Err_NONE;
+    try {
+        err = FillGlobalData(in_data, *data);
+    } catch (...) {
+        OXLD_UnlockHandle(access, handle);
+        TearDownGlobalData(in_data, handle);
+        throw;
+    }
+    OXLD_UnlockHandle(access, handle);
+    if (err != PF_Err_NONE) {
+        TearDownGlobalData(in_data, handle);
+        return err;
+    }
+    call.out_data->global_data = handle;
+    in_data->global_data = handle;
     return PF_Err_NONE;
 }

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "ParamDescription.h"
+#include "ParamGolden.h"
 #include "ParamText.h"
 
 namespace tavrin {
 namespace {
-
-const char kGoldenPath[] = DAUBRIX_SOURCE_DIR "/TavrinEffect/AE/shell/tests/data/params_golden.txt";
 
 TEST(ParamTable, HoldsTheEffectParametersAfterTheInputLayer) {
     EXPECT_EQ(kEffectParamTable.size(), 117u);
@@ -207,20 +206,9 @@ TEST(ParamDescription, FillsOnlyTheBlockOfItsType) {
     }
 }
 
-std::vector<std::string> ReadGoldenLines() {
-    std::ifstream file(kGoldenPath);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TEST(ParamDescription, MatchesTheHandWrittenGoldenList) {
-    const std::vector<std::string> golden = ReadGoldenLines();
-    ASSERT_EQ(golden.size(), kEffectParamTable.size()) << "golden list " << kGoldenPath;
+    const std::vector<std::string> golden = ReadParamGoldenLines();
+    ASSERT_EQ(golden.size(), kEffectParamTable.size()) << "golden list " << kParamGoldenPath;
     for (size_t i = 0; i < golden.size(); ++i) {
         const ParamRow& row = kEffectParamTable[i];
         const std::string actual = FormatParamDescription(row.position, DescribeParam(row));

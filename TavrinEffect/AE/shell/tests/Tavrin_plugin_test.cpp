@@ -50,6 +50,8 @@ TEST_F(PluginTest, EverySelectorIsAnsweredWithoutLeavingAnythingBehind) {
         void* extra = cmd == PF_Cmd_EVENT ? &event : nullptr;
         EXPECT_EQ(Call(*m_effect, cmd, &instance, extra), PF_Err_NONE) << "selector " << cmd;
     }
+    // Unloading releases what parameter setup handed over.
+    EXPECT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE);
     EXPECT_GT(m_host.Suites().CountsOf<AEGP_MemorySuite1>().acquired, 0) << "the event and render probes ran";
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PenClientTestSupport.h"
 #include "PenHelperTestKit.h"
 #include "TabletClient.h"
 #include "macos/EventMonitor.h"
@@ -18,9 +19,8 @@ using namespace std::chrono_literals;
 using macos::Event;
 using macos::EventType;
 
-// Sanitizer builds start the server slowly; the bound only matters when nothing answers.
-constexpr double kGenerousRetrySeconds = 20.0;
-constexpr auto kWait = 10s;
+using pentest::kGenerousRetrySeconds;
+using pentest::kWait;
 
 void SetServerPath(GraphicPenApiData& api, const std::filesystem::path& bundle) {
     ASSERT_EQ(bundle.filename(), kTabletServerBundleName);
@@ -114,10 +114,7 @@ TEST_F(TabletClientTest, LaunchesOnceThenRetainsTheRunningServer) {
 TEST_F(TabletClientTest, ReadsThePenStateAndTheClickTimes) {
     OXLD_TabletInit(api, kGenerousRetrySeconds);
     ASSERT_TRUE(api.connected);
-    Event eraser;
-    eraser.type = EventType::kTabletProximity;
-    eraser.hasProximity = true;
-    eraser.proximity.pointerType = macos::PointingDeviceType::kEraser;
+    const Event eraser = pentest::EraserProximity();
     const std::vector<Event> pen = {eraser, TabletPoint(300)};
     ASSERT_EQ(macos::PostGlobalEvents(pen), 1u);
     GraphicPenStateData state;

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "ae/AE_Effect.h"
+#include "aehost/AppSuites.h"
 #include "aehost/IterateSuite.h"
 #include "aehost/LoadedModule.h"
 #include "aehost/MemoryBroker.h"
 #include "aehost/ParamUtils.h"
+#include "aehost/ParamsSetup.h"
 #include "aehost/Project.h"
 #include "aehost/ProjectSuites.h"
 #include "aehost/RenderSuites.h"
@@ -50,6 +52,10 @@ class AeHost {
     Worlds& GetWorlds() { return m_worlds; }
     RenderSuites& Render() { return m_render; }
     ParamUtils& GetParamUtils() { return m_paramUtils; }
+    AppSuites& App() { return m_appSuites; }
+    ParamsSetupHost& ParamsSetup() { return m_paramsSetup; }
+    /// The effect API version in_data reports (13.28 unless changed).
+    void SetSpecVersion(A_short major, A_short minor) { m_specVersion = {major, minor}; }
 
     /// Loads an effect plug-in (throws std::runtime_error when it cannot be loaded).
     EffectModule& LoadEffect(const std::string& path);
@@ -85,6 +91,9 @@ class AeHost {
     Worlds m_worlds;
     RenderSuites m_render;
     ParamUtils m_paramUtils;
+    AppSuites m_appSuites;
+    ParamsSetupHost m_paramsSetup;
+    PF_SpecVersion m_specVersion{kSpecMajor, kSpecMinor};
     PF_ANSISuite1 m_ansi;
     PF_UtilCallbacks m_utils;
     A_long m_applicationId = PF_ApplId_AFTER_EFFECTS;

@@ -72,7 +72,7 @@ class AbortSwitch {
     void FireOnPoll(long k);
     /// Polls since construction.
     long Polls() const { return m_polls.load(); }
-    /// The callbacks to put in in_data->inter.
+    /// The abort and progress callbacks of in_data->inter (the other members null).
     PF_InteractCallbacks Callbacks() const;
 
   private:

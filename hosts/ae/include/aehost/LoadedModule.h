@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ae/AE_Effect.h"
 
@@ -42,6 +43,13 @@ class EffectModule {
 
     /// The global-data handle the effect handed over at global setup (null before and after).
     PF_Handle globalData = nullptr;
+    /// The definitions made at parameter setup; index 0 is the input layer the host adds itself.
+    std::vector<PF_ParamDef> definitions;
+    /// The custom UI registered at parameter setup, if any.
+    bool customUiRegistered = false;
+    PF_CustomUIInfo customUi{};
+    /// The key of this effect among the installed ones; instances of it carry it.
+    A_long installedKey = 1;
 
   private:
     LoadedModule m_module;

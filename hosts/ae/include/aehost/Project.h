@@ -23,6 +23,9 @@ struct Keyframe {
 struct ParamStream {
     std::string name;
     double value = 0;
+    /// The parameter's current value as the effect reads it (type and value fields of the definition);
+    /// an arbitrary-data value is a handle owned by the stream, made and freed through the effect.
+    PF_ParamDef def{};
     std::vector<Keyframe> keyframes;
 
     /// The value at a time in seconds: the static value, or the last keyframe at or before the time
@@ -46,6 +49,8 @@ struct Item {
 
 struct Layer {
     AEGP_LayerIDVal id = 0;
+    A_long objectType = 0;    // 0: an image layer; others: light, camera, text, vector
+    bool adjustment = false;  // an adjustment layer
     Comp* comp = nullptr;
     Item* source = nullptr;  // null for layers without a source (shape, text)
     std::vector<std::unique_ptr<EffectInstance>> effects;
@@ -53,6 +58,9 @@ struct Layer {
 
 struct Comp {
     Item* item = nullptr;
+    A_long width = 1920;
+    A_long height = 1080;
+    double frameRate = 24.0;
     std::vector<std::unique_ptr<Layer>> layers;  // index 0 is the top layer
 };
 

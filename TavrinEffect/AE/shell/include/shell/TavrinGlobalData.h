@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ae/AE_Types.h"
 #include "shell/TavrinKeyboardShortcuts.h"
 #include "shell/TavrinOwned.h"
 #include "shell/TavrinPreferences.h"
@@ -31,10 +32,8 @@ inline constexpr std::string_view kUpdateLabelCheck = "Check for update";
 /// The effect's process-wide data, from global setup to global setdown. Built and destroyed on the
 /// host's main thread; afterwards read without locks (see each field for who writes it later).
 ///
-/// Host seam: the glue adds, in this order, `uiGlobalSetup` (the user-interface set-up block with the
-/// pen connection) after `toolIcons`, and the host handles `stateArbHandlerHandle` and
-/// `keyframeArbHandlerHandle` before the handler pointers; its constructor taking `PF_InData` then makes
-/// `cursorHandler` and `sessionMemHandler` and asks the monitor for the four store addresses.
+/// Seams: `uiGlobalSetup` (the user-interface set-up block with the pen connection) joins after
+/// `toolIcons`, and the four store addresses are asked of the monitor, once those subsystems land.
 struct my_global_data {
     my_global_data() = default;
     my_global_data(const my_global_data&) = delete;
@@ -45,7 +44,9 @@ struct my_global_data {
     char prefsPath[kPrefsPathSize]{};    ///< the preferences file while "dynamicUpdate" is on, else empty
     TavrinIconArray<OXLD_ImageFile> toolIcons;
     TavrinOwned<OXLD_CursorHandler> cursorHandler;
-    TavrinStateArbHandler* stateArbHandler = nullptr;  ///< lives in its own host handle
+    PF_Handle stateArbHandlerHandle = nullptr;         ///< locked for the whole session
+    TavrinStateArbHandler* stateArbHandler = nullptr;  ///< built in place in its handle
+    PF_Handle keyframeArbHandlerHandle = nullptr;
     TavrinPaintKeyframeArbHandler* keyframeArbHandler = nullptr;
     TavrinOwned<OX_SessionMemHandler> sessionMemHandler;
     // The monitor's stores: not owned, null until the monitor hands their addresses over.

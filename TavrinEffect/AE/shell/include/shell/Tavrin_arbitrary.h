@@ -1,8 +1,5 @@
 // The host's callbacks for the arbitrary-data parameters, routed to the handler object registered as
-// the parameter's refconPV.
+// the parameter's refconPV (HandleArbitrary of the maker's library).
 #pragma once
 
-#include "ae/AE_Effect.h"
-
-PF_Err HandleArbitrary(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,
-                       PF_ArbParamsExtra* extra);
+#include "foundation/OXLD_AE_Arb_Handler.h"

@@ -45,8 +45,11 @@ TEST_F(DllTest, AnswersAboutAndGlobalSetup) {
     ASSERT_EQ(m_entry(PF_Cmd_ABOUT, &m_in, &m_out, nullptr, nullptr, nullptr), PF_Err_NONE);
     EXPECT_EQ(std::string(m_out.return_msg).rfind("Daubrix, v2.1.2\rBuild: 20190102_175146\r", 0), 0u)
         << m_out.return_msg;
-    ASSERT_EQ(m_entry(PF_Cmd_GLOBAL_SETUP, &m_in, &m_out, nullptr, nullptr, nullptr), PF_Err_NONE);
+    // Without a host there is no handle suite for the global data: refused, after the declarations.
+    EXPECT_EQ(m_entry(PF_Cmd_GLOBAL_SETUP, &m_in, &m_out, nullptr, nullptr, nullptr),
+              PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_EQ(m_out.my_version, 0x108402u);
+    EXPECT_EQ(m_out.global_data, nullptr);
 }
 
 TEST_F(DllTest, EventWithoutAHostIsRefusedNotCrashed) {

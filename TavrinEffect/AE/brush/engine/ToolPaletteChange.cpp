@@ -1,0 +1,24 @@
+#include "brush/ToolPaletteChange.h"
+
+namespace {
+
+constexpr std::int32_t kFillDrawMode = 4;
+constexpr std::int32_t kFillDrawOperation = 8;
+
+}  // namespace
+
+bool ToolPaletteNeedsPull(ToolPaletteState& state, bool resetChecked, std::uint64_t index) {
+    if (resetChecked) state.forceReread = true;
+    return state.forceReread || index != state.lastSeenIndex;
+}
+
+ToolPaletteOutcome FinishToolPaletteCheck(ToolPaletteState& state, std::uint64_t index,
+                                          const ToolPaletteReply& reply) {
+    ToolPaletteOutcome out;
+    const bool fillTool = reply.drawMode == kFillDrawMode && reply.drawOperation == kFillDrawOperation;
+    out.leaveFillTool =
+        reply.namedBrush && !reply.causedByToolChange && index != state.lastSeenIndex && fillTool;
+    state.forceReread = false;
+    state.lastSeenIndex = index;
+    return out;
+}

@@ -1,0 +1,121 @@
+// Brush textures: the float image of a brush tip and the row kernels that make it. Host-free: a texture
+// owns plain float pixels (alpha, red, green, blue, straight colour); host worlds reach it through
+// a float image view (GrabTextureFromBuffer).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "foundation/OX_GenericImageBuffer.h"
+#include "foundation/RowDriver.h"
+
+/// An owned float image; width and height 0 is the empty texture.
+class TextureInfo {
+  public:
+    TextureInfo() = default;
+    TextureInfo(int width, int height) { Create(width, height); }
+    /// Makes (or remakes) the pixels, all zero. Negative sizes make the empty texture.
+    void Create(int width, int height);
+    void Clear();
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    bool Empty() const { return m_width == 0 || m_height == 0; }
+    PF_PixelFloat* Row(int y) { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
+    const PF_PixelFloat* Row(int y) const { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
+    PF_PixelFloat& At(int x, int y) { return Row(y)[x]; }
+    const PF_PixelFloat& At(int x, int y) const { return Row(y)[x]; }
+    /// A view on the pixels (valid until the next Create).
+    OX_GenericImageBuffer View() const;
+
+  private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<PF_PixelFloat> m_pixels;
+};
+
+/// A straight colour; alpha last here, the way the brush values hold it.
+struct BrushColor {
+    float red = 0, green = 0, blue = 0, alpha = 1;
+    bool operator==(const BrushColor&) const = default;
+};
+
+/// The tip shape and colour treatment shared by the stamp and the gallery kernels.
+struct BrushShape {
+    float radius = 0;       ///< outer radius R
+    float innerRadius = 0;  ///< where full opacity ends
+    float roundness = 1;    ///< 1 round, towards 0 flatter
+};
+
+struct ColourTreatment {
+    float tintAmount = 0;
+    std::optional<BrushColor> tintColor;
+    std::int32_t tintMode = 3;
+    float hue = 0;  ///< shift in turns
+    float saturation = 1;
+    float lightness = 1;
+};
+
+/// The flattening factor k(1 - rho) + rho of row y of a texture of the given height: multiplies the
+/// distance to the centre so the tip becomes an ellipse flattened vertically by the roundness.
+double RowFlattening(int y, int height, float roundness);
+/// Scales alpha by the falloff at flattened distance d; false when d lies outside the tip (alpha 0).
+bool ApplyFalloff(PF_PixelFloat& pixel, double d, const BrushShape& shape);
+/// Tints rgb towards the colour by the mode (1 black, 2 white, 3 all; other modes leave it).
+void ApplyTint(PF_PixelFloat& pixel, const BrushColor& color, float amount, std::int32_t mode);
+/// Hue shift (turns), saturation and value factors through HSV; the neutral setting leaves the pixel.
+void ShiftColour(PF_PixelFloat& pixel, float hue, float saturation, float lightness);
+
+/// One row of a stamp: falloff, tint and colour shift over the stamp's own pixels.
+void RenderBrushAlphaAndTint(TextureInfo& stamp, int y, const BrushShape& shape,
+                             const ColourTreatment& colour);
+
+/// Maker of one brush stamp; remembers the settings it last rendered so an unchanged call is free.
+class TavrinRenderBrushInfo {
+  public:
+    struct Request {
+        const TextureInfo* texture = nullptr;  ///< a texture brush's tip, or none for the parametric tip
+        std::optional<BrushColor> fill;        ///< fills the whole stamp first
+        float size = 0;                        ///< stamp radius of the parametric tip
+        float hardness = 0;
+        float roundness = 1;
+        ColourTreatment colour;
+    };
+    /// The stamp for the request. Its size is fixed by the first call; rows run through rows.
+    const TextureInfo& CreateBrush(const Request& request, const RowDriver& rows = RunRowsOnCallingThread);
+    const TextureInfo& Stamp() const { return m_stamp; }
+    float StampRadius() const { return m_stampRadius; }
+
+  private:
+    bool SameSettings(const Request& request) const;
+    TextureInfo m_stamp;
+    bool m_made = false;
+    float m_stampRadius = 0;
+    float m_hardness = 0;
+    float m_roundness = 0;
+    ColourTreatment m_colour;
+};
+
+/// Copies a rectangle of a float image into the texture: the texture's size centred on (cx, cy) when it is
+/// not empty, else the whole image. Clipped to the image, so the texture may come out smaller.
+void GrabTextureFromBuffer(const OX_GenericImageBuffer& world, TextureInfo& texture, int cx, int cy);
+
+/// What a brush tip texture is made from: the brush values of a gallery preview or a cursor image.
+struct BrushTextureRequest {
+    std::int32_t kind = 1;               ///< 1 parametric, 2 texture brush, 3 clone source
+    const TextureInfo* brush = nullptr;  ///< the texture brush's tip (kind 2); none draws the placeholder
+    BrushColor color;
+    BrushShape shape;                   ///< outer radius, hardness radius, roundness
+    float angle = 0;                    ///< degrees
+    ColourTreatment colour;             ///< tint (with color as the tint colour) and colour shift
+    std::int32_t flipX = 0, flipY = 0;  ///< flip when above 0, together with a non-zero angle
+};
+
+/// One row of the parametric tip: the brush colour inside the ellipse with the falloff of the shape.
+void CreateColorTextureRow(TextureInfo& texture, int y, const BrushShape& shape, const BrushColor& color);
+/// One row of the placeholder of a missing texture brush: a cross and two circles.
+void CreateDummyTextureRow(TextureInfo& texture, int y);
+/// One row of alpha clamped to 0..1.
+void FilterTextureRow(TextureInfo& texture, int y);
+/// The tip texture, (int)(2R) square, turned by the angle (and flipped) about its centre.
+void CreateBrushTexture(const BrushTextureRequest& request, TextureInfo& texture);

@@ -1,0 +1,220 @@
+// The stroke rasterization handler: takes timed pointer samples in on its own thread, smooths them along
+// cubic curves and stamps the brush with its dynamics into the stroke's float raster. Host-free: the view
+// mapping, the clock and the host wake-up are seams set by the brush element.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "brush/BrushDynamics.h"
+#include "brush/BrushTexture.h"
+#include "brush/OX_PointerSampleData.h"
+#include "brush/StrokeRasterizeBrushParams.h"
+#include "foundation/OX_Mipmap.h"
+#include "foundation/OX_Multithread.h"
+#include "foundation/OX_Thread.h"
+#include "foundation/Spline2D.h"
+
+/// Integer rectangle held as minimum y, minimum x, maximum y, maximum x.
+struct StrokeBounds {
+    static constexpr std::int32_t kFar = 10000000;
+    std::int32_t minY = kFar, minX = kFar, maxY = -kFar, maxX = -kFar;
+    void Reset() { *this = StrokeBounds{}; }
+    void Grow(const StrokeBounds& r);
+    bool Empty() const { return minX > maxX || minY > maxY; }
+};
+
+/// The bounded sample buffer that the pointer sampler fills and the rasterization thread drains. Samples
+/// are read and rewritten in place by the one consumer before it removes them with ResumeGrab.
+class PointerSampleBuffer {
+  public:
+    static constexpr int kCapacity = 5000;
+    PointerSampleBuffer() : m_samples(kCapacity) {}
+    /// Appends a sample; false when the buffer is full (the sampler waits for the consumer).
+    bool Append(const OX_PointerSampleData& sample);
+    int GetSampleCount() const;
+    /// Sample j of the first GetSampleCount(); only the consumer touches these records.
+    OX_PointerSampleData& Sample(int j) { return m_samples[j]; }
+    /// Removes the first n samples, keeping the rest in order.
+    void ResumeGrab(int n);
+
+  private:
+    mutable std::mutex m_mutex;
+    std::vector<OX_PointerSampleData> m_samples;
+    int m_count = 0;
+};
+
+/// The accepted samples of the current stroke in layer coordinates, smoothed, and their positions as
+/// they came in.
+struct UIStrokeData {
+    std::vector<OX_PointerSampleData> samples;
+    std::vector<OX_PointF> incoming;
+    int pointCount = 0;
+    /// Appends the sample (its position smoothed in place when smooth is set); drops an exact repeat.
+    void AddPoint(OX_PointerSampleData& sample, const StrokeRasterizeBrushParams& params, bool smooth);
+    void Clear();
+};
+
+/// The open stroke as the stamping sees it: the samples handed over and the painted bounds.
+struct TavrinStrokeRenderData {
+    bool open = false;
+    bool stampingStarted = false;
+    /// Index of the first sample not yet stamped.
+    std::int32_t processed = 0;
+    float size = 0;      ///< brush diameter
+    float hardness = 0;  ///< percent
+    std::vector<OX_PointerSampleData> samples;
+    StrokeBounds bounds;
+};
+
+/// Where and how one stamp was placed (for observers: tests and tools).
+struct StampPlacement {
+    float x = 0, y = 0, radius = 0, angle = 0, opacity = 0, scaleX = 0, scaleY = 0;
+};
+
+class StrokeRasterizationHandler;
+
+/// The rasterization thread: one intake and stamping cycle every millisecond.
+class StrokeRasterizationThread : public OX_Thread {
+  public:
+    explicit StrokeRasterizationThread(StrokeRasterizationHandler& handler) : m_handler(handler) {}
+    ~StrokeRasterizationThread() override { Kill(); }
+
+  protected:
+    void Bind() override;
+
+  private:
+    StrokeRasterizationHandler& m_handler;
+};
+
+class StrokeRasterizationHandler {
+  public:
+    using Clock = std::function<double()>;
+    using ViewToLayer = std::function<OX_PointF(OX_PointF)>;
+
+    /// workerCount: threads of the stamping pool (0: one per hardware thread).
+    explicit StrokeRasterizationHandler(int workerCount = 0);
+    ~StrokeRasterizationHandler();
+    StrokeRasterizationHandler(const StrokeRasterizationHandler&) = delete;
+    StrokeRasterizationHandler& operator=(const StrokeRasterizationHandler&) = delete;
+
+    // Set-up by the brush element (each takes the handler mutex).
+    /// Copies the brush values and remakes the stamp (texture: a texture brush's tip, else parametric).
+    void SetBrushParameters(const StrokeRasterizeBrushParams& params,
+                            const TextureInfo* textureBrush = nullptr);
+    /// The stroke raster (not owned); resets the conversion bounds and dirty flags.
+    void SetBuffers(TextureInfo* raster);
+    /// Opens a stroke into renderData (not owned) and starts taking samples.
+    void BeginStroke(TavrinStrokeRenderData* renderData);
+    /// Takes the samples still waiting, stamps every held-back sample and stops the intake.
+    void EndStroke();
+    void SetRandomSeed(std::uint32_t seed);
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+    void SetViewToLayer(ViewToLayer mapping, OX_PointF viewOffset = {});
+    void SetHostWakeUp(std::function<void()> wakeUp) { m_hostWakeUp = std::move(wakeUp); }
+    void SetStampObserver(std::function<void(const StampPlacement&)> observer) {
+        m_observer = std::move(observer);
+    }
+    /// Starts the rasterization thread (once; it runs for the life of the handler).
+    void LaunchThread();
+
+    PointerSampleBuffer& Grabber() { return m_grabber; }
+    /// One intake and stamping cycle.
+    void Rasterize();
+    /// Waits (busily, bounded) for a first sample, then runs one cycle on the calling thread.
+    void RasterizeNow();
+
+    // Stamping (called with the mutex held).
+    void RasterizeRaw();
+    std::int32_t FilterSampleStreak(std::int32_t first);
+    bool FilterSamplePoints();
+    void SetupNewStreakVars();
+
+    // State the brush element and the tests read.
+    std::mutex& Mutex() { return m_mutex; }
+    const StrokeRasterizeBrushParams& Params() const { return m_params; }
+    const TextureInfo& BrushStamp() const { return m_brushInfo.Stamp(); }
+    const StrokeBounds& ConversionBounds() const { return m_conversionBounds; }
+    const UIStrokeData& Stroke() const { return m_uiStroke; }
+    bool RasterDirty() const { return m_rasterDirty; }
+    bool EraserChanged() const { return m_eraserChanged; }
+    bool PenIdle() const { return m_penIdle; }
+    bool WaitingForPenData() const { return m_waitingForPenData; }
+    std::int32_t StampCount() const { return m_stampCount; }
+    float CarryDistance() const { return m_carryDistance; }
+
+  private:
+    struct Segment;
+    void TakeSamples();
+    void HandOver(bool drain);
+    void SetTangents(int from, int last);
+    bool MustWaitForSuccessor(std::int32_t start, std::int32_t last, std::int32_t n) const;
+    bool FilterFrom(std::int32_t start, std::int32_t n);
+    void StampSegment(std::int32_t i, std::int32_t n, bool lookAhead, DynamicsFactors& f);
+    bool SegmentRect(const Segment& seg, StrokeBounds& rect) const;
+    void WalkSegment(Segment& seg, const StampDynamics& da, const StampDynamics& db,
+                     const DynamicsFactors& f);
+    void DrawStamp(OX_PointF p, const StampDynamics& v, const Segment& seg, const DynamicsFactors& f);
+    OX_PointF Scatter(OX_PointF p, OX_PointF a, float q);
+    void GrowBounds(const StrokeBounds& r);
+    double Now() const { return m_clock(); }
+
+    std::mutex m_mutex;
+    PointerSampleBuffer m_grabber;
+    StrokeRasterizeBrushParams m_params;
+    UIStrokeData m_uiStroke;
+    TavrinStrokeRenderData* m_renderData = nullptr;
+    bool m_active = false;
+    bool m_streakEraser = false;
+    bool m_eraserChanged = false;
+    bool m_penIdle = false;
+    bool m_forceIdle = false;
+    bool m_waitingForPenData = false;
+    bool m_rasterChanged[2] = {false, false};
+    bool m_wakeSent = false;
+    OX_PointF m_viewOffset{};
+    ViewToLayer m_viewToLayer;
+    Clock m_clock;
+    std::function<void()> m_hostWakeUp;
+    std::function<void(const StampPlacement&)> m_observer;
+
+    TavrinRenderBrushInfo m_brushInfo;
+    std::unique_ptr<OX_Mipmap> m_stampMipmap;
+    TextureInfo* m_rasterBuffer = nullptr;
+    StrokeBounds m_rasterBounds{0, 0, 0, 0};
+    StrokeBounds m_conversionBounds;
+    bool m_rasterDirty = false;
+    bool m_rasterDirtyAlso = false;
+    OX_PointF m_lastStampPosition{-1000000.0f, -1000000.0f};
+    float m_carryDistance = 0;
+    std::int32_t m_stampCount = 0;
+    StampDynamics m_lastStampValues;
+    BrushRandom m_random;
+    /// Kept for the life of the handler: a stamping cycle runs every millisecond.
+    OX_Multithread m_pool;
+    RowDriver m_poolRows;
+    StrokeRasterizationThread m_thread;
+};
+
+/// A row driver on a kept pool: one task per row.
+RowDriver PoolRowDriver(OX_Multithread& pool);
+
+/// One stamp composited "over" into a raster: the stamp's centre lands at (x, y), scaled by (scaleX, scaleY)
+/// (negative flips) and turned by angle degrees.
+struct StampRender {
+    const TextureInfo* stamp = nullptr;
+    const OX_Mipmap* mipmap = nullptr;
+    TextureInfo* raster = nullptr;
+    float x = 0, y = 0;
+    float radius = 0;  ///< drives the supersampling and the mipmap choice
+    float angle = 0;
+    float scaleX = 0, scaleY = 0;
+    float opacity = 1;
+};
+
+/// Renders the stamp on rows (the calling thread when none); false when nothing was drawn (off the
+/// raster, or flattened to nothing).
+bool RenderStamp(const StampRender& stamp, const RowDriver* rows);

@@ -1,0 +1,34 @@
+// The host-free decisions of the tool palette check: whether the panel's brush data must be pulled again,
+// and whether picking a brush leaves the fill tool. The host side (reading the reset checkbox and the
+// monitor's palette index, pulling the panel, closing the open stroke) feeds and acts on these.
+#pragma once
+
+#include <cstdint>
+
+/// What the session block remembers between checks.
+struct ToolPaletteState {
+    std::uint64_t lastSeenIndex = 0;
+    bool forceReread = false;
+};
+
+/// First half: after "Effect reset" (which the caller unchecks again and whose cached panel result it
+/// clears) or a new palette index, the panel's data must be pulled; false means nothing changed.
+bool ToolPaletteNeedsPull(ToolPaletteState& state, bool resetChecked, std::uint64_t index);
+
+/// The pulled reply as the host side saw it.
+struct ToolPaletteReply {
+    bool namedBrush = false;          ///< the reply named a brush file
+    bool causedByToolChange = false;  ///< the monitor says a tool change caused the parameter change
+    std::int32_t drawMode = 1;
+    std::int32_t drawOperation = 1;
+};
+
+/// What the host side does after the pull.
+struct ToolPaletteOutcome {
+    /// Close the open stroke and set Draw Mode 1 (Frame) and Draw Operation 1 (Draw).
+    bool leaveFillTool = false;
+};
+
+/// Second half: decides the outcome, clears the force flag and remembers the index.
+ToolPaletteOutcome FinishToolPaletteCheck(ToolPaletteState& state, std::uint64_t index,
+                                          const ToolPaletteReply& reply);

@@ -1,0 +1,43 @@
+#include "shell/TavrinSessionBlock.h"
+
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "foundation/OX_Exception.h"
+#include "shell/TavrinGlobalData.h"
+#include "shell/TavrinPluginPaths.h"
+
+bool doesFolderExist(const char* path) {
+    if (path == nullptr || path[0] == '\0') return false;
+    std::error_code error;
+    const auto folder = std::filesystem::path(reinterpret_cast<const char8_t*>(path));
+    return std::filesystem::is_directory(folder, error);
+}
+
+SequenceDataVars* CreateSeqData(void* memory, const my_global_data& global) {
+    auto* renderData = new (std::nothrow) SessionRenderData();
+    if (renderData == nullptr) throw OX_EXCEPTION_OUT_OF_MEMORY;
+    auto* block = new (memory) SequenceDataVars();
+    block->renderData = renderData;
+    if (doesFolderExist(global.defaultCachePath.c_str()))
+        CopyToFixed(renderData->cachePath, global.defaultCachePath);
+    return block;
+}
+
+void DeleteSeqData(SequenceDataVars& block) {
+    if (block.renderData != nullptr && block.renderData != kDeadRenderData) delete block.renderData;
+    block.renderData = kDeadRenderData;
+}
+
+void DestroySeqData(SequenceDataVars& block) {
+    DeleteSeqData(block);
+    block.~SequenceDataVars();
+}
+
+void DestroyAllSessionBlocks(my_global_data& global) {
+    if (!global.sessionMemHandler) return;
+    for (const OX_SessionMem& mem : global.sessionMemHandler->AllBlocks()) {
+        if (mem.crossMem.data != nullptr) DestroySeqData(*static_cast<SequenceDataVars*>(mem.crossMem.data));
+    }
+}

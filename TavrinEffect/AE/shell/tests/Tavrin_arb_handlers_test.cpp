@@ -1,0 +1,111 @@
+// The effect's arbitrary-data handlers as the host calls them, through the refcons of the real
+// definitions: keyframe values name entities, state values carry the state identifiers.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "AeHostTest.h"
+#include "ParamPositions.h"
+#include "aehost/EffectLifecycle.h"
+#include "foundation/OXLDSerializedData.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr A_long kEqual = 0;
+constexpr A_long kNotEqual = 3;
+
+// A stored value as the effect's writers make it: plain (shareOnLoad 0), inline, no payload.
+Bytes StoredValue(std::size_t size, uint64_t contentUID, uint64_t word56, uint64_t word64 = 0) {
+    Bytes value(size, 0);
+    WriteDefaultArbHeader(value, false);
+    WriteU64(value, kArbContentUIDOffset, contentUID);
+    if (size >= 64) WriteU64(value, 56, word56);
+    if (size >= 72) WriteU64(value, 64, word64);
+    return value;
+}
+
+class ArbHandlersTest : public aehost::AeHostTest {
+  protected:
+    void SetUp() override {
+        m_effect = &LoadDaubrix();
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
+    }
+    void TearDown() override {
+        for (auto& [def, value] : m_values) aehost::ArbDispose(m_host, *m_effect, *def, value);
+        EXPECT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE);
+        AeHostTest::TearDown();
+    }
+    const PF_ParamDef& Def(A_long position) { return m_effect->definitions.at(position); }
+    PF_Handle Keep(const PF_ParamDef& def, PF_Handle value) {
+        m_values.emplace_back(&def, value);
+        return value;
+    }
+    PF_Handle Load(A_long position, const Bytes& stored) {
+        PF_Handle value = nullptr;
+        EXPECT_EQ(aehost::ArbUnflatten(m_host, *m_effect, Def(position), stored, &value), PF_Err_NONE);
+        return Keep(Def(position), value);
+    }
+    PF_Handle Default(A_long position) { return Def(position).u.arb_d.dephault; }
+    A_long Compare(A_long position, PF_Handle a, PF_Handle b) {
+        A_long result = -1;
+        EXPECT_EQ(aehost::ArbCompare(m_host, *m_effect, Def(position), a, b, &result), PF_Err_NONE);
+        return result;
+    }
+    std::size_t SizeOf(PF_Handle h) { return m_host.Utils()->handles.host_get_handle_size(h); }
+
+    aehost::EffectModule* m_effect = nullptr;
+    std::vector<std::pair<const PF_ParamDef*, PF_Handle>> m_values;
+};
+
+TEST_F(ArbHandlersTest, KeyframeValuesCompareByEntityAndArgument) {
+    const A_long paint = tavrin::kParamPaintKeyframes;
+    struct Case {
+        const char* what;
+        Bytes a, b;
+        A_long expected;
+    };
+    const Case cases[] = {
+        {"same entity", StoredValue(64, 10, 0), StoredValue(64, 10, 0), kEqual},
+        {"other entity", StoredValue(64, 10, 0), StoredValue(64, 11, 0), kNotEqual},
+        {"same entity, other argument", StoredValue(64, 10, 0), StoredValue(64, 10, 1), kNotEqual},
+        // The 56-byte default has no word at 56: it reads as 0 and is never read past the value.
+        {"56-byte value against 64", StoredValue(56, 0, 0), StoredValue(64, 0, 0), kEqual},
+        {"56-byte value against a nonzero argument", StoredValue(56, 0, 0), StoredValue(64, 0, 7), kNotEqual},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Compare(paint, Load(paint, c.a), Load(paint, c.b)), c.expected) << c.what;
+    EXPECT_EQ(Compare(paint, Default(paint), Load(paint, StoredValue(64, 0, 0))), kEqual);
+}
+
+TEST_F(ArbHandlersTest, StateValuesAlwaysCompareEqualAndCacheValuesByIdentifier) {
+    const A_long state = tavrin::kParamEffectDataState;
+    EXPECT_EQ(Compare(state, Load(state, StoredValue(72, 0, 1, 2)), Load(state, StoredValue(72, 0, 3, 4))),
+              kEqual);
+    const A_long cache = tavrin::kParamFrameCacheMesser;
+    EXPECT_EQ(Compare(cache, Load(cache, StoredValue(72, 5, 0)), Load(cache, StoredValue(72, 6, 0))),
+              kNotEqual);
+}
+
+// A saved state value is never empty: the glimmet paint reference at 64 must survive a save.
+TEST_F(ArbHandlersTest, StateValueFlattensWhole) {
+    const A_long state = tavrin::kParamEffectDataState;
+    EXPECT_EQ(SizeOf(Default(state)), 72u);
+    const Bytes stored = StoredValue(72, 0, 0x1111, 0x2222);
+    std::vector<uint8_t> flat;
+    ASSERT_EQ(aehost::ArbFlatten(m_host, *m_effect, Def(state), Load(state, stored), flat), PF_Err_NONE);
+    EXPECT_EQ(flat, stored);
+}
+
+TEST_F(ArbHandlersTest, KeyframeInterpolationKeepsTheDefaultsSize) {
+    const A_long fill = tavrin::kParamFillKeyframes;
+    PF_Handle left = Load(fill, StoredValue(64, 42, 0));
+    PF_Handle out = nullptr;
+    ASSERT_EQ(aehost::ArbInterpolate(m_host, *m_effect, Def(fill), left, left, 0.5, &out), PF_Err_NONE);
+    Keep(Def(fill), out);
+    EXPECT_EQ(SizeOf(out), 56u);
+    EXPECT_EQ(Compare(fill, out, Load(fill, StoredValue(64, 42, 0))), kEqual);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Save and reopen: a project written by one host and opened by a fresh one, as After Effects does
+// across sessions. The second load of the effect has a new session handler, so nothing of the first
+// session's memory is live in it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "AeHostTest.h"
+#include "ParamPositions.h"
+#include "aehost/EffectLifecycle.h"
+#include "aehost/ProjectFile.h"
+#include "foundation/OXLDSerializedData.h"
+#include "foundation/OX_SessionMem.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes StateValue(uint64_t stateUID, uint64_t glimmetUID) {
+    Bytes value(72, 0);
+    WriteDefaultArbHeader(value, false);
+    WriteU64(value, 56, stateUID);
+    WriteU64(value, 64, glimmetUID);
+    return value;
+}
+
+std::string TempProject(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::string("daubrix_") + name + ".dbxproj")).string();
+}
+
+struct Session {
+    aehost::AeHost host;
+    aehost::EffectModule& effect;
+    Session() : effect(host.LoadEffect(aehost::PluginPath(aehost::kDaubrixPluginName))) {
+        aehost::EffectCall call;
+        EXPECT_EQ(host.Call(effect, PF_Cmd_GLOBAL_SETUP, call), PF_Err_NONE);
+        EXPECT_EQ(host.Call(effect, PF_Cmd_PARAMS_SETUP, call), PF_Err_NONE);
+    }
+    ~Session() {
+        EXPECT_EQ(aehost::UnloadEffect(host, effect), PF_Err_NONE);
+        for (const std::string& leak : host.Leaks()) ADD_FAILURE() << leak;
+    }
+    aehost::ParamStream& State(aehost::EffectInstance& instance) {
+        return instance.params[tavrin::kParamEffectDataState];
+    }
+    void SetState(aehost::EffectInstance& instance, const Bytes& value) {
+        aehost::ParamStream& stream = State(instance);
+        PF_Handle loaded = nullptr;
+        ASSERT_EQ(aehost::ArbUnflatten(host, effect, stream.def, value, &loaded), PF_Err_NONE);
+        aehost::ArbDispose(host, effect, stream.def, stream.def.u.arb_d.value);
+        stream.def.u.arb_d.value = loaded;
+    }
+    Bytes StateBytes(aehost::EffectInstance& instance) {
+        Bytes flat;
+        EXPECT_EQ(
+            aehost::ArbFlatten(host, effect, State(instance).def, State(instance).def.u.arb_d.value, flat),
+            PF_Err_NONE);
+        return flat;
+    }
+};
+
+TEST(ProjectRoundTrip, InstancesValuesAndSequenceDataSurviveSaveAndReopen) {
+    const std::string path = TempProject("round_trip");
+    uint64_t instanceUID = 0, handlerUID = 0;
+    {
+        Session first;
+        aehost::Project& project = first.host.GetProject();
+        aehost::Comp& comp = project.AddComp("comp");
+        aehost::EffectInstance* instance = nullptr;
+        ASSERT_EQ(aehost::ApplyEffect(first.host, first.effect,
+                                      project.AddLayer(comp, &project.AddFootage("plate")), &instance),
+                  PF_Err_NONE);
+        ASSERT_EQ(aehost::Touch(first.host, first.effect, *instance), PF_Err_NONE);
+        first.SetState(*instance, StateValue(0xABCDEF, 0x123456));
+        instanceUID = ReadSeqDataHeader(instance->sequenceData).instanceUID;
+        handlerUID = ReadSeqDataHeader(instance->sequenceData).mem.handlerUID;
+        std::string error;
+        ASSERT_EQ(aehost::SaveProject(first.host, first.effect, path, error), PF_Err_NONE) << error;
+    }
+    Session second;
+    std::string error;
+    ASSERT_EQ(aehost::OpenProject(second.host, second.effect, path, error), PF_Err_NONE) << error;
+    const auto instances = aehost::InstancesOf(second.host, second.effect);
+    ASSERT_EQ(instances.size(), 1u);
+    aehost::EffectInstance& reopened = *instances.front();
+    EXPECT_EQ(second.StateBytes(reopened), StateValue(0xABCDEF, 0x123456));
+    ASSERT_EQ(aehost::Touch(second.host, second.effect, reopened), PF_Err_NONE);
+    const OX_AE_SeqData header = ReadSeqDataHeader(reopened.sequenceData);
+    EXPECT_EQ(header.instanceUID, instanceUID) << "the lineage travels with the project";
+    EXPECT_NE(header.mem.handlerUID, handlerUID) << "a new load has a new handler";
+    EXPECT_EQ(header.isFlat, 0);
+    std::filesystem::remove(path);
+}
+
+TEST(ProjectRoundTrip, DamagedProjectFilesAreRefusedWithAReason) {
+    const std::string path = TempProject("damaged");
+    struct Case {
+        const char* fault;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"not a project", "hello\n"},
+        {"odd hex", "daubrix-project 1\nitem 1 2 c\ncomp 1 10 10 24\nlayer 1 1 0 0 0\neffect 1\nseq abc\n"},
+        {"effect on a missing layer", "daubrix-project 1\neffect 9\nseq -\n"},
+        {"param before any effect", "daubrix-project 1\nparam 1 0 -\n"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.text;
+        Session session;
+        std::string error;
+        EXPECT_EQ(aehost::OpenProject(session.host, session.effect, path, error),
+                  PF_Err_INTERNAL_STRUCT_DAMAGED)
+            << c.fault;
+        EXPECT_FALSE(error.empty()) << c.fault;
+    }
+    std::filesystem::remove(path);
+}
+
+}  // namespace

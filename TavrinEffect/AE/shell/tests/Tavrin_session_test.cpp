@@ -1,0 +1,204 @@
+// Session blocks through the headless host: the real Daubrix.so applied, duplicated, flattened, set up
+// again and removed, with its blocks followed through the sequence-data headers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "AeHostTest.h"
+#include "aehost/EffectLifecycle.h"
+#include "foundation/OX_SessionMem.h"
+#include "shell/TavrinGlobalData.h"
+
+namespace {
+
+constexpr const char* kShapeWarning = "Warning: Daubrix does not work on shape or text layers!";
+constexpr const char* kSessionBlockName = "OXLD_CrossMemHandler";
+
+class SessionTest : public aehost::AeHostTest {
+  protected:
+    void SetUp() override {
+        m_effect = &LoadDaubrix();
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
+        m_comp = &m_host.GetProject().AddComp("comp");
+    }
+    void TearDown() override {
+        EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
+        AeHostTest::TearDown();
+    }
+    aehost::Layer& NewLayer(bool withSource = true) {
+        aehost::Item* source = withSource ? &m_host.GetProject().AddFootage("footage") : nullptr;
+        return m_host.GetProject().AddLayer(*m_comp, source);
+    }
+    aehost::EffectInstance& Apply(aehost::Layer& layer) {
+        aehost::EffectInstance* instance = nullptr;
+        EXPECT_EQ(aehost::ApplyEffect(m_host, *m_effect, layer, &instance), PF_Err_NONE);
+        return *instance;
+    }
+    void Touch(aehost::EffectInstance& instance) {
+        EXPECT_EQ(aehost::Touch(m_host, *m_effect, instance), PF_Err_NONE);
+    }
+    static OX_AE_SeqData Header(const aehost::EffectInstance& instance) {
+        return ReadSeqDataHeader(instance.sequenceData);
+    }
+    long SessionBlocks() {
+        long count = 0;
+        for (const auto& block : m_host.Memory().Outstanding()) count += block.name == kSessionBlockName;
+        return count;
+    }
+    // The host's clock seam: the session handler of the loaded effect reads this test's clock.
+    void UseClock(OX_ClockSeconds* now) {
+        const PF_HandleCallbacks& handles = m_host.Utils()->handles;
+        auto* global = static_cast<my_global_data*>(handles.host_lock_handle(m_effect->globalData));
+        global->sessionMemHandler->SetClock([now] { return *now; });
+        handles.host_unlock_handle(m_effect->globalData);
+    }
+
+    aehost::EffectModule* m_effect = nullptr;
+    aehost::Comp* m_comp = nullptr;
+};
+
+TEST_F(SessionTest, SetupOnALayerWithoutSourceWarns) {
+    struct Case {
+        bool withSource;
+        const char* message;
+    };
+    for (const Case& c : {Case{true, ""}, Case{false, kShapeWarning}}) {
+        aehost::EffectInstance* instance = nullptr;
+        ASSERT_EQ(aehost::AddInstance(m_host, *m_effect, NewLayer(c.withSource), &instance), PF_Err_NONE);
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_SEQUENCE_SETUP, instance), PF_Err_NONE);
+        EXPECT_STREQ(m_call.out.return_msg, c.message);
+        instance->sequenceData = m_call.out.sequence_data;
+    }
+}
+
+TEST_F(SessionTest, FirstCallAfterSetupAssociatesTheFreshBlock) {
+    aehost::EffectInstance& instance = Apply(NewLayer());
+    EXPECT_EQ(Header(instance).needsAssociation, 1);
+    EXPECT_EQ(Header(instance).freshBlock, 1);
+    Touch(instance);
+    EXPECT_EQ(Header(instance).needsAssociation, 0);
+    EXPECT_EQ(Header(instance).freshBlock, 0);
+    EXPECT_EQ(Header(instance).identifier.effectIndex, 0);
+    EXPECT_EQ(SessionBlocks(), 1);
+}
+
+// A save flattens; the re-set-up copy gets a fresh block that the next call drops for the live one.
+TEST_F(SessionTest, FlattenAndResetupReturnToTheLiveBlock) {
+    aehost::EffectInstance& instance = Apply(NewLayer());
+    Touch(instance);
+    const OX_SessionMem live = Header(instance).mem;
+    ASSERT_EQ(Call(*m_effect, PF_Cmd_SEQUENCE_FLATTEN, &instance), PF_Err_NONE);
+    EXPECT_EQ(Header(instance).isFlat, 1);
+    EXPECT_GE(m_host.Utils()->handles.host_get_handle_size(instance.sequenceData), 1332u);
+    ASSERT_EQ(Call(*m_effect, PF_Cmd_SEQUENCE_RESETUP, &instance), PF_Err_NONE);
+    EXPECT_FALSE(SameSessionMem(Header(instance).mem, live));
+    EXPECT_EQ(SessionBlocks(), 2);
+    Touch(instance);
+    EXPECT_TRUE(SameSessionMem(Header(instance).mem, live));
+    EXPECT_EQ(SessionBlocks(), 1) << "the fresh block is freed";
+}
+
+TEST_F(SessionTest, ResetupWithTheLiveHandleChangesNothing) {
+    aehost::EffectInstance& instance = Apply(NewLayer());
+    PF_Handle before = instance.sequenceData;
+    ASSERT_EQ(Call(*m_effect, PF_Cmd_SEQUENCE_RESETUP, &instance), PF_Err_NONE);
+    EXPECT_EQ(instance.sequenceData, before);
+}
+
+TEST_F(SessionTest, DuplicateKeepsItsOwnBlockAndTheLineage) {
+    aehost::EffectInstance& source = Apply(NewLayer());
+    Touch(source);
+    aehost::EffectInstance* copy = nullptr;
+    ASSERT_EQ(aehost::DuplicateEffect(m_host, *m_effect, source, &copy), PF_Err_NONE);
+    Touch(*copy);
+    Touch(source);
+    EXPECT_FALSE(SameSessionMem(Header(source).mem, Header(*copy).mem));
+    EXPECT_EQ(Header(*copy).instanceUID, Header(source).instanceUID);
+    EXPECT_EQ(Header(*copy).identifier.effectIndex, 1);
+    EXPECT_EQ(SessionBlocks(), 2);
+}
+
+// A header naming a block of an earlier load of the effect gets a block in its initial state.
+TEST_F(SessionTest, HeaderFromAnotherSessionIsRepaired) {
+    aehost::EffectInstance& instance = Apply(NewLayer());
+    Touch(instance);
+    OX_AE_SeqData header = Header(instance);
+    const uint64_t handlerUID = header.mem.handlerUID;
+    header.mem.handlerUID ^= 0x5A5A;
+    WriteSeqDataHeader(instance.sequenceData, header);
+    Touch(instance);
+    EXPECT_EQ(Header(instance).mem.handlerUID, handlerUID);
+    EXPECT_NE(Header(instance).mem.memUID, header.mem.memUID);
+    EXPECT_EQ(Header(instance).instanceUID, header.instanceUID);
+}
+
+TEST_F(SessionTest, RemovedInstanceBlockIsFreedJustAfterSixtySeconds) {
+    OX_ClockSeconds now = 5000.0;
+    UseClock(&now);
+    aehost::EffectInstance& kept = Apply(NewLayer());
+    aehost::EffectInstance& removed = Apply(NewLayer());
+    Touch(kept);
+    Touch(removed);
+    ASSERT_EQ(aehost::RemoveEffect(m_host, *m_effect, removed), PF_Err_NONE);
+    EXPECT_EQ(SessionBlocks(), 2) << "on the death row";
+    now += 60.0;
+    Touch(kept);
+    EXPECT_EQ(SessionBlocks(), 2) << "exactly 60 seconds: kept";
+    now += 0.001;
+    Touch(kept);
+    EXPECT_EQ(SessionBlocks(), 1) << "just over: freed";
+}
+
+TEST_F(SessionTest, CloseContextNeitherSweepsNorAssociates) {
+    aehost::EffectInstance& instance = Apply(NewLayer());
+    PF_EventExtra event{};
+    event.e_type = PF_Event_CLOSE_CONTEXT;
+    ASSERT_EQ(Call(*m_effect, PF_Cmd_EVENT, &instance, &event), PF_Err_NONE);
+    EXPECT_EQ(Header(instance).needsAssociation, 1);
+}
+
+// Flat data come from project files. Damaged ones give the instance a block in its initial state (or
+// are refused when not even the header is there); nothing is read outside the bytes (ASan checks).
+TEST_F(SessionTest, ResetupFromDamagedFlatData) {
+    aehost::EffectInstance& source = Apply(NewLayer());
+    Touch(source);
+    ASSERT_EQ(Call(*m_effect, PF_Cmd_GET_FLATTENED_SEQUENCE_DATA, &source), PF_Err_NONE);
+    const PF_HandleCallbacks& handles = m_host.Utils()->handles;
+    PF_Handle flat = m_call.out.sequence_data;
+    const auto* bytes = static_cast<const uint8_t*>(handles.host_lock_handle(flat));
+    const std::vector<uint8_t> good(bytes, bytes + handles.host_get_handle_size(flat));
+    handles.host_unlock_handle(flat);
+    handles.host_dispose_handle(flat);
+    auto with = [&](std::size_t offset, std::vector<uint8_t> patch) {
+        std::vector<uint8_t> damaged = good;
+        std::copy(patch.begin(), patch.end(), damaged.begin() + static_cast<std::ptrdiff_t>(offset));
+        return damaged;
+    };
+    struct Case {
+        const char* fault;
+        std::vector<uint8_t> bytes;
+        PF_Err expected;
+    };
+    const Case cases[] = {
+        {"shorter than a header", std::vector<uint8_t>(good.begin(), good.begin() + 100),
+         PF_Err_INTERNAL_STRUCT_DAMAGED},
+        {"huge brush count", with(1302, {0xFF, 0xFF, 0xFF, 0x7F}), PF_Err_NONE},
+        {"negative payload size", with(218, {0xF0, 0xFF, 0xFF, 0xFF}), PF_Err_NONE},
+        {"payload named by a stored pointer", with(222, {0}), PF_Err_NONE},
+        {"cut after the fixed part", std::vector<uint8_t>(good.begin(), good.begin() + 1300), PF_Err_NONE},
+    };
+    for (const Case& c : cases) {
+        aehost::EffectInstance* copy = nullptr;
+        ASSERT_EQ(aehost::AddInstance(m_host, *m_effect, *source.layer, &copy), PF_Err_NONE);
+        copy->sequenceData = handles.host_new_handle(c.bytes.size());
+        std::memcpy(handles.host_lock_handle(copy->sequenceData), c.bytes.data(), c.bytes.size());
+        handles.host_unlock_handle(copy->sequenceData);
+        EXPECT_EQ(Call(*m_effect, PF_Cmd_SEQUENCE_RESETUP, copy), c.expected) << c.fault;
+        if (c.expected == PF_Err_NONE) Touch(*copy);
+        EXPECT_EQ(aehost::RemoveEffect(m_host, *m_effect, *copy), PF_Err_NONE) << c.fault;
+    }
+}
+
+}  // namespace

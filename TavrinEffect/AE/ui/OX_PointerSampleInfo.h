@@ -1,0 +1,127 @@
+#pragma once
+// The pointer sampler of a brush stroke: a thread of its own polls the pointer every millisecond into a
+// bounded buffer of time-stamped samples, which the stroke rasterization thread drains.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "ElementTreeClickCheck.h"
+#include "TabletClient.h"
+#include "brush/OX_PointerSampleData.h"
+#include "foundation/OXLD_Utilities.h"
+#include "foundation/OX_Point.h"
+#include "macos/Pointer.h"
+
+inline constexpr int kPointerSampleCapacity = 5000;
+inline constexpr int kPointerSampleIntervalMs = 1;
+
+/// The wall clock of samples and button times (OX_GetSystemTimeAsSecondsWithMiliseconds unless a test
+/// injects its own).
+using SamplerClock = std::function<OX_ClockSeconds()>;
+
+/// What the sampling loop reads of the pen. The default reads the tablet server through the sampler's
+/// `penApi`; tests inject their own. Called from the sampling thread only.
+class PointerPenSource {
+  public:
+    virtual ~PointerPenSource() = default;
+    virtual bool Connected() = 0;
+    /// Copies the pen state; returns its `inUse`.
+    virtual bool CurrentState(GraphicPenStateData& state) = 0;
+    /// The server's last press and release times; 0 when they cannot be read.
+    virtual OX_ClockSeconds LastDownTime() = 0;
+    virtual OX_ClockSeconds LastUpTime() = 0;
+};
+
+/// The tablet server's pen, read through a pen connection.
+class TabletPenSource : public PointerPenSource {
+  public:
+    explicit TabletPenSource(GraphicPenApiData& api) : m_api(api) {}
+    bool Connected() override { return m_api.connected; }
+    bool CurrentState(GraphicPenStateData& state) override { return GetCurrentTabletState(m_api, state); }
+    OX_ClockSeconds LastDownTime() override;
+    OX_ClockSeconds LastUpTime() override;
+
+  private:
+    GraphicPenApiData& m_api;
+};
+
+/// The sampler. The owner sets `penApi` (a copy of the effect's pen connection) and, for tests, the
+/// sources, then launches the thread. LaunchGrabThread, KillGrabThread and SetSources belong to the owner
+/// thread; the reads and ResumeGrab are safe from any thread.
+///
+/// The destructor is not virtual: delete a sampler through the type it was made as. A subclass whose
+/// CheckClickLegitimacy uses its own members must call KillGrabThread in its own destructor, since the
+/// thread may ask the judge until it is joined.
+class OX_PointerSampleInfo {
+  public:
+    OX_PointerSampleInfo();
+    ~OX_PointerSampleInfo();
+    OX_PointerSampleInfo(const OX_PointerSampleInfo&) = delete;
+    OX_PointerSampleInfo& operator=(const OX_PointerSampleInfo&) = delete;
+
+    /// Whether a press at `point` (global screen position) starts a stroke: kClickLegitimate,
+    /// kClickUndecided (ask again on the next poll, for at most half a second) or kClickRefused. Called on
+    /// the sampling thread. The base takes every press.
+    virtual int CheckClickLegitimacy(OX_PointTemplate<float> point);
+
+    /// Stops a running thread, empties the buffer, clears a reported error and starts a fresh thread.
+    /// Returns false, with the reason in GrabError(), when no thread can be started.
+    bool LaunchGrabThread();
+    /// Stops and joins the thread when there is one. Never throws.
+    void KillGrabThread() noexcept;
+
+    /// Samples in the buffer. The slots below it belong to the consumer until it calls ResumeGrab.
+    int GetSampleCount();
+    /// Removes the first `n` samples (clamped to 0..count); the rest move to the front in order.
+    void ResumeGrab(int n);
+    /// The buffer of kPointerSampleCapacity samples; it never moves.
+    OX_PointerSampleData* Samples() { return m_samples.get(); }
+
+    /// Button state at the last poll and the times the sampler last saw it change (0 for none).
+    bool ButtonDown();
+    OX_ClockSeconds LastButtonDownTime();
+    OX_ClockSeconds LastButtonUpTime();
+
+    /// Why the last thread ended on its own (a pen or pointer read that failed); empty when it did not.
+    /// Samples taken before the failure stay in the buffer.
+    std::string GrabError();
+    bool GrabFailed() const { return m_grabFailed.load(); }
+
+    /// Replaces what the thread reads; `pen` null means the tablet server through `penApi`. Only while
+    /// no thread runs. The pointer and the pen source must outlive the thread.
+    void SetSources(const macos::PointerSource& pointer, SamplerClock clock, PointerPenSource* pen);
+
+    GraphicPenApiData penApi;                   // set by the owner before launching; the thread only reads it
+    std::atomic<bool> stop{false};              // asks the thread to end
+    std::atomic<bool> pause{false};             // ends a press with a release sample, then samples nothing
+    int intervalMs = kPointerSampleIntervalMs;  // set before launching
+
+  private:
+    friend class PointerGrabLoop;
+    friend void OX_PointerGrabFunction(OX_PointerSampleInfo* sampler);
+
+    void ReportGrabError(std::string text);
+
+    std::unique_ptr<std::thread> m_thread;
+    std::mutex m_mutex;  // guards the buffer's count and slots from count on, the button state and the error
+    std::unique_ptr<OX_PointerSampleData[]> m_samples;
+    int m_count = 0;
+    bool m_buttonDown = false;
+    OX_ClockSeconds m_lastButtonDownTime = 0;
+    OX_ClockSeconds m_lastButtonUpTime = 0;
+    std::string m_grabError;
+    std::atomic<bool> m_grabFailed{false};
+
+    const macos::PointerSource* m_pointer;
+    SamplerClock m_clock;
+    TabletPenSource m_tabletPen{penApi};
+    PointerPenSource* m_pen = &m_tabletPen;
+};
+
+/// The sampling thread's body: passes of PointerGrabLoop, one every `intervalMs`, until `stop`. An
+/// exception from a read ends the thread and is reported through GrabError.
+void OX_PointerGrabFunction(OX_PointerSampleInfo* sampler);

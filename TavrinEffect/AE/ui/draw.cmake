@@ -1,0 +1,32 @@
+# The drawing layer and the event ports: the event-data record, the drawing primitives over the host's
+# drawing suites, port bitmaps, and the ports that hand one event at a time to an element tree.
+# Portable: built and tested in the Windows tree too (tests run under wine).
+daubrix_library(tavrin_ui_draw
+  SOURCES
+    src/draw/OX_Draw.cpp
+    src/draw/UIConverters.cpp
+    src/draw/OXLD_GraphicPortBitmap.cpp
+    src/draw/OXLD_UIPort.cpp
+    src/draw/UIeventData.cpp
+  PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/../shell/include
+  LIBS tavrin_ui_tree daubrix_sdk foundation)
+
+foreach(unit OXLD_UIPort UIeventData OX_Draw UIConverters)
+  daubrix_test(ui_${unit}_test SOURCES tests/${unit}_test.cpp LIBS tavrin_ui_draw LABELS ui)
+endforeach()
+
+# The drawing test against the headless host's Cairo windows (native only).
+if(NOT DAUBRIX_WINDOWS)
+  daubrix_test(ui_draw_png_test SOURCES tests/ui_draw_png_test.cpp
+    LIBS tavrin_ui_draw aehost daubrix_lodepng LABELS ui
+    DEFINES DAUBRIX_TEST_DIR_OUT="${DAUBRIX_TEST_DIR}")
+endif()
+
+# The macOS bodies of pictures and the cursor, written against the macOS stand-in (native only).
+if(NOT DAUBRIX_WINDOWS)
+  daubrix_library(tavrin_ui_images
+    SOURCES src/mac/MacPlatformInput.cpp src/mac/OXLD_Images.cpp src/mac/UIKeys.cpp
+    LIBS tavrin_ui_draw daubrix_macos)
+  daubrix_test(ui_OXLD_Images_test SOURCES tests/OXLD_Images_test.cpp
+    LIBS tavrin_ui_images daubrix_lodepng LABELS ui DEFINES DAUBRIX_TEST_DIR_OUT="${DAUBRIX_TEST_DIR}")
+endif()

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ae/AE_Drawbot.h"
+#include "ae/AE_Effect.h"
+#include "foundation/OXLD_Memory_Handler.h"
+#include "ui/UITypes.h"
+
+struct UIeventData;
+
+/// Pixels in port order (blue, green, red, alpha per pixel, 8 bits each) in host handle memory, and the
+/// DRAWBOT image made of them. The image is the supplier's object of the draw event that made it; the
+/// pixel memory outlives it (`ReleaseObjectAndRetainMem`, `CreateObjectWithExistingMem`). Not copyable.
+class OXLD_GraphicPortBitmap {
+  public:
+    OXLD_GraphicPortBitmap() = default;
+    ~OXLD_GraphicPortBitmap();
+    OXLD_GraphicPortBitmap(const OXLD_GraphicPortBitmap&) = delete;
+    OXLD_GraphicPortBitmap& operator=(const OXLD_GraphicPortBitmap&) = delete;
+
+    /// Allocates and locks width × height × 4 bytes; returns the pixels (null on failure).
+    std::uint8_t* CreateMemOnly(UIeventData& data, int width, int height);
+    /// Copies width × height host-order pixels (alpha, red, green, blue) into new memory in port order and
+    /// makes the DRAWBOT image of them (straight colour, as host worlds hold it).
+    void CopyMemToNewBitmap(UIeventData& data, int width, int height, const std::uint8_t* hostPixels);
+    /// Makes the DRAWBOT image over the bitmap's own memory. `premultiplied` says what the pixels hold.
+    void CreateObjectWithExistingMem(UIeventData& data, bool premultiplied = false);
+    /// Releases the DRAWBOT image; the pixel memory stays.
+    void ReleaseObjectAndRetainMem(UIeventData& data);
+    /// Zeroes the pixels.
+    void ClearBuffer();
+    /// Copies a 32-bit float world (straight colour) into the bitmap with the world's top-left corner at
+    /// (x, y); what falls outside the bitmap is skipped.
+    void FillWithWorld(const PF_LayerDef& world, int x, int y);
+
+    DRAWBOT_ImageRef Image() const { return m_image; }
+    std::uint8_t* Pixels() const { return m_pixels; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+  private:
+    void FreeMemory();
+
+    PF_Handle m_handle = nullptr;
+    std::uint8_t* m_pixels = nullptr;
+    DRAWBOT_ImageRef m_image = nullptr;
+    const DRAWBOT_SupplierSuite1* m_supplierSuite = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    OX_MemoryAccessInfo m_allocator{};
+};
+
+/// A new bitmap of the size filled with the colour (each byte trunc(channel × 255), straight), with its
+/// DRAWBOT image when the event draws. Null when memory cannot be had.
+OXLD_GraphicPortBitmap* CreatePortImageFromColor(UIeventData& data, const OX_RGBA& colour, int width,
+                                                 int height);
+
+/// Pixel kernels (8 bits per channel). Host order is alpha, red, green, blue; port order blue, green, red,
+/// alpha: converting reverses the four bytes of each pixel.
+void ReverseToPortOrder(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels);
+/// One row of a straight float world into port order: each channel × 255, clamped to 0..255, truncated.
+void PortBitmapFillWithWorldLine(const PF_PixelFloat* source, std::uint8_t* destination, int count);

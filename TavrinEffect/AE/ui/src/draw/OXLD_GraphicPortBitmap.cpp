@@ -1,0 +1,133 @@
+// Pixels: 8 bits per channel. Port order is blue, green, red, alpha; host order alpha, red, green, blue.
+// Float worlds hold straight colour in 0..1.
+#include "ui/OXLD_GraphicPortBitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ui/UIeventData.h"
+
+namespace {
+
+std::uint8_t ToByte(float channel) {
+    return static_cast<std::uint8_t>(std::clamp(channel * 255.0f, 0.0f, 255.0f));
+}
+
+OX_MemoryAccessInfo AllocatorOf(const UIeventData& data) {
+    return {data.inData != nullptr ? data.inData->pica_basicP : nullptr};
+}
+
+}  // namespace
+
+void ReverseToPortOrder(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint8_t* s = source + 4 * i;
+        std::uint8_t* d = destination + 4 * i;
+        const std::uint8_t a = s[0], r = s[1], g = s[2], b = s[3];
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+        d[3] = a;
+    }
+}
+
+void PortBitmapFillWithWorldLine(const PF_PixelFloat* source, std::uint8_t* destination, int count) {
+    for (int i = 0; i < count; ++i) {
+        destination[4 * i + 0] = ToByte(source[i].blue);
+        destination[4 * i + 1] = ToByte(source[i].green);
+        destination[4 * i + 2] = ToByte(source[i].red);
+        destination[4 * i + 3] = ToByte(source[i].alpha);
+    }
+}
+
+OXLD_GraphicPortBitmap::~OXLD_GraphicPortBitmap() {
+    if (m_image != nullptr && m_supplierSuite != nullptr) m_supplierSuite->ReleaseObject(m_image);
+    FreeMemory();
+}
+
+void OXLD_GraphicPortBitmap::FreeMemory() {
+    if (m_handle == nullptr) return;
+    OXLD_UnlockHandle(m_allocator, m_handle);
+    OXLD_DisposeHandle(m_allocator, &m_handle);
+    m_pixels = nullptr;
+}
+
+std::uint8_t* OXLD_GraphicPortBitmap::CreateMemOnly(UIeventData& data, int width, int height) {
+    FreeMemory();
+    m_allocator = AllocatorOf(data);
+    m_width = std::max(width, 0);
+    m_height = std::max(height, 0);
+    const auto size = static_cast<A_u_long>(m_width) * static_cast<A_u_long>(m_height) * 4;
+    if (size == 0 || !OXLD_AllocateHandle(m_allocator, size, &m_handle)) {
+        m_width = m_height = 0;
+        return nullptr;
+    }
+    m_pixels = static_cast<std::uint8_t*>(OXLD_LockHandle(m_allocator, m_handle));
+    return m_pixels;
+}
+
+void OXLD_GraphicPortBitmap::CopyMemToNewBitmap(UIeventData& data, int width, int height,
+                                                const std::uint8_t* hostPixels) {
+    if (hostPixels == nullptr) return;
+    std::uint8_t* pixels = CreateMemOnly(data, width, height);
+    if (pixels == nullptr) return;
+    ReverseToPortOrder(hostPixels, pixels, static_cast<std::size_t>(m_width) * m_height);
+    CreateObjectWithExistingMem(data);
+}
+
+void OXLD_GraphicPortBitmap::CreateObjectWithExistingMem(UIeventData& data, bool premultiplied) {
+    if (m_pixels == nullptr || data.supplier == nullptr || data.supplierSuite == nullptr) return;
+    ReleaseObjectAndRetainMem(data);
+    m_supplierSuite = data.supplierSuite;
+    const DRAWBOT_PixelLayout layout =
+        premultiplied ? kDRAWBOT_PixelLayout_32BGR_Premul : kDRAWBOT_PixelLayout_32BGR_Straight;
+    m_supplierSuite->NewImageFromBuffer(data.supplier, m_width, m_height, m_width * 4, layout, m_pixels,
+                                        &m_image);
+}
+
+void OXLD_GraphicPortBitmap::ReleaseObjectAndRetainMem(UIeventData&) {
+    if (m_image != nullptr && m_supplierSuite != nullptr) m_supplierSuite->ReleaseObject(m_image);
+    m_image = nullptr;
+}
+
+void OXLD_GraphicPortBitmap::ClearBuffer() {
+    if (m_pixels != nullptr) std::memset(m_pixels, 0, static_cast<std::size_t>(m_width) * m_height * 4);
+}
+
+void OXLD_GraphicPortBitmap::FillWithWorld(const PF_LayerDef& world, int x, int y) {
+    if (m_pixels == nullptr || world.data == nullptr) return;
+    const int sourceColumn = std::max(-x, 0);
+    const int sourceRow = std::max(-y, 0);
+    const int destinationColumn = std::max(x, 0);
+    const int destinationRow = std::max(y, 0);
+    const int columns =
+        std::clamp(std::min(world.width - sourceColumn, m_width - destinationColumn), 0, m_width);
+    const int rows = std::clamp(std::min(world.height - sourceRow, m_height - destinationRow), 0, m_height);
+    for (int r = 0; r < rows; ++r) {
+        const auto* sourceLine =
+            reinterpret_cast<const PF_PixelFloat*>(static_cast<const std::uint8_t*>(world.data) +
+                                                   static_cast<std::size_t>(sourceRow + r) * world.rowbytes) +
+            sourceColumn;
+        std::uint8_t* destinationLine =
+            m_pixels + (static_cast<std::size_t>(destinationRow + r) * m_width + destinationColumn) * 4;
+        PortBitmapFillWithWorldLine(sourceLine, destinationLine, columns);
+    }
+}
+
+OXLD_GraphicPortBitmap* CreatePortImageFromColor(UIeventData& data, const OX_RGBA& colour, int width,
+                                                 int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto bitmap = std::make_unique<OXLD_GraphicPortBitmap>();
+    const auto trunc255 = [](float c) {
+        return static_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f);
+    };
+    const std::uint8_t host[4] = {trunc255(colour.alpha), trunc255(colour.red), trunc255(colour.green),
+                                  trunc255(colour.blue)};
+    std::vector<std::uint8_t> hostPixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < hostPixels.size(); i += 4) std::memcpy(&hostPixels[i], host, 4);
+    bitmap->CopyMemToNewBitmap(data, width, height, hostPixels.data());
+    if (bitmap->Pixels() == nullptr) return nullptr;
+    return bitmap.release();
+}

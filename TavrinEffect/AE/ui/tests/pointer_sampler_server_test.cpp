@@ -1,0 +1,95 @@
+// The sampler against the real tablet server and the system pointer stand-in, in a session of its own.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "OX_PointerSampleInfo.h"
+#include "PenClientTestSupport.h"
+#include "PenHelperTestKit.h"
+#include "macos/EventMonitor.h"
+#include "macos/Pointer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using macos::Event;
+using macos::EventType;
+
+using pentest::kGenerousRetrySeconds;
+using pentest::kWait;
+
+Event PenEvent(EventType type) {
+    Event event;
+    event.type = type;
+    event.subtype = macos::EventSubtype::kTabletPoint;
+    event.absoluteX = 500;
+    event.absoluteY = 700;
+    event.pressure = 0.625f;
+    return event;
+}
+
+// A press and release that the poll never sees (the system's button mask stays up) reach the sampler
+// through the server's press and release times: one pressed sample with the eraser's pen data, then a
+// release sample, then nothing.
+TEST(PointerSamplerWithServer, ClickShorterThanAPollIsSeenThroughTheServer) {
+    pentest::PenTestSession session;
+    GraphicPenApiData api;
+    const auto bundle = session.MakeServerBundle();
+    ASSERT_TRUE(SetTabletServerAppPath(api, bundle.parent_path().string() + "/"));
+    OXLD_TabletInit(api, kGenerousRetrySeconds);
+    ASSERT_TRUE(api.connected);
+
+    const Event eraser = pentest::EraserProximity();
+    ASSERT_EQ(macos::PostGlobalEvents(std::vector<Event>{eraser, PenEvent(EventType::kTabletPoint)}), 1u);
+    GraphicPenStateData state;
+    ASSERT_TRUE(pentest::WaitUntil([&] { return GetCurrentTabletState(api, state) && state.eraser; }, kWait));
+
+    macos::SetSystemPointerLocation({321.0f, 123.0f});
+    macos::SetSystemPressedMouseButtons(0);
+    OX_PointerSampleInfo sampler;
+    sampler.penApi = api;
+    // Paused with the button up, the sampler does not poll: its previous poll stays at its start, so the
+    // click below falls between two polls however late the loaded server publishes it.
+    sampler.pause = true;
+    std::atomic<int> clockReads{0};
+    sampler.SetSources(
+        macos::SystemPointer(),
+        [&] {
+            ++clockReads;
+            return OX_GetSystemTimeAsSecondsWithMiliseconds();
+        },
+        nullptr);
+    ASSERT_TRUE(sampler.LaunchGrabThread());
+    // The thread takes its first poll time when it starts, which a loaded machine may delay.
+    ASSERT_TRUE(pentest::WaitUntil([&] { return clockReads.load() > 0; }, kWait));
+    ASSERT_EQ(macos::PostGlobalEvents(
+                  std::vector<Event>{PenEvent(EventType::kLeftMouseDown), PenEvent(EventType::kLeftMouseUp)}),
+              1u);
+    ASSERT_TRUE(pentest::WaitUntil([&] { return GetMouseButtonLastUpTime(api) > 0; }, kWait));
+    EXPECT_EQ(sampler.GetSampleCount(), 0);
+    sampler.pause = false;
+    ASSERT_TRUE(pentest::WaitUntil([&] { return sampler.GetSampleCount() >= 2; }, kWait));
+    std::this_thread::sleep_for(20ms);  // room for a wrong extra sample to show up
+    sampler.KillGrabThread();
+    OXLD_TabletCleanup(api);
+
+    ASSERT_EQ(sampler.GetSampleCount(), 2);
+    const OX_PointerSampleData& pressed = sampler.Samples()[0];
+    EXPECT_TRUE(pressed.buttonDown);
+    EXPECT_EQ(pressed.x, 321.0f);
+    EXPECT_EQ(pressed.y, 123.0f);
+    EXPECT_TRUE(pressed.penValid);
+    EXPECT_TRUE(pressed.eraser);
+    EXPECT_EQ(pressed.pressure, 0.625f);
+    EXPECT_FALSE(sampler.Samples()[1].buttonDown);
+    EXPECT_LE(pressed.time, sampler.Samples()[1].time);
+    EXPECT_GT(sampler.LastButtonDownTime(), 0.0L);
+    EXPECT_GE(sampler.LastButtonUpTime(), sampler.LastButtonDownTime());
+    EXPECT_FALSE(sampler.GrabFailed());
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The host's custom-UI windows: a composition, layer or effect-controls window with a Cairo surface on
+// which DRAWBOT drawing is rasterized, the DRAWBOT, custom-UI and application suites, and the delivery of
+// UI events to an effect as the host sends them.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ae/AE_EffectUISuites.h"
+#include "aehost/AeHost.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
+
+namespace aehost {
+
+/// One window of a custom UI. The view maps source pixels to window (frame) pixels as
+/// frame = source × zoom + origin; layer to composition is `layerToComp` (row vectors on the left).
+class UiWindow {
+  public:
+    UiWindow(PF_WindowType type, int width, int height);
+    ~UiWindow();
+    UiWindow(const UiWindow&) = delete;
+    UiWindow& operator=(const UiWindow&) = delete;
+
+    PF_WindowType Type() const { return m_context.w_type; }
+    PF_ContextH Context() { return &m_contextPtr; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    cairo_t* Cairo() { return m_cairo; }
+    /// Straight RGBA bytes of the surface, row after row.
+    std::vector<unsigned char> Rgba() const;
+    /// Fills the whole surface with the colour (what the host draws under the overlay).
+    void Clear(double red, double green, double blue);
+    /// Writes the surface as an RGBA PNG; false when it cannot be written.
+    bool WritePng(const std::string& path) const;
+
+    double zoom = 1;
+    PF_Point origin{0, 0};
+    PF_FloatMatrix layerToComp{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    /// The pointer's window point (the application suite's mouse position).
+    PF_Point mouse{0, 0};
+    /// What the effect asked of the window.
+    std::vector<PF_Rect> invalidatedRects;
+    int wholeInvalidations = 0;
+
+  private:
+    PF_Context m_context;
+    PF_Context* m_contextPtr;
+    int m_width;
+    int m_height;
+    cairo_surface_t* m_surface;
+    cairo_t* m_cairo;
+};
+
+/// The custom-UI side of the host. Registers its suites with the host's registry at construction. One at
+/// a time. Not thread-safe: UI events run on one thread, as in the host.
+class UiHost {
+  public:
+    explicit UiHost(AeHost& host);
+    ~UiHost();
+    UiHost(const UiHost&) = delete;
+    UiHost& operator=(const UiHost&) = delete;
+
+    UiWindow& OpenWindow(PF_WindowType type, int width, int height);
+
+    /// Fills the extra's context, callbacks and (for draws) the drawing window, then calls the effect with
+    /// PF_Cmd_EVENT. The extra keeps what the effect answered.
+    PF_Err Deliver(EffectModule& effect, EffectInstance* instance, UiWindow& window, PF_EventExtra& extra);
+    /// A click at the first point, as the host sends it: while the effect asks for drags (send_drag), one
+    /// drag per further point, the last one marked last_time. Stops at the first error.
+    PF_Err DeliverClick(EffectModule& effect, EffectInstance* instance, UiWindow& window,
+                        const std::vector<PF_Point>& points, PF_Modifiers modifiers = PF_Mod_NONE);
+    /// A key press at the window's pointer.
+    PF_Err DeliverKey(EffectModule& effect, EffectInstance* instance, UiWindow& window, A_long keyCode,
+                      PF_Modifiers modifiers = PF_Mod_NONE);
+    /// An adjust-cursor event at the point; the answered cursor is recorded.
+    PF_Err DeliverAdjustCursor(EffectModule& effect, EffectInstance* instance, UiWindow& window,
+                               PF_Point point);
+    /// Delivers an event of the type with nothing else set (new context, activate, draw, idle, ...).
+    PF_Err DeliverSimple(EffectModule& effect, EffectInstance* instance, UiWindow& window, PF_EventType type);
+    /// The host's event order for a window: new context, activate, draw.
+    PF_Err OpenContext(EffectModule& effect, EffectInstance* instance, UiWindow& window);
+    /// Deactivate, then close context.
+    PF_Err CloseContext(EffectModule& effect, EffectInstance* instance, UiWindow& window);
+
+    /// Prepares an extra for the window without calling anything (for UI code driven in-process).
+    PF_EventExtra MakeEvent(UiWindow& window, PF_EventType type);
+    /// The window being drawn during a draw event (null outside).
+    void BeginDraw(UiWindow* window) { m_drawing = window; }
+
+    /// Records of the application suites.
+    std::vector<PF_CursorType> cursors;
+    int projectDirtied = 0;
+    int allWindowsRefreshed = 0;
+    std::vector<PF_ParamIndex> paramUiUpdates;
+    /// Drawing objects made and not yet released.
+    long LiveObjects() const;
+
+    UiWindow* FindWindow(PF_ContextH context);
+    UiWindow* Drawing() { return m_drawing; }
+
+  private:
+    AeHost& m_host;
+    std::list<UiWindow> m_windows;
+    UiWindow* m_drawing = nullptr;
+    PF_EventCallbacks m_callbacks{};
+};
+
+}  // namespace aehost

@@ -1,0 +1,313 @@
+#include "aehost/ProjectFile.h"
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "aehost/EffectLifecycle.h"
+
+namespace aehost {
+
+namespace {
+
+/// Longest stored value accepted when reading (a damaged length cannot make us allocate more).
+constexpr std::size_t kMaxStoredBytes = std::size_t{64} << 20;
+constexpr const char* kNoBytes = "-";
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    if (bytes.empty()) return kNoBytes;
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool FromHex(const std::string& text, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    if (text == kNoBytes) return true;
+    if (text.size() % 2 != 0 || text.size() / 2 > kMaxStoredBytes) return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int hi = HexDigit(text[i]);
+        const int lo = HexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> HandleCopy(AeHost& host, PF_Handle handle) {
+    const PF_HandleCallbacks& h = host.Utils()->handles;
+    auto* data = static_cast<std::uint8_t*>(h.host_lock_handle(handle));
+    std::vector<std::uint8_t> bytes(data, data + h.host_get_handle_size(handle));
+    h.host_unlock_handle(handle);
+    return bytes;
+}
+
+PF_Err FlatSequenceData(AeHost& host, EffectModule& effect, EffectInstance& instance,
+                        std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    if (instance.sequenceData == nullptr) return PF_Err_NONE;
+    EffectCall call;
+    if (PF_Err err = host.Call(effect, PF_Cmd_GET_FLATTENED_SEQUENCE_DATA, call, &instance)) return err;
+    if (call.out.sequence_data == nullptr) return PF_Err_NONE;
+    bytes = HandleCopy(host, call.out.sequence_data);
+    host.Utils()->handles.host_dispose_handle(call.out.sequence_data);
+    return PF_Err_NONE;
+}
+
+PF_Err WriteInstance(AeHost& host, EffectModule& effect, EffectInstance& instance, std::ostream& out) {
+    out << "effect " << instance.layer->id << "\n";
+    for (std::size_t i = 1; i < instance.params.size(); ++i) {
+        const ParamStream& stream = instance.params[i];
+        std::vector<std::uint8_t> flat;
+        if (stream.def.param_type == PF_Param_ARBITRARY_DATA && stream.def.u.arb_d.value != nullptr) {
+            if (PF_Err err = ArbFlatten(host, effect, stream.def, stream.def.u.arb_d.value, flat)) return err;
+        }
+        out << "param " << i << " " << stream.value << " " << Hex(flat) << "\n";
+    }
+    std::vector<std::uint8_t> sequence;
+    if (PF_Err err = FlatSequenceData(host, effect, instance, sequence)) return err;
+    out << "seq " << Hex(sequence) << "\n";
+    return PF_Err_NONE;
+}
+
+void WriteItems(const Project& project, std::ostream& out) {
+    for (const auto& item : project.Items()) {
+        out << "item " << item->id << " " << item->type << " " << item->name << "\n";
+        if (!item->comp) continue;
+        const Comp& comp = *item->comp;
+        out << "comp " << item->id << " " << comp.width << " " << comp.height << " " << comp.frameRate
+            << "\n";
+        // Bottom layer first: reading adds each new layer on top.
+        for (auto layer = comp.layers.rbegin(); layer != comp.layers.rend(); ++layer) {
+            out << "layer " << item->id << " " << (*layer)->id << " "
+                << ((*layer)->source != nullptr ? (*layer)->source->id : 0) << " " << (*layer)->objectType
+                << " " << ((*layer)->adjustment ? 1 : 0) << "\n";
+        }
+    }
+}
+
+// --- reading: the whole file is parsed and checked before anything is built.
+
+struct StoredParam {
+    std::size_t index = 0;
+    double value = 0;
+    std::vector<std::uint8_t> flat;
+};
+struct StoredEffect {
+    AEGP_LayerIDVal layerId = 0;
+    std::vector<StoredParam> params;
+    std::vector<std::uint8_t> sequence;
+};
+struct StoredLayer {
+    A_long compId = 0;
+    AEGP_LayerIDVal id = 0;
+    A_long sourceId = 0;
+    A_long objectType = 0;
+    int adjustment = 0;
+};
+struct StoredItem {
+    A_long id = 0;
+    AEGP_ItemType type = AEGP_ItemType_NONE;
+    std::string name;
+    A_long width = 0, height = 0;
+    double frameRate = 0;
+};
+struct StoredProject {
+    std::vector<StoredItem> items;
+    std::vector<StoredLayer> layers;
+    std::vector<StoredEffect> effects;
+};
+
+bool ParseItem(std::istringstream& in, StoredProject& project) {
+    StoredItem item;
+    in >> item.id >> item.type;
+    if (!in) return false;
+    std::getline(in >> std::ws, item.name);
+    project.items.push_back(item);
+    return true;
+}
+
+bool ParseComp(std::istringstream& in, StoredProject& project) {
+    A_long id = 0;
+    StoredItem size;
+    in >> id >> size.width >> size.height >> size.frameRate;
+    if (!in || project.items.empty() || project.items.back().id != id) return false;
+    project.items.back().width = size.width;
+    project.items.back().height = size.height;
+    project.items.back().frameRate = size.frameRate;
+    return true;
+}
+
+bool ParseLayer(std::istringstream& in, StoredProject& project) {
+    StoredLayer layer;
+    in >> layer.compId >> layer.id >> layer.sourceId >> layer.objectType >> layer.adjustment;
+    project.layers.push_back(layer);
+    return static_cast<bool>(in);
+}
+
+bool ParseEffectLine(const std::string& word, std::istringstream& in, StoredProject& project) {
+    if (word == "effect") {
+        StoredEffect effect;
+        in >> effect.layerId;
+        project.effects.push_back(effect);
+        return static_cast<bool>(in);
+    }
+    if (project.effects.empty()) return false;
+    std::string hex;
+    if (word == "seq") return static_cast<bool>(in >> hex) && FromHex(hex, project.effects.back().sequence);
+    StoredParam param;
+    in >> param.index >> param.value >> hex;
+    project.effects.back().params.push_back(param);
+    return in && FromHex(hex, project.effects.back().params.back().flat);
+}
+
+bool ParseLine(const std::string& line, StoredProject& project) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    if (word == "item") return ParseItem(in, project);
+    if (word == "comp") return ParseComp(in, project);
+    if (word == "layer") return ParseLayer(in, project);
+    if (word == "effect" || word == "param" || word == "seq") return ParseEffectLine(word, in, project);
+    return false;
+}
+
+bool ReadStoredProject(const std::string& path, StoredProject& project, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    if (!file || !std::getline(file, line) || line != kProjectFileMagic) {
+        error = "not a project file: " + path;
+        return false;
+    }
+    for (int number = 2; std::getline(file, line); ++number) {
+        if (line.empty()) continue;
+        if (!ParseLine(line, project)) {
+            error = path + ":" + std::to_string(number) + ": damaged line";
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- building
+
+struct BuiltProject {
+    std::map<A_long, Item*> items;
+    std::map<AEGP_LayerIDVal, Layer*> layers;
+};
+
+bool BuildItems(Project& project, const StoredProject& stored, BuiltProject& built, std::string& error) {
+    for (const StoredItem& s : stored.items) {
+        Item* item = nullptr;
+        if (s.type == AEGP_ItemType_COMP) {
+            Comp& comp = project.AddComp(s.name);
+            comp.width = s.width;
+            comp.height = s.height;
+            comp.frameRate = s.frameRate;
+            item = comp.item;
+        } else {
+            item = s.type == AEGP_ItemType_FOLDER ? &project.AddFolder(s.name) : &project.AddFootage(s.name);
+        }
+        built.items[s.id] = item;
+    }
+    for (const StoredLayer& s : stored.layers) {
+        const auto comp = built.items.find(s.compId);
+        const auto source = built.items.find(s.sourceId);
+        if (comp == built.items.end() || !comp->second->comp) {
+            error = "layer " + std::to_string(s.id) + " names no composition";
+            return false;
+        }
+        Layer& layer =
+            project.AddLayer(*comp->second->comp, source == built.items.end() ? nullptr : source->second);
+        layer.objectType = s.objectType;
+        layer.adjustment = s.adjustment != 0;
+        built.layers[s.id] = &layer;
+    }
+    return true;
+}
+
+PF_Err RestoreValues(AeHost& host, EffectModule& effect, EffectInstance& instance,
+                     const StoredEffect& stored) {
+    for (const StoredParam& param : stored.params) {
+        if (param.index == 0 || param.index >= instance.params.size()) continue;
+        ParamStream& stream = instance.params[param.index];
+        stream.value = param.value;
+        if (stream.def.param_type != PF_Param_ARBITRARY_DATA || param.flat.empty()) continue;
+        PF_Handle value = nullptr;
+        if (PF_Err err = ArbUnflatten(host, effect, stream.def, param.flat, &value)) return err;
+        if (stream.def.u.arb_d.value != nullptr)
+            ArbDispose(host, effect, stream.def, stream.def.u.arb_d.value);
+        stream.def.u.arb_d.value = value;
+    }
+    return PF_Err_NONE;
+}
+
+PF_Handle NewHandleWith(AeHost& host, const std::vector<std::uint8_t>& bytes) {
+    const PF_HandleCallbacks& h = host.Utils()->handles;
+    PF_Handle handle = h.host_new_handle(bytes.size());
+    if (handle == nullptr) return nullptr;
+    std::memcpy(h.host_lock_handle(handle), bytes.data(), bytes.size());
+    h.host_unlock_handle(handle);
+    return handle;
+}
+
+PF_Err ReopenInstance(AeHost& host, EffectModule& effect, Layer& layer, const StoredEffect& stored) {
+    EffectInstance* instance = nullptr;
+    if (PF_Err err = AddInstance(host, effect, layer, &instance)) return err;
+    if (PF_Err err = RestoreValues(host, effect, *instance, stored)) return err;
+    EffectCall call;
+    if (stored.sequence.empty()) return host.Call(effect, PF_Cmd_SEQUENCE_SETUP, call, instance);
+    instance->sequenceData = NewHandleWith(host, stored.sequence);
+    if (instance->sequenceData == nullptr) return PF_Err_OUT_OF_MEMORY;
+    return host.Call(effect, PF_Cmd_SEQUENCE_RESETUP, call, instance);
+}
+
+}  // namespace
+
+PF_Err SaveProject(AeHost& host, EffectModule& effect, const std::string& path, std::string& error) {
+    std::ostringstream out;
+    out.precision(17);
+    out << kProjectFileMagic << "\n";
+    WriteItems(host.GetProject(), out);
+    for (EffectInstance* instance : InstancesOf(host, effect)) {
+        if (PF_Err err = WriteInstance(host, effect, *instance, out)) return err;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << out.str();
+    if (!file.flush()) {
+        error = "cannot write " + path;
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+    return PF_Err_NONE;
+}
+
+PF_Err OpenProject(AeHost& host, EffectModule& effect, const std::string& path, std::string& error) {
+    StoredProject stored;
+    if (!ReadStoredProject(path, stored, error)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    BuiltProject built;
+    if (!BuildItems(host.GetProject(), stored, built, error)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    for (const StoredEffect& s : stored.effects) {
+        const auto layer = built.layers.find(s.layerId);
+        if (layer == built.layers.end()) {
+            error = "an effect names layer " + std::to_string(s.layerId) + ", which the file lacks";
+            return PF_Err_INTERNAL_STRUCT_DAMAGED;
+        }
+        if (PF_Err err = ReopenInstance(host, effect, *layer->second, s)) return err;
+    }
+    return PF_Err_NONE;
+}
+
+}  // namespace aehost

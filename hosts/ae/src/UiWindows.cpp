@@ -1,0 +1,101 @@
+#include "aehost/UiWindows.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+namespace aehost {
+
+namespace {
+// 'drbt': marks a context the host made.
+constexpr A_u_long kContextMagic = 0x64726274;
+}  // namespace
+
+UiWindow::UiWindow(PF_WindowType type, int width, int height)
+    : m_context{kContextMagic, type, 0, nullptr},
+      m_contextPtr(&m_context),
+      m_width(width),
+      m_height(height),
+      m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
+      m_cairo(cairo_create(m_surface)) {
+    m_context.reserved_drawref = this;
+}
+
+UiWindow::~UiWindow() {
+    cairo_destroy(m_cairo);
+    cairo_surface_destroy(m_surface);
+}
+
+void UiWindow::Clear(double red, double green, double blue) {
+    cairo_save(m_cairo);
+    cairo_reset_clip(m_cairo);
+    cairo_identity_matrix(m_cairo);
+    cairo_set_source_rgb(m_cairo, red, green, blue);
+    cairo_set_operator(m_cairo, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(m_cairo);
+    cairo_restore(m_cairo);
+}
+
+// Cairo keeps premultiplied native-endian ARGB words; the picture is handed out straight.
+std::vector<unsigned char> UiWindow::Rgba() const {
+    cairo_surface_flush(m_surface);
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    std::vector<unsigned char> out(static_cast<std::size_t>(m_width) * m_height * 4);
+    for (int y = 0; y < m_height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < m_width; ++x) {
+            const std::uint32_t p = row[x];
+            const unsigned a = p >> 24;
+            unsigned char* o = &out[(static_cast<std::size_t>(y) * m_width + x) * 4];
+            const auto unpremultiply = [a](unsigned c) {
+                return static_cast<unsigned char>(a == 0 ? 0 : std::min(255u, (c * 255 + a / 2) / a));
+            };
+            o[0] = unpremultiply((p >> 16) & 0xFF);
+            o[1] = unpremultiply((p >> 8) & 0xFF);
+            o[2] = unpremultiply(p & 0xFF);
+            o[3] = static_cast<unsigned char>(a);
+        }
+    }
+    return out;
+}
+
+bool UiWindow::WritePng(const std::string& path) const {
+    cairo_surface_flush(m_surface);
+    return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+UiWindow& UiHost::OpenWindow(PF_WindowType type, int width, int height) {
+    m_windows.emplace_back(type, width, height);
+    return m_windows.back();
+}
+
+UiWindow* UiHost::FindWindow(PF_ContextH context) {
+    if (context == nullptr || *context == nullptr || (*context)->magic != kContextMagic) return nullptr;
+    for (UiWindow& window : m_windows) {
+        if (window.Context() == context) return &window;
+    }
+    return nullptr;
+}
+
+PF_EventExtra UiHost::MakeEvent(UiWindow& window, PF_EventType type) {
+    PF_EventExtra extra{};
+    extra.contextH = window.Context();
+    extra.e_type = type;
+    extra.cb = &m_callbacks;
+    if (type == PF_Event_DRAW) extra.u.draw.update_rect = {0, 0, window.Width(), window.Height()};
+    return extra;
+}
+
+PF_Err UiHost::Deliver(EffectModule& effect, EffectInstance* instance, UiWindow& window,
+                       PF_EventExtra& extra) {
+    extra.contextH = window.Context();
+    extra.cb = &m_callbacks;
+    EffectCall call;
+    BeginDraw(extra.e_type == PF_Event_DRAW ? &window : nullptr);
+    const PF_Err err = m_host.Call(effect, PF_Cmd_EVENT, call, instance, &extra);
+    BeginDraw(nullptr);
+    return err;
+}
+
+}  // namespace aehost

@@ -1,0 +1,139 @@
+#include "project_commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "aehost/EffectLifecycle.h"
+#include "aehost/ProjectFile.h"
+
+namespace {
+
+constexpr const char* kProgramName = "daubrix-host";
+enum ExitCode { kExitOk = 0, kExitUsage = 2, kExitEffectError = 3, kExitLeak = 4, kExitProject = 6 };
+constexpr int kMaxLayers = 64;
+
+const char* const kUsageText =
+    "  new-project FILE [LAYERS]\n"
+    "                 apply the effect to LAYERS new footage layers (default 1) and save FILE\n"
+    "  duplicate FILE reopen FILE, duplicate the first instance of the effect and save FILE\n"
+    "  remove FILE    reopen FILE, remove the last instance of the effect and save FILE\n"
+    "  info FILE      reopen FILE and list the instances of the effect\n";
+
+int Fail(PF_Err err, const char* what) {
+    std::fprintf(stderr, "%s: %s failed with error %d\n", kProgramName, what, err);
+    return kExitEffectError;
+}
+
+int ReportLeaks(const aehost::AeHost& host) {
+    const std::vector<std::string> leaks = host.Leaks();
+    for (const std::string& leak : leaks)
+        std::fprintf(stderr, "%s: not given back: %s\n", kProgramName, leak.c_str());
+    return leaks.empty() ? kExitOk : kExitLeak;
+}
+
+// Loads the effect into a fresh host, runs the work, unloads the effect and checks what is left.
+int WithEffect(const std::string& pluginPath,
+               const std::function<int(aehost::AeHost&, aehost::EffectModule&)>& work) {
+    aehost::AeHost host;
+    aehost::EffectModule& effect = host.LoadEffect(pluginPath);
+    aehost::EffectCall setup, params;
+    if (PF_Err err = host.Call(effect, PF_Cmd_GLOBAL_SETUP, setup)) return Fail(err, "global setup");
+    int status = kExitOk;
+    if (PF_Err err = host.Call(effect, PF_Cmd_PARAMS_SETUP, params)) status = Fail(err, "parameter setup");
+    if (status == kExitOk) status = work(host, effect);
+    if (PF_Err err = aehost::UnloadEffect(host, effect); err != PF_Err_NONE && status == kExitOk)
+        status = Fail(err, "unload");
+    const int leaks = ReportLeaks(host);
+    return status != kExitOk ? status : leaks;
+}
+
+int Save(aehost::AeHost& host, aehost::EffectModule& effect, const std::string& file) {
+    std::string error;
+    const PF_Err err = aehost::SaveProject(host, effect, file, error);
+    if (!error.empty()) std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+    return err == PF_Err_NONE ? kExitOk : (error.empty() ? Fail(err, "save") : kExitProject);
+}
+
+int Open(aehost::AeHost& host, aehost::EffectModule& effect, const std::string& file) {
+    std::string error;
+    const PF_Err err = aehost::OpenProject(host, effect, file, error);
+    if (!error.empty()) std::fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+    return err == PF_Err_NONE ? kExitOk : (error.empty() ? Fail(err, "reopen") : kExitProject);
+}
+
+int NewProject(aehost::AeHost& host, aehost::EffectModule& effect, const std::string& file, int layers) {
+    aehost::Project& project = host.GetProject();
+    aehost::Comp& comp = project.AddComp("Comp 1");
+    for (int i = 0; i < layers; ++i) {
+        aehost::Item& footage = project.AddFootage("footage " + std::to_string(i + 1));
+        aehost::EffectInstance* instance = nullptr;
+        if (PF_Err err = aehost::ApplyEffect(host, effect, project.AddLayer(comp, &footage), &instance))
+            return Fail(err, "applying the effect");
+    }
+    const int status = Save(host, effect, file);
+    if (status == kExitOk) std::printf("saved %d instances to %s\n", layers, file.c_str());
+    return status;
+}
+
+int Info(aehost::AeHost& host, aehost::EffectModule& effect) {
+    for (aehost::EffectInstance* instance : aehost::InstancesOf(host, effect)) {
+        if (PF_Err err = aehost::Touch(host, effect, *instance)) return Fail(err, "a call");
+        const std::size_t seqBytes = instance->sequenceData != nullptr
+                                         ? host.Utils()->handles.host_get_handle_size(instance->sequenceData)
+                                         : 0;
+        std::printf("layer %d effect %d: %zu parameters, sequence data %zu bytes\n", instance->layer->id,
+                    aehost::Project::IndexOf(*instance), instance->params.size() - 1, seqBytes);
+    }
+    return kExitOk;
+}
+
+int OnReopened(const std::string& pluginPath, const std::string& file,
+               const std::function<int(aehost::AeHost&, aehost::EffectModule&)>& work) {
+    return WithEffect(pluginPath, [&](aehost::AeHost& host, aehost::EffectModule& effect) {
+        const int status = Open(host, effect, file);
+        return status != kExitOk ? status : work(host, effect);
+    });
+}
+
+int Duplicate(aehost::AeHost& host, aehost::EffectModule& effect, const std::string& file) {
+    const auto instances = aehost::InstancesOf(host, effect);
+    if (instances.empty()) return Fail(PF_Err_INVALID_INDEX, "finding an instance to duplicate");
+    aehost::EffectInstance* copy = nullptr;
+    if (PF_Err err = aehost::DuplicateEffect(host, effect, *instances.front(), &copy))
+        return Fail(err, "duplicate");
+    return Save(host, effect, file);
+}
+
+int Remove(aehost::AeHost& host, aehost::EffectModule& effect, const std::string& file) {
+    const auto instances = aehost::InstancesOf(host, effect);
+    if (instances.empty()) return Fail(PF_Err_INVALID_INDEX, "finding an instance to remove");
+    if (PF_Err err = aehost::RemoveEffect(host, effect, *instances.back())) return Fail(err, "remove");
+    return Save(host, effect, file);
+}
+
+}  // namespace
+
+const char* const kProjectCommandsUsage = kUsageText;
+
+int RunProjectCommand(const std::string& pluginPath, const std::vector<std::string>& args) {
+    if (args.empty()) return -1;
+    const std::string& command = args[0];
+    if (command == "new-project" && (args.size() == 2 || args.size() == 3)) {
+        const int layers = args.size() == 3 ? std::atoi(args[2].c_str()) : 1;
+        if (layers < 1 || layers > kMaxLayers) return kExitUsage;
+        return WithEffect(pluginPath, [&](aehost::AeHost& h, aehost::EffectModule& e) {
+            return NewProject(h, e, args[1], layers);
+        });
+    }
+    if (args.size() != 2) return -1;
+    const std::string& file = args[1];
+    if (command == "info") return OnReopened(pluginPath, file, Info);
+    if (command == "duplicate")
+        return OnReopened(pluginPath, file,
+                          [&](aehost::AeHost& h, aehost::EffectModule& e) { return Duplicate(h, e, file); });
+    if (command == "remove")
+        return OnReopened(pluginPath, file,
+                          [&](aehost::AeHost& h, aehost::EffectModule& e) { return Remove(h, e, file); });
+    return -1;
+}

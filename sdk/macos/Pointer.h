@@ -1,0 +1,68 @@
+#pragma once
+// The pointer as the system reports it: where it is, which mouse buttons are down and which modifier
+// keys are held. On macOS these are the current event's location, the pressed-button mask and the
+// modifier flags; here a driver (a test, or the headless host replaying a scenario) sets them.
+
+#include <atomic>
+#include <cstdint>
+
+namespace macos {
+
+/// A location in global display points, origin at the top left of the main display.
+struct PointerLocation {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+/// Bits of the pressed-button mask.
+inline constexpr uint32_t kPrimaryButtonBit = 1u << 0;
+inline constexpr uint32_t kSecondaryButtonBit = 1u << 1;
+inline constexpr uint32_t kThirdButtonBit = 1u << 2;
+
+/// Bits of the modifier flags.
+inline constexpr uint64_t kShiftKeyFlag = 1u << 0;
+inline constexpr uint64_t kControlKeyFlag = 1u << 1;
+inline constexpr uint64_t kOptionKeyFlag = 1u << 2;
+inline constexpr uint64_t kCommandKeyFlag = 1u << 3;
+inline constexpr uint64_t kCapsLockFlag = 1u << 4;
+
+/// What a program can ask about the pointer. Implementations are thread-safe.
+class PointerSource {
+  public:
+    virtual ~PointerSource() = default;
+    /// The location a fresh event would report.
+    virtual PointerLocation Location() const = 0;
+    /// The mouse buttons held now, as kPrimaryButtonBit and its neighbours.
+    virtual uint32_t PressedMouseButtons() const = 0;
+    /// The modifier keys held now, as kShiftKeyFlag and its neighbours.
+    virtual uint64_t ModifierFlags() const = 0;
+};
+
+/// The desktop's pointer. Here: the values last set through the SetSystemPointer... calls by any
+/// process of this session (see Session.h), all zero until then.
+const PointerSource& SystemPointer();
+
+/// Driver side of SystemPointer. Thread-safe; throws std::system_error when the session's pointer
+/// state cannot be had.
+void SetSystemPointerLocation(PointerLocation location);
+void SetSystemPressedMouseButtons(uint32_t mask);
+void SetSystemModifierFlags(uint64_t flags);
+
+/// A pointer of one's own whose values a test sets directly. Thread-safe.
+class PointerStandIn : public PointerSource {
+  public:
+    PointerLocation Location() const override;
+    uint32_t PressedMouseButtons() const override { return m_buttons.load(); }
+    uint64_t ModifierFlags() const override { return m_modifiers.load(); }
+
+    void SetLocation(PointerLocation location);
+    void SetPressedMouseButtons(uint32_t mask) { m_buttons.store(mask); }
+    void SetModifierFlags(uint64_t flags) { m_modifiers.store(flags); }
+
+  private:
+    std::atomic<uint64_t> m_location{0};  // both coordinates in one word, so a read is never torn
+    std::atomic<uint32_t> m_buttons{0};
+    std::atomic<uint64_t> m_modifiers{0};
+};
+
+}  // namespace macos
