@@ -79,13 +79,38 @@ OX_Mipmap::OX_Mipmap(const OX_GenericImageBuffer& image) {
     }
 }
 
+OX_Mipmap::OX_Mipmap(const OX_GenericImageBuffer& image, SPBasicSuite* basic)
+    : m_memory(std::make_unique<OXLD_CrossMemHandler>(basic)) {
+    try {
+        Setup(image);
+    } catch (...) {
+        FreeLevels();
+        throw;
+    }
+}
+
+ImageMemoryBlock OX_Mipmap::AllocateLevel(std::uint64_t bytes) {
+    if (m_memory == nullptr) return AllocateImageMemory(bytes);
+    ImageMemoryBlock block;
+    block.crossMem = m_memory->Allocate(static_cast<std::size_t>(bytes));
+    block.data = block.crossMem.data;
+    block.bytes = bytes;
+    return block;
+}
+
 OX_Mipmap::~OX_Mipmap() {
     FreeLevels();
 }
 
 void OX_Mipmap::FreeLevels() noexcept {
     for (std::size_t k = 1; k < m_levels.size(); ++k) {
-        FreeImageMemory(m_levels[k].OwnedMemory());
+        ImageMemoryBlock& block = m_levels[k].OwnedMemory();
+        if (block.crossMem.data != nullptr && m_memory != nullptr) {
+            m_memory->Dispose(block.crossMem);
+            block = {};
+        } else {
+            FreeImageMemory(block);
+        }
     }
     m_levels.clear();
     m_levelCount = 0;
@@ -107,7 +132,7 @@ void OX_Mipmap::CreateHalfRes(const OX_GenericImageBuffer& image) {
         // Reserve first so that a failed push cannot lose the block.
         m_levels.reserve(m_levels.size() + 1);
         ImageMemoryBlock memory =
-            AllocateImageMemory(static_cast<std::uint64_t>(width) * height * sizeof(PF_PixelFloat));
+            AllocateLevel(static_cast<std::uint64_t>(width) * height * sizeof(PF_PixelFloat));
         OX_GenericImageBuffer level(memory.data, width, width, height,
                                     OX_GenericImageBuffer::kFloatBitsPerPixel);
         level.OwnedMemory() = memory;

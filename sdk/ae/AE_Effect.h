@@ -114,12 +114,17 @@ struct PF_ANSISuite1 : PF_ANSICallbacks {
     static constexpr A_long kVersion = 1;
 };
 
+struct PF_LayerDef;
+
 /// Utility callbacks of in_data->utils.
 struct PF_UtilCallbacks {
     PF_HandleCallbacks handles;
     PF_ANSICallbacks ansi;
     /// Writes a platform value (file paths as zero-terminated UTF-16 of at most PF_MAX_PATH_UTF16 units).
     PF_Err (*get_platform_data)(PF_ProgPtr effect_ref, PF_PlatDataID which, void* data);
+    /// Copies a rectangle of one world into a rectangle of another of the same depth, scaling when the
+    /// sizes differ (null rectangles: whole worlds).
+    PF_Err (*copy)(PF_ProgPtr effect_ref, PF_LayerDef* src, PF_LayerDef* dst, PF_Rect* src_r, PF_Rect* dst_r);
 };
 
 struct PF_ParamDef;
@@ -147,11 +152,15 @@ struct PF_CustomUIInfo {
     A_long preview_ui_alignment;
 };
 
-/// Interaction callbacks of in_data->inter used at parameter setup.
+/// Interaction callbacks of in_data->inter.
 struct PF_InteractCallbacks {
     /// Appends a definition when index is -1; the host copies it.
     PF_Err (*add_param)(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDef* def);
     PF_Err (*register_ui)(PF_ProgPtr effect_ref, PF_CustomUIInfo* cust_info);
+    /// Nonzero (PF_Interrupt_CANCEL) when the user asked the current render to stop.
+    PF_Err (*abort)(PF_ProgPtr effect_ref);
+    /// Reports progress; returns the abort state like abort.
+    PF_Err (*progress)(PF_ProgPtr effect_ref, A_long current, A_long total);
 };
 
 struct PF_SpecVersion {

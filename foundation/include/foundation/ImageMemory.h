@@ -5,10 +5,14 @@
 
 #include <cstdint>
 
+#include "foundation/OXLD_Memory_Handler.h"
+
 /// A block of pixel memory owned by whoever holds it; freed with FreeImageMemory.
 struct ImageMemoryBlock {
     void* data = nullptr;
     std::uint64_t bytes = 0;
+    /// Set when the block came from a cross-plug-in memory handler (then freed through it).
+    OXLD_CrossMem crossMem{};
 };
 
 /// Allocates bytes (uncleared). Throws std::bad_alloc when the memory cannot be obtained. Thread-safe.

@@ -2,6 +2,7 @@
 // wanted display scale. Levels are built once on the constructing thread; Get is const and thread-safe.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "foundation/OX_GenericImageBuffer.h"
@@ -13,6 +14,9 @@ class OX_Mipmap {
     /// Views image as level 0 (not owned) and builds all reduced levels in memory of its own.
     /// Throws std::bad_alloc when that memory cannot be obtained.
     explicit OX_Mipmap(const OX_GenericImageBuffer& image);
+    /// The same with the reduced levels in host memory (heap when the host cannot supply it); throws
+    /// OX_EXCEPTION_OUT_OF_MEMORY when no memory results.
+    OX_Mipmap(const OX_GenericImageBuffer& image, SPBasicSuite* basic);
     ~OX_Mipmap();
     OX_Mipmap(const OX_Mipmap&) = delete;
     OX_Mipmap& operator=(const OX_Mipmap&) = delete;
@@ -35,7 +39,9 @@ class OX_Mipmap {
 
   private:
     void FreeLevels() noexcept;
+    ImageMemoryBlock AllocateLevel(std::uint64_t bytes);
 
+    std::unique_ptr<OXLD_CrossMemHandler> m_memory;  // null: levels on the C heap
     OX_GenericImageBuffer m_base;
     std::vector<OX_GenericImageBuffer> m_levels;
     int m_levelCount = 0;

@@ -77,6 +77,10 @@ EffectModule* CallingEffectModule() {
 AeHost::AeHost()
     : m_memory([this](const std::string& text) { Alert(text); }),
       m_projectSuites(m_project, m_suites),
+      m_iterate(m_suites),
+      m_worlds(m_suites),
+      m_render(m_suites, m_worlds),
+      m_paramUtils(m_project, m_suites),
       m_appSuites(m_suites),
       m_general(m_suites, m_memory, m_appSuites.Utility(), [this](const std::string& text) { Alert(text); }),
       m_ansi{},
@@ -86,6 +90,7 @@ AeHost::AeHost()
     m_utils.handles = *m_memory.HandleSuite();
     m_utils.ansi = m_ansi;
     m_utils.get_platform_data = GetPlatformData;
+    m_utils.copy = m_worlds.CopyFunction();
     m_suites.Register(m_memory.MemorySuite());
     m_suites.Register(m_memory.HandleSuite());
     m_suites.Register(&m_ansi);
@@ -120,6 +125,9 @@ PF_InData AeHost::MakeInData(const EffectModule& effect, EffectInstance* instanc
     in.global_data = effect.globalData;
     in.sequence_data = instance != nullptr ? instance->sequenceData : nullptr;
     in.pica_basicP = Basic();
+    const PF_InteractCallbacks abortCheck = m_abort.Callbacks();
+    in.inter.abort = abortCheck.abort;
+    in.inter.progress = abortCheck.progress;
     return in;
 }
 
@@ -172,6 +180,10 @@ std::vector<std::string> AeHost::Leaks() const {
         if (n != 0) lines.push_back(std::to_string(n) + " " + what + " not disposed");
     };
     count(m_projectSuites.OutstandingEffectRefs(), "effect references");
+    count(m_worlds.OutstandingWorlds(), "worlds");
+    count(m_render.OutstandingOptions(), "render options");
+    count(m_render.OutstandingReceipts(), "frame receipts");
+    for (const std::string& violation : m_worlds.Violations()) lines.push_back("worlds: " + violation);
     count(m_projectSuites.OutstandingStreamRefs(), "stream references");
     count(m_projectSuites.OutstandingStreamValues(), "stream values");
     for (const std::string& violation : m_projectSuites.Violations())

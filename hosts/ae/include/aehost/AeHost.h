@@ -10,12 +10,16 @@
 #include "ae/AE_Effect.h"
 #include "aehost/AppSuites.h"
 #include "aehost/GeneralPlugins.h"
+#include "aehost/IterateSuite.h"
 #include "aehost/LoadedModule.h"
 #include "aehost/MemoryBroker.h"
+#include "aehost/ParamUtils.h"
 #include "aehost/ParamsSetup.h"
 #include "aehost/Project.h"
 #include "aehost/ProjectSuites.h"
+#include "aehost/RenderSuites.h"
 #include "aehost/SuiteRegistry.h"
+#include "aehost/Worlds.h"
 
 namespace aehost {
 
@@ -44,6 +48,11 @@ class AeHost {
     ProjectSuites& ProjectApi() { return m_projectSuites; }
     SPBasicSuite* Basic() { return m_suites.Basic(); }
     PF_UtilCallbacks* Utils() { return &m_utils; }
+    IterateSuite& Iterate() { return m_iterate; }
+    AbortSwitch& Abort() { return m_abort; }
+    Worlds& GetWorlds() { return m_worlds; }
+    RenderSuites& Render() { return m_render; }
+    ParamUtils& GetParamUtils() { return m_paramUtils; }
     AppSuites& App() { return m_appSuites; }
     ParamsSetupHost& ParamsSetup() { return m_paramsSetup; }
     /// The effect API version in_data reports (13.28 unless changed).
@@ -80,6 +89,11 @@ class AeHost {
     MemoryBroker m_memory;
     Project m_project;
     ProjectSuites m_projectSuites;
+    IterateSuite m_iterate;
+    AbortSwitch m_abort;
+    Worlds m_worlds;
+    RenderSuites m_render;
+    ParamUtils m_paramUtils;
     AppSuites m_appSuites;
     ParamsSetupHost m_paramsSetup;
     PF_SpecVersion m_specVersion{kSpecMajor, kSpecMinor};

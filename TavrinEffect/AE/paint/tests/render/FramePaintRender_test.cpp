@@ -1,0 +1,242 @@
+#include "FramePaintRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "FramePaintGridSetup.h"
+#include "ae/AE_Effect.h"
+#include "foundation/OX_Multithread.h"
+
+namespace tavrin {
+namespace {
+
+struct Flags {
+    bool paintShown = true, fillShown = true, fillUnmatted = false, overInput = true;
+};
+
+// A small world of one depth with its rows padded beyond the width, and the grids of one render.
+struct Scene {
+    int width, height, depth, padding;
+    std::vector<unsigned char> bytes;
+    std::vector<TavrinFrameSampleData> paint;
+    std::vector<TavrinFillSampleData> fill;
+    FramePaintGridInfo grid;
+    OXLD_CrossMemHandler memory;
+
+    Scene(int w, int h, int d, int pad = 0) : width(w), height(h), depth(d), padding(pad) {
+        bytes.assign(size_t(RowBytes()) * h, 0);
+    }
+    int PixelBytes() const { return depth == 1 ? 4 : depth == 2 ? 8 : 16; }
+    int RowBytes() const { return (width + padding) * PixelBytes(); }
+    unsigned char* At(int x, int y) {
+        return bytes.data() + size_t(RowBytes()) * y + size_t(x) * PixelBytes();
+    }
+    PF_PixelFloat& Float(int x, int y) { return *reinterpret_cast<PF_PixelFloat*>(At(x, y)); }
+    PF_Pixel& Byte(int x, int y) { return *reinterpret_cast<PF_Pixel*>(At(x, y)); }
+
+    // Builds both grids at full resolution (layer w * step) and runs both passes.
+    int Render(const Flags& f, const RowPassDriver& driver, int chunks, int step = 1,
+               const std::atomic<bool>* abort = nullptr) {
+        const int layerW = width * step, layerH = height * step;
+        EXPECT_EQ(
+            FramePaintSetupDataForRender({layerW, layerH, nullptr}, grid, layerW, layerH, 0, 0, step, step),
+            0);
+        grid.framePaintSamples = paint;
+        grid.fillSamples = fill;
+        EXPECT_EQ(FramePaintSetupGrid(memory, grid, driver, chunks), 0);
+        EXPECT_EQ(FrameFillSetupGrid(memory, grid, driver, chunks), 0);
+        FramePaintPass pass;
+        pass.target = {bytes.data(), RowBytes(), width, height, 0, 0, depth};
+        pass.grid = &grid;
+        pass.paintShown = f.paintShown, pass.fillShown = f.fillShown, pass.fillUnmatted = f.fillUnmatted;
+        pass.compositeOverInput = f.overInput;
+        int err = RenderFramePaintPasses(pass, driver, chunks);
+        if (abort != nullptr)
+            err = RenderFramePaint({pass.target, &grid, true, true, false, true, abort}, 0, 1);
+        FramePaintSetdownGrid(memory, grid);
+        FrameFillSetdownGrid(memory, grid);
+        return err;
+    }
+};
+
+RowPassDriver Serial() {
+    return [](int count, const RowPassFunction& item) { return SerialRows(count, item); };
+}
+
+TavrinFrameSampleData Paint(int x, int y, PF_PixelFloat c, float paint, float keep, float restore) {
+    return {c.red, c.green, c.blue, c.alpha, int16_t(x), int16_t(y), 1.0f, 0, keep, paint, restore};
+}
+TavrinFillSampleData Fill(int x, int y, PF_PixelFloat c, float weight) {
+    TavrinFillSampleData s;
+    s.x = int16_t(x), s.y = int16_t(y), s.weight = weight;
+    s.red = c.red, s.green = c.green, s.blue = c.blue, s.alpha = c.alpha;
+    return s;
+}
+
+constexpr PF_PixelFloat kRed{1, 1, 0, 0}, kGreen{1, 0, 1, 0}, kBlue{1, 0, 0, 1}, kBlack{1, 0, 0, 0};
+
+struct PixelCase {
+    const char* name;
+    Flags flags;
+    std::optional<TavrinFrameSampleData> paint;  // at (1, 2)
+    std::optional<TavrinFillSampleData> fill;    // at (1, 2)
+    PF_PixelFloat before;
+    PF_PixelFloat floatResult;
+    PF_Pixel byteResult;  // from `before` quantized to 8 bits
+};
+
+// One case per row: name, flags, paint sample, fill sample, pixel before, float result, 8-bit result.
+// clang-format off
+const PixelCase kPixelRule[] = {
+    {"paint replaces", {}, Paint(1, 2, kRed, 1, 0, 0), {}, kBlue, kRed, {255, 255, 0, 0}},
+    // 0.5 of red over 0.5 of blue: 8-bit 0.5 truncates to 127.
+    {"half paint keeps half", {}, Paint(1, 2, kRed, 0.5f, 0.5f, 0), {}, kBlue, {1, 0.5f, 0, 0.5f}, {255, 127, 0, 127}},
+    {"no weights make the pixel transparent, colour kept", {}, Paint(1, 2, kRed, 0, 0, 0), {},
+     {1, 0.2f, 0.4f, 0.6f}, {0, 0.2f, 0.4f, 0.6f}, {0, 51, 102, 153}},
+    {"hidden paint doubles keep and drops restore", {false, true, false, true}, Paint(1, 2, kRed, 0.5f, 0.25f, 0.5f),
+     {}, {0.8f, 0.2f, 0.4f, 0.6f}, {0.4f, 0.2f, 0.4f, 0.6f}, {102, 51, 102, 153}},
+    {"restore shows the layer", {}, Paint(1, 2, kRed, 0, 0, 1), {}, {0.5f, 0.2f, 0.4f, 0.6f},
+     {0.5f, 0.2f, 0.4f, 0.6f}, {128, 51, 102, 153}},
+    {"keep without composite over input leaves the pixel", {true, true, false, false}, Paint(1, 2, kRed, 0, 1, 0), {},
+     kBlue, kBlue, {255, 0, 0, 255}},
+    {"fill under paint is composited in the paint pass", {}, Paint(1, 2, kRed, 0.25f, 0.75f, 0),
+     Fill(1, 2, kGreen, 1), kBlack, {1.1875f, 0.25f / 1.1875f, 0.75f / 1.1875f, 0}, {255, 53, 161, 0}},
+    {"unmatted fill of weight 0 adds nothing", {true, true, true, true}, Paint(1, 2, kRed, 0.5f, 0.5f, 0),
+     Fill(1, 2, kGreen, 0), kBlue, {1, 0.5f, 0, 0.5f}, {255, 127, 0, 127}},
+    {"unmatted fill replaces the kept layer", {true, true, true, true}, Paint(1, 2, kRed, 0.5f, 0.5f, 0),
+     Fill(1, 2, kGreen, 0.5f), kBlue, {1, 0.5f, 0.5f, 0}, {255, 127, 127, 0}},
+    {"opaque fill over anything", {}, {}, Fill(1, 2, {1, 0.2f, 0.4f, 0.6f}, 1), {0.5f, 0.9f, 0.9f, 0.9f},
+     {1, 0.2f, 0.4f, 0.6f}, {255, 51, 102, 153}},
+    {"quarter fill over transparent", {}, {}, Fill(1, 2, {0.25f, 0.2f, 0.4f, 0.6f}, 1), {0, 0, 0, 0},
+     {0.25f, 0.2f, 0.4f, 0.6f}, {63, 51, 102, 153}},
+    {"half fill over opaque", {}, {}, Fill(1, 2, {0.5f, 1, 0, 0}, 1), kBlue, {1, 0.5f, 0, 0.5f}, {255, 127, 0, 127}},
+    {"fill weight scales alpha", {}, {}, Fill(1, 2, kRed, 0.5f), {0, 0, 0, 0}, {0.5f, 1, 0, 0}, {127, 255, 0, 0}},
+    {"unmatted fill ignores its weight", {true, true, true, true}, {}, Fill(1, 2, kRed, 0.5f), {0, 0, 0, 0}, kRed,
+     {255, 255, 0, 0}},
+    {"fill of weight 0 is skipped", {}, {}, Fill(1, 2, kRed, 0), kBlue, kBlue, {255, 0, 0, 255}},
+};
+// clang-format on
+
+PF_Pixel Quantize(const PF_PixelFloat& p) {
+    const auto c = [](float v) { return A_u_char(v * 255.0f + 0.5f); };
+    return {c(p.alpha), c(p.red), c(p.green), c(p.blue)};
+}
+
+TEST(FramePaintRender, PixelRuleInFloat) {
+    for (const PixelCase& c : kPixelRule) {
+        SCOPED_TRACE(c.name);
+        Scene scene(4, 4, 3, 1);
+        if (c.paint) scene.paint.push_back(*c.paint);
+        if (c.fill) scene.fill.push_back(*c.fill);
+        scene.Float(1, 2) = c.before;
+        ASSERT_EQ(scene.Render(c.flags, Serial(), 1), 0);
+        const PF_PixelFloat& got = scene.Float(1, 2);
+        EXPECT_NEAR(got.alpha, c.floatResult.alpha, 1e-6f);
+        EXPECT_NEAR(got.red, c.floatResult.red, 1e-6f);
+        EXPECT_NEAR(got.green, c.floatResult.green, 1e-6f);
+        EXPECT_NEAR(got.blue, c.floatResult.blue, 1e-6f);
+        EXPECT_EQ(scene.Float(2, 2).alpha, 0.0f) << "a neighbour was written";
+    }
+}
+
+TEST(FramePaintRender, PixelRuleIn8Bits) {
+    for (const PixelCase& c : kPixelRule) {
+        SCOPED_TRACE(c.name);
+        Scene scene(4, 4, 1, 3);
+        if (c.paint) scene.paint.push_back(*c.paint);
+        if (c.fill) scene.fill.push_back(*c.fill);
+        scene.Byte(1, 2) = Quantize(c.before);
+        ASSERT_EQ(scene.Render(c.flags, Serial(), 1), 0);
+        const PF_Pixel& got = scene.Byte(1, 2);
+        EXPECT_EQ(got.alpha, c.byteResult.alpha);
+        EXPECT_EQ(got.red, c.byteResult.red);
+        EXPECT_EQ(got.green, c.byteResult.green);
+        EXPECT_EQ(got.blue, c.byteResult.blue);
+    }
+}
+
+TEST(FramePaintRender, EightBitValuesSurviveTheFloatRoundTrip) {
+    for (int v = 0; v < 256; ++v) {
+        Scene scene(1, 1, 1);
+        scene.Byte(0, 0) = {255, A_u_char(v), A_u_char(v), A_u_char(v)};
+        scene.paint.push_back(Paint(0, 0, kRed, 0, 0, 1));  // restore: O shown as it is
+        ASSERT_EQ(scene.Render({}, Serial(), 1), 0);
+        ASSERT_EQ(scene.Byte(0, 0).red, v);
+    }
+}
+
+// Fill at 0.5 over transparent is not idempotent: a pixel drawn twice ends at 0.75.
+TEST(FramePaintRender, EveryChunkingDrawsEachSampleOnce) {
+    constexpr int n = 8;
+    for (int m : {0, 1, n - 1, n, n + 1, 10 * n + 3}) {
+        Scene scene(16, 16, 3);
+        for (int k = 0; k < m; ++k) scene.fill.push_back(Fill(k % 16, k / 16, {0.5f, 1, 1, 1}, 1));
+        FramePaintGridInfo grid;
+        ASSERT_EQ(FramePaintSetupDataForRender({16, 16, nullptr}, grid, 16, 16, 0, 0, 1, 1), 0);
+        grid.fillSamples = scene.fill;  // no fill grid: the chunks alone decide who draws
+        const FramePaintPass pass{{scene.bytes.data(), scene.RowBytes(), 16, 16, 0, 0, 3}, &grid};
+        for (int i = 0; i < n; ++i) ASSERT_EQ(RenderFrameFill(pass, i, n), 0);
+        for (int k = 0; k < 256; ++k)
+            ASSERT_EQ(scene.Float(k % 16, k / 16).alpha, k < m ? 0.5f : 0.0f) << "m " << m << " sample " << k;
+    }
+}
+
+TEST(FramePaintRender, DownSampleDrawsOnlyWholeQuotients) {
+    for (int step : {2, 3}) {
+        SCOPED_TRACE(step);
+        const int outW = 12 / step;
+        Scene scene(outW, outW, 3);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                scene.paint.push_back(Paint(x, y, {1, x / 16.0f, y / 16.0f, 0}, 1, 0, 0));
+        ASSERT_EQ(scene.Render({}, Serial(), 3, step), 0);
+        for (int py = 0; py < outW; ++py)
+            for (int px = 0; px < outW; ++px) {
+                EXPECT_EQ(scene.Float(px, py).red, px * step / 16.0f);
+                EXPECT_EQ(scene.Float(px, py).green, py * step / 16.0f);
+            }
+    }
+}
+
+TEST(FramePaintRender, AbortStopsTheChunkWith517) {
+    Scene scene(4, 4, 3);
+    scene.paint.push_back(Paint(0, 0, kRed, 1, 0, 0));
+    std::atomic<bool> abort{true};
+    EXPECT_EQ(scene.Render({}, Serial(), 1, 1, &abort), PF_Interrupt_CANCEL);
+}
+
+// A dense frame with duplicate pixels (as a hostile file may hold), fill under part of it, at every depth:
+// the bytes must not depend on the thread count or the row padding.
+std::vector<unsigned char> RenderDense(int depth, int workers, int padding) {
+    Scene scene(40, 30, depth, padding);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            std::memset(scene.At(x, y), 0x40 + (x * 7 + y) % 64, size_t(scene.PixelBytes()));
+            if (depth == 3) scene.Float(x, y) = {0.5f + x / 80.0f, y / 30.0f, 0.3f, 0.7f};
+            if ((x + y) % 3 != 0)
+                scene.paint.push_back(Paint(x, y, {0.9f, x / 40.0f, 0.5f, y / 30.0f}, 0.6f, 0.3f, 0.1f));
+            if ((x * y) % 5 != 1) scene.fill.push_back(Fill(x, y, {0.8f, 0.1f, y / 30.0f, 0.9f}, 0.7f));
+        }
+    for (int k = 0; k < 200; ++k) scene.paint.push_back(Paint(k % 40, k % 30, kGreen, 0.5f, 0.5f, 0));
+    OX_Multithread pool(true, true, workers);
+    EXPECT_EQ(scene.Render({}, ParallelRowsDriver(pool), workers), 0);
+    std::vector<unsigned char> compact;
+    for (int y = 0; y < 30; ++y)
+        compact.insert(compact.end(), scene.At(0, y), scene.At(0, y) + 40 * scene.PixelBytes());
+    return compact;
+}
+
+TEST(FramePaintRender, SameBytesForAnyThreadCountAndRowPadding) {
+    for (int depth : {1, 2, 3}) {
+        const std::vector<unsigned char> reference = RenderDense(depth, 1, 0);
+        for (int workers : {2, 7, 64})
+            for (int padding : {0, 5})
+                EXPECT_EQ(RenderDense(depth, workers, padding), reference) << depth << " " << workers;
+    }
+}
+
+}  // namespace
+}  // namespace tavrin

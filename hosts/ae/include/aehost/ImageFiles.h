@@ -1,0 +1,34 @@
+// Image files of the headless host: PNG (8 and 16 bits per channel) and OpenEXR (32-bit float) in and out.
+// Pixels are held as the host's worlds hold them: alpha, red, green, blue, straight colour; 16-bit channels
+// 0..32768 (PNG's 0..65535 is rescaled); EXR values as written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ae/AEGP_RenderSuites.h"
+
+namespace aehost {
+
+/// A decoded image with compact rows (row bytes = width x pixel size).
+struct HostImage {
+    A_long width = 0;
+    A_long height = 0;
+    AEGP_WorldType type = AEGP_WorldType_NONE;
+    std::vector<unsigned char> pixels;
+};
+
+/// The image, or an error message (the image is then empty). Never throws.
+struct ImageReadResult {
+    HostImage image;
+    std::string error;
+};
+
+/// Reads a .png (8 or 16 bits per channel; any colour type is widened to RGBA) or .exr (R, G, B, A as
+/// float; missing channels read 0, alpha 1).
+ImageReadResult ReadImageFile(const std::string& path);
+/// Writes the world's pixels: .png for 8- and 16-bit worlds, .exr for float worlds. Returns "" or an error.
+std::string WriteImageFile(const std::string& path, const PF_EffectWorld& world, AEGP_WorldType type);
+
+}  // namespace aehost

@@ -1,0 +1,87 @@
+// The host's "AEGP Iterate Suite" on a real thread pool, and the abort check of in_data->inter.
+// Rules of the host: the calling thread always takes part as thread index 0 (it runs iteration 0 before
+// any other); other indexes are pool workers 1 to threads - 1; the first error a call returns stops the
+// hand-out of further iterations and is what the iteration returns. A call made from inside an iteration
+// runs its iterations in order on that thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ae/AEGP_RenderSuites.h"
+#include "aehost/SuiteRegistry.h"
+
+namespace aehost {
+
+class IterateSuite {
+  public:
+    /// Registers the suite; threads defaults to the hardware thread count.
+    explicit IterateSuite(SuiteRegistry& registry, int threads = 0);
+    ~IterateSuite();
+    IterateSuite(const IterateSuite&) = delete;
+    IterateSuite& operator=(const IterateSuite&) = delete;
+
+    /// The number of threads an iteration uses, the caller included (at least 1). Not during an iteration.
+    void SetThreadCount(int threads);
+    int ThreadCount() const { return m_threads; }
+    /// Iterations started since construction (for tests).
+    long Iterations() const { return m_iterations.load(); }
+
+  private:
+    struct Job {
+        AEGP_IterateFunc fn = nullptr;
+        void* refcon = nullptr;
+        A_long count = 0;
+        std::atomic<A_long> next{0};
+        std::atomic<PF_Err> firstError{PF_Err_NONE};
+    };
+    friend struct IterateSuiteFunctions;
+
+    PF_Err Iterate(A_long count, void* refcon, AEGP_IterateFunc fn);
+    void StartWorkers();
+    void StopWorkers();
+    void WorkerLoop(int threadIndex, long seenGeneration);
+    static void RunItems(Job& job, int threadIndex);
+
+    AEGP_IterateSuite1 m_suite{};
+    int m_threads = 1;
+    std::atomic<long> m_iterations{0};
+    std::mutex m_callMutex;  // one pool job at a time
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::thread> m_workers;
+    Job* m_job = nullptr;
+    long m_generation = 0;
+    int m_busyWorkers = 0;
+    bool m_stop = false;
+};
+
+/// The abort check the host hands the effect in in_data->inter.abort and .progress.
+class AbortSwitch {
+  public:
+    AbortSwitch();
+    ~AbortSwitch();
+    AbortSwitch(const AbortSwitch&) = delete;
+    AbortSwitch& operator=(const AbortSwitch&) = delete;
+
+    /// The k-th poll from now (1 = the next) and every later one report an abort; 0 turns it off.
+    void FireOnPoll(long k);
+    /// Polls since construction.
+    long Polls() const { return m_polls.load(); }
+    /// The abort and progress callbacks of in_data->inter (the other members null).
+    PF_InteractCallbacks Callbacks() const;
+
+  private:
+    static PF_Err Abort(PF_ProgPtr effect_ref);
+    static PF_Err Progress(PF_ProgPtr effect_ref, A_long current, A_long total);
+    PF_Err Poll();
+
+    std::atomic<long> m_polls{0};
+    std::atomic<long> m_fireAt{0};
+};
+
+}  // namespace aehost

@@ -1,0 +1,50 @@
+// Footage items read from image files, and the "AEGP Render Options Suite" 3 and "AEGP Render Suite" 2
+// that render an item at a time into a world of the asked depth and down-sample. Footage renders the same
+// at every time; compositions cannot be rendered here (the render returns PF_Err_BAD_CALLBACK_PARAM).
+// Render options and frame receipts are counted so that tests can assert each one was given back.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "aehost/ImageFiles.h"
+#include "aehost/Project.h"
+#include "aehost/SuiteRegistry.h"
+#include "aehost/Worlds.h"
+
+namespace aehost {
+
+class RenderSuites {
+  public:
+    RenderSuites(SuiteRegistry& registry, Worlds& worlds);
+    ~RenderSuites();
+    RenderSuites(const RenderSuites&) = delete;
+    RenderSuites& operator=(const RenderSuites&) = delete;
+
+    /// A footage item of the project showing the image file; throws std::runtime_error with the reader's
+    /// message when the file cannot be read.
+    Item& ImportFootage(Project& project, const std::string& path);
+    /// The pixels of a footage item made by ImportFootage, else null.
+    const HostImage* ImageOf(const Item* item) const;
+
+    long OutstandingOptions() const;
+    long OutstandingReceipts() const;
+
+  private:
+    struct Options;
+    struct Receipt;
+    friend struct RenderSuiteFunctions;
+
+    mutable std::mutex m_mutex;
+    Worlds& m_worlds;
+    std::map<const Item*, HostImage> m_footage;
+    std::map<const Options*, std::unique_ptr<Options>> m_options;
+    std::map<const Receipt*, std::unique_ptr<Receipt>> m_receipts;
+    AEGP_RenderOptionsSuite3 m_optionsSuite{};
+    AEGP_RenderSuite2 m_renderSuite{};
+};
+
+}  // namespace aehost

@@ -1,0 +1,159 @@
+#include "aehost/RenderSuites.h"
+
+#include <stdexcept>
+
+#include "WorldPixels.h"
+
+namespace aehost {
+
+namespace {
+RenderSuites* activeRender = nullptr;
+}
+
+struct RenderSuites::Options {
+    const Item* item;
+    AEGP_WorldType type = AEGP_WorldType_8;
+    A_short downsampleX = 1, downsampleY = 1;
+    A_Time time{0, 1};
+};
+
+struct RenderSuites::Receipt {
+    AEGP_WorldH world;
+};
+
+struct RenderSuiteFunctions {
+    using Options = RenderSuites::Options;
+    using Receipt = RenderSuites::Receipt;
+    static RenderSuites& R() { return *activeRender; }
+
+    template <class T>
+    static T* Find(const std::map<const T*, std::unique_ptr<T>>& map, const void* handle) {
+        const auto found = map.find(static_cast<const T*>(handle));
+        return found == map.end() ? nullptr : found->second.get();
+    }
+    static Options* OptionsOf(AEGP_RenderOptionsH h) {
+        std::lock_guard<std::mutex> lock(R().m_mutex);
+        return Find(R().m_options, h);
+    }
+
+    static PF_Err NewFromItem(AEGP_PluginID, AEGP_ItemH itemH, AEGP_RenderOptionsH* optionsPH) {
+        if (itemH == nullptr || optionsPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        auto options = std::make_unique<Options>();
+        options->item = reinterpret_cast<const Item*>(itemH);
+        std::lock_guard<std::mutex> lock(R().m_mutex);
+        *optionsPH = reinterpret_cast<AEGP_RenderOptionsH>(options.get());
+        R().m_options[options.get()] = std::move(options);
+        return PF_Err_NONE;
+    }
+    static PF_Err Dispose(AEGP_RenderOptionsH h) {
+        std::lock_guard<std::mutex> lock(R().m_mutex);
+        return R().m_options.erase(reinterpret_cast<const Options*>(h)) == 1 ? PF_Err_NONE
+                                                                             : PF_Err_BAD_CALLBACK_PARAM;
+    }
+    static PF_Err SetWorldType(AEGP_RenderOptionsH h, AEGP_WorldType type) {
+        Options* o = OptionsOf(h);
+        if (o == nullptr || PixelBytesOf(type) == 0) return PF_Err_BAD_CALLBACK_PARAM;
+        o->type = type;
+        return PF_Err_NONE;
+    }
+    static PF_Err SetDownsampleFactor(AEGP_RenderOptionsH h, A_short x, A_short y) {
+        Options* o = OptionsOf(h);
+        if (o == nullptr || x < 1 || y < 1) return PF_Err_BAD_CALLBACK_PARAM;
+        o->downsampleX = x, o->downsampleY = y;
+        return PF_Err_NONE;
+    }
+    static PF_Err SetTime(AEGP_RenderOptionsH h, A_Time time) {
+        Options* o = OptionsOf(h);
+        if (o == nullptr || time.scale == 0) return PF_Err_BAD_CALLBACK_PARAM;
+        o->time = time;
+        return PF_Err_NONE;
+    }
+
+    static PF_Err RenderAndCheckout(AEGP_RenderOptionsH h, AEGP_RenderCancelFunc, void*,
+                                    AEGP_FrameReceiptH* receiptPH) {
+        Options* o = OptionsOf(h);
+        const HostImage* image = o == nullptr ? nullptr : R().ImageOf(o->item);
+        if (image == nullptr || receiptPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        const A_long w = (image->width + o->downsampleX - 1) / o->downsampleX;
+        const A_long h2 = (image->height + o->downsampleY - 1) / o->downsampleY;
+        const AEGP_WorldH world = R().m_worlds.NewHostWorldHandle(o->type, w, h2, true);
+        PF_EffectWorld* def = R().m_worlds.RecordOf(world);
+        const int srcBytes = PixelBytesOf(image->type);
+        const PixelView src{const_cast<unsigned char*>(image->pixels.data()),
+                            std::int64_t(image->width) * srcBytes,
+                            int(image->type),
+                            0,
+                            0,
+                            image->width,
+                            image->height};
+        ConvertDownsampled(src,
+                           {static_cast<unsigned char*>(def->data), def->rowbytes, int(o->type), 0, 0, w, h2},
+                           o->downsampleX, o->downsampleY);
+        auto receipt = std::make_unique<Receipt>(Receipt{world});
+        std::lock_guard<std::mutex> lock(R().m_mutex);
+        *receiptPH = reinterpret_cast<AEGP_FrameReceiptH>(receipt.get());
+        R().m_receipts[receipt.get()] = std::move(receipt);
+        return PF_Err_NONE;
+    }
+    static PF_Err Checkin(AEGP_FrameReceiptH h) {
+        std::unique_ptr<Receipt> receipt;
+        {
+            std::lock_guard<std::mutex> lock(R().m_mutex);
+            const auto found = R().m_receipts.find(reinterpret_cast<const Receipt*>(h));
+            if (found == R().m_receipts.end()) return PF_Err_BAD_CALLBACK_PARAM;
+            receipt = std::move(found->second);
+            R().m_receipts.erase(found);
+        }
+        R().m_worlds.ReleaseWorld(R().m_worlds.RecordOf(receipt->world));
+        return PF_Err_NONE;
+    }
+    static PF_Err GetReceiptWorld(AEGP_FrameReceiptH h, AEGP_WorldH* worldPH) {
+        std::lock_guard<std::mutex> lock(R().m_mutex);
+        Receipt* r = Find(R().m_receipts, h);
+        if (r == nullptr || worldPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        *worldPH = r->world;
+        return PF_Err_NONE;
+    }
+};
+
+RenderSuites::RenderSuites(SuiteRegistry& registry, Worlds& worlds) : m_worlds(worlds) {
+    if (activeRender != nullptr) throw std::logic_error("only one headless host may run at a time");
+    activeRender = this;
+    using F = RenderSuiteFunctions;
+    m_optionsSuite = {F::NewFromItem, F::Dispose, F::SetWorldType, F::SetDownsampleFactor, F::SetTime};
+    m_renderSuite = {F::RenderAndCheckout, F::Checkin, F::GetReceiptWorld};
+    registry.Register(&m_optionsSuite);
+    registry.Register(&m_renderSuite);
+}
+
+RenderSuites::~RenderSuites() {
+    for (auto& [key, receipt] : m_receipts) m_worlds.ReleaseWorld(m_worlds.RecordOf(receipt->world));
+    activeRender = nullptr;
+}
+
+Item& RenderSuites::ImportFootage(Project& project, const std::string& path) {
+    ImageReadResult read = ReadImageFile(path);
+    if (!read.error.empty()) throw std::runtime_error(path + ": " + read.error);
+    Item& item = project.AddFootage(path.substr(path.find_last_of('/') + 1));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_footage[&item] = std::move(read.image);
+    return item;
+}
+
+const HostImage* RenderSuites::ImageOf(const Item* item) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_footage.find(item);
+    return found == m_footage.end() ? nullptr : &found->second;
+}
+
+long RenderSuites::OutstandingOptions() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return long(m_options.size());
+}
+
+long RenderSuites::OutstandingReceipts() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return long(m_receipts.size());
+}
+
+}  // namespace aehost

@@ -1,0 +1,167 @@
+#include "aehost/SmartRender.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "WorldPixels.h"
+
+namespace aehost {
+
+namespace {
+SmartRenderSession* activeSession = nullptr;
+
+A_short BitsOf(AEGP_WorldType type) {
+    return type == AEGP_WorldType_8 ? 8 : type == AEGP_WorldType_16 ? 16 : 32;
+}
+
+PF_Rect Intersect(const PF_Rect& a, const PF_Rect& b) {
+    PF_Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) r = {0, 0, 0, 0};
+    return r;
+}
+
+bool Empty(const PF_Rect& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+}  // namespace
+
+struct SmartRenderFunctions {
+    static SmartRenderSession& S() { return *activeSession; }
+
+    static PF_Err CheckoutLayer(PF_ProgPtr, PF_ParamIndex index, A_long id, const PF_RenderRequest* req,
+                                A_long time, A_long step, A_u_long scale, PF_CheckoutResult* result) {
+        SmartRenderSession& s = S();
+        if (req == nullptr || result == nullptr || scale == 0) return PF_Err_BAD_CALLBACK_PARAM;
+        if (index < 0 || index >= A_long(s.m_instance.params.size())) return PF_Err_INVALID_INDEX;
+        if (s.m_checkouts.count(id) != 0)
+            s.m_violations.push_back("checkout id " + std::to_string(id) + " used twice");
+        PF_CheckoutResult r{};
+        r.par = {1, 1};
+        if (const HostImage* image = s.LayerImage(index)) {
+            r.max_result_rect = s.Extent(*image);
+            r.result_rect = Intersect(req->rect, r.max_result_rect);
+            r.ref_width = r.max_result_rect.right, r.ref_height = r.max_result_rect.bottom;
+        }
+        *result = r;
+        s.m_checkouts[id] = {index, time, step, scale, r};
+        return PF_Err_NONE;
+    }
+
+    static PF_Err CheckoutPixels(PF_ProgPtr, A_long id, PF_EffectWorld** pixels) {
+        SmartRenderSession& s = S();
+        if (pixels == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        *pixels = nullptr;
+        const auto found = s.m_checkouts.find(id);
+        if (found == s.m_checkouts.end()) {
+            s.m_violations.push_back("pixels of checkout id " + std::to_string(id) +
+                                     " that pre-render did not make");
+            return PF_Err_BAD_CALLBACK_PARAM;
+        }
+        SmartRenderSession::Checkout& c = found->second;
+        const HostImage* image = s.LayerImage(c.index);
+        const PF_Rect& r = c.result.result_rect;
+        if (image == nullptr || Empty(r)) return PF_Err_NONE;
+        if (c.pixels == nullptr) {
+            c.pixels = s.m_host.GetWorlds().NewHostWorld(s.m_settings.depth, r.right - r.left,
+                                                         r.bottom - r.top, true);
+            c.pixels->origin_x = r.left, c.pixels->origin_y = r.top;
+            const A_long ds = s.m_settings.downsample;
+            const PixelView src{const_cast<unsigned char*>(image->pixels.data()),
+                                std::int64_t(image->width) * PixelBytesOf(image->type),
+                                int(image->type),
+                                int(r.left * ds),
+                                int(r.top * ds),
+                                image->width,
+                                image->height};
+            ConvertDownsampled(src,
+                               {static_cast<unsigned char*>(c.pixels->data), c.pixels->rowbytes,
+                                int(s.m_settings.depth), 0, 0, c.pixels->width, c.pixels->height},
+                               ds, ds);
+        }
+        *pixels = c.pixels;
+        return PF_Err_NONE;
+    }
+
+    static PF_Err CheckinPixels(PF_ProgPtr, A_long id) {
+        SmartRenderSession& s = S();
+        const auto found = s.m_checkouts.find(id);
+        if (found == s.m_checkouts.end()) return PF_Err_BAD_CALLBACK_PARAM;
+        s.m_host.GetWorlds().ReleaseWorld(found->second.pixels);
+        found->second.pixels = nullptr;
+        return PF_Err_NONE;
+    }
+
+    static PF_Err CheckoutOutput(PF_ProgPtr, PF_EffectWorld** output) {
+        SmartRenderSession& s = S();
+        if (output == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        const PF_Rect& r = s.m_preOutput.result_rect;
+        if (s.m_output == nullptr && !Empty(r)) {
+            s.m_output = s.m_host.GetWorlds().NewHostWorld(s.m_settings.depth, r.right - r.left,
+                                                           r.bottom - r.top, true);
+            s.m_output->origin_x = r.left, s.m_output->origin_y = r.top;
+        }
+        *output = s.m_output;
+        return s.m_output != nullptr ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
+    }
+};
+
+SmartRenderSession::SmartRenderSession(AeHost& host, EffectInstance& instance, const Settings& settings)
+    : m_host(host), m_instance(instance), m_settings(settings) {
+    if (activeSession != nullptr) throw std::logic_error("one smart render at a time");
+    activeSession = this;
+    if (Empty(m_settings.request)) {
+        const HostImage* input = LayerImage(0);
+        m_settings.request = input != nullptr ? Extent(*input) : PF_Rect{0, 0, 0, 0};
+    }
+    m_preInput.output_request.rect = m_settings.request;
+    m_preInput.bitdepth = BitsOf(m_settings.depth);
+    m_preCallbacks.checkout_layer = SmartRenderFunctions::CheckoutLayer;
+    m_preExtra = {&m_preInput, &m_preOutput, &m_preCallbacks};
+    m_callbacks = {SmartRenderFunctions::CheckoutPixels, SmartRenderFunctions::CheckinPixels,
+                   SmartRenderFunctions::CheckoutOutput};
+}
+
+SmartRenderSession::~SmartRenderSession() {
+    for (auto& [id, checkout] : m_checkouts) m_host.GetWorlds().ReleaseWorld(checkout.pixels);
+    m_host.GetWorlds().ReleaseWorld(m_output);
+    if (m_preOutput.pre_render_data != nullptr && m_preOutput.delete_pre_render_data_func != nullptr)
+        m_preOutput.delete_pre_render_data_func(m_preOutput.pre_render_data);
+    activeSession = nullptr;
+}
+
+PF_SmartRenderExtra* SmartRenderSession::RenderExtra() {
+    m_input.output_request = m_preInput.output_request;
+    m_input.bitdepth = m_preInput.bitdepth;
+    m_input.pre_render_data = m_preOutput.pre_render_data;
+    m_extra = {&m_input, &m_callbacks};
+    return &m_extra;
+}
+
+PF_InData SmartRenderSession::InData(const EffectModule& effect) {
+    PF_InData in = m_host.MakeInData(effect, &m_instance);
+    in.current_time = m_settings.time.value;
+    in.time_scale = m_settings.time.scale;
+    in.downsample_x = in.downsample_y = {1, A_u_long(m_settings.downsample)};
+    if (const HostImage* input = LayerImage(0)) in.width = input->width, in.height = input->height;
+    return in;
+}
+
+const HostImage* SmartRenderSession::LayerImage(PF_ParamIndex index) const {
+    const Layer* layer = m_instance.layer;
+    if (index != 0) {
+        const AEGP_LayerIDVal id = AEGP_LayerIDVal(m_instance.params[size_t(index)].value);
+        layer = nullptr;
+        if (id != 0 && m_instance.layer != nullptr && m_instance.layer->comp != nullptr)
+            for (const auto& other : m_instance.layer->comp->layers)
+                if (other->id == id) layer = other.get();
+    }
+    return layer == nullptr ? nullptr : m_host.Render().ImageOf(layer->source);
+}
+
+PF_Rect SmartRenderSession::Extent(const HostImage& image) const {
+    const A_long ds = m_settings.downsample;
+    return {0, 0, (image.width + ds - 1) / ds, (image.height + ds - 1) / ds};
+}
+
+}  // namespace aehost

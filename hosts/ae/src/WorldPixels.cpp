@@ -1,0 +1,132 @@
+#include "WorldPixels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ae/AE_Effect.h"
+
+namespace aehost {
+
+namespace {
+
+int PixelBytes(int depth) {
+    return depth == 1 ? 4 : depth == 2 ? 8 : 16;
+}
+
+unsigned char* At(const PixelView& v, int x, int y) {
+    return v.data + v.rowBytes * (v.top + y) + std::int64_t(v.left + x) * PixelBytes(v.depth);
+}
+
+template <class Pixel>
+struct Channels;
+template <>
+struct Channels<PF_Pixel> {
+    static constexpr float kMax = 255.0f;
+};
+template <>
+struct Channels<PF_Pixel16> {
+    static constexpr float kMax = 32768.0f;
+};
+
+template <class Pixel>
+PF_PixelFloat Load(const Pixel& p) {
+    constexpr float m = Channels<Pixel>::kMax;
+    return {p.alpha / m, p.red / m, p.green / m, p.blue / m};
+}
+template <>
+PF_PixelFloat Load(const PF_PixelFloat& p) {
+    return p;
+}
+
+// The host rounds to the nearest level when it writes integer pixels.
+template <class Pixel>
+void Store(Pixel& p, const PF_PixelFloat& v) {
+    constexpr float m = Channels<Pixel>::kMax;
+    using C = decltype(p.alpha);
+    const auto c = [](float x) { return C(std::lround(std::clamp(x, 0.0f, 1.0f) * m)); };
+    p = {c(v.alpha), c(v.red), c(v.green), c(v.blue)};
+}
+template <>
+void Store(PF_PixelFloat& p, const PF_PixelFloat& v) {
+    p = v;
+}
+
+// The three modes on straight colour; s is the source alpha times the opacity.
+void InFront(PF_PixelFloat& d, const PF_PixelFloat& src, float s) {
+    if (s == 0.0f) return;
+    const float alpha = s + d.alpha * (1.0f - s);
+    const float keep = d.alpha * (1.0f - s);
+    d = {alpha, (src.red * s + d.red * keep) / alpha, (src.green * s + d.green * keep) / alpha,
+         (src.blue * s + d.blue * keep) / alpha};
+}
+void MultiplyNotAlpha(PF_PixelFloat& d, float s) {
+    d.alpha *= 1.0f - s;
+}
+void AlphaAdd(PF_PixelFloat& d, const PF_PixelFloat& src, float s) {
+    const float sum = d.alpha + s;
+    if (sum == 0.0f) return;
+    d = {std::min(1.0f, sum), (d.red * d.alpha + src.red * s) / sum,
+         (d.green * d.alpha + src.green * s) / sum, (d.blue * d.alpha + src.blue * s) / sum};
+}
+
+template <class Pixel>
+void TransferRows(const PixelView& src, const PixelView& dst, int mode, float opacity) {
+    for (int y = 0; y < dst.height; ++y) {
+        const auto* s = reinterpret_cast<const Pixel*>(At(src, 0, y));
+        auto* d = reinterpret_cast<Pixel*>(At(dst, 0, y));
+        for (int x = 0; x < dst.width; ++x) {
+            const PF_PixelFloat in = Load(s[x]);
+            PF_PixelFloat out = Load(d[x]);
+            const float a = in.alpha * opacity;
+            if (mode == 2) InFront(out, in, a);
+            if (mode == 19) MultiplyNotAlpha(out, a);
+            if (mode == 22) AlphaAdd(out, in, a);
+            Store(d[x], out);
+        }
+    }
+}
+
+PF_PixelFloat LoadAny(const unsigned char* p, int depth) {
+    if (depth == 1) return Load(*reinterpret_cast<const PF_Pixel*>(p));
+    if (depth == 2) return Load(*reinterpret_cast<const PF_Pixel16*>(p));
+    return *reinterpret_cast<const PF_PixelFloat*>(p);
+}
+
+void StoreAny(unsigned char* p, int depth, const PF_PixelFloat& v) {
+    if (depth == 1) return Store(*reinterpret_cast<PF_Pixel*>(p), v);
+    if (depth == 2) return Store(*reinterpret_cast<PF_Pixel16*>(p), v);
+    *reinterpret_cast<PF_PixelFloat*>(p) = v;
+}
+
+}  // namespace
+
+void ConvertDownsampled(const PixelView& src, const PixelView& dst, int stepX, int stepY) {
+    for (int y = 0; y < dst.height; ++y)
+        for (int x = 0; x < dst.width; ++x)
+            StoreAny(At(dst, x, y), dst.depth, LoadAny(At(src, x * stepX, y * stepY), src.depth));
+}
+
+void CopyScaled(const PixelView& src, const PixelView& dst) {
+    const int bytes = PixelBytes(dst.depth);
+    for (int y = 0; y < dst.height; ++y) {
+        const int sy = int((std::int64_t(y) * 2 + 1) * src.height / (std::int64_t(dst.height) * 2));
+        for (int x = 0; x < dst.width; ++x) {
+            const int sx = int((std::int64_t(x) * 2 + 1) * src.width / (std::int64_t(dst.width) * 2));
+            std::memcpy(At(dst, x, y), At(src, sx, sy), size_t(bytes));
+        }
+    }
+}
+
+void TransferPixels(const PixelView& src, const PixelView& dst, int mode, float opacity) {
+    switch (dst.depth) {
+        case 1:
+            return TransferRows<PF_Pixel>(src, dst, mode, opacity);
+        case 2:
+            return TransferRows<PF_Pixel16>(src, dst, mode, opacity);
+        case 3:
+            return TransferRows<PF_PixelFloat>(src, dst, mode, opacity);
+    }
+}
+
+}  // namespace aehost

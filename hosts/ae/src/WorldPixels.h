@@ -1,0 +1,27 @@
+// Pixel loops of the host's worlds: copy with scaling and the three transfer modes. Straight colour,
+// channels alpha, red, green, blue; 8-bit 0..255, 16-bit 0..32768, float as stored. Views only.
+#pragma once
+
+#include <cstdint>
+
+namespace aehost {
+
+/// A rectangle of pixels of one depth (1, 2 or 3) inside a world.
+struct PixelView {
+    unsigned char* data;
+    std::int64_t rowBytes;
+    int depth;
+    int left, top, width, height;
+};
+
+/// Copies src into dst, taking for each dst pixel the nearest src pixel of the scaled rectangle.
+void CopyScaled(const PixelView& src, const PixelView& dst);
+
+/// Writes dst pixel (x, y) from src pixel (x * stepX, y * stepY), converting between the depths.
+void ConvertDownsampled(const PixelView& src, const PixelView& dst, int stepX, int stepY);
+
+/// Composites src onto dst (same size and depth) with the transfer mode and opacity (0..1).
+/// Modes: 2 in front (over), 19 multiply not alpha, 22 alpha add; others leave dst alone.
+void TransferPixels(const PixelView& src, const PixelView& dst, int mode, float opacity);
+
+}  // namespace aehost
