@@ -7,8 +7,10 @@
 #include "TavrinHostScripts.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "ae/SPSuites.h"
+#include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Utilities.h"
 #include "foundation/OX_ErrorTranslation.h"
+#include "paint/GeneralCallExtra.h"
 
 namespace {
 
@@ -192,10 +194,37 @@ void ServeQueuedScript(TavrinMonitorState& m) {
     if (finished != nullptr) *finished = true;
 }
 
-// The grab is rendered by the item-buffer grab of the foundation when that exists; the request is
-// consumed here so that it is not served twice.
+// Tells the requesting instance that its grab is done; it reads and releases the frame in that call.
+// An instance that is gone by now is not called.
+void CallBackRequester(TavrinMonitorState& m, const RequestItemBufferGrabInfo& request) {
+    OX_AE_EffectObj effect(m.sP);
+    effect.identifier = request.effect;
+    effect.GetByIdentifier();
+    if (effect.effect == nullptr) return;
+    GeneralCallExtra extra{kGeneralCallBufferGrabbed, nullptr};
+    AEGP_SuiteHandler suites(m.sP);
+    suites.Get<AEGP_EffectSuite3>().AEGP_EffectCallGeneric(m.S_my_id, effect.effect, &request.callBackTime,
+                                                           PF_Cmd_COMPLETELY_GENERAL, &extra);
+}
+
+// Renders the requested item into the held frame. A render that fails holds no frame; the requester is
+// still called back, finds no world and drops its pending work.
 void GrabItemBuffer(TavrinMonitorState& m) {
     m.itemBufferGrabInfo.requested = false;
+    RequestItemBufferGrabInfo request;
+    {
+        std::lock_guard<std::mutex> lock(m.requestMutex);
+        request = m.itemBufferGrabInfo.request;
+    }
+    ItemBufferGrab& grab = m.itemBufferGrabInfo.grab;
+    grab.basicSuite = m.sP;
+    grab.downsampleX = request.horizontalDownsample;
+    grab.downsampleY = request.verticalDownsample;
+    grab.worldType = request.worldType;
+    grab.time = request.renderTime;
+    grab.item = request.item;
+    grab.GrabItemBuffer();
+    if (request.callBack) CallBackRequester(m, request);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ PF_Err RequestItemBufferGrab(RequestItemBufferGrabInfo& request) {
 
 PF_Err GetItemBufferGrabWorld(PF_LayerDef** world) {
     return Guarded([&] {
-        if (world != nullptr) *world = TavrinMonitor().itemBufferGrabInfo.world;
+        if (world != nullptr) *world = TavrinMonitor().itemBufferGrabInfo.World();
     });
 }
 

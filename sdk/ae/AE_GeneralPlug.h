@@ -140,6 +140,9 @@ struct AEGP_EffectSuite3 {
                                          AEGP_EffectIndex layer_effect_indexL, AEGP_EffectRefH* effectPH);
     PF_Err (*AEGP_GetInstalledKeyFromLayerEffect)(AEGP_EffectRefH effectH,
                                                   AEGP_InstalledEffectKey* installed_keyP);
+    /// Calls the instance's entry point with the command and extra, as the host calls it itself.
+    PF_Err (*AEGP_EffectCallGeneric)(AEGP_PluginID plugin_id, AEGP_EffectRefH effectH, const A_Time* timePT,
+                                     PF_Cmd effect_cmd, void* effect_extraPV);
     PF_Err (*AEGP_DisposeEffect)(AEGP_EffectRefH effectH);
 };
 

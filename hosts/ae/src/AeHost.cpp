@@ -94,6 +94,9 @@ AeHost::AeHost()
     m_suites.Register(m_memory.MemorySuite());
     m_suites.Register(m_memory.HandleSuite());
     m_suites.Register(&m_ansi);
+    m_projectSuites.SetEffectCaller([this](EffectInstance& instance, PF_Cmd cmd, void* extra) {
+        return CallInstance(instance, cmd, extra);
+    });
 }
 
 // Plug-ins go first, while the memory and suites they may still release exist.
@@ -148,6 +151,16 @@ PF_Err AeHost::Call(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectIn
     }
     if (err == PF_Err_NONE) Adopt(effect, cmd, call, instance);
     return err;
+}
+
+// Another plug-in's call of an instance goes to the loaded effect whose instances carry its key.
+PF_Err AeHost::CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra) {
+    for (EffectModule& effect : m_effects) {
+        if (effect.installedKey != instance.installedKey) continue;
+        EffectCall call;
+        return Call(effect, cmd, call, &instance, extra);
+    }
+    return PF_Err_BAD_CALLBACK_PARAM;
 }
 
 void AeHost::Adopt(EffectModule& effect, PF_Cmd cmd, const EffectCall& call, EffectInstance* instance) {

@@ -198,6 +198,18 @@ struct ProjectSuiteFunctions {
         *keyP = effect->installedKey;
         return PF_Err_NONE;
     }
+    // The effect runs without the suites' lock, as it may call back into them from other threads.
+    static PF_Err EffectCallGeneric(AEGP_PluginID, AEGP_EffectRefH effectH, const A_Time*, PF_Cmd cmd,
+                                    void* extra) {
+        EffectInstance* effect = nullptr;
+        {
+            auto lock = Lock();
+            if (PF_Err err = S().Injected("AEGP_EffectCallGeneric")) return err;
+            effect = S().EffectOf(effectH, "AEGP_EffectCallGeneric");
+        }
+        if (effect == nullptr || !S().m_effectCaller) return PF_Err_BAD_CALLBACK_PARAM;
+        return S().m_effectCaller(*effect, cmd, extra);
+    }
     static PF_Err DisposeEffect(AEGP_EffectRefH effectH) {
         auto lock = Lock();
         return S().DisposeEffectRef(effectH);
@@ -294,7 +306,7 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,
                F::GetLayerSourceItem, F::GetLayerParentComp,  F::GetLayerID};
     m_effect = {F::GetLayerNumEffects, F::GetLayerEffectByIndex, F::GetInstalledKeyFromLayerEffect,
-                F::DisposeEffect};
+                F::EffectCallGeneric, F::DisposeEffect};
     m_stream = {F::GetEffectNumParamStreams, F::GetNewEffectStreamByIndex, F::DisposeStream,
                 F::GetNewStreamValue, F::DisposeStreamValue};
     m_dynamicStream = {F::GetNewParentStreamRef, F::GetStreamIndexInParent};

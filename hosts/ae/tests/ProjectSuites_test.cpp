@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AeHostTest.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "aehost/AeHost.h"
 
@@ -91,6 +92,45 @@ TEST(ParamStream, KeyframesHoldTheirValueUntilTheNext) {
     for (const Case& c : {Case{0, 10}, Case{1, 10}, Case{2.9, 10}, Case{3, 30}, Case{100, 30}}) {
         EXPECT_DOUBLE_EQ(stream.ValueAt(c.seconds), c.value) << c.seconds;
     }
+}
+
+struct GeneralCallRecord {
+    A_long kind;
+    PF_ProgPtr effectRef;
+};
+
+// The generic call reaches the entry point of the effect whose instances carry the instance's key, with
+// the caller's command and extra; an instance of no loaded effect or an unknown reference is refused.
+TEST_F(ProjectSuitesTest, EffectCallGenericCallsTheInstancesEffect) {
+    aehost::EffectModule& logger = m_host.LoadEffect(aehost::TestModulePath("aehost_ui_event_module"));
+    const auto count = logger.Module().Function<std::size_t (*)()>("GeneralCallCount");
+    const auto at = logger.Module().Function<GeneralCallRecord (*)(std::size_t)>("GeneralCallAt");
+    const std::size_t first = count();
+    const AEGP_EffectSuite3& effects = m_suites.Get<AEGP_EffectSuite3>();
+    const A_Time time{0, 1};
+    A_long extra[2] = {7, 0};
+    AEGP_EffectRefH logged = EffectRef(0);
+    EXPECT_EQ(effects.AEGP_EffectCallGeneric(0, logged, &time, PF_Cmd_COMPLETELY_GENERAL, extra),
+              PF_Err_NONE);
+    ASSERT_EQ(count(), first + 1);
+    EXPECT_EQ(at(first).kind, 7);
+    EXPECT_EQ(at(first).effectRef, aehost::ProjectSuites::EffectRefFor(*m_layer->effects[0]));
+
+    AEGP_EffectRefH unloaded = EffectRef(1);
+    EXPECT_EQ(effects.AEGP_EffectCallGeneric(0, unloaded, &time, PF_Cmd_COMPLETELY_GENERAL, extra),
+              PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(effects.AEGP_DisposeEffect(unloaded), PF_Err_NONE);
+    m_host.ProjectApi().FailFunction("AEGP_EffectCallGeneric", PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(effects.AEGP_EffectCallGeneric(0, logged, &time, PF_Cmd_COMPLETELY_GENERAL, extra),
+              PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(effects.AEGP_DisposeEffect(logged), PF_Err_NONE);
+    EXPECT_EQ(effects.AEGP_EffectCallGeneric(0, logged, &time, PF_Cmd_COMPLETELY_GENERAL, extra),
+              PF_Err_OUT_OF_MEMORY);
+    m_host.ProjectApi().ClearFailures();
+    EXPECT_EQ(effects.AEGP_EffectCallGeneric(0, logged, &time, PF_Cmd_COMPLETELY_GENERAL, extra),
+              PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(count(), first + 1) << "refused calls reach no effect";
+    EXPECT_EQ(m_host.ProjectApi().Violations().size(), 1u) << "a disposed reference is misuse";
 }
 
 }  // namespace

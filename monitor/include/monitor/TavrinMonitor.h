@@ -10,16 +10,20 @@
 
 #include "TavrinEntityStore.h"
 #include "ae/AE_GeneralPlugHooks.h"
+#include "foundation/ItemBufferGrab.h"
 #include "monitor/TavrinImportedFilesInfo.h"
 #include "paint/AEGP_TavrinSuite1.h"
 
-/// The grab that the idle hook serves: the last request and whether one is pending. The host world of a
-/// grab comes with the item-buffer grab of the foundation; until then no world is held.
+/// The grab that the idle hook serves: the frame it holds, the last request and whether one is pending.
+/// The frame stays held until the requester releases it, the next grab replaces it or the plug-in unloads.
 struct ItemBufferGrabInfo {
+    ItemBufferGrab grab;
     RequestItemBufferGrabInfo request;
     std::atomic<bool> requested{false};
-    PF_LayerDef* world = nullptr;
-    void Release() { world = nullptr; }
+
+    /// The grabbed host image, or null when no frame is held.
+    PF_LayerDef* World() { return grab.world != nullptr ? &grab.hostImage : nullptr; }
+    void Release() { grab.Release(); }
 };
 
 /// The monitor's globals. Flags are plain words that one side sets and the idle hook reads and clears;

@@ -81,6 +81,7 @@ class AeHost {
 
   private:
     void Alert(const std::string& text);
+    PF_Err CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra);
     void Adopt(EffectModule& effect, PF_Cmd cmd, const EffectCall& call, EffectInstance* instance);
 
     mutable std::mutex m_alertMutex;

@@ -3,6 +3,7 @@
 // counted so that tests can assert each one was disposed.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,10 @@ class ProjectSuites {
     /// Misuse seen: unknown or disposed references passed back.
     std::vector<std::string> Violations() const;
 
+    /// What AEGP_EffectCallGeneric runs: a call of the instance's entry point with the command and extra.
+    using EffectCaller = std::function<PF_Err(EffectInstance& instance, PF_Cmd cmd, void* extra)>;
+    void SetEffectCaller(EffectCaller caller) { m_effectCaller = std::move(caller); }
+
     /// The host's reference to an effect instance, as in_data->effect_ref carries it.
     static PF_ProgPtr EffectRefFor(EffectInstance& effect) { return reinterpret_cast<PF_ProgPtr>(&effect); }
 
@@ -59,6 +64,7 @@ class ProjectSuites {
     long m_streamValues = 0;
     std::map<std::string, PF_Err> m_failures;
     mutable std::vector<std::string> m_violations;
+    EffectCaller m_effectCaller;
 
     AEGP_PFInterfaceSuite1 m_pfInterface;
     AEGP_ProjSuite8 m_proj;

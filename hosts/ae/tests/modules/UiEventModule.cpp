@@ -1,5 +1,6 @@
 // A small effect that keeps a log of the custom-UI events it receives, asks for the drags of every click,
-// and on a draw paints a red square at (10, 10) through the drawing suites.
+// and on a draw paints a red square at (10, 10) through the drawing suites. It also logs the generic
+// calls other plug-ins make of it: the first 32 bits of the extra (the kind) and the instance called.
 #include <cstring>
 #include <vector>
 
@@ -14,9 +15,15 @@ struct UiEventRecord {
     PF_WindowType window;
 };
 
+struct GeneralCallRecord {
+    A_long kind;  ///< -1 without an extra
+    PF_ProgPtr effectRef;
+};
+
 namespace {
 
 std::vector<UiEventRecord> eventLog;
+std::vector<GeneralCallRecord> generalLog;
 
 void DrawSquare(PF_InData* in, PF_EventExtra* extra) {
     AEGP_SuiteHandler suites(in->pica_basicP);
@@ -41,8 +48,20 @@ OX_EXPORT UiEventRecord UiEventAt(std::size_t index) {
     return eventLog.at(index);
 }
 
+OX_EXPORT std::size_t GeneralCallCount() {
+    return generalLog.size();
+}
+
+OX_EXPORT GeneralCallRecord GeneralCallAt(std::size_t index) {
+    return generalLog.at(index);
+}
+
 OX_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef*[], PF_LayerDef*,
                                 void* extraP) {
+    if (cmd == PF_Cmd_COMPLETELY_GENERAL) {
+        generalLog.push_back({extraP != nullptr ? *static_cast<const A_long*>(extraP) : -1, in->effect_ref});
+        return PF_Err_NONE;
+    }
     if (cmd != PF_Cmd_EVENT) return PF_Err_NONE;
     auto* extra = static_cast<PF_EventExtra*>(extraP);
     const bool pointer = extra->e_type == PF_Event_DO_CLICK || extra->e_type == PF_Event_DRAG;

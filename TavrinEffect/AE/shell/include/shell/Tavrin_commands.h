@@ -5,23 +5,11 @@
 #include <cstdint>
 
 #include "ae/AE_Effect.h"
+#include "paint/GeneralCallExtra.h"
 #include "shell/Tavrin_dispatch.h"
 
 template <class T>
 class OX_Vector;
-
-/// The extra record of PF_Cmd_COMPLETELY_GENERAL, sent by the monitor through the host.
-struct GeneralCallExtra {
-    A_long kind;
-    void* data;
-};
-
-/// Kinds of GeneralCallExtra.
-enum : A_long {
-    kGeneralCallBufferGrabbed = 1,  ///< data null: a composition-buffer grab of this instance completed
-    kGeneralCallBrushCount = 2,     ///< data: A_long that receives the count of the instance's brushes
-    kGeneralCallBrushList = 3,      ///< data: OX_Vector<std::uint64_t> that receives their identifiers
-};
 
 /// The session step run before every selector.
 PF_Err SessionDataSetup(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],

@@ -1,0 +1,196 @@
+// The composition-buffer grab as the effect meets it: a request through the shared suite, the render on
+// the monitor's idle call, the call back of the requesting instance, then read and release.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "MonitorTest.h"
+#include "aehost/ImageFiles.h"
+#include "paint/GeneralCallExtra.h"
+
+namespace monitortest {
+namespace {
+
+// What the logging test effect records of a generic call.
+struct GeneralCallRecord {
+    A_long kind;
+    PF_ProgPtr effectRef;
+};
+
+using Suite = AEGP_TavrinSuite1;
+
+constexpr A_long kFootageWidth = 5;
+constexpr A_long kFootageHeight = 3;
+
+class GrabTest : public MonitorTest {
+  protected:
+    void SetUp() override {
+        MonitorTest::SetUp();
+        ASSERT_EQ(LoadMonitor(), PF_Err_NONE);
+        WriteFootage();
+        m_footage = &m_host.Render().ImportFootage(m_host.GetProject(), m_footagePath);
+        aehost::EffectModule& logger = m_host.LoadEffect(aehost::TestModulePath("aehost_ui_event_module"));
+        m_count = logger.Module().Function<std::size_t (*)()>("GeneralCallCount");
+        m_at = logger.Module().Function<GeneralCallRecord (*)(std::size_t)>("GeneralCallAt");
+        m_first = m_count();
+        m_instance = &AddEffectOnNewLayer(0);
+        m_suite = std::make_unique<TavrinSuiteHandler>(m_host.Basic());
+        ASSERT_TRUE(m_suite->Held());
+    }
+    void TearDown() override {
+        m_suite.reset();
+        std::filesystem::remove(m_footagePath);
+        MonitorTest::TearDown();
+    }
+
+    // A footage file whose pixel (x, y) has red 40 x and green 80 y, fully opaque.
+    void WriteFootage() {
+        aehost::Worlds& worlds = m_host.GetWorlds();
+        PF_EffectWorld* world = worlds.NewHostWorld(AEGP_WorldType_8, kFootageWidth, kFootageHeight, true);
+        for (A_long y = 0; y < kFootageHeight; ++y)
+            for (A_long x = 0; x < kFootageWidth; ++x)
+                reinterpret_cast<PF_Pixel*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] = {
+                    255, A_u_char(40 * x), A_u_char(80 * y), 0};
+        m_footagePath = (m_dataHome / "footage.png").string();
+        ASSERT_EQ(aehost::WriteImageFile(m_footagePath, *world, AEGP_WorldType_8), "");
+        worlds.ReleaseWorld(world);
+    }
+
+    // A request as the brush engine makes it: full resolution, float, the instance in storable form.
+    RequestItemBufferGrabInfo Request(aehost::Item* item) const {
+        RequestItemBufferGrabInfo request;
+        request.item = reinterpret_cast<AEGP_ItemH>(item);
+        request.effect.comp.compItemID = m_instance->layer->comp->item->id;
+        request.effect.layerID = m_instance->layer->id;
+        request.effect.effectIndex = 0;
+        request.callBack = true;
+        return request;
+    }
+
+    std::vector<GeneralCallRecord> Calls() const {
+        std::vector<GeneralCallRecord> out;
+        for (std::size_t i = m_first; i < m_count(); ++i) out.push_back(m_at(i));
+        return out;
+    }
+
+    // Requests through the suite, then runs the idle call that the request asked for.
+    void RequestAndIdle(const Suite& suite, RequestItemBufferGrabInfo request) {
+        m_host.General().Idle();
+        ASSERT_EQ(suite.RequestItemBufferGrab(request), PF_Err_NONE);
+        ASSERT_TRUE(m_host.General().IdleRequested());
+        m_host.General().Idle();
+    }
+
+    static PF_LayerDef* World(const Suite& suite) {
+        PF_LayerDef* world = nullptr;
+        EXPECT_EQ(suite.GetItemBufferGrabWorld(&world), PF_Err_NONE);
+        return world;
+    }
+
+    const Suite& TheSuite() const { return *m_suite->Suite(); }
+
+    std::unique_ptr<TavrinSuiteHandler> m_suite;
+    std::string m_footagePath;
+    aehost::Item* m_footage = nullptr;
+    aehost::EffectInstance* m_instance = nullptr;
+    std::size_t (*m_count)() = nullptr;
+    GeneralCallRecord (*m_at)(std::size_t) = nullptr;
+    std::size_t m_first = 0;
+};
+
+const PF_PixelFloat& FloatPixel(const PF_LayerDef& world, A_long x, A_long y) {
+    return reinterpret_cast<const PF_PixelFloat*>(static_cast<const char*>(world.data) + world.rowbytes * y)[x];
+}
+
+struct DownsampleCase {
+    A_long factor;
+    A_long width;
+    A_long height;
+};
+
+TEST_F(GrabTest, TheRequesterIsCalledBackAndReadsTheFrameUntilItReleasesIt) {
+    const Suite& suite = TheSuite();
+    for (const DownsampleCase& c : {DownsampleCase{1, 5, 3}, DownsampleCase{2, 3, 2}}) {
+        SCOPED_TRACE(c.factor);
+        RequestItemBufferGrabInfo request = Request(m_footage);
+        request.horizontalDownsample = c.factor;
+        request.verticalDownsample = c.factor;
+        const std::size_t callsBefore = Calls().size();
+        RequestAndIdle(suite, request);
+
+        const std::vector<GeneralCallRecord> calls = Calls();
+        ASSERT_EQ(calls.size(), callsBefore + 1) << "one call back per grab";
+        EXPECT_EQ(calls.back().kind, kGeneralCallBufferGrabbed);
+        EXPECT_EQ(calls.back().effectRef, aehost::ProjectSuites::EffectRefFor(*m_instance));
+        EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 0) << "the reference used to call back is gone";
+
+        PF_LayerDef* world = World(suite);
+        ASSERT_NE(world, nullptr);
+        EXPECT_EQ(world->width, c.width);
+        EXPECT_EQ(world->height, c.height);
+        const PF_PixelFloat& last = FloatPixel(*world, c.width - 1, c.height - 1);
+        EXPECT_FLOAT_EQ(last.alpha, 1.0f);
+        EXPECT_FLOAT_EQ(last.red, 40.0f * (c.width - 1) * c.factor / 255.0f) << "a 32-bit float render";
+        EXPECT_FLOAT_EQ(last.green, 80.0f * (c.height - 1) * c.factor / 255.0f);
+        EXPECT_EQ(m_host.Render().OutstandingReceipts(), 1);
+
+        EXPECT_EQ(suite.ReleaseItemBufferGrabWorld(), PF_Err_NONE);
+        EXPECT_EQ(World(suite), nullptr);
+        EXPECT_EQ(m_host.Render().OutstandingReceipts(), 0);
+        EXPECT_EQ(m_host.GetWorlds().OutstandingWorlds(), 0);
+    }
+}
+
+// The requester still learns that its grab is over, so that it drops its pending work; it finds no world.
+TEST_F(GrabTest, AnItemThatCannotRenderHoldsNothingAndTheRequesterFindsNoWorld) {
+    const Suite& suite = TheSuite();
+    aehost::Comp& comp = m_host.GetProject().AddComp("not renderable here");
+    for (aehost::Item* item : {static_cast<aehost::Item*>(nullptr), comp.item}) {
+        SCOPED_TRACE(item == nullptr ? "missing item" : "composition");
+        const std::size_t callsBefore = Calls().size();
+        RequestAndIdle(suite, Request(item));
+        ASSERT_EQ(Calls().size(), callsBefore + 1);
+        EXPECT_EQ(Calls().back().kind, kGeneralCallBufferGrabbed);
+        EXPECT_EQ(World(suite), nullptr);
+        EXPECT_EQ(m_host.Render().OutstandingReceipts(), 0);
+        EXPECT_EQ(m_host.Render().OutstandingOptions(), 0);
+        EXPECT_EQ(suite.ReleaseItemBufferGrabWorld(), PF_Err_NONE);
+    }
+}
+
+TEST_F(GrabTest, WithoutCallBackTheFrameIsHeldAndNoEffectIsCalled) {
+    const Suite& suite = TheSuite();
+    RequestItemBufferGrabInfo request = Request(m_footage);
+    request.callBack = false;
+    RequestAndIdle(suite, request);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_NE(World(suite), nullptr);
+    EXPECT_EQ(suite.ReleaseItemBufferGrabWorld(), PF_Err_NONE);
+    EXPECT_EQ(m_host.Render().OutstandingReceipts(), 0);
+}
+
+TEST_F(GrabTest, AnInstanceThatIsGoneIsNotCalled) {
+    const Suite& suite = TheSuite();
+    RequestItemBufferGrabInfo request = Request(m_footage);
+    request.effect.effectIndex = 1;
+    RequestAndIdle(suite, request);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 0);
+    EXPECT_EQ(suite.ReleaseItemBufferGrabWorld(), PF_Err_NONE);
+}
+
+// A frame the requester never gave back is checked in before the next grab, not leaked.
+TEST_F(GrabTest, ANewGrabReplacesAFrameStillHeld) {
+    const Suite& suite = TheSuite();
+    RequestAndIdle(suite, Request(m_footage));
+    RequestAndIdle(suite, Request(m_footage));
+    EXPECT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(m_host.Render().OutstandingReceipts(), 1);
+    EXPECT_EQ(suite.ReleaseItemBufferGrabWorld(), PF_Err_NONE);
+    EXPECT_EQ(m_host.Render().OutstandingReceipts(), 0);
+}
+
+}  // namespace
+}  // namespace monitortest
