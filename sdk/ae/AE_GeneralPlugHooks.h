@@ -76,4 +76,3 @@ struct AEGP_SaveHookSuite1 {
     PF_Err (*AEGP_RegisterSaveHook)(AEGP_PluginID plugin_id, AEGP_SaveHook save_hook_func,
                                     AEGP_SaveRefcon refconP);
 };
-

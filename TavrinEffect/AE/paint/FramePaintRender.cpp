@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "ae/AE_Effect.h"
@@ -159,33 +160,46 @@ bool CompositePaint(const PaintTerms& t, const TavrinFrameSampleData& s, const T
     return true;
 }
 
-template <class Pixel>
-int PaintChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
+// Walks the samples of one chunk: polls the abort, places each sample and hands on only those whose cell
+// it owns (a duplicate pixel's other samples are skipped), so no two threads write one pixel.
+template <class Pixel, class Sample, class PerSample>
+int WalkChunk(const FramePaintPass& pass, std::span<const Sample> samples, const Sample* const* cells,
+              int64_t i, int64_t n, PerSample perSample) {
     const FramePaintGridInfo& grid = *pass.grid;
-    const auto samples = grid.framePaintSamples;
     const SampleChunk chunk = GetSampleChunk(i, n, int64_t(samples.size()));
     SampleWalker<Pixel> walker(pass);
     for (int64_t k = chunk.first; k < chunk.end; ++k) {
         if (pass.abort != nullptr && pass.abort->load(std::memory_order_relaxed)) return PF_Interrupt_CANCEL;
-        const TavrinFrameSampleData& s = samples[size_t(k)];
+        const Sample& s = samples[size_t(k)];
         if (!walker.Locate(s)) continue;
         const bool inGrid = walker.InGrid();
-        if (!OwnsCell(grid.framePaintGrid, grid, walker.Place(), &s, inGrid)) continue;
-        const TavrinFillSampleData* g = nullptr;
-        if (grid.fillGrid != nullptr && inGrid) {
-            // The fill under paint is composited here and skipped by the fill pass.
-            g = std::exchange(grid.fillGrid[walker.Place() - grid.basePlace], nullptr);
-        }
-        PF_PixelFloat O = PixelIO<Pixel>::Load(walker.PixelRef());
-        if (s.paintWeight == 0.0f && s.keepWeight == 0.0f && s.restoreWeight == 0.0f &&
-            (g == nullptr || g->weight == 0.0f)) {
-            O.alpha = 0.0f;
-            PixelIO<Pixel>::Store(walker.PixelRef(), O);
-            continue;
-        }
-        if (CompositePaint(PaintWeights(pass, s, O, g), s, g, O)) PixelIO<Pixel>::Store(walker.PixelRef(), O);
+        if (!OwnsCell<Sample>(cells, grid, walker.Place(), &s, inGrid)) continue;
+        perSample(s, walker, inGrid);
     }
     return PF_Err_NONE;
+}
+
+template <class Pixel>
+int PaintChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
+    const FramePaintGridInfo& grid = *pass.grid;
+    return WalkChunk<Pixel>(
+        pass, std::span<const TavrinFrameSampleData>(grid.framePaintSamples), grid.framePaintGrid, i, n,
+        [&](const TavrinFrameSampleData& s, SampleWalker<Pixel>& walker, bool inGrid) {
+            const TavrinFillSampleData* g = nullptr;
+            if (grid.fillGrid != nullptr && inGrid) {
+                // The fill under paint is composited here and skipped by the fill pass.
+                g = std::exchange(grid.fillGrid[walker.Place() - grid.basePlace], nullptr);
+            }
+            PF_PixelFloat O = PixelIO<Pixel>::Load(walker.PixelRef());
+            if (s.paintWeight == 0.0f && s.keepWeight == 0.0f && s.restoreWeight == 0.0f &&
+                (g == nullptr || g->weight == 0.0f)) {
+                O.alpha = 0.0f;
+                PixelIO<Pixel>::Store(walker.PixelRef(), O);
+                return;
+            }
+            if (CompositePaint(PaintWeights(pass, s, O, g), s, g, O))
+                PixelIO<Pixel>::Store(walker.PixelRef(), O);
+        });
 }
 
 // The pixel rule of fill: B = the fill's alpha (times its weight unless unmatted), clamped; over.
@@ -204,23 +218,15 @@ bool CompositeFill(const FramePaintPass& pass, const TavrinFillSampleData& s, PF
     return true;
 }
 
+// An emptied cell was taken by the frame-paint pass; another sample's cell is a duplicate's.
 template <class Pixel>
 int FillChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
     const FramePaintGridInfo& grid = *pass.grid;
-    const auto samples = grid.fillSamples;
-    const SampleChunk chunk = GetSampleChunk(i, n, int64_t(samples.size()));
-    SampleWalker<Pixel> walker(pass);
-    for (int64_t k = chunk.first; k < chunk.end; ++k) {
-        if (pass.abort != nullptr && pass.abort->load(std::memory_order_relaxed)) return PF_Interrupt_CANCEL;
-        const TavrinFillSampleData& s = samples[size_t(k)];
-        if (!walker.Locate(s)) continue;
-        // An emptied cell was taken by the frame-paint pass; another sample's cell is a duplicate's.
-        if (!OwnsCell<TavrinFillSampleData>(grid.fillGrid, grid, walker.Place(), &s, walker.InGrid()))
-            continue;
-        PF_PixelFloat O = PixelIO<Pixel>::Load(walker.PixelRef());
-        if (CompositeFill(pass, s, O)) PixelIO<Pixel>::Store(walker.PixelRef(), O);
-    }
-    return PF_Err_NONE;
+    return WalkChunk<Pixel>(pass, std::span<const TavrinFillSampleData>(grid.fillSamples), grid.fillGrid, i,
+                            n, [&](const TavrinFillSampleData& s, SampleWalker<Pixel>& walker, bool) {
+                                PF_PixelFloat O = PixelIO<Pixel>::Load(walker.PixelRef());
+                                if (CompositeFill(pass, s, O)) PixelIO<Pixel>::Store(walker.PixelRef(), O);
+                            });
 }
 
 // The depth is chosen once per chunk, never per pixel.

@@ -9,10 +9,10 @@
 #include "foundation/TLog.h"
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinPluginPaths.h"
-#include "shell/Tavrin_store_addresses.h"
-#include "shell/Tavrin_tool_icons.h"
 #include "shell/Tavrin_commands.h"
 #include "shell/Tavrin_global_access.h"
+#include "shell/Tavrin_store_addresses.h"
+#include "shell/Tavrin_tool_icons.h"
 #include "shell/Tavrin_version.h"
 
 namespace {

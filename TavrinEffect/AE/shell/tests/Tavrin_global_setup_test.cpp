@@ -1,6 +1,7 @@
 // Global setup and setdown of the real Daubrix.so, loaded from a plug-in folder the test lays out with
 // the preferences, shortcut and log files beside it.
 #include <gtest/gtest.h>
+#include <lodepng.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,14 +9,12 @@
 
 #include "AeHostTest.h"
 #include "ShellTestFiles.h"
-#include "shell/TavrinGlobalData.h"
-#include "shell/Tavrin_session_queries.h"
-#include "shell/TavrinToolIcons.h"
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
+#include "shell/TavrinGlobalData.h"
+#include "shell/TavrinToolIcons.h"
+#include "shell/Tavrin_session_queries.h"
 #include "ui/OXLD_Images.h"
-
-#include <lodepng.h>
 
 namespace {
 
