@@ -17,6 +17,8 @@ struct Layer;
 struct Keyframe {
     A_Time time;
     double value;
+    /// An arbitrary-data keyframe's value: a handle owned by the stream, made and freed through the effect.
+    PF_Handle arb = nullptr;
 };
 
 /// One parameter stream of an effect instance. Index 0 of an effect is its input layer.
