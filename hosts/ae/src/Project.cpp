@@ -15,12 +15,17 @@ A_long PositionOf(const std::vector<std::unique_ptr<T>>& list, const T* wanted) 
 }  // namespace
 
 double ParamStream::ValueAt(double seconds) const {
-    if (keyframes.empty()) return value;
+    const Keyframe* held = KeyframeAt(seconds);
+    return held != nullptr ? held->value : value;
+}
+
+const Keyframe* ParamStream::KeyframeAt(double seconds) const {
+    if (keyframes.empty()) return nullptr;
     const Keyframe* held = &keyframes.front();
     for (const Keyframe& key : keyframes) {
         if (static_cast<double>(key.time.value) / key.time.scale <= seconds) held = &key;
     }
-    return held->value;
+    return held;
 }
 
 Item& Project::AddItem(AEGP_ItemType type, const std::string& name) {

@@ -244,9 +244,17 @@ struct ProjectSuiteFunctions {
             if (stream == nullptr || timeP == nullptr || timeP->scale == 0) return PF_Err_BAD_CALLBACK_PARAM;
             if (stream->kind != Kind::EffectParam) return PF_Err_BAD_CALLBACK_PARAM;
             const ParamStream& param = stream->effect->params[static_cast<std::size_t>(stream->index)];
+            const double seconds = static_cast<double>(timeP->value) / timeP->scale;
             *valueP = AEGP_StreamValue2{};
             valueP->streamH = streamH;
-            valueP->val.one_d = param.ValueAt(static_cast<double>(timeP->value) / timeP->scale);
+            if (param.def.param_type == PF_Param_ARBITRARY_DATA) {
+                // The value lends the stream's handle: the caller reads it and disposes the value only.
+                const Keyframe* held = param.KeyframeAt(seconds);
+                valueP->val.arbH =
+                    held != nullptr && held->arb != nullptr ? held->arb : param.def.u.arb_d.value;
+            } else {
+                valueP->val.one_d = param.ValueAt(seconds);
+            }
             ++S().m_streamValues;
             return PF_Err_NONE;
         });

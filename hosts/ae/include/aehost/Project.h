@@ -33,6 +33,8 @@ struct ParamStream {
     /// The value at a time in seconds: the static value, or the last keyframe at or before the time
     /// (the first one before all keyframes).
     double ValueAt(double seconds) const;
+    /// The keyframe whose value holds at that time by the same rule; null without keyframes.
+    const Keyframe* KeyframeAt(double seconds) const;
 };
 
 struct EffectInstance {

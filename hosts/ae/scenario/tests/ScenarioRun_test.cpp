@@ -154,16 +154,14 @@ TEST_F(ScenarioRunTest, SheetLayoutFollowsTheAskedColumnsAndWidth) {
     EXPECT_EQ(aehost::LayoutSheet(1, 1000, 500, 0, 0).thumbnailWidth, aehost::kDefaultThumbnailWidth);
 }
 
-// The effect is called through the smart-render pair; without paint at the frames rendered, the layer
-// shows its footage.
+// The effect is called through the smart-render pair; without paint, over its input, the layer shows
+// its footage.
 TEST_F(ScenarioRunTest, TheEffectWithoutPaintLeavesTheLayerAsItsFootage) {
     const HostImage plate = EightBitImage(16, 9, Pattern);
     WriteFootage(m_folder.File("plate.png"), plate);
-    WritePaint("stroke.tqf", 16, 9);
     const auto result = Run(R"({"composition": {"width": 16, "height": 9, "frame_rate": 24, "duration": 1},
         "layers": [{"footage": "plate.png",
-                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0},
-                               "paint_keyframes": [{"frame": 3, "file": "stroke.tqf"}]}}],
+                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
         "frames": [0, 1]})");
     for (const std::string& file : result.frameFiles) ExpectSamePixels(ReadBack(file), plate);
 }
