@@ -80,8 +80,7 @@ std::vector<std::uint8_t> FramePaintPayload(std::int32_t width, std::int32_t hei
     info.width = width, info.height = height, info.count = std::int32_t(samples.size());
     const std::optional<std::int32_t> dataSize = tavrin::PaintDataSize(info.kind, info.count);
     if (!dataSize) throw std::length_error("too many frame-paint samples");
-    // The buffer holds the data size plus the reserved leading word and the count word (see
-    // ReadPaintPayload).
+    // Header, samples and the spare bytes at the end: 8 bytes more than the format's data size.
     std::vector<std::uint8_t> payload(std::size_t(*dataSize) + 8);
     tavrin::WritePaintPayloadHeader(info, payload);
     const std::size_t offset = std::size_t(tavrin::FindEntityKind(info.kind)->layout.elementsOffset);
