@@ -3,7 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace aehost {
@@ -13,8 +15,25 @@ namespace {
 constexpr double kBackground = 0.16;
 constexpr double kCheckerLight = 0.75, kCheckerDark = 0.55;
 constexpr int kCheckerSize = 8;
-constexpr double kLabelSize = 12.0;
-constexpr char kLabelFont[] = "sans-serif";
+// Labels are drawn in a built-in 5 x 7 pixel font: the sheet looks the same on every machine and no font
+// files or font caches are involved. Rows top first, bit 4 the leftmost column.
+struct Glyph {
+    char c;
+    std::array<std::uint8_t, 7> rows;
+};
+constexpr Glyph kGlyphs[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'f', {0x06, 0x09, 0x08, 0x1C, 0x08, 0x08, 0x08}}, {'r', {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}},
+    {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}}, {'m', {0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11}},
+    {'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}},
+};
+constexpr int kGlyphColumns = 5, kGlyphAdvance = 6;
+constexpr double kLabelPixel = 2.0;  // halved when the label would not fit the cell
+constexpr double kLabelGap = 2.0;    // between the thumbnail and the label
 
 // Cairo's ARGB32 is premultiplied, one native-endian word per pixel.
 cairo_surface_t* FrameSurface(const HostImage& frame) {
@@ -44,6 +63,33 @@ void Checkerboard(cairo_t* cr, double x, double y, int width, int height) {
                             std::min(kCheckerSize, height - cy));
             cairo_fill(cr);
         }
+}
+
+const Glyph* GlyphOf(char c) {
+    for (const Glyph& glyph : kGlyphs)
+        if (glyph.c == c) return &glyph;
+    return nullptr;  // drawn as a blank
+}
+
+// The label is cut at the cell's width.
+void DrawLabel(cairo_t* cr, double x, double y, int width, const std::string& text) {
+    const double pixel =
+        double(text.size()) * kGlyphAdvance * kLabelPixel <= width ? kLabelPixel : kLabelPixel / 2;
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, width, kSheetLabelHeight);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const Glyph* glyph = GlyphOf(text[i]);
+        if (glyph == nullptr) continue;
+        for (std::size_t row = 0; row < glyph->rows.size(); ++row)
+            for (int column = 0; column < kGlyphColumns; ++column)
+                if (glyph->rows[row] & (0x10 >> column))
+                    cairo_rectangle(cr, x + (double(i) * kGlyphAdvance + column) * pixel,
+                                    y + double(row) * pixel, pixel, pixel);
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 }  // namespace
@@ -92,11 +138,7 @@ void ContactSheet::Add(int index, const HostImage& frame, const std::string& lab
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_destroy(picture);
-    cairo_select_font_face(cr, kLabelFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, kLabelSize);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_move_to(cr, x, y + m_layout.thumbnailHeight + kSheetLabelHeight - 5);
-    cairo_show_text(cr, label.c_str());
+    DrawLabel(cr, x, y + m_layout.thumbnailHeight + kLabelGap, m_layout.thumbnailWidth, label);
     cairo_destroy(cr);
 }
 

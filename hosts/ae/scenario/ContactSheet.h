@@ -36,7 +36,8 @@ class ContactSheet {
     ContactSheet(const ContactSheet&) = delete;
     ContactSheet& operator=(const ContactSheet&) = delete;
 
-    /// Draws an 8-bit frame into cell `index` with its label.
+    /// Draws an 8-bit frame into cell `index` with its label (in the built-in font: digits and the letters
+    /// of "frame"; other characters are left blank).
     void Add(int index, const HostImage& frame, const std::string& label);
     /// Writes the sheet as PNG; returns "" or the error.
     std::string Write(const std::string& path) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +144,20 @@ TEST_F(ScenarioRunTest, TheContactSheetHoldsEveryFrameInAGrid) {
     EXPECT_NEAR(p.red, 20, 2);
     EXPECT_NEAR(p.green, 200, 2);
     EXPECT_NEAR(p.blue, 40, 2);
+    // Each label strip carries white glyph pixels, and "frame 0" differs from "frame 4".
+    const auto labelStrip = [&](int cell) {
+        std::vector<unsigned char> strip;
+        const int left = (cell % layout.columns) * layout.CellWidth() + aehost::kSheetPadding;
+        const int top =
+            (cell / layout.columns) * layout.CellHeight() + aehost::kSheetPadding + layout.thumbnailHeight;
+        for (int row = top; row < top + aehost::kSheetLabelHeight; ++row)
+            for (int col = left; col < left + layout.thumbnailWidth; ++col)
+                strip.push_back(sheet.pixels[(std::size_t(row) * sheet.width + col) * 4 + 1]);
+        return strip;
+    };
+    const auto first = labelStrip(0), last = labelStrip(4);
+    EXPECT_GT(std::count(first.begin(), first.end(), 255), 50);
+    EXPECT_NE(first, last);
 }
 
 TEST_F(ScenarioRunTest, SheetLayoutFollowsTheAskedColumnsAndWidth) {
