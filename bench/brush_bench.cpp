@@ -1,11 +1,16 @@
 // Stroke engine throughput. The 30-second pen recording is replayed through our engine and, in the same
 // run, through libmypaint with a round brush of the same radius, hardness and dab spacing; dabs per second
-// of both and their ratio are reported. Single stamps are timed at four radii on the calling thread and on
-// the kept pool, and the pool's set-up cost per pass is measured against a kept pool.
+// of both and their ratio are reported. Each engine's figure is its best replay of the run: on a shared
+// machine the slower replays measure the other programs, not the engine. Single stamps are timed at four
+// radii on the calling thread and on the kept pool, and the pool's set-up cost per pass is measured against a
+// kept pool.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,26 +122,37 @@ Timed ReplayMyPaint(float radius) {
     return {seconds, CountingSurface::dabs};
 }
 
+// Ours over libmypaint by radius, printed after the table.
+std::map<int, double>& ReplayRatios() {
+    static std::map<int, double> ratios;
+    return ratios;
+}
+
+double Rate(const Timed& t) {
+    return t.seconds > 0 ? double(t.dabs) / t.seconds : 0.0;
+}
+
 void BM_ReplayAgainstMyPaint(benchmark::State& state) {
     if (Recording().empty()) {
         state.SkipWithError("pen recording painting30sec.dat not found");
         return;
     }
     const float radius = float(state.range(0));
+    double oursRate = 0, theirRate = 0;
     Timed ours, theirs;
     for (auto _ : state) {
-        const Timed a = ReplayOurs(radius);
-        const Timed b = ReplayMyPaint(radius);
-        ours.seconds += a.seconds, ours.dabs += a.dabs;
-        theirs.seconds += b.seconds, theirs.dabs += b.dabs;
-        state.SetIterationTime(a.seconds + b.seconds);
+        ours = ReplayOurs(radius);
+        theirs = ReplayMyPaint(radius);
+        oursRate = std::max(oursRate, Rate(ours));
+        theirRate = std::max(theirRate, Rate(theirs));
+        state.SetIterationTime(ours.seconds + theirs.seconds);
     }
-    const double oursRate = ours.dabs / ours.seconds, theirRate = theirs.dabs / theirs.seconds;
     state.counters["ours_dabs_per_s"] = oursRate;
     state.counters["mypaint_dabs_per_s"] = theirRate;
     state.counters["ours_over_mypaint"] = oursRate / theirRate;
-    state.counters["ours_dabs"] = double(ours.dabs) / state.iterations();
-    state.counters["mypaint_dabs"] = double(theirs.dabs) / state.iterations();
+    state.counters["ours_dabs"] = double(ours.dabs);
+    state.counters["mypaint_dabs"] = double(theirs.dabs);
+    ReplayRatios()[int(state.range(0))] = oursRate / theirRate;
 }
 BENCHMARK(BM_ReplayAgainstMyPaint)
     ->Arg(2)
@@ -144,7 +160,7 @@ BENCHMARK(BM_ReplayAgainstMyPaint)
     ->Arg(50)
     ->Arg(200)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 // One stamp of the given radius (in tenths of a pixel), over and over at one place.
@@ -156,14 +172,15 @@ void SingleStamp(benchmark::State& state, bool pool) {
     request.hardness = kHardness;
     request.fill = BrushColor{0.1f, 0.2f, 0.7f, 1};
     const TextureInfo& stamp = maker.CreateBrush(request);
+    const std::optional<RoundTip> tip = maker.AsRoundTip();
     OX_Mipmap mipmap(stamp.View());
     const int side = std::max(64, int(2 * radius) + 8);
     TextureInfo raster(side, side);
     OX_Multithread workers(true, true);
     const RowDriver rows = PoolRowDriver(workers);
     const float scale = radius / (stamp.Width() * 0.5f);
-    const StampRender job{&stamp, &mipmap, &raster, side * 0.5f, side * 0.5f,
-                          radius, 30,      scale,   scale,       0.01f};
+    const StampRender job{&stamp, &mipmap, &raster, side * 0.5f, side * 0.5f, radius,
+                          30,     scale,   scale,   0.01f,       &*tip};
     for (auto _ : state) benchmark::DoNotOptimize(RenderStamp(job, pool ? &rows : nullptr));
     state.counters["stamps_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -201,6 +218,37 @@ void BM_PoolKept(benchmark::State& state) {
 BENCHMARK(BM_PoolMadePerPass)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PoolKept)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// Keeps the pool runs' real time so the set-up cost per pass can be printed after the table.
+class RecordingReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) m_nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Microseconds(const std::string& name) const {
+        const auto found = m_nanoseconds.find(name);
+        return found == m_nanoseconds.end() ? 0.0 : found->second;
+    }
+
+  private:
+    std::map<std::string, double> m_nanoseconds;
+};
+
+void PrintSummary(const RecordingReporter& reporter) {
+    const double made = reporter.Microseconds("BM_PoolMadePerPass/real_time");
+    const double kept = reporter.Microseconds("BM_PoolKept/real_time");
+    if (made > 0 && kept > 0) std::printf("pool set-up cost per pass: %.1f us\n", made - kept);
+    for (const auto& [radius, ratio] : ReplayRatios())
+        std::printf("ratio replay-dabs/r%d libmypaint %.2f\n", radius, ratio);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintSummary(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <vector>
 
 #include "brush/StrokeRasterizeBrushParams.h"
 
@@ -135,6 +137,34 @@ TEST(ToolPaletteChange, PickingABrushLeavesTheFillToolUnlessAToolChangeCausedIt)
         EXPECT_EQ(FinishToolPaletteCheck(state, c.index, c.reply).leaveFillTool, c.leave) << c.name;
         EXPECT_EQ(state.lastSeenIndex, c.index) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StrokeBrushParams, ReadFromParametersColourFirstEveryValueOnceIntegersTruncated) {
+    std::vector<std::int32_t> order;
+    const BrushParamReader read{[&](std::int32_t position) {
+                                    order.push_back(position);
+                                    if (position == tavrin::kParamSizeControl) return 3.7;
+                                    if (position == tavrin::kParamAngleControl) return std::nan("");
+                                    return position == tavrin::kParamSize ? 50.0 : 1.0;
+                                },
+                                [&](std::int32_t position) {
+                                    order.push_back(position);
+                                    return std::array<float, 3>{0.25f, 0.5f, 0.75f};
+                                }};
+    const StrokeRasterizeBrushParams p = ReadStrokeBrushParams(read);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), tavrin::kParamColor);
+    EXPECT_EQ(order.size(), 1u + 44u + 6u) << "Color, the 44 brush values and six tool values";
+    EXPECT_EQ(std::set<std::int32_t>(order.begin(), order.end()).size(), order.size()) << "each once";
+    EXPECT_FLOAT_EQ(p.radius, 25);
+    EXPECT_EQ(p.sizeControl, 3);
+    EXPECT_EQ(p.angleControl, 0) << "a value that is not a number reads as 0";
+    EXPECT_FLOAT_EQ(p.colorB, 0.75f);
+    EXPECT_EQ(p.colorA, 1.0f);
 }
 
 }  // namespace
