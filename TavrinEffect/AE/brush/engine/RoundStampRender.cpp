@@ -233,6 +233,8 @@ bool PrepareRoundStamp(const RoundTip& tip, const OX_Matrix3x3& forward, float o
     const double cy = forward.mat[2][1] + tip.centreX * m.mat[0][1] + tip.centreY * m.mat[1][1];
     const double ex = outer * std::hypot(m.mat[0][0], m.mat[1][0]);
     const double ey = outer * std::hypot(m.mat[0][1], m.mat[1][1]);
+    // A position or scale that is not finite places nothing.
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(ex) || !std::isfinite(ey)) return false;
     job.left = int(std::clamp(std::floor(cx - ex) - 1.0, 0.0, double(width)));
     job.right = int(std::clamp(std::ceil(cx + ex) + 2.0, 0.0, double(width)));
     job.top = int(std::clamp(std::floor(cy - ey) - 1.0, 0.0, double(height)));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "brush/StrokeRasterizeBrushParams.h"
@@ -165,6 +166,51 @@ TEST(StrokeBrushParams, ReadFromParametersColourFirstEveryValueOnceIntegersTrunc
     EXPECT_EQ(p.angleControl, 0) << "a value that is not a number reads as 0";
     EXPECT_FLOAT_EQ(p.colorB, 0.75f);
     EXPECT_EQ(p.colorA, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A host side that records what the check asked of it.
+struct RecordingPalette {
+    bool reset = false;
+    std::uint64_t index = 0;
+    bool namedBrush = true;
+    bool toolChange = false;
+    std::int32_t mode = 1, operation = 1;
+    std::vector<std::string> calls;
+    ToolPaletteHost Host() {
+        return {[this] { return reset; },
+                [this] { calls.push_back("acknowledge reset"), reset = false; },
+                [this] { return calls.push_back("index"), index; },
+                [this] { return calls.push_back("pull"), namedBrush; },
+                [this] { return calls.push_back("tool change?"), toolChange; },
+                [this] { return mode; },
+                [this] { return operation; },
+                [this] { calls.push_back("leave fill"), mode = operation = 1; }};
+    }
+};
+
+TEST(ToolPaletteChange, TheCheckPullsOnANewIndexAndAResetAndLeavesTheFillTool) {
+    RecordingPalette palette;
+    ToolPaletteState state;
+    EXPECT_FALSE(CheckToolPaletteIndexChange(state, palette.Host()));
+    EXPECT_EQ(palette.calls, std::vector<std::string>{"index"}) << "an unchanged index pulls nothing";
+    palette.calls.clear();
+    palette.index = 3;
+    palette.mode = 4, palette.operation = 8;
+    EXPECT_TRUE(CheckToolPaletteIndexChange(state, palette.Host()));
+    EXPECT_EQ(palette.calls, (std::vector<std::string>{"index", "pull", "tool change?", "leave fill"}));
+    EXPECT_EQ(palette.mode, 1);
+    palette.calls.clear();
+    palette.reset = true;
+    palette.mode = 4, palette.operation = 8;
+    EXPECT_TRUE(CheckToolPaletteIndexChange(state, palette.Host()));
+    EXPECT_EQ(palette.calls, (std::vector<std::string>{"acknowledge reset", "index", "pull", "tool change?"}))
+        << "a forced re-read of the same index keeps the fill tool";
+    EXPECT_FALSE(palette.reset);
+    EXPECT_FALSE(CheckToolPaletteIndexChange(state, palette.Host())) << "the reset forces one re-read";
 }
 
 }  // namespace

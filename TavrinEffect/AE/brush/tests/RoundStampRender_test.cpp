@@ -115,6 +115,9 @@ TEST(RoundStampRender, NothingLandsOffTheRasterOrWhenFlattenedAway) {
     StampCase off = kCases[0];
     off.x = -100;
     EXPECT_FALSE(Draw(off, true).drawn);
+    StampCase lost = kCases[0];
+    lost.x = std::nanf("");
+    EXPECT_FALSE(Draw(lost, true).drawn) << "a position that is not a number";
     StampCase flat = kCases[0];
     flat.scaleYFactor = 0;
     const Drawn d = Draw(flat, true);
