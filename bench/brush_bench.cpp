@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,7 +58,12 @@ StrokeRasterizeBrushParams RoundBrush(float radius) {
 struct Timed {
     double seconds = 0;
     long long dabs = 0;
+    double cpuSeconds = 0;  ///< processor time of the whole process (all threads) during the replay
 };
+
+double CpuSeconds() {
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
 
 Timed ReplayOurs(float radius) {
     TextureInfo raster(kCanvasWidth, kCanvasHeight);
@@ -67,9 +73,10 @@ Timed ReplayOurs(float radius) {
     long long dabs = 0;
     handler.SetStampObserver([&dabs](const StampPlacement&) { ++dabs; });
     TavrinStrokeRenderData renderData;
+    const double cpu = CpuSeconds();
     const auto start = Clock::now();
     ReplayStroke(handler, Recording(), renderData);
-    return {std::chrono::duration<double>(Clock::now() - start).count(), dabs};
+    return {std::chrono::duration<double>(Clock::now() - start).count(), dabs, CpuSeconds() - cpu};
 }
 
 // Counts the dabs libmypaint draws by wrapping its surface's dab function.
@@ -105,6 +112,7 @@ Timed ReplayMyPaint(float radius) {
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_S, 0.8f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_V, 0.7f);
     const std::vector<OX_PointerSampleData>& samples = Recording();
+    const double cpu = CpuSeconds();
     const auto start = Clock::now();
     double previous = samples.empty() ? 0.0 : double(samples.front().time);
     mypaint_brush_new_stroke(brush);
@@ -116,20 +124,27 @@ Timed ReplayMyPaint(float radius) {
         previous = double(s.time);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpuSeconds = CpuSeconds() - cpu;
     mypaint_brush_unref(brush);
     surface->draw_dab = CountingSurface::original;
     mypaint_surface_unref(surface);
-    return {seconds, CountingSurface::dabs};
+    return {seconds, CountingSurface::dabs, cpuSeconds};
 }
 
-// Ours over libmypaint by radius, printed after the table.
-std::map<int, double>& ReplayRatios() {
-    static std::map<int, double> ratios;
+// Ours over libmypaint by radius, in real time and in processor time, printed after the table.
+struct ReplayRatio {
+    double real = 0, cpu = 0;
+};
+std::map<int, ReplayRatio>& ReplayRatios() {
+    static std::map<int, ReplayRatio> ratios;
     return ratios;
 }
 
 double Rate(const Timed& t) {
     return t.seconds > 0 ? double(t.dabs) / t.seconds : 0.0;
+}
+double CpuRate(const Timed& t) {
+    return t.cpuSeconds > 0 ? double(t.dabs) / t.cpuSeconds : 0.0;
 }
 
 void BM_ReplayAgainstMyPaint(benchmark::State& state) {
@@ -138,13 +153,15 @@ void BM_ReplayAgainstMyPaint(benchmark::State& state) {
         return;
     }
     const float radius = float(state.range(0));
-    double oursRate = 0, theirRate = 0;
+    double oursRate = 0, theirRate = 0, oursCpu = 0, theirCpu = 0;
     Timed ours, theirs;
     for (auto _ : state) {
         ours = ReplayOurs(radius);
         theirs = ReplayMyPaint(radius);
         oursRate = std::max(oursRate, Rate(ours));
         theirRate = std::max(theirRate, Rate(theirs));
+        oursCpu = std::max(oursCpu, CpuRate(ours));
+        theirCpu = std::max(theirCpu, CpuRate(theirs));
         state.SetIterationTime(ours.seconds + theirs.seconds);
     }
     state.counters["ours_dabs_per_s"] = oursRate;
@@ -152,7 +169,7 @@ void BM_ReplayAgainstMyPaint(benchmark::State& state) {
     state.counters["ours_over_mypaint"] = oursRate / theirRate;
     state.counters["ours_dabs"] = double(ours.dabs);
     state.counters["mypaint_dabs"] = double(theirs.dabs);
-    ReplayRatios()[int(state.range(0))] = oursRate / theirRate;
+    ReplayRatios()[int(state.range(0))] = {oursRate / theirRate, oursCpu / theirCpu};
 }
 BENCHMARK(BM_ReplayAgainstMyPaint)
     ->Arg(2)
@@ -160,7 +177,7 @@ BENCHMARK(BM_ReplayAgainstMyPaint)
     ->Arg(50)
     ->Arg(200)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond);
 
 // One stamp of the given radius (in tenths of a pixel), over and over at one place.
@@ -238,8 +255,10 @@ void PrintSummary(const RecordingReporter& reporter) {
     const double made = reporter.Microseconds("BM_PoolMadePerPass/real_time");
     const double kept = reporter.Microseconds("BM_PoolKept/real_time");
     if (made > 0 && kept > 0) std::printf("pool set-up cost per pass: %.1f us\n", made - kept);
-    for (const auto& [radius, ratio] : ReplayRatios())
-        std::printf("ratio replay-dabs/r%d libmypaint %.2f\n", radius, ratio);
+    for (const auto& [radius, ratio] : ReplayRatios()) {
+        std::printf("ratio replay-dabs/r%d libmypaint %.2f\n", radius, ratio.real);
+        std::printf("ratio replay-dabs-cpu/r%d libmypaint %.2f\n", radius, ratio.cpu);
+    }
 }
 
 }  // namespace

@@ -142,38 +142,51 @@ inline void Store(Vec4 (&c)[4], PF_PixelFloat* p) {
 
 constexpr int kLanes = 4;
 
+// The job's values as lanes, made once per row and kept in registers: a local the pixel stores cannot alias.
+struct LaneConstants {
+    Vec4 radius, radiusSquared, slope, strength, red, green, blue, one, zero;
+    explicit LaneConstants(const RoundStampJob& job)
+        : radius(Splat(job.radius)),
+          radiusSquared(Splat(job.radiusSquared)),
+          slope(Splat(job.slope)),
+          strength(Splat(job.colour.alpha * job.opacity)),
+          red(Splat(job.colour.red)),
+          green(Splat(job.colour.green)),
+          blue(Splat(job.colour.blue)),
+          one(Splat(1.0f)),
+          zero(Splat(0.0f)) {}
+};
+
 // Tip alpha x opacity at lanes (u, v): 1 inside the ramp start, falling linearly to 0 at R, 0 outside.
-Vec4 Coverage(const RoundStampJob& job, Vec4 u, Vec4 v) {
+Vec4 Coverage(const LaneConstants& k, Vec4 u, Vec4 v) {
     const Vec4 d2 = u * u + v * v;
-    const Vec4 ramp = Min((Splat(job.radius) - Sqrt(d2)) * Splat(job.slope), Splat(1.0f));
-    const Vec4 w = Max(ramp, Splat(0.0f)) * Splat(job.colour.alpha * job.opacity);
-    return Select(Less(d2, Splat(job.radiusSquared)), w, Splat(0.0f));
+    const Vec4 ramp = Min((k.radius - Sqrt(d2)) * k.slope, k.one);
+    return Select(Less(d2, k.radiusSquared), Max(ramp, k.zero) * k.strength, k.zero);
 }
 
 // "Over" in straight colour: alpha 1 - (1 - D)(1 - w), colour moved towards the tip's by w / that alpha; a
 // clear pixel takes the tip's colour with alpha w. Lanes with w = 0 keep their pixel.
-void Over(const RoundStampJob& job, Vec4 w, Vec4 (&p)[4]) {
-    const Vec4 one = Splat(1.0f), zero = Splat(0.0f);
-    const Vec4 hit = Greater(w, zero);
+void Over(const LaneConstants& k, Vec4 w, Vec4 (&p)[4]) {
+    const Vec4 hit = Greater(w, k.zero);
     const Vec4 d = p[0];
-    const Vec4 alpha = Select(Equal(d, zero), w, one - (one - d) * (one - w));
-    const Vec4 t = Select(hit, w / Select(hit, alpha, one), zero);
-    const Vec4 keep = one - t;
+    const Vec4 alpha = Select(Equal(d, k.zero), w, k.one - (k.one - d) * (k.one - w));
+    const Vec4 t = Select(hit, w / Select(hit, alpha, k.one), k.zero);
+    const Vec4 keep = k.one - t;
     p[0] = Select(hit, alpha, d);
-    p[1] = p[1] * keep + Splat(job.colour.red) * t;
-    p[2] = p[2] * keep + Splat(job.colour.green) * t;
-    p[3] = p[3] * keep + Splat(job.colour.blue) * t;
+    p[1] = p[1] * keep + k.red * t;
+    p[2] = p[2] * keep + k.green * t;
+    p[3] = p[3] * keep + k.blue * t;
 }
 
 // Four pixels from x on (n of them real): untouched unless the tip covers one.
-void DrawLanes(const RoundStampJob& job, PF_PixelFloat* pixels, int n, Vec4 u, Vec4 v) {
-    const Vec4 w = Coverage(job, u, v);
-    if (!AnySet(Greater(w, Splat(0.0f)))) return;
+void DrawLanes(const LaneConstants& k, PF_PixelFloat* pixels, int n, Vec4 u, Vec4 v) {
+    const Vec4 w = Coverage(k, u, v);
+    if (!AnySet(Greater(w, k.zero))) return;
     PF_PixelFloat local[kLanes] = {};
     PF_PixelFloat* p = n == kLanes ? pixels : std::copy(pixels, pixels + n, local) - n;
     Vec4 c[4];
     Load(p, c);
-    Over(job, w, c);
+    Over(k, w, c);
     Store(c, p);
     if (p != pixels) std::copy(local, local + n, pixels);
 }
@@ -246,12 +259,13 @@ void DrawRoundStampRow(const RoundStampJob& job, std::int32_t y) {
     int first = 0, last = 0;
     if (y < job.top || y >= job.bottom || !RowSpan(job, y, first, last)) return;
     PF_PixelFloat* row = job.pixels + std::size_t(y) * job.rowPixels;
+    const LaneConstants k(job);
     const Vec4 lanes = Lanes0123();
     const Vec4 du = Splat(float(job.a)), dv = Splat(float(job.b));
     for (int x = first; x < last; x += kLanes) {
         // Each batch starts from its own exact position, so no error builds up along the row.
         const Vec4 u = Splat(float(job.a * x + job.c * y + job.e)) + lanes * du;
         const Vec4 v = Splat(float(job.b * x + job.d * y + job.f)) + lanes * dv;
-        DrawLanes(job, row + x, std::min(kLanes, last - x), u, v);
+        DrawLanes(k, row + x, std::min(kLanes, last - x), u, v);
     }
 }

@@ -10,17 +10,18 @@ namespace {
 #define STROKE_PARAM_FIELDS(X)                                                                              \
     X(brushKind)                                                                                            \
     X(colorR)                                                                                               \
-    X(colorG) X(colorB) X(colorA) X(textureBrushUID) X(radius) X(hardness) X(hardnessRadius)                \
-        X(minHardnessRadius) X(roundness) X(flow) X(angle) X(tint) X(spacing) X(pathAveraging)              \
-            X(pathSmoothing) X(opacity) X(alpha) X(tintMode) X(hue) X(saturation) X(lightness) X(flipX)     \
-                X(flipY) X(flipXJitter) X(flipYJitter) X(sizeControl) X(sizeFadeRange) X(sizeJitter)        \
-                    X(minimumSize) X(angleControl) X(angleFadeRange) X(angleJitter) X(opacityControl)       \
-                        X(opacityFadeRange) X(opacityJitter) X(minimumOpacity) X(scatterControl)            \
-                            X(scatterFadeRange) X(scatterAcross) X(scatterAlong) X(minimumScatter) X(count) \
-                                X(countControl) X(countFadeRange) X(countJitter) X(minimumCount)            \
-                                    X(hueJitter) X(saturationJitter) X(lightnessJitter) X(roundnessControl) \
-                                        X(roundnessFadeRange) X(roundnessJitter) X(roundnessBothAxes)       \
-                                            X(minimumRoundness) X(drawMode) X(drawOperation)
+    X(colorG)                                                                                               \
+    X(colorB) X(colorA) X(textureBrushUID) X(radius) X(hardness) X(hardnessRadius) X(minHardnessRadius)     \
+        X(roundness) X(flow) X(angle) X(tint) X(spacing) X(pathAveraging) X(pathSmoothing) X(opacity)       \
+            X(alpha) X(tintMode) X(hue) X(saturation) X(lightness) X(flipX) X(flipY) X(flipXJitter)         \
+                X(flipYJitter) X(sizeControl) X(sizeFadeRange) X(sizeJitter) X(minimumSize) X(angleControl) \
+                    X(angleFadeRange) X(angleJitter) X(opacityControl) X(opacityFadeRange) X(opacityJitter) \
+                        X(minimumOpacity) X(scatterControl) X(scatterFadeRange) X(scatterAcross)            \
+                            X(scatterAlong) X(minimumScatter) X(count) X(countControl) X(countFadeRange)    \
+                                X(countJitter) X(minimumCount) X(hueJitter) X(saturationJitter)             \
+                                    X(lightnessJitter) X(roundnessControl) X(roundnessFadeRange)            \
+                                        X(roundnessJitter) X(roundnessBothAxes) X(minimumRoundness)         \
+                                            X(drawMode) X(drawOperation)
 
 // NaN compares unequal to everything, itself included, which is what the record wants.
 template <class T>

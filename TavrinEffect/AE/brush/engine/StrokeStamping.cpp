@@ -11,9 +11,12 @@
 namespace {
 
 constexpr float kFarPosition = -1000000.0f;
-// Radii up to this render on the calling thread: waking the pool costs tens of microseconds, more than a
-// stamp of a few thousand pixels takes alone. Rows are independent, so the result is the same either way.
-constexpr float kSingleThreadRadius = 128.0f;
+// Radii up to these render on the calling thread: waking the pool costs tens of microseconds on an idle
+// machine and milliseconds on a loaded one (a pass waits for its slowest worker). The round-tip lane draws a
+// stamp of radius 256 in about half a millisecond alone; the generic renderer is some four times slower per
+// pixel. Rows are independent: the result is the same bytes either way.
+constexpr float kSingleThreadRadius = 32.0f;
+constexpr float kSingleThreadRoundTipRadius = 256.0f;
 
 bool IsLookAheadControl(std::int32_t c) {
     return c == kControlVelocity || c == kControlInvertedVelocity || c == kControlDirection ||
@@ -120,7 +123,7 @@ bool RenderRoundStamp(const StampRender& r, const OX_Matrix3x3& m, const RowDriv
 
 bool RenderStamp(const StampRender& r, const RowDriver* rows) {
     const OX_Matrix3x3 m = StampMatrix(r);
-    if (r.roundTip && r.radius >= kRoundTipMinRadius) return RenderRoundStamp(r, m, rows);
+    if (UsesRoundTipLane(r.roundTip, r.radius)) return RenderRoundStamp(r, m, rows);
     const float sigma = r.radius / (r.stamp->Width() * 0.5f);
     const OX_GenericImageBuffer source = r.stamp->View();
     OX_GenericImageBuffer destination = r.raster->View();
@@ -383,18 +386,20 @@ void StrokeRasterizationHandler::DrawStamp(OX_PointF p, const StampDynamics& v, 
     if (m_params.flipXJitter && m_random.Next() % 2 == 0) sx = -sx;
     if (m_params.flipYJitter && m_random.Next() % 2 == 0) sy = -sy;
     if (m_observer) m_observer({p.x, p.y, v.radius, v.angle, v.opacity, sx, sy});
-    StampRender job{&stamp,
-                    m_stampMipmap.get(),
-                    m_rasterBuffer,
-                    p.x,
-                    p.y,
-                    v.radius,
-                    v.angle,
-                    sx,
-                    sy,
-                    m_params.alpha * v.opacity,
-                    m_roundTip ? &*m_roundTip : nullptr};
-    const bool drawn = RenderStamp(job, v.radius <= kSingleThreadRadius ? nullptr : &m_poolRows);
+    const RoundTip* tip = m_roundTip ? &*m_roundTip : nullptr;
+    const StampRender job{&stamp,
+                          m_stampMipmap.get(),
+                          m_rasterBuffer,
+                          p.x,
+                          p.y,
+                          v.radius,
+                          v.angle,
+                          sx,
+                          sy,
+                          m_params.alpha * v.opacity,
+                          tip};
+    const float alone = UsesRoundTipLane(tip, v.radius) ? kSingleThreadRoundTipRadius : kSingleThreadRadius;
+    const bool drawn = RenderStamp(job, v.radius <= alone ? nullptr : &m_poolRows);
     if (!drawn) return;
     m_rasterDirty = m_rasterDirtyAlso = true;
     if (m_cloneBuffer) m_cloneDirty = true;

@@ -223,9 +223,9 @@ TEST(StrokeRaster, FullRoundnessJitterSurvivesZeroScales) {
 // The first seconds of the pen recording, with brushes large enough for the pool and jitters that draw on
 // the random source: a flattened tip (the generic renderer) and a round one (the fast lane).
 TextureInfo RecordedStroke(const std::vector<OX_PointerSampleData>& samples, float roundness, int workers) {
-    StrokeRasterizeBrushParams p = RoundBrush(150, 15);
+    StrokeRasterizeBrushParams p = RoundBrush(300, 15);
     p.hardness = 0.5f;
-    p.hardnessRadius = 75;
+    p.hardnessRadius = 150;
     p.sizeControl = kControlPenPressure;
     p.minimumSize = 90;
     p.angleJitter = 100;

@@ -232,6 +232,10 @@ struct StampRender {
 /// Below this radius a stamp covers few pixels and is supersampled or minified through the mipmap: the
 /// generic renderer draws it even when it is a plain round tip.
 inline constexpr float kRoundTipMinRadius = 4.0f;
+/// Whether a stamp of this radius goes through the round-tip lane.
+inline bool UsesRoundTipLane(const RoundTip* tip, float radius) {
+    return tip != nullptr && radius >= kRoundTipMinRadius;
+}
 
 /// Renders the stamp on rows (the calling thread when none); false when nothing was drawn (off the
 /// raster, or flattened to nothing).
