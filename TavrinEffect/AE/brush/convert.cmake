@@ -14,3 +14,14 @@ foreach(unit StrokeConversion FramePaintMerge)
     LIBS tavrin_brush_convert
     LABELS brush)
 endforeach()
+
+# The frame side of the grab works on paint entities (native only, like the entities themselves).
+if(TARGET tavrin_paint_entities)
+  daubrix_library(tavrin_brush_grab
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/convert/FramePaintGrab.cpp
+    LIBS tavrin_brush_convert tavrin_paint_entities)
+  daubrix_test(tavrin_brush_FramePaintGrab_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FramePaintGrab_test.cpp
+    LIBS tavrin_brush_grab
+    LABELS brush)
+endif()

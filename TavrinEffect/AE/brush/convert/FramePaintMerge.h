@@ -12,7 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "StrokeConversion.h"
+#include "StrokeSampleGrid.h"
+#include "foundation/RowPass.h"
 
 namespace tavrin {
 

@@ -19,13 +19,6 @@
 
 namespace tavrin {
 
-/// Grab rectangle in layer pixels, end-exclusive.
-struct StrokeGrabRect {
-    int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    int32_t Rows() const { return y1 > y0 ? y1 - y0 : 0; }
-    bool Empty() const { return x1 <= x0 || y1 <= y0; }
-};
-
 /// The intersection of the grid's area (0 .. width, 0 .. height) with bounds whose maxima are exclusive.
 StrokeGrabRect GridIntersection(const FramePaintGridInfo& grid, const StrokeBounds& bounds);
 

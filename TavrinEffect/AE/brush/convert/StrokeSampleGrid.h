@@ -13,6 +13,13 @@
 
 namespace tavrin {
 
+/// Grab rectangle in layer pixels, end-exclusive.
+struct StrokeGrabRect {
+    int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    int32_t Rows() const { return y1 > y0 ? y1 - y0 : 0; }
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
 /// The stroke (or glue) grid and bank of one render data. Rows may be written concurrently by different
 /// threads as long as each writes only its own row's cells.
 class StrokeSampleGrid {
