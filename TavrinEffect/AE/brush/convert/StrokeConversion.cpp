@@ -289,6 +289,26 @@ void ConvertLocked(StrokeConversionData& data, StrokeConversionSource& source,
     }
 }
 
+// The passes of a final conversion, after the locks are released.
+int FinalPasses(StrokeConversionData& data, const StrokeConversionRequest& request,
+                const StrokeGrabRect& rect) {
+    if (!data.strokeGrid.Exists()) {
+        return 0;
+    }
+    const FramePaintGridInfo noFrame;
+    StrokeGlueLine work{request.frameGrid != nullptr ? request.frameGrid : &noFrame,
+                        data.lastTarget != nullptr ? data.lastTarget : &data.strokeGrid, &data.strokeGrid,
+                        rect, request.operation};
+    int error = 0;
+    if (request.glueMode && request.glueRequest != nullptr) {
+        error = RunGluePasses(work, *request.glueRequest, request.rows);
+    }
+    if (request.postProcess && error == 0) {
+        error = RunPostProcess(work, request.rows);
+    }
+    return error;
+}
+
 }  // namespace
 
 StrokeConversionResult StrokeRasterize(StrokeConversionData& data, StrokeConversionSource& source,
@@ -299,6 +319,9 @@ StrokeConversionResult StrokeRasterize(StrokeConversionData& data, StrokeConvers
     }
     if (request.stroke != nullptr) {
         result.rect = BoundsRect(request.stroke->bounds);
+    }
+    if (!request.inPassing && result.error == 0) {
+        result.error = FinalPasses(data, request, result.rect);
     }
     return result;
 }

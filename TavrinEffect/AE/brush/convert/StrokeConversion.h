@@ -12,6 +12,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "StrokeGluePasses.h"
 #include "StrokeSampleGrid.h"
 #include "brush/BrushTexture.h"
 #include "brush/StrokeRasterizationHandler.h"
@@ -106,6 +107,11 @@ struct StrokeConversionRequest {
     int16_t cloneX = 0;
     int16_t cloneY = 0;
     float hueJitter = 0.0f, saturationJitter = 0.0f, lightnessJitter = 0.0f;
+    /// Final conversions: the frame paint under the stroke (glue mode), the render data's glue request,
+    /// and whether the ring of empty samples is wanted (a glimmet grab follows).
+    const FramePaintGridInfo* frameGrid = nullptr;
+    StrokeGlueRequest* glueRequest = nullptr;
+    bool postProcess = false;
     std::function<int()> random;
     RowPassDriver rows;  ///< the host's iteration, or any other driver
 };
@@ -116,9 +122,9 @@ struct StrokeConversionResult {
     StrokeGrabRect rect;
 };
 
-/// `StrokeRasterize` without the glue and post-process passes: makes the grids on first use, prints (or
-/// clones and overwrites) what was stamped since the last conversion under the render data lock then the
-/// handler mutex, and clears what it converted from the raster.
+/// `StrokeRasterize`: makes the grids on first use, prints (or clones and overwrites) what was stamped
+/// since the last conversion under the render data lock then the handler mutex, and clears what it
+/// converted from the raster; a final conversion then runs the glue passes (glue mode) and the ring.
 StrokeConversionResult StrokeRasterize(StrokeConversionData& data, StrokeConversionSource& source,
                                        const StrokeConversionRequest& request);
 

@@ -37,6 +37,11 @@ class StrokeSampleGrid {
     /// The sample at a place, linking the place's bank record (alpha 0) when it has none. The place must
     /// be valid.
     TavrinSampleBasicData& Link(int64_t place);
+    /// The cell and the bank record of a valid place, for passes that publish samples atomically.
+    TavrinSampleBasicData*& CellSlot(int64_t place) { return m_cells[Index(place)]; }
+    TavrinSampleBasicData& BankRecord(int64_t place) { return m_bank[Index(place)]; }
+    /// The value of a cell whose sample is being written by the pass that claimed it.
+    TavrinSampleBasicData* ClaimMarker() { return &m_claimMarker; }
     /// Unlinks the sample at a valid place.
     void Unlink(int64_t place) { m_cells[Index(place)] = nullptr; }
     /// Empties every cell (the bank records are kept for reuse).
@@ -57,6 +62,7 @@ class StrokeSampleGrid {
     FramePaintGridInfo m_geometry;
     std::vector<TavrinSampleBasicData*> m_cells;
     std::vector<TavrinSampleBasicData> m_bank;
+    TavrinSampleBasicData m_claimMarker;
 };
 
 }  // namespace tavrin

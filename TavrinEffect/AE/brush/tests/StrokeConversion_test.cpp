@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <vector>
 
 namespace tavrin {
 namespace {
@@ -212,6 +213,42 @@ TEST(StrokeConversion, RestartBeforeReStampConvertsEachSampleOnce) {
     c.Run();
     ExpectSample(c.Sample(1, 2), 1, 0, 0, 0.5f);
     ExpectSample(c.Sample(2, 2), 1, 0, 0, 0.5f);
+}
+
+TEST(StrokeConversion, RingOnlyAfterTheFinalConversionThatAsksForIt) {
+    Conversion c;
+    c.request.postProcess = true;
+    c.source.Stamp(1, 1, kHalfRed);
+    c.source.Stamp(1, 2, kHalfRed);
+    c.Run();  // in passing
+    EXPECT_EQ(2, c.data.strokeGrid.LinkedCount());
+    c.request.inPassing = false;
+    c.Run();
+    // The stroke's rectangle is column 1, rows 1 and 2: the ring pass walks row 1 (all rows but the last).
+    EXPECT_EQ(4, c.data.strokeGrid.LinkedCount());
+    ASSERT_NE(nullptr, c.Sample(2, 1));
+    ASSERT_NE(nullptr, c.Sample(2, 2));
+    EXPECT_FLOAT_EQ(0.0f, c.Sample(2, 2)->alpha);
+}
+
+TEST(StrokeConversion, FinalGlueConversionGluesTheFramePaintUnderTheStroke) {
+    Conversion c;
+    c.request.glueMode = true;
+    c.request.inPassing = false;
+    TavrinFrameSampleData frame;
+    frame.red = 1, frame.alpha = 1, frame.coverage = 1, frame.paintWeight = 1, frame.x = 2, frame.y = 1;
+    FramePaintGridInfo frameGrid = c.geometry;
+    std::vector<const TavrinFrameSampleData*> cells(frameGrid.PlaceCount(), nullptr);
+    cells[GetGridPlaceByCoordinates(2, 1, frameGrid)] = &frame;
+    frameGrid.framePaintGrid = cells.data();
+    StrokeGlueRequest glue;
+    c.request.frameGrid = &frameGrid;
+    c.request.glueRequest = &glue;
+    c.source.Stamp(2, 1, kHalfBlue);
+    c.Run();
+    // The stroke went into the glue grid; the glue sample into the stroke grid.
+    EXPECT_EQ(1, c.data.glueGrid.LinkedCount());
+    ExpectSample(c.Sample(2, 1), 1, 0, 0, 0.5f);
 }
 
 TEST(StrokeSampleGrid, SizesAreSixtyFourBit) {
