@@ -125,5 +125,18 @@ TEST(StrokeGluePasses, RingSurroundsTheStrokeAtAnyThreadCount) {
     }
 }
 
+TEST(StrokeGluePasses, RingAtTheGridsEdgesStaysInsideTheGrid) {
+    GlueFixture f;
+    const int32_t lastX = f.frameGrid.width - 1;  // the margin column and row of the grid
+    const int32_t lastY = f.frameGrid.height - 1;
+    f.merge.Link(f.Place(lastX, lastY)) =
+        TavrinSampleBasicData{1, 0, 0, 1, int16_t(lastX), int16_t(lastY), 1.0f, kDrawOpDraw};
+    f.work.rect = StrokeGrabRect{0, f.frameGrid.width, 0, f.frameGrid.height};
+    ASSERT_EQ(0, RunPostProcess(f.work, Serial));
+    // Only the cell above-left of the corner can take a ring sample; nothing lies beyond the grid.
+    EXPECT_EQ(2, f.merge.LinkedCount());
+    EXPECT_NE(nullptr, f.Glue(lastX - 1, lastY - 1));
+}
+
 }  // namespace
 }  // namespace tavrin
