@@ -57,4 +57,20 @@ TEST(FopenUTF, MissingFileGivesNull) {
     EXPECT_EQ(fopenUTF(path.c_str(), "rb"), nullptr);
 }
 
+TEST(RemoveUTF, RemovesAFileByItsOwnNameButNeverAFolder) {
+    TempFolder folder;
+    const std::string path = Utf8Text(folder.path) + "/" + kUtf8Name;
+    std::ofstream(folder.path / Utf8Path(kUtf8Name)) << "paint";
+    ASSERT_TRUE(fs::exists(folder.path / Utf8Path(kUtf8Name)));
+
+    EXPECT_TRUE(removeUTF(path.c_str()));
+    EXPECT_FALSE(fs::exists(folder.path / Utf8Path(kUtf8Name)));
+    EXPECT_FALSE(removeUTF(path.c_str()));  // gone already
+
+    const fs::path subfolder = folder.path / Utf8Path(kUtf8Name + std::string("_folder"));
+    fs::create_directory(subfolder);
+    EXPECT_FALSE(removeUTF(Utf8Text(subfolder).c_str()));
+    EXPECT_TRUE(fs::is_directory(subfolder));
+}
+
 }  // namespace
