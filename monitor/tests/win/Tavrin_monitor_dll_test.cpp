@@ -3,9 +3,8 @@
 // file under a profile folder named outside the ANSI code page, read back after a restart and deleted at
 // shut-down once no project keeps it. The test calls the entity's storage wait itself, as the effect
 // does: the thread it waits for was started by the DLL, with a thread runtime of its own.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstring>
@@ -85,12 +84,12 @@ PF_Err GetMemStats(AEGP_PluginID, A_long* count, A_long* size) {
     *size = 0;
     return PF_Err_NONE;
 }
-const AEGP_MemorySuite1 kMemorySuite = {NewMemHandle,     FreeMemHandle,   LockMemHandle,
-                                        UnlockMemHandle,  GetMemHandleSize, ResizeMemHandle,
-                                        SetMemReportingOn, GetMemStats};
+const AEGP_MemorySuite1 kMemorySuite = {NewMemHandle,     FreeMemHandle,   LockMemHandle,     UnlockMemHandle,
+                                        GetMemHandleSize, ResizeMemHandle, SetMemReportingOn, GetMemStats};
 
 // Hooks are accepted; only the death hook is kept, to be called before unloading as a host does.
-PF_Err RegisterCommandHook(AEGP_PluginID, AEGP_HookPriority, AEGP_Command, AEGP_CommandHook, AEGP_CommandRefcon) {
+PF_Err RegisterCommandHook(AEGP_PluginID, AEGP_HookPriority, AEGP_Command, AEGP_CommandHook,
+                           AEGP_CommandRefcon) {
     return PF_Err_NONE;
 }
 PF_Err RegisterUpdateMenuHook(AEGP_PluginID, AEGP_UpdateMenuHook, AEGP_UpdateMenuRefcon) {
@@ -174,7 +173,8 @@ class MonitorDllTest : public ::testing::Test {
     void Load() {
         m_library = LoadLibraryA(kMonitorPath);
         ASSERT_NE(m_library, nullptr) << "error " << GetLastError();
-        m_entry = reinterpret_cast<AEGP_PluginInitFuncPrototype>(reinterpret_cast<void*>(GetProcAddress(m_library, kEntryPointName)));
+        m_entry = reinterpret_cast<AEGP_PluginInitFuncPrototype>(
+            reinterpret_cast<void*>(GetProcAddress(m_library, kEntryPointName)));
         ASSERT_NE(m_entry, nullptr);
     }
     // As a host quits: the death hook deletes the stores (with the files nobody kept) while the monitor's
@@ -205,7 +205,8 @@ class MonitorDllTest : public ::testing::Test {
 
     tavrin::testing::ScratchFolder m_scratch;
     // The data folder's root: a profile folder named in Latin, Cyrillic and CJK letters.
-    fs::path m_profile = m_scratch.Path() / tavrin::testing::Utf8Path("Profil_\xC3\xBC_\xD0\x96_\xE7\xAC\x94");
+    fs::path m_profile =
+        m_scratch.Path() / tavrin::testing::Utf8Path("Profil_\xC3\xBC_\xD0\x96_\xE7\xAC\x94");
     tavrin::testing::ScopedEnvironment m_profileVariable{kProfileVariable, m_profile.c_str()};
     HMODULE m_library = nullptr;
     AEGP_PluginInitFuncPrototype m_entry = nullptr;

@@ -1,8 +1,7 @@
 // The default data folder on Windows: "<ALLUSERSPROFILE, else C:\ProgramData>\Daubrix\FrameCache", both
 // levels created, and a profile folder outside the ANSI code page kept whole.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
