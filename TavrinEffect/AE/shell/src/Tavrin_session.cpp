@@ -281,6 +281,15 @@ bool IsLifecycleCommand(PF_Cmd cmd) {
 
 }  // namespace
 
+SequenceDataVars* FindSessionBlock(const PF_InData* in_data, my_global_data& global) {
+    if (in_data == nullptr || in_data->sequence_data == nullptr || !global.sessionMemHandler) return nullptr;
+    const std::span<uint8_t> bytes = HandleBytes(in_data, in_data->sequence_data);
+    if (!IsCurrentSeqDataLayout(bytes) || bytes.size() < kSeqDataHeaderSize || bytes[4] != 0) return nullptr;
+    const OX_AE_SeqData header = ReadSeqDataHeader(in_data->sequence_data);
+    std::lock_guard<std::mutex> lock(global.sessionMemHandler->Mutex());
+    return global.sessionMemHandler->IsLive(header.mem) ? BlockOf(header.mem) : nullptr;
+}
+
 // Without global data (before global setup) there is no handler and nothing to do.
 PF_Err SessionDataSetup(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*,
                         void* extra) {

@@ -8,8 +8,11 @@
 #include "GalleryData.h"
 #include "ae/AE_Effect.h"
 #include "foundation/OX_SessionMem.h"
+#include "shell/TavrinOwned.h"
 
 struct my_global_data;
+class TavrinCompPort;
+class KeyframeSupervisor;
 
 /// Room of the render data's cache folder, terminator included.
 inline constexpr std::size_t kCachePathSize = 1024;
@@ -21,7 +24,9 @@ struct SessionRenderData {
     uint64_t glimmetPaintUID = 0;
     char cachePath[kCachePathSize]{};
     int32_t changeCounter = 0;
-    bool hasSource = true;  ///< cleared on layers without a source: the render leaves the output alone
+    bool hasSource = true;        ///< cleared on layers without a source: the render leaves the output alone
+    uint64_t activeBrushUID = 0;  ///< the brush that strokes use
+    uint8_t brushChanged = 0;     ///< set when the active brush changed; the brush engine clears it
 };
 
 /// The render-data pointer of a block whose render data were destroyed.
@@ -29,7 +34,8 @@ inline SessionRenderData* const kDeadRenderData = reinterpret_cast<SessionRender
 
 struct SequenceDataVars {
     tavrin::GalleryData gallery;
-    void* compPort = nullptr;  ///< the composition-window port, once the user interface makes one
+    /// The port of the composition or layer window that dispatched last; null while none is open.
+    TavrinCompPort* compPort = nullptr;
     SessionRenderData* renderData = nullptr;
     // A pending composition-buffer grab: request bytes and their parameters.
     uint8_t grabCloneSource = 0;
@@ -43,6 +49,12 @@ struct SequenceDataVars {
     uint8_t updateBrushes = 0;
     uint64_t toolPaletteIndex = 0;
     uint8_t checkToolPalette = 0;
+    /// 0 until the brush values of the selected brush have been written into the parameters once; a
+    /// field of its own (the grab requests above are not flags of this).
+    uint8_t brushParamsWritten = 0;
+    /// Watch "Paint Keyframes" and "Fill Keyframes" for changes made outside the effect.
+    TavrinOwned<KeyframeSupervisor> paintKeysSupervisor;
+    TavrinOwned<KeyframeSupervisor> fillKeysSupervisor;
 };
 
 /// The text written into the return message when the effect is applied to a shape or text layer.
@@ -58,6 +70,10 @@ void DeleteSeqData(SequenceDataVars& block);
 void DestroySeqData(SequenceDataVars& block);
 /// Destroys the contents of every block of the handler, before the handler frees them.
 void DestroyAllSessionBlocks(my_global_data& global);
+
+/// The live session block that the call's sequence data names, or null (no sequence data, a flat or
+/// foreign header, or a block the handler does not hold).
+SequenceDataVars* FindSessionBlock(const PF_InData* in_data, my_global_data& global);
 
 /// True when the path names an existing folder on the disk.
 bool doesFolderExist(const char* path);

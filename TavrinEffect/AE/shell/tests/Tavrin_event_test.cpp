@@ -1,0 +1,210 @@
+// The effect's user-interface selectors through the headless host: the real Daubrix.so receives custom-UI
+// events in composition and effect-controls windows, parameter changes and parameter-UI updates.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AeHostTest.h"
+#include "ParamPositions.h"
+#include "aehost/EffectLifecycle.h"
+#include "aehost/ParamChanges.h"
+#include "aehost/UiWindows.h"
+#include "shell/TavrinGlobalData.h"
+#include "shell/TavrinSessionBlock.h"
+
+namespace {
+
+using namespace tavrin;
+
+// A character key as the host reports it: negative, the character in the low 16 bits.
+A_long CharKey(char c) {
+    return static_cast<A_long>(0xFFFF0000u | static_cast<unsigned char>(c));
+}
+
+class EventTest : public aehost::AeHostTest {
+  protected:
+    void SetUp() override {
+        m_effect = &LoadDaubrix();
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
+        aehost::Comp& comp = m_host.GetProject().AddComp("comp");
+        aehost::Layer& layer = m_host.GetProject().AddLayer(comp, &m_host.GetProject().AddFootage("footage"));
+        ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, layer, &m_instance), PF_Err_NONE);
+    }
+    void TearDown() override {
+        for (aehost::UiWindow* window : m_open) m_ui.CloseContext(*m_effect, m_instance, *window);
+        EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
+        AeHostTest::TearDown();
+    }
+
+    aehost::UiWindow& Open(PF_WindowType type, PF_ParamIndex effectParam = 0) {
+        aehost::UiWindow& window = m_ui.OpenWindow(type, 200, 150);
+        window.effectParam = effectParam;
+        EXPECT_EQ(m_ui.OpenContext(*m_effect, m_instance, window), PF_Err_NONE);
+        m_open.push_back(&window);
+        return window;
+    }
+    void Close(aehost::UiWindow& window) {
+        EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, window), PF_Err_NONE);
+        std::erase(m_open, &window);
+    }
+    // A key press with the host's time stamp `when`; answers the event record as the effect left it.
+    PF_EventExtra Key(aehost::UiWindow& window, char c, A_u_long when, PF_Modifiers modifiers = PF_Mod_NONE) {
+        PF_EventExtra extra = m_ui.MakeEvent(window, PF_Event_KEYDOWN);
+        extra.u.key_down.key_code = CharKey(c);
+        extra.u.key_down.when = when;
+        extra.u.key_down.modifiers = modifiers;
+        m_outFlags = 0;
+        EXPECT_EQ(m_ui.Deliver(*m_effect, m_instance, window, extra), PF_Err_NONE);
+        return extra;
+    }
+    double Param(PF_ParamIndex index) const {
+        return m_instance->params[static_cast<std::size_t>(index)].value;
+    }
+    void SetParam(PF_ParamIndex index, double value) {
+        m_instance->params[static_cast<std::size_t>(index)].value = value;
+    }
+    // The global data and the instance's session block, as the effect keeps them.
+    template <class F>
+    void WithEffectState(F&& use) {
+        const PF_HandleCallbacks& handles = m_host.Utils()->handles;
+        auto* global = static_cast<my_global_data*>(handles.host_lock_handle(m_effect->globalData));
+        PF_InData in = m_host.MakeInData(*m_effect, m_instance);
+        use(*global, FindSessionBlock(&in, *global));
+        handles.host_unlock_handle(m_effect->globalData);
+    }
+
+    aehost::UiHost m_ui{m_host};
+    aehost::EffectModule* m_effect = nullptr;
+    aehost::EffectInstance* m_instance = nullptr;
+    std::vector<aehost::UiWindow*> m_open;
+    A_long m_outFlags = 0;
+};
+
+TEST_F(EventTest, FirstEventWritesTheSelectedBrushIntoTheParametersOnce) {
+    SetParam(kParamSize, 0);
+    SetParam(kParamMinimumCount, 0);
+    aehost::UiWindow& window = Open(PF_Window_COMP);
+    EXPECT_EQ(Param(kParamSize), 30);  // the default record's size
+    EXPECT_EQ(Param(kParamHardness), 66);
+    EXPECT_EQ(Param(kParamMinimumCount), 1);  // an integer field
+    WithEffectState([](my_global_data&, SequenceDataVars* block) {
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->brushParamsWritten, 1);
+        EXPECT_EQ(block->gallery.brushParams.count(block->gallery.selectedBrushUID), 1u);
+        EXPECT_EQ(block->renderData->brushChanged, 1);
+        EXPECT_EQ(block->grabCloneSource, 0);  // a field of its own
+    });
+    SetParam(kParamSize, 55);
+    ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, window, PF_Event_IDLE), PF_Err_NONE);
+    EXPECT_EQ(Param(kParamSize), 55);
+}
+
+TEST_F(EventTest, ToolShortcutsSetOperationAndModeAndRepeatsOnlyClaimTheKey) {
+    aehost::UiWindow& window = Open(PF_Window_LAYER);
+    SetParam(kParamDrawOperation, 2);
+    SetParam(kParamDrawMode, 2);
+    PF_EventExtra first = Key(window, 'f', 100);
+    EXPECT_EQ(Param(kParamDrawOperation), 8);
+    EXPECT_EQ(Param(kParamDrawMode), 4);
+    EXPECT_EQ(first.evt_out_flags & PF_EO_HANDLED_EVENT, PF_EO_HANDLED_EVENT);
+    SetParam(kParamDrawOperation, 2);
+    PF_EventExtra repeat = Key(window, 'F', 100);  // the same host event: auto-repeat
+    EXPECT_EQ(Param(kParamDrawOperation), 2);
+    EXPECT_EQ(repeat.evt_out_flags & PF_EO_HANDLED_EVENT, PF_EO_HANDLED_EVENT);
+    Key(window, 'b', 101);
+    EXPECT_EQ(Param(kParamDrawOperation), 1);
+    EXPECT_EQ(Param(kParamDrawMode), 1);
+}
+
+TEST_F(EventTest, KeysWithoutAShortcutAreLeftToTheHost) {
+    aehost::UiWindow& window = Open(PF_Window_COMP);
+    SetParam(kParamDrawOperation, 2);
+    for (auto [key, modifiers] :
+         {std::pair{'x', PF_Mod_NONE}, std::pair{'b', PF_Mod_SHIFT_KEY}, std::pair{'s', PF_Mod_NONE}}) {
+        PF_EventExtra extra = Key(window, key, 200 + key);
+        EXPECT_EQ(extra.evt_out_flags & PF_EO_HANDLED_EVENT, 0) << key;
+    }
+    EXPECT_EQ(Param(kParamDrawOperation), 2);
+}
+
+TEST_F(EventTest, ShortcutsNeedACompositionPort) {
+    aehost::UiWindow& controls = Open(PF_Window_EFFECT, kParamBrushes);
+    SetParam(kParamDrawOperation, 2);
+    PF_EventExtra extra = Key(controls, 'b', 300);
+    EXPECT_EQ(Param(kParamDrawOperation), 2);
+    EXPECT_EQ(extra.evt_out_flags & PF_EO_HANDLED_EVENT, 0);
+}
+
+TEST_F(EventTest, OnionToggleSwitchesToFastPreviewFirst) {
+    aehost::UiWindow& window = Open(PF_Window_COMP);
+    SetParam(kParamPaintMode, 2);
+    SetParam(kParamOnionEnable, 0);
+    Key(window, 't', 400);
+    EXPECT_EQ(Param(kParamPaintMode), 1);
+    EXPECT_EQ(Param(kParamOnionEnable), 1);
+}
+
+TEST_F(EventTest, ClosingTheCompositionWindowForgetsItsPort) {
+    aehost::UiWindow& window = Open(PF_Window_COMP);
+    ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, window, PF_Event_IDLE), PF_Err_NONE);
+    WithEffectState([](my_global_data&, SequenceDataVars* block) { EXPECT_NE(block->compPort, nullptr); });
+    Close(window);
+    WithEffectState([](my_global_data&, SequenceDataVars* block) { EXPECT_EQ(block->compPort, nullptr); });
+}
+
+TEST_F(EventTest, FrameLocationWidgetKeepsTheDefaultFolderUnlessItHasOne) {
+    const std::string chosen = std::string(DAUBRIX_TEST_DIR);
+    WithEffectState([](my_global_data& global, SequenceDataVars* block) {
+        global.defaultCachePath = "/some/folder";
+        block->renderData->cachePath[0] = '\0';
+    });
+    aehost::UiWindow& widget = Open(PF_Window_EFFECT, kParamFrameLocation);
+    WithEffectState([&](my_global_data& global, SequenceDataVars* block) {
+        EXPECT_EQ(global.defaultCachePath, "/some/folder");  // an instance without a folder changes nothing
+        std::snprintf(block->renderData->cachePath, sizeof block->renderData->cachePath, "%s",
+                      chosen.c_str());
+    });
+    ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, widget, PF_Event_DRAW), PF_Err_NONE);
+    WithEffectState(
+        [&](my_global_data& global, SequenceDataVars*) { EXPECT_EQ(global.defaultCachePath, chosen); });
+}
+
+TEST_F(EventTest, PanelButtonsRunTheirScripts) {
+    aehost::ScriptEngine& scripts = m_host.General().Scripts();
+    ASSERT_TRUE(
+        scripts
+            .Run("var opened = []; var app = {findMenuCommandId: function(n) { opened.push(n); return 7; },"
+                 " executeCommand: function(c) { opened.push(c); }};")
+            .ok);
+    for (PF_ParamIndex button : {kParamBrushPalette, kParamSwatchesPalette, kParamLayerSelector}) {
+        m_instance->params[static_cast<std::size_t>(button)].def.flags |= PF_ParamFlag_SUPERVISE;
+        EXPECT_EQ(aehost::UserChangesParam(m_host, *m_effect, *m_instance, button, 1), PF_Err_NONE);
+    }
+    EXPECT_EQ(scripts.Run("opened.join('|')").value,
+              "Daubrix Brush Palette.jsxbin|7|Daubrix Swatches Palette.jsxbin|7|Daubrix Selector.jsxbin|7");
+}
+
+TEST_F(EventTest, SwitchingTheOnionSkinOnLeavesFullRender) {
+    SetParam(kParamPaintMode, 2);
+    m_instance->params[kParamOnionEnable].def.flags |= PF_ParamFlag_SUPERVISE;
+    EXPECT_EQ(aehost::UserChangesParam(m_host, *m_effect, *m_instance, kParamOnionEnable, 1), PF_Err_NONE);
+    EXPECT_EQ(Param(kParamPaintMode), 1);
+}
+
+TEST_F(EventTest, ParameterUiUpdateTakesChangedBrushValuesIntoTheRecord) {
+    aehost::UiWindow& window = Open(PF_Window_COMP);  // the first event writes the record's values
+    const int dirtyBefore = m_ui.projectDirtied;
+    EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
+    EXPECT_EQ(m_ui.projectDirtied, dirtyBefore);  // nothing changed
+    SetParam(kParamHardness, 12);
+    EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
+    EXPECT_EQ(m_ui.projectDirtied, dirtyBefore + 1);
+    WithEffectState([](my_global_data&, SequenceDataVars* block) {
+        const auto& record = block->gallery.brushParams.at(block->gallery.selectedBrushUID);
+        EXPECT_FLOAT_EQ(record.blocks[kBrushSlotPaint].hardness, 12.0f);
+    });
+    (void)window;
+}
+
+}  // namespace
