@@ -5,6 +5,7 @@ daubrix_library(tavrin_shell_state
     ${CMAKE_CURRENT_LIST_DIR}/BrushValues.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FlatSequenceData.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TavrinParamsUi.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/KeyframeTiming.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}
   LIBS tavrin_params)
 

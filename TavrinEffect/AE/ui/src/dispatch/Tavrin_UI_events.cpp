@@ -10,7 +10,7 @@
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_global_access.h"
-#include "shell/Tavrin_session_queries.h"
+#include "shell/TavrinKeyframes.h"
 #include "ui/EffectParamStreams.h"
 #include "ui/KeyframeSupervisor.h"
 #include "ui/TavrinContextState.h"
@@ -187,7 +187,7 @@ PF_Err HandleEvent(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_
                    PF_EventExtra* extra) {
     if (in_data == nullptr || extra == nullptr || extra->contextH == nullptr || *extra->contextH == nullptr)
         return PF_Err_NONE;
-    if (!LayerHasSource(in_data)) {
+    if (CheckIllegalLayer(in_data)) {
         extra->evt_out_flags = 0;
         return PF_Err_NONE;
     }
