@@ -154,7 +154,7 @@ TEST_F(EventTest, ClosingTheCompositionWindowForgetsItsPort) {
 }
 
 TEST_F(EventTest, FrameLocationWidgetKeepsTheDefaultFolderUnlessItHasOne) {
-    const std::string chosen = std::string(DAUBRIX_TEST_DIR);
+    const std::string chosen = std::string(DAUBRIX_SOURCE_DIR);
     WithEffectState([](my_global_data& global, SequenceDataVars* block) {
         global.defaultCachePath = "/some/folder";
         block->renderData->cachePath[0] = '\0';
