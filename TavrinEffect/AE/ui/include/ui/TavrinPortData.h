@@ -9,6 +9,7 @@
 #include "ui/UITypes.h"
 
 class AEGP_SuiteHandler;
+struct KeyInfo;
 class OXLD_ImageFile;
 struct SequenceDataVars;
 
@@ -23,6 +24,8 @@ struct TavrinPortData {
     AEGP_SuiteHandler* suites = nullptr;
     AEGP_EffectRefH effect = nullptr;  ///< null outside an event
     AEGP_LayerH layer = nullptr;
+    /// The record's own per-call context, with its own undo group; null outside an event.
+    KeyInfo* keyInfo = nullptr;
     /// The tool icons of the global data.
     const TavrinIconArray<OXLD_ImageFile>* icons = nullptr;
 

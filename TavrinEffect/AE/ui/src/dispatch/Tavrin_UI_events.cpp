@@ -6,6 +6,7 @@
 #include "TavrinSuiteHandler.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
+#include "shell/KeyInfo.h"
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinSessionBlock.h"
@@ -78,8 +79,14 @@ class PortPreparation {
     PortPreparation(TavrinPort& port, EventCall& call)
         : m_port(port), m_call(call), m_suites(call.in->pica_basicP), m_effect(call.in->pica_basicP) {}
 
+    // The caller's context brings the render data up to date; the record's own context goes with the
+    // elements.
     void Prepare() {
         m_effect.GetCurrent(m_call.in);
+        FillKeyInfoBasicData(m_call.in, m_call.out, m_callerKey);
+        m_callerKey.effect = m_effect.effect;
+        m_callerKey.hostExtra = m_call.extra;
+        DeserializeData(m_callerKey);
         TavrinPortData& data = m_port.PortData();
         data.in_data = m_call.in;
         data.out_data = m_call.out;
@@ -92,9 +99,19 @@ class PortPreparation {
         m_suites.Get<AEGP_PFInterfaceSuite1>().AEGP_GetEffectLayer(m_call.in->effect_ref, &data.layer);
         EffectParamStreams params(m_call.in, m_suites, m_effect.effect);
         ReadPortParams(data, params);
+        FillKeyInfoBasicData(m_call.in, m_call.out, m_recordKey);
+        m_recordKey.effect = m_effect.effect;
+        m_recordKey.hostExtra = m_call.extra;
+        data.keyInfo = &m_recordKey;
     }
     void CleanUp() {
         TavrinPortData& data = m_port.PortData();
+        if (data.keyInfo != nullptr) EndUndoGroup(m_recordKey);
+        DisposeKeyInfoBasicData(m_call.in, m_recordKey);
+        DisposeKeyInfoBasicData(m_call.in, m_callerKey);
+        m_callerKey.effect = nullptr;
+        m_recordKey.effect = nullptr;
+        data.keyInfo = nullptr;
         data.effect = nullptr;
         data.suites = nullptr;
         m_effect.Release();
@@ -105,6 +122,8 @@ class PortPreparation {
     EventCall& m_call;
     AEGP_SuiteHandler m_suites;
     OX_AE_EffectObj m_effect;
+    KeyInfo m_callerKey;
+    KeyInfo m_recordKey;
 };
 
 // Step 4.
