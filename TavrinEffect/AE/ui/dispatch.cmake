@@ -27,3 +27,8 @@ daubrix_library(daubrix_ui
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include
   LIBS tavrin_ui_dispatch daubrix_sdk daubrix_paint foundation)
 target_link_libraries(daubrix_ui PUBLIC daubrix_shell)
+# The shared-suite client comes with the paint entities, which the Windows tree does not build yet.
+if(DAUBRIX_WINDOWS)
+  target_sources(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../paint/TavrinSuiteHandler.cpp)
+  target_include_directories(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../paint)
+endif()
