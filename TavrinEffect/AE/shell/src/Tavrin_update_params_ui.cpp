@@ -4,12 +4,12 @@
 #include "ae/AE_EffectUISuites.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "shell/TavrinGlobalData.h"
+#include "shell/TavrinKeyframes.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_commands.h"
 #include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_session_queries.h"
 #include "ui/EffectParamStreams.h"
-#include "shell/TavrinKeyframes.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ struct UpdateCall {
 void TakeBrushParams(UpdateCall& call, SequenceDataVars& block) {
     auto entry = block.gallery.brushParams.find(block.gallery.selectedBrushUID);
     if (entry == block.gallery.brushParams.end()) return;
-    const bool changed = TakeParamsIntoBrushBlock(entry->second.blocks[kBrushSlotPaint],
-                                                  [&](int32_t position) { return call.streams.Get(position); });
+    const bool changed = TakeParamsIntoBrushBlock(
+        entry->second.blocks[kBrushSlotPaint], [&](int32_t position) { return call.streams.Get(position); });
     if (changed) call.suites.Get<PF_AdvAppSuite2>().PF_SetProjectDirty();
 }
 

@@ -1,7 +1,7 @@
 #include "ae/AEGP_SuiteHandler.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
-#include "ui/KeyframeSupervisor.h"
 #include "shell/TavrinKeyframes.h"
+#include "ui/KeyframeSupervisor.h"
 #include "ui/TavrinEventDispatch.h"
 
 namespace {
@@ -13,7 +13,8 @@ class HostKeyframeSource : public KeyframeSource {
         : m_in(in_data), m_suites(in_data->pica_basicP), m_effect(in_data->pica_basicP) {
         m_effect.GetCurrent(in_data);
         if (m_effect.effect == nullptr) return;
-        if (m_suites.Get<AEGP_StreamSuite9>().AEGP_GetNewEffectStreamByIndex(0, m_effect.effect, position, &m_stream))
+        if (m_suites.Get<AEGP_StreamSuite9>().AEGP_GetNewEffectStreamByIndex(0, m_effect.effect, position,
+                                                                             &m_stream))
             m_stream = nullptr;
     }
     ~HostKeyframeSource() override {
