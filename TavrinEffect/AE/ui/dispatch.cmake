@@ -24,9 +24,13 @@ daubrix_library(daubrix_ui
     src/dispatch/Tavrin_UI_events.cpp
     src/dispatch/EffectParamStreams.cpp
     src/dispatch/KeyframeSupervisorHost.cpp
+    src/dispatch/UIGlobalSetup.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include
   LIBS tavrin_ui_dispatch daubrix_sdk daubrix_paint foundation)
 target_link_libraries(daubrix_ui PUBLIC daubrix_shell)
+if(NOT DAUBRIX_WINDOWS)
+  target_link_libraries(daubrix_ui PUBLIC tavrin_ui_images)
+endif()
 # The shared-suite client comes with the paint entities, which the Windows tree does not build yet.
 if(DAUBRIX_WINDOWS)
   target_sources(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../paint/TavrinSuiteHandler.cpp)

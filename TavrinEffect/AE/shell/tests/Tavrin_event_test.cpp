@@ -2,13 +2,17 @@
 // events in composition and effect-controls windows, parameter changes and parameter-UI updates.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "AeHostTest.h"
 #include "ParamPositions.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ParamChanges.h"
 #include "aehost/UiWindows.h"
+#include "ae/AEGP_SuiteHandler.h"
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinSessionBlock.h"
 
@@ -21,9 +25,23 @@ A_long CharKey(char c) {
     return static_cast<A_long>(0xFFFF0000u | static_cast<unsigned char>(c));
 }
 
+// The stream-editing calls of the host that the effect's user interface makes on every event.
+bool HostEditsStreams(aehost::AeHost& host) {
+    AEGP_SuiteHandler suites(host.Basic());
+    try {
+        return suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerObjectType != nullptr &&
+               suites.Get<AEGP_StreamSuite7>().AEGP_SetStreamValue != nullptr &&
+               suites.Get<AEGP_DynamicStreamSuite5>().AEGP_SetDynamicStreamFlag != nullptr &&
+               suites.Get<AEGP_KeyframeSuite4>().AEGP_GetKeyframeInterpolation != nullptr;
+    } catch (int) {
+        return false;
+    }
+}
+
 class EventTest : public aehost::AeHostTest {
   protected:
     void SetUp() override {
+        if (!HostEditsStreams(m_host)) GTEST_SKIP() << "the headless host does not edit streams yet";
         m_effect = &LoadDaubrix();
         ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
         ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
@@ -32,6 +50,7 @@ class EventTest : public aehost::AeHostTest {
         ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, layer, &m_instance), PF_Err_NONE);
     }
     void TearDown() override {
+        if (m_effect == nullptr) return AeHostTest::TearDown();
         for (aehost::UiWindow* window : m_open) m_ui.CloseContext(*m_effect, m_instance, *window);
         EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
         AeHostTest::TearDown();
@@ -54,7 +73,6 @@ class EventTest : public aehost::AeHostTest {
         extra.u.key_down.key_code = CharKey(c);
         extra.u.key_down.when = when;
         extra.u.key_down.modifiers = modifiers;
-        m_outFlags = 0;
         EXPECT_EQ(m_ui.Deliver(*m_effect, m_instance, window, extra), PF_Err_NONE);
         return extra;
     }
@@ -78,7 +96,6 @@ class EventTest : public aehost::AeHostTest {
     aehost::EffectModule* m_effect = nullptr;
     aehost::EffectInstance* m_instance = nullptr;
     std::vector<aehost::UiWindow*> m_open;
-    A_long m_outFlags = 0;
 };
 
 TEST_F(EventTest, FirstEventWritesTheSelectedBrushIntoTheParametersOnce) {
@@ -205,6 +222,54 @@ TEST_F(EventTest, ParameterUiUpdateTakesChangedBrushValuesIntoTheRecord) {
         EXPECT_FLOAT_EQ(record.blocks[kBrushSlotPaint].hardness, 12.0f);
     });
     (void)window;
+}
+
+// The value of the hidden cache parameter: a new one makes the host drop the instance's cached frames.
+class CacheParamTest : public EventTest {
+  protected:
+    std::vector<uint8_t> CacheValue() {
+        PF_Handle value = m_instance->params[kParamFrameCacheMesser].def.u.arb_d.value;
+        if (value == nullptr) return {};
+        const PF_HandleCallbacks& handles = m_host.Utils()->handles;
+        const auto* bytes = static_cast<const uint8_t*>(handles.host_lock_handle(value));
+        std::vector<uint8_t> copy(bytes, bytes + handles.host_get_handle_size(value));
+        handles.host_unlock_handle(value);
+        return copy;
+    }
+    // An idle call after the supervisors' pause.
+    void IdleLater(aehost::UiWindow& window) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, window, PF_Event_IDLE), PF_Err_NONE);
+    }
+    std::vector<aehost::Keyframe>& PaintKeys() { return m_instance->params[kParamPaintKeyframes].keyframes; }
+};
+
+TEST_F(CacheParamTest, PaintKeyframesChangedOutsideMakeTheHostDropCachedFrames) {
+    aehost::UiWindow& window = Open(PF_Window_COMP);
+    PaintKeys().push_back({{0, 24}, 0});
+    PaintKeys().push_back({{10, 24}, 0});
+    IdleLater(window);  // the first look at a stream with keys
+    std::vector<uint8_t> seen = CacheValue();
+    IdleLater(window);
+    EXPECT_EQ(CacheValue(), seen) << "nothing changed";
+    PaintKeys()[1].time.value = 12;  // moved in the timeline
+    IdleLater(window);
+    EXPECT_NE(CacheValue(), seen);
+    seen = CacheValue();
+    PaintKeys().pop_back();  // deleted
+    IdleLater(window);
+    EXPECT_NE(CacheValue(), seen);
+}
+
+TEST_F(CacheParamTest, RefreshShortcutDropsCachedFramesAndAsksForARender) {
+    WithEffectState([](my_global_data& global, SequenceDataVars*) {
+        global.shortcuts.GetFromText(R"([{"type":"refresh","key":"r"}])");
+    });
+    aehost::UiWindow& window = Open(PF_Window_COMP);
+    const std::vector<uint8_t> before = CacheValue();
+    PF_EventExtra extra = Key(window, 'r', 500);
+    EXPECT_NE(CacheValue(), before);
+    EXPECT_EQ(extra.evt_out_flags & PF_EO_HANDLED_EVENT, PF_EO_HANDLED_EVENT);
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ void DispatchToPort(TavrinPort& port, EventCall& call) {
             call.global->stateArbHandler->skipFlatten = true;
         preparation.CleanUp();
     };
-    DispatchHostEvent(port, call.in, call.out, call.extra, nullptr, prepare, cleanUp);
+    DispatchHostEvent(port, call.in, call.out, call.extra, call.global->uiGlobalSetup.get(), prepare, cleanUp);
 }
 
 // Step 5: whether this very instance is painting.
@@ -186,7 +186,8 @@ void RunShortcuts(EventCall& call) {
     const bool fresh =
         TakeKeyPress(*record, key, call.extra->u.key_down.when, OX_GetSystemTimeAsSecondsWithMiliseconds());
     UIModifiers modifiers{};
-    SortModifiers(call.extra->u.key_down.modifiers, &modifiers, nullptr);
+    const UIGlobalSetupData* setup = call.global->uiGlobalSetup.get();
+    SortModifiers(call.extra->u.key_down.modifiers, &modifiers, setup != nullptr ? setup->platformInput : nullptr);
     const KeyboardShortcutDef* entry = call.global->shortcuts.Find(key, modifiers);
     const ShortcutOutcome outcome = DecideShortcut(entry, fresh);
     if (outcome.runAction) {
