@@ -9,7 +9,11 @@ daubrix_library(tavrin_shell_state
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}
   LIBS tavrin_params)
 
+<<<<<<< HEAD
 foreach(unit BrushValues FlatSequenceData TavrinParamsUi)
+=======
+foreach(unit BrushValues FlatSequenceData KeyframeTiming)
+>>>>>>> i5
   daubrix_test(tavrin_${unit}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
     LIBS tavrin_shell_state)
