@@ -9,11 +9,7 @@ daubrix_library(tavrin_shell_state
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}
   LIBS tavrin_params)
 
-<<<<<<< HEAD
-foreach(unit BrushValues FlatSequenceData TavrinParamsUi)
-=======
-foreach(unit BrushValues FlatSequenceData KeyframeTiming)
->>>>>>> i5
+foreach(unit BrushValues FlatSequenceData TavrinParamsUi KeyframeTiming)
   daubrix_test(tavrin_${unit}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
     LIBS tavrin_shell_state)
