@@ -126,7 +126,7 @@ TEST_F(EventTest, ToolShortcutsSetOperationAndModeAndRepeatsOnlyClaimTheKey) {
     EXPECT_EQ(Param(kParamDrawMode), 4);
     EXPECT_EQ(first.evt_out_flags & PF_EO_HANDLED_EVENT, PF_EO_HANDLED_EVENT);
     SetParam(kParamDrawOperation, 2);
-    PF_EventExtra repeat = Key(window, 'F', 100);  // the same host event: auto-repeat
+    PF_EventExtra repeat = Key(window, 'f', 100);  // the same host event: auto-repeat
     EXPECT_EQ(Param(kParamDrawOperation), 2);
     EXPECT_EQ(repeat.evt_out_flags & PF_EO_HANDLED_EVENT, PF_EO_HANDLED_EVENT);
     Key(window, 'b', 101);
@@ -138,8 +138,9 @@ TEST_F(EventTest, KeysWithoutAShortcutAreLeftToTheHost) {
     aehost::UiWindow& window = Open(PF_Window_COMP);
     SetParam(kParamDrawOperation, 2);
     for (auto [key, modifiers] :
-         {std::pair{'x', PF_Mod_NONE}, std::pair{'b', PF_Mod_SHIFT_KEY}, std::pair{'s', PF_Mod_NONE}}) {
-        PF_EventExtra extra = Key(window, key, 200 + key);
+         {std::pair{'x', PF_Mod_NONE}, std::pair{'b', PF_Mod_SHIFT_KEY}, std::pair{'B', PF_Mod_NONE},
+          std::pair{'s', PF_Mod_NONE}}) {
+        PF_EventExtra extra = Key(window, key, 200 + key, modifiers);
         EXPECT_EQ(extra.evt_out_flags & PF_EO_HANDLED_EVENT, 0) << key;
     }
     EXPECT_EQ(Param(kParamDrawOperation), 2);
