@@ -152,6 +152,13 @@ struct AEGP_CompSuite15 {
     PF_Err (*AEGP_GetItemFromComp)(AEGP_CompH compH, AEGP_ItemH* itemPH);
 };
 
+/// Switches of a layer (AEGP_GetLayerFlags).
+using AEGP_LayerFlags = A_long;
+enum : AEGP_LayerFlags {
+    AEGP_LayerFlag_NONE = 0,
+    AEGP_LayerFlag_ADJUSTMENT_LAYER = 1L << 9,
+};
+
 struct AEGP_LayerSuite13 {
     static constexpr const char* kName = "AEGP Layer Suite";
     static constexpr A_long kVersion = 13;
@@ -162,6 +169,7 @@ struct AEGP_LayerSuite13 {
     PF_Err (*AEGP_GetLayerParentComp)(AEGP_LayerH layerH, AEGP_CompH* compPH);
     PF_Err (*AEGP_GetLayerID)(AEGP_LayerH layerH, AEGP_LayerIDVal* id_valP);
     PF_Err (*AEGP_GetLayerObjectType)(AEGP_LayerH layerH, AEGP_ObjectType* object_type);
+    PF_Err (*AEGP_GetLayerFlags)(AEGP_LayerH layerH, AEGP_LayerFlags* layer_flagsP);
 };
 
 struct AEGP_EffectSuite3 {

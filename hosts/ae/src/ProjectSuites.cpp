@@ -191,6 +191,15 @@ struct ProjectSuiteFunctions {
         });
     }
 
+    static PF_Err GetLayerFlags(AEGP_LayerH layerH, AEGP_LayerFlags* flagsP) {
+        return Run("AEGP_GetLayerFlags", [&]() -> PF_Err {
+            if (flagsP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            *flagsP =
+                FromHandle<Layer>(layerH)->adjustment ? AEGP_LayerFlag_ADJUSTMENT_LAYER : AEGP_LayerFlag_NONE;
+            return PF_Err_NONE;
+        });
+    }
+
     // --- Effect
     static PF_Err GetLayerNumEffects(AEGP_LayerH layerH, A_long* countPL) {
         return Run("AEGP_GetLayerNumEffects", [&]() -> PF_Err {
@@ -540,8 +549,8 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     m_proj = {F::GetNumProjects, F::GetProjectByIndex};
     m_item = {F::GetFirstProjItem, F::GetNextProjItem, F::GetItemType, F::GetItemID};
     m_comp = {F::GetCompFromItem, F::GetItemFromComp};
-    m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,     F::GetLayerSourceItem,
-               F::GetLayerParentComp, F::GetLayerID,          F::GetLayerObjectType};
+    m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,      F::GetLayerSourceItem,
+               F::GetLayerParentComp, F::GetLayerID,          F::GetLayerObjectType, F::GetLayerFlags};
     m_effect = {F::GetLayerNumEffects, F::GetLayerEffectByIndex, F::GetInstalledKeyFromLayerEffect,
                 F::EffectCallGeneric, F::DisposeEffect};
     m_stream = {F::GetEffectNumParamStreams,

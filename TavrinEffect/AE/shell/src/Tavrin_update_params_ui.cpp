@@ -55,6 +55,16 @@ void ShowNotice(UpdateCall& call, int32_t position) {
     call.out->out_flags |= PF_OutFlag_REFRESH_UI | PF_OutFlag_FORCE_RERENDER;
 }
 
+// "Paint on Transparent" means nothing on an adjustment layer. A layer that cannot be read is not one.
+bool IsAdjustmentLayer(UpdateCall& call) {
+    AEGP_LayerH layer = nullptr;
+    if (call.suites.Get<AEGP_PFInterfaceSuite1>().AEGP_GetEffectLayer(call.in->effect_ref, &layer))
+        return false;
+    AEGP_LayerFlags flags = AEGP_LayerFlag_NONE;
+    if (call.suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerFlags(layer, &flags)) return false;
+    return (flags & AEGP_LayerFlag_ADJUSTMENT_LAYER) != 0;
+}
+
 void UpdateParamsUi(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef** params) {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     OX_AE_EffectObj effect(in_data->pica_basicP);
@@ -78,6 +88,7 @@ void UpdateParamsUi(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef** para
     } else {
         Hide(call, kParamError, true);
     }
+    Hide(call, kParamPaintOnTransparent, IsAdjustmentLayer(call));
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 
 #include "AeHostTest.h"
 #include "ParamPositions.h"
+#include "ae/AEGP_SuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ParamChanges.h"
 #include "aehost/UiWindows.h"
-#include "ae/AEGP_SuiteHandler.h"
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinSessionBlock.h"
 
@@ -137,9 +137,8 @@ TEST_F(EventTest, ToolShortcutsSetOperationAndModeAndRepeatsOnlyClaimTheKey) {
 TEST_F(EventTest, KeysWithoutAShortcutAreLeftToTheHost) {
     aehost::UiWindow& window = Open(PF_Window_COMP);
     SetParam(kParamDrawOperation, 2);
-    for (auto [key, modifiers] :
-         {std::pair{'x', PF_Mod_NONE}, std::pair{'b', PF_Mod_SHIFT_KEY}, std::pair{'B', PF_Mod_NONE},
-          std::pair{'s', PF_Mod_NONE}}) {
+    for (auto [key, modifiers] : {std::pair{'x', PF_Mod_NONE}, std::pair{'b', PF_Mod_SHIFT_KEY},
+                                  std::pair{'B', PF_Mod_NONE}, std::pair{'s', PF_Mod_NONE}}) {
         PF_EventExtra extra = Key(window, key, 200 + key, modifiers);
         EXPECT_EQ(extra.evt_out_flags & PF_EO_HANDLED_EVENT, 0) << key;
     }
@@ -271,6 +270,52 @@ TEST_F(CacheParamTest, RefreshShortcutDropsCachedFramesAndAsksForARender) {
     PF_EventExtra extra = Key(window, 'r', 500);
     EXPECT_NE(CacheValue(), before);
     EXPECT_EQ(extra.evt_out_flags & PF_EO_HANDLED_EVENT, PF_EO_HANDLED_EVENT);
+}
+
+bool Hidden(const aehost::EffectInstance& instance, PF_ParamIndex index) {
+    return (instance.params[static_cast<std::size_t>(index)].flags & AEGP_DynStreamFlag_HIDDEN) != 0;
+}
+
+TEST_F(EventTest, ParameterUiUpdateHidesTheBrushParametersUnlessThePreferenceShowsThem) {
+    for (bool show : {false, true}) {
+        WithEffectState(
+            [show](my_global_data& global, SequenceDataVars*) { global.hideBrushParams = !show; });
+        for (auto& stream : m_instance->params) stream.flags &= ~AEGP_DynStreamFlag_HIDDEN;
+        EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
+        for (PF_ParamIndex index = 12; index <= 64; ++index) {
+            EXPECT_EQ(Hidden(*m_instance, index), !show && index != kParamDynamicsGroupEnd)
+                << index << " " << show;
+        }
+        // The tool galleries stand in for the two popups, always.
+        EXPECT_TRUE(Hidden(*m_instance, kParamDrawMode));
+        EXPECT_TRUE(Hidden(*m_instance, kParamDrawOperation));
+        EXPECT_FALSE(Hidden(*m_instance, kParamBrushGroupEnd));
+        EXPECT_FALSE(Hidden(*m_instance, kParamPaintOnTransparent));
+    }
+}
+
+TEST_F(EventTest, FullRenderDisablesTheMergeTimeAndSwitchesTheOnionSkinOff) {
+    const auto disabled = [&] {
+        return (m_instance->params[kParamStrokeMergeTime].flags & AEGP_DynStreamFlag_DISABLED) != 0;
+    };
+    SetParam(kParamPaintMode, 2);
+    SetParam(kParamOnionEnable, 1);
+    EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
+    EXPECT_TRUE(disabled());
+    EXPECT_EQ(Param(kParamOnionEnable), 0);
+    SetParam(kParamPaintMode, 1);
+    SetParam(kParamOnionEnable, 1);
+    EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
+    EXPECT_FALSE(disabled());
+    EXPECT_EQ(Param(kParamOnionEnable), 1);
+}
+
+TEST_F(EventTest, PaintOnTransparentIsHiddenOnAnAdjustmentLayerOnly) {
+    for (bool adjustment : {true, false, true}) {
+        m_instance->layer->adjustment = adjustment;
+        EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
+        EXPECT_EQ(Hidden(*m_instance, kParamPaintOnTransparent), adjustment);
+    }
 }
 
 }  // namespace
