@@ -405,19 +405,36 @@ enum : PF_WindowType {
     PF_Window_EFFECT,
 };
 
+/// Slots the effect keeps per host context; the host leaves them alone from new context to close.
+constexpr int PF_CONTEXT_PLUGIN_STATE_SLOTS = 4;
+
 struct PF_Context {
     A_u_long magic;
     PF_WindowType w_type;
     A_long reserved_flt;
     void* reserved_drawref;
+    void* plugin_state[PF_CONTEXT_PLUGIN_STATE_SLOTS];
+};
+
+/// Where in a parameter's row of the effect controls an event happened.
+using PF_EffectArea = A_long;
+enum : PF_EffectArea {
+    PF_EA_NONE = 0,
+    PF_EA_PARAM_TITLE = 1,
+    PF_EA_CONTROL = 2,
 };
 
 struct PF_EffectWindowInfo {
     PF_ParamIndex index;
-    PF_Rect area;
+    PF_EffectArea area;
     PF_Rect current_frame;
     PF_Rect param_title_frame;
     A_long horiz_offset;
+};
+
+/// The extra record of PF_Cmd_USER_CHANGED_PARAM: the position of the parameter that changed.
+struct PF_UserChangedParamExtra {
+    PF_ParamIndex param_index;
 };
 
 /// The extra record of PF_Cmd_EVENT. The event-specific part (clicks, keys, drawing) is read by the UI.

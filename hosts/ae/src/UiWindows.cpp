@@ -84,6 +84,11 @@ PF_EventExtra UiHost::MakeEvent(UiWindow& window, PF_EventType type) {
     extra.e_type = type;
     extra.cb = &m_callbacks;
     if (type == PF_Event_DRAW) extra.u.draw.update_rect = {0, 0, window.Width(), window.Height()};
+    if (window.Type() == PF_Window_EFFECT) {
+        extra.effect_win.index = window.effectParam;
+        extra.effect_win.area = window.effectArea;
+        extra.effect_win.current_frame = {0, 0, window.Width(), window.Height()};
+    }
     return extra;
 }
 

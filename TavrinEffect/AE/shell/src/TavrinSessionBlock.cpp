@@ -7,6 +7,7 @@
 #include "foundation/OX_Exception.h"
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinPluginPaths.h"
+#include "ui/KeyframeSupervisor.h"
 
 bool doesFolderExist(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
@@ -15,11 +16,18 @@ bool doesFolderExist(const char* path) {
     return std::filesystem::is_directory(folder, error);
 }
 
-SequenceDataVars* CreateSeqData(void* memory, const my_global_data& global) {
-    auto* renderData = new (std::nothrow) SessionRenderData();
+SequenceDataVars* CreateSeqData(void* memory, const my_global_data& global, SPBasicSuite* basicSuite) {
+    auto* renderData = new (std::nothrow) TavrinRenderData(global.frameStore, global.fillStore, basicSuite);
     if (renderData == nullptr) throw OX_EXCEPTION_OUT_OF_MEMORY;
     auto* block = new (memory) SequenceDataVars();
     block->renderData = renderData;
+    try {
+        block->paintKeysSupervisor = MakeTavrinOwned<KeyframeSupervisor, PaintKeysSupervisor>();
+        block->fillKeysSupervisor = MakeTavrinOwned<KeyframeSupervisor, FillKeysSupervisor>();
+    } catch (const std::bad_alloc&) {
+        DestroySeqData(*block);
+        throw OX_EXCEPTION_OUT_OF_MEMORY;
+    }
     if (doesFolderExist(global.defaultCachePath.c_str()))
         CopyToFixed(renderData->cachePath, global.defaultCachePath);
     return block;

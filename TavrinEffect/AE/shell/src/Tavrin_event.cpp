@@ -1,11 +1,65 @@
+#include <string>
+
+#include "ParamPositions.h"
+#include "TavrinParamsUi.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "foundation/OXLD_AE_Plugin_utilities.h"
+#include "shell/TavrinGlobalData.h"
+#include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_commands.h"
+#include "shell/Tavrin_global_access.h"
+#include "ui/EffectParamStreams.h"
 #include "ui/Tavrin_UI.h"
 
-// The free-memory probe has run before this (see the routes). Activation changes need nothing of ours;
-// every other event goes to the user interface.
+namespace {
+
+// The "Frame Location" widget shows the instance's cache folder; its folder becomes the default of the
+// instances made later. An instance without a folder leaves the default alone: a draw of its widget
+// must not wipe the folder another instance chose.
+void AdoptCacheFolderAsDefault(my_global_data& global, const SequenceDataVars& block) {
+    const SessionRenderData* renderData = block.renderData;
+    if (renderData == nullptr || renderData == kDeadRenderData || renderData->cachePath[0] == '\0') return;
+    global.defaultCachePath = renderData->cachePath;
+}
+
+// Once per session block: the selected brush's values go into the effect controls.
+void TransferBrushToParams(PF_InData* in_data, SequenceDataVars& block) {
+    block.brushParamsWritten = 1;
+    const uint64_t selected = block.gallery.selectedBrushUID;
+    auto [entry, added] = block.gallery.brushParams.try_emplace(selected);
+    if (added) entry->second.uid = selected;
+    if (block.renderData != nullptr && block.renderData != kDeadRenderData) {
+        block.renderData->activeBrushUID = selected;
+        block.renderData->brushChanged = 1;
+    }
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    OX_AE_EffectObj effect(in_data->pica_basicP);
+    effect.GetCurrent(in_data);
+    EffectParamStreams params(in_data, suites, effect.effect);
+    tavrin::WriteBrushBlockToParams(entry->second.blocks[tavrin::kBrushSlotPaint],
+                                    [&](int32_t position, double value) { params.Set(position, value); });
+}
+
+bool IsFrameLocationEvent(const PF_EventExtra& extra) {
+    return extra.contextH != nullptr && *extra.contextH != nullptr &&
+           (*extra.contextH)->w_type == PF_Window_EFFECT &&
+           extra.effect_win.index == tavrin::kParamFrameLocation;
+}
+
+}  // namespace
+
+// The free-memory probe has run before this (see the routes). Activation changes need nothing of ours.
 PF_Err HandleEventCommand(CommandCall& call) {
     auto* extra = static_cast<PF_EventExtra*>(call.extra);
     if (extra == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     if (extra->e_type == PF_Event_ACTIVATE || extra->e_type == PF_Event_DEACTIVATE) return call.sessionResult;
-    return HandleEvent(call.in_data, call.out_data, call.params, call.output, extra);
+    const PF_Err err = HandleEvent(call.in_data, call.out_data, call.params, call.output, extra);
+    if (extra->e_type == PF_Event_CLOSE_CONTEXT) return err;
+    LockedGlobalData global(call.in_data);
+    if (global.Get() == nullptr) return err;
+    SequenceDataVars* block = FindSessionBlock(call.in_data, *global.Get());
+    if (block == nullptr) return err;
+    if (IsFrameLocationEvent(*extra)) AdoptCacheFolderAsDefault(*global.Get(), *block);
+    if (block->brushParamsWritten == 0) TransferBrushToParams(call.in_data, *block);
+    return err;
 }

@@ -10,6 +10,7 @@
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinPluginPaths.h"
 #include "shell/Tavrin_commands.h"
+#include "ui/Tavrin_UI.h"
 #include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_store_addresses.h"
 #include "shell/Tavrin_tool_icons.h"
@@ -86,8 +87,9 @@ PF_Err FillGlobalData(PF_InData* in_data, my_global_data& data) {
     ApplyPreferences(data);
     LogLine(kLogLoadingResources);
     LoadToolIcons(data);
-    // The graphics layer (pen-input client) connects here once it is built into the effect.
+    // The pen-input client of the graphics layer joins here once it is built into the effect.
     LogLine(kLogGfxSetup);
+    data.uiGlobalSetup = MakeUIGlobalSetup();
     LoadKeyboardShortcuts(data);
     return PF_Err_NONE;
 }

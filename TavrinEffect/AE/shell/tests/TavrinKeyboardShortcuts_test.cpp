@@ -61,7 +61,11 @@ struct TextCase {
 TEST(ShortcutTable, FromText) {
     const UIModifiers optionOnly{.option = true};
     const UIModifiers commandShift{.commandKey = true, .shift = true};
+#ifdef _WIN32
+    const UIModifiers controlOnly{.commandKey = true};  // Ctrl: the host's Command/Ctrl bit on Windows
+#else
     const UIModifiers controlOnly{.controlKey = true};
+#endif
     const TextCase cases[] = {
         {"empty array keeps defaults", "[]", kDefaults},
         {"empty text keeps defaults", "", kDefaults},

@@ -23,6 +23,13 @@ OXBaseUIElement* AsElement(BasicDataFacilities* node) {
 OXBaseUIElement::OXBaseUIElement(OX_UIGlobalData* globalData)
     : BasicDataFacilities(globalData), m_eventData(globalData != nullptr ? globalData->eventData : nullptr) {}
 
+OXBaseUIElement::~OXBaseUIElement() {
+    OX_UIGlobalData* globalData = GlobalData();
+    if (globalData == nullptr) return;
+    if (globalData->targetElement == this) globalData->targetElement = nullptr;
+    if (globalData->rootElement == this) globalData->rootElement = nullptr;
+}
+
 void OXBaseUIElement::ForwardLinkChild() {
     if (OXBaseUIElement* parent = AsElement(ParentNode())) {
         m_eventData = parent->m_eventData;

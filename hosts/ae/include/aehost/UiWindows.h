@@ -42,6 +42,9 @@ class UiWindow {
     PF_FloatMatrix layerToComp{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     /// The pointer's window point (the application suite's mouse position).
     PF_Point mouse{0, 0};
+    /// Effect controls: the parameter whose row the events happen in, and where in the row.
+    PF_ParamIndex effectParam = 0;
+    PF_EffectArea effectArea = PF_EA_CONTROL;
     /// What the effect asked of the window.
     std::vector<PF_Rect> invalidatedRects;
     int wholeInvalidations = 0;

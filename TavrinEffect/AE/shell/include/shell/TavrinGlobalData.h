@@ -22,6 +22,7 @@ class TavrinFrameStore;
 class TavrinFillStore;
 class TavrinGlimmetStore;
 class TavrinBrushStore;
+struct UIGlobalSetupData;
 
 inline constexpr size_t kPluginPathSize = 2048;
 inline constexpr size_t kPrefsPathSize = 1024;
@@ -44,6 +45,8 @@ struct my_global_data {
     char prefsPath[kPrefsPathSize]{};    ///< the preferences file while "dynamicUpdate" is on, else empty
     TavrinIconArray<OXLD_ImageFile> toolIcons;
     TavrinOwned<OXLD_CursorHandler> cursorHandler;
+    /// The user interface's set-up block: the system's key and button state for the event layer.
+    TavrinOwned<UIGlobalSetupData> uiGlobalSetup;
     PF_Handle stateArbHandlerHandle = nullptr;         ///< locked for the whole session
     TavrinStateArbHandler* stateArbHandler = nullptr;  ///< built in place in its handle
     PF_Handle keyframeArbHandlerHandle = nullptr;

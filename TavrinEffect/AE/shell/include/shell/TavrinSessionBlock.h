@@ -8,29 +8,21 @@
 #include "GalleryData.h"
 #include "ae/AE_Effect.h"
 #include "foundation/OX_SessionMem.h"
+#include "shell/TavrinOwned.h"
+#include "shell/TavrinRenderData.h"
 
 struct my_global_data;
+class TavrinCompPort;
+class KeyframeSupervisor;
 
-/// Room of the render data's cache folder, terminator included.
-inline constexpr std::size_t kCachePathSize = 1024;
-
-/// The fields of an instance's render data that the session and the flat data carry. The render
-/// data of the paint subsystem takes this place once it lands.
-struct SessionRenderData {
-    uint64_t stateUID = 0;
-    uint64_t glimmetPaintUID = 0;
-    char cachePath[kCachePathSize]{};
-    int32_t changeCounter = 0;
-    bool hasSource = true;  ///< cleared on layers without a source: the render leaves the output alone
-};
-
-/// The render-data pointer of a block whose render data were destroyed.
-inline SessionRenderData* const kDeadRenderData = reinterpret_cast<SessionRenderData*>(std::uintptr_t{0xABC});
+/// The render-data pointer of a block whose render data were destroyed (2748).
+inline TavrinRenderData* const kDeadRenderData = reinterpret_cast<TavrinRenderData*>(std::uintptr_t{0xABC});
 
 struct SequenceDataVars {
     tavrin::GalleryData gallery;
-    void* compPort = nullptr;  ///< the composition-window port, once the user interface makes one
-    SessionRenderData* renderData = nullptr;
+    /// The port of the composition or layer window that dispatched last; null while none is open.
+    TavrinCompPort* compPort = nullptr;
+    TavrinRenderData* renderData = nullptr;
     // A pending composition-buffer grab: request bytes and their parameters.
     uint8_t grabCloneSource = 0;
     uint8_t grabNewTextureBrush = 0;
@@ -43,21 +35,32 @@ struct SequenceDataVars {
     uint8_t updateBrushes = 0;
     uint64_t toolPaletteIndex = 0;
     uint8_t checkToolPalette = 0;
+    /// 0 until the brush values of the selected brush have been written into the parameters once; a
+    /// field of its own (the grab requests above are not flags of this).
+    uint8_t brushParamsWritten = 0;
+    /// Watch "Paint Keyframes" and "Fill Keyframes" for changes made outside the effect.
+    TavrinOwned<KeyframeSupervisor> paintKeysSupervisor;
+    TavrinOwned<KeyframeSupervisor> fillKeysSupervisor;
 };
 
 /// The text written into the return message when the effect is applied to a shape or text layer.
 inline constexpr const char* kShapeOrTextLayerWarning =
     "Warning: Daubrix does not work on shape or text layers!";
 
-/// Builds a block in fresh memory: empty gallery, new render data, the default cache folder when it
-/// exists. Throws OX_EXCEPTION 1 when the render data cannot be made.
-SequenceDataVars* CreateSeqData(void* memory, const my_global_data& global);
+/// Builds a block in fresh memory: empty gallery, new render data on the global data's frame-paint and
+/// fill stores and the host suites, the default cache folder when it exists. Throws OX_EXCEPTION 1 when
+/// the render data cannot be made.
+SequenceDataVars* CreateSeqData(void* memory, const my_global_data& global, SPBasicSuite* basicSuite);
 /// Destroys the block's render data (the pointer becomes kDeadRenderData).
 void DeleteSeqData(SequenceDataVars& block);
 /// Destroys everything in the block; its memory is freed by the handler afterwards.
 void DestroySeqData(SequenceDataVars& block);
 /// Destroys the contents of every block of the handler, before the handler frees them.
 void DestroyAllSessionBlocks(my_global_data& global);
+
+/// The live session block that the call's sequence data names, or null (no sequence data, a flat or
+/// foreign header, or a block the handler does not hold).
+SequenceDataVars* FindSessionBlock(const PF_InData* in_data, my_global_data& global);
 
 /// True when the path names an existing folder on the disk.
 bool doesFolderExist(const char* path);

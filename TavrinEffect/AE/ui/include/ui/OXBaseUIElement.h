@@ -20,6 +20,9 @@ class OXBaseUIElement : public BasicDataFacilities {
     /// Rectangle (0, 0, 50, 50), visible, inactive, hit-testable, searching its children, draggable; takes
     /// the global data's event-data pointer.
     explicit OXBaseUIElement(OX_UIGlobalData* globalData);
+    /// An element that holds the mouse capture (or is the root) is forgotten by its global data, so that
+    /// a tree rebuilt during an event never hands the next event a freed element.
+    ~OXBaseUIElement() override;
 
     std::string_view GetSelfName() const override { return kClassName; }
     std::size_t SerializeGetSize() const override;

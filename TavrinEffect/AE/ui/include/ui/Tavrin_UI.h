@@ -2,9 +2,14 @@
 #pragma once
 
 #include "ae/AE_Effect.h"
+#include "shell/TavrinOwned.h"
 
 /// The user interface's block inside the global data (pen connection and the tablet server's path).
 struct UIGlobalSetupData;
+
+/// The set-up block with the system's key, button and modifier state (none where the platform has no body
+/// for it yet: everything then reads as released).
+TavrinOwned<UIGlobalSetupData> MakeUIGlobalSetup();
 
 /// The effect's custom-UI event handler; returns the host error code.
 PF_Err HandleEvent(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output,

@@ -1,0 +1,108 @@
+// The effect's ports: one composition-window port per composition or layer window context, and one set
+// of eight effect-controls ports per effect-controls context. Each owns its tree's root and the
+// per-event record its elements read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "ui/OXLD_UIPort.h"
+#include "ui/TavrinPortData.h"
+
+struct SPBasicSuite;
+
+/// Which tree a port carries.
+enum class TavrinPortKind : int {
+    kComp,
+    kMPWarning,
+    kProductUpdateChecker,
+    kCachePath,
+    kBrushPath,
+    kGallery,
+    kFrameToolbox,
+    kGlimmetToolbox,
+    kAdvancedGlimmetToolbox,
+};
+
+/// The root element of a port's tree (see TavrinPortRoots.cpp: one row per kind).
+std::unique_ptr<OXBaseUIElement> MakePortRoot(TavrinPortKind kind, OX_UIGlobalData* globalData);
+
+/// What every element of the composition tree receives through `NonEventCall` (a pointer to this value)
+/// when the port asks the brush element to end its stroke.
+inline constexpr std::int32_t kStrokeCureCall = 0x53435552;  // 'SCUR'
+
+/// What every port of the effect shares: its kind's root and its per-event record.
+class TavrinPort : public OXLD_EffectUIPort {
+  public:
+    TavrinPort(TavrinPortKind kind, const SPBasicSuite* basicSuite);
+    TavrinPortKind Kind() const { return m_kind; }
+    TavrinPortData& PortData() { return *m_portData; }
+
+  private:
+    TavrinPortKind m_kind;
+    std::unique_ptr<TavrinPortData> m_portData;
+};
+
+/// The port of a composition or layer window.
+class TavrinCompPort : public TavrinPort {
+  public:
+    /// The composition port marks a move for redrawing only this long after the last draw ended...
+    static constexpr OX_ClockSeconds kMoveRefreshDelay = 0.01;
+    /// ...and an idle call only this long after it.
+    static constexpr OX_ClockSeconds kIdleRefreshDelay = 0.05;
+
+    explicit TavrinCompPort(const SPBasicSuite* basicSuite);
+
+    /// While a picked clone source waits for its composition-buffer grab, every event is swallowed.
+    int PortEventReceiver() override;
+    int doIdle() override;
+    int doMouseMove() override;
+
+    /// Ends the brush element's stroke now: at once when the port is inside an event of this very call,
+    /// otherwise around a preparation of its own (`prepare` and `cleanUp`, made by the caller).
+    void ForceStrokeCure(PF_InData* in_data, PF_OutData* out_data, const std::function<void()>& prepare,
+                         const std::function<void()>& cleanUp);
+    /// Ends the brush element's stroke without preparing the port.
+    void ForceStrokeCureInternal();
+
+    /// Whether the session block waits for a clone-source grab (set by the dispatcher before each event).
+    void SetCloneGrabPending(bool pending) { m_cloneGrabPending = pending; }
+
+  private:
+    bool MayRefreshAfter(OX_ClockSeconds delay);
+
+    bool m_cloneGrabPending = false;
+};
+
+/// A port of the effect controls; the eight kinds differ only in the tree their root maker builds.
+template <TavrinPortKind K>
+class TavrinParamPort : public TavrinPort {
+  public:
+    explicit TavrinParamPort(const SPBasicSuite* basicSuite) : TavrinPort(K, basicSuite) {}
+};
+
+using MPWarningParamPort = TavrinParamPort<TavrinPortKind::kMPWarning>;
+using ProductUpdateCheckerParamPort = TavrinParamPort<TavrinPortKind::kProductUpdateChecker>;
+using CachePathParamPort = TavrinParamPort<TavrinPortKind::kCachePath>;
+using BrushPathParamPort = TavrinParamPort<TavrinPortKind::kBrushPath>;
+using TavrinGalleryPort = TavrinParamPort<TavrinPortKind::kGallery>;
+using TavrinFrameToolboxPort = TavrinParamPort<TavrinPortKind::kFrameToolbox>;
+using TavrinGlimmetToolboxPort = TavrinParamPort<TavrinPortKind::kGlimmetToolbox>;
+using TavrinAdvancedGlimmetToolboxPort = TavrinParamPort<TavrinPortKind::kAdvancedGlimmetToolbox>;
+
+/// The eight ports of one effect-controls context, made and destroyed together.
+class EffectWindowPorts {
+  public:
+    static constexpr std::size_t kCount = 8;
+
+    explicit EffectWindowPorts(const SPBasicSuite* basicSuite);
+
+    /// The port of the effect-controls parameter at `position`, or null where no port serves it.
+    /// Shared so that a dispatch keeps its port alive when the context closes during the event.
+    std::shared_ptr<TavrinPort> PortForParam(std::int32_t position) const;
+    TavrinPort& At(std::size_t index) const { return *m_ports[index]; }
+
+  private:
+    std::array<std::shared_ptr<TavrinPort>, kCount> m_ports;
+};

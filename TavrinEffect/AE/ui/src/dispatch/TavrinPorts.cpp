@@ -1,0 +1,111 @@
+#include "ui/TavrinPorts.h"
+
+#include "ParamPositions.h"
+#include "ui/OXBaseUIElement.h"
+
+TavrinPort::TavrinPort(TavrinPortKind kind, const SPBasicSuite* basicSuite)
+    : m_kind(kind), m_portData(std::make_unique<TavrinPortData>()) {
+    GlobalData().basicSuite = basicSuite;
+    GlobalData().portData = m_portData.get();
+    SetRoot(MakePortRoot(kind, &GlobalData()));
+}
+
+TavrinCompPort::TavrinCompPort(const SPBasicSuite* basicSuite)
+    : TavrinPort(TavrinPortKind::kComp, basicSuite) {}
+
+int TavrinCompPort::PortEventReceiver() {
+    if (m_cloneGrabPending && PortData().cloneOffsetPending != 0) {
+        EventData().eventResult = 1;
+        return 1;
+    }
+    return OXLD_EffectUIPort::PortEventReceiver();
+}
+
+bool TavrinCompPort::MayRefreshAfter(OX_ClockSeconds delay) {
+    return OX_GetSystemTimeAsSecondsWithMiliseconds() - EventData().lastDrawEnd > delay;
+}
+
+// The render-busy and render-lock probes of the render data join here once the render data carries them;
+// until then no render of this instance can be in progress on the UI thread.
+int TavrinCompPort::doIdle() {
+    if (Root() != nullptr) Root()->Idle();
+    if (MayRefreshAfter(kIdleRefreshDelay)) EventData().refreshUiRequest = true;
+    EventData().eventResult = 1;
+    return 1;
+}
+
+int TavrinCompPort::doMouseMove() {
+    const bool refresh = MayRefreshAfter(kMoveRefreshDelay);
+    GlobalData().targetElement = Root() != nullptr ? Root()->DetectHit(Point().x, Point().y) : nullptr;
+    if (Target() != nullptr) Target()->MouseMove();
+    GlobalData().targetElement = nullptr;
+    if (refresh) EventData().refreshUiRequest = true;
+    return 0;
+}
+
+namespace {
+
+// The request reaches every element of the tree, wherever the brush element sits.
+void SendToTree(BasicDataFacilities& node, void* request) {
+    if (auto* element = dynamic_cast<OXBaseUIElement*>(&node)) element->NonEventCall(request);
+    for (std::int32_t i = 0; i < node.ChildCount(); ++i) SendToTree(*node.Child(i), request);
+}
+
+}  // namespace
+
+void TavrinCompPort::ForceStrokeCureInternal() {
+    std::int32_t request = kStrokeCureCall;
+    if (Root() != nullptr) SendToTree(*Root(), &request);
+}
+
+void TavrinCompPort::ForceStrokeCure(PF_InData* in_data, PF_OutData* out_data,
+                                     const std::function<void()>& prepare,
+                                     const std::function<void()>& cleanUp) {
+    const TavrinPortData& data = PortData();
+    if (data.in_data == in_data && data.out_data == out_data && data.effect != nullptr) {
+        ForceStrokeCureInternal();
+        return;
+    }
+    if (prepare) prepare();
+    struct CleanUp {
+        const std::function<void()>& run;
+        ~CleanUp() {
+            if (run) run();
+        }
+    } cleanUpOnExit{cleanUp};
+    ForceStrokeCureInternal();
+}
+
+namespace {
+
+// The effect-controls parameters served by a port, in the set's order of ports.
+constexpr std::int32_t kPortParams[EffectWindowPorts::kCount] = {
+    tavrin::kParamError,
+    tavrin::kParamNewVersionNotification,
+    tavrin::kParamFrameLocation,
+    tavrin::kParamUniversalBrushFolder,
+    tavrin::kParamBrushes,
+    tavrin::kParamPaintTools,
+    tavrin::kParamGlimmetPaintTools,
+    0,  // the advanced glimmet toolbox: no parameter leads to it
+};
+
+}  // namespace
+
+EffectWindowPorts::EffectWindowPorts(const SPBasicSuite* basicSuite)
+    : m_ports{std::make_shared<MPWarningParamPort>(basicSuite),
+              std::make_shared<ProductUpdateCheckerParamPort>(basicSuite),
+              std::make_shared<CachePathParamPort>(basicSuite),
+              std::make_shared<BrushPathParamPort>(basicSuite),
+              std::make_shared<TavrinGalleryPort>(basicSuite),
+              std::make_shared<TavrinFrameToolboxPort>(basicSuite),
+              std::make_shared<TavrinGlimmetToolboxPort>(basicSuite),
+              std::make_shared<TavrinAdvancedGlimmetToolboxPort>(basicSuite)} {}
+
+std::shared_ptr<TavrinPort> EffectWindowPorts::PortForParam(std::int32_t position) const {
+    if (position <= 0) return nullptr;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        if (kPortParams[i] == position) return m_ports[i];
+    }
+    return nullptr;
+}
