@@ -69,7 +69,11 @@ void AddKeyframes(AeHost& host, EffectModule& effect, ParamStream& stream,
         if (PF_Err err = ArbUnflatten(host, effect, stream.def, value, &handle))
             throw std::runtime_error(key.field + ": the effect refused the keyframe value with error " +
                                      std::to_string(err));
-        stream.keyframes.push_back({FrameTime(comp, key.frame), 0, handle});
+        Keyframe placed;
+        placed.time = FrameTime(comp, key.frame);
+        placed.value = 0;
+        placed.arb = handle;  // paint keyframes hold: the interpolations stay at their default
+        stream.keyframes.push_back(placed);
     }
     std::sort(stream.keyframes.begin(), stream.keyframes.end(),
               [](const Keyframe& a, const Keyframe& b) { return a.time.value < b.time.value; });
