@@ -81,6 +81,7 @@ AeHost::AeHost()
       m_worlds(m_suites),
       m_render(m_suites, m_worlds),
       m_paramUtils(m_project, m_suites),
+      m_paramCheckouts(m_project),
       m_appSuites(m_suites),
       m_general(m_suites, m_memory, m_appSuites.Utility(), [this](const std::string& text) { Alert(text); }),
       m_ansi{},
@@ -131,6 +132,7 @@ PF_InData AeHost::MakeInData(const EffectModule& effect, EffectInstance* instanc
     const PF_InteractCallbacks abortCheck = m_abort.Callbacks();
     in.inter.abort = abortCheck.abort;
     in.inter.progress = abortCheck.progress;
+    m_paramCheckouts.Install(in.inter);
     return in;
 }
 
@@ -196,6 +198,9 @@ std::vector<std::string> AeHost::Leaks() const {
     count(m_worlds.OutstandingWorlds(), "worlds");
     count(m_render.OutstandingOptions(), "render options");
     count(m_render.OutstandingReceipts(), "frame receipts");
+    count(m_paramCheckouts.Outstanding(), "parameter checkouts");
+    for (const std::string& violation : m_paramCheckouts.Violations())
+        lines.push_back("params: " + violation);
     for (const std::string& violation : m_worlds.Violations()) lines.push_back("worlds: " + violation);
     count(m_projectSuites.OutstandingStreamRefs(), "stream references");
     count(m_projectSuites.OutstandingStreamValues(), "stream values");

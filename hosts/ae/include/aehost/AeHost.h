@@ -13,6 +13,7 @@
 #include "aehost/IterateSuite.h"
 #include "aehost/LoadedModule.h"
 #include "aehost/MemoryBroker.h"
+#include "aehost/ParamCheckout.h"
 #include "aehost/ParamUtils.h"
 #include "aehost/ParamsSetup.h"
 #include "aehost/Project.h"
@@ -53,6 +54,7 @@ class AeHost {
     Worlds& GetWorlds() { return m_worlds; }
     RenderSuites& Render() { return m_render; }
     ParamUtils& GetParamUtils() { return m_paramUtils; }
+    ParamCheckouts& Checkouts() { return m_paramCheckouts; }
     AppSuites& App() { return m_appSuites; }
     ParamsSetupHost& ParamsSetup() { return m_paramsSetup; }
     /// The effect API version in_data reports (13.28 unless changed).
@@ -95,6 +97,7 @@ class AeHost {
     Worlds m_worlds;
     RenderSuites m_render;
     ParamUtils m_paramUtils;
+    ParamCheckouts m_paramCheckouts;
     AppSuites m_appSuites;
     ParamsSetupHost m_paramsSetup;
     PF_SpecVersion m_specVersion{kSpecMajor, kSpecMinor};
