@@ -311,6 +311,7 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
                 F::GetNewStreamValue, F::DisposeStreamValue};
     m_dynamicStream = {F::GetNewParentStreamRef, F::GetStreamIndexInParent};
     m_keyframe = {F::GetStreamNumKFs};
+    InstallGeometry(registry);
     registry.Register(&m_pfInterface);
     registry.Register(&m_proj);
     registry.Register(&m_item);
