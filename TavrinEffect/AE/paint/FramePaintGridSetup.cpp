@@ -91,7 +91,8 @@ int RenderFramePaintPasses(FramePaintPass pass, const RowPassDriver& driver, int
     if (!pass.grid->framePaintSamples.empty()) {
         if (int err = RunFramePaintKernel(pass, RenderFramePaint, driver, chunkCount)) return err;
     }
-    if (!pass.grid->fillSamples.empty()) return RunFramePaintKernel(pass, RenderFrameFill, driver, chunkCount);
+    if (!pass.grid->fillSamples.empty())
+        return RunFramePaintKernel(pass, RenderFrameFill, driver, chunkCount);
     return PF_Err_NONE;
 }
 

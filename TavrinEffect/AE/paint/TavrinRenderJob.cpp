@@ -44,7 +44,8 @@ class GridScope {
 int ThreadCount(const SPBasicSuite* basic) {
     A_long threads = 1;
     AEGP_SuiteHandler suites(basic);
-    if (suites.Get<AEGP_IterateSuite1>().AEGP_GetNumThreads(&threads) != PF_Err_NONE || threads < 1) threads = 1;
+    if (suites.Get<AEGP_IterateSuite1>().AEGP_GetNumThreads(&threads) != PF_Err_NONE || threads < 1)
+        threads = 1;
     return int(threads);
 }
 
@@ -90,7 +91,8 @@ PF_Err PaintPasses(const TavrinRenderJob& job, const FramePaintGridInfo& grid, c
     pass.fillUnmatted = job.fillUnmatted;
     pass.compositeOverInput = true;  // the output now holds the input (or glimmet paint over it)
     const std::pair<size_t, tavrin::FramePaintKernel> passes[] = {
-        {grid.framePaintSamples.size(), tavrin::RenderFramePaint}, {grid.fillSamples.size(), tavrin::RenderFrameFill}};
+        {grid.framePaintSamples.size(), tavrin::RenderFramePaint},
+        {grid.fillSamples.size(), tavrin::RenderFrameFill}};
     for (auto [samples, kernel] : passes) {
         if (samples == 0) continue;
         if (PF_Err err = tavrin::RunFramePaintKernel(pass, kernel, driver, threads)) return err;
@@ -143,7 +145,8 @@ PF_Err PreviewPass(const TavrinRenderJob& job, FramePaintGridInfo& grid, const R
 
 }  // namespace
 
-PF_Err RunTavrinRenderJob(const TavrinRenderJob& job, FramePaintGridInfo& grid, TavrinRenderOutcome& outcome) {
+PF_Err RunTavrinRenderJob(const TavrinRenderJob& job, FramePaintGridInfo& grid,
+                          TavrinRenderOutcome& outcome) {
     outcome = TavrinRenderOutcome{};
     const SPBasicSuite* basic = job.in_data->pica_basicP;
     OXLD_CrossMemHandler memory(const_cast<SPBasicSuite*>(basic));

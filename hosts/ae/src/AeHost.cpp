@@ -138,10 +138,15 @@ PF_InData AeHost::MakeInData(const EffectModule& effect, EffectInstance* instanc
 
 PF_Err AeHost::Call(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
                     void* extra) {
+    return CallWithInData(effect, cmd, call, instance, extra, MakeInData(effect, instance));
+}
+
+PF_Err AeHost::CallWithInData(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
+                              void* extra, const PF_InData& in) {
     // The host drops what an earlier setup defined, and releases the arbitrary defaults before unloading.
     if (cmd == PF_Cmd_PARAMS_SETUP || cmd == PF_Cmd_GLOBAL_SETDOWN) DisposeDefinitions(*this, effect);
     if (cmd == PF_Cmd_PARAMS_SETUP) ParamsSetupHost::BeginSetup(effect);
-    call.in = MakeInData(effect, instance);
+    call.in = in;
     call.out = PF_OutData{};
     call.out.global_data = call.in.global_data;
     call.out.sequence_data = call.in.sequence_data;

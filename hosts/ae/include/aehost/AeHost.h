@@ -75,6 +75,9 @@ class AeHost {
     /// after global setup, an instance's sequence data after sequence setup.
     PF_Err Call(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance = nullptr,
                 void* extra = nullptr);
+    /// The same with the given in-data in place of a fresh one (a render's time, size and down-sample).
+    PF_Err CallWithInData(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
+                          void* extra, const PF_InData& in);
 
     /// Failures the host reported to the user itself.
     std::vector<std::string> Alerts() const;
