@@ -4,6 +4,7 @@ daubrix_library(tavrin_shell_state
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BrushValues.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FlatSequenceData.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/KeyframeTiming.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}
   LIBS tavrin_params)
 

@@ -24,10 +24,16 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_arbitrary_callback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_smart_pre_render.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_smart_render.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinRenderData.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinGlimmetLoad.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStreamAccess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/KeyInfo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinKeyframes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_render_checkouts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_render_worlds.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
-  LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_params tavrin_shell_config tavrin_shell_state)
+  LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_paint_render tavrin_params tavrin_shell_config
+       tavrin_shell_state)
 
 daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp
