@@ -49,14 +49,6 @@ int ThreadCount(const SPBasicSuite* basic) {
     return int(threads);
 }
 
-template <class Entity>
-auto SamplesOf(const Entity* entity) {
-    using Sample = std::remove_pointer_t<decltype(entity->samples)>;
-    if (entity == nullptr || entity->samples == nullptr || entity->sampleCount <= 0)
-        return std::span<const Sample>{};
-    return std::span<const Sample>(entity->samples, size_t(entity->sampleCount));
-}
-
 // Grids of the entities present: each pass then draws a pixel from one sample only, whatever the threads.
 PF_Err SetupGrids(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid,
                   const RowPassDriver& driver, int threads) {
@@ -64,8 +56,8 @@ PF_Err SetupGrids(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, Fram
     tavrin::FramePaintSetupDataForRender(job.gridContext, grid, in.width, in.height, in.output_origin_x,
                                          in.output_origin_y, A_long(in.downsample_x.den),
                                          A_long(in.downsample_y.den));
-    grid.framePaintSamples = SamplesOf(job.framePaintEntity);
-    grid.fillSamples = SamplesOf(job.fillEntity);
+    grid.framePaintSamples = job.framePaintSamples;
+    grid.fillSamples = job.fillSamples;
     PF_Err err = PF_Err_NONE;
     if (!grid.framePaintSamples.empty()) err = tavrin::FramePaintSetupGrid(memory, grid, driver, threads);
     if (!err && !grid.fillSamples.empty()) err = tavrin::FrameFillSetupGrid(memory, grid, driver, threads);
@@ -153,7 +145,7 @@ PF_Err RunTavrinRenderJob(const TavrinRenderJob& job, FramePaintGridInfo& grid,
     GridScope gridScope(memory, grid);
     const RowPassDriver driver = IterateRowsDriver(basic, job.in_data);
     PF_Err err = PF_Err_NONE;
-    const bool entities = job.paint && (job.framePaintEntity != nullptr || job.fillEntity != nullptr);
+    const bool entities = job.paint && (!job.framePaintSamples.empty() || !job.fillSamples.empty());
     if (entities && !job.skipPainting) {
         const int threads = ThreadCount(basic);
         err = SetupGrids(job, memory, grid, driver, threads);

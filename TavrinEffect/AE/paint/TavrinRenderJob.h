@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 
 #include "FramePaintGrid.h"
 #include "PreviewRender.h"
-#include "TavrinEntityData.h"
+#include "TavrinSamples.h"
 #include "ae/AE_Effect.h"
 
 /// The render data's stroke-step fields that a render reports to (guarded by their mutex).
@@ -38,9 +39,9 @@ struct TavrinRenderJob {
     bool previewAllowed = false;
     bool skipPainting = false;
     bool glimmet = false;  ///< the glimmet stages ran before (they composite over the input)
-    // The frame's entities, held by the caller's read locks; null when absent.
-    TavrinFramePaintData* framePaintEntity = nullptr;
-    TavrinFillPaintData* fillEntity = nullptr;
+    // The samples of the frame's entities, held by the caller's read locks; empty when absent.
+    std::span<const tavrin::TavrinFrameSampleData> framePaintSamples;
+    std::span<const tavrin::TavrinFillSampleData> fillSamples;
     tavrin::GridSetupContext gridContext;
     // The stroke preview: the render data's preview grid, render mutex, opacity and step fields.
     const tavrin::TavrinPreviewSample* const* previewGrid = nullptr;
@@ -58,7 +59,7 @@ struct TavrinRenderOutcome {
     float previewOpacity = 0;       ///< what the preview pass applied
 };
 
-/// Runs the frame-paint and fill passes (each only when its entity exists), or the preview pass, then
+/// Runs the frame-paint and fill passes (each only when its entity has samples), or the preview pass, then
 /// fills an output nothing was drawn into: the source when paint composites over the input, else zero.
 /// grid receives the geometry. Returns 0, 4 (out of memory), 517 (aborted) or a host error.
 PF_Err RunTavrinRenderJob(const TavrinRenderJob& job, tavrin::FramePaintGridInfo& grid,

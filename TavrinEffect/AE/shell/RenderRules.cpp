@@ -30,7 +30,12 @@ PaintKinds PaintKindsOf(int32_t renderPaint) {
 PreviewDecision DecidePreviewReuse(const PreviewFacts& f) {
     if (!f.strokeHere) return {false, false, true};
     if (!f.previewHasImage) return {false, false, f.previewStale};
-    if (!f.previewStale) return {true, true, false};
+    // A fresh preview stands in whatever its size (the preview pass rescales it), but never at another
+    // depth: its pixels would be read with the wrong size.
+    if (!f.previewStale) {
+        const bool sameDepth = f.preview.depth == f.request.depth;
+        return {sameDepth, sameDepth, false};
+    }
     const bool same = f.statesIdentical && f.preview == f.request;
     return {same, same, false};
 }

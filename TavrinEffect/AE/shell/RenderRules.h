@@ -52,8 +52,9 @@ struct PreviewDecision {
     bool stale = true;
 };
 
-/// Without a stroke here the preview turns stale; with one it is reused while it is fresh, or when it is
-/// stale but made from the same parameters at the same time and geometry (it is fresh after that).
+/// Without a stroke here the preview turns stale; with one it is reused while it is fresh (at the same
+/// depth), or when it is stale but made from the same parameters at the same time and geometry (it is
+/// fresh after that).
 PreviewDecision DecidePreviewReuse(const PreviewFacts& facts);
 
 /// The request rectangle cut to a composition of width x height (an adjustment layer's result).

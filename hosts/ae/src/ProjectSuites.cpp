@@ -312,6 +312,7 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     m_dynamicStream = {F::GetNewParentStreamRef, F::GetStreamIndexInParent};
     m_keyframe = {F::GetStreamNumKFs};
     InstallGeometry(registry);
+    InstallKeyframeValues(registry);
     registry.Register(&m_pfInterface);
     registry.Register(&m_proj);
     registry.Register(&m_item);
@@ -346,6 +347,12 @@ void ProjectSuites::ClearFailures() {
 
 void ProjectSuites::Violation(const std::string& text) const {
     m_violations.push_back(text);
+}
+
+ParamStream* ProjectSuites::EffectParamOf(AEGP_StreamRefH ref, const char* function) {
+    StreamRef* stream = StreamOf(ref, function);
+    if (stream == nullptr || stream->kind != StreamRef::Kind::EffectParam) return nullptr;
+    return &stream->effect->params[static_cast<std::size_t>(stream->index)];
 }
 
 EffectInstance* ProjectSuites::InstanceOf(PF_ProgPtr effect_ref) const {

@@ -32,6 +32,8 @@ TEST(RenderRules, PreviewReuse) {
     const PreviewGeometry here{1, 0.5f, 10, 6, 0, 0};
     PreviewGeometry moved = here;
     moved.seconds = 0.54f;
+    PreviewGeometry deeper = here;
+    deeper.depth = 3;
     struct Row {
         const char* name;
         PreviewFacts facts;
@@ -43,6 +45,7 @@ TEST(RenderRules, PreviewReuse) {
          {false, false, true}},
         {"no image yet: a full render", {true, false, true, true, here, here}, {false, false, true}},
         {"a fresh preview is reused", {true, true, false, false, here, moved}, {true, true, false}},
+        {"but never at another depth", {true, true, false, true, deeper, here}, {false, false, false}},
         {"stale, same state and geometry", {true, true, true, true, here, here}, {true, true, false}},
         {"stale, other parameters", {true, true, true, false, here, here}, {false, false, false}},
         {"stale, another time", {true, true, true, true, here, moved}, {false, false, false}},

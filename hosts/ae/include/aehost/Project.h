@@ -3,6 +3,7 @@
 // addresses of these objects; effect and stream references are counted objects of their own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ inline constexpr A_long kCameraLayerObjectType = 2;
 struct Keyframe {
     A_Time time;
     double value;
+    std::vector<uint8_t> bytes;  // an arbitrary-data keyframe's value; empty for numbers
+    AEGP_KeyframeInterpolationType inInterpolation = AEGP_KeyInterp_LINEAR;
+    AEGP_KeyframeInterpolationType outInterpolation = AEGP_KeyInterp_LINEAR;
 };
 
 /// One parameter stream of an effect instance. Index 0 of an effect is its input layer.

@@ -50,6 +50,12 @@ class ProjectSuites {
     // The camera and layer-geometry functions of the PF Interface, Item and Layer suites, and the Camera
     // suite (LayerGeometrySuites.cpp).
     void InstallGeometry(SuiteRegistry& registry);
+    friend struct KeyframeValueFunctions;
+    // Keyframe times and interpolations, and stream values of arbitrary-data parameters handed out as
+    // handle copies (KeyframeValueSuites.cpp).
+    void InstallKeyframeValues(SuiteRegistry& registry);
+    SPBasicSuite* m_basic = nullptr;
+    AEGP_StreamSuite9 m_plainStream{};
 
     PF_Err Injected(const char* function) const;
     EffectInstance* InstanceOf(PF_ProgPtr effect_ref) const;
@@ -58,6 +64,8 @@ class ProjectSuites {
     PF_Err DisposeEffectRef(AEGP_EffectRefH ref);
     AEGP_StreamRefH NewStreamRef(const StreamRef& ref);
     StreamRef* StreamOf(AEGP_StreamRefH ref, const char* function);
+    /// The parameter stream a stream reference names, or null for other streams.
+    ParamStream* EffectParamOf(AEGP_StreamRefH ref, const char* function);
     PF_Err DisposeStreamRef(AEGP_StreamRefH ref);
     void Violation(const std::string& text) const;
 

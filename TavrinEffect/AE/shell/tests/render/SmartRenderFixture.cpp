@@ -1,5 +1,6 @@
 #include "SmartRenderFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -10,6 +11,7 @@
 #include "TavrinSuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ImageFiles.h"
+#include "foundation/OXLDSerializedData.h"
 
 namespace render_test {
 
@@ -101,7 +103,7 @@ uint64_t SmartRenderFixture::AddDataFile(int32_t kind, const void* samples, size
     EXPECT_TRUE(tavrin::WritePaintPayloadHeader(header, payload));
     std::memcpy(payload.data() + 20, samples, count * sampleSize);
     const std::string path = (m_folder / tavrin::DataFileName(uid, kind)).string();
-    EXPECT_EQ(tavrin::WriteDataFile(path, std::span<const uint8_t>(payload.data(), size_t(*size))),
+    EXPECT_EQ(tavrin::WriteDataFile(path, std::span<const uint8_t>(payload)),
               tavrin::DataFileWriteResult::kWritten);
     WithTavrinSuite(m_host.Basic(), [&](const AEGP_TavrinSuite1& suite) {
         EXPECT_EQ(suite.ReportFileImported(path.c_str()), PF_Err_NONE);
@@ -117,6 +119,18 @@ uint64_t SmartRenderFixture::AddFill(const std::vector<tavrin::TavrinFillSampleD
     return AddDataFile(tavrin::kTavrinFillPaint, samples.data(), samples.size(), sizeof(samples[0]));
 }
 
+void SmartRenderFixture::KeyPaint(int position, uint64_t uid, A_long frame) {
+    aehost::Keyframe key{{frame, 24}, 0};
+    key.bytes.assign(64, 0);  // the keyframe value: the arbitrary-data header naming the entity
+    WriteDefaultArbHeader(key.bytes, false);
+    WriteU64(key.bytes, kArbContentUIDOffset, uid);
+    auto& keys = m_instance->params[size_t(position)].keyframes;
+    keys.push_back(std::move(key));
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return double(a.time.value) / a.time.scale < double(b.time.value) / b.time.scale;
+    });
+}
+
 void SmartRenderFixture::SetParam(int position, double value) {
     m_instance->params[size_t(position)].value = value;
 }
@@ -129,7 +143,8 @@ Rendered SmartRenderFixture::Render(A_long frame, aehost::SmartRenderSession::Se
     const PF_InData in = session.InData(*m_effect);
     r.preRender = m_host.CallWithInData(*m_effect, PF_Cmd_SMART_PRE_RENDER, call, m_instance,
                                         session.PreRenderExtra(), in);
-    r.render = m_host.CallWithInData(*m_effect, PF_Cmd_SMART_RENDER, call, m_instance, session.RenderExtra(), in);
+    r.render =
+        m_host.CallWithInData(*m_effect, PF_Cmd_SMART_RENDER, call, m_instance, session.RenderExtra(), in);
     EXPECT_EQ(session.OutstandingPixels(), 0) << "every checkout is checked in";
     EXPECT_EQ(m_host.Checkouts().Outstanding(), 0) << "every parameter is checked in";
     EXPECT_TRUE(session.Violations().empty());

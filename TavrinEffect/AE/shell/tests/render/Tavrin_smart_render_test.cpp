@@ -6,6 +6,7 @@
 #include "ParamPositions.h"
 #include "SmartRenderFixture.h"
 #include "TavrinSuiteHandler.h"
+#include "aehost/EffectLifecycle.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 
 namespace render_test {
@@ -46,6 +47,11 @@ void ExpectPixel(const PF_PixelFloat& got, const PF_PixelFloat& want, const std:
 
 class SmartRenderTest : public SmartRenderFixture {
   protected:
+    // Paint over the input unless a test says otherwise.
+    void SetUp() override {
+        SmartRenderFixture::SetUp();
+        SetParam(tavrin::kParamPaintOnTransparent, 0);
+    }
     // Paint at (3, 2); fill at (5, 4) and under the paint; both keyed at the paint frame.
     void KeyPaintAndFill() {
         KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint({Paint(3, 2)}), kPaintFrame);
@@ -76,7 +82,10 @@ TEST_F(SmartRenderTest, RenderFlagMatrix) {
                 const bool fills = renderPaint >= 3;
                 const auto base = [&](int x, int y) { return over ? FootagePixel(x, y) : kTransparent; };
                 ExpectPixel(r.At(0, 0), base(0, 0), name + " at an unpainted pixel");
-                ExpectPixel(r.At(3, 2), strokes ? kPaintColour : fills ? kFillColour : base(3, 2),
+                ExpectPixel(r.At(3, 2),
+                            strokes ? kPaintColour
+                            : fills ? kFillColour
+                                    : base(3, 2),
                             name + " at the paint");
                 ExpectPixel(r.At(5, 4), fills ? kFillColour : base(5, 4), name + " at the fill");
             }
@@ -149,7 +158,8 @@ TEST_F(SmartRenderTest, TheSameBytesWithAnyThreadCountAndRowPadding) {
                 const Rendered r = Render(kPaintFrame, settings);
                 ASSERT_EQ(r.render, PF_Err_NONE);
                 if (first.empty()) first = r.bytes;
-                EXPECT_EQ(r.bytes, first) << "depth " << depth << ", " << threads << " threads, padding " << padding;
+                EXPECT_EQ(r.bytes, first)
+                    << "depth " << depth << ", " << threads << " threads, padding " << padding;
             }
     }
 }
@@ -168,20 +178,25 @@ class PreviewReuseTest : public SmartRenderTest {
 
 // During a stroke on this instance a render at the same time with the same parameters reuses the last
 // full render; the preview pass then finds no stroke preview yet and asks the host to render again (517).
-// Another time or changed parameters render in full.
+// Once validated the preview stands in for the rest of the stroke; a render without a stroke makes it
+// stale again, and a stale preview of another time or other parameters is not reused.
 TEST_F(PreviewReuseTest, TheLastRenderStandsInOnlyForTheSameStateAndTime) {
     KeyPaintAndFill();
     SetParam(tavrin::kParamRenderPaint, 2);
     ASSERT_EQ(Render(kPaintFrame).render, PF_Err_NONE);
     StrokeHere(true);
     EXPECT_EQ(Render(kPaintFrame).render, PF_Interrupt_CANCEL) << "reused: no stroke preview yet";
-    EXPECT_EQ(Render(kPaintFrame + 1).render, PF_Err_NONE) << "another time renders in full";
-    EXPECT_EQ(Render(kPaintFrame + 1).render, PF_Interrupt_CANCEL) << "and is reused next";
-    SetParam(tavrin::kParamPaintOnTransparent, 1);
-    const Rendered changed = Render(kPaintFrame + 1);
-    EXPECT_EQ(changed.render, PF_Err_NONE) << "changed parameters render in full";
+    EXPECT_EQ(Render(kPaintFrame + 1).render, PF_Interrupt_CANCEL) << "still reused while the stroke lasts";
     StrokeHere(false);
-    EXPECT_EQ(Render(kPaintFrame + 1).render, PF_Err_NONE) << "without a stroke the preview is never reused";
+    EXPECT_EQ(Render(kPaintFrame + 1).render, PF_Err_NONE) << "without a stroke: a full render";
+    StrokeHere(true);
+    EXPECT_EQ(Render(kPaintFrame + 2).render, PF_Err_NONE) << "a stale preview of another time";
+    StrokeHere(false);
+    EXPECT_EQ(Render(kPaintFrame + 2).render, PF_Err_NONE);
+    StrokeHere(true);
+    SetParam(tavrin::kParamPaintOnTransparent, 1);
+    EXPECT_EQ(Render(kPaintFrame + 2).render, PF_Err_NONE) << "a stale preview of other parameters";
+    StrokeHere(false);
 }
 
 // A layer without a source renders nothing; an output the host hands over anyway is left transparent.
@@ -194,16 +209,21 @@ TEST_F(SmartRenderTest, ALayerWithoutSourceLeavesADefinedOutput) {
     aehost::SmartRenderSession session(m_host, *instance, settings);
     aehost::EffectCall call;
     const PF_InData in = session.InData(*m_effect);
-    EXPECT_EQ(m_host.CallWithInData(*m_effect, PF_Cmd_SMART_PRE_RENDER, call, instance, session.PreRenderExtra(), in),
+    EXPECT_EQ(m_host.CallWithInData(*m_effect, PF_Cmd_SMART_PRE_RENDER, call, instance,
+                                    session.PreRenderExtra(), in),
               PF_Err_NONE);
     EXPECT_EQ(session.PreRenderExtra()->output->result_rect.right, 0) << "nothing is asked for";
     session.PreRenderExtra()->output->result_rect = settings.request;
-    EXPECT_EQ(m_host.CallWithInData(*m_effect, PF_Cmd_SMART_RENDER, call, instance, session.RenderExtra(), in),
-              PF_Err_NONE);
+    EXPECT_EQ(
+        m_host.CallWithInData(*m_effect, PF_Cmd_SMART_RENDER, call, instance, session.RenderExtra(), in),
+        PF_Err_NONE);
     ASSERT_NE(session.Output(), nullptr);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(static_cast<const PF_Pixel*>(session.Output()->data)[y * session.Output()->rowbytes / 4 + x].alpha, 0);
+            EXPECT_EQ(
+                static_cast<const PF_Pixel*>(session.Output()->data)[y * session.Output()->rowbytes / 4 + x]
+                    .alpha,
+                0);
 }
 
 }  // namespace
