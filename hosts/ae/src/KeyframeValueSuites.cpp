@@ -3,7 +3,6 @@
 // Numeric streams keep the plain stream functions.
 #include <cstring>
 #include <mutex>
-#include <set>
 
 #include "ae/AEGP_SuiteHandler.h"
 #include "aehost/ProjectSuites.h"
@@ -12,7 +11,6 @@ namespace aehost {
 
 namespace {
 ProjectSuites* keyframeSuites = nullptr;
-std::set<PF_Handle> handedOut;  // guarded by the suites' mutex
 }  // namespace
 
 struct KeyframeValueFunctions {
@@ -49,13 +47,13 @@ struct KeyframeValueFunctions {
         std::memcpy(handles.host_lock_handle(copy), bytes.data(), bytes.size());
         handles.host_unlock_handle(copy);
         valueP->val.arbH = copy;
-        handedOut.insert(copy);
+        S().m_arbValues.insert(copy);
         return PF_Err_NONE;
     }
     static PF_Err DisposeStreamValue(AEGP_StreamValue2* valueP) {
         {
             std::unique_lock lock(S().m_mutex);
-            if (valueP != nullptr && handedOut.erase(valueP->val.arbH) != 0) {
+            if (valueP != nullptr && S().m_arbValues.erase(valueP->val.arbH) != 0) {
                 AEGP_SuiteHandler suites(S().m_basic);
                 suites.Get<PF_HandleSuite2>().host_dispose_handle(valueP->val.arbH);
             }

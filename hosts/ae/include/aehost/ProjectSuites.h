@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -56,6 +57,7 @@ class ProjectSuites {
     void InstallKeyframeValues(SuiteRegistry& registry);
     SPBasicSuite* m_basic = nullptr;
     AEGP_StreamSuite9 m_plainStream{};
+    std::set<PF_Handle> m_arbValues;  // arbitrary-data value copies handed out with stream values
 
     PF_Err Injected(const char* function) const;
     EffectInstance* InstanceOf(PF_ProgPtr effect_ref) const;
