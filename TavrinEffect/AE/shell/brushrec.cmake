@@ -8,7 +8,7 @@ daubrix_library(tavrin_shell_state
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}
   LIBS tavrin_params)
 
-foreach(unit BrushValues FlatSequenceData)
+foreach(unit BrushValues FlatSequenceData KeyframeTiming)
   daubrix_test(tavrin_${unit}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
     LIBS tavrin_shell_state)

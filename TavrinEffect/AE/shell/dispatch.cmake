@@ -46,6 +46,10 @@ if(NOT DAUBRIX_WINDOWS)
   target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images)
 endif()
 
+# Host-free: the render data's glimmet structures.
+daubrix_test(shell_TavrinRenderData_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/TavrinRenderData_test.cpp
+  LIBS daubrix_shell LABELS shell)
+
 if(DAUBRIX_WINDOWS)
   # Under wine: the DLL loaded as the host loads it.
   daubrix_test(shell_Tavrin_dll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_dll_test.cpp
@@ -53,7 +57,8 @@ if(DAUBRIX_WINDOWS)
   add_dependencies(shell_Tavrin_dll_test Daubrix)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
-  foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup)
+  foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup
+               Tavrin_keyframes)
     daubrix_test(shell_${unit}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
       LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
     add_dependencies(shell_${unit}_test Daubrix)
@@ -62,7 +67,7 @@ else()
   daubrix_test(shell_Tavrin_smart_render_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/render/Tavrin_smart_render_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/render/SmartRenderFixture.cpp
-    LIBS aehost_testing tavrin_paint_entities tavrin_params LABELS shell)
+    LIBS daubrix_shell aehost_testing tavrin_paint_entities LABELS shell)
   add_dependencies(shell_Tavrin_smart_render_test Daubrix Daubrix_monitor)
   # Global setup borrows the monitor's stores.
   add_dependencies(shell_Tavrin_global_setup_test Daubrix_monitor)

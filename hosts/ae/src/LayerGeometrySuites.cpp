@@ -82,13 +82,6 @@ struct LayerGeometryFunctions {
             return PF_Err_NONE;
         });
     }
-    static PF_Err GetLayerObjectType(AEGP_LayerH layerH, AEGP_ObjectType* typeP) {
-        const Layer* layer = reinterpret_cast<const Layer*>(layerH);
-        return Run("AEGP_GetLayerObjectType", layer && typeP, [&] {
-            *typeP = layer->objectType;
-            return PF_Err_NONE;
-        });
-    }
     static PF_Err IsLayer3D(AEGP_LayerH layerH, A_Boolean* threeDP) {
         const Layer* layer = reinterpret_cast<const Layer*>(layerH);
         return Run("AEGP_IsLayer3D", layer && threeDP, [&] {
@@ -134,7 +127,6 @@ void ProjectSuites::InstallGeometry(SuiteRegistry& registry) {
     m_pfInterface.AEGP_GetEffectCamera = F::GetEffectCamera;
     m_pfInterface.AEGP_GetEffectCameraMatrix = F::GetEffectCameraMatrix;
     m_item.AEGP_GetItemDimensions = F::GetItemDimensions;
-    if (m_layer.AEGP_GetLayerObjectType == nullptr) m_layer.AEGP_GetLayerObjectType = F::GetLayerObjectType;
     m_layer.AEGP_GetLayerFlags = F::GetLayerFlags;
     m_layer.AEGP_IsLayer3D = F::IsLayer3D;
     m_layer.AEGP_GetLayerToWorldXform = F::GetLayerToWorldXform;

@@ -1,6 +1,5 @@
 #include "SmartRenderFixture.h"
 
-#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -11,7 +10,8 @@
 #include "TavrinSuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ImageFiles.h"
-#include "foundation/OXLDSerializedData.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "shell/TavrinKeyframes.h"
 
 namespace render_test {
 
@@ -120,15 +120,13 @@ uint64_t SmartRenderFixture::AddFill(const std::vector<tavrin::TavrinFillSampleD
 }
 
 void SmartRenderFixture::KeyPaint(int position, uint64_t uid, A_long frame) {
-    aehost::Keyframe key{{frame, 24}, 0};
-    key.bytes.assign(64, 0);  // the keyframe value: the arbitrary-data header naming the entity
-    WriteDefaultArbHeader(key.bytes, false);
-    WriteU64(key.bytes, kArbContentUIDOffset, uid);
-    auto& keys = m_instance->params[size_t(position)].keyframes;
-    keys.push_back(std::move(key));
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-        return double(a.time.value) / a.time.scale < double(b.time.value) / b.time.scale;
-    });
+    PF_InData in = m_host.MakeInData(*m_effect, m_instance);
+    AEGP_SuiteHandler suites(m_host.Basic());
+    AEGP_EffectRefH effect = nullptr;
+    ASSERT_EQ(suites.Get<AEGP_PFInterfaceSuite1>().AEGP_GetNewEffectForEffect(0, in.effect_ref, &effect),
+              PF_Err_NONE);
+    EXPECT_EQ(SetFrameKeyframe(&in, effect, {frame, 24}, uid, 0, position), PF_Err_NONE);
+    EXPECT_EQ(suites.Get<AEGP_EffectSuite3>().AEGP_DisposeEffect(effect), PF_Err_NONE);
 }
 
 void SmartRenderFixture::SetParam(int position, double value) {
