@@ -268,6 +268,20 @@ TEST_F(KeyframeHelpersTest, OnionSkinSwitchOffWritesOnlyACheckedBox) {
     m_host.ProjectApi().ClearFailures();
 }
 
+TEST_F(KeyframeHelpersTest, StrokeMergeTimeShowsDisabledAndEnabledAgain) {
+    const PF_ParamDef& def = Stream(tavrin::kParamStrokeMergeTime).def;
+    const double value = def.u.fs_d.value;
+    ASSERT_EQ(DisableCureTimeParam(&m_in, m_key.effect, true), PF_Err_NONE);
+    EXPECT_NE(def.ui_flags & PF_PUI_DISABLED, 0);
+    EXPECT_NE(def.flags & PF_ParamFlag_SUPERVISE, 0);
+    EXPECT_EQ(def.u.fs_d.value, value) << "only the look changes";
+    ASSERT_EQ(DisableCureTimeParam(&m_in, m_key.effect, false), PF_Err_NONE);
+    EXPECT_EQ(def.ui_flags & PF_PUI_DISABLED, 0);
+    m_host.ProjectApi().FailFunction("AEGP_GetEffectParamUnionByIndex", 513);
+    EXPECT_EQ(DisableCureTimeParam(&m_in, m_key.effect, true), 513);
+    m_host.ProjectApi().ClearFailures();
+}
+
 TEST_F(KeyframeHelpersTest, OnlyAudioVideoLayersAreLegal) {
     for (A_long type = AEGP_ObjectType_AV; type <= AEGP_ObjectType_VECTOR; ++type) {
         m_layer->objectType = type;
