@@ -91,6 +91,15 @@ TEST_F(KeyframeHelpersTest, SetFrameKeyframeThenGetFrameKeyframeByTime) {
     EXPECT_EQ(EntityAt({2, 1}, tavrin::kParamFillKeyframes), 0u) << "the fill stream has no keyframes";
 }
 
+TEST_F(KeyframeHelpersTest, FramesAreFoundOnlyOnTheTwoPaintStreamsWithAStore) {
+    SetKey({2, 1}, 0x51);
+    EXPECT_EQ(GetFrameByTime(m_key, {2, 1}, kParamPaintKeyframes), nullptr) << "no monitor, no store";
+    EXPECT_EQ(GetFrameByTime(m_key, {2, 1}, tavrin::kParamOnionEnable), nullptr) << "no store for other streams";
+    EXPECT_EQ(SetFrameByTime(m_key, {3, 1}, nullptr, kParamPaintKeyframes), PF_Err_NONE);
+    EXPECT_EQ(EntityAt({3, 1}), 0u) << "a frame without paint";
+    EXPECT_EQ(m_host.ProjectApi().OpenUndoDepth(), 1) << "SetFrameByTime opens the request's group";
+}
+
 TEST_F(KeyframeHelpersTest, SettingAKeyframeAtAnExistingTimeReplacesItsValue) {
     SetKey({48, 24}, 1);
     SetKey({2, 1}, 2);  // the same instant in another scale
