@@ -210,6 +210,10 @@ struct AEGP_EffectSuite3 {
     PF_Err (*AEGP_EffectCallGeneric)(AEGP_PluginID plugin_id, AEGP_EffectRefH effectH, const A_Time* timePT,
                                      PF_Cmd effect_cmd, void* effect_extraPV);
     PF_Err (*AEGP_DisposeEffect)(AEGP_EffectRefH effectH);
+    /// The current definition union (and type) of one parameter of the instance.
+    PF_Err (*AEGP_GetEffectParamUnionByIndex)(AEGP_PluginID plugin_id, AEGP_EffectRefH effectH,
+                                              PF_ParamIndex param_index, PF_ParamType* param_typeP,
+                                              PF_ParamDefUnion* uP0);
 };
 
 /// The Stream suite. Versions 7 and 9 share one slot layout here: the host serves both from one record.
