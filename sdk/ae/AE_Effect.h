@@ -161,6 +161,10 @@ struct PF_InteractCallbacks {
     PF_Err (*abort)(PF_ProgPtr effect_ref);
     /// Reports progress; returns the abort state like abort.
     PF_Err (*progress)(PF_ProgPtr effect_ref, A_long current, A_long total);
+    /// The parameter's value at a time (the host's copy); every checkout is checked in again.
+    PF_Err (*checkout_param)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time, A_long time_step,
+                             A_u_long time_scale, PF_ParamDef* param);
+    PF_Err (*checkin_param)(PF_ProgPtr effect_ref, PF_ParamDef* param);
 };
 
 struct PF_SpecVersion {

@@ -45,6 +45,20 @@ enum : AEGP_ItemType {
     AEGP_ItemType_FOOTAGE,
 };
 
+/// Layer flags (AEGP_GetLayerFlags).
+using AEGP_LayerFlags = A_long;
+enum : AEGP_LayerFlags {
+    AEGP_LayerFlag_NONE = 0,
+    AEGP_LayerFlag_ADJUSTMENT_LAYER = 1L << 9,
+    AEGP_LayerFlag_LAYER_IS_3D = 1L << 11,
+};
+
+using AEGP_CameraType = A_long;
+enum : AEGP_CameraType {
+    AEGP_CameraType_PERSPECTIVE = 0,
+    AEGP_CameraType_ORTHOGRAPHIC = 1,
+};
+
 using AEGP_LTimeMode = A_long;
 enum : AEGP_LTimeMode {
     AEGP_LTimeMode_LayerTime = 0,
@@ -126,6 +140,14 @@ struct AEGP_PFInterfaceSuite1 {
     PF_Err (*AEGP_GetEffectLayer)(PF_ProgPtr effect_ref, AEGP_LayerH* layerPH);
     PF_Err (*AEGP_GetNewEffectForEffect)(AEGP_PluginID plugin_id, PF_ProgPtr effect_ref,
                                          AEGP_EffectRefH* effectPH);
+    PF_Err (*AEGP_ConvertEffectToCompTime)(PF_ProgPtr effect_ref, A_long what_timeL, A_u_long time_scaleLu,
+                                           A_Time* comp_timePT);
+    /// The camera layer the effect sees at the composition time; null when the default view applies.
+    PF_Err (*AEGP_GetEffectCamera)(PF_ProgPtr effect_ref, const A_Time* comp_timePT,
+                                   AEGP_LayerH* camera_layerPH);
+    PF_Err (*AEGP_GetEffectCameraMatrix)(PF_ProgPtr effect_ref, const A_Time* comp_timePT,
+                                         A_Matrix4* camera_matrixP, A_FpLong* dist_to_image_planePF,
+                                         A_short* image_plane_widthPL, A_short* image_plane_heightPL);
 };
 
 struct AEGP_ProjSuite8 {
@@ -143,6 +165,7 @@ struct AEGP_ItemSuite13 {
     PF_Err (*AEGP_GetNextProjItem)(AEGP_ProjectH projH, AEGP_ItemH itemH, AEGP_ItemH* next_itemPH);
     PF_Err (*AEGP_GetItemType)(AEGP_ItemH itemH, AEGP_ItemType* item_typeP);
     PF_Err (*AEGP_GetItemID)(AEGP_ItemH itemH, A_long* item_idPL);
+    PF_Err (*AEGP_GetItemDimensions)(AEGP_ItemH itemH, A_long* widthPL, A_long* heightPL);
 };
 
 struct AEGP_CompSuite15 {
@@ -170,6 +193,16 @@ struct AEGP_LayerSuite13 {
     PF_Err (*AEGP_GetLayerID)(AEGP_LayerH layerH, AEGP_LayerIDVal* id_valP);
     PF_Err (*AEGP_GetLayerObjectType)(AEGP_LayerH layerH, AEGP_ObjectType* object_type);
     PF_Err (*AEGP_GetLayerFlags)(AEGP_LayerH layerH, AEGP_LayerFlags* layer_flagsP);
+    PF_Err (*AEGP_IsLayer3D)(AEGP_LayerH layerH, A_Boolean* is_3DPB);
+    /// The layer's layer-to-world matrix at a composition time.
+    PF_Err (*AEGP_GetLayerToWorldXform)(AEGP_LayerH layerH, const A_Time* comp_timeP, A_Matrix4* transform);
+};
+
+struct AEGP_CameraSuite2 {
+    static constexpr const char* kName = "AEGP Camera Suite";
+    static constexpr A_long kVersion = 2;
+    PF_Err (*AEGP_GetCameraType)(AEGP_LayerH camera_layerH, AEGP_CameraType* camera_typeP);
+    PF_Err (*AEGP_GetDefaultCameraDistanceToImagePlane)(AEGP_CompH compH, A_FpLong* dist_to_planePF);
 };
 
 struct AEGP_EffectSuite3 {
@@ -184,6 +217,10 @@ struct AEGP_EffectSuite3 {
     PF_Err (*AEGP_EffectCallGeneric)(AEGP_PluginID plugin_id, AEGP_EffectRefH effectH, const A_Time* timePT,
                                      PF_Cmd effect_cmd, void* effect_extraPV);
     PF_Err (*AEGP_DisposeEffect)(AEGP_EffectRefH effectH);
+    /// The current definition union (and type) of one parameter of the instance.
+    PF_Err (*AEGP_GetEffectParamUnionByIndex)(AEGP_PluginID plugin_id, AEGP_EffectRefH effectH,
+                                              PF_ParamIndex param_index, PF_ParamType* param_typeP,
+                                              PF_ParamDefUnion* uP0);
 };
 
 /// The Stream suite. Versions 7 and 9 share one slot layout here: the host serves both from one record.

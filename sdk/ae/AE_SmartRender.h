@@ -5,6 +5,15 @@
 
 using PF_LRect = PF_Rect;
 
+/// Channels a render request asks for.
+enum : A_long {
+    PF_ChannelMask_ALPHA = 1,
+    PF_ChannelMask_RED = 2,
+    PF_ChannelMask_GREEN = 4,
+    PF_ChannelMask_BLUE = 8,
+    PF_ChannelMask_ARGB = 15,
+};
+
 /// What part of a layer is wanted.
 struct PF_RenderRequest {
     PF_LRect rect;

@@ -78,18 +78,21 @@ int FrameFillSetdownGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid)
     return PF_Err_NONE;
 }
 
+int RunFramePaintKernel(const FramePaintPass& pass, FramePaintKernel kernel, const RowPassDriver& driver,
+                        int chunkCount) {
+    return driver(chunkCount, [&](const RowPassCall& call) -> PF_Err {
+        FramePaintPass chunkPass = pass;
+        chunkPass.abort = call.aborted;
+        return kernel(chunkPass, call.index, call.count);
+    });
+}
+
 int RenderFramePaintPasses(FramePaintPass pass, const RowPassDriver& driver, int chunkCount) {
-    const auto run = [&](int (*kernel)(const FramePaintPass&, int64_t, int64_t)) {
-        return driver(chunkCount, [&](const RowPassCall& call) -> PF_Err {
-            FramePaintPass chunkPass = pass;
-            chunkPass.abort = call.aborted;
-            return kernel(chunkPass, call.index, call.count);
-        });
-    };
     if (!pass.grid->framePaintSamples.empty()) {
-        if (int err = run(RenderFramePaint)) return err;
+        if (int err = RunFramePaintKernel(pass, RenderFramePaint, driver, chunkCount)) return err;
     }
-    if (!pass.grid->fillSamples.empty()) return run(RenderFrameFill);
+    if (!pass.grid->fillSamples.empty())
+        return RunFramePaintKernel(pass, RenderFrameFill, driver, chunkCount);
     return PF_Err_NONE;
 }
 

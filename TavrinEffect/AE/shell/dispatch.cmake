@@ -29,8 +29,14 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStreamAccess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/KeyInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinKeyframes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_render_checkouts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_render_worlds.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_render_context.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_preview_keeping.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinFramePaintLocks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinRender.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
-  LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_paint_render tavrin_params tavrin_shell_config
+  LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_paint_render tavrin_render_rules tavrin_params tavrin_shell_config
        tavrin_shell_state)
 
 daubrix_plugin(Daubrix
@@ -57,6 +63,12 @@ else()
       LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
     add_dependencies(shell_${unit}_test Daubrix)
   endforeach()
+  # The smart-render pair with paint data files and keyframes, the monitor holding the stores.
+  daubrix_test(shell_Tavrin_smart_render_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/render/Tavrin_smart_render_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/render/SmartRenderFixture.cpp
+    LIBS daubrix_shell aehost_testing tavrin_paint_entities LABELS shell)
+  add_dependencies(shell_Tavrin_smart_render_test Daubrix Daubrix_monitor)
   # Global setup borrows the monitor's stores.
   add_dependencies(shell_Tavrin_global_setup_test Daubrix_monitor)
 endif()

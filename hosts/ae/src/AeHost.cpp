@@ -81,6 +81,7 @@ AeHost::AeHost()
       m_worlds(m_suites),
       m_render(m_suites, m_worlds),
       m_paramUtils(m_project, m_suites),
+      m_paramCheckouts(m_project),
       m_appSuites(m_suites),
       m_general(m_suites, m_memory, m_appSuites.Utility(), [this](const std::string& text) { Alert(text); }),
       m_ansi{},
@@ -165,20 +166,27 @@ PF_InData AeHost::MakeInData(const EffectModule& effect, EffectInstance* instanc
     const PF_InteractCallbacks abortCheck = m_abort.Callbacks();
     in.inter.abort = abortCheck.abort;
     in.inter.progress = abortCheck.progress;
+    m_paramCheckouts.Install(in.inter);
     return in;
 }
 
 PF_Err AeHost::Call(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
                     void* extra) {
-    // The host drops what an earlier setup defined, and releases the arbitrary defaults before unloading.
-    if (cmd == PF_Cmd_PARAMS_SETUP || cmd == PF_Cmd_GLOBAL_SETDOWN) DisposeDefinitions(*this, effect);
-    if (cmd == PF_Cmd_PARAMS_SETUP) ParamsSetupHost::BeginSetup(effect);
-    call.in = MakeInData(effect, instance);
-    return CallPrepared(effect, cmd, call, instance, extra);
+    return CallWithInData(effect, cmd, call, instance, extra, MakeInData(effect, instance));
 }
 
 PF_Err AeHost::CallPrepared(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
                             void* extra) {
+    const PF_InData prepared = call.in;
+    return CallWithInData(effect, cmd, call, instance, extra, prepared);
+}
+
+PF_Err AeHost::CallWithInData(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
+                              void* extra, const PF_InData& in) {
+    // The host drops what an earlier setup defined, and releases the arbitrary defaults before unloading.
+    if (cmd == PF_Cmd_PARAMS_SETUP || cmd == PF_Cmd_GLOBAL_SETDOWN) DisposeDefinitions(*this, effect);
+    if (cmd == PF_Cmd_PARAMS_SETUP) ParamsSetupHost::BeginSetup(effect);
+    call.in = in;
     call.out = PF_OutData{};
     call.out.global_data = call.in.global_data;
     call.out.sequence_data = call.in.sequence_data;
@@ -237,6 +245,9 @@ std::vector<std::string> AeHost::Leaks() const {
     count(m_worlds.OutstandingWorlds(), "worlds");
     count(m_render.OutstandingOptions(), "render options");
     count(m_render.OutstandingReceipts(), "frame receipts");
+    count(m_paramCheckouts.Outstanding(), "parameter checkouts");
+    for (const std::string& violation : m_paramCheckouts.Violations())
+        lines.push_back("params: " + violation);
     for (const std::string& violation : m_worlds.Violations()) lines.push_back("worlds: " + violation);
     count(m_projectSuites.OutstandingStreamRefs(), "stream references");
     count(m_projectSuites.OutstandingStreamValues(), "stream values");

@@ -240,6 +240,19 @@ struct ProjectSuiteFunctions {
         return S().DisposeEffectRef(effectH);
     }
 
+    static PF_Err GetEffectParamUnionByIndex(AEGP_PluginID, AEGP_EffectRefH effectH, PF_ParamIndex index,
+                                             PF_ParamType* typeP, PF_ParamDefUnion* uP) {
+        return Run("AEGP_GetEffectParamUnionByIndex", [&]() -> PF_Err {
+            EffectInstance* effect = S().EffectOf(effectH, "AEGP_GetEffectParamUnionByIndex");
+            if (effect == nullptr || typeP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            if (index < 0 || index >= static_cast<A_long>(effect->params.size())) return PF_Err_INVALID_INDEX;
+            const PF_ParamDef& def = effect->params[static_cast<std::size_t>(index)].def;
+            *typeP = def.param_type;
+            if (uP != nullptr) *uP = def.u;
+            return PF_Err_NONE;
+        });
+    }
+
     // --- Stream
     static PF_Err GetEffectNumParamStreams(AEGP_EffectRefH effectH, A_long* countPL) {
         auto lock = Lock();
@@ -552,7 +565,7 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,      F::GetLayerSourceItem,
                F::GetLayerParentComp, F::GetLayerID,          F::GetLayerObjectType, F::GetLayerFlags};
     m_effect = {F::GetLayerNumEffects, F::GetLayerEffectByIndex, F::GetInstalledKeyFromLayerEffect,
-                F::EffectCallGeneric, F::DisposeEffect};
+                F::EffectCallGeneric,  F::DisposeEffect,         F::GetEffectParamUnionByIndex};
     m_stream = {F::GetEffectNumParamStreams,
                 F::GetNewEffectStreamByIndex,
                 F::DisposeStream,
@@ -565,6 +578,7 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     m_keyframe = {F::GetStreamNumKFs,          F::GetKeyframeTime,         F::InsertKeyframe,
                   F::DeleteKeyframe,           F::GetNewKeyframeValue,     F::SetKeyframeValue,
                   F::GetKeyframeInterpolation, F::SetKeyframeInterpolation};
+    InstallGeometry(registry);
     registry.Register(&m_pfInterface);
     registry.Register(&m_proj);
     registry.Register(&m_item);

@@ -135,6 +135,7 @@ Item& RenderSuites::ImportFootage(Project& project, const std::string& path) {
     ImageReadResult read = ReadImageFile(path);
     if (!read.error.empty()) throw std::runtime_error(path + ": " + read.error);
     Item& item = project.AddFootage(path.substr(path.find_last_of('/') + 1));
+    item.width = read.image.width, item.height = read.image.height;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_footage[&item] = std::move(read.image);
     return item;

@@ -138,6 +138,11 @@ PF_SmartRenderExtra* SmartRenderSession::RenderExtra() {
     return &m_extra;
 }
 
+long SmartRenderSession::OutstandingPixels() const {
+    return long(std::count_if(m_checkouts.begin(), m_checkouts.end(),
+                              [](const auto& entry) { return entry.second.pixels != nullptr; }));
+}
+
 PF_InData SmartRenderSession::InData(const EffectModule& effect) {
     PF_InData in = m_host.MakeInData(effect, &m_instance);
     in.current_time = m_settings.time.value;

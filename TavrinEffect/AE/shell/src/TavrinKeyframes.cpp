@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "KeyframeTiming.h"
+#include "ParamNames.h"
 #include "ParamPositions.h"
+#include "ae/AE_ParamUtils.h"
 #include "ae/AE_UtilitySuite.h"
 #include "foundation/OXLDSerializedData.h"
 #include "foundation/OXLD_Utilities.h"
@@ -282,6 +284,21 @@ PF_Err SetParamHideState(PF_InData* in_data, AEGP_EffectRefH effect, A_long posi
 
 PF_Err SetParamDisableState(PF_InData* in_data, AEGP_EffectRefH effect, A_long position, bool disable) {
     return SetDynamicFlag(in_data, effect, position, AEGP_DynStreamFlag_DISABLED, disable);
+}
+
+PF_Err DisableCureTimeParam(PF_InData* in_data, AEGP_EffectRefH effect, bool disable) {
+    return WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
+        PF_ParamDef def{};
+        if (PF_Err err = suites.Get<AEGP_EffectSuite3>().AEGP_GetEffectParamUnionByIndex(
+                kTavrinPluginId, effect, tavrin::kParamStrokeMergeTime, &def.param_type, &def.u))
+            return err;
+        def.param_type = PF_Param_FLOAT_SLIDER;
+        std::strncpy(def.name, tavrin::kNameStrokeMergeTime, PF_MAX_PARAM_NAME_LEN);
+        def.flags = PF_ParamFlag_CANNOT_TIME_VARY | PF_ParamFlag_SUPERVISE;
+        def.ui_flags = disable ? PF_PUI_DISABLED : 0;
+        return suites.Get<PF_ParamUtilsSuite3>().PF_UpdateParamUI(in_data->effect_ref,
+                                                                  tavrin::kParamStrokeMergeTime, &def);
+    });
 }
 
 PF_Err DisableOnionskinParam(PF_InData* in_data, AEGP_EffectRefH effect, bool switchOff) {

@@ -10,11 +10,23 @@
 
 #ifndef _WIN32
 #include "TavrinEntityData.h"
+#include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
 #endif
 
 namespace {
 constexpr int32_t kSampleBytes = int32_t(sizeof(tavrin::TavrinGlimmetSampleData));
+
+// Without the paint entities (the Windows tree for now) there are no stores: the pointers stay null.
+template <class Store>
+TavrinEntityStore* AsEntityStore(Store* store) {
+#ifndef _WIN32
+    return store;
+#else
+    (void)store;
+    return nullptr;
+#endif
+}
 }  // namespace
 
 TavrinSampleArrayRepository::TavrinSampleArrayRepository(SPBasicSuite* basicSuite)
@@ -104,8 +116,8 @@ TavrinRenderData::TavrinRenderData(TavrinFrameStore* frameStore, TavrinFillStore
     supermesh = std::move(glimmet.supermesh);
     changeCounter = std::make_unique<std::atomic<int32_t>>(0);
     framePaintInfo =
-        std::make_unique<TavrinFramePaintGeneralInfo>(reinterpret_cast<TavrinEntityStore*>(frameStore));
-    fillInfo = std::make_unique<TavrinFillPaintGeneralInfo>(reinterpret_cast<TavrinEntityStore*>(fillStore));
+        std::make_unique<TavrinFramePaintGeneralInfo>(AsEntityStore(frameStore));
+    fillInfo = std::make_unique<TavrinFillPaintGeneralInfo>(AsEntityStore(fillStore));
     previewBuffer = std::make_unique<TavrinPreviewBuffer>(basic);
 }
 

@@ -95,7 +95,11 @@ PF_Handle Flatten(Session& s, PF_Handle live, const SequenceDataVars& block) {
     OX_AE_SeqData header = ReadSeqDataHeader(flat);
     header.isFlat = 1;
     WriteSeqDataHeader(flat, header);
-    tavrin::WriteFlatSequenceData(HandleBytes(s.in, flat), state);
+    // A handle the records do not fit would carry the host's stale bytes: no flat data at all is safer.
+    if (!tavrin::WriteFlatSequenceData(HandleBytes(s.in, flat), state)) {
+        DisposeHostHandle(s.in, flat);
+        return nullptr;
+    }
     return flat;
 }
 

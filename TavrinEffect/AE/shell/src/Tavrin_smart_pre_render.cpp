@@ -1,6 +1,71 @@
-#include "shell/Tavrin_commands.h"
+// PF_Cmd_SMART_PRE_RENDER: tells the host what the render needs and how large its result is. The input
+// at the current time; the pass layers and onion-skin frames join once glimmet and onion-skin rendering
+// are built in.
+#include <thread>
 
-// A seam for now: it checks out the inputs of a render request once that work lands.
-PF_Err HandleSmartPreRender(CommandCall&) {
-    return PF_Err_NONE;
+#include "ParamPositions.h"
+#include "RenderRules.h"
+#include "shell/TavrinFramePaintLocks.h"
+#include "shell/TavrinKeyframes.h"
+#include "shell/TavrinRenderData.h"
+#include "shell/Tavrin_commands.h"
+#include "shell/Tavrin_render_checkouts.h"
+#include "shell/Tavrin_render_context.h"
+
+namespace {
+
+constexpr A_long kInputCheckoutId = 0;
+
+void AddRects(PF_PreRenderOutput& out, const PF_Rect& result, const PF_Rect& maxResult) {
+    out.result_rect = tavrin::UnionRect(out.result_rect, result);
+    out.max_result_rect = tavrin::UnionRect(out.max_result_rect, maxResult);
+}
+
+// The input at the current time, its rectangles added to the host's.
+PF_Err CheckoutInput(PF_InData* in, PF_PreRenderExtra* extra, const PF_RenderRequest& request) {
+    PF_CheckoutResult result{};
+    const PF_Err err = extra->cb->checkout_layer(in->effect_ref, 0, kInputCheckoutId, &request,
+                                                 in->current_time, in->time_step, in->time_scale, &result);
+    if (err == PF_Err_NONE) AddRects(*extra->output, result.result_rect, result.max_result_rect);
+    return err;
+}
+
+// An adjustment layer renders what lies under it: the request, cut to the composition.
+void AddAdjustmentRect(PF_InData* in, PF_PreRenderExtra* extra, const PF_RenderRequest& request) {
+    A_long compWidth = 0, compHeight = 0;
+    if (EffectCompSize(in, compWidth, compHeight) != PF_Err_NONE) return;
+    const PF_Rect cut = tavrin::CutToComp(request.rect, compWidth, compHeight);
+    AddRects(*extra->output, cut, cut);
+}
+
+PF_Err PreRender(CommandCall& call, TavrinRenderData& renderData) {
+    PF_InData* in = call.in_data;
+    auto* extra = static_cast<PF_PreRenderExtra*>(call.extra);
+    PF_RenderRequest request = extra->input->output_request;
+    request.channel_mask = PF_ChannelMask_ARGB;
+    request.preserve_rgb_of_zero_alpha = true;
+    ScopedKeyInfo key(in, call.out_data);
+    DeserializeData(key.Get());  // takes the state mutex itself when the glimmet data change
+    std::shared_lock<std::shared_mutex> state(renderData.stateMutex);
+    renderData.stateMutexHolder = std::this_thread::get_id();
+    FindFramePaint(key.Get(), tavrin::kParamPaintKeyframes);
+    RenderParamCheckouts params(in);
+    PF_Err err = params.Checkout({tavrin::kParamPaintOnTransparent});
+    params.CheckinAll();
+    const bool illegal = CheckIllegalLayer(in);
+    if (!err) err = CheckoutInput(in, extra, request);
+    if (illegal) return PF_Err_NONE;
+    // The pass layers (checkout identifiers 2000, 3000, 4000) and the onion-skin frames are checked out
+    // here once glimmet and onion-skin rendering are built in; until then the render needs the input.
+    if (EffectLayerIsAdjustment(in)) AddAdjustmentRect(in, extra, request);
+    return err;
+}
+
+}  // namespace
+
+PF_Err HandleSmartPreRender(CommandCall& call) {
+    ClearNoSaveFlag(call.in_data);
+    TavrinRenderData* renderData = RenderDataOf(call.in_data);
+    if (renderData == nullptr || !renderData->hasSource || call.extra == nullptr) return PF_Err_NONE;
+    return PreRender(call, *renderData);
 }

@@ -91,6 +91,15 @@ TEST_F(KeyframeHelpersTest, SetFrameKeyframeThenGetFrameKeyframeByTime) {
     EXPECT_EQ(EntityAt({2, 1}, tavrin::kParamFillKeyframes), 0u) << "the fill stream has no keyframes";
 }
 
+TEST_F(KeyframeHelpersTest, FramesAreFoundOnlyOnTheTwoPaintStreamsWithAStore) {
+    SetKey({2, 1}, 0x51);
+    EXPECT_EQ(GetFrameByTime(m_key, {2, 1}, kParamPaintKeyframes), nullptr) << "no monitor, no store";
+    EXPECT_EQ(GetFrameByTime(m_key, {2, 1}, tavrin::kParamOnionEnable), nullptr) << "no store for other streams";
+    EXPECT_EQ(SetFrameByTime(m_key, {3, 1}, nullptr, kParamPaintKeyframes), PF_Err_NONE);
+    EXPECT_EQ(EntityAt({3, 1}), 0u) << "a frame without paint";
+    EXPECT_EQ(m_host.ProjectApi().OpenUndoDepth(), 1) << "SetFrameByTime opens the request's group";
+}
+
 TEST_F(KeyframeHelpersTest, SettingAKeyframeAtAnExistingTimeReplacesItsValue) {
     SetKey({48, 24}, 1);
     SetKey({2, 1}, 2);  // the same instant in another scale
@@ -265,6 +274,20 @@ TEST_F(KeyframeHelpersTest, OnionSkinSwitchOffWritesOnlyACheckedBox) {
     EXPECT_EQ(Stream(tavrin::kParamOnionEnable).value, 0);
     m_host.ProjectApi().FailFunction("AEGP_SetStreamValue", 513);
     EXPECT_EQ(DisableOnionskinParam(&m_in, m_key.effect, true), PF_Err_NONE) << "unchecked: nothing written";
+    m_host.ProjectApi().ClearFailures();
+}
+
+TEST_F(KeyframeHelpersTest, StrokeMergeTimeShowsDisabledAndEnabledAgain) {
+    const PF_ParamDef& def = Stream(tavrin::kParamStrokeMergeTime).def;
+    const double value = def.u.fs_d.value;
+    ASSERT_EQ(DisableCureTimeParam(&m_in, m_key.effect, true), PF_Err_NONE);
+    EXPECT_NE(def.ui_flags & PF_PUI_DISABLED, 0);
+    EXPECT_NE(def.flags & PF_ParamFlag_SUPERVISE, 0);
+    EXPECT_EQ(def.u.fs_d.value, value) << "only the look changes";
+    ASSERT_EQ(DisableCureTimeParam(&m_in, m_key.effect, false), PF_Err_NONE);
+    EXPECT_EQ(def.ui_flags & PF_PUI_DISABLED, 0);
+    m_host.ProjectApi().FailFunction("AEGP_GetEffectParamUnionByIndex", 513);
+    EXPECT_EQ(DisableCureTimeParam(&m_in, m_key.effect, true), 513);
     m_host.ProjectApi().ClearFailures();
 }
 

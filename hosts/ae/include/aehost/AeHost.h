@@ -13,6 +13,7 @@
 #include "aehost/IterateSuite.h"
 #include "aehost/LoadedModule.h"
 #include "aehost/MemoryBroker.h"
+#include "aehost/ParamCheckout.h"
 #include "aehost/ParamUtils.h"
 #include "aehost/ParamsSetup.h"
 #include "aehost/Project.h"
@@ -53,6 +54,7 @@ class AeHost {
     Worlds& GetWorlds() { return m_worlds; }
     RenderSuites& Render() { return m_render; }
     ParamUtils& GetParamUtils() { return m_paramUtils; }
+    ParamCheckouts& Checkouts() { return m_paramCheckouts; }
     AppSuites& App() { return m_appSuites; }
     ParamsSetupHost& ParamsSetup() { return m_paramsSetup; }
     /// The effect API version in_data reports (13.28 unless changed).
@@ -76,6 +78,9 @@ class AeHost {
     /// The same with the in-data the caller prepared in call.in (a render's time, size and down-sample).
     PF_Err CallPrepared(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
                         void* extra);
+    /// The same with the given in-data in place of a fresh one (a render's time, size and down-sample).
+    PF_Err CallWithInData(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
+                          void* extra, const PF_InData& in);
 
     /// Failures the host reported to the user itself.
     std::vector<std::string> Alerts() const;
@@ -100,6 +105,7 @@ class AeHost {
     Worlds m_worlds;
     RenderSuites m_render;
     ParamUtils m_paramUtils;
+    ParamCheckouts m_paramCheckouts;
     AppSuites m_appSuites;
     ParamsSetupHost m_paramsSetup;
     PF_SpecVersion m_specVersion{kSpecMajor, kSpecMinor};

@@ -3,6 +3,7 @@
 // addresses of these objects; effect and stream references are counted objects of their own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace aehost {
 
 struct Comp;
 struct Layer;
+
+/// The object type of camera layers (Layer::objectType).
+inline constexpr A_long kCameraLayerObjectType = 2;
 
 /// A keyframe of a stream. Keyframes a test sets up directly hold their value; AEGP_InsertKeyframe
 /// makes linear ones.
@@ -68,6 +72,8 @@ struct Item {
     AEGP_ItemType type = AEGP_ItemType_NONE;
     std::string name;
     std::unique_ptr<Comp> comp;  // set for compositions
+    A_long width = 0;            // footage: the size of its image
+    A_long height = 0;
 };
 
 struct Layer {
@@ -77,6 +83,10 @@ struct Layer {
     Comp* comp = nullptr;
     Item* source = nullptr;  // null for layers without a source (shape, text)
     std::vector<std::unique_ptr<EffectInstance>> effects;
+    bool threeD = false;
+    A_Matrix4 toWorld{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};  // at every time
+    bool orthographic = false;  // a camera layer of the orthographic type
+    double cameraZoom = 0;      // a camera's distance to its image plane; 0: the composition's default
 };
 
 struct Comp {
@@ -84,6 +94,7 @@ struct Comp {
     A_long width = 1920;
     A_long height = 1080;
     double frameRate = 24.0;
+    double defaultCameraDistance = 2666.67;
     std::vector<std::unique_ptr<Layer>> layers;  // index 0 is the top layer
 };
 

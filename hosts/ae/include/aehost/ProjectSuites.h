@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -85,6 +86,10 @@ class ProjectSuites {
     struct EffectRef;
     struct StreamRef;
     friend struct ProjectSuiteFunctions;
+    friend struct LayerGeometryFunctions;
+    // The camera and layer-geometry functions of the PF Interface, Item and Layer suites, and the Camera
+    // suite (LayerGeometrySuites.cpp).
+    void InstallGeometry(SuiteRegistry& registry);
 
     PF_Err Injected(const char* function) const;
     EffectInstance* InstanceOf(PF_ProgPtr effect_ref) const;
@@ -141,6 +146,7 @@ class ProjectSuites {
     AEGP_StreamSuite9 m_stream;
     AEGP_DynamicStreamSuite5 m_dynamicStream;
     AEGP_KeyframeSuite4 m_keyframe;
+    AEGP_CameraSuite2 m_camera;
 };
 
 }  // namespace aehost

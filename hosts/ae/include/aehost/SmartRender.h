@@ -47,6 +47,8 @@ class SmartRenderSession {
 
     const std::map<A_long, Checkout>& Checkouts() const { return m_checkouts; }
     PF_EffectWorld* Output() const { return m_output; }
+    /// Layer pixels checked out and not yet checked in (the session gives them back at its end).
+    long OutstandingPixels() const;
     std::vector<std::string> Violations() const { return m_violations; }
 
   private:

@@ -97,6 +97,9 @@ PF_Err SetParamValue(ParamAccessInfo& info, A_long position, AEGP_EffectRefH eff
 /// Sets or clears the stream's hidden (2) or disabled (16) flag, only when it differs; not undoable.
 PF_Err SetParamHideState(PF_InData* in_data, AEGP_EffectRefH effect, A_long position, bool hide);
 PF_Err SetParamDisableState(PF_InData* in_data, AEGP_EffectRefH effect, A_long position, bool disable);
+/// Shows "Stroke Merge Time" (position 99) enabled or disabled: its current definition with the disabled UI
+/// flag set or cleared, handed to the host's parameter-UI update.
+PF_Err DisableCureTimeParam(PF_InData* in_data, AEGP_EffectRefH effect, bool disable);
 /// With switchOff, unchecks the onion-skin "Enable" box (position 67) when it is checked.
 PF_Err DisableOnionskinParam(PF_InData* in_data, AEGP_EffectRefH effect, bool switchOff);
 

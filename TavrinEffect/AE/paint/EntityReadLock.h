@@ -1,0 +1,50 @@
+// Holding the frame paint or fill of the frame being rendered: a shared hold on the entity's access mutex
+// (so that a purge cannot free its samples) and one unit of its use count, from the fetch until the lock
+// ends. Ending the hold stores an entity that was never stored. Not copyable; one thread.
+#pragma once
+
+#include <string_view>
+
+#include "TavrinEntityData.h"
+
+template <class Entity>
+class TavrinEntityReadHold {
+  public:
+    TavrinEntityReadHold() = default;
+    ~TavrinEntityReadHold() { Release(); }
+    TavrinEntityReadHold(const TavrinEntityReadHold&) = delete;
+    TavrinEntityReadHold& operator=(const TavrinEntityReadHold&) = delete;
+
+    /// Takes the entity (may be null): its access mutex shared, then under its use mutex the cache folder
+    /// (when not empty), a use and a fetch. Returns the entity. Releases an entity held before.
+    Entity* Hold(Entity* entity, std::string_view cacheFolder) {
+        Release();
+        if (entity == nullptr) return nullptr;
+        entity->accessMutex.lock_shared();
+        m_entity = entity;
+        std::lock_guard<std::mutex> use(entity->useMutex);
+        if (!cacheFolder.empty() && cacheFolder.size() < sizeof(entity->cacheData.path)) {
+            cacheFolder.copy(entity->cacheData.path, cacheFolder.size());
+            entity->cacheData.path[cacheFolder.size()] = '\0';
+        }
+        entity->SetUse(true);
+        entity->Fetch();
+        return entity;
+    }
+    Entity* Get() const { return m_entity; }
+
+    /// Gives the entity back: stores it when no store was made or asked for, drops the use, releases.
+    void Release() {
+        if (m_entity == nullptr) return;
+        {
+            std::lock_guard<std::mutex> use(m_entity->useMutex);
+            if (!m_entity->stored && !m_entity->storeRequested) m_entity->Store();
+            m_entity->SetUse(false);
+        }
+        m_entity->accessMutex.unlock_shared();
+        m_entity = nullptr;
+    }
+
+  private:
+    Entity* m_entity = nullptr;
+};

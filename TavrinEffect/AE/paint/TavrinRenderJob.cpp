@@ -1,0 +1,166 @@
+#include "TavrinRenderJob.h"
+
+#include <cstring>
+#include <span>
+
+#include "FramePaintGridSetup.h"
+#include "ae/AEGP_RenderSuites.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "foundation/RowPass.h"
+
+namespace {
+
+using tavrin::FramePaintGridInfo;
+using tavrin::FramePaintTarget;
+
+FramePaintTarget TargetOf(const PF_EffectWorld& w, int32_t depth) {
+    return {w.data, w.rowbytes, w.width, w.height, w.origin_x, w.origin_y, depth};
+}
+
+void ClearWorld(PF_EffectWorld& w) {
+    std::memset(w.data, 0, size_t(w.height) * size_t(w.rowbytes));
+}
+
+PF_Err CopyWorld(PF_InData* in_data, PF_EffectWorld* from, PF_EffectWorld* to) {
+    return in_data->utils->copy(in_data->effect_ref, from, to, nullptr, nullptr);
+}
+
+// Frees both grids on every path out of a render.
+class GridScope {
+  public:
+    GridScope(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid) : m_memory(memory), m_grid(grid) {}
+    ~GridScope() {
+        tavrin::FramePaintSetdownGrid(m_memory, m_grid);
+        tavrin::FrameFillSetdownGrid(m_memory, m_grid);
+    }
+    GridScope(const GridScope&) = delete;
+    GridScope& operator=(const GridScope&) = delete;
+
+  private:
+    OXLD_CrossMemHandler& m_memory;
+    FramePaintGridInfo& m_grid;
+};
+
+int ThreadCount(const SPBasicSuite* basic) {
+    A_long threads = 1;
+    AEGP_SuiteHandler suites(basic);
+    if (suites.Get<AEGP_IterateSuite1>().AEGP_GetNumThreads(&threads) != PF_Err_NONE || threads < 1)
+        threads = 1;
+    return int(threads);
+}
+
+// Grids of the entities present: each pass then draws a pixel from one sample only, whatever the threads.
+PF_Err SetupGrids(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid,
+                  const RowPassDriver& driver, int threads) {
+    const PF_InData& in = *job.in_data;
+    tavrin::FramePaintSetupDataForRender(job.gridContext, grid, in.width, in.height, in.output_origin_x,
+                                         in.output_origin_y, A_long(in.downsample_x.den),
+                                         A_long(in.downsample_y.den));
+    grid.framePaintSamples = job.framePaintSamples;
+    grid.fillSamples = job.fillSamples;
+    PF_Err err = PF_Err_NONE;
+    if (!grid.framePaintSamples.empty()) err = tavrin::FramePaintSetupGrid(memory, grid, driver, threads);
+    if (!err && !grid.fillSamples.empty()) err = tavrin::FrameFillSetupGrid(memory, grid, driver, threads);
+    return err;
+}
+
+// The frame-paint pass, then the fill pass; each runs only for samples it has, and only a pass that
+// ended well counts as drawn.
+PF_Err PaintPasses(const TavrinRenderJob& job, const FramePaintGridInfo& grid, const RowPassDriver& driver,
+                   int threads, bool& drawn) {
+    if (!job.glimmet) {
+        if (job.compositeOverInput) {
+            if (PF_Err err = CopyWorld(job.in_data, job.background, job.output)) return err;
+        } else {
+            ClearWorld(*job.output);
+        }
+    }
+    tavrin::FramePaintPass pass;
+    pass.target = TargetOf(*job.output, job.depth);
+    pass.grid = &grid;
+    pass.paintShown = job.framePaint;
+    pass.fillShown = job.fill;
+    pass.fillUnmatted = job.fillUnmatted;
+    pass.compositeOverInput = true;  // the output now holds the input (or glimmet paint over it)
+    const std::pair<size_t, tavrin::FramePaintKernel> passes[] = {
+        {grid.framePaintSamples.size(), tavrin::RenderFramePaint},
+        {grid.fillSamples.size(), tavrin::RenderFrameFill}};
+    for (auto [samples, kernel] : passes) {
+        if (samples == 0) continue;
+        if (PF_Err err = tavrin::RunFramePaintKernel(pass, kernel, driver, threads)) return err;
+        drawn = true;
+    }
+    return PF_Err_NONE;
+}
+
+void NoteRenderedWhilePending(const TavrinStrokeSteps& steps, const int32_t* previewedStep) {
+    if (steps.mutex == nullptr) return;
+    std::lock_guard<std::mutex> lock(*steps.mutex);
+    if (previewedStep != nullptr && steps.previewedStep != nullptr) *steps.previewedStep = *previewedStep;
+    if (steps.pending != nullptr && *steps.pending != 0 && steps.renderedWhilePending != nullptr)
+        *steps.renderedWhilePending = 1;
+}
+
+// The fast preview of the stroke being drawn, over the last full render (the job's source).
+PF_Err PreviewPass(const TavrinRenderJob& job, FramePaintGridInfo& grid, const RowPassDriver& driver,
+                   PF_Err err, TavrinRenderOutcome& outcome) {
+    std::unique_lock<std::shared_mutex> render(*job.renderMutex);
+    const int32_t step = job.steps.rasterStep != nullptr ? *job.steps.rasterStep : 0;
+    const PF_InData& in = *job.in_data;
+    tavrin::FramePaintSetupData(job.gridContext, grid, in.width, in.height, in.output_origin_x,
+                                in.output_origin_y, A_long(in.downsample_x.den), A_long(in.downsample_y.den));
+    grid.xStep = A_long(in.downsample_x.den), grid.yStep = A_long(in.downsample_y.den);
+    if (job.previewGrid == nullptr || job.source == nullptr) {
+        outcome.renderIncomplete = true;
+    } else {
+        outcome.previewOpacity = job.previewOpacity;
+        tavrin::PreviewPass pass;
+        pass.source = TargetOf(*job.source, job.depth);
+        pass.destination = TargetOf(*job.output, job.depth);
+        pass.background = TargetOf(*job.background, job.depth);
+        pass.grid = &grid;
+        pass.previewGrid = job.previewGrid;
+        pass.compositeOverInput = job.compositeOverInput;
+        pass.drawMode = job.drawMode, pass.drawOperation = job.drawOperation;
+        pass.previewOpacity = job.previewOpacity;
+        if (!err) {
+            err = driver(job.output->height, [&](const RowPassCall& call) -> PF_Err {
+                tavrin::RenderPreviewLine(pass, call.index);
+                return PF_Err_NONE;
+            });
+            if (!err) outcome.drawn = true;
+        }
+    }
+    NoteRenderedWhilePending(job.steps, &step);
+    return err;
+}
+
+}  // namespace
+
+PF_Err RunTavrinRenderJob(const TavrinRenderJob& job, FramePaintGridInfo& grid,
+                          TavrinRenderOutcome& outcome) {
+    outcome = TavrinRenderOutcome{};
+    const SPBasicSuite* basic = job.in_data->pica_basicP;
+    OXLD_CrossMemHandler memory(const_cast<SPBasicSuite*>(basic));
+    GridScope gridScope(memory, grid);
+    const RowPassDriver driver = IterateRowsDriver(basic, job.in_data);
+    PF_Err err = PF_Err_NONE;
+    const bool entities = job.paint && (!job.framePaintSamples.empty() || !job.fillSamples.empty());
+    if (entities && !job.skipPainting) {
+        const int threads = ThreadCount(basic);
+        err = SetupGrids(job, memory, grid, driver, threads);
+        if (!err) err = PaintPasses(job, grid, driver, threads, outcome.drawn);
+    }
+    if (job.preview && job.previewAllowed && job.renderMutex != nullptr)
+        err = PreviewPass(job, grid, driver, err, outcome);
+    else
+        NoteRenderedWhilePending(job.steps, nullptr);
+    if (!outcome.drawn) {
+        const bool copySource = job.source != nullptr && job.compositeOverInput;
+        const PF_Err fallback = copySource ? CopyWorld(job.in_data, job.source, job.output) : PF_Err_NONE;
+        if (!copySource) ClearWorld(*job.output);
+        if (!err) err = fallback;
+        outcome.drawn = true;
+    }
+    return err;
+}

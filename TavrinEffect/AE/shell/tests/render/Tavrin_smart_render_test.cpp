@@ -1,0 +1,230 @@
+// The smart-render pair of the real Daubrix.so in the headless host: which paint a render shows, on which
+// layers, when the last render stands in as the stroke preview, what an abort leaves, and that threads
+// and row padding never change a byte.
+#include <gtest/gtest.h>
+
+#include "ParamPositions.h"
+#include "SmartRenderFixture.h"
+#include "TavrinSuiteHandler.h"
+#include "aehost/EffectLifecycle.h"
+#include "foundation/OXLD_AE_Plugin_utilities.h"
+
+namespace render_test {
+namespace {
+
+using tavrin::TavrinFillSampleData;
+using tavrin::TavrinFrameSampleData;
+
+constexpr PF_PixelFloat kPaintColour{1.0f, 0.9f, 0.1f, 0.2f};
+constexpr PF_PixelFloat kFillColour{1.0f, 0.3f, 0.8f, 0.4f};
+constexpr PF_PixelFloat kTransparent{0, 0, 0, 0};
+constexpr A_long kPaintFrame = 3;
+
+TavrinFrameSampleData Paint(int x, int y, const PF_PixelFloat& c = kPaintColour) {
+    TavrinFrameSampleData s;
+    s.red = c.red, s.green = c.green, s.blue = c.blue, s.alpha = c.alpha;
+    s.x = int16_t(x), s.y = int16_t(y);
+    s.paintWeight = 1;
+    return s;
+}
+
+TavrinFillSampleData Fill(int x, int y, const PF_PixelFloat& c = kFillColour) {
+    TavrinFillSampleData s;
+    s.x = int16_t(x), s.y = int16_t(y);
+    s.weight = 1;
+    s.red = c.red, s.green = c.green, s.blue = c.blue, s.alpha = c.alpha;
+    return s;
+}
+
+void ExpectPixel(const PF_PixelFloat& got, const PF_PixelFloat& want, const std::string& where) {
+    constexpr float kEightBit = 1.0f / 255 + 1e-4f;
+    EXPECT_NEAR(got.alpha, want.alpha, kEightBit) << where;
+    if (want.alpha == 0) return;
+    EXPECT_NEAR(got.red, want.red, kEightBit) << where;
+    EXPECT_NEAR(got.green, want.green, kEightBit) << where;
+    EXPECT_NEAR(got.blue, want.blue, kEightBit) << where;
+}
+
+class SmartRenderTest : public SmartRenderFixture {
+  protected:
+    // Paint over the input unless a test says otherwise.
+    void SetUp() override {
+        SmartRenderFixture::SetUp();
+        SetParam(tavrin::kParamPaintOnTransparent, 0);
+    }
+    // Paint at (3, 2); fill at (5, 4) and under the paint; both keyed at the paint frame.
+    void KeyPaintAndFill() {
+        KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint({Paint(3, 2)}), kPaintFrame);
+        KeyPaint(tavrin::kParamFillKeyframes, AddFill({Fill(5, 4), Fill(3, 2)}), kPaintFrame);
+    }
+};
+
+// "Render Paint" 1 None, 2 Stroke Only, 3 Stroke & Fill, 4 Fill only, 5 Fill Unmatted; the expectation
+// follows the compositing rule: opaque paint hides the fill under it; unpainted pixels show the input when
+// paint composites over it (paint not on transparent, or an adjustment layer), else nothing.
+TEST_F(SmartRenderTest, RenderFlagMatrix) {
+    KeyPaintAndFill();
+    for (int renderPaint = 1; renderPaint <= 5; ++renderPaint)
+        for (bool onTransparent : {false, true})
+            for (bool adjustment : {false, true}) {
+                const std::string name = "render paint " + std::to_string(renderPaint) + ", on transparent " +
+                                         std::to_string(onTransparent) + ", adjustment " +
+                                         std::to_string(adjustment);
+                SetParam(tavrin::kParamRenderPaint, renderPaint);
+                SetParam(tavrin::kParamPaintOnTransparent, onTransparent);
+                m_layer->adjustment = adjustment;
+                const Rendered r = Render(kPaintFrame);
+                ASSERT_EQ(r.preRender, PF_Err_NONE) << name;
+                ASSERT_EQ(r.render, PF_Err_NONE) << name;
+                ASSERT_EQ(r.width, kLayerWidth) << name;
+                const bool over = !onTransparent || adjustment;
+                const bool strokes = renderPaint == 2 || renderPaint == 3;
+                const bool fills = renderPaint >= 3;
+                const auto base = [&](int x, int y) { return over ? FootagePixel(x, y) : kTransparent; };
+                ExpectPixel(r.At(0, 0), base(0, 0), name + " at an unpainted pixel");
+                ExpectPixel(r.At(3, 2),
+                            strokes ? kPaintColour
+                            : fills ? kFillColour
+                                    : base(3, 2),
+                            name + " at the paint");
+                ExpectPixel(r.At(5, 4), fills ? kFillColour : base(5, 4), name + " at the fill");
+            }
+}
+
+// Lights, cameras, text and shape layers are not painted: the input passes through untouched.
+TEST_F(SmartRenderTest, IllegalLayersPassTheInputThrough) {
+    KeyPaintAndFill();
+    SetParam(tavrin::kParamRenderPaint, 3);
+    for (A_long objectType : {1, 2, 3, 4}) {
+        m_layer->objectType = objectType;
+        const Rendered r = Render(kPaintFrame);
+        ASSERT_EQ(r.render, PF_Err_NONE) << objectType;
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x)
+                ExpectPixel(r.At(x, y), FootagePixel(x, y), "object type " + std::to_string(objectType));
+    }
+}
+
+// Without a keyframe at or holding the time there is no paint: the input shows.
+TEST_F(SmartRenderTest, PaintShowsOnlyWhereItsKeyframeGoverns) {
+    KeyPaintAndFill();
+    SetParam(tavrin::kParamRenderPaint, 2);
+    ExpectPixel(Render(kPaintFrame).At(3, 2), kPaintColour, "at the keyframe");
+    ExpectPixel(Render(kPaintFrame - 1).At(3, 2), FootagePixel(3, 2), "before the keyframe");
+}
+
+// A host abort during the passes: 517, every checkout and world given back (the fixture's counters),
+// and an output that holds the input rather than half a render.
+TEST_F(SmartRenderTest, AnAbortReturnsInterruptAndGivesEverythingBack) {
+    std::vector<TavrinFrameSampleData> all;
+    for (int y = 0; y < kLayerHeight; ++y)
+        for (int x = 0; x < kLayerWidth; ++x) all.push_back(Paint(x, y));
+    KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(all), kPaintFrame);
+    SetParam(tavrin::kParamRenderPaint, 2);
+    m_host.Iterate().SetThreadCount(1);  // one poll per pass: the grid setup, then the paint
+    for (long poll : {1, 2}) {
+        m_host.Abort().FireOnPoll(poll);
+        const Rendered r = Render(kPaintFrame);
+        m_host.Abort().FireOnPoll(0);
+        EXPECT_EQ(r.render, PF_Interrupt_CANCEL) << poll;
+        ExpectPixel(r.At(7, 5), FootagePixel(7, 5), "poll " + std::to_string(poll));
+    }
+    ExpectPixel(Render(kPaintFrame).At(7, 5), kPaintColour, "after the abort");
+}
+
+// Threads and padded rows never change a byte: every pixel painted, some twice, with a fill under part.
+TEST_F(SmartRenderTest, TheSameBytesWithAnyThreadCountAndRowPadding) {
+    std::vector<TavrinFrameSampleData> paint;
+    std::vector<TavrinFillSampleData> fill;
+    for (int y = 0; y < kLayerHeight; ++y)
+        for (int x = 0; x < kLayerWidth; ++x) {
+            TavrinFrameSampleData s = Paint(x, y, {0.3f + 0.05f * x, 0.07f * y, 0.5f, 0.9f});
+            s.paintWeight = 0.6f, s.keepWeight = 0.3f, s.restoreWeight = 0.1f;
+            paint.push_back(s);
+            if ((x + y) % 3 == 0) fill.push_back(Fill(x, y, {0.5f, 0.1f * y, 0.05f * x, 0.7f}));
+        }
+    paint.push_back(Paint(4, 4, {1, 0, 1, 0}));  // a second sample of one pixel
+    KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(paint), kPaintFrame);
+    KeyPaint(tavrin::kParamFillKeyframes, AddFill(fill), kPaintFrame);
+    SetParam(tavrin::kParamRenderPaint, 3);
+    for (AEGP_WorldType depth : {AEGP_WorldType_8, AEGP_WorldType_16, AEGP_WorldType_32}) {
+        aehost::SmartRenderSession::Settings settings;
+        settings.depth = depth;
+        std::vector<uint8_t> first;
+        for (int threads : {1, 2, 7, 64})
+            for (int padding : {0, 5}) {
+                m_host.Iterate().SetThreadCount(threads);
+                m_host.GetWorlds().SetRowPaddingPixels(padding);
+                const Rendered r = Render(kPaintFrame, settings);
+                ASSERT_EQ(r.render, PF_Err_NONE);
+                if (first.empty()) first = r.bytes;
+                EXPECT_EQ(r.bytes, first)
+                    << "depth " << depth << ", " << threads << " threads, padding " << padding;
+            }
+    }
+}
+
+class PreviewReuseTest : public SmartRenderTest {
+  protected:
+    void StrokeHere(bool inProgress) {
+        aehost::SmartRenderSession session(m_host, *m_instance, {});
+        PF_InData in = session.InData(*m_effect);
+        OX_AE_EffectIdentifier self = OX_GetSelfIdentifier(&in);
+        WithTavrinSuite(m_host.Basic(), [&](const AEGP_TavrinSuite1& suite) {
+            EXPECT_EQ(suite.StrokeInProgressSet(inProgress, &self), PF_Err_NONE);
+        });
+    }
+};
+
+// During a stroke on this instance a render at the same time with the same parameters reuses the last
+// full render; the preview pass then finds no stroke preview yet and asks the host to render again (517).
+// Once validated the preview stands in for the rest of the stroke; a render without a stroke makes it
+// stale again, and a stale preview of another time or other parameters is not reused.
+TEST_F(PreviewReuseTest, TheLastRenderStandsInOnlyForTheSameStateAndTime) {
+    KeyPaintAndFill();
+    SetParam(tavrin::kParamRenderPaint, 2);
+    ASSERT_EQ(Render(kPaintFrame).render, PF_Err_NONE);
+    StrokeHere(true);
+    EXPECT_EQ(Render(kPaintFrame).render, PF_Interrupt_CANCEL) << "reused: no stroke preview yet";
+    EXPECT_EQ(Render(kPaintFrame + 1).render, PF_Interrupt_CANCEL) << "still reused while the stroke lasts";
+    StrokeHere(false);
+    EXPECT_EQ(Render(kPaintFrame + 1).render, PF_Err_NONE) << "without a stroke: a full render";
+    StrokeHere(true);
+    EXPECT_EQ(Render(kPaintFrame + 2).render, PF_Err_NONE) << "a stale preview of another time";
+    StrokeHere(false);
+    EXPECT_EQ(Render(kPaintFrame + 2).render, PF_Err_NONE);
+    StrokeHere(true);
+    SetParam(tavrin::kParamPaintOnTransparent, 1);
+    EXPECT_EQ(Render(kPaintFrame + 2).render, PF_Err_NONE) << "a stale preview of other parameters";
+    StrokeHere(false);
+}
+
+// A layer without a source renders nothing; an output the host hands over anyway is left transparent.
+TEST_F(SmartRenderTest, ALayerWithoutSourceLeavesADefinedOutput) {
+    aehost::Layer& shape = m_host.GetProject().AddLayer(*m_layer->comp, nullptr);
+    aehost::EffectInstance* instance = nullptr;
+    ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, shape, &instance), PF_Err_NONE);
+    aehost::SmartRenderSession::Settings settings;
+    settings.request = {0, 0, 4, 3};
+    aehost::SmartRenderSession session(m_host, *instance, settings);
+    aehost::EffectCall call;
+    const PF_InData in = session.InData(*m_effect);
+    EXPECT_EQ(m_host.CallWithInData(*m_effect, PF_Cmd_SMART_PRE_RENDER, call, instance,
+                                    session.PreRenderExtra(), in),
+              PF_Err_NONE);
+    EXPECT_EQ(session.PreRenderExtra()->output->result_rect.right, 0) << "nothing is asked for";
+    session.PreRenderExtra()->output->result_rect = settings.request;
+    EXPECT_EQ(
+        m_host.CallWithInData(*m_effect, PF_Cmd_SMART_RENDER, call, instance, session.RenderExtra(), in),
+        PF_Err_NONE);
+    ASSERT_NE(session.Output(), nullptr);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(
+                static_cast<const PF_Pixel*>(session.Output()->data)[y * session.Output()->rowbytes / 4 + x]
+                    .alpha,
+                0);
+}
+
+}  // namespace
+}  // namespace render_test
