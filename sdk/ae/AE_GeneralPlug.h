@@ -175,13 +175,6 @@ struct AEGP_CompSuite15 {
     PF_Err (*AEGP_GetItemFromComp)(AEGP_CompH compH, AEGP_ItemH* itemPH);
 };
 
-/// Switches of a layer (AEGP_GetLayerFlags).
-using AEGP_LayerFlags = A_long;
-enum : AEGP_LayerFlags {
-    AEGP_LayerFlag_NONE = 0,
-    AEGP_LayerFlag_ADJUSTMENT_LAYER = 1L << 9,
-};
-
 struct AEGP_LayerSuite13 {
     static constexpr const char* kName = "AEGP Layer Suite";
     static constexpr A_long kVersion = 13;
