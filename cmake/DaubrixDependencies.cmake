@@ -1,11 +1,14 @@
-# Finds the Debian packages the build uses. The Windows (mingw-w64) tree has no Debian
-# builds of these libraries, so there only GoogleTest is built, from Debian's sources.
+# Finds the Debian packages the build uses. The Windows (mingw-w64) tree has Debian builds of none of
+# these libraries but zlib (libz-mingw-w64-dev); there GoogleTest is built from Debian's sources.
 find_package(Threads REQUIRED)
 
 if(DAUBRIX_WINDOWS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # The static library, so that plug-ins and tests need no zlib1.dll beside them.
+  set(ZLIB_USE_STATIC_LIBS ON)
+  find_package(ZLIB QUIET)
   # googletest's own build defines the GTest:: aliases.
   return()
 endif()

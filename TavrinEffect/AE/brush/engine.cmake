@@ -8,14 +8,28 @@ daubrix_library(tavrin_brush_engine
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushDynamics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeIntake.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeStamping.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine/RoundStampRender.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine/CloneSource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeReplay.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/ToolPaletteChange.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation tavrin_shell_state)
 
-foreach(unit BrushParams BrushTexture BrushDynamics StrokeStamping StrokeIntake CompositeNormal)
+foreach(unit BrushParams BrushTexture BrushDynamics StrokeStamping StrokeIntake CompositeNormal RoundStampRender CloneSource)
   daubrix_test(tavrin_brush_${unit}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
     LIBS tavrin_brush_engine daubrix_brush
     LABELS brush)
 endforeach()
+# Through the headless host's worlds, which is added after this folder and runs natively only.
+if(NOT DAUBRIX_WINDOWS AND EXISTS ${CMAKE_SOURCE_DIR}/hosts/ae/CMakeLists.txt)
+  daubrix_test(tavrin_brush_BrushTextureHost_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/host/BrushTextureHost_test.cpp
+    LIBS tavrin_brush_engine aehost_testing
+    LABELS brush)
+  target_include_directories(tavrin_brush_BrushTextureHost_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+  daubrix_test(tavrin_brush_BrushValuesHost_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/host/BrushValuesHost_test.cpp
+    LIBS daubrix_brush aehost_testing
+    LABELS brush)
+endif()

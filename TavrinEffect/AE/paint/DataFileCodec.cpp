@@ -1,11 +1,9 @@
 #include "DataFileCodec.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <limits>
-#include <memory>
 
+#include "DataFileStream.h"
 #include "LittleEndian.h"
 
 namespace tavrin {
@@ -18,13 +16,6 @@ constexpr size_t kMinStreamSize = 7;
 // A deflate length code of 258 bytes takes at least 2 bits with its distance, so no stream expands more.
 constexpr size_t kMaxDeflateExpansion = 1032;
 
-struct CompressorDeleter {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
 // The zlib-format bound that earlier writers sized their images by; kept so that an image is never
 // smaller than they allowed, whichever encoder's own bound is lower.
 size_t LegacyStreamBound(size_t u) {
@@ -34,20 +25,14 @@ size_t LegacyStreamBound(size_t u) {
 }  // namespace
 
 size_t DataFileImageBound(size_t payloadSize) {
-    const size_t streamBound =
-        std::max(LegacyStreamBound(payloadSize), libdeflate_zlib_compress_bound(nullptr, payloadSize));
-    return kDataFileHeaderSize + streamBound;
+    return kDataFileHeaderSize + std::max(LegacyStreamBound(payloadSize), ZlibStreamBound(payloadSize));
 }
 
 size_t EncodeDataFile(std::span<const uint8_t> payload, std::span<uint8_t> image) {
     if (payload.size() > size_t(std::numeric_limits<int32_t>::max())) return 0;
     if (image.size() <= kDataFileHeaderSize) return 0;
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(kDataFileCompressionLevel));
-    if (!compressor) return 0;
-    const std::span<uint8_t> stream = image.subspan(kDataFileHeaderSize);
-    const size_t streamSize = libdeflate_zlib_compress(compressor.get(), payload.data(), payload.size(),
-                                                       stream.data(), stream.size());
+    const size_t streamSize =
+        CompressZlibStream(payload, image.subspan(kDataFileHeaderSize), kDataFileCompressionLevel);
     if (streamSize == 0) return 0;
     StoreInt32LE(image, kReservedOffset, 0);
     StoreInt32LE(image, kPayloadSizeOffset, int32_t(payload.size()));
@@ -76,13 +61,7 @@ std::optional<size_t> DataFilePayloadSize(std::span<const uint8_t> image) {
 bool InflateDataFile(std::span<const uint8_t> image, std::span<uint8_t> payload) {
     const std::optional<size_t> announced = DataFilePayloadSize(image);
     if (!announced || *announced != payload.size()) return false;
-    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
-        libdeflate_alloc_decompressor());
-    if (!decompressor) return false;
-    const std::span<const uint8_t> stream = image.subspan(kDataFileHeaderSize);
-    // No actual-size pointer: libdeflate then fails unless exactly payload.size() bytes come out.
-    return libdeflate_zlib_decompress(decompressor.get(), stream.data(), stream.size(), payload.data(),
-                                      payload.size(), nullptr) == LIBDEFLATE_SUCCESS;
+    return InflateZlibStream(image.subspan(kDataFileHeaderSize), payload);
 }
 
 std::optional<std::span<uint8_t>> DecodeDataFile(std::span<const uint8_t> image,

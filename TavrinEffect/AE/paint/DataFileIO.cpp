@@ -28,6 +28,10 @@ std::FILE* DataFileOpen(const std::string& path, const char* mode) {
     return fopenUTF(path.c_str(), mode);
 }
 
+bool DataFileRemove(const std::string& path) {
+    return removeUTF(path.c_str());
+}
+
 bool ScopedFile::Close() {
     if (!m_file) return true;
     const bool closed = std::fclose(m_file) == 0;

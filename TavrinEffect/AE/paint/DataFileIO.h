@@ -18,6 +18,9 @@ namespace tavrin {
 /// opened, so that the platform's wide-character open can take over here.
 std::FILE* DataFileOpen(const std::string& path, const char* mode);
 
+/// Removes a data file by its UTF-8 path; false when it is not there or cannot be removed.
+bool DataFileRemove(const std::string& path);
+
 /// Owns an open file; closes it when dropped. Move-only.
 class ScopedFile {
   public:

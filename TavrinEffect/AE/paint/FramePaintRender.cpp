@@ -6,46 +6,12 @@
 #include <span>
 #include <utility>
 
+#include "PixelIO.h"
 #include "ae/AE_Effect.h"
 
 namespace tavrin {
 
 namespace {
-
-// The three pixel kinds: load to a float working pixel and store back, clamped to [0, 1] and truncated.
-template <class Pixel>
-struct PixelIO;
-
-template <>
-struct PixelIO<PF_Pixel> {
-    static PF_PixelFloat Load(const PF_Pixel& p) {
-        return {p.alpha * kInverse255, p.red * kInverse255, p.green * kInverse255, p.blue * kInverse255};
-    }
-    static A_u_char Channel(float v) { return A_u_char(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
-    static void Store(PF_Pixel& p, const PF_PixelFloat& v) {
-        p.red = Channel(v.red), p.green = Channel(v.green), p.blue = Channel(v.blue),
-        p.alpha = Channel(v.alpha);
-    }
-};
-
-template <>
-struct PixelIO<PF_Pixel16> {
-    static PF_PixelFloat Load(const PF_Pixel16& p) {
-        return {p.alpha * kInverse32768, p.red * kInverse32768, p.green * kInverse32768,
-                p.blue * kInverse32768};
-    }
-    static A_u_short Channel(float v) { return A_u_short(std::clamp(v, 0.0f, 1.0f) * 32768.0f); }
-    static void Store(PF_Pixel16& p, const PF_PixelFloat& v) {
-        p.red = Channel(v.red), p.green = Channel(v.green), p.blue = Channel(v.blue),
-        p.alpha = Channel(v.alpha);
-    }
-};
-
-template <>
-struct PixelIO<PF_PixelFloat> {
-    static PF_PixelFloat Load(const PF_PixelFloat& p) { return p; }
-    static void Store(PF_PixelFloat& p, const PF_PixelFloat& v) { p = v; }
-};
 
 // A sample coordinate to an output column or row: with a step, only whole quotients are drawn.
 bool ToOutput(int32_t v, int32_t step, int32_t origin, int32_t& out) {

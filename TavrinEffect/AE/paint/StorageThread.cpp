@@ -1,8 +1,10 @@
 #include "StorageThread.h"
 
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <span>
+#include <thread>
 
 #include "TavrinSuiteHandler.h"
 
@@ -39,6 +41,12 @@ OXLD_CrossMem StorageThread::TakePayload(int32_t& size) {
     m_readPayload = OXLD_CrossMem{};
     m_readSize = 0;
     return block;
+}
+
+void StorageThread::AwaitBody() const {
+    // Polled rather than signalled: a condition variable would also live in one plug-in's runtime.
+    // Storage bodies take milliseconds, so a 1 ms poll costs little.
+    while (busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void StorageThread::Bind() {

@@ -30,6 +30,12 @@ class StorageThread : public OX_Thread {
     /// to 1 when a checked payload came. A null path reads nothing.
     void Fetch(const char* path, tavrin::TavrinEntityTypes kind, std::atomic<uint8_t>* loadedFlag);
 
+    /// Returns once the body has done its work (at once when none runs): its flags, payload and write
+    /// result are then visible. It does not join, so any plug-in may call it. On Windows each plug-in
+    /// carries its own thread runtime, which cannot join a thread that another plug-in started; the owner
+    /// joins it when it relaunches or destroys the thread.
+    void AwaitBody() const;
+
     /// After the thread ended: the payload of a read (the caller owns it from now), empty when none.
     OXLD_CrossMem TakePayload(int32_t& size);
     /// After the thread ended: what the last write did.

@@ -173,7 +173,7 @@ std::string TavrinEntityData::GetSelfFilePath() {
 
 void TavrinEntityData::WaitForStorage() {
     std::lock_guard<std::recursive_mutex> lock(m_storageMutex);
-    if (m_storageThread) m_storageThread->Wait();
+    if (m_storageThread) m_storageThread->AwaitBody();
 }
 
 void TavrinEntityData::_Store() {

@@ -83,7 +83,8 @@ class TavrinEntityData {
     void _Fetch();
     /// The kept path while its file exists, else <data folder>/<identifier><extension>.
     std::string GetSelfFilePath();
-    /// Waits until the running storage thread, if any, has ended.
+    /// Waits until the running storage thread, if any, has done its work. Callable from any plug-in (the
+    /// effect calls it on entities whose threads the monitor started).
     void WaitForStorage();
 
     tavrin::TavrinEntityTypes Kind() const { return m_kind; }

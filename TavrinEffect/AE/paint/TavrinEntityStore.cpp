@@ -1,10 +1,10 @@
 #include "TavrinEntityStore.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <string_view>
 
+#include "DataFileIO.h"
 #include "TavrinSuiteHandler.h"
 #include "foundation/OXLD_Utilities.h"
 
@@ -101,7 +101,7 @@ TavrinEntityData* TavrinEntityStore::ReportFileImported(const char* path) {
 void TavrinEntityStore::DeleteUnkeptFiles() {
     for (TavrinEntityData* entity : Entities()) {
         const std::string path = entity->FilePath();
-        if (!entity->keepFile && !path.empty()) std::remove(path.c_str());
+        if (!entity->keepFile && !path.empty()) tavrin::DataFileRemove(path);
     }
 }
 

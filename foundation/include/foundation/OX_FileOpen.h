@@ -1,4 +1,4 @@
-// Opening files by UTF-8 path on every platform.
+// Opening and removing files by UTF-8 path on every platform.
 #pragma once
 
 #include <cstdio>
@@ -6,3 +6,7 @@
 /// Opens the file whose path is UTF-8 text with the C library's mode text; returns null on failure
 /// (including a path that is not valid UTF-8 on Windows). The caller closes the file.
 std::FILE* fopenUTF(const char* path, const char* mode);
+
+/// Removes the file whose path is UTF-8 text; false when it is not there or cannot be removed (including
+/// a path that is not valid UTF-8 on Windows). Folders are not removed.
+bool removeUTF(const char* path);

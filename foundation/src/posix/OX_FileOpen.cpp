@@ -1,6 +1,13 @@
 #include "foundation/OX_FileOpen.h"
 
+#include <unistd.h>
+
 // POSIX file systems take UTF-8 paths as they are.
 std::FILE* fopenUTF(const char* path, const char* mode) {
     return std::fopen(path, mode);
+}
+
+// unlink, not remove: like the Windows body, a folder is never removed.
+bool removeUTF(const char* path) {
+    return unlink(path) == 0;
 }

@@ -57,4 +57,34 @@ TEST(FopenUTF, MissingFileGivesNull) {
     EXPECT_EQ(fopenUTF(path.c_str(), "rb"), nullptr);
 }
 
+#ifdef _WIN32
+// Windows converts whole code points: a malformed sequence names no file at all, rather than the
+// replacement-character name of another file.
+TEST(FopenUTF, MalformedUtf8OpensAndRemovesNothing) {
+    TempFolder folder;
+    for (const std::string name : {"cut_\xC3", "lone_\x80_byte"}) {
+        const std::string path = Utf8Text(folder.path) + "/" + name;
+        EXPECT_EQ(fopenUTF(path.c_str(), "wb"), nullptr) << name;
+        EXPECT_FALSE(removeUTF(path.c_str())) << name;
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path));
+}
+#endif
+
+TEST(RemoveUTF, RemovesAFileByItsOwnNameButNeverAFolder) {
+    TempFolder folder;
+    const std::string path = Utf8Text(folder.path) + "/" + kUtf8Name;
+    std::ofstream(folder.path / Utf8Path(kUtf8Name)) << "paint";
+    ASSERT_TRUE(fs::exists(folder.path / Utf8Path(kUtf8Name)));
+
+    EXPECT_TRUE(removeUTF(path.c_str()));
+    EXPECT_FALSE(fs::exists(folder.path / Utf8Path(kUtf8Name)));
+    EXPECT_FALSE(removeUTF(path.c_str()));  // gone already
+
+    const fs::path subfolder = folder.path / Utf8Path(kUtf8Name + std::string("_folder"));
+    fs::create_directory(subfolder);
+    EXPECT_FALSE(removeUTF(Utf8Text(subfolder).c_str()));
+    EXPECT_TRUE(fs::is_directory(subfolder));
+}
+
 }  // namespace

@@ -174,6 +174,11 @@ PF_Err AeHost::Call(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectIn
     if (cmd == PF_Cmd_PARAMS_SETUP || cmd == PF_Cmd_GLOBAL_SETDOWN) DisposeDefinitions(*this, effect);
     if (cmd == PF_Cmd_PARAMS_SETUP) ParamsSetupHost::BeginSetup(effect);
     call.in = MakeInData(effect, instance);
+    return CallPrepared(effect, cmd, call, instance, extra);
+}
+
+PF_Err AeHost::CallPrepared(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
+                            void* extra) {
     call.out = PF_OutData{};
     call.out.global_data = call.in.global_data;
     call.out.sequence_data = call.in.sequence_data;

@@ -37,7 +37,12 @@ double NumericValue(const PF_ParamDef& def) {
 void ReleaseValues(AeHost& host, EffectModule& effect, EffectInstance& instance) {
     host.ProjectApi().ForgetInstance(instance);
     for (ParamStream& stream : instance.params) {
-        if (stream.def.param_type != PF_Param_ARBITRARY_DATA || stream.def.u.arb_d.value == nullptr) continue;
+        if (stream.def.param_type != PF_Param_ARBITRARY_DATA) continue;
+        for (Keyframe& key : stream.keyframes) {
+            if (key.arb != nullptr) ArbDispose(host, effect, stream.def, key.arb);
+            key.arb = nullptr;
+        }
+        if (stream.def.u.arb_d.value == nullptr) continue;
         ArbDispose(host, effect, stream.def, stream.def.u.arb_d.value);
         stream.def.u.arb_d.value = nullptr;
     }

@@ -10,6 +10,7 @@
 #include "UiSnapshot.h"
 #include "aehost/AeHost.h"
 #include "project_commands.h"
+#include "run_command.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr const char* kUsage =
     "commands:\n"
     "  about          print the effect's about text and the version it declares\n"
     "  ui-snapshot DIR  write the composition window and the effect controls as PNG files into DIR\n"
+    "%s"
     "%s"
     "\n"
     "options:\n"
@@ -99,7 +101,7 @@ int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
 }
 
 int Usage(std::FILE* out, int code) {
-    std::fprintf(out, kUsage, kProjectCommandsUsage);
+    std::fprintf(out, kUsage, kProjectCommandsUsage, kRunCommandUsage);
     return code;
 }
 
@@ -118,6 +120,10 @@ int main(int argc, char** argv) {
     if (!builtIn) {
         try {
             if (args.size() == 2 && args[0] == "ui-snapshot") return UiSnapshot(plugin, args[1]);
+            if (args[0] == "run") {
+                const int status = RunScenarioCommand(plugin, args);
+                return status < 0 ? Usage(stderr, kExitUsage) : status;
+            }
             const int status = RunProjectCommand(plugin, args);
             return status < 0 ? Usage(stderr, kExitUsage) : status;
         } catch (const std::exception& error) {

@@ -154,6 +154,7 @@ const TextureInfo& TavrinRenderBrushInfo::CreateBrush(const Request& r, const Ro
             m_stampRadius = r.size;
         }
         m_made = true;
+        m_fromTexture = r.texture != nullptr;
     }
     if (r.texture && r.texture->Width() == m_stamp.Width() && r.texture->Height() == m_stamp.Height())
         std::copy(r.texture->Row(0), r.texture->Row(0) + std::size_t(m_stamp.Width()) * m_stamp.Height(),
@@ -175,6 +176,13 @@ const TextureInfo& TavrinRenderBrushInfo::CreateBrush(const Request& r, const Ro
         for (int y = first; y < last; ++y) RenderBrushAlphaAndTint(stamp, y, shape, colour);
     });
     return m_stamp;
+}
+
+std::optional<RoundTip> TavrinRenderBrushInfo::AsRoundTip() const {
+    if (!m_made || m_fromTexture || m_roundness != 1.0f || m_stamp.Empty()) return std::nullopt;
+    const int cx = m_stamp.Width() / 2, cy = m_stamp.Height() / 2;
+    // Fill, colour shift and falloff leave every pixel inside the tip with the centre's colour.
+    return RoundTip{m_stampRadius, m_hardness * m_stampRadius, float(cx), float(cy), m_stamp.At(cx, cy)};
 }
 
 namespace {

@@ -9,17 +9,19 @@ namespace {
 // Every field of the record in order, so comparison cannot miss one.
 #define STROKE_PARAM_FIELDS(X)                                                                              \
     X(brushKind)                                                                                            \
-    X(colorR) X(colorG) X(colorB) X(colorA) X(textureBrushUID) X(radius) X(hardness) X(hardnessRadius)      \
-        X(minHardnessRadius) X(roundness) X(flow) X(angle) X(tint) X(spacing) X(pathAveraging)              \
-            X(pathSmoothing) X(opacity) X(alpha) X(tintMode) X(hue) X(saturation) X(lightness) X(flipX)     \
-                X(flipY) X(flipXJitter) X(flipYJitter) X(sizeControl) X(sizeFadeRange) X(sizeJitter)        \
-                    X(minimumSize) X(angleControl) X(angleFadeRange) X(angleJitter) X(opacityControl)       \
-                        X(opacityFadeRange) X(opacityJitter) X(minimumOpacity) X(scatterControl)            \
-                            X(scatterFadeRange) X(scatterAcross) X(scatterAlong) X(minimumScatter) X(count) \
-                                X(countControl) X(countFadeRange) X(countJitter) X(minimumCount)            \
-                                    X(hueJitter) X(saturationJitter) X(lightnessJitter) X(roundnessControl) \
-                                        X(roundnessFadeRange) X(roundnessJitter) X(roundnessBothAxes)       \
-                                            X(minimumRoundness) X(drawMode) X(drawOperation)
+    X(colorR)                                                                                               \
+    X(colorG)                                                                                               \
+    X(colorB) X(colorA) X(textureBrushUID) X(radius) X(hardness) X(hardnessRadius) X(minHardnessRadius)     \
+        X(roundness) X(flow) X(angle) X(tint) X(spacing) X(pathAveraging) X(pathSmoothing) X(opacity)       \
+            X(alpha) X(tintMode) X(hue) X(saturation) X(lightness) X(flipX) X(flipY) X(flipXJitter)         \
+                X(flipYJitter) X(sizeControl) X(sizeFadeRange) X(sizeJitter) X(minimumSize) X(angleControl) \
+                    X(angleFadeRange) X(angleJitter) X(opacityControl) X(opacityFadeRange) X(opacityJitter) \
+                        X(minimumOpacity) X(scatterControl) X(scatterFadeRange) X(scatterAcross)            \
+                            X(scatterAlong) X(minimumScatter) X(count) X(countControl) X(countFadeRange)    \
+                                X(countJitter) X(minimumCount) X(hueJitter) X(saturationJitter)             \
+                                    X(lightnessJitter) X(roundnessControl) X(roundnessFadeRange)            \
+                                        X(roundnessJitter) X(roundnessBothAxes) X(minimumRoundness)         \
+                                            X(drawMode) X(drawOperation)
 
 // NaN compares unequal to everything, itself included, which is what the record wants.
 template <class T>
@@ -103,4 +105,35 @@ StrokeRasterizeBrushParams MakeStrokeBrushParams(const tavrin::BrushBlock& b, co
     p.drawMode = tool.drawMode;
     p.drawOperation = tool.drawOperation;
     return p;
+}
+
+namespace {
+
+std::int32_t Truncated(double v) {
+    if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
+    return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+StrokeRasterizeBrushParams ReadStrokeBrushParams(const BrushParamReader& read, bool withKind,
+                                                 std::int32_t brushKind, std::uint64_t textureBrushUID) {
+    StrokeToolValues tool;
+    const std::array<float, 3> colour = read.colour(tavrin::kParamColor);
+    tool.colorR = colour[0], tool.colorG = colour[1], tool.colorB = colour[2];
+    tavrin::BrushBlock block;
+    for (const tavrin::BrushValueRow& row : tavrin::kBrushValueTable) {
+        const double v = read.number(row.position);
+        if (row.type == tavrin::BrushValueType::FLOAT)
+            block.*row.floatMember = static_cast<float>(v);
+        else
+            block.*row.intMember = Truncated(v);
+    }
+    tool.opacityPercent = static_cast<float>(read.number(tavrin::kParamOpacity));
+    tool.flowPercent = static_cast<float>(read.number(tavrin::kParamFlow));
+    tool.pathSmoothing = static_cast<float>(read.number(tavrin::kParamPathSmoothing));
+    tool.pathAveragingPercent = static_cast<float>(read.number(tavrin::kParamPathAveraging));
+    tool.drawMode = Truncated(read.number(tavrin::kParamDrawMode));
+    tool.drawOperation = Truncated(read.number(tavrin::kParamDrawOperation));
+    return MakeStrokeBrushParams(block, tool, withKind, brushKind, textureBrushUID);
 }

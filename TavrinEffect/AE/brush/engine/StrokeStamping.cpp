@@ -11,9 +11,12 @@
 namespace {
 
 constexpr float kFarPosition = -1000000.0f;
-// Radii up to this render on the calling thread: waking the pool costs tens of microseconds, more than a
-// stamp of a few thousand pixels takes alone. Rows are independent, so the result is the same either way.
+// Radii up to these render on the calling thread: waking the pool costs tens of microseconds on an idle
+// machine and milliseconds on a loaded one (a pass waits for its slowest worker). The round-tip lane draws a
+// stamp of radius 256 in about half a millisecond alone; the generic renderer is some four times slower per
+// pixel. Rows are independent: the result is the same bytes either way.
 constexpr float kSingleThreadRadius = 32.0f;
+constexpr float kSingleThreadRoundTipRadius = 256.0f;
 
 bool IsLookAheadControl(std::int32_t c) {
     return c == kControlVelocity || c == kControlInvertedVelocity || c == kControlDirection ||
@@ -89,11 +92,39 @@ struct StrokeRasterizationHandler::Segment {
     }
 };
 
-bool RenderStamp(const StampRender& r, const RowDriver* rows) {
-    const float sigma = r.radius / (r.stamp->Width() * 0.5f);
+namespace {
+
+OX_Matrix3x3 StampMatrix(const StampRender& r) {
     OX_Matrix3x3 m;
     Transform_matrix3x3(r.x, r.y, r.scaleX, r.scaleY, r.angle, r.stamp->Width() * 0.5,
                         r.stamp->Height() * 0.5, 1.0, 1.0, &m);
+    return m;
+}
+
+// The fast lane; false when nothing was drawn (off the raster, or flattened to nothing).
+bool RenderRoundStamp(const StampRender& r, const OX_Matrix3x3& m, const RowDriver* rows) {
+    TextureInfo& raster = *r.raster;
+    RoundStampJob job;
+    if (r.scaleX == 0.0f || r.scaleY == 0.0f ||
+        !PrepareRoundStamp(*r.roundTip, m, r.opacity, raster.Row(0), raster.Width(), raster.Width(),
+                           raster.Height(), job))
+        return false;
+    const RowRangeFunction draw = [&job](int first, int last) {
+        for (int line = first; line < last; ++line) DrawRoundStampRow(job, job.top + line);
+    };
+    if (rows)
+        (*rows)(job.bottom - job.top, draw);
+    else
+        draw(0, job.bottom - job.top);
+    return true;
+}
+
+}  // namespace
+
+bool RenderStamp(const StampRender& r, const RowDriver* rows) {
+    const OX_Matrix3x3 m = StampMatrix(r);
+    if (UsesRoundTipLane(r.roundTip, r.radius)) return RenderRoundStamp(r, m, rows);
+    const float sigma = r.radius / (r.stamp->Width() * 0.5f);
     const OX_GenericImageBuffer source = r.stamp->View();
     OX_GenericImageBuffer destination = r.raster->View();
     Transform2DInfo job;
@@ -144,6 +175,7 @@ void StrokeRasterizationHandler::SetBrushParameters(const StrokeRasterizeBrushPa
         request.fill = color;
     }
     m_brushInfo.CreateBrush(request, m_poolRows);
+    m_roundTip = m_brushInfo.AsRoundTip();
     m_stampMipmap = std::make_unique<OX_Mipmap>(m_brushInfo.Stamp().View());
 }
 
@@ -152,7 +184,19 @@ void StrokeRasterizationHandler::SetBuffers(TextureInfo* raster) {
     m_rasterBuffer = raster;
     m_rasterBounds = {0, 0, raster ? raster->Height() : 0, raster ? raster->Width() : 0};
     m_conversionBounds.Reset();
-    m_rasterDirty = m_rasterDirtyAlso = false;
+    m_mergeBounds.Reset();
+    m_rasterDirty = m_rasterDirtyAlso = m_cloneDirty = false;
+}
+
+void StrokeRasterizationHandler::SetBrushKind(std::int32_t kind) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (kind != kBrushKindClone || !m_rasterBuffer) {
+        m_cloneBuffer.reset();
+        return;
+    }
+    if (!m_cloneBuffer || m_cloneBuffer->Width() != m_rasterBuffer->Width() ||
+        m_cloneBuffer->Height() != m_rasterBuffer->Height())
+        m_cloneBuffer = std::make_unique<TextureInfo>(m_rasterBuffer->Width(), m_rasterBuffer->Height());
 }
 
 void StrokeRasterizationHandler::BeginStroke(TavrinStrokeRenderData* renderData) {
@@ -247,6 +291,7 @@ bool StrokeRasterizationHandler::SegmentRect(const Segment& seg, StrokeBounds& r
 void StrokeRasterizationHandler::GrowBounds(const StrokeBounds& r) {
     m_renderData->bounds.Grow(r);
     m_conversionBounds.Grow(r);
+    if (m_cloneBuffer) m_mergeBounds.Grow(r);
 }
 
 void StrokeRasterizationHandler::StampSegment(std::int32_t i, std::int32_t n, bool lookAhead,
@@ -341,8 +386,21 @@ void StrokeRasterizationHandler::DrawStamp(OX_PointF p, const StampDynamics& v, 
     if (m_params.flipXJitter && m_random.Next() % 2 == 0) sx = -sx;
     if (m_params.flipYJitter && m_random.Next() % 2 == 0) sy = -sy;
     if (m_observer) m_observer({p.x, p.y, v.radius, v.angle, v.opacity, sx, sy});
-    StampRender job{&stamp, m_stampMipmap.get(),       m_rasterBuffer, p.x, p.y, v.radius, v.angle, sx,
-                    sy,     m_params.alpha * v.opacity};
-    const bool drawn = RenderStamp(job, v.radius <= kSingleThreadRadius ? nullptr : &m_poolRows);
-    if (drawn) m_rasterDirty = m_rasterDirtyAlso = true;
+    const RoundTip* tip = m_roundTip ? &*m_roundTip : nullptr;
+    const StampRender job{&stamp,
+                          m_stampMipmap.get(),
+                          m_rasterBuffer,
+                          p.x,
+                          p.y,
+                          v.radius,
+                          v.angle,
+                          sx,
+                          sy,
+                          m_params.alpha * v.opacity,
+                          tip};
+    const float alone = UsesRoundTipLane(tip, v.radius) ? kSingleThreadRoundTipRadius : kSingleThreadRadius;
+    const bool drawn = RenderStamp(job, v.radius <= alone ? nullptr : &m_poolRows);
+    if (!drawn) return;
+    m_rasterDirty = m_rasterDirtyAlso = true;
+    if (m_cloneBuffer) m_cloneDirty = true;
 }

@@ -22,3 +22,17 @@ ToolPaletteOutcome FinishToolPaletteCheck(ToolPaletteState& state, std::uint64_t
     state.lastSeenIndex = index;
     return out;
 }
+
+bool CheckToolPaletteIndexChange(ToolPaletteState& state, const ToolPaletteHost& host) {
+    const bool reset = host.resetChecked();
+    if (reset) host.acknowledgeReset();
+    const std::uint64_t index = host.paletteIndex();
+    if (!ToolPaletteNeedsPull(state, reset, index)) return false;
+    ToolPaletteReply reply;
+    reply.namedBrush = host.pullPanel();
+    reply.causedByToolChange = host.causedByToolChange();
+    reply.drawMode = host.drawMode();
+    reply.drawOperation = host.drawOperation();
+    if (FinishToolPaletteCheck(state, index, reply).leaveFillTool) host.closeStrokeAndLeaveFill();
+    return true;
+}

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "brush/StrokeRasterizeBrushParams.h"
 
@@ -135,6 +138,79 @@ TEST(ToolPaletteChange, PickingABrushLeavesTheFillToolUnlessAToolChangeCausedIt)
         EXPECT_EQ(FinishToolPaletteCheck(state, c.index, c.reply).leaveFillTool, c.leave) << c.name;
         EXPECT_EQ(state.lastSeenIndex, c.index) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StrokeBrushParams, ReadFromParametersColourFirstEveryValueOnceIntegersTruncated) {
+    std::vector<std::int32_t> order;
+    const BrushParamReader read{[&](std::int32_t position) {
+                                    order.push_back(position);
+                                    if (position == tavrin::kParamSizeControl) return 3.7;
+                                    if (position == tavrin::kParamAngleControl) return std::nan("");
+                                    return position == tavrin::kParamSize ? 50.0 : 1.0;
+                                },
+                                [&](std::int32_t position) {
+                                    order.push_back(position);
+                                    return std::array<float, 3>{0.25f, 0.5f, 0.75f};
+                                }};
+    const StrokeRasterizeBrushParams p = ReadStrokeBrushParams(read);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), tavrin::kParamColor);
+    EXPECT_EQ(order.size(), 1u + 44u + 6u) << "Color, the 44 brush values and six tool values";
+    EXPECT_EQ(std::set<std::int32_t>(order.begin(), order.end()).size(), order.size()) << "each once";
+    EXPECT_FLOAT_EQ(p.radius, 25);
+    EXPECT_EQ(p.sizeControl, 3);
+    EXPECT_EQ(p.angleControl, 0) << "a value that is not a number reads as 0";
+    EXPECT_FLOAT_EQ(p.colorB, 0.75f);
+    EXPECT_EQ(p.colorA, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A host side that records what the check asked of it.
+struct RecordingPalette {
+    bool reset = false;
+    std::uint64_t index = 0;
+    bool namedBrush = true;
+    bool toolChange = false;
+    std::int32_t mode = 1, operation = 1;
+    std::vector<std::string> calls;
+    ToolPaletteHost Host() {
+        return {[this] { return reset; },
+                [this] { calls.push_back("acknowledge reset"), reset = false; },
+                [this] { return calls.push_back("index"), index; },
+                [this] { return calls.push_back("pull"), namedBrush; },
+                [this] { return calls.push_back("tool change?"), toolChange; },
+                [this] { return mode; },
+                [this] { return operation; },
+                [this] { calls.push_back("leave fill"), mode = operation = 1; }};
+    }
+};
+
+TEST(ToolPaletteChange, TheCheckPullsOnANewIndexAndAResetAndLeavesTheFillTool) {
+    RecordingPalette palette;
+    ToolPaletteState state;
+    EXPECT_FALSE(CheckToolPaletteIndexChange(state, palette.Host()));
+    EXPECT_EQ(palette.calls, std::vector<std::string>{"index"}) << "an unchanged index pulls nothing";
+    palette.calls.clear();
+    palette.index = 3;
+    palette.mode = 4, palette.operation = 8;
+    EXPECT_TRUE(CheckToolPaletteIndexChange(state, palette.Host()));
+    EXPECT_EQ(palette.calls, (std::vector<std::string>{"index", "pull", "tool change?", "leave fill"}));
+    EXPECT_EQ(palette.mode, 1);
+    palette.calls.clear();
+    palette.reset = true;
+    palette.mode = 4, palette.operation = 8;
+    EXPECT_TRUE(CheckToolPaletteIndexChange(state, palette.Host()));
+    EXPECT_EQ(palette.calls, (std::vector<std::string>{"acknowledge reset", "index", "pull", "tool change?"}))
+        << "a forced re-read of the same index keeps the fill tool";
+    EXPECT_FALSE(palette.reset);
+    EXPECT_FALSE(CheckToolPaletteIndexChange(state, palette.Host())) << "the reset forces one re-read";
 }
 
 }  // namespace

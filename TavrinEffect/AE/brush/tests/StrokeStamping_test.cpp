@@ -220,15 +220,16 @@ TEST(StrokeRaster, FullRoundnessJitterSurvivesZeroScales) {
     EXPECT_GT(painter.raster.At(200, 20).alpha, 0.5f);
 }
 
-// The first seconds of the pen recording, with a brush large enough for the pool and jitters that draw on
-// the random source.
-TextureInfo RecordedStroke(const std::vector<OX_PointerSampleData>& samples, int workers) {
-    StrokeRasterizeBrushParams p = RoundBrush(40, 15);
+// The first seconds of the pen recording, with brushes large enough for the pool and jitters that draw on
+// the random source: a flattened tip (the generic renderer) and a round one (the fast lane).
+TextureInfo RecordedStroke(const std::vector<OX_PointerSampleData>& samples, float roundness, int workers) {
+    StrokeRasterizeBrushParams p = RoundBrush(300, 15);
     p.hardness = 0.5f;
-    p.hardnessRadius = 20;
+    p.hardnessRadius = 150;
     p.sizeControl = kControlPenPressure;
+    p.minimumSize = 90;
     p.angleJitter = 100;
-    p.roundness = 0.5f;
+    p.roundness = roundness;
     p.scatterAlong = 30;
     p.pathSmoothing = kPathSmoothingFactor;
     p.pathAveraging = 0.5f;
@@ -243,14 +244,16 @@ TEST(StrokeRaster, RecordedStrokeIsTheSameWithOneOrEightThreads) {
     std::string error;
     const std::string path = std::string(DAUBRIX_FIXTURES_DIR) + "/strokes/painting30sec.dat";
     if (!LoadPenRecording(path, samples, error)) GTEST_SKIP() << "pen recording not available: " << error;
-    samples.resize(std::min<std::size_t>(samples.size(), 375));  // three seconds at 125 Hz
-    const TextureInfo one = RecordedStroke(samples, 1);
-    const TextureInfo eight = RecordedStroke(samples, 8);
-    EXPECT_EQ(std::memcmp(one.Row(0), eight.Row(0), sizeof(PF_PixelFloat) * 800 * 600), 0);
-    int painted = 0;
-    for (int y = 0; y < 600; y += 4)
-        for (int x = 0; x < 800; x += 4) painted += one.At(x, y).alpha > 0.1f;
-    EXPECT_GT(painted, 500);
+    samples.resize(std::min<std::size_t>(samples.size(), 250));  // two seconds at 125 Hz
+    for (const float roundness : {0.5f, 1.0f}) {
+        const TextureInfo one = RecordedStroke(samples, roundness, 1);
+        const TextureInfo eight = RecordedStroke(samples, roundness, 8);
+        EXPECT_EQ(std::memcmp(one.Row(0), eight.Row(0), sizeof(PF_PixelFloat) * 800 * 600), 0) << roundness;
+        int painted = 0;
+        for (int y = 0; y < 600; y += 4)
+            for (int x = 0; x < 800; x += 4) painted += one.At(x, y).alpha > 0.1f;
+        EXPECT_GT(painted, 2000) << roundness;
+    }
 }
 
 TEST(PenRecording, ReadsTimedSamplesAndRefusesABrokenLine) {

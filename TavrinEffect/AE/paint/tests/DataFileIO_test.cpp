@@ -1,15 +1,15 @@
 // Whole data files on disk: each kind written by us and read back by zlib and by us, zlib-written files
-// read by us, damaged files read as missing, and write failures reported with their alert while the
-// payload stays intact in memory.
+// read by us, damaged files read as missing, a missing folder reported with its alert while the payload
+// stays intact in memory, and paths outside ASCII kept whole. (Failures that need POSIX devices or
+// limits are in posix/.)
 #include "DataFileIO.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <vector>
 
+#include "DataFilePath.h"
 #include "PaintTestData.h"
 #include "TavrinSamples.h"
 
@@ -151,7 +151,7 @@ TEST(DataFileIO, DamagedFilesReadAsMissing) {
 TEST(DataFileIO, AbsentFileAndFolderReadAsMissing) {
     ScratchFolder folder;
     HeapBytes memory;
-    for (const std::string& path : {folder.File("absent.tqf"), folder.Path().string()}) {
+    for (const std::string& path : {folder.File("absent.tqf"), testing::Utf8Text(folder.Path())}) {
         const DataFileReadResult read = ReadDataFile(path, kTavrinFramePaint, memory.Allocator());
         EXPECT_FALSE(read.info) << path;
         EXPECT_STREQ(read.error, kReadErrorNoFile) << path;
@@ -174,57 +174,35 @@ TEST(DataFileIO, MissingFolderCannotCreateTheFile) {
     ScratchFolder folder;
     const std::vector<uint8_t> payload = testing::GoldenFramePayload(1, 8, 8, 10);
     const std::vector<uint8_t> before = payload;
-    const std::string path = (folder.Path() / "no-such-folder" / "12.tqf").string();
+    const std::string path = folder.File("no-such-folder") + kPathSeparator + "12.tqf";
     EXPECT_EQ(WriteDataFile(path, payload), DataFileWriteResult::kCannotCreate);
     EXPECT_EQ(payload, before);
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(testing::Utf8Path(path)));
 }
 
-// /dev/full opens but refuses every byte: a large image fails in the write itself, a small one only when
-// stdio flushes it at the close.
-TEST(DataFileIO, FullDiskIsReportedForSmallAndLargeImages) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-    for (int32_t count : {0, 200000}) {
-        const std::vector<uint8_t> payload = testing::GoldenGlimmetPayload(1, count);
-        const std::vector<uint8_t> before = payload;
-        EXPECT_EQ(WriteDataFile("/dev/full", payload), DataFileWriteResult::kNotWritten) << count;
-        EXPECT_EQ(payload, before) << count;
-    }
-}
-
-// A file size limit lets the first bytes through and refuses the rest: a short write.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_savedHandler);
-    }
-
-  private:
-    rlimit m_saved{};
-    sighandler_t m_savedHandler;
-};
-
-TEST(DataFileIO, ShortWriteIsReportedAndTheFileReadsAsMissing) {
+// A folder and file name outside every single-byte code page (Latin, Cyrillic and CJK letters): the
+// file must carry exactly that name, read back, and be removed by it.
+TEST(DataFileIO, NonAsciiPathsAreWrittenReadAndRemovedByTheirOwnName) {
     ScratchFolder folder;
-    const std::vector<uint8_t> payload = testing::GoldenFramePayload(1, 1920, 1080, 50000);
-    const std::vector<uint8_t> before = payload;
-    const std::string path = folder.File("7.tqf");
-    {
-        FileSizeLimit limit(4096);
-        EXPECT_EQ(WriteDataFile(path, payload), DataFileWriteResult::kNotWritten);
-    }
-    EXPECT_EQ(payload, before);
-    EXPECT_LE(std::filesystem::file_size(path), 4096u);
+    const std::string subfolder = "Farbe_\xC3\xBC_\xD0\x96_\xE7\xAC\x94";
+    std::filesystem::create_directory(testing::Utf8Path(folder.File(subfolder)));
+    const std::string path = folder.File(subfolder) + kPathSeparator + "\xE7\xAC\x94_42.tqf";
+    const std::vector<uint8_t> payload = testing::GoldenFramePayload(1, 8, 8, 10);
+    ASSERT_EQ(WriteDataFile(path, payload), DataFileWriteResult::kWritten);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / testing::Utf8Path(subfolder) /
+                                        testing::Utf8Path("\xE7\xAC\x94_42.tqf")));
+
     HeapBytes memory;
-    EXPECT_FALSE(ReadDataFile(path, kTavrinFramePaint, memory.Allocator()).info);
+    const DataFileReadResult read = ReadDataFile(path, kTavrinFramePaint, memory.Allocator());
+    ASSERT_TRUE(read.info) << read.error;
+    EXPECT_EQ(std::vector<uint8_t>(read.payload.begin(), read.payload.end()), payload);
+
+    EXPECT_TRUE(DataFileRemove(path));
+    EXPECT_FALSE(std::filesystem::exists(testing::Utf8Path(path)));
+    EXPECT_FALSE(DataFileRemove(path));  // gone already
+    // A folder is never removed as if it were a data file.
+    EXPECT_FALSE(DataFileRemove(folder.File(subfolder)));
+    EXPECT_TRUE(std::filesystem::is_directory(testing::Utf8Path(folder.File(subfolder))));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "PaintPayloadHeaders.h"
@@ -180,10 +181,28 @@ void WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> 
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+// A random name that create_directory claims atomically: a folder that exists already is never reused.
 ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "daubrix-paint-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
+    std::random_device seed;
+    std::mt19937_64 names(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_path = std::filesystem::temp_directory_path() / ("daubrix-paint-" + std::to_string(names()));
+        if (std::filesystem::create_directory(m_path)) return;
+    }
+    throw std::runtime_error("no scratch folder could be made");
+}
+
+std::string ScratchFolder::File(const std::string& name) const {
+    return Utf8Text(m_path / Utf8Path(name));
+}
+
+std::filesystem::path Utf8Path(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string Utf8Text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 ScratchFolder::~ScratchFolder() {

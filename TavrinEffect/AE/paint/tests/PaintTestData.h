@@ -52,6 +52,11 @@ std::vector<uint8_t> Flipped(std::vector<uint8_t> bytes, size_t index, uint8_t m
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
+/// The path that UTF-8 text names, and the UTF-8 text of a path: the system's paths are UTF-8 on every
+/// platform, while path::string() would give the ANSI code page on Windows.
+std::filesystem::path Utf8Path(const std::string& text);
+std::string Utf8Text(const std::filesystem::path& path);
+
 /// A fresh folder under the system's temporary folder, removed with its content when dropped.
 class ScratchFolder {
   public:
@@ -60,7 +65,8 @@ class ScratchFolder {
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const std::filesystem::path& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    /// The UTF-8 path of `name` (UTF-8) in the folder.
+    std::string File(const std::string& name) const;
 
   private:
     std::filesystem::path m_path;

@@ -73,6 +73,9 @@ class AeHost {
     /// after global setup, an instance's sequence data after sequence setup.
     PF_Err Call(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance = nullptr,
                 void* extra = nullptr);
+    /// The same with the in-data the caller prepared in call.in (a render's time, size and down-sample).
+    PF_Err CallPrepared(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
+                        void* extra);
 
     /// Failures the host reported to the user itself.
     std::vector<std::string> Alerts() const;

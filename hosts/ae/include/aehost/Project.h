@@ -19,9 +19,10 @@ struct Layer;
 struct Keyframe {
     A_Time time;
     double value;
+    /// An arbitrary-data keyframe's value: a handle owned by the stream, made and freed through the effect.
+    PF_Handle arb = nullptr;
     AEGP_KeyframeInterpolationType inInterp = AEGP_KeyInterp_HOLD;
     AEGP_KeyframeInterpolationType outInterp = AEGP_KeyInterp_HOLD;
-    PF_Handle arb = nullptr;  ///< an arbitrary-data stream's value, owned by the stream
 };
 
 /// -1, 0 or 1 as time a lies before, at or after time b, exactly across time scales.
@@ -51,6 +52,9 @@ struct ParamStream {
     double ValueAt(double seconds) const;
     /// The keyframes around a time (exact across time scales).
     KeyframeSpan SpanAt(const A_Time& time) const;
+    /// The keyframe whose value holds at that time by the same rule (the earlier one between two); null
+    /// without keyframes.
+    const Keyframe* KeyframeAt(double seconds) const;
 };
 
 struct EffectInstance {

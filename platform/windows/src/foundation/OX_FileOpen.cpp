@@ -4,21 +4,17 @@
 
 #include <string>
 
-namespace {
-// Empty result for text that is not valid UTF-8 (or empty), so that no wrong file is opened.
-std::wstring WideFromUtf8(const char* text) {
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-    if (units <= 1) return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide.data(), units);
-    wide.resize(static_cast<std::size_t>(units - 1));
-    return wide;
-}
-}  // namespace
+#include "platform/OX_WideText.h"
 
+// A path or mode that is not valid UTF-8 converts to nothing, and nothing is opened or removed.
 std::FILE* fopenUTF(const char* path, const char* mode) {
-    const std::wstring widePath = WideFromUtf8(path);
-    const std::wstring wideMode = WideFromUtf8(mode);
+    const std::wstring widePath = Utf8ToWide(path);
+    const std::wstring wideMode = Utf8ToWide(mode);
     if (widePath.empty() || wideMode.empty()) return nullptr;
     return _wfopen(widePath.c_str(), wideMode.c_str());
+}
+
+bool removeUTF(const char* path) {
+    const std::wstring widePath = Utf8ToWide(path);
+    return !widePath.empty() && DeleteFileW(widePath.c_str()) != 0;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "brush/RoundStampRender.h"
 #include "foundation/OX_GenericImageBuffer.h"
 #include "foundation/RowDriver.h"
 
@@ -85,11 +86,15 @@ class TavrinRenderBrushInfo {
     const TextureInfo& CreateBrush(const Request& request, const RowDriver& rows = RunRowsOnCallingThread);
     const TextureInfo& Stamp() const { return m_stamp; }
     float StampRadius() const { return m_stampRadius; }
+    /// The stamp as a plain round tip of one colour (a parametric tip of roundness 1), which the stamping
+    /// draws without sampling the image; none for texture brushes and flattened tips.
+    std::optional<RoundTip> AsRoundTip() const;
 
   private:
     bool SameSettings(const Request& request) const;
     TextureInfo m_stamp;
     bool m_made = false;
+    bool m_fromTexture = false;
     float m_stampRadius = 0;
     float m_hardness = 0;
     float m_roundness = 0;

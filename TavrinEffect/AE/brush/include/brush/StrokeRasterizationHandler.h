@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "brush/BrushDynamics.h"
@@ -105,8 +106,11 @@ class StrokeRasterizationHandler {
     /// Copies the brush values and remakes the stamp (texture: a texture brush's tip, else parametric).
     void SetBrushParameters(const StrokeRasterizeBrushParams& params,
                             const TextureInfo* textureBrush = nullptr);
-    /// The stroke raster (not owned); resets the conversion bounds and dirty flags.
+    /// The stroke raster (not owned); resets the conversion and merge bounds and the dirty flags.
     void SetBuffers(TextureInfo* raster);
+    /// Makes the clone buffer (a clear second raster of the raster's size) for the clone brush kind and drops
+    /// it for the others; stamps then also mark the merge bounds and the clone buffer dirty.
+    void SetBrushKind(std::int32_t kind);
     /// Opens a stroke into renderData (not owned) and starts taking samples.
     void BeginStroke(TavrinStrokeRenderData* renderData);
     /// Takes the samples still waiting, stamps every held-back sample and stops the intake.
@@ -138,6 +142,10 @@ class StrokeRasterizationHandler {
     const StrokeRasterizeBrushParams& Params() const { return m_params; }
     const TextureInfo& BrushStamp() const { return m_brushInfo.Stamp(); }
     const StrokeBounds& ConversionBounds() const { return m_conversionBounds; }
+    const StrokeBounds& MergeBounds() const { return m_mergeBounds; }
+    /// The clone buffer of the clone brush kind, else none.
+    TextureInfo* CloneBuffer() { return m_cloneBuffer.get(); }
+    bool CloneDirty() const { return m_cloneDirty; }
     const UIStrokeData& Stroke() const { return m_uiStroke; }
     bool RasterDirty() const { return m_rasterDirty; }
     bool EraserChanged() const { return m_eraserChanged; }
@@ -182,12 +190,16 @@ class StrokeRasterizationHandler {
     std::function<void(const StampPlacement&)> m_observer;
 
     TavrinRenderBrushInfo m_brushInfo;
+    std::optional<RoundTip> m_roundTip;
     std::unique_ptr<OX_Mipmap> m_stampMipmap;
     TextureInfo* m_rasterBuffer = nullptr;
     StrokeBounds m_rasterBounds{0, 0, 0, 0};
     StrokeBounds m_conversionBounds;
+    std::unique_ptr<TextureInfo> m_cloneBuffer;
+    StrokeBounds m_mergeBounds;
     bool m_rasterDirty = false;
     bool m_rasterDirtyAlso = false;
+    bool m_cloneDirty = false;
     OX_PointF m_lastStampPosition{-1000000.0f, -1000000.0f};
     float m_carryDistance = 0;
     std::int32_t m_stampCount = 0;
@@ -213,7 +225,17 @@ struct StampRender {
     float angle = 0;
     float scaleX = 0, scaleY = 0;
     float opacity = 1;
+    /// The stamp as a plain round tip: drawn by the fast lane from a radius of kRoundTipMinRadius on.
+    const RoundTip* roundTip = nullptr;
 };
+
+/// Below this radius a stamp covers few pixels and is supersampled or minified through the mipmap: the
+/// generic renderer draws it even when it is a plain round tip.
+inline constexpr float kRoundTipMinRadius = 4.0f;
+/// Whether a stamp of this radius goes through the round-tip lane.
+inline bool UsesRoundTipLane(const RoundTip* tip, float radius) {
+    return tip != nullptr && radius >= kRoundTipMinRadius;
+}
 
 /// Renders the stamp on rows (the calling thread when none); false when nothing was drawn (off the
 /// raster, or flattened to nothing).

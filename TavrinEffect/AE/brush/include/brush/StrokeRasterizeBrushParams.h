@@ -2,7 +2,9 @@
 // parameters and compared to decide whether a new stamp is needed.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 
 #include "BrushValues.h"
 
@@ -99,5 +101,19 @@ struct StrokeToolValues {
 /// written only with withKind (texture identifier only for the texture kind).
 StrokeRasterizeBrushParams MakeStrokeBrushParams(const tavrin::BrushBlock& brush,
                                                  const StrokeToolValues& tool, bool withKind = false,
+                                                 std::int32_t brushKind = kBrushKindParametric,
+                                                 std::uint64_t textureBrushUID = 0);
+
+/// Reads effect parameters by position (after the input layer) as the host gives them at the current time:
+/// numbers as they stand (popups 1-based, sliders unscaled), the colour as red, green and blue in 0..1.
+struct BrushParamReader {
+    std::function<double(std::int32_t position)> number;
+    std::function<std::array<float, 3>(std::int32_t position)> colour;
+};
+
+/// The stroke's brush record read from the effect's parameters, in the order of the record's sources:
+/// "Color", the 44 brush values, then the tool values. Integers are the values truncated (a value that is
+/// not a number reads as 0).
+StrokeRasterizeBrushParams ReadStrokeBrushParams(const BrushParamReader& read, bool withKind = false,
                                                  std::int32_t brushKind = kBrushKindParametric,
                                                  std::uint64_t textureBrushUID = 0);

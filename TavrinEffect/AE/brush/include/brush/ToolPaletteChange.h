@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 /// What the session block remembers between checks.
 struct ToolPaletteState {
@@ -32,3 +33,20 @@ struct ToolPaletteOutcome {
 /// Second half: decides the outcome, clears the force flag and remembers the index.
 ToolPaletteOutcome FinishToolPaletteCheck(ToolPaletteState& state, std::uint64_t index,
                                           const ToolPaletteReply& reply);
+
+/// What the check does on the host side, in the order it does it. The brush element wires these to the
+/// effect's parameters, the shared suite, the panel and its composition port.
+struct ToolPaletteHost {
+    std::function<bool()> resetChecked;           ///< "Effect reset" is on
+    std::function<void()> acknowledgeReset;       ///< clears the cached panel result, unchecks "Effect reset"
+    std::function<std::uint64_t()> paletteIndex;  ///< the monitor's palette state index
+    std::function<bool()> pullPanel;           ///< pulls the panel's data; true when the reply named a brush
+    std::function<bool()> causedByToolChange;  ///< the monitor's answer for the parameter change
+    std::function<std::int32_t()> drawMode;    ///< "Draw Mode" now
+    std::function<std::int32_t()> drawOperation;    ///< "Draw Operation" now
+    std::function<void()> closeStrokeAndLeaveFill;  ///< closes the open stroke, sets Frame and Draw
+};
+
+/// The whole check: true when the palette's state changed since the last call (or a re-read was forced),
+/// after pulling the panel's data and, when a brush was picked with the fill tool active, leaving it.
+bool CheckToolPaletteIndexChange(ToolPaletteState& state, const ToolPaletteHost& host);

@@ -4,6 +4,7 @@ class OXBaseUIElement;
 class UITreeEventData;
 struct SPBasicSuite;
 struct TavrinPortData;
+class TavrinToolHost;
 
 /// The global data of one element tree, owned by the tree's port. Every node holds a pointer to it.
 struct OX_UIGlobalData {
@@ -17,6 +18,9 @@ struct OX_UIGlobalData {
     /// The port's per-event record (host call, session block, effect), filled around each event.
     TavrinPortData* portData = nullptr;
     const SPBasicSuite* basicSuite = nullptr;
+    /// What the tool buttons ask of the effect (parameters, keyframes, the open stroke); set by the port
+    /// with its port data. Not owned; null: the buttons change nothing.
+    TavrinToolHost* toolHost = nullptr;
 };
 
 /// The root element of a global data record, or null.

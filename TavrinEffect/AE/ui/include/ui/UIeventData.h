@@ -79,6 +79,15 @@ struct UIeventData final : UITreeEventData {
     void FrameEllipse(const OX_Rect& rect, const OX_RGBA& colour) override;
     void DrawPlatformBitmap(const OXLD_PlatformBitmap& bitmap, const OX_Rect& rect) override;
     void DrawImage(const OXLD_GraphicPortBitmap& image, const OX_Rect& rect) override;
+    void FillRect(const OX_Rect& rect, const OX_RGBA& colour) override;
+    OX_Rect CurrentArea() const override { return currentArea; }
+    bool ButtonHeld() const override { return buttonHeld; }
+    int MouseButton() const override { return mouseButton; }
+    bool AnyModifierHeld() const override;
+    bool SpaceBarHeld() const override { return modifiers.spaceBar; }
+    void RequestCursor(int cursor) override { cursorRequest = cursor; }
+    void RequestForceRender() override { forceRenderRequest = true; }
+    void RequestRedraw(int redraw) override { redrawRequest = redraw; }
 
     /// Releases pen, brush, path and font (the objects of one draw event).
     void ReleaseDrawObjects();

@@ -222,6 +222,14 @@ void UIeventData::FrameRect(const OX_Rect& rect, float width, const OX_RGBA& col
     OX_FrameRect(*this, rect, width, &colour);
 }
 
+void UIeventData::FillRect(const OX_Rect& rect, const OX_RGBA& colour) {
+    OX_FillRect(*this, rect, &colour);
+}
+
+bool UIeventData::AnyModifierHeld() const {
+    return modifiers.option || modifiers.commandKey || modifiers.controlKey || modifiers.shift;
+}
+
 void UIeventData::FrameEllipse(const OX_Rect& rect, const OX_RGBA& colour) {
     OX_FrameElipse(*this, rect, &colour);
 }

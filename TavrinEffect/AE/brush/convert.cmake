@@ -1,0 +1,28 @@
+# Converting the stroke raster into stroke samples and merging them into frame paint: host-free, on any
+# row driver; built for both platforms.
+daubrix_library(tavrin_brush_convert
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/convert/StrokeSampleGrid.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convert/StrokeConversion.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convert/FramePaintMerge.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convert/StrokeGluePasses.cpp
+  PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/convert
+  LIBS tavrin_brush_engine tavrin_paint_render foundation)
+
+foreach(unit StrokeConversion FramePaintMerge StrokeGluePasses)
+  daubrix_test(tavrin_brush_${unit}_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
+    LIBS tavrin_brush_convert
+    LABELS brush)
+endforeach()
+
+# The frame side of the grab works on paint entities (native only, like the entities themselves).
+if(TARGET tavrin_paint_entities)
+  daubrix_library(tavrin_brush_grab
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/convert/FramePaintGrab.cpp
+    LIBS tavrin_brush_convert tavrin_paint_entities)
+  daubrix_test(tavrin_brush_FramePaintGrab_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/FramePaintGrab_test.cpp
+    LIBS tavrin_brush_grab
+    LABELS brush)
+endif()

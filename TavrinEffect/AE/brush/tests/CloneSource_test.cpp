@@ -1,0 +1,84 @@
+#include "brush/CloneSource.h"
+
+#include <gtest/gtest.h>
+
+#include "StrokeTestSupport.h"
+
+namespace {
+
+// A w x h float image whose pixel (x, y) is opaque with red x / 100 and green y / 100.
+TextureInfo Ramp(int w, int h) {
+    TextureInfo t(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) t.At(x, y) = {1, x / 100.0f, y / 100.0f, 0.5f};
+    return t;
+}
+
+TEST(CloneSource, PointsPackXLowAndYHighAsSigned16Bits) {
+    const PackedPoint16 p{-2, 300};
+    EXPECT_EQ(p.Word(), 0x012CFFFEu);
+    EXPECT_EQ(PackedPoint16::FromWord(0x012CFFFEu), p);
+    EXPECT_EQ(PackedPoint16::FromWord(0x8000FFFFu), (PackedPoint16{-1, -32768}));
+}
+
+TEST(CloneSource, CaptureTakesTheWholeImageAndReplacesTheOldSource) {
+    const TextureInfo image = Ramp(30, 20);
+    std::unique_ptr<CloneSourceInfo> source;
+    CaptureCloneBuffer(source, image.View(), {7, 9});
+    ASSERT_TRUE(source && source->texture);
+    ASSERT_EQ(source->texture->Width(), 30);
+    ASSERT_EQ(source->texture->Height(), 20);
+    EXPECT_EQ(source->texture->At(29, 19).red, image.At(29, 19).red);
+    EXPECT_EQ(source->clonePickPoint, (PackedPoint16{7, 9}));
+    EXPECT_EQ(source->cloneOffset, (PackedPoint16{0, 0}));
+    const CloneSourceInfo* first = source.get();
+    source->cloneOffset = {3, 3};
+    const TextureInfo smaller = Ramp(4, 4);
+    CaptureCloneBuffer(source, smaller.View(), {1, 1});
+    EXPECT_NE(source.get(), first);
+    EXPECT_EQ(source->texture->Width(), 4);
+    EXPECT_EQ(source->cloneOffset, (PackedPoint16{0, 0})) << "the next stroke sets a new offset";
+}
+
+TEST(CloneSource, IntersectTakesTheSourceColourWhereBothHaveAlpha) {
+    TextureInfo raster(10, 4), clone(10, 4);
+    raster.At(2, 1).alpha = 0.5f;  // under the source
+    raster.At(8, 1).alpha = 1;     // right of the source
+    raster.At(3, 1).alpha = 1;     // over a clear source pixel
+    TextureInfo source = Ramp(5, 3);
+    source.At(1, 0).alpha = 0;
+    source.At(0, 0).alpha = 0.5f;
+    clone.At(8, 1) = {0.25f, 0, 0, 1};
+    for (int y = 0; y < 4; ++y) CloneIntersectStrokeAndTexture(raster, source, 2, 1, clone, y, 0, 10);
+    EXPECT_FLOAT_EQ(clone.At(2, 1).alpha, 0.25f);
+    EXPECT_EQ(clone.At(2, 1).red, source.At(0, 0).red);
+    EXPECT_EQ(clone.At(3, 1).alpha, 0.0f);
+    EXPECT_EQ(clone.At(8, 1).alpha, 0.25f) << "outside the placed source the clone pixel stays";
+    // Placements reaching out of every image clip instead of reading outside.
+    raster.At(0, 0).alpha = 1;
+    for (int y = -2; y < 6; ++y) CloneIntersectStrokeAndTexture(raster, source, -3, -2, clone, y, -5, 20);
+    EXPECT_EQ(clone.At(0, 0).red, source.At(3, 2).red);
+    EXPECT_EQ(clone.At(0, 0).green, source.At(3, 2).green);
+    EXPECT_FLOAT_EQ(clone.At(2, 1).alpha, 0.25f) << "its source pixel (5, 3) lies outside: the pixel stays";
+}
+
+TEST(CloneSource, ACloneBrushMarksTheMergeBoundsOthersHaveNoCloneBuffer) {
+    Painter painter(64, 48, RoundBrush(6));
+    painter.handler.SetBrushKind(kBrushKindClone);
+    ASSERT_NE(painter.handler.CloneBuffer(), nullptr);
+    EXPECT_EQ(painter.handler.CloneBuffer()->Width(), 64);
+    painter.Stroke(Painter::Samples({{10, 10}, {40, 20}}));
+    EXPECT_TRUE(painter.handler.CloneDirty());
+    EXPECT_FALSE(painter.handler.MergeBounds().Empty());
+    EXPECT_EQ(painter.handler.MergeBounds().minX, painter.handler.ConversionBounds().minX);
+    painter.handler.SetBuffers(&painter.raster);
+    EXPECT_FALSE(painter.handler.CloneDirty());
+    EXPECT_TRUE(painter.handler.MergeBounds().Empty());
+    painter.handler.SetBrushKind(kBrushKindTexture);
+    EXPECT_EQ(painter.handler.CloneBuffer(), nullptr);
+    painter.Stroke(Painter::Samples({{10, 10}, {40, 20}}));
+    EXPECT_FALSE(painter.handler.CloneDirty());
+    EXPECT_TRUE(painter.handler.MergeBounds().Empty());
+}
+
+}  // namespace

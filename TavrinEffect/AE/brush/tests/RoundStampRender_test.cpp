@@ -1,0 +1,144 @@
+// The fast lane of round tips against the generic transform renderer (the oracle): the same stamps land in
+// the same place with the same coverage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "brush/StrokeRasterizationHandler.h"
+
+namespace {
+
+struct StampCase {
+    const char* name;
+    float radius;  ///< drawn radius
+    float size;    ///< stamp radius the tip was made with
+    float hardness;
+    float angle;
+    float scaleYFactor;  ///< flattening by roundness jitter (1: round)
+    bool flipX;
+    float x, y;
+    float maxDifference;  ///< largest alpha difference at one pixel
+};
+
+const StampCase kCases[] = {
+    {"soft, scale 1", 20, 20, 0.5f, 0, 1, false, 40.3f, 41.7f, 0.03f},
+    {"soft, minified by pressure", 12, 40, 0.3f, 0, 1, false, 40.5f, 40.5f, 0.03f},
+    {"soft, magnified, turned and flattened", 30, 10, 0.6f, 35, 0.5f, false, 48.2f, 47.9f, 0.06f},
+    {"flipped", 16, 16, 0.4f, 10, 1, true, 30.0f, 33.0f, 0.03f},
+    {"hard edge", 20, 20, 1, 0, 1, false, 40.25f, 40.75f, 0.45f},
+    {"partly off the raster", 20, 20, 0.5f, 0, 1, false, 5.5f, 90.2f, 0.03f},
+};
+
+struct Drawn {
+    TextureInfo raster{96, 96};
+    bool drawn = false;
+};
+
+Drawn Draw(const StampCase& c, bool fastLane, float opacity = 0.8f, const TextureInfo* under = nullptr) {
+    TavrinRenderBrushInfo maker;
+    TavrinRenderBrushInfo::Request request;
+    request.size = c.size;
+    request.hardness = c.hardness;
+    request.fill = BrushColor{0.9f, 0.4f, 0.1f, 1};
+    const TextureInfo& stamp = maker.CreateBrush(request);
+    const std::optional<RoundTip> tip = maker.AsRoundTip();
+    EXPECT_TRUE(tip.has_value());
+    OX_Mipmap mipmap(stamp.View());
+    Drawn out;
+    if (under) out.raster = *under;
+    const float sigma = c.radius / (stamp.Width() * 0.5f);
+    StampRender job{&stamp,
+                    &mipmap,
+                    &out.raster,
+                    c.x,
+                    c.y,
+                    c.radius,
+                    c.angle,
+                    c.flipX ? -sigma : sigma,
+                    sigma * c.scaleYFactor,
+                    opacity,
+                    fastLane ? &*tip : nullptr};
+    out.drawn = RenderStamp(job, nullptr);
+    return out;
+}
+
+double TotalAlpha(const TextureInfo& t) {
+    double sum = 0;
+    for (int y = 0; y < t.Height(); ++y)
+        for (int x = 0; x < t.Width(); ++x) sum += t.At(x, y).alpha;
+    return sum;
+}
+
+TEST(RoundStampRender, MatchesTheGenericRendererPixelByPixel) {
+    for (const StampCase& c : kCases) {
+        const Drawn fast = Draw(c, true), oracle = Draw(c, false);
+        ASSERT_EQ(fast.drawn, oracle.drawn) << c.name;
+        float worst = 0;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const PF_PixelFloat& a = fast.raster.At(x, y);
+                const PF_PixelFloat& b = oracle.raster.At(x, y);
+                worst = std::max(worst, std::fabs(a.alpha - b.alpha));
+                if (a.alpha > 0 && b.alpha > 0) {
+                    ASSERT_NEAR(a.red, b.red, 1e-5f) << c.name << " at " << x << "," << y;
+                    ASSERT_NEAR(a.blue, b.blue, 1e-5f) << c.name << " at " << x << "," << y;
+                }
+            }
+        EXPECT_LE(worst, c.maxDifference) << c.name;
+        const double total = TotalAlpha(oracle.raster);
+        EXPECT_NEAR(TotalAlpha(fast.raster), total, total * 0.03 + 1) << c.name << ": the same coverage";
+    }
+}
+
+TEST(RoundStampRender, ComposesOverPaintAsTheGenericRenderer) {
+    TextureInfo under(96, 96);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x) under.At(x, y) = x < 48 ? PF_PixelFloat{0.5f, 0, 0, 1} : PF_PixelFloat{};
+    const StampCase c = kCases[0];
+    const Drawn fast = Draw(c, true, 0.6f, &under), oracle = Draw(c, false, 0.6f, &under);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const PF_PixelFloat& a = fast.raster.At(x, y);
+            const PF_PixelFloat& b = oracle.raster.At(x, y);
+            ASSERT_NEAR(a.alpha, b.alpha, 0.03f) << x << "," << y;
+            if (std::min(a.alpha, b.alpha) < 0.05f) continue;  // colour of a faint edge hardly counts
+            ASSERT_NEAR(a.red, b.red, 0.03f) << x << "," << y;
+            ASSERT_NEAR(a.blue, b.blue, 0.03f) << x << "," << y;
+        }
+    EXPECT_EQ(std::memcmp(&fast.raster.At(0, 0), &under.At(0, 0), sizeof(PF_PixelFloat)), 0)
+        << "pixels the tip misses keep their bytes";
+}
+
+TEST(RoundStampRender, NothingLandsOffTheRasterOrWhenFlattenedAway) {
+    StampCase off = kCases[0];
+    off.x = -100;
+    EXPECT_FALSE(Draw(off, true).drawn);
+    StampCase lost = kCases[0];
+    lost.x = std::nanf("");
+    EXPECT_FALSE(Draw(lost, true).drawn) << "a position that is not a number";
+    StampCase flat = kCases[0];
+    flat.scaleYFactor = 0;
+    const Drawn d = Draw(flat, true);
+    EXPECT_FALSE(d.drawn);
+    EXPECT_EQ(TotalAlpha(d.raster), 0.0);
+}
+
+TEST(RoundStampRender, FlattenedOrTexturedTipsHaveNoFastLane) {
+    TavrinRenderBrushInfo flattened;
+    TavrinRenderBrushInfo::Request request;
+    request.size = 10;
+    request.roundness = 0.5f;
+    request.fill = BrushColor{};
+    flattened.CreateBrush(request);
+    EXPECT_FALSE(flattened.AsRoundTip().has_value());
+    TextureInfo texture(8, 8);
+    TavrinRenderBrushInfo textured;
+    TavrinRenderBrushInfo::Request fromTexture;
+    fromTexture.texture = &texture;
+    textured.CreateBrush(fromTexture);
+    EXPECT_FALSE(textured.AsRoundTip().has_value());
+}
+
+}  // namespace

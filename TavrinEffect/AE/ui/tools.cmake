@@ -1,0 +1,13 @@
+# The tool elements: the composition window's root and toolbox, and the tool galleries of the effect
+# controls. Plain elements that the event ports deliver into; the effect is reached through the global
+# data's tool host. Portable: built and tested in the Windows tree too.
+daubrix_library(tavrin_ui_tools
+  SOURCES
+    tools/TavrinToolButtons.cpp
+    tools/TavrinToolGalleries.cpp
+    tools/TavrinCompToolbox.cpp
+    tools/TavrinMainCompUI.cpp
+  PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/tools
+  LIBS tavrin_ui_draw tavrin_params)
+
+daubrix_test(ui_TavrinTools_test SOURCES tests/tools/TavrinTools_test.cpp LIBS tavrin_ui_tools LABELS ui)

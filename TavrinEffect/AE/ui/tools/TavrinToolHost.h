@@ -1,0 +1,58 @@
+// What the tool buttons of the composition window and of the effect controls ask of the effect. The
+// ports implement it over their port data (the host call, the session block, the parameter and keyframe
+// helpers); tests implement it over plain values. Used on the host's UI thread, inside one event.
+#pragma once
+
+#include <cstdint>
+
+class OXLD_GraphicPortBitmap;
+
+class TavrinToolHost {
+  public:
+    virtual ~TavrinToolHost() = default;
+
+    /// A parameter's value at the current time (popups and checkboxes as numbers); writes one.
+    virtual double GetParamValue(int index) = 0;
+    virtual void SetParamValue(int index, double value) = 0;
+
+    /// Ends a stroke in progress in the composition window, if any, so a tool change commits it first.
+    virtual void ToolChangePreOp() = 0;
+    /// Forgets a picked clone source for painting: clone-pick state, pending clone grab, brush source 1.
+    virtual void ClearClonePick() = 0;
+    /// Tells the brush palette panel the tool that "Draw Mode" and "Draw Operation" now select.
+    virtual void SyncToolData() = 0;
+
+    /// Keyframes of a keyframe stream ("Paint Keyframes" 5, "Fill Keyframes" 6).
+    virtual int GetKeyframeCount(int index) = 0;
+    /// Opens the effect's undo group unless one is open (the dispatcher closes it after the event).
+    virtual void StartUndoGroup() = 0;
+    /// Deletes every keyframe of the stream, from the last to the first.
+    virtual void DeleteAllKeyframes(int index) = 0;
+    /// Puts the empty paint value on the stream at the current time.
+    virtual void SetEmptyFrameKeyframe(int index) = 0;
+
+    /// Disables "Stroke Merge Time" (true) or enables it.
+    virtual void DisableCureTimeParam(bool disable) = 0;
+    /// Turns the onion skin off when asked and it is on.
+    virtual void DisableOnionskinParam(bool switchOff) = 0;
+    /// Re-reads the universal brushes; makes the host discard the instance's cached frames.
+    virtual void UpdateUniversalBrushes() = 0;
+    virtual void FrameCacheMesserUpper() = 0;
+
+    /// The glue operations (whole-frame glue, glimmet layer, delete glimmet).
+    virtual void GlueWholeFrame(bool liveLayer) = 0;
+    virtual void DeleteGlimmet() = 0;
+    /// Whether a layer is chosen in a layer parameter ("Glimmet Pass" 106 and the like).
+    virtual bool HasLayer(int index) = 0;
+    /// Writes the host's return message.
+    virtual void ShowMessage(const char* text) = 0;
+
+    /// Seconds since the brush's last mouse-up, whether a stroke is waiting to be merged or ended, and
+    /// the merge time, for the fast-draw progress bar.
+    virtual double SecondsSinceLastMouseUp() = 0;
+    virtual bool StrokeOpen() = 0;
+    virtual double MergeTime() = 0;
+
+    /// Icon `index` of the 22 tool icons; null when not loaded.
+    virtual OXLD_GraphicPortBitmap* Icon(int index) = 0;
+};

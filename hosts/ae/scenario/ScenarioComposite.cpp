@@ -1,0 +1,58 @@
+#include "ScenarioComposite.h"
+
+#include <algorithm>
+
+#include "WorldPixels.h"
+#include "aehost/Worlds.h"
+
+namespace aehost {
+
+namespace {
+
+// The normal blend of the host's transfer modes ("in front").
+constexpr int kTransferInFront = 2;
+
+PixelView ViewOf(const PF_EffectWorld& world, AEGP_WorldType depth) {
+    return {
+        static_cast<unsigned char*>(world.data), world.rowbytes, int(depth), 0, 0, world.width, world.height};
+}
+
+}  // namespace
+
+void CompositeOver(const PF_EffectWorld& layer, int x, int y, const PF_EffectWorld& comp,
+                   AEGP_WorldType depth) {
+    const int left = std::max(0, x), top = std::max(0, y);
+    const int right = std::min<int>(comp.width, x + layer.width);
+    const int bottom = std::min<int>(comp.height, y + layer.height);
+    if (left >= right || top >= bottom) return;
+    PixelView src = ViewOf(layer, depth), dst = ViewOf(comp, depth);
+    src.left = left - x, src.top = top - y;
+    dst.left = left, dst.top = top;
+    src.width = dst.width = right - left;
+    src.height = dst.height = bottom - top;
+    TransferPixels(src, dst, kTransferInFront, 1.0f);
+}
+
+void ConvertInto(const HostImage& image, const PF_EffectWorld& world, AEGP_WorldType depth) {
+    const PixelView src{const_cast<unsigned char*>(image.pixels.data()),
+                        std::int64_t(image.width) * PixelBytesOf(image.type),
+                        int(image.type),
+                        0,
+                        0,
+                        image.width,
+                        image.height};
+    ConvertDownsampled(src, ViewOf(world, depth), 1, 1);
+}
+
+HostImage ToEightBit(const PF_EffectWorld& world, AEGP_WorldType depth) {
+    HostImage image;
+    image.width = world.width, image.height = world.height, image.type = AEGP_WorldType_8;
+    image.pixels.resize(std::size_t(world.width) * std::size_t(world.height) * 4);
+    ConvertDownsampled(ViewOf(world, depth),
+                       {image.pixels.data(), std::int64_t(world.width) * 4, int(AEGP_WorldType_8), 0, 0,
+                        world.width, world.height},
+                       1, 1);
+    return image;
+}
+
+}  // namespace aehost

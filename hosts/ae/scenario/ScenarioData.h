@@ -1,0 +1,36 @@
+// The paint and fill data files of a scenario in the run's data folder, and the keyframe values that name
+// them: each file is checked as the monitor reads it, then copied into the data folder under the name the
+// stores read an entity's identifier back from ("<identifier><extension>").
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Scenario.h"
+#include "TavrinSamples.h"
+
+namespace aehost {
+
+/// The size of a paint or fill keyframe value.
+inline constexpr std::size_t kKeyframeValueSize = 64;
+
+/// The identifier of a scenario data file: its own name when that is an identifier in decimal (as the
+/// stores name their files), else one derived from its bytes, so one file always names one entity.
+std::uint64_t DataFileIdentifier(const std::string& path);
+
+/// Checks the keyframe's file as an entity of `kind` (1 frame paint, 2 fill) and copies it into
+/// `dataFolder`; returns its identifier. Throws ScenarioError naming the keyframe's file field.
+std::uint64_t PlaceDataFile(const ScenarioKeyframe& key, std::int32_t kind, const std::string& dataFolder);
+
+/// The 64-byte keyframe value naming the entity (identifier at byte 24, writer's argument 0 at 56).
+std::array<std::uint8_t, kKeyframeValueSize> KeyframeValue(std::uint64_t identifier);
+
+/// The payload of a frame-paint entity of a `width` x `height` layer holding `samples`, laid out as its data
+/// file holds it (write it with tavrin::WriteDataFile). For demos and tests that make their own paint.
+std::vector<std::uint8_t> FramePaintPayload(std::int32_t width, std::int32_t height,
+                                            std::span<const tavrin::TavrinFrameSampleData> samples);
+
+}  // namespace aehost

@@ -1,0 +1,149 @@
+#include "ScenarioEffect.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+#include "ScenarioComposite.h"
+#include "ScenarioData.h"
+#include "aehost/EffectLifecycle.h"
+#include "aehost/SmartRender.h"
+
+namespace aehost {
+
+namespace {
+
+constexpr std::int32_t kFramePaintKind = 1;
+constexpr std::int32_t kFillKind = 2;
+
+bool IsPosition(const std::string& key, std::size_t& index) {
+    const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
+    return !key.empty() && error == std::errc() && end == key.data() + key.size();
+}
+
+std::string OutsideRange(double value, double low, double high) {
+    std::ostringstream text;
+    text << value << " is outside " << low << " to " << high;
+    return text.str();
+}
+
+// The value as the stream and its definition hold it; only numeric kinds can be set.
+void SetValue(ParamStream& stream, const ScenarioParam& param) {
+    PF_ParamDef& def = stream.def;
+    const double v = param.value;
+    const auto requireIn = [&](double low, double high, bool whole) {
+        if (v < low || v > high) FailScenario(param.field, OutsideRange(v, low, high));
+        if (whole && v != std::floor(v)) FailScenario(param.field, "must be a whole number");
+    };
+    switch (def.param_type) {
+        case PF_Param_SLIDER:
+            requireIn(def.u.slider_d.valid_min, def.u.slider_d.valid_max, true);
+            def.u.slider_d.value = A_long(v);
+            break;
+        case PF_Param_FLOAT_SLIDER:
+            requireIn(def.u.fs_d.valid_min, def.u.fs_d.valid_max, false);
+            def.u.fs_d.value = v;
+            break;
+        case PF_Param_CHECKBOX:
+            requireIn(0, 1, true);
+            def.u.bd.value = A_long(v);
+            break;
+        case PF_Param_POPUP:
+            requireIn(1, def.u.pd.num_choices, true);
+            def.u.pd.value = A_long(v);
+            break;
+        default:
+            FailScenario(param.field, "the parameter \"" + stream.name + "\" takes no number");
+    }
+    stream.value = v;
+}
+
+void AddKeyframes(AeHost& host, EffectModule& effect, ParamStream& stream,
+                  const std::vector<ScenarioKeyframe>& keys, std::int32_t kind,
+                  const ScenarioComposition& comp, const std::string& dataFolder) {
+    for (const ScenarioKeyframe& key : keys) {
+        const auto value = KeyframeValue(PlaceDataFile(key, kind, dataFolder));
+        PF_Handle handle = nullptr;
+        if (PF_Err err = ArbUnflatten(host, effect, stream.def, value, &handle))
+            throw std::runtime_error(key.field + ": the effect refused the keyframe value with error " +
+                                     std::to_string(err));
+        stream.keyframes.push_back({FrameTime(comp, key.frame), 0, handle});
+    }
+    std::sort(stream.keyframes.begin(), stream.keyframes.end(),
+              [](const Keyframe& a, const Keyframe& b) { return a.time.value < b.time.value; });
+}
+
+ParamStream& StreamNamed(EffectInstance& instance, const char* name, const std::string& field) {
+    for (ParamStream& stream : instance.params)
+        if (stream.name == name && stream.def.param_type == PF_Param_ARBITRARY_DATA) return stream;
+    FailScenario(field, std::string("the effect has no parameter \"") + name + "\"");
+}
+
+}  // namespace
+
+A_Time FrameTime(const ScenarioComposition& comp, int frame) {
+    return {A_long(frame) * kTimeUnitsPerFrame, A_u_long(std::llround(comp.frameRate * kTimeUnitsPerFrame))};
+}
+
+std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& param) {
+    std::size_t index = 0;
+    const std::size_t count = instance.params.size();
+    if (IsPosition(param.key, index)) {
+        if (index < 1 || index >= count)
+            FailScenario(param.field, "no parameter at position " + param.key + " (1 to " +
+                                          std::to_string(count - 1) + ")");
+        return index;
+    }
+    std::vector<std::size_t> found;
+    for (std::size_t i = 1; i < count; ++i)
+        if (instance.params[i].name == param.key) found.push_back(i);
+    if (found.empty()) FailScenario(param.field, "no such parameter");
+    if (found.size() > 1)
+        FailScenario(param.field, "the name is shared by positions " + std::to_string(found[0]) + " and " +
+                                      std::to_string(found[1]) + "; give the position");
+    return found.front();
+}
+
+void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance, const ScenarioEffect& spec,
+                     const ScenarioComposition& comp, const std::string& dataFolder) {
+    for (const ScenarioParam& param : spec.params)
+        SetValue(instance.params[ResolveParam(instance, param)], param);
+    if (!spec.paintKeyframes.empty())
+        AddKeyframes(host, effect,
+                     StreamNamed(instance, kPaintKeyframesName, spec.field + ".paint_keyframes"),
+                     spec.paintKeyframes, kFramePaintKind, comp, dataFolder);
+    if (!spec.fillKeyframes.empty())
+        AddKeyframes(host, effect, StreamNamed(instance, kFillKeyframesName, spec.field + ".fill_keyframes"),
+                     spec.fillKeyframes, kFillKind, comp, dataFolder);
+}
+
+EffectFrame RenderEffectOver(AeHost& host, EffectModule& effect, EffectInstance& instance,
+                             const ScenarioComposition& comp, int frame, int x, int y,
+                             const PF_EffectWorld& output, AEGP_WorldType depth) {
+    SmartRenderSession::Settings settings;
+    settings.depth = depth;
+    settings.time = FrameTime(comp, frame);
+    SmartRenderSession session(host, instance, settings);
+    const auto call = [&](PF_Cmd cmd, void* extra, const char* what) {
+        EffectCall c;
+        c.in = session.InData(effect);
+        c.in.time_step = c.in.local_time_step = kTimeUnitsPerFrame;
+        c.in.total_time = A_long(comp.FrameCount()) * kTimeUnitsPerFrame;
+        if (PF_Err err = host.CallPrepared(effect, cmd, c, &instance, extra))
+            throw std::runtime_error(std::string("the effect returned error ") + std::to_string(err) +
+                                     " for " + what + " at frame " + std::to_string(frame));
+    };
+    call(PF_Cmd_SMART_PRE_RENDER, session.PreRenderExtra(), "smart pre-render");
+    call(PF_Cmd_SMART_RENDER, session.RenderExtra(), "smart render");
+    EffectFrame result;
+    result.problems = session.Violations();
+    if (const PF_EffectWorld* drawn = session.Output()) {
+        CompositeOver(*drawn, x + drawn->origin_x, y + drawn->origin_y, output, depth);
+        result.drewOutput = true;
+    }
+    return result;
+}
+
+}  // namespace aehost

@@ -1,0 +1,42 @@
+// The effect of a scenario layer: its parameter values and paint and fill keyframes set on the applied
+// instance, and its frames rendered as the host renders them, through the smart pre-render and smart
+// render calls of the effect.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Scenario.h"
+#include "aehost/AeHost.h"
+
+namespace aehost {
+
+/// The parameters the keyframe lists go to.
+inline constexpr char kPaintKeyframesName[] = "Paint Keyframes";
+inline constexpr char kFillKeyframesName[] = "Fill Keyframes";
+
+/// A frame's time: kTimeUnitsPerFrame units per frame at the composition's rate.
+inline constexpr A_long kTimeUnitsPerFrame = 100;
+A_Time FrameTime(const ScenarioComposition& comp, int frame);
+
+/// The stream index a scenario parameter names (its name, or its position in decimal). Throws
+/// ScenarioError for unknown or ambiguous names.
+std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& param);
+
+/// Sets the values and the keyframes (their data files placed in `dataFolder`) on the instance.
+void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance, const ScenarioEffect& spec,
+                     const ScenarioComposition& comp, const std::string& dataFolder);
+
+/// What rendering one layer's effect gave.
+struct EffectFrame {
+    bool drewOutput = false;            ///< false: the effect checked out no output world
+    std::vector<std::string> problems;  ///< misuse of the render callbacks the host saw
+};
+
+/// Renders the instance at `frame` and lays its output over `comp` (of `depth`) with the layer's pixel
+/// (0, 0) at (x, y). Throws std::runtime_error when the effect returns an error.
+EffectFrame RenderEffectOver(AeHost& host, EffectModule& effect, EffectInstance& instance,
+                             const ScenarioComposition& comp, int frame, int x, int y,
+                             const PF_EffectWorld& output, AEGP_WorldType depth);
+
+}  // namespace aehost

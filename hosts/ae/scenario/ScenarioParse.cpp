@@ -1,0 +1,295 @@
+// Reading a scenario: every field is checked where it is read, and the first fault ends the read with
+// its field's name. The JSON reader is forgiving, so the checks here are what makes a scenario strict:
+// unknown keys, wrong kinds and text left over after the root are all refused.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+
+#include "Scenario.h"
+#include "foundation/OXLD_JsonItem.h"
+
+namespace aehost {
+
+namespace {
+
+using Json = OXLD_JsonItem;
+
+constexpr char kErrorPrefix[] = "scenario: ";
+constexpr int kMaxSide = 30000;
+constexpr int kMaxFrames = 100000;
+constexpr int kMaxColumns = 256;
+constexpr int kMaxThumbnailWidth = 4096;
+
+const char* KindName(OXLD_JsonType type) {
+    switch (type) {
+        case OXLD_JsonType::Object:
+            return "an object";
+        case OXLD_JsonType::Array:
+            return "an array";
+        case OXLD_JsonType::String:
+            return "a text";
+        case OXLD_JsonType::Number:
+            return "a number";
+        default:
+            return "nothing";
+    }
+}
+
+std::string Join(const std::string& field, std::string_view key) {
+    return field.empty() ? std::string(key) : field + "." + std::string(key);
+}
+
+void RequireKind(const Json& item, OXLD_JsonType type, const std::string& field) {
+    if (item.Type() != type)
+        FailScenario(field, std::string("must be ") + KindName(type) + ", not " + KindName(item.Type()));
+}
+
+// Members are looked up by their exact key (the reader's own look-up walks dotted keys).
+const Json* Member(const Json& object, std::string_view key) {
+    for (int i = 0; i < object.Count(); ++i)
+        if (const Json* child = object[i]; child != nullptr && child->Key() == key) return child;
+    return nullptr;
+}
+
+const Json& Required(const Json& object, std::string_view key, const std::string& field) {
+    const Json* member = Member(object, key);
+    if (member == nullptr) FailScenario(Join(field, key), "missing");
+    return *member;
+}
+
+void OnlyKeys(const Json& object, const std::string& field, std::initializer_list<std::string_view> keys) {
+    for (int i = 0; i < object.Count(); ++i) {
+        const std::string_view key = object[i]->Key();
+        bool known = false;
+        for (std::string_view k : keys) known = known || k == key;
+        if (!known) FailScenario(Join(field, key), "unknown field");
+    }
+}
+
+std::string Indexed(const std::string& field, int index) {
+    return field + "[" + std::to_string(index) + "]";
+}
+
+double NumberIn(const Json& item, const std::string& field, double low, double high) {
+    RequireKind(item, OXLD_JsonType::Number, field);
+    const double v = item.Number();
+    if (!std::isfinite(v) || v < low || v > high) {
+        std::ostringstream text;
+        text << v << " is outside " << low << " to " << high;
+        FailScenario(field, text.str());
+    }
+    return v;
+}
+
+int IntegerIn(const Json& item, const std::string& field, int low, int high) {
+    const double v = NumberIn(item, field, low, high);
+    if (v != std::floor(v)) FailScenario(field, "must be a whole number");
+    return int(v);
+}
+
+std::string ExistingFile(const Json& item, const std::string& field, const std::string& folder) {
+    RequireKind(item, OXLD_JsonType::String, field);
+    if (item.String().empty()) FailScenario(field, "empty path");
+    const std::filesystem::path path = std::filesystem::path(folder) / std::string(item.String());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        FailScenario(field, "file not found: " + path.string());
+    return path.lexically_normal().string();
+}
+
+ScenarioComposition ReadComposition(const Json& root) {
+    const std::string field = "composition";
+    const Json& item = Required(root, field, "");
+    RequireKind(item, OXLD_JsonType::Object, field);
+    OnlyKeys(item, field, {"width", "height", "frame_rate", "duration", "depth"});
+    ScenarioComposition c;
+    c.width = IntegerIn(Required(item, "width", field), Join(field, "width"), 1, kMaxSide);
+    c.height = IntegerIn(Required(item, "height", field), Join(field, "height"), 1, kMaxSide);
+    c.frameRate = NumberIn(Required(item, "frame_rate", field), Join(field, "frame_rate"), 1, 1000);
+    c.duration = NumberIn(Required(item, "duration", field), Join(field, "duration"), 0, 86400);
+    if (c.FrameCount() < 1 || c.FrameCount() > kMaxFrames)
+        FailScenario(Join(field, "duration"), "holds " + std::to_string(c.FrameCount()) +
+                                                  " frames; a scenario holds 1 to " +
+                                                  std::to_string(kMaxFrames));
+    if (const Json* depth = Member(item, "depth")) {
+        c.depth = IntegerIn(*depth, Join(field, "depth"), 8, 32);
+        if (c.depth != 8 && c.depth != 16 && c.depth != 32)
+            FailScenario(Join(field, "depth"), "must be 8, 16 or 32");
+    }
+    return c;
+}
+
+int KeyframeFrame(const Json& item, const std::string& field, const ScenarioComposition& comp) {
+    const Json* frame = Member(item, "frame");
+    const Json* time = Member(item, "time");
+    if ((frame == nullptr) == (time == nullptr)) FailScenario(field, "needs one of \"frame\" and \"time\"");
+    if (frame != nullptr) return IntegerIn(*frame, Join(field, "frame"), 0, comp.FrameCount() - 1);
+    const double seconds = NumberIn(*time, Join(field, "time"), 0, comp.duration);
+    const int f = int(std::floor(seconds * comp.frameRate + 1e-9));
+    if (f >= comp.FrameCount()) FailScenario(Join(field, "time"), "lies after the last frame");
+    return f;
+}
+
+std::vector<ScenarioKeyframe> ReadKeyframes(const Json& effect, std::string_view key,
+                                            const std::string& field, const ScenarioComposition& comp,
+                                            const std::string& folder) {
+    std::vector<ScenarioKeyframe> keys;
+    const Json* list = Member(effect, key);
+    if (list == nullptr) return keys;
+    const std::string listField = Join(field, key);
+    RequireKind(*list, OXLD_JsonType::Array, listField);
+    for (int i = 0; i < list->Count(); ++i) {
+        const Json& item = *(*list)[i];
+        const std::string itemField = Indexed(listField, i);
+        RequireKind(item, OXLD_JsonType::Object, itemField);
+        OnlyKeys(item, itemField, {"frame", "time", "file"});
+        ScenarioKeyframe k{itemField, KeyframeFrame(item, itemField, comp), ""};
+        k.file = ExistingFile(Required(item, "file", itemField), Join(itemField, "file"), folder);
+        for (const ScenarioKeyframe& other : keys)
+            if (other.frame == k.frame)
+                FailScenario(itemField, "a second keyframe at frame " + std::to_string(k.frame));
+        keys.push_back(k);
+    }
+    return keys;
+}
+
+std::vector<ScenarioParam> ReadParams(const Json& effect, const std::string& field) {
+    std::vector<ScenarioParam> params;
+    const Json* object = Member(effect, "params");
+    if (object == nullptr) return params;
+    const std::string objectField = Join(field, "params");
+    RequireKind(*object, OXLD_JsonType::Object, objectField);
+    for (int i = 0; i < object->Count(); ++i) {
+        const Json& item = *(*object)[i];
+        const std::string itemField = Join(objectField, item.Key());
+        RequireKind(item, OXLD_JsonType::Number, itemField);
+        params.push_back({itemField, std::string(item.Key()), item.Number()});
+    }
+    return params;
+}
+
+ScenarioEffect ReadEffect(const Json& item, const std::string& field, const ScenarioComposition& comp,
+                          const std::string& folder) {
+    RequireKind(item, OXLD_JsonType::Object, field);
+    OnlyKeys(item, field, {"params", "paint_keyframes", "fill_keyframes"});
+    ScenarioEffect e;
+    e.field = field;
+    e.params = ReadParams(item, field);
+    e.paintKeyframes = ReadKeyframes(item, "paint_keyframes", field, comp, folder);
+    e.fillKeyframes = ReadKeyframes(item, "fill_keyframes", field, comp, folder);
+    return e;
+}
+
+std::pair<int, int> ReadPosition(const Json& item, const std::string& field) {
+    RequireKind(item, OXLD_JsonType::Array, field);
+    if (item.Count() != 2) FailScenario(field, "must hold two numbers, x and y");
+    return {IntegerIn(*item[0], Indexed(field, 0), -kMaxSide, kMaxSide),
+            IntegerIn(*item[1], Indexed(field, 1), -kMaxSide, kMaxSide)};
+}
+
+ScenarioLayer ReadLayer(const Json& item, const std::string& field, const ScenarioComposition& comp,
+                        const std::string& folder) {
+    RequireKind(item, OXLD_JsonType::Object, field);
+    OnlyKeys(item, field, {"footage", "position", "effect"});
+    ScenarioLayer layer;
+    layer.field = field;
+    layer.footage = ExistingFile(Required(item, "footage", field), Join(field, "footage"), folder);
+    if (const Json* position = Member(item, "position"))
+        layer.position = ReadPosition(*position, Join(field, "position"));
+    if (const Json* effect = Member(item, "effect"))
+        layer.effect = ReadEffect(*effect, Join(field, "effect"), comp, folder);
+    return layer;
+}
+
+std::vector<ScenarioLayer> ReadLayers(const Json& root, const ScenarioComposition& comp,
+                                      const std::string& folder) {
+    const Json& list = Required(root, "layers", "");
+    RequireKind(list, OXLD_JsonType::Array, "layers");
+    if (list.Count() == 0) FailScenario("layers", "no layer to render");
+    std::vector<ScenarioLayer> layers;
+    for (int i = 0; i < list.Count(); ++i)
+        layers.push_back(ReadLayer(*list[i], Indexed("layers", i), comp, folder));
+    return layers;
+}
+
+std::vector<int> ReadFrames(const Json& root, const ScenarioComposition& comp) {
+    std::vector<int> frames;
+    const Json* list = Member(root, "frames");
+    if (list == nullptr) {
+        for (int f = 0; f < comp.FrameCount(); ++f) frames.push_back(f);
+        return frames;
+    }
+    RequireKind(*list, OXLD_JsonType::Array, "frames");
+    if (list->Count() == 0) FailScenario("frames", "no frame to render");
+    for (int i = 0; i < list->Count(); ++i)
+        frames.push_back(IntegerIn(*(*list)[i], Indexed("frames", i), 0, comp.FrameCount() - 1));
+    return frames;
+}
+
+ScenarioSheet ReadSheet(const Json& root) {
+    ScenarioSheet sheet;
+    const Json* item = Member(root, "contact_sheet");
+    if (item == nullptr) return sheet;
+    const std::string field = "contact_sheet";
+    RequireKind(*item, OXLD_JsonType::Object, field);
+    OnlyKeys(*item, field, {"columns", "thumbnail_width"});
+    if (const Json* c = Member(*item, "columns"))
+        sheet.columns = IntegerIn(*c, Join(field, "columns"), 1, kMaxColumns);
+    if (const Json* w = Member(*item, "thumbnail_width"))
+        sheet.thumbnailWidth = IntegerIn(*w, Join(field, "thumbnail_width"), 1, kMaxThumbnailWidth);
+    return sheet;
+}
+
+// The reader stops where it can follow no further; anything but blanks after the root is a fault.
+void RequireWholeText(std::string_view text, size_t stop) {
+    for (size_t i = stop; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        const auto line = 1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(i), '\n');
+        FailScenario("line " + std::to_string(line), "not valid JSON here");
+    }
+}
+
+}  // namespace
+
+void FailScenario(const std::string& field, const std::string& problem) {
+    throw ScenarioError(kErrorPrefix + field + ": " + problem);
+}
+
+int ScenarioComposition::FrameCount() const {
+    return int(std::ceil(duration * frameRate - 1e-9));
+}
+
+bool Scenario::UsesEffect() const {
+    for (const ScenarioLayer& layer : layers)
+        if (layer.effect) return true;
+    return false;
+}
+
+Scenario ParseScenario(std::string_view text, const std::string& folder) {
+    Json root;
+    const size_t stop = root.Parse(text);
+    if (root.Type() != OXLD_JsonType::Object) FailScenario("root", "must be a JSON object");
+    RequireWholeText(text, stop);
+    OnlyKeys(root, "", {"composition", "layers", "frames", "contact_sheet"});
+    Scenario s;
+    s.composition = ReadComposition(root);
+    s.layers = ReadLayers(root, s.composition, folder);
+    s.frames = ReadFrames(root, s.composition);
+    s.sheet = ReadSheet(root);
+    return s;
+}
+
+Scenario ReadScenario(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw ScenarioError(kErrorPrefix + path + ": cannot be read");
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    return ParseScenario(text.str(), folder.string());
+}
+
+}  // namespace aehost

@@ -1,0 +1,222 @@
+#include "ScenarioRun.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "ContactSheet.h"
+#include "DataFilePath.h"
+#include "ScenarioComposite.h"
+#include "ScenarioEffect.h"
+#include "aehost/AeHost.h"
+#include "aehost/EffectLifecycle.h"
+
+namespace aehost {
+
+namespace {
+
+constexpr char kCompName[] = "Scenario";
+constexpr char kFrameLabel[] = "frame ";
+constexpr char kMonitorMissing[] =
+    "the monitor plug-in is not loaded: the effect keeps no paint and finds none";
+
+AEGP_WorldType WorldTypeOfDepth(int depth) {
+    return depth == 8 ? AEGP_WorldType_8 : depth == 16 ? AEGP_WorldType_16 : AEGP_WorldType_32;
+}
+
+int FloorHalf(int v) {
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+
+// A world the host lends to the run, given back when dropped.
+class LentWorld {
+  public:
+    LentWorld(Worlds& worlds, AEGP_WorldType type, A_long width, A_long height, bool clear)
+        : m_worlds(worlds), m_world(worlds.NewHostWorld(type, width, height, clear)) {}
+    ~LentWorld() { m_worlds.ReleaseWorld(m_world); }
+    LentWorld(const LentWorld&) = delete;
+    LentWorld& operator=(const LentWorld&) = delete;
+    const PF_EffectWorld& operator*() const { return *m_world; }
+
+  private:
+    Worlds& m_worlds;
+    PF_EffectWorld* m_world;
+};
+
+struct RunLayer {
+    const ScenarioLayer* spec = nullptr;
+    Layer* layer = nullptr;
+    int x = 0, y = 0;
+    std::unique_ptr<LentWorld> footage;  ///< the footage at the composition's depth
+    EffectInstance* instance = nullptr;
+    bool noted = false;
+};
+
+class Run {
+  public:
+    Run(const Scenario& scenario, const ScenarioRunOptions& options)
+        : m_scenario(scenario), m_options(options), m_type(WorldTypeOfDepth(scenario.composition.depth)) {}
+
+    ScenarioRunResult Go() {
+        PrepareFolders();
+        try {
+            LoadPlugins();
+            BuildComposition();
+            RenderFrames();
+        } catch (...) {
+            TearDown();
+            throw;
+        }
+        TearDown();
+        for (std::string& leak : m_host.Leaks()) m_result.leaks.push_back(std::move(leak));
+        return std::move(m_result);
+    }
+
+  private:
+    void PrepareFolders();
+    void LoadPlugins();
+    void BuildComposition();
+    void AddLayer(Comp& comp, const ScenarioLayer& spec);
+    void RenderFrames();
+    void RenderLayer(RunLayer& layer, int frame, const PF_EffectWorld& output);
+    void TearDown();
+
+    const Scenario& m_scenario;
+    const ScenarioRunOptions& m_options;
+    AEGP_WorldType m_type;
+    AeHost m_host;
+    EffectModule* m_effect = nullptr;
+    std::vector<RunLayer> m_layers;  // bottom layer first, the order of compositing
+    ScenarioRunResult m_result;
+};
+
+void Run::PrepareFolders() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(m_options.outDir, error);
+    if (error)
+        throw std::runtime_error("cannot make the output folder " + m_options.outDir + ": " +
+                                 error.message());
+    const fs::path cache = m_options.cacheDir.empty() ? fs::path(m_options.outDir) / kDefaultCacheFolderName
+                                                      : fs::path(m_options.cacheDir);
+    fs::create_directories(cache, error);
+    if (error)
+        throw std::runtime_error("cannot make the data folder " + cache.string() + ": " + error.message());
+    // The plug-ins find their data folder under this root, as the stores do in the effect and the monitor.
+    setenv(kDataRootVariable, fs::absolute(cache).string().c_str(), 1);
+    m_result.dataFolder = tavrin::DefaultTavrinCachePath();
+}
+
+void Run::LoadPlugins() {
+    if (!m_scenario.UsesEffect()) return;
+    const bool monitor = !m_options.monitorPath.empty() && std::filesystem::exists(m_options.monitorPath);
+    if (monitor) {
+        if (PF_Err err = m_host.General().Load(m_options.monitorPath))
+            throw std::runtime_error("the monitor plug-in failed to load with error " + std::to_string(err));
+    } else {
+        m_result.notes.push_back(kMonitorMissing);
+    }
+    m_effect = &m_host.LoadEffect(m_options.effectPath);
+    EffectCall setup, params;
+    if (PF_Err err = m_host.Call(*m_effect, PF_Cmd_GLOBAL_SETUP, setup))
+        throw std::runtime_error("the effect's global setup failed with error " + std::to_string(err));
+    if (PF_Err err = m_host.Call(*m_effect, PF_Cmd_PARAMS_SETUP, params))
+        throw std::runtime_error("the effect's parameter setup failed with error " + std::to_string(err));
+}
+
+void Run::BuildComposition() {
+    Project& project = m_host.GetProject();
+    Comp& comp = project.AddComp(kCompName);
+    comp.width = m_scenario.composition.width;
+    comp.height = m_scenario.composition.height;
+    comp.frameRate = m_scenario.composition.frameRate;
+    // The host adds each new layer on top: the bottom layer comes first.
+    for (auto spec = m_scenario.layers.rbegin(); spec != m_scenario.layers.rend(); ++spec)
+        AddLayer(comp, *spec);
+}
+
+void Run::AddLayer(Comp& comp, const ScenarioLayer& spec) {
+    RunLayer& run = m_layers.emplace_back();
+    run.spec = &spec;
+    Item* footage = nullptr;
+    try {
+        footage = &m_host.Render().ImportFootage(m_host.GetProject(), spec.footage);
+    } catch (const std::runtime_error& error) {
+        FailScenario(spec.field + ".footage", error.what());
+    }
+    run.layer = &m_host.GetProject().AddLayer(comp, footage);
+    const HostImage& image = *m_host.Render().ImageOf(footage);
+    run.x = spec.position ? spec.position->first : FloorHalf(comp.width - image.width);
+    run.y = spec.position ? spec.position->second : FloorHalf(comp.height - image.height);
+    run.footage = std::make_unique<LentWorld>(m_host.GetWorlds(), m_type, image.width, image.height, false);
+    ConvertInto(image, **run.footage, m_type);
+    if (!spec.effect) return;
+    if (PF_Err err = ApplyEffect(m_host, *m_effect, *run.layer, &run.instance))
+        throw std::runtime_error(spec.field + ".effect: applying the effect failed with error " +
+                                 std::to_string(err));
+    ConfigureEffect(m_host, *m_effect, *run.instance, *spec.effect, m_scenario.composition,
+                    m_result.dataFolder);
+}
+
+void Run::RenderLayer(RunLayer& layer, int frame, const PF_EffectWorld& output) {
+    if (layer.instance == nullptr) return CompositeOver(**layer.footage, layer.x, layer.y, output, m_type);
+    const EffectFrame drawn = RenderEffectOver(m_host, *m_effect, *layer.instance, m_scenario.composition,
+                                               frame, layer.x, layer.y, output, m_type);
+    for (const std::string& problem : drawn.problems)
+        m_result.leaks.push_back(layer.spec->field + ".effect: " + problem);
+    if (drawn.drewOutput) return;
+    // An effect that checks out no output leaves the layer as its footage shows it.
+    CompositeOver(**layer.footage, layer.x, layer.y, output, m_type);
+    if (!layer.noted)
+        m_result.notes.push_back(layer.spec->field +
+                                 ".effect: the effect drew no output; the layer shows its footage");
+    layer.noted = true;
+}
+
+void Run::RenderFrames() {
+    const ScenarioComposition& comp = m_scenario.composition;
+    const std::vector<int>& frames = m_scenario.frames;
+    ContactSheet sheet(LayoutSheet(int(frames.size()), comp.width, comp.height, m_scenario.sheet.columns,
+                                   m_scenario.sheet.thumbnailWidth));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        LentWorld output(m_host.GetWorlds(), m_type, comp.width, comp.height, true);
+        for (RunLayer& layer : m_layers) RenderLayer(layer, frames[i], *output);
+        const std::string path =
+            (std::filesystem::path(m_options.outDir) / FrameFileName(frames[i], comp.depth)).string();
+        if (std::string error = WriteImageFile(path, *output, m_type); !error.empty())
+            throw std::runtime_error(path + ": " + error);
+        m_result.frameFiles.push_back(path);
+        sheet.Add(int(i), ToEightBit(*output, m_type), kFrameLabel + std::to_string(frames[i]));
+    }
+    m_result.contactSheet = (std::filesystem::path(m_options.outDir) / kContactSheetName).string();
+    if (std::string error = sheet.Write(m_result.contactSheet); !error.empty())
+        throw std::runtime_error(m_result.contactSheet + ": " + error);
+}
+
+// Everything lent is given back before the host counts what is left: footage worlds, the effect's
+// instances and global data, the monitor.
+void Run::TearDown() {
+    for (RunLayer& layer : m_layers) layer.footage.reset();
+    if (m_effect != nullptr) {
+        if (PF_Err err = UnloadEffect(m_host, *m_effect))
+            m_result.leaks.push_back("unloading the effect failed with error " + std::to_string(err));
+        m_effect = nullptr;
+    }
+    m_host.General().Shutdown();
+}
+
+}  // namespace
+
+std::string FrameFileName(int frame, int depth) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%04d.%s", frame, depth == 32 ? "exr" : "png");
+    return name;
+}
+
+ScenarioRunResult RunScenario(const Scenario& scenario, const ScenarioRunOptions& options) {
+    Run run(scenario, options);
+    return run.Go();
+}
+
+}  // namespace aehost

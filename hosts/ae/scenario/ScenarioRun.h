@@ -1,0 +1,40 @@
+// Running a scenario in a fresh headless host: the effect and the monitor loaded when a layer carries the
+// effect, the composition built from footage, each frame composited and written, and the contact sheet.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Scenario.h"
+
+namespace aehost {
+
+/// Names of what a run writes into its output folder.
+inline constexpr char kContactSheetName[] = "contact_sheet.png";
+inline constexpr char kDefaultCacheFolderName[] = "cache";
+/// The environment variable whose folder the plug-ins keep their data files under.
+inline constexpr char kDataRootVariable[] = "DAUBRIX_DATA_HOME";
+
+struct ScenarioRunOptions {
+    std::string outDir;
+    std::string cacheDir;     ///< the data root of the run; empty: <outDir>/cache
+    std::string effectPath;   ///< the effect plug-in
+    std::string monitorPath;  ///< the monitor plug-in; empty or missing: the effect runs without it
+};
+
+struct ScenarioRunResult {
+    std::vector<std::string> frameFiles;
+    std::string contactSheet;
+    std::string dataFolder;          ///< where the plug-ins keep their data files in this run
+    std::vector<std::string> notes;  ///< what the user should know (an effect that drew nothing)
+    std::vector<std::string> leaks;  ///< host resources not given back, misuse seen
+};
+
+/// The name of a frame's image: frame_0003.png, or .exr for a float composition.
+std::string FrameFileName(int frame, int depth);
+
+/// Runs the scenario. Sets the data root of the process (kDataRootVariable) for the plug-ins. Throws
+/// ScenarioError for faults of the scenario, std::runtime_error for failures of the run.
+ScenarioRunResult RunScenario(const Scenario& scenario, const ScenarioRunOptions& options);
+
+}  // namespace aehost

@@ -1,0 +1,245 @@
+#include "ScenarioRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "ContactSheet.h"
+#include "DataFileIO.h"
+#include "ScenarioData.h"
+#include "ScenarioTestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using aehost::HostImage;
+using aehost::testing::EightBitImage;
+using aehost::testing::ReadBack;
+using aehost::testing::WriteFootage;
+using aehost::testing::WriteText;
+
+// A picture whose every pixel differs, some of them partly transparent.
+PF_Pixel Pattern(int x, int y) {
+    return {A_u_char(x % 4 == 0 ? 96 : 255), A_u_char(10 * x), A_u_char(20 * y), A_u_char(x * y)};
+}
+
+class ScenarioRunTest : public ::testing::Test {
+  protected:
+    aehost::ScenarioRunOptions Options() const {
+        aehost::ScenarioRunOptions o;
+        o.outDir = m_folder.File("out");
+        o.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
+        o.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor.so";
+        return o;
+    }
+    aehost::ScenarioRunResult Run(const std::string& text) {
+        WriteText(m_folder.File("scenario.json"), text);
+        aehost::ScenarioRunResult result =
+            aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), Options());
+        EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
+        return result;
+    }
+    // A frame-paint data file of a w x h layer with one red sample at (1, 1).
+    void WritePaint(const std::string& name, int w, int h) {
+        tavrin::TavrinFrameSampleData sample;
+        sample.red = 1, sample.alpha = 1, sample.x = 1, sample.y = 1, sample.coverage = 1,
+        sample.paintWeight = 1;
+        const auto payload = aehost::FramePaintPayload(w, h, std::span(&sample, 1));
+        ASSERT_EQ(tavrin::WriteDataFile(m_folder.File(name), payload), tavrin::DataFileWriteResult::kWritten);
+    }
+    aehost::testing::Scratch m_folder;
+};
+
+void ExpectSamePixels(const HostImage& actual, const HostImage& expected) {
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+    ASSERT_EQ(actual.type, expected.type);
+    for (std::size_t i = 0; i < actual.pixels.size(); ++i)
+        if (actual.pixels[i] != expected.pixels[i]) return ADD_FAILURE() << "first difference at byte " << i;
+}
+
+TEST_F(ScenarioRunTest, AFootageLayerRendersAsItsFootage) {
+    const HostImage plate = EightBitImage(12, 7, Pattern);
+    WriteFootage(m_folder.File("plate.png"), plate);
+    const auto result = Run(R"({"composition": {"width": 12, "height": 7, "frame_rate": 24, "duration": 1},
+                                "layers": [{"footage": "plate.png"}], "frames": [0, 5]})");
+    ASSERT_EQ(result.frameFiles.size(), 2u);
+    EXPECT_EQ(fs::path(result.frameFiles[1]).filename(), "frame_0005.png");
+    for (const std::string& file : result.frameFiles) ExpectSamePixels(ReadBack(file), plate);
+}
+
+// Expected pixels computed here from the over rule on straight colour, apart from the host's code.
+TEST_F(ScenarioRunTest, LayersAreLaidOverEachOtherByTheOverRule) {
+    const PF_Pixel under{255, 200, 40, 0}, over{128, 0, 100, 250};
+    WriteFootage(m_folder.File("under.png"), EightBitImage(6, 4, [&](int, int) { return under; }));
+    WriteFootage(m_folder.File("over.png"), EightBitImage(2, 2, [&](int, int) { return over; }));
+    const auto result = Run(R"({"composition": {"width": 6, "height": 4, "frame_rate": 24, "duration": 1},
+                                "layers": [{"footage": "over.png", "position": [5, 1]}, {"footage": "under.png"}],
+                                "frames": [0]})");
+    const HostImage frame = ReadBack(result.frameFiles.at(0));
+    const auto at = [&](int x, int y) {
+        PF_Pixel p;
+        std::memcpy(&p, &frame.pixels[(std::size_t(y) * 6 + x) * 4], 4);
+        return p;
+    };
+    const double a = over.alpha / 255.0;
+    const auto mix = [&](int top, int bottom) { return int(std::lround(top * a + bottom * (1 - a))); };
+    const PF_Pixel blended = at(5, 1);
+    EXPECT_EQ(blended.alpha, 255);
+    EXPECT_NEAR(blended.red, mix(over.red, under.red), 1);
+    EXPECT_NEAR(blended.green, mix(over.green, under.green), 1);
+    EXPECT_NEAR(blended.blue, mix(over.blue, under.blue), 1);
+    EXPECT_EQ(at(4, 1).red, under.red) << "left of the top layer";
+    EXPECT_EQ(at(5, 3).red, under.red) << "below the top layer";
+}
+
+TEST_F(ScenarioRunTest, SixteenBitFootageKeepsItsDepth) {
+    HostImage plate{5, 3, AEGP_WorldType_16, std::vector<unsigned char>(5 * 3 * 8)};
+    for (std::size_t i = 0; i < 15; ++i) {
+        const PF_Pixel16 p{32768, A_u_short(i * 2000), A_u_short(32768 - i * 1000), A_u_short(i * 7)};
+        std::memcpy(&plate.pixels[i * 8], &p, 8);
+    }
+    WriteFootage(m_folder.File("plate.png"), plate);
+    const auto result =
+        Run(R"({"composition": {"width": 5, "height": 3, "frame_rate": 24, "duration": 1, "depth": 16},
+                                "layers": [{"footage": "plate.png"}], "frames": [0]})");
+    ExpectSamePixels(ReadBack(result.frameFiles.at(0)), plate);
+}
+
+TEST_F(ScenarioRunTest, AFloatCompositionWritesExrFrames) {
+    HostImage plate{4, 3, AEGP_WorldType_32, std::vector<unsigned char>(4 * 3 * 16)};
+    for (std::size_t i = 0; i < 12; ++i) {
+        const PF_PixelFloat p{1.0f, 0.25f * float(i), 3.5f,
+                              -0.125f * float(i + 1)};  // beyond 0..1, as float holds
+        std::memcpy(&plate.pixels[i * 16], &p, 16);
+    }
+    WriteFootage(m_folder.File("plate.exr"), plate);
+    const auto result =
+        Run(R"({"composition": {"width": 4, "height": 3, "frame_rate": 25, "duration": 1, "depth": 32},
+                                "layers": [{"footage": "plate.exr"}], "frames": [7]})");
+    ASSERT_EQ(fs::path(result.frameFiles.at(0)).filename(), "frame_0007.exr");
+    ExpectSamePixels(ReadBack(result.frameFiles.at(0)), plate);
+}
+
+TEST_F(ScenarioRunTest, TheContactSheetHoldsEveryFrameInAGrid) {
+    WriteFootage(m_folder.File("plate.png"), EightBitImage(64, 36, [](int, int) {
+                     return PF_Pixel{255, 20, 200, 40};
+                 }));
+    const auto result = Run(R"({"composition": {"width": 64, "height": 36, "frame_rate": 24, "duration": 1},
+                                "layers": [{"footage": "plate.png"}], "frames": [0, 1, 2, 3, 4]})");
+    const aehost::SheetLayout layout = aehost::LayoutSheet(5, 64, 36, 0, 0);
+    EXPECT_EQ(layout.columns, 3);
+    EXPECT_EQ(layout.rows, 2);
+    const HostImage sheet = ReadBack(result.contactSheet);
+    EXPECT_EQ(sheet.width, 3 * (64 + 2 * aehost::kSheetPadding));
+    EXPECT_EQ(sheet.height, 2 * (36 + aehost::kSheetLabelHeight + 2 * aehost::kSheetPadding));
+    // The middle of the fifth cell (row 1, column 1) shows the frame.
+    const int x = layout.CellWidth() + aehost::kSheetPadding + 32;
+    const int y = layout.CellHeight() + aehost::kSheetPadding + 18;
+    PF_Pixel p;
+    std::memcpy(&p, &sheet.pixels[(std::size_t(y) * sheet.width + x) * 4], 4);
+    EXPECT_NEAR(p.red, 20, 2);
+    EXPECT_NEAR(p.green, 200, 2);
+    EXPECT_NEAR(p.blue, 40, 2);
+    // Each label strip carries white glyph pixels, and "frame 0" differs from "frame 4".
+    const auto labelStrip = [&](int cell) {
+        std::vector<unsigned char> strip;
+        const int left = (cell % layout.columns) * layout.CellWidth() + aehost::kSheetPadding;
+        const int top =
+            (cell / layout.columns) * layout.CellHeight() + aehost::kSheetPadding + layout.thumbnailHeight;
+        for (int row = top; row < top + aehost::kSheetLabelHeight; ++row)
+            for (int col = left; col < left + layout.thumbnailWidth; ++col)
+                strip.push_back(sheet.pixels[(std::size_t(row) * sheet.width + col) * 4 + 1]);
+        return strip;
+    };
+    const auto first = labelStrip(0), last = labelStrip(4);
+    EXPECT_GT(std::count(first.begin(), first.end(), 255), 50);
+    EXPECT_NE(first, last);
+}
+
+TEST_F(ScenarioRunTest, SheetLayoutFollowsTheAskedColumnsAndWidth) {
+    const aehost::SheetLayout layout = aehost::LayoutSheet(7, 1920, 1080, 4, 160);
+    EXPECT_EQ(layout.columns, 4);
+    EXPECT_EQ(layout.rows, 2);
+    EXPECT_EQ(layout.thumbnailHeight, 90);
+    EXPECT_EQ(aehost::LayoutSheet(2, 100, 50, 8, 0).columns, 2) << "never more columns than frames";
+    EXPECT_EQ(aehost::LayoutSheet(1, 1000, 500, 0, 0).thumbnailWidth, aehost::kDefaultThumbnailWidth);
+}
+
+// The effect is called through the smart-render pair; without paint, over its input, the layer shows
+// its footage.
+TEST_F(ScenarioRunTest, TheEffectWithoutPaintLeavesTheLayerAsItsFootage) {
+    const HostImage plate = EightBitImage(16, 9, Pattern);
+    WriteFootage(m_folder.File("plate.png"), plate);
+    const auto result = Run(R"({"composition": {"width": 16, "height": 9, "frame_rate": 24, "duration": 1},
+        "layers": [{"footage": "plate.png",
+                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
+        "frames": [0, 1]})");
+    for (const std::string& file : result.frameFiles) ExpectSamePixels(ReadBack(file), plate);
+}
+
+TEST_F(ScenarioRunTest, DataFilesGoToTheDataFolderUnderTheirIdentifier) {
+    WriteFootage(m_folder.File("plate.png"), EightBitImage(8, 8, Pattern));
+    WritePaint("555.tqf", 8, 8);
+    const auto result = Run(R"({"composition": {"width": 8, "height": 8, "frame_rate": 24, "duration": 1},
+        "layers": [{"footage": "plate.png", "effect": {"paint_keyframes": [{"frame": 0, "file": "555.tqf"}]}}],
+        "frames": [0]})");
+    EXPECT_EQ(fs::path(result.dataFolder),
+              fs::path(m_folder.File("out")) / "cache" / "Daubrix" / "FrameCache");
+    EXPECT_TRUE(fs::exists(fs::path(result.dataFolder) / "555.tqf"));
+}
+
+struct RunFault {
+    const char* fault;
+    std::string effect;
+    std::string message;
+};
+
+TEST_F(ScenarioRunTest, FaultsFoundWhileBuildingTheRunAreNamed) {
+    WriteFootage(m_folder.File("plate.png"), EightBitImage(8, 8, Pattern));
+    WriteText(m_folder.File("torn.tqf"), "TQF but not a data file");
+    const RunFault cases[] = {
+        {"unknown name", R"({"params": {"Nope": 1}})",
+         "scenario: layers[0].effect.params.Nope: no such parameter"},
+        {"shared name", R"({"params": {"Frames": 1}})",
+         "scenario: layers[0].effect.params.Frames: the name is shared by positions"},
+        {"position past the end", R"({"params": {"118": 1}})",
+         "scenario: layers[0].effect.params.118: no parameter at position 118"},
+        {"popup choice past the end", R"({"params": {"Render Paint": 9}})",
+         "scenario: layers[0].effect.params.Render Paint: 9 is outside 1 to 5"},
+        {"a parameter without a number", R"({"params": {"Paint Keyframes": 1}})",
+         "scenario: layers[0].effect.params.Paint Keyframes: the parameter \"Paint Keyframes\" takes no "
+         "number"},
+        {"damaged data file", R"({"paint_keyframes": [{"frame": 0, "file": "torn.tqf"}]})",
+         "scenario: layers[0].effect.paint_keyframes[0].file: data file"},
+    };
+    for (const RunFault& c : cases) {
+        WriteText(m_folder.File("scenario.json"),
+                  R"({"composition": {"width": 8, "height": 8, "frame_rate": 24, "duration": 1},
+                      "layers": [{"footage": "plate.png", "effect": )" +
+                      c.effect + "}]}");
+        try {
+            aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), Options());
+            ADD_FAILURE() << c.fault << ": accepted";
+        } catch (const aehost::ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << c.fault << ": " << error.what();
+        }
+    }
+}
+
+TEST_F(ScenarioRunTest, UnreadableFootageIsNamed) {
+    WriteText(m_folder.File("plate.png"), "not a PNG");
+    WriteText(m_folder.File("scenario.json"), R"({"composition": {"width": 8, "height": 8, "frame_rate": 24,
+        "duration": 1}, "layers": [{"footage": "plate.png"}]})");
+    try {
+        aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), Options());
+        ADD_FAILURE() << "accepted";
+    } catch (const aehost::ScenarioError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("scenario: layers[0].footage: ", 0), 0u) << error.what();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Files for scenario tests: a scratch folder, footage written from plain pixels, scenario text.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "aehost/ImageFiles.h"
+
+namespace aehost::testing {
+
+/// A fresh folder removed with its content when dropped.
+class Scratch {
+  public:
+    Scratch() {
+        static std::atomic<int> counter{0};
+        m_path = std::filesystem::temp_directory_path() /
+                 ("daubrix-scenario-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~Scratch() { std::filesystem::remove_all(m_path); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    std::string Path() const { return m_path.string(); }
+
+  private:
+    std::filesystem::path m_path;
+};
+
+/// Writes compact pixels of `type` (the host's channel order) as an image file.
+inline void WriteFootage(const std::string& path, const HostImage& image) {
+    PF_EffectWorld world{};
+    world.data = const_cast<unsigned char*>(image.pixels.data());
+    world.width = image.width, world.height = image.height;
+    world.rowbytes = A_long(image.pixels.size() / std::size_t(image.height));
+    ASSERT_EQ(WriteImageFile(path, world, image.type), "");
+}
+
+/// An 8-bit image whose pixel (x, y) is made by `pixel`.
+template <class F>
+HostImage EightBitImage(int width, int height, F pixel) {
+    HostImage image{width, height, AEGP_WorldType_8,
+                    std::vector<unsigned char>(std::size_t(width) * height * 4)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const PF_Pixel p = pixel(x, y);
+            std::memcpy(&image.pixels[(std::size_t(y) * width + x) * 4], &p, 4);
+        }
+    return image;
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline HostImage ReadBack(const std::string& path) {
+    ImageReadResult read = ReadImageFile(path);
+    EXPECT_EQ(read.error, "") << path;
+    return std::move(read.image);
+}
+
+}  // namespace aehost::testing

@@ -1,0 +1,100 @@
+// daubrix-demo-assets DIR: writes the footage and the frame paint of the demo scenario (examples/demo):
+// a sky-and-ground plate, a half-transparent badge, and a wavy red stroke as a frame-paint data file.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DataFileIO.h"
+#include "ScenarioData.h"
+#include "aehost/ImageFiles.h"
+
+namespace {
+
+constexpr int kPlateWidth = 320, kPlateHeight = 180;
+constexpr int kBadgeSide = 48;
+constexpr char kPlateFile[] = "plate.png";
+constexpr char kBadgeFile[] = "badge.png";
+// The stores read an entity's identifier from its file name.
+constexpr char kStrokeFile[] = "1001.tqf";
+
+struct Image {
+    int width, height;
+    std::vector<PF_Pixel> pixels;
+};
+
+std::string Write(const std::string& path, Image& image) {
+    PF_EffectWorld world{};
+    world.data = image.pixels.data();
+    world.width = image.width, world.height = image.height;
+    world.rowbytes = A_long(image.width * sizeof(PF_Pixel));
+    return aehost::WriteImageFile(path, world, AEGP_WorldType_8);
+}
+
+Image Plate() {
+    Image image{kPlateWidth, kPlateHeight, {}};
+    for (int y = 0; y < kPlateHeight; ++y)
+        for (int x = 0; x < kPlateWidth; ++x) {
+            const bool ground = y > 120 + int(8 * std::sin(x / 40.0));
+            const double t = double(y) / kPlateHeight;
+            image.pixels.push_back(ground
+                                       ? PF_Pixel{255, A_u_char(40 + x / 8), A_u_char(90 + y / 6), 50}
+                                       : PF_Pixel{255, A_u_char(90 + 80 * t), A_u_char(150 + 60 * t), 235});
+        }
+    return image;
+}
+
+Image Badge() {
+    Image image{kBadgeSide, kBadgeSide, {}};
+    const double r = kBadgeSide / 2.0;
+    for (int y = 0; y < kBadgeSide; ++y)
+        for (int x = 0; x < kBadgeSide; ++x) {
+            const double d = std::hypot(x + 0.5 - r, y + 0.5 - r);
+            const double alpha = std::clamp(r - d, 0.0, 1.0) * 0.7;
+            image.pixels.push_back({A_u_char(std::lround(alpha * 255)), 250, 210, 40});
+        }
+    return image;
+}
+
+std::vector<tavrin::TavrinFrameSampleData> Stroke() {
+    std::vector<tavrin::TavrinFrameSampleData> samples;
+    for (int x = 30; x < 290; ++x) {
+        const int centre = 70 + int(std::lround(25 * std::sin(x / 30.0)));
+        for (int y = centre - 3; y <= centre + 3; ++y) {
+            tavrin::TavrinFrameSampleData s;
+            s.red = 0.9f, s.green = 0.1f, s.blue = 0.15f, s.alpha = 1.0f;
+            s.x = int16_t(x), s.y = int16_t(y);
+            s.coverage = 1.0f, s.paintWeight = 1.0f;
+            samples.push_back(s);
+        }
+    }
+    return samples;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: daubrix-demo-assets DIR\n");
+        return 2;
+    }
+    const std::filesystem::path dir(argv[1]);
+    std::filesystem::create_directories(dir);
+    Image plate = Plate(), badge = Badge();
+    for (const auto& [name, image] : {std::pair{kPlateFile, &plate}, std::pair{kBadgeFile, &badge}})
+        if (const std::string error = Write((dir / name).string(), *image); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+            return 1;
+        }
+    const auto samples = Stroke();
+    const auto payload = aehost::FramePaintPayload(kPlateWidth, kPlateHeight, samples);
+    if (tavrin::WriteDataFile((dir / kStrokeFile).string(), payload) !=
+        tavrin::DataFileWriteResult::kWritten) {
+        std::fprintf(stderr, "%s: not written\n", kStrokeFile);
+        return 1;
+    }
+    return 0;
+}
