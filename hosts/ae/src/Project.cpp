@@ -59,12 +59,23 @@ KeyframeSpan ParamStream::SpanAt(const A_Time& time) const {
     return SpanOf(keyframes, Seconds(time), [&time](const A_Time& key) { return CompareTimes(key, time); });
 }
 
-double ParamStream::ValueAt(double seconds) const {
-    if (keyframes.empty()) return value;
-    const KeyframeSpan span = SpanOf(keyframes, seconds, [seconds](const A_Time& key) {
+namespace {
+KeyframeSpan SpanAtSeconds(const std::vector<Keyframe>& keyframes, double seconds) {
+    return SpanOf(keyframes, seconds, [seconds](const A_Time& key) {
         const double at = Seconds(key);
         return at < seconds ? -1 : (at > seconds ? 1 : 0);
     });
+}
+}  // namespace
+
+const Keyframe* ParamStream::KeyframeAt(double seconds) const {
+    if (keyframes.empty()) return nullptr;
+    return &keyframes[static_cast<std::size_t>(SpanAtSeconds(keyframes, seconds).left)];
+}
+
+double ParamStream::ValueAt(double seconds) const {
+    if (keyframes.empty()) return value;
+    const KeyframeSpan span = SpanAtSeconds(keyframes, seconds);
     const double left = keyframes[static_cast<std::size_t>(span.left)].value;
     if (span.right < 0) return left;
     return left + (keyframes[static_cast<std::size_t>(span.right)].value - left) * span.amount;

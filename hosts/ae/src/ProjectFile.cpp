@@ -303,7 +303,7 @@ bool BuildItems(Project& project, const StoredProject& stored, BuiltProject& bui
 
 PF_Err RestoreKeyframes(AeHost& host, EffectModule& effect, const StoredParam& param, ParamStream& stream) {
     for (const StoredKeyframe& stored : param.keyframes) {
-        stream.keyframes.push_back(Keyframe{stored.time, stored.value, stored.in, stored.out, nullptr});
+        stream.keyframes.push_back(Keyframe{stored.time, stored.value, nullptr, stored.in, stored.out});
         if (stream.def.param_type != PF_Param_ARBITRARY_DATA || stored.flat.empty()) continue;
         if (PF_Err err = ArbUnflatten(host, effect, stream.def, stored.flat, &stream.keyframes.back().arb))
             return err;

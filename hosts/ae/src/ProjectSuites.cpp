@@ -448,8 +448,8 @@ struct ProjectSuiteFunctions {
                 *indexP = static_cast<AEGP_KeyframeIndex>(at - param.keyframes.begin());
                 return PF_Err_NONE;
             }
-            Keyframe key{*timePT, param.ValueAt(static_cast<double>(timePT->value) / timePT->scale),
-                         AEGP_KeyInterp_LINEAR, AEGP_KeyInterp_LINEAR, nullptr};
+            Keyframe key{*timePT, param.ValueAt(static_cast<double>(timePT->value) / timePT->scale), nullptr,
+                         AEGP_KeyInterp_LINEAR, AEGP_KeyInterp_LINEAR};
             if (IsArb(param)) {
                 if (PF_Err err = S().ArbValueAt(*stream.effect, param, *timePT, &key.arb)) return err;
             }
@@ -804,10 +804,6 @@ void ProjectSuites::ForgetInstance(EffectInstance& instance) {
         }
         DisposeStreamArbs(instance, kept->stream);
         kept = m_journal.erase(kept);
-    }
-    for (ParamStream& stream : instance.params) {
-        if (stream.def.param_type != PF_Param_ARBITRARY_DATA) continue;
-        for (Keyframe& key : stream.keyframes) DisposeArb(instance, stream.def, key.arb);
     }
 }
 

@@ -3,7 +3,6 @@
 // addresses of these objects; effect and stream references are counted objects of their own.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,17 +14,15 @@ namespace aehost {
 struct Comp;
 struct Layer;
 
-/// The object type of camera layers (Layer::objectType).
-inline constexpr A_long kCameraLayerObjectType = 2;
-
 /// A keyframe of a stream. Keyframes a test sets up directly hold their value; AEGP_InsertKeyframe
 /// makes linear ones.
 struct Keyframe {
     A_Time time;
     double value;
+    /// An arbitrary-data keyframe's value: a handle owned by the stream, made and freed through the effect.
+    PF_Handle arb = nullptr;
     AEGP_KeyframeInterpolationType inInterp = AEGP_KeyInterp_HOLD;
     AEGP_KeyframeInterpolationType outInterp = AEGP_KeyInterp_HOLD;
-    PF_Handle arb = nullptr;  ///< an arbitrary-data stream's value, owned by the stream
 };
 
 /// -1, 0 or 1 as time a lies before, at or after time b, exactly across time scales.
@@ -55,6 +52,9 @@ struct ParamStream {
     double ValueAt(double seconds) const;
     /// The keyframes around a time (exact across time scales).
     KeyframeSpan SpanAt(const A_Time& time) const;
+    /// The keyframe whose value holds at that time by the same rule (the earlier one between two); null
+    /// without keyframes.
+    const Keyframe* KeyframeAt(double seconds) const;
 };
 
 struct EffectInstance {
@@ -72,8 +72,6 @@ struct Item {
     AEGP_ItemType type = AEGP_ItemType_NONE;
     std::string name;
     std::unique_ptr<Comp> comp;  // set for compositions
-    A_long width = 0;            // footage: the size of its image
-    A_long height = 0;
 };
 
 struct Layer {
@@ -83,10 +81,6 @@ struct Layer {
     Comp* comp = nullptr;
     Item* source = nullptr;  // null for layers without a source (shape, text)
     std::vector<std::unique_ptr<EffectInstance>> effects;
-    bool threeD = false;
-    A_Matrix4 toWorld{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};  // at every time
-    bool orthographic = false;  // a camera layer of the orthographic type
-    double cameraZoom = 0;      // a camera's distance to its image plane; 0: the composition's default
 };
 
 struct Comp {
@@ -94,7 +88,6 @@ struct Comp {
     A_long width = 1920;
     A_long height = 1080;
     double frameRate = 24.0;
-    double defaultCameraDistance = 2666.67;
     std::vector<std::unique_ptr<Layer>> layers;  // index 0 is the top layer
 };
 

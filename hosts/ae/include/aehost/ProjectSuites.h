@@ -73,8 +73,7 @@ class ProjectSuites {
     /// with a group still open is a violation (the host closes the group).
     void BeginEffectCall();
     void EndEffectCall();
-    /// Frees what the host keeps for an instance about to be removed: its keyframes' arbitrary values and
-    /// its part of the undo record.
+    /// Frees the host's undo record of an instance about to be removed (its values go with the instance).
     void ForgetInstance(EffectInstance& instance);
     /// Arbitrary-data values handed out by AEGP_GetNewStreamValue or AEGP_GetNewKeyframeValue not yet freed.
     long OutstandingArbValues() const;
