@@ -21,4 +21,9 @@ struct AEGP_UtilitySuite6 {
     /// error and *errorStringPH0 (when given) holds the message. The caller frees both handles.
     PF_Err (*AEGP_ExecuteScript)(AEGP_PluginID plugin_id, const A_char* scriptZ, A_Boolean platform_encodingB,
                                  AEGP_MemHandle* resultPH0, AEGP_MemHandle* errorStringPH0);
+    /// Opens an undo group: the project changes up to the matching end are one undo step.
+    PF_Err (*AEGP_StartUndoGroup)(const A_char* undo_nameZ);
+    PF_Err (*AEGP_EndUndoGroup)();
+    /// Shows an informational message to the user.
+    PF_Err (*AEGP_ReportInfo)(AEGP_PluginID plugin_id, const A_char* info_stringZ);
 };

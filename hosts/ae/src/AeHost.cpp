@@ -82,6 +82,7 @@ AeHost::AeHost()
       m_render(m_suites, m_worlds),
       m_paramUtils(m_project, m_suites),
       m_appSuites(m_suites),
+      m_imports(m_project, m_suites, m_memory, [this](const std::string& text) { Alert(text); }),
       m_general(m_suites, m_memory, m_appSuites.Utility(), [this](const std::string& text) { Alert(text); }),
       m_ansi{},
       m_utils{} {
@@ -97,6 +98,23 @@ AeHost::AeHost()
     m_projectSuites.SetEffectCaller([this](EffectInstance& instance, PF_Cmd cmd, void* extra) {
         return CallInstance(instance, cmd, extra);
     });
+    m_projectSuites.SetMemory(m_memory);
+    m_projectSuites.SetMatchNames([this](AEGP_InstalledEffectKey key) { return MatchNameOf(key); });
+    m_projectSuites.SetItemRetirer([this](Item& item) {
+        if (item.source) m_imports.DisposeInSpec(*item.source);
+    });
+    m_general.SetImportModules(&m_imports);
+}
+
+// The match name of an installed effect is its plug-in's file name without folder and extension.
+std::string AeHost::MatchNameOf(AEGP_InstalledEffectKey key) const {
+    for (const EffectModule& effect : m_effects) {
+        if (effect.installedKey != key) continue;
+        std::string name = effect.Module().Path();
+        name = name.substr(name.find_last_of("/\\") + 1);
+        return name.substr(0, name.find('.'));
+    }
+    return {};
 }
 
 // Plug-ins go first, while the memory and suites they may still release exist.
@@ -193,6 +211,7 @@ std::vector<std::string> AeHost::Leaks() const {
         if (n != 0) lines.push_back(std::to_string(n) + " " + what + " not disposed");
     };
     count(m_projectSuites.OutstandingEffectRefs(), "effect references");
+    count(m_imports.OutstandingFootage(), "footage");
     count(m_worlds.OutstandingWorlds(), "worlds");
     count(m_render.OutstandingOptions(), "render options");
     count(m_render.OutstandingReceipts(), "frame receipts");

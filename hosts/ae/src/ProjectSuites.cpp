@@ -1,6 +1,11 @@
 #include "aehost/ProjectSuites.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
+
+#include "aehost/ImportModules.h"
+#include "aehost/Utf16Text.h"
 
 namespace aehost {
 
@@ -86,6 +91,13 @@ struct ProjectSuiteFunctions {
         });
     }
 
+    static PF_Err GetProjectRootFolder(AEGP_ProjectH projH, AEGP_ItemH* rootPH) {
+        return Run("AEGP_GetProjectRootFolder", [&]() -> PF_Err {
+            *rootPH = AsHandle<AEGP_ItemH>(&FromHandle<Project>(projH)->Root());
+            return PF_Err_NONE;
+        });
+    }
+
     // --- Item
     static const std::vector<std::unique_ptr<Item>>& Items(AEGP_ProjectH projH) {
         return FromHandle<Project>(projH)->Items();
@@ -117,6 +129,41 @@ struct ProjectSuiteFunctions {
     static PF_Err GetItemID(AEGP_ItemH itemH, A_long* idPL) {
         return Run("AEGP_GetItemID", [&]() -> PF_Err {
             *idPL = FromHandle<Item>(itemH)->id;
+            return PF_Err_NONE;
+        });
+    }
+
+    static PF_Err GetItemName(AEGP_PluginID, AEGP_ItemH itemH, AEGP_MemHandle* namePH) {
+        return Run("AEGP_GetItemName", [&]() -> PF_Err {
+            if (namePH == nullptr || S().m_memory == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            *namePH = NewUtf16Handle(*S().m_memory, FromHandle<Item>(itemH)->name);
+            return *namePH != nullptr ? PF_Err_NONE : PF_Err_OUT_OF_MEMORY;
+        });
+    }
+    static PF_Err GetItemParentFolder(AEGP_ItemH itemH, AEGP_ItemH* parentPH) {
+        return Run("AEGP_GetItemParentFolder", [&]() -> PF_Err {
+            Item* parent = FromHandle<Item>(itemH)->parent;
+            *parentPH = AsHandle<AEGP_ItemH>(parent != nullptr ? parent : &S().m_project.Root());
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err CreateNewFolder(const A_UTF16Char* nameZ, AEGP_ItemH parentH0, AEGP_ItemH* folderPH) {
+        return Run("AEGP_CreateNewFolder", [&]() -> PF_Err {
+            if (nameZ == nullptr || folderPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            auto* parent = reinterpret_cast<Item*>(parentH0);
+            if (parent != nullptr && parent->type != AEGP_ItemType_FOLDER) return PF_Err_BAD_CALLBACK_PARAM;
+            *folderPH = AsHandle<AEGP_ItemH>(&S().m_project.AddFolder(ToUtf8(Utf16View(nameZ)), parent));
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err DeleteItem(AEGP_ItemH itemH) {
+        return Run("AEGP_DeleteItem", [&]() -> PF_Err {
+            Item* item = FromHandle<Item>(itemH);
+            if (item == &S().m_project.Root()) return PF_Err_BAD_CALLBACK_PARAM;
+            if (S().m_retireItem) {
+                for (Item* doomed : S().m_project.Subtree(*item)) S().m_retireItem(*doomed);
+            }
+            S().m_project.DeleteItem(*item);
             return PF_Err_NONE;
         });
     }
@@ -175,6 +222,13 @@ struct ProjectSuiteFunctions {
         });
     }
 
+    static PF_Err GetLayerObjectType(AEGP_LayerH layerH, AEGP_ObjectType* typeP) {
+        return Run("AEGP_GetLayerObjectType", [&]() -> PF_Err {
+            *typeP = FromHandle<Layer>(layerH)->objectType;
+            return PF_Err_NONE;
+        });
+    }
+
     // --- Effect
     static PF_Err GetLayerNumEffects(AEGP_LayerH layerH, A_long* countPL) {
         return Run("AEGP_GetLayerNumEffects", [&]() -> PF_Err {
@@ -214,6 +268,17 @@ struct ProjectSuiteFunctions {
         auto lock = Lock();
         return S().DisposeEffectRef(effectH);
     }
+    static PF_Err GetEffectMatchName(AEGP_InstalledEffectKey key, A_char* nameZ) {
+        return Run("AEGP_GetEffectMatchName", [&]() -> PF_Err {
+            const std::string name = S().m_matchNames ? S().m_matchNames(key) : std::string();
+            if (nameZ == nullptr || name.empty()) return PF_Err_BAD_CALLBACK_PARAM;
+            const std::size_t length =
+                std::min<std::size_t>(name.size(), AEGP_MAX_EFFECT_MATCH_NAME_SIZE - 1);
+            std::memcpy(nameZ, name.data(), length);
+            nameZ[length] = '\0';
+            return PF_Err_NONE;
+        });
+    }
 
     // --- Stream
     static PF_Err GetEffectNumParamStreams(AEGP_EffectRefH effectH, A_long* countPL) {
@@ -247,6 +312,8 @@ struct ProjectSuiteFunctions {
             *valueP = AEGP_StreamValue2{};
             valueP->streamH = streamH;
             valueP->val.one_d = param.ValueAt(static_cast<double>(timeP->value) / timeP->scale);
+            // An arbitrary-data value is shown, not copied: the stream keeps owning its handle.
+            if (param.def.param_type == PF_Param_ARBITRARY_DATA) valueP->val.arbH = param.def.u.arb_d.value;
             ++S().m_streamValues;
             return PF_Err_NONE;
         });
@@ -293,6 +360,21 @@ struct ProjectSuiteFunctions {
             return PF_Err_NONE;
         });
     }
+    static PF_Err GetNewKeyframeValue(AEGP_PluginID, AEGP_StreamRefH streamH, A_long index,
+                                      AEGP_StreamValue2* valueP) {
+        return Run("AEGP_GetNewKeyframeValue", [&]() -> PF_Err {
+            StreamRef* stream = S().StreamOf(streamH, "AEGP_GetNewKeyframeValue");
+            if (stream == nullptr || valueP == nullptr || stream->kind != Kind::EffectParam)
+                return PF_Err_BAD_CALLBACK_PARAM;
+            const auto& keys = stream->effect->params[static_cast<std::size_t>(stream->index)].keyframes;
+            if (index < 0 || index >= static_cast<A_long>(keys.size())) return PF_Err_INVALID_INDEX;
+            *valueP = AEGP_StreamValue2{};
+            valueP->streamH = streamH;
+            valueP->val.one_d = keys[static_cast<std::size_t>(index)].value;
+            ++S().m_streamValues;
+            return PF_Err_NONE;
+        });
+    }
 };
 
 ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_project(project) {
@@ -300,17 +382,18 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     activeSuites = this;
     using F = ProjectSuiteFunctions;
     m_pfInterface = {F::GetEffectLayer, F::GetNewEffectForEffect};
-    m_proj = {F::GetNumProjects, F::GetProjectByIndex};
-    m_item = {F::GetFirstProjItem, F::GetNextProjItem, F::GetItemType, F::GetItemID};
+    m_proj = {F::GetNumProjects, F::GetProjectByIndex, F::GetProjectRootFolder};
+    m_item = {F::GetFirstProjItem, F::GetNextProjItem,     F::GetItemType,     F::GetItemID,
+              F::GetItemName,      F::GetItemParentFolder, F::CreateNewFolder, F::DeleteItem};
     m_comp = {F::GetCompFromItem, F::GetItemFromComp};
-    m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,
-               F::GetLayerSourceItem, F::GetLayerParentComp,  F::GetLayerID};
+    m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,     F::GetLayerSourceItem,
+               F::GetLayerParentComp, F::GetLayerID,          F::GetLayerObjectType};
     m_effect = {F::GetLayerNumEffects, F::GetLayerEffectByIndex, F::GetInstalledKeyFromLayerEffect,
-                F::EffectCallGeneric, F::DisposeEffect};
+                F::EffectCallGeneric,  F::DisposeEffect,         F::GetEffectMatchName};
     m_stream = {F::GetEffectNumParamStreams, F::GetNewEffectStreamByIndex, F::DisposeStream,
                 F::GetNewStreamValue, F::DisposeStreamValue};
     m_dynamicStream = {F::GetNewParentStreamRef, F::GetStreamIndexInParent};
-    m_keyframe = {F::GetStreamNumKFs};
+    m_keyframe = {F::GetStreamNumKFs, F::GetNewKeyframeValue};
     registry.Register(&m_pfInterface);
     registry.Register(&m_proj);
     registry.Register(&m_item);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ae/AE_GeneralPlug.h"
+#include "aehost/MemoryBroker.h"
 #include "aehost/Project.h"
 #include "aehost/SuiteRegistry.h"
 
@@ -39,6 +40,15 @@ class ProjectSuites {
     using EffectCaller = std::function<PF_Err(EffectInstance& instance, PF_Cmd cmd, void* extra)>;
     void SetEffectCaller(EffectCaller caller) { m_effectCaller = std::move(caller); }
 
+    /// What AEGP_GetEffectMatchName answers for an installed key ("" for an unknown key).
+    using MatchNames = std::function<std::string(AEGP_InstalledEffectKey key)>;
+    void SetMatchNames(MatchNames names) { m_matchNames = std::move(names); }
+    /// Called before an item (and each item of a deleted folder) leaves the project.
+    using ItemRetirer = std::function<void(Item& item)>;
+    void SetItemRetirer(ItemRetirer retire) { m_retireItem = std::move(retire); }
+    /// The memory in which names are handed out.
+    void SetMemory(MemoryBroker& memory) { m_memory = &memory; }
+
     /// The host's reference to an effect instance, as in_data->effect_ref carries it.
     static PF_ProgPtr EffectRefFor(EffectInstance& effect) { return reinterpret_cast<PF_ProgPtr>(&effect); }
 
@@ -65,6 +75,9 @@ class ProjectSuites {
     std::map<std::string, PF_Err> m_failures;
     mutable std::vector<std::string> m_violations;
     EffectCaller m_effectCaller;
+    MatchNames m_matchNames;
+    ItemRetirer m_retireItem;
+    MemoryBroker* m_memory = nullptr;
 
     AEGP_PFInterfaceSuite1 m_pfInterface;
     AEGP_ProjSuite8 m_proj;
