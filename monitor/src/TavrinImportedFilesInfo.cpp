@@ -75,7 +75,7 @@ std::string TakeHostText(AEGP_SuiteHandler& suites, AEGP_MemHandle handle) {
 
 void TavrinImportedFilesInfo::AddToQueue(TavrinEntityData* entity, int64_t nowSeconds) {
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
         ++m_queuedCount;
         m_queue.push_back(entity);
     }
@@ -84,17 +84,17 @@ void TavrinImportedFilesInfo::AddToQueue(TavrinEntityData* entity, int64_t nowSe
 }
 
 void TavrinImportedFilesInfo::ForgetEntity(TavrinEntityData* entity) {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
     m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), entity), m_queue.end());
 }
 
 std::vector<TavrinEntityData*> TavrinImportedFilesInfo::Queue() const {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
     return m_queue;
 }
 
 int32_t TavrinImportedFilesInfo::QueuedCount() const {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
     return m_queuedCount;
 }
 
@@ -102,7 +102,7 @@ void TavrinImportedFilesInfo::RescanWhenDue(int64_t nowSeconds) {
     if (!RescanDue(nowSeconds, lastAdditionSeconds, updated, QueuedCount())) return;
     updated = true;
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
         m_queuedCount = 0;
     }
     UpdateProjectFiles(false);
@@ -123,7 +123,7 @@ bool TavrinImportedFilesInfo::ImportQueued(TavrinEntityData* entity) {
 }
 
 void TavrinImportedFilesInfo::ImportFilesFromQueue() {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
     if (m_queue.empty()) return;
     AEGP_SuiteHandler suites(TavrinMonitor().sP);
     if (!ScanSetup(suites)) return;

@@ -69,7 +69,9 @@ class TavrinImportedFilesInfo : public TavrinImportQueue {
     void AddFootage(AEGP_FootageH footage);
     bool ImportQueued(TavrinEntityData* entity);
 
-    mutable std::mutex m_queueMutex;
+    // Recursive: an import runs under it and reaches the stores, which may hand back an entity that lost a
+    // race to be listed; deleting that one asks the queue to forget it on the same thread.
+    mutable std::recursive_mutex m_queueMutex;
     std::vector<TavrinEntityData*> m_queue;
     int32_t m_queuedCount = 0;
     std::atomic<int32_t> m_updates{0};
