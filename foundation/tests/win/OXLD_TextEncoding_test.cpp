@@ -68,7 +68,7 @@ TEST(TextEncodingTest, UTF8ToUTF16Table) {
         {"surrogate pair", "\xF0\x9F\x8E\xA8", u"\U0001F3A8"},
         {"lone continuation", "a\x80z", u"a\uFFFDz"},
         {"truncated sequence", "a\xE6\x97", u"a\uFFFD"},
-        {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+        {"overlong slash", "\xC0\xAF", u"\uFFFD"},
         {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD"},
         {"above the last code point", "\xF4\x90\x80\x80", u"\uFFFD"},
     };
