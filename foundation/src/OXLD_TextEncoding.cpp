@@ -66,3 +66,66 @@ std::string OX_UTF16ToUTF8(std::u16string_view text) {
     }
     return out;
 }
+
+namespace {
+
+// The length of the sequence a lead byte opens (0 for a byte that cannot lead) and the smallest code
+// point that length may carry (shorter forms are overlong).
+struct Utf8Lead {
+    int length;
+    char32_t minimum;
+    char32_t bits;
+};
+
+Utf8Lead LeadOf(unsigned char byte) {
+    if (byte < 0x80) return {1, 0, byte};
+    if ((byte & 0xE0) == 0xC0) return {2, 0x80, char32_t(byte & 0x1F)};
+    if ((byte & 0xF0) == 0xE0) return {3, 0x800, char32_t(byte & 0x0F)};
+    if ((byte & 0xF8) == 0xF0) return {4, 0x10000, char32_t(byte & 0x07)};
+    return {0, 0, 0};
+}
+
+// Decodes one code point at text[i]; advances i past what was consumed (at least one byte).
+char32_t DecodeUTF8(std::string_view text, size_t& i) {
+    const Utf8Lead lead = LeadOf(static_cast<unsigned char>(text[i]));
+    if (lead.length == 0) {
+        ++i;
+        return kReplacementCodePoint;
+    }
+    char32_t codePoint = lead.bits;
+    for (int k = 1; k < lead.length; ++k) {
+        if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+            i += static_cast<size_t>(k);
+            return kReplacementCodePoint;
+        }
+        codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    i += static_cast<size_t>(lead.length);
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (codePoint < lead.minimum || codePoint > kMaxCodePoint || surrogate) return kReplacementCodePoint;
+    return codePoint;
+}
+
+}  // namespace
+
+std::u16string OX_UTF8ToUTF16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const char32_t codePoint = DecodeUTF8(text, i);
+        if (codePoint >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(codePoint);
+        }
+    }
+    return out;
+}
+
+std::u16string_view OX_UTF16View(const char16_t* units) {
+    if (units == nullptr) return {};
+    size_t length = 0;
+    while (units[length] != 0) ++length;
+    return {units, length};
+}

@@ -10,6 +10,8 @@ using AEGP_MemSize = A_u_longlong;
 using AEGP_LayerIDVal = A_long;
 using AEGP_EffectIndex = A_long;
 using AEGP_InstalledEffectKey = A_long;
+/// Text the host hands over in its own memory handles (names, paths): UTF-16, zero-terminated.
+using A_UTF16Char = char16_t;
 
 struct AEGP_OpaqueProject;
 struct AEGP_OpaqueItem;
@@ -19,6 +21,7 @@ struct AEGP_OpaqueEffectRef;
 struct AEGP_OpaqueStreamRef;
 struct AEGP_OpaqueMemHandle;
 using AEGP_KeyframeIndex = A_long;
+struct AEGP_OpaqueFootage;
 using AEGP_ProjectH = AEGP_OpaqueProject*;
 using AEGP_ItemH = AEGP_OpaqueItem*;
 using AEGP_CompH = AEGP_OpaqueComp*;
@@ -26,6 +29,7 @@ using AEGP_LayerH = AEGP_OpaqueLayer*;
 using AEGP_EffectRefH = AEGP_OpaqueEffectRef*;
 using AEGP_StreamRefH = AEGP_OpaqueStreamRef*;
 using AEGP_MemHandle = AEGP_OpaqueMemHandle*;
+using AEGP_FootageH = AEGP_OpaqueFootage*;
 
 /// Flags of AEGP_NewMemHandle.
 using AEGP_MemFlag = A_long;
@@ -58,6 +62,9 @@ enum : AEGP_CameraType {
     AEGP_CameraType_PERSPECTIVE = 0,
     AEGP_CameraType_ORTHOGRAPHIC = 1,
 };
+
+/// Longest installed-effect match name, terminator included.
+constexpr A_long AEGP_MAX_EFFECT_MATCH_NAME_SIZE = 48;
 
 using AEGP_LTimeMode = A_long;
 enum : AEGP_LTimeMode {
@@ -155,6 +162,8 @@ struct AEGP_ProjSuite8 {
     static constexpr A_long kVersion = 8;
     PF_Err (*AEGP_GetNumProjects)(A_long* num_projPL);
     PF_Err (*AEGP_GetProjectByIndex)(A_long proj_index, AEGP_ProjectH* projPH);
+    /// The root folder: the parent of every top-level item; it is not among the project's items.
+    PF_Err (*AEGP_GetProjectRootFolder)(AEGP_ProjectH projH, AEGP_ItemH* root_folderPH);
 };
 
 struct AEGP_ItemSuite13 {
@@ -166,6 +175,15 @@ struct AEGP_ItemSuite13 {
     PF_Err (*AEGP_GetItemType)(AEGP_ItemH itemH, AEGP_ItemType* item_typeP);
     PF_Err (*AEGP_GetItemID)(AEGP_ItemH itemH, A_long* item_idPL);
     PF_Err (*AEGP_GetItemDimensions)(AEGP_ItemH itemH, A_long* widthPL, A_long* heightPL);
+    /// A new memory handle (the caller frees it) holding the item's name as UTF-16.
+    PF_Err (*AEGP_GetItemName)(AEGP_PluginID plugin_id, AEGP_ItemH itemH, AEGP_MemHandle* unicode_namePH);
+    /// The folder holding the item (the root folder for top-level items).
+    PF_Err (*AEGP_GetItemParentFolder)(AEGP_ItemH itemH, AEGP_ItemH* parent_folderPH);
+    /// A new folder at the end of the item order, in the given folder (null: the root folder).
+    PF_Err (*AEGP_CreateNewFolder)(const A_UTF16Char* nameZ, AEGP_ItemH parent_folderH0,
+                                   AEGP_ItemH* new_folderPH);
+    /// Deletes the item (a folder with its contents); layers that showed it lose their source.
+    PF_Err (*AEGP_DeleteItem)(AEGP_ItemH itemH);
 };
 
 struct AEGP_CompSuite15 {
@@ -214,6 +232,8 @@ struct AEGP_EffectSuite3 {
     PF_Err (*AEGP_GetEffectParamUnionByIndex)(AEGP_PluginID plugin_id, AEGP_EffectRefH effectH,
                                               PF_ParamIndex param_index, PF_ParamType* param_typeP,
                                               PF_ParamDefUnion* uP0);
+    /// Copies the installed effect's match name (at most AEGP_MAX_EFFECT_MATCH_NAME_SIZE bytes).
+    PF_Err (*AEGP_GetEffectMatchName)(AEGP_InstalledEffectKey installed_key, A_char* match_nameZ);
 };
 
 /// The Stream suite. Versions 7 and 9 share one slot layout here: the host serves both from one record.
@@ -278,4 +298,60 @@ struct AEGP_KeyframeSuite4 {
     PF_Err (*AEGP_SetKeyframeInterpolation)(AEGP_StreamRefH streamH, AEGP_KeyframeIndex key_index,
                                             AEGP_KeyframeInterpolationType in_interp,
                                             AEGP_KeyframeInterpolationType out_interp);
+};
+
+/// How the host reads a new footage file: 2 takes the file as it is, without a dialog or guessing.
+using AEGP_InterpretationStyle = A_long;
+enum : AEGP_InterpretationStyle {
+    AEGP_InterpretationStyle_NO_DIALOG_GUESS = 0,
+    AEGP_InterpretationStyle_DIALOG_OK = 1,
+    AEGP_InterpretationStyle_NO_DIALOG_NO_GUESS = 2,
+};
+
+/// The system a placeholder's path was written on.
+using AEGP_Platform = A_long;
+enum : AEGP_Platform {
+    AEGP_Platform_MAC = 0,
+    AEGP_Platform_WIN = 1,
+};
+
+/// What a footage item's main source is: none, a missing file, solid colour, or the signature (file-type
+/// code) of the import module that reads it.
+using AEGP_FootageSignature = A_long;
+enum : AEGP_FootageSignature {
+    AEGP_FootageSignature_NONE = 0,
+    AEGP_FootageSignature_MISSING = AE_FourCharCode("MISS"),
+    AEGP_FootageSignature_SOLID = AE_FourCharCode("Soli"),
+};
+
+/// A file-type code of the import modules ('TQF_').
+using AEIO_FileType = A_long;
+
+struct AEGP_FootageLayerKey;
+struct AEGP_FileSequenceImportOptions;
+
+struct AEGP_FootageSuite5 {
+    static constexpr const char* kName = "AEGP Footage Suite";
+    static constexpr A_long kVersion = 5;
+    /// The item's main footage; the host keeps it (do not dispose it).
+    PF_Err (*AEGP_GetMainFootageFromItem)(AEGP_ItemH itemH, AEGP_FootageH* footagePH);
+    /// A new memory handle (the caller frees it) holding the path of one file of the footage as UTF-16.
+    PF_Err (*AEGP_GetFootagePath)(AEGP_FootageH footageH, A_long frame_numL, A_long file_indexL,
+                                  AEGP_MemHandle* unicode_pathPH);
+    PF_Err (*AEGP_GetFootageSignature)(AEGP_FootageH footageH, AEGP_FootageSignature* sigP);
+    /// New footage from a file through the import module registered for its kind; the caller owns it
+    /// until it is added to the project or disposed.
+    PF_Err (*AEGP_NewFootage)(AEGP_PluginID plugin_id, const A_UTF16Char* pathZ,
+                              const AEGP_FootageLayerKey* layer_infoP0,
+                              const AEGP_FileSequenceImportOptions* sequence_optionsP0,
+                              AEGP_InterpretationStyle interp_style, void* reserved,
+                              AEGP_FootageH* footagePH);
+    /// Adds footage to the project in the folder; the project owns it from then on.
+    PF_Err (*AEGP_AddFootageToProject)(AEGP_FootageH footageH, AEGP_ItemH folderH, AEGP_ItemH* added_itemPH0);
+    PF_Err (*AEGP_DisposeFootage)(AEGP_FootageH footageH);
+    /// Footage standing for a file that is missing: no module reads it.
+    PF_Err (*AEGP_NewPlaceholderFootageWithPath)(AEGP_PluginID plugin_id, const A_UTF16Char* pathZ,
+                                                 AEGP_Platform path_platform, AEIO_FileType file_type,
+                                                 A_long widthL, A_long heightL, const A_Time* durationPT,
+                                                 AEGP_FootageH* footagePH);
 };

@@ -44,6 +44,10 @@ using AEGP_UpdateMenuHook = PF_Err (*)(AEGP_GlobalRefcon plugin_refconP, AEGP_Up
 using AEGP_SaveHook = PF_Err (*)(AEGP_GlobalRefcon plugin_refconP, AEGP_SaveRefcon refconP,
                                  AEGP_ProjectH* projectPH);
 
+// File-import modules, declared in ae/AE_IO.h.
+struct AEIO_ModuleInfo;
+struct AEIO_FunctionBlock4;
+
 struct AEGP_RegisterSuite5 {
     static constexpr const char* kName = "AEGP Register Suite";
     static constexpr A_long kVersion = 5;
@@ -56,6 +60,9 @@ struct AEGP_RegisterSuite5 {
                                      AEGP_DeathRefcon refconP);
     PF_Err (*AEGP_RegisterIdleHook)(AEGP_PluginID plugin_id, AEGP_IdleHook idle_hook_func,
                                     AEGP_IdleRefcon refconP);
+    /// Registers a file-import module: the host offers it the files of the kinds its information names.
+    PF_Err (*AEGP_RegisterIO)(AEGP_PluginID aegp_plugin_id, AEGP_GlobalRefcon refcon,
+                              const AEIO_ModuleInfo* io_infoP, const AEIO_FunctionBlock4* aeio_fcn_blockP);
 };
 
 struct AEGP_CommandSuite1 {

@@ -56,6 +56,12 @@ struct PF_RationalScale {
     A_u_long den;
 };
 
+/// A four-character code with the first character in the highest byte (file types, signatures).
+constexpr A_long AE_FourCharCode(const char (&text)[5]) {
+    return static_cast<A_long>((A_u_long(A_u_char(text[0])) << 24) | (A_u_long(A_u_char(text[1])) << 16) |
+                               (A_u_long(A_u_char(text[2])) << 8) | A_u_long(A_u_char(text[3])));
+}
+
 /// Packs an effect version the way the host reads it (major, minor, bug-fix, stage, build).
 constexpr A_u_long PF_VERSION(A_u_long major, A_u_long minor, A_u_long bug, A_u_long stage, A_u_long build) {
     return (major << 19) | (minor << 15) | (bug << 11) | (stage << 9) | build;

@@ -24,4 +24,6 @@ struct AEGP_UtilitySuite6 {
     /// Opens an undo group (an empty name is allowed); groups nest, the outermost one makes the step.
     PF_Err (*AEGP_StartUndoGroup)(const A_char* undo_nameZ);
     PF_Err (*AEGP_EndUndoGroup)();
+    /// Shows an informational message to the user.
+    PF_Err (*AEGP_ReportInfo)(AEGP_PluginID plugin_id, const A_char* info_stringZ);
 };

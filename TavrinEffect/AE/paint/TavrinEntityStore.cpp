@@ -24,7 +24,7 @@ uint64_t GetUIDFromFilePath(const char* path) {
     return uid;
 }
 
-TavrinEntityStore::TavrinEntityStore(SPBasicSuite* basic, void* bookkeeping)
+TavrinEntityStore::TavrinEntityStore(SPBasicSuite* basic, TavrinImportQueue* bookkeeping)
     : m_bookkeeping(bookkeeping), m_basic(basic) {}
 
 TavrinEntityStore::~TavrinEntityStore() = default;

@@ -11,10 +11,20 @@
 #include "TavrinEntityData.h"
 #include "ae/SPBasic.h"
 
+/// The monitor's queue of entities whose files wait to be imported: a store tells it before it deletes an
+/// entity, so that the queue never holds a deleted entity.
+class TavrinImportQueue {
+  public:
+    virtual void ForgetEntity(TavrinEntityData* entity) = 0;
+
+  protected:
+    ~TavrinImportQueue() = default;
+};
+
 class TavrinEntityStore {
   public:
-    /// `bookkeeping` is the monitor's record of imported files; the store only keeps it.
-    TavrinEntityStore(SPBasicSuite* basic, void* bookkeeping);
+    /// `bookkeeping` is the monitor's record of imported files (may be null); the store keeps it.
+    TavrinEntityStore(SPBasicSuite* basic, TavrinImportQueue* bookkeeping);
     virtual ~TavrinEntityStore();
     TavrinEntityStore(const TavrinEntityStore&) = delete;
     TavrinEntityStore& operator=(const TavrinEntityStore&) = delete;
@@ -49,7 +59,7 @@ class TavrinEntityStore {
 
     SPBasicSuite* BasicSuite() const { return m_basic; }
     void SetBasicSuite(SPBasicSuite* basic) { m_basic = basic; }
-    void* Bookkeeping() const { return m_bookkeeping; }
+    TavrinImportQueue* Bookkeeping() const { return m_bookkeeping; }
     /// A copy of the list, in the order entities were added.
     std::vector<TavrinEntityData*> Entities() const;
 
@@ -58,6 +68,10 @@ class TavrinEntityStore {
     void DeleteUnkeptFiles();
     /// Forgets an entity about to be deleted from the usage bookkeeping (the base keeps none).
     virtual void ForgetUsageLocked(TavrinEntityData*) {}
+    /// Takes an entity about to be deleted out of the monitor's import queue.
+    void ForgetQueued(TavrinEntityData* entity) const {
+        if (m_bookkeeping != nullptr) m_bookkeeping->ForgetEntity(entity);
+    }
     /// Unlists every entity and hands each to `destroy` (store teardown).
     template <class Destroy>
     void DestroyAll(Destroy&& destroy) {
@@ -68,7 +82,10 @@ class TavrinEntityStore {
             entities.swap(m_entities);
             for (TavrinEntityData* entity : entities) ForgetUsageLocked(entity);
         }
-        for (TavrinEntityData* entity : entities) destroy(entity);
+        for (TavrinEntityData* entity : entities) {
+            ForgetQueued(entity);
+            destroy(entity);
+        }
     }
 
     mutable std::mutex m_mutex;
@@ -78,7 +95,7 @@ class TavrinEntityStore {
     TavrinEntityData* FindLocked(uint64_t uid) const;
     TavrinEntityData* ReadUnlisted(uint64_t uid);
 
-    void* m_bookkeeping;
+    TavrinImportQueue* m_bookkeeping;
     SPBasicSuite* m_basic;
 };
 
@@ -113,6 +130,7 @@ class TavrinKindStore : public Base {
             std::lock_guard<std::mutex> lock(this->m_mutex);
             this->ForgetUsageLocked(static_cast<TavrinEntityData*>(entity));
         }
+        this->ForgetQueued(static_cast<TavrinEntityData*>(entity));
         delete static_cast<Entity*>(static_cast<TavrinEntityData*>(entity));
     }
 };

@@ -53,4 +53,37 @@ TEST(TextEncoding, Utf16ToUtf8) {
     for (const Case& c : cases) EXPECT_EQ(OX_UTF16ToUTF8(c.text), c.utf8) << c.name;
 }
 
+struct Utf8Case {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+};
+
+TEST(TextEncodingTest, UTF8ToUTF16Table) {
+    const Utf8Case cases[] = {
+        {"ascii path", "/tmp/123.tqf", u"/tmp/123.tqf"},
+        {"two-byte letters", "/Users/J\xC3\xBCrgen/\xC3\xA9t\xC3\xA9.tqf",
+         u"/Users/J\u00FCrgen/\u00E9t\u00E9.tqf"},
+        {"three-byte", "C:\\\xE6\x97\xA5\xE6\x9C\xAC\\1.tqg", u"C:\\\u65E5\u672C\\1.tqg"},
+        {"surrogate pair", "\xF0\x9F\x8E\xA8", u"\U0001F3A8"},
+        {"lone continuation", "a\x80z", u"a\uFFFDz"},
+        {"truncated sequence", "a\xE6\x97", u"a\uFFFD"},
+        {"overlong slash", "\xC0\xAF", u"\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD"},
+        {"above the last code point", "\xF4\x90\x80\x80", u"\uFFFD"},
+    };
+    for (const Utf8Case& c : cases) EXPECT_EQ(OX_UTF8ToUTF16(c.utf8), c.utf16) << c.name;
+}
+
+TEST(TextEncodingTest, ValidTextRoundTrips) {
+    const std::string text = "/Volumes/Kunst \xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x8E\xA8_42.tqp";
+    EXPECT_EQ(OX_UTF16ToUTF8(OX_UTF8ToUTF16(text)), text);
+}
+
+TEST(TextEncodingTest, ViewStopsAtTheTerminator) {
+    const char16_t units[] = {u'a', u'b', 0, u'c'};
+    EXPECT_EQ(OX_UTF16View(units), u"ab");
+    EXPECT_TRUE(OX_UTF16View(nullptr).empty());
+}
+
 }  // namespace

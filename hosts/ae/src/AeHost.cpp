@@ -83,6 +83,7 @@ AeHost::AeHost()
       m_paramUtils(m_project, m_suites),
       m_paramCheckouts(m_project),
       m_appSuites(m_suites),
+      m_imports(m_project, m_suites, m_memory, [this](const std::string& text) { Alert(text); }),
       m_general(m_suites, m_memory, m_appSuites.Utility(), [this](const std::string& text) { Alert(text); }),
       m_ansi{},
       m_utils{} {
@@ -100,6 +101,12 @@ AeHost::AeHost()
     });
     ProjectSuites::FillUndoSlots(m_appSuites.Utility());
     SetUpArbValueOps();
+    m_projectSuites.SetMemory(m_memory);
+    m_projectSuites.SetMatchNames([this](AEGP_InstalledEffectKey key) { return MatchNameOf(key); });
+    m_projectSuites.SetItemRetirer([this](Item& item) {
+        if (item.source) m_imports.DisposeInSpec(*item.source);
+    });
+    m_general.SetImportModules(&m_imports);
 }
 
 EffectModule* AeHost::ModuleOf(const EffectInstance& instance) {
@@ -132,6 +139,17 @@ void AeHost::SetUpArbValueOps() {
         return effect != nullptr ? ArbCompare(*this, *effect, def, a, b, result) : PF_Err_BAD_CALLBACK_PARAM;
     };
     m_projectSuites.SetArbValueOps(std::move(ops));
+}
+
+// The match name of an installed effect is its plug-in's file name without folder and extension.
+std::string AeHost::MatchNameOf(AEGP_InstalledEffectKey key) const {
+    for (const EffectModule& effect : m_effects) {
+        if (effect.installedKey != key) continue;
+        std::string name = effect.Module().Path();
+        name = name.substr(name.find_last_of("/\\") + 1);
+        return name.substr(0, name.find('.'));
+    }
+    return {};
 }
 
 // Plug-ins go first, while the memory and suites they may still release exist.
@@ -242,6 +260,7 @@ std::vector<std::string> AeHost::Leaks() const {
         if (n != 0) lines.push_back(std::to_string(n) + " " + what + " not disposed");
     };
     count(m_projectSuites.OutstandingEffectRefs(), "effect references");
+    count(m_imports.OutstandingFootage(), "footage");
     count(m_worlds.OutstandingWorlds(), "worlds");
     count(m_render.OutstandingOptions(), "render options");
     count(m_render.OutstandingReceipts(), "frame receipts");

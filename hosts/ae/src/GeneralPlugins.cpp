@@ -49,6 +49,12 @@ struct GeneralPluginFunctions {
         return Add(G().m_saveHooks, plugin, hook, refcon);
     }
 
+    static PF_Err RegisterIO(AEGP_PluginID plugin, AEGP_GlobalRefcon, const AEIO_ModuleInfo* info,
+                             const AEIO_FunctionBlock4* block) {
+        if (G().m_importModules == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        return G().m_importModules->Register(plugin, info, block);
+    }
+
     // --- Command suite
     static GeneralPlugins::MenuItem* Item(AEGP_Command command) {
         for (GeneralPlugins::MenuItem& item : G().m_menu) {
@@ -121,6 +127,25 @@ struct GeneralPluginFunctions {
         return resultPH0 != nullptr ? NewTextHandle(result.value, resultPH0) : PF_Err_NONE;
     }
 
+    static PF_Err StartUndoGroup(const A_char* name) {
+        if (name == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        auto lock = Lock();
+        G().m_undoGroups.emplace_back(name);
+        ++G().m_openUndoGroups;
+        return PF_Err_NONE;
+    }
+    static PF_Err EndUndoGroup() {
+        auto lock = Lock();
+        if (G().m_openUndoGroups == 0) return PF_Err_BAD_CALLBACK_PARAM;
+        --G().m_openUndoGroups;
+        return PF_Err_NONE;
+    }
+    static PF_Err ReportInfo(AEGP_PluginID, const A_char* text) {
+        if (text == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        G().m_alert(text);
+        return PF_Err_NONE;
+    }
+
     // --- SP Suites suite
     static SPErr AddSuite(SPSuiteListRef, SPPluginRef, const char* name, A_long apiVersion, A_long,
                           const void* procs, SPSuiteRef* suite) {
@@ -135,12 +160,12 @@ struct GeneralPluginFunctions {
 
 GeneralPlugins::GeneralPlugins(SuiteRegistry& registry, MemoryBroker& memory, AEGP_UtilitySuite6& utility,
                                std::function<void(const std::string&)> alert)
-    : m_registry(registry), m_memory(memory), m_scripts(std::move(alert)), m_version{13, 28} {
+    : m_registry(registry), m_memory(memory), m_scripts(alert), m_version{13, 28}, m_alert(alert) {
     if (activeGeneral != nullptr) throw std::logic_error("one set of general plug-ins at a time");
     activeGeneral = this;
     using F = GeneralPluginFunctions;
     m_register = {F::RegisterCommandHook, F::RegisterUpdateMenuHook, F::RegisterDeathHook,
-                  F::RegisterIdleHook};
+                  F::RegisterIdleHook, F::RegisterIO};
     m_command = {F::GetUniqueCommand, F::InsertMenuCommand, F::RemoveMenuCommand,
                  F::EnableCommand,    F::DisableCommand,    F::DoCommand};
     m_saveHook = {F::RegisterSaveHook};
@@ -148,6 +173,9 @@ GeneralPlugins::GeneralPlugins(SuiteRegistry& registry, MemoryBroker& memory, AE
     // script slots.
     utility.AEGP_CauseIdleRoutinesToBeCalled = F::CauseIdleRoutinesToBeCalled;
     utility.AEGP_ExecuteScript = F::ExecuteScript;
+    utility.AEGP_StartUndoGroup = F::StartUndoGroup;
+    utility.AEGP_EndUndoGroup = F::EndUndoGroup;
+    utility.AEGP_ReportInfo = F::ReportInfo;
     m_spSuites = {F::AddSuite};
     m_registry.Register(&m_register);
     m_registry.Register(&m_command);
@@ -231,6 +259,10 @@ void GeneralPlugins::Shutdown() {
     if (m_shutDown) return;
     m_shutDown = true;
     for (const auto& hook : Snapshot(m_mutex, m_deathHooks)) hook.hook(RefconOf(hook.plugin), hook.refcon);
+    if (m_importModules != nullptr) {
+        m_importModules->DisposeAll();
+        m_importModules->Clear();
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (const auto& [name, version] : m_addedSuites) m_registry.Withdraw(name, version);
@@ -249,6 +281,16 @@ AEGP_GlobalRefcon GeneralPlugins::RefconOf(AEGP_PluginID plugin) const {
         if (id == plugin) return refcon;
     }
     return nullptr;
+}
+
+std::vector<std::string> GeneralPlugins::UndoGroups() const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_undoGroups;
+}
+
+int GeneralPlugins::OpenUndoGroups() const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_openUndoGroups;
 }
 
 std::vector<GeneralPlugins::MenuItem> GeneralPlugins::Menu() const {

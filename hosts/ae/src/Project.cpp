@@ -90,8 +90,44 @@ Item& Project::AddItem(AEGP_ItemType type, const std::string& name) {
     return *m_items.back();
 }
 
-Item& Project::AddFolder(const std::string& name) {
-    return AddItem(AEGP_ItemType_FOLDER, name);
+Item& Project::AddFolder(const std::string& name, Item* parent) {
+    Item& folder = AddItem(AEGP_ItemType_FOLDER, name);
+    folder.parent = parent == &m_root ? nullptr : parent;
+    return folder;
+}
+
+Item& Project::AddFootage(const std::string& name, std::unique_ptr<FootageSource> source, Item* parent) {
+    Item& item = AddItem(AEGP_ItemType_FOOTAGE, name);
+    item.parent = parent == &m_root ? nullptr : parent;
+    item.source = std::move(source);
+    return item;
+}
+
+std::vector<Item*> Project::Subtree(Item& item) const {
+    std::vector<Item*> found;
+    for (const auto& child : m_items) {
+        if (child->parent != &item) continue;
+        const std::vector<Item*> below = Subtree(*child);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    found.push_back(&item);
+    return found;
+}
+
+void Project::DeleteItem(Item& item) {
+    const std::vector<Item*> doomed = Subtree(item);
+    const auto isDoomed = [&](const Item* candidate) {
+        return std::find(doomed.begin(), doomed.end(), candidate) != doomed.end();
+    };
+    for (const auto& owner : m_items) {
+        if (!owner->comp) continue;
+        for (const auto& layer : owner->comp->layers) {
+            if (isDoomed(layer->source)) layer->source = nullptr;
+        }
+    }
+    m_items.erase(
+        std::remove_if(m_items.begin(), m_items.end(), [&](const auto& p) { return isDoomed(p.get()); }),
+        m_items.end());
 }
 
 Item& Project::AddFootage(const std::string& name) {

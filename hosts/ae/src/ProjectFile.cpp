@@ -120,6 +120,25 @@ void WriteItems(const Project& project, std::ostream& out) {
     }
 }
 
+std::vector<std::uint8_t> BytesOf(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// Folders of items, and footage read from files with its import module's flat options.
+PF_Err WriteFootage(AeHost& host, std::ostream& out) {
+    for (const auto& item : host.GetProject().Items()) {
+        if (item->parent != nullptr) out << "parent " << item->id << " " << item->parent->id << "\n";
+        if (!item->source) continue;
+        const FootageSource& source = *item->source;
+        std::vector<std::uint8_t> options;
+        if (PF_Err err = host.Imports().FlattenOptions(*item->source, options)) return err;
+        out << "footage " << item->id << " " << source.signature << " " << (source.placeholder ? 1 : 0) << " "
+            << source.width << " " << source.height << " " << Hex(BytesOf(source.path)) << " " << Hex(options)
+            << "\n";
+    }
+    return PF_Err_NONE;
+}
+
 // --- reading: the whole file is parsed and checked before anything is built.
 
 struct StoredKeyframe {
@@ -157,8 +176,18 @@ struct StoredItem {
     A_long width = 0, height = 0;
     double frameRate = 0;
 };
+struct StoredFootage {
+    A_long id = 0;
+    AEGP_FootageSignature signature = AEGP_FootageSignature_NONE;
+    int placeholder = 0;
+    A_long width = 0, height = 0;
+    std::string path;
+    std::vector<std::uint8_t> options;
+};
 struct StoredProject {
     std::vector<StoredItem> items;
+    std::vector<std::pair<A_long, A_long>> parents;  // item, folder
+    std::vector<StoredFootage> footage;
     std::vector<StoredLayer> layers;
     std::vector<StoredEffect> effects;
 };
@@ -234,6 +263,24 @@ bool ParseEffectLine(const std::string& word, std::istringstream& in, StoredProj
     return in && FromHex(hex, project.effects.back().params.back().flat);
 }
 
+bool ParseFootageLine(const std::string& word, std::istringstream& in, StoredProject& project) {
+    if (word == "parent") {
+        std::pair<A_long, A_long> parent;
+        in >> parent.first >> parent.second;
+        project.parents.push_back(parent);
+        return static_cast<bool>(in);
+    }
+    StoredFootage footage;
+    std::string path, options;
+    in >> footage.id >> footage.signature >> footage.placeholder >> footage.width >> footage.height >> path >>
+        options;
+    std::vector<std::uint8_t> pathBytes;
+    if (!in || !FromHex(path, pathBytes) || !FromHex(options, footage.options)) return false;
+    footage.path.assign(pathBytes.begin(), pathBytes.end());
+    project.footage.push_back(std::move(footage));
+    return true;
+}
+
 bool ParseLine(const std::string& line, StoredProject& project) {
     std::istringstream in(line);
     std::string word;
@@ -244,6 +291,7 @@ bool ParseLine(const std::string& line, StoredProject& project) {
     if (word == "effect" || word == "param" || word == "seq" || word == "name" || word == "flags" ||
         word == "key")
         return ParseEffectLine(word, in, project);
+    if (word == "parent" || word == "footage") return ParseFootageLine(word, in, project);
     return false;
 }
 
@@ -311,6 +359,43 @@ PF_Err RestoreKeyframes(AeHost& host, EffectModule& effect, const StoredParam& p
     return PF_Err_NONE;
 }
 
+Item* BuiltItem(const BuiltProject& built, A_long id) {
+    const auto found = built.items.find(id);
+    return found == built.items.end() ? nullptr : found->second;
+}
+
+// Folders first, then footage: each file's import module re-creates its options from the flat copy and
+// so learns, as after a reopen in the host, which files the project holds.
+PF_Err RestoreFootage(AeHost& host, const StoredProject& stored, const BuiltProject& built,
+                      std::string& error) {
+    for (const auto& [id, folderId] : stored.parents) {
+        Item* item = BuiltItem(built, id);
+        Item* folder = BuiltItem(built, folderId);
+        if (item == nullptr || folder == nullptr || folder->type != AEGP_ItemType_FOLDER) {
+            error = "item " + std::to_string(id) + " names no folder";
+            return PF_Err_INTERNAL_STRUCT_DAMAGED;
+        }
+        item->parent = folder;
+    }
+    for (const StoredFootage& footage : stored.footage) {
+        Item* item = BuiltItem(built, footage.id);
+        if (item == nullptr || item->type != AEGP_ItemType_FOOTAGE) {
+            error = "footage " + std::to_string(footage.id) + " names no footage item";
+            return PF_Err_INTERNAL_STRUCT_DAMAGED;
+        }
+        item->source = std::make_unique<FootageSource>();
+        FootageSource& source = *item->source;
+        source.path = footage.path;
+        source.signature = footage.signature;
+        source.placeholder = footage.placeholder != 0;
+        source.width = footage.width;
+        source.height = footage.height;
+        source.moduleIndex = source.placeholder ? -1 : host.Imports().ModuleWithSignature(footage.signature);
+        if (PF_Err err = host.Imports().InflateOptions(source, footage.options)) return err;
+    }
+    return PF_Err_NONE;
+}
+
 PF_Err RestoreValues(AeHost& host, EffectModule& effect, EffectInstance& instance,
                      const StoredEffect& stored) {
     for (const StoredParam& param : stored.params) {
@@ -353,10 +438,13 @@ PF_Err ReopenInstance(AeHost& host, EffectModule& effect, Layer& layer, const St
 }  // namespace
 
 PF_Err SaveProject(AeHost& host, EffectModule& effect, const std::string& path, std::string& error) {
+    // The save hooks run first, as the host runs them before it writes: what they change is saved.
+    host.General().SaveProject();
     std::ostringstream out;
     out.precision(17);
     out << kProjectFileMagic << "\n";
     WriteItems(host.GetProject(), out);
+    if (PF_Err err = WriteFootage(host, out)) return err;
     for (EffectInstance* instance : InstancesOf(host, effect)) {
         if (PF_Err err = WriteInstance(host, effect, *instance, out)) return err;
     }
@@ -374,6 +462,7 @@ PF_Err OpenProject(AeHost& host, EffectModule& effect, const std::string& path, 
     if (!ReadStoredProject(path, stored, error)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     BuiltProject built;
     if (!BuildItems(host.GetProject(), stored, built, error)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    if (PF_Err err = RestoreFootage(host, stored, built, error)) return err;
     for (const StoredEffect& s : stored.effects) {
         const auto layer = built.layers.find(s.layerId);
         if (layer == built.layers.end()) {

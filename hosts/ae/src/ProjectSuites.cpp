@@ -4,6 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "aehost/ImportModules.h"
+#include "aehost/Utf16Text.h"
+
 namespace aehost {
 
 struct ProjectSuites::EffectRef {
@@ -94,6 +97,13 @@ struct ProjectSuiteFunctions {
         });
     }
 
+    static PF_Err GetProjectRootFolder(AEGP_ProjectH projH, AEGP_ItemH* rootPH) {
+        return Run("AEGP_GetProjectRootFolder", [&]() -> PF_Err {
+            *rootPH = AsHandle<AEGP_ItemH>(&FromHandle<Project>(projH)->Root());
+            return PF_Err_NONE;
+        });
+    }
+
     // --- Item
     static const std::vector<std::unique_ptr<Item>>& Items(AEGP_ProjectH projH) {
         return FromHandle<Project>(projH)->Items();
@@ -125,6 +135,41 @@ struct ProjectSuiteFunctions {
     static PF_Err GetItemID(AEGP_ItemH itemH, A_long* idPL) {
         return Run("AEGP_GetItemID", [&]() -> PF_Err {
             *idPL = FromHandle<Item>(itemH)->id;
+            return PF_Err_NONE;
+        });
+    }
+
+    static PF_Err GetItemName(AEGP_PluginID, AEGP_ItemH itemH, AEGP_MemHandle* namePH) {
+        return Run("AEGP_GetItemName", [&]() -> PF_Err {
+            if (namePH == nullptr || S().m_memory == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            *namePH = NewUtf16Handle(*S().m_memory, FromHandle<Item>(itemH)->name);
+            return *namePH != nullptr ? PF_Err_NONE : PF_Err_OUT_OF_MEMORY;
+        });
+    }
+    static PF_Err GetItemParentFolder(AEGP_ItemH itemH, AEGP_ItemH* parentPH) {
+        return Run("AEGP_GetItemParentFolder", [&]() -> PF_Err {
+            Item* parent = FromHandle<Item>(itemH)->parent;
+            *parentPH = AsHandle<AEGP_ItemH>(parent != nullptr ? parent : &S().m_project.Root());
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err CreateNewFolder(const A_UTF16Char* nameZ, AEGP_ItemH parentH0, AEGP_ItemH* folderPH) {
+        return Run("AEGP_CreateNewFolder", [&]() -> PF_Err {
+            if (nameZ == nullptr || folderPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            auto* parent = reinterpret_cast<Item*>(parentH0);
+            if (parent != nullptr && parent->type != AEGP_ItemType_FOLDER) return PF_Err_BAD_CALLBACK_PARAM;
+            *folderPH = AsHandle<AEGP_ItemH>(&S().m_project.AddFolder(ToUtf8(Utf16View(nameZ)), parent));
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err DeleteItem(AEGP_ItemH itemH) {
+        return Run("AEGP_DeleteItem", [&]() -> PF_Err {
+            Item* item = FromHandle<Item>(itemH);
+            if (item == &S().m_project.Root()) return PF_Err_BAD_CALLBACK_PARAM;
+            if (S().m_retireItem) {
+                for (Item* doomed : S().m_project.Subtree(*item)) S().m_retireItem(*doomed);
+            }
+            S().m_project.DeleteItem(*item);
             return PF_Err_NONE;
         });
     }
@@ -238,6 +283,17 @@ struct ProjectSuiteFunctions {
     static PF_Err DisposeEffect(AEGP_EffectRefH effectH) {
         auto lock = Lock();
         return S().DisposeEffectRef(effectH);
+    }
+    static PF_Err GetEffectMatchName(AEGP_InstalledEffectKey key, A_char* nameZ) {
+        return Run("AEGP_GetEffectMatchName", [&]() -> PF_Err {
+            const std::string name = S().m_matchNames ? S().m_matchNames(key) : std::string();
+            if (nameZ == nullptr || name.empty()) return PF_Err_BAD_CALLBACK_PARAM;
+            const std::size_t length =
+                std::min<std::size_t>(name.size(), AEGP_MAX_EFFECT_MATCH_NAME_SIZE - 1);
+            std::memcpy(nameZ, name.data(), length);
+            nameZ[length] = '\0';
+            return PF_Err_NONE;
+        });
     }
 
     static PF_Err GetEffectParamUnionByIndex(AEGP_PluginID, AEGP_EffectRefH effectH, PF_ParamIndex index,
@@ -559,13 +615,16 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     activeSuites = this;
     using F = ProjectSuiteFunctions;
     m_pfInterface = {F::GetEffectLayer, F::GetNewEffectForEffect};
-    m_proj = {F::GetNumProjects, F::GetProjectByIndex};
-    m_item = {F::GetFirstProjItem, F::GetNextProjItem, F::GetItemType, F::GetItemID};
+    m_proj = {F::GetNumProjects, F::GetProjectByIndex, F::GetProjectRootFolder};
+    m_item = {F::GetFirstProjItem,    F::GetNextProjItem, F::GetItemType,     F::GetItemID,
+              nullptr /* dimensions: the geometry suites */, F::GetItemName,
+              F::GetItemParentFolder, F::CreateNewFolder, F::DeleteItem};
     m_comp = {F::GetCompFromItem, F::GetItemFromComp};
     m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,      F::GetLayerSourceItem,
                F::GetLayerParentComp, F::GetLayerID,          F::GetLayerObjectType, F::GetLayerFlags};
     m_effect = {F::GetLayerNumEffects, F::GetLayerEffectByIndex, F::GetInstalledKeyFromLayerEffect,
-                F::EffectCallGeneric,  F::DisposeEffect,         F::GetEffectParamUnionByIndex};
+                F::EffectCallGeneric,  F::DisposeEffect,         F::GetEffectParamUnionByIndex,
+                F::GetEffectMatchName};
     m_stream = {F::GetEffectNumParamStreams,
                 F::GetNewEffectStreamByIndex,
                 F::DisposeStream,

@@ -1,27 +1,47 @@
-// The monitor's bookkeeping of data files in the project: the queue of entities whose files wait to be
-// imported, and the state of the rescan timer. Importing and the project rescan itself come with the
-// project bookkeeping; until then they are seams that leave the queue as it is.
+// The monitor's bookkeeping of data files in the project. Every written data file becomes a footage item
+// in the project folder "Daubrix Frames", so that a saved project carries its paint; a rescan of the
+// whole project compares the identifiers every effect instance uses with the data-file items found,
+// imports what is missing, marks the files in use as kept when the project is saved, and deletes from
+// "Daubrix Frames" the items no instance uses any more.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
-class TavrinEntityData;
+#include "TavrinEntityStore.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "ae/AE_GeneralPlug.h"
+#include "foundation/OX_Vector.h"
 
-class TavrinImportedFilesInfo {
+/// The name of the project folder that holds the data files.
+inline constexpr const char* kDataFolderName = "Daubrix Frames";
+
+/// One data-file footage item found in the project.
+struct EntityFileInfo {
+    uint64_t identifier;
+    AEGP_ItemH item;
+    TavrinEntityData* entity;
+};
+
+class TavrinImportedFilesInfo : public TavrinImportQueue {
   public:
     /// Appends an entity (no test for duplicates) and restarts the rescan timer. Thread-safe.
     void AddToQueue(TavrinEntityData* entity, int64_t nowSeconds);
-    /// Imports the files of queued entities into the project (seam). Main thread.
+    /// An entity is being deleted: it leaves the queue. Thread-safe.
+    void ForgetEntity(TavrinEntityData* entity) override;
+    /// Imports the written files of queued entities into the data folder. Main thread.
     void ImportFilesFromQueue();
-    /// Brings the project's data-file items in step with the paint in use (seam). Main thread.
+    /// Brings the project's data-file items in step with the paint in use; `saved`: the project is being
+    /// saved, so the files in use are kept. Main thread.
     void UpdateProjectFiles(bool saved);
     /// Step 8 of the idle hook: rescans when due, then restarts the count. Main thread.
     void RescanWhenDue(int64_t nowSeconds);
 
-    /// A copy of the queue (for the bookkeeping and for tests).
+    /// A copy of the queue (for tests).
     std::vector<TavrinEntityData*> Queue() const;
     int32_t QueuedCount() const;
     int32_t UpdateCount() const { return m_updates; }
@@ -30,12 +50,52 @@ class TavrinImportedFilesInfo {
     std::atomic<bool> updated{true};
 
   private:
-    mutable std::mutex m_queueMutex;
+    // --- the scan (valid during one update or import)
+    bool ScanSetup(AEGP_SuiteHandler& suites);
+    void ScanProject();
+    void ScanItem(AEGP_ItemH item);
+    void ScanComp(AEGP_ItemH item);
+    void ScanLayer(AEGP_LayerH layer);
+    void ProcessEffect(AEGP_EffectRefH effect);
+    void ScanFootage(AEGP_ItemH item);
+    bool MatchItemCacheName(AEGP_ItemH item);
+    // --- the changes
+    enum class Action { None, Import };
+    Action HandleUID(TavrinEntityData* entity, bool saved);
+    std::vector<AEGP_ItemH> OrphanedItems();
+    bool AddFileToProject(const std::string& path);
+    void AddPlaceholder(const std::string& path);
+    void EnsureDataFolder();
+    void AddFootage(AEGP_FootageH footage);
+    bool ImportQueued(TavrinEntityData* entity);
+
+    // Recursive: an import runs under it and reaches the stores, which may hand back an entity that lost a
+    // race to be listed; deleting that one asks the queue to forget it on the same thread.
+    mutable std::recursive_mutex m_queueMutex;
     std::vector<TavrinEntityData*> m_queue;
     int32_t m_queuedCount = 0;
     std::atomic<int32_t> m_updates{0};
+
+    OX_Vector<uint64_t> m_effectUIDs;
+    std::vector<uint64_t> m_frameUIDs;
+    std::vector<uint64_t> m_fillUIDs;
+    std::vector<uint64_t> m_glimmetUIDs;
+    std::vector<uint64_t> m_handled;
+    std::vector<EntityFileInfo> m_found;
+    std::vector<TavrinEntityData*> m_toImport;
+    // Paths that got a placeholder item: one per missing file, however often it is asked for.
+    std::set<std::string> m_placeholders;
+
+    AEGP_SuiteHandler* m_suites = nullptr;
+    AEGP_ProjectH m_project = nullptr;
+    AEGP_ItemH m_dataFolder = nullptr;
+    AEGP_ItemH m_root = nullptr;
+    bool m_folderOnly = false;
 };
 
 /// Whether the idle hook rescans the project: more than 10 seconds after the last queued file while the
 /// project was not updated since, or after more than 24 files queued since the last timer rescan.
 bool RescanDue(int64_t nowSeconds, int64_t lastAdditionSeconds, bool updated, int32_t queuedCount);
+
+/// The UTF-16 text of a host memory handle (names, paths) as UTF-8; frees the handle.
+std::string TakeHostText(AEGP_SuiteHandler& suites, AEGP_MemHandle handle);

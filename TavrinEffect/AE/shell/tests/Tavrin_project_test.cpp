@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AeHostTest.h"
+#include "FlatSequenceData.h"
 #include "ParamPositions.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ProjectFile.h"
@@ -17,6 +18,8 @@
 #include "shell/KeyInfo.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinSessionBlock.h"
+#include "foundation/OX_Vector.h"
+#include "paint/GeneralCallExtra.h"
 
 namespace {
 
@@ -187,6 +190,59 @@ TEST(ProjectRoundTrip, DamagedProjectFilesAreRefusedWithAReason) {
             << c.fault;
         EXPECT_FALSE(error.empty()) << c.fault;
     }
+    std::filesystem::remove(path);
+}
+
+// Flat sequence data as a saved project holds it: a flat header, then a gallery with brushes.
+Bytes FlatWithBrushes(const std::vector<uint64_t>& brushes) {
+    tavrin::FlatSequenceState state;
+    state.stateUID = 0x5EED;  // another state than the fresh block's, so that the gallery is taken
+    for (uint64_t uid : brushes) state.gallery.brushParams[uid].uid = uid;
+    Bytes flat(tavrin::FlatSequenceDataSize(state), 0);
+    WriteI32(flat, 0, kSeqDataMagic);
+    flat[4] = 1;
+    WriteI32(flat, 12, kSeqDataValidity);
+    EXPECT_TRUE(tavrin::WriteFlatSequenceData(flat, state));
+    return flat;
+}
+
+std::string Hex(const Bytes& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes) text += {kDigits[b >> 4], kDigits[b & 15]};
+    return text;
+}
+
+// The monitor's brush queries (the completely-general command, kinds 2 then 3) answered from the
+// gallery of a reopened instance: the count, then the identifiers in ascending order. A list sized
+// smaller than the count is filled only as far as it goes.
+TEST(ProjectRoundTrip, BrushQueriesAnswerTheGalleryOfTheInstance) {
+    const std::string path = TempProject("brush_queries");
+    std::ofstream(path, std::ios::binary)
+        << "daubrix-project 1\nitem 1 2 comp\ncomp 1 64 48 24\n"
+        << "layer 1 1 0 0 0\neffect 1\nseq " << Hex(FlatWithBrushes({907, 5, 61})) << "\n";
+    Session session;
+    std::string error;
+    ASSERT_EQ(aehost::OpenProject(session.host, session.effect, path, error), PF_Err_NONE) << error;
+    aehost::EffectInstance& instance = *aehost::InstancesOf(session.host, session.effect).front();
+    aehost::EffectCall call;
+    A_long count = -1;
+    GeneralCallExtra countQuery{kGeneralCallBrushCount, &count};
+    ASSERT_EQ(session.host.Call(session.effect, PF_Cmd_COMPLETELY_GENERAL, call, &instance, &countQuery),
+              PF_Err_NONE);
+    EXPECT_EQ(count, 3);
+    OX_Vector<uint64_t> list;
+    list.Resize(count);
+    GeneralCallExtra listQuery{kGeneralCallBrushList, &list};
+    ASSERT_EQ(session.host.Call(session.effect, PF_Cmd_COMPLETELY_GENERAL, call, &instance, &listQuery),
+              PF_Err_NONE);
+    EXPECT_EQ(std::vector<uint64_t>(list.begin(), list.end()), (std::vector<uint64_t>{5, 61, 907}));
+    OX_Vector<uint64_t> shortList;
+    shortList.Resize(2);
+    GeneralCallExtra shortQuery{kGeneralCallBrushList, &shortList};
+    ASSERT_EQ(session.host.Call(session.effect, PF_Cmd_COMPLETELY_GENERAL, call, &instance, &shortQuery),
+              PF_Err_NONE);
+    EXPECT_EQ(std::vector<uint64_t>(shortList.begin(), shortList.end()), (std::vector<uint64_t>{5, 61}));
     std::filesystem::remove(path);
 }
 

@@ -10,6 +10,7 @@
 #include "ae/AE_Effect.h"
 #include "aehost/AppSuites.h"
 #include "aehost/GeneralPlugins.h"
+#include "aehost/ImportModules.h"
 #include "aehost/IterateSuite.h"
 #include "aehost/LoadedModule.h"
 #include "aehost/MemoryBroker.h"
@@ -59,6 +60,8 @@ class AeHost {
     ParamsSetupHost& ParamsSetup() { return m_paramsSetup; }
     /// The effect API version in_data reports (13.28 unless changed).
     void SetSpecVersion(A_short major, A_short minor) { m_specVersion = {major, minor}; }
+    /// File-import modules, footage from files and the import records they fill.
+    ImportModules& Imports() { return m_imports; }
     /// General plug-ins (the monitor, the import plug-ins), their hooks and the script engine.
     GeneralPlugins& General() { return m_general; }
 
@@ -89,6 +92,7 @@ class AeHost {
 
   private:
     void Alert(const std::string& text);
+    std::string MatchNameOf(AEGP_InstalledEffectKey key) const;
     PF_Err CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra);
     EffectModule* ModuleOf(const EffectInstance& instance);
     void SetUpArbValueOps();
@@ -109,6 +113,7 @@ class AeHost {
     AppSuites m_appSuites;
     ParamsSetupHost m_paramsSetup;
     PF_SpecVersion m_specVersion{kSpecMajor, kSpecMinor};
+    ImportModules m_imports;
     GeneralPlugins m_general;
     PF_ANSISuite1 m_ansi;
     PF_UtilCallbacks m_utils;

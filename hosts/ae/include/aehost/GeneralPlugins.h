@@ -14,6 +14,7 @@
 
 #include "ae/AE_GeneralPlugHooks.h"
 #include "ae/SPSuites.h"
+#include "aehost/ImportModules.h"
 #include "aehost/LoadedModule.h"
 #include "aehost/MemoryBroker.h"
 #include "aehost/ScriptEngine.h"
@@ -59,6 +60,13 @@ class GeneralPlugins {
     /// Death hooks, then the added suites withdrawn and the modules unloaded. Idempotent.
     void Shutdown();
 
+    /// Where file-import modules register (unset: registration fails). Their import records are disposed at
+    /// shut-down, after the death hooks and before the modules unload.
+    void SetImportModules(ImportModules* modules) { m_importModules = modules; }
+    /// Undo groups: the names of those opened so far, in order, and how many are open now.
+    std::vector<std::string> UndoGroups() const;
+    int OpenUndoGroups() const;
+
     ScriptEngine& Scripts() { return m_scripts; }
     std::vector<MenuItem> Menu() const;
     /// The host command numbers of its own commands that plug-ins watch.
@@ -95,6 +103,10 @@ class GeneralPlugins {
     std::vector<MenuItem> m_menu;
     std::vector<std::pair<std::string, A_long>> m_addedSuites;
     bool m_shutDown = false;
+    ImportModules* m_importModules = nullptr;
+    std::vector<std::string> m_undoGroups;
+    int m_openUndoGroups = 0;
+    std::function<void(const std::string&)> m_alert;
 
     AEGP_RegisterSuite5 m_register;
     AEGP_CommandSuite1 m_command;

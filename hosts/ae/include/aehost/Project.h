@@ -3,6 +3,7 @@
 // addresses of these objects; effect and stream references are counted objects of their own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace aehost {
 
 struct Comp;
 struct Layer;
+
+/// The object type of camera layers (Layer::objectType).
+inline constexpr A_long kCameraLayerObjectType = 2;
 
 /// A keyframe of a stream. Keyframes a test sets up directly hold their value; AEGP_InsertKeyframe
 /// makes linear ones.
@@ -67,11 +71,29 @@ struct EffectInstance {
     long frameCacheDrops = 0;
 };
 
+/// The source of a footage item: a file read through an import module, or a placeholder for a file that
+/// is missing. Its address is the import record handle the import module fills.
+struct FootageSource {
+    std::string path;  // UTF-8
+    AEGP_FootageSignature signature = AEGP_FootageSignature_NONE;
+    bool placeholder = false;
+    A_long moduleIndex = -1;  // the import module that reads it, -1 for none
+    void* options = nullptr;  // the module's options handle, owned by the module
+    A_short depth = 0;
+    A_Time duration{0, 1};
+    A_long width = 0;
+    A_long height = 0;
+};
+
 struct Item {
     A_long id = 0;
     AEGP_ItemType type = AEGP_ItemType_NONE;
     std::string name;
-    std::unique_ptr<Comp> comp;  // set for compositions
+    Item* parent = nullptr;                 // null: in the root folder
+    std::unique_ptr<Comp> comp;             // set for compositions
+    std::unique_ptr<FootageSource> source;  // set for footage read from a file or standing for one
+    A_long width = 0;  // footage: the size of its image
+    A_long height = 0;
 };
 
 struct Layer {
@@ -81,6 +103,10 @@ struct Layer {
     Comp* comp = nullptr;
     Item* source = nullptr;  // null for layers without a source (shape, text)
     std::vector<std::unique_ptr<EffectInstance>> effects;
+    bool threeD = false;
+    A_Matrix4 toWorld{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};  // at every time
+    bool orthographic = false;  // a camera layer of the orthographic type
+    double cameraZoom = 0;      // a camera's distance to its image plane; 0: the composition's default
 };
 
 struct Comp {
@@ -88,6 +114,7 @@ struct Comp {
     A_long width = 1920;
     A_long height = 1080;
     double frameRate = 24.0;
+    double defaultCameraDistance = 2666.67;
     std::vector<std::unique_ptr<Layer>> layers;  // index 0 is the top layer
 };
 
@@ -97,8 +124,16 @@ class Project {
     Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;
 
-    Item& AddFolder(const std::string& name);
+    Item& AddFolder(const std::string& name, Item* parent = nullptr);
     Item& AddFootage(const std::string& name);
+    /// Adds footage with its source, in the folder (null: the root folder).
+    Item& AddFootage(const std::string& name, std::unique_ptr<FootageSource> source, Item* parent);
+    /// The root folder, parent of the top-level items; not among Items().
+    Item& Root() { return m_root; }
+    /// The item and, for a folder, everything inside it, deepest first.
+    std::vector<Item*> Subtree(Item& item) const;
+    /// Deletes the item and its subtree; layers showing a deleted item lose their source.
+    void DeleteItem(Item& item);
     Comp& AddComp(const std::string& name);
     /// A new layer at the top of the composition (index 0), with a fresh layer ID.
     Layer& AddLayer(Comp& comp, Item* source);
@@ -117,6 +152,7 @@ class Project {
     Item& AddItem(AEGP_ItemType type, const std::string& name);
 
     std::vector<std::unique_ptr<Item>> m_items;
+    Item m_root{0, AEGP_ItemType_FOLDER, "root", nullptr, nullptr, nullptr};
     A_long m_nextItemId = 1;
     AEGP_LayerIDVal m_nextLayerId = 1;
 };

@@ -16,6 +16,7 @@
 
 #include "ae/AE_GeneralPlug.h"
 #include "ae/AE_UtilitySuite.h"
+#include "aehost/MemoryBroker.h"
 #include "aehost/Project.h"
 #include "aehost/SuiteRegistry.h"
 
@@ -77,6 +78,14 @@ class ProjectSuites {
     void ForgetInstance(EffectInstance& instance);
     /// Arbitrary-data values handed out by AEGP_GetNewStreamValue or AEGP_GetNewKeyframeValue not yet freed.
     long OutstandingArbValues() const;
+    /// What AEGP_GetEffectMatchName answers for an installed key ("" for an unknown key).
+    using MatchNames = std::function<std::string(AEGP_InstalledEffectKey key)>;
+    void SetMatchNames(MatchNames names) { m_matchNames = std::move(names); }
+    /// Called before an item (and each item of a deleted folder) leaves the project.
+    using ItemRetirer = std::function<void(Item& item)>;
+    void SetItemRetirer(ItemRetirer retire) { m_retireItem = std::move(retire); }
+    /// The memory in which names are handed out.
+    void SetMemory(MemoryBroker& memory) { m_memory = &memory; }
 
     /// The host's reference to an effect instance, as in_data->effect_ref carries it.
     static PF_ProgPtr EffectRefFor(EffectInstance& effect) { return reinterpret_cast<PF_ProgPtr>(&effect); }
@@ -135,6 +144,9 @@ class ProjectSuites {
     long m_callSerial = 0;
     std::vector<UndoGroupRecord> m_undoGroups;
     std::vector<StreamSnapshot> m_journal;
+    MatchNames m_matchNames;
+    ItemRetirer m_retireItem;
+    MemoryBroker* m_memory = nullptr;
 
     AEGP_PFInterfaceSuite1 m_pfInterface;
     AEGP_ProjSuite8 m_proj;
