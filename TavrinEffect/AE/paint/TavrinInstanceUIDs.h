@@ -7,15 +7,12 @@
 #include "ae/AEGP_SuiteHandler.h"
 #include "ae/AE_GeneralPlug.h"
 #include "foundation/OX_Vector.h"
+#include "paint/TavrinValueLayout.h"
 
 /// Stream positions of the instance's arbitrary-data parameters (0 is the input layer).
 inline constexpr A_long kPaintKeyframesIndex = 5;
 inline constexpr A_long kFillKeyframesIndex = 6;
 inline constexpr A_long kEffectDataStateIndex = 114;
-/// Where the identifiers lie in the stored values: a keyframe value's content identifier, the state
-/// value's glimmet paint identifier.
-inline constexpr std::size_t kKeyframeUIDOffset = 24;
-inline constexpr std::size_t kStateGlimmetUIDOffset = 64;
 
 /// Appends the identifier of every keyframe of the arbitrary-data stream at paramIndex, in keyframe order,
 /// or of its current value when it has no keyframes (0 where a value names no entity). Returns the

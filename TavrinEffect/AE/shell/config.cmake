@@ -11,6 +11,6 @@ daubrix_library(tavrin_shell_config
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include
   LIBS foundation)
 
-foreach(unit TavrinGlobalData TavrinKeyboardShortcuts TavrinPluginPaths TavrinPreferences TavrinToolIcons)
+foreach(unit TavrinGeometry TavrinGlobalData TavrinKeyboardShortcuts TavrinPluginPaths TavrinPreferences TavrinToolIcons)
   daubrix_test(shell_${unit}_test SOURCES tests/${unit}_test.cpp LIBS tavrin_shell_config LABELS shell)
 endforeach()

@@ -27,10 +27,7 @@ class OX_Vector {
     /// keeping the elements that fit. The size and capacity become n. Throws OX_EXCEPTION on failure.
     void Resize(int32_t n) {
         if (n < 0) n = 0;
-        if (m_handler == nullptr) {
-            m_handler = new OXLD_CrossMemHandler();
-            m_ownsHandler = true;
-        }
+        EnsureHandler();
         if (n == 0) {
             m_handler->Dispose(m_block);
         } else {
@@ -51,6 +48,13 @@ class OX_Vector {
         items[size] = value;
         ++size;
         ++count;
+    }
+
+    /// Gives the vector a memory handler of its own when it has none.
+    void EnsureHandler() {
+        if (m_handler != nullptr) return;
+        m_handler = new OXLD_CrossMemHandler();
+        m_ownsHandler = true;
     }
 
     /// Empties the vector, keeping its block.

@@ -14,6 +14,8 @@
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/TavrinStreamAccess.h"
+#include "TavrinInstanceUIDs.h"
+#include "foundation/OXLD_AE_Plugin_utilities.h"
 
 #ifndef _WIN32
 #include "TavrinEntityStore.h"
@@ -327,4 +329,15 @@ void SetGalleryBrushColor(PF_InData* in_data, const PF_PixelFloat& color) {
     if (block == nullptr) return;
     block->gallery.brushColor = {color.red, color.green, color.blue, color.alpha};
     block->gallery.galleryStamp = OX_GenerateUID64();
+}
+
+PF_Err GatherSelfFramePaintKeyframeValues(PF_InData* in_data, OX_Vector<uint64_t>& uids) {
+    uids.Reset();
+    uids.EnsureHandler();
+    OX_AE_EffectObj self(in_data->pica_basicP);
+    self.GetCurrent(in_data);
+    if (self.effect == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    return WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
+        return GatherFramePaintKeyframeValues(self.effect, in_data->pica_basicP, suites, uids);
+    });
 }

@@ -100,6 +100,21 @@ TEST_F(KeyframeHelpersTest, FramesAreFoundOnlyOnTheTwoPaintStreamsWithAStore) {
     EXPECT_EQ(m_host.ProjectApi().OpenUndoDepth(), 1) << "SetFrameByTime opens the request's group";
 }
 
+TEST_F(KeyframeHelpersTest, GatherSelfCollectsEveryPaintKeyframeAndEmptiesTheVectorFirst) {
+    SetKey({1, 24}, 0x101);
+    SetKey({4, 24}, 0x104);
+    SetKey({9, 24}, 0x109);
+    ASSERT_EQ(SetFrameKeyframe(&m_in, m_key.effect, {2, 24}, 0x202, 0, tavrin::kParamFillKeyframes),
+              PF_Err_NONE);
+    OX_Vector<uint64_t> uids;  // no memory of its own yet
+    uids.Append(0xDEAD);
+    uids.Reset();
+    uids.Append(0xDEAD);
+    ASSERT_EQ(GatherSelfFramePaintKeyframeValues(&m_in, uids), PF_Err_NONE);
+    const std::vector<uint64_t> got(uids.items, uids.items + uids.size);
+    EXPECT_EQ(got, (std::vector<uint64_t>{0x101, 0x104, 0x109})) << "fill keyframes are not frame paint";
+}
+
 TEST_F(KeyframeHelpersTest, SettingAKeyframeAtAnExistingTimeReplacesItsValue) {
     SetKey({48, 24}, 1);
     SetKey({2, 1}, 2);  // the same instant in another scale

@@ -10,12 +10,8 @@
 #include <cstdint>
 
 #include "foundation/OXLD_AE_Arb_Handler.h"
+#include "paint/TavrinValueLayout.h"
 
-inline constexpr std::size_t kKeyframeValueSize = 64;
-inline constexpr std::size_t kStateValueSize = 72;
-inline constexpr std::size_t kKeyframeEntityArgOffset = 56;
-inline constexpr std::size_t kStateUIDOffset = 56;
-inline constexpr std::size_t kStateGlimmetUIDOffset = 64;
 
 /// Handler of the state parameters. Its default is the 72-byte state value.
 class TavrinStateArbHandler : public OXLD_AE_Arb_Handler {

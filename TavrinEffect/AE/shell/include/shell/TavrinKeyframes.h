@@ -11,6 +11,7 @@
 #include "ae/AEGP_SuiteHandler.h"
 #include "ae/AE_Effect.h"
 #include "ae/AE_GeneralPlug.h"
+#include "foundation/OX_Vector.h"
 
 struct KeyInfo;
 class TavrinEntityData;
@@ -109,6 +110,10 @@ bool CheckIllegalLayer(PF_InData* in_data);
 
 /// Stores the colour into the instance's gallery (red, green, blue, alpha) and renews the gallery stamp.
 void SetGalleryBrushColor(PF_InData* in_data, const PF_PixelFloat& color);
+
+/// Empties `uids` (giving it memory of its own when it has none) and fills it with the frame-paint
+/// identifiers the calling instance's keyframes name.
+PF_Err GatherSelfFramePaintKeyframeValues(PF_InData* in_data, OX_Vector<uint64_t>& uids);
 
 /// Seconds of a time value in a time scale.
 inline float TimeR2Float(A_long value, A_u_long scale) {
