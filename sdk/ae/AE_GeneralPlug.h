@@ -18,6 +18,7 @@ struct AEGP_OpaqueLayer;
 struct AEGP_OpaqueEffectRef;
 struct AEGP_OpaqueStreamRef;
 struct AEGP_OpaqueMemHandle;
+using AEGP_KeyframeIndex = A_long;
 using AEGP_ProjectH = AEGP_OpaqueProject*;
 using AEGP_ItemH = AEGP_OpaqueItem*;
 using AEGP_CompH = AEGP_OpaqueComp*;
@@ -58,6 +59,36 @@ struct AEGP_ThreeDVal {
 };
 struct AEGP_ColorVal {
     A_FpLong alphaF, redF, greenF, blueF;
+};
+
+/// Longest stream name, terminator included.
+inline constexpr A_long AEGP_MAX_STREAM_NAME_SIZE = 64;
+
+/// Kinds of layer (AEGP_GetLayerObjectType): only AV layers carry pixels of their own.
+using AEGP_ObjectType = A_long;
+enum : AEGP_ObjectType {
+    AEGP_ObjectType_AV = 0,
+    AEGP_ObjectType_LIGHT,
+    AEGP_ObjectType_CAMERA,
+    AEGP_ObjectType_TEXT,
+    AEGP_ObjectType_VECTOR,
+};
+
+/// How a stream moves into (in) and out of (out) a keyframe.
+using AEGP_KeyframeInterpolationType = A_long;
+enum : AEGP_KeyframeInterpolationType {
+    AEGP_KeyInterp_NONE = 0,
+    AEGP_KeyInterp_LINEAR,
+    AEGP_KeyInterp_BEZIER,
+    AEGP_KeyInterp_HOLD,
+};
+
+/// Flags of a dynamic stream (AEGP_GetDynamicStreamFlags); set and cleared one at a time.
+using AEGP_DynStreamFlags = A_long;
+enum : AEGP_DynStreamFlags {
+    AEGP_DynStreamFlag_ACTIVE_EYEBALL = 1,
+    AEGP_DynStreamFlag_HIDDEN = 2,
+    AEGP_DynStreamFlag_DISABLED = 16,
 };
 
 union AEGP_StreamVal2 {
@@ -130,6 +161,7 @@ struct AEGP_LayerSuite13 {
     PF_Err (*AEGP_GetLayerSourceItem)(AEGP_LayerH layerH, AEGP_ItemH* source_itemPH);
     PF_Err (*AEGP_GetLayerParentComp)(AEGP_LayerH layerH, AEGP_CompH* compPH);
     PF_Err (*AEGP_GetLayerID)(AEGP_LayerH layerH, AEGP_LayerIDVal* id_valP);
+    PF_Err (*AEGP_GetLayerObjectType)(AEGP_LayerH layerH, AEGP_ObjectType* object_type);
 };
 
 struct AEGP_EffectSuite3 {
@@ -144,20 +176,36 @@ struct AEGP_EffectSuite3 {
     PF_Err (*AEGP_EffectCallGeneric)(AEGP_PluginID plugin_id, AEGP_EffectRefH effectH, const A_Time* timePT,
                                      PF_Cmd effect_cmd, void* effect_extraPV);
     PF_Err (*AEGP_DisposeEffect)(AEGP_EffectRefH effectH);
+    /// The current definition union (and type) of one parameter of the instance.
+    PF_Err (*AEGP_GetEffectParamUnionByIndex)(AEGP_PluginID plugin_id, AEGP_EffectRefH effectH,
+                                              PF_ParamIndex param_index, PF_ParamType* param_typeP,
+                                              PF_ParamDefUnion* uP0);
 };
 
-struct AEGP_StreamSuite9 {
+/// The Stream suite. Versions 7 and 9 share one slot layout here: the host serves both from one record.
+template <A_long Version>
+struct AEGP_StreamSuiteRecord {
     static constexpr const char* kName = "AEGP Stream Suite";
-    static constexpr A_long kVersion = 9;
+    static constexpr A_long kVersion = Version;
     PF_Err (*AEGP_GetEffectNumParamStreams)(AEGP_EffectRefH effect_refH, A_long* num_paramsPL);
     PF_Err (*AEGP_GetNewEffectStreamByIndex)(AEGP_PluginID plugin_id, AEGP_EffectRefH effect_refH,
                                              PF_ParamIndex param_index, AEGP_StreamRefH* streamPH);
     PF_Err (*AEGP_DisposeStream)(AEGP_StreamRefH streamH);
+    /// An arbitrary-data value comes as a copy owned by the value; AEGP_DisposeStreamValue frees it.
     PF_Err (*AEGP_GetNewStreamValue)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH,
                                      AEGP_LTimeMode time_mode, const A_Time* timeP, A_Boolean pre_expressionB,
                                      AEGP_StreamValue2* valueP);
     PF_Err (*AEGP_DisposeStreamValue)(AEGP_StreamValue2* valueP);
+    /// Sets the static value of a stream without keyframes; the host copies an arbitrary-data handle
+    /// (the caller keeps its own).
+    PF_Err (*AEGP_SetStreamValue)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH,
+                                  AEGP_StreamValue2* valueP);
+    /// The stream's name as zero-terminated UTF-8 into a buffer of AEGP_MAX_STREAM_NAME_SIZE bytes.
+    PF_Err (*AEGP_GetStreamName)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH, A_Boolean force_englishB,
+                                 A_char* nameZ);
 };
+using AEGP_StreamSuite7 = AEGP_StreamSuiteRecord<7>;
+using AEGP_StreamSuite9 = AEGP_StreamSuiteRecord<9>;
 
 struct AEGP_DynamicStreamSuite5 {
     static constexpr const char* kName = "AEGP Dynamic Stream Suite";
@@ -165,10 +213,35 @@ struct AEGP_DynamicStreamSuite5 {
     PF_Err (*AEGP_GetNewParentStreamRef)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH,
                                          AEGP_StreamRefH* parentPH);
     PF_Err (*AEGP_GetStreamIndexInParent)(AEGP_StreamRefH streamH, A_long* indexPL);
+    PF_Err (*AEGP_GetDynamicStreamFlags)(AEGP_StreamRefH streamH, AEGP_DynStreamFlags* flagsP);
+    /// Sets or clears one flag; an undoable change joins the open undo group.
+    PF_Err (*AEGP_SetDynamicStreamFlag)(AEGP_StreamRefH streamH, AEGP_DynStreamFlags one_flag,
+                                        A_Boolean undoableB, A_Boolean setB);
+    /// Renames the stream (zero-terminated UTF-8, shorter than AEGP_MAX_STREAM_NAME_SIZE bytes).
+    PF_Err (*AEGP_SetStreamName)(AEGP_StreamRefH streamH, const A_char* nameZ);
 };
 
 struct AEGP_KeyframeSuite4 {
     static constexpr const char* kName = "AEGP Keyframe Suite";
     static constexpr A_long kVersion = 4;
     PF_Err (*AEGP_GetStreamNumKFs)(AEGP_StreamRefH streamH, A_long* num_kfsPL);
+    /// The keyframe's time, in the time scale the keyframe was made with.
+    PF_Err (*AEGP_GetKeyframeTime)(AEGP_StreamRefH streamH, AEGP_KeyframeIndex key_index,
+                                   AEGP_LTimeMode time_mode, A_Time* timePT);
+    /// A keyframe at the time (the one there when it exists), holding the stream's value at that time;
+    /// new keyframes move linearly in and out.
+    PF_Err (*AEGP_InsertKeyframe)(AEGP_StreamRefH streamH, AEGP_LTimeMode time_mode, const A_Time* timePT,
+                                  AEGP_KeyframeIndex* key_indexP);
+    PF_Err (*AEGP_DeleteKeyframe)(AEGP_StreamRefH streamH, AEGP_KeyframeIndex key_index);
+    PF_Err (*AEGP_GetNewKeyframeValue)(AEGP_PluginID plugin_id, AEGP_StreamRefH streamH,
+                                       AEGP_KeyframeIndex key_index, AEGP_StreamValue2* valueP);
+    /// The host copies an arbitrary-data handle (the caller keeps its own).
+    PF_Err (*AEGP_SetKeyframeValue)(AEGP_StreamRefH streamH, AEGP_KeyframeIndex key_index,
+                                    const AEGP_StreamValue2* valueP);
+    PF_Err (*AEGP_GetKeyframeInterpolation)(AEGP_StreamRefH streamH, AEGP_KeyframeIndex key_index,
+                                            AEGP_KeyframeInterpolationType* in_interpP0,
+                                            AEGP_KeyframeInterpolationType* out_interpP0);
+    PF_Err (*AEGP_SetKeyframeInterpolation)(AEGP_StreamRefH streamH, AEGP_KeyframeIndex key_index,
+                                            AEGP_KeyframeInterpolationType in_interp,
+                                            AEGP_KeyframeInterpolationType out_interp);
 };

@@ -23,4 +23,6 @@ struct PF_ParamUtilsSuite3 {
                                  const A_Time* endPT0, PF_State* stateP);
     PF_Err (*PF_AreStatesIdentical)(PF_ProgPtr effect_ref, const PF_State* state1P, const PF_State* state2P,
                                     A_Boolean* samePB);
+    /// Changes how a parameter shows (its UI flags, name and flags); the value is not touched.
+    PF_Err (*PF_UpdateParamUI)(PF_ProgPtr effect_ref, PF_ParamIndex param_index, const PF_ParamDef* defP);
 };

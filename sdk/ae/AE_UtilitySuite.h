@@ -1,5 +1,5 @@
-// The Utility suite: registration and quiet errors, idle wake-up and script execution. Slot order is ours,
-// fixed here.
+// The Utility suite: registration and quiet errors, idle wake-up, script execution and undo groups. Slot
+// order is ours, fixed here.
 #pragma once
 
 #include "ae/AE_GeneralPlug.h"
@@ -21,4 +21,7 @@ struct AEGP_UtilitySuite6 {
     /// error and *errorStringPH0 (when given) holds the message. The caller frees both handles.
     PF_Err (*AEGP_ExecuteScript)(AEGP_PluginID plugin_id, const A_char* scriptZ, A_Boolean platform_encodingB,
                                  AEGP_MemHandle* resultPH0, AEGP_MemHandle* errorStringPH0);
+    /// Opens an undo group (an empty name is allowed); groups nest, the outermost one makes the step.
+    PF_Err (*AEGP_StartUndoGroup)(const A_char* undo_nameZ);
+    PF_Err (*AEGP_EndUndoGroup)();
 };

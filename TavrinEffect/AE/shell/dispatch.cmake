@@ -24,8 +24,14 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_arbitrary_callback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_smart_pre_render.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_smart_render.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinRenderData.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinGlimmetLoad.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStreamAccess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/KeyInfo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinKeyframes.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
-  LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_params tavrin_shell_config tavrin_shell_state)
+  LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_paint_render tavrin_params tavrin_shell_config
+       tavrin_shell_state)
 
 daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp
@@ -34,6 +40,10 @@ if(NOT DAUBRIX_WINDOWS)
   target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images)
 endif()
 
+# Host-free: the render data's glimmet structures.
+daubrix_test(shell_TavrinRenderData_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/TavrinRenderData_test.cpp
+  LIBS daubrix_shell LABELS shell)
+
 if(DAUBRIX_WINDOWS)
   # Under wine: the DLL loaded as the host loads it.
   daubrix_test(shell_Tavrin_dll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_dll_test.cpp
@@ -41,7 +51,8 @@ if(DAUBRIX_WINDOWS)
   add_dependencies(shell_Tavrin_dll_test Daubrix)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
-  foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup)
+  foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup
+               Tavrin_keyframes)
     daubrix_test(shell_${unit}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
       LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
     add_dependencies(shell_${unit}_test Daubrix)

@@ -97,6 +97,40 @@ AeHost::AeHost()
     m_projectSuites.SetEffectCaller([this](EffectInstance& instance, PF_Cmd cmd, void* extra) {
         return CallInstance(instance, cmd, extra);
     });
+    ProjectSuites::FillUndoSlots(m_appSuites.Utility());
+    SetUpArbValueOps();
+}
+
+EffectModule* AeHost::ModuleOf(const EffectInstance& instance) {
+    for (EffectModule& effect : m_effects) {
+        if (effect.installedKey == instance.installedKey) return &effect;
+    }
+    return nullptr;
+}
+
+// The project's arbitrary values go through the callbacks of the effect that owns the instance.
+void AeHost::SetUpArbValueOps() {
+    ProjectSuites::ArbValueOps ops;
+    ops.copy = [this](EffectInstance& instance, const PF_ParamDef& def, PF_Handle source, PF_Handle* copy) {
+        EffectModule* effect = ModuleOf(instance);
+        return effect != nullptr ? ArbCopy(*this, *effect, def, source, copy) : PF_Err_BAD_CALLBACK_PARAM;
+    };
+    ops.dispose = [this](EffectInstance& instance, const PF_ParamDef& def, PF_Handle value) {
+        EffectModule* effect = ModuleOf(instance);
+        return effect != nullptr ? ArbDispose(*this, *effect, def, value) : PF_Err_BAD_CALLBACK_PARAM;
+    };
+    ops.interpolate = [this](EffectInstance& instance, const PF_ParamDef& def, PF_Handle left,
+                             PF_Handle right, double amount, PF_Handle* out) {
+        EffectModule* effect = ModuleOf(instance);
+        return effect != nullptr ? ArbInterpolate(*this, *effect, def, left, right, amount, out)
+                                 : PF_Err_BAD_CALLBACK_PARAM;
+    };
+    ops.compare = [this](EffectInstance& instance, const PF_ParamDef& def, PF_Handle a, PF_Handle b,
+                         A_long* result) {
+        EffectModule* effect = ModuleOf(instance);
+        return effect != nullptr ? ArbCompare(*this, *effect, def, a, b, result) : PF_Err_BAD_CALLBACK_PARAM;
+    };
+    m_projectSuites.SetArbValueOps(std::move(ops));
 }
 
 // Plug-ins go first, while the memory and suites they may still release exist.
@@ -151,8 +185,10 @@ PF_Err AeHost::CallPrepared(EffectModule& effect, PF_Cmd cmd, EffectCall& call, 
     PF_Err err;
     {
         CallingModuleScope scope(effect);
+        m_projectSuites.BeginEffectCall();
         err = effect.EntryPoint()(cmd, &call.in, &call.out,
                                   call.params.empty() ? nullptr : call.params.data(), &call.output, extra);
+        m_projectSuites.EndEffectCall();
     }
     if (err == PF_Err_NONE) Adopt(effect, cmd, call, instance);
     return err;
@@ -204,6 +240,7 @@ std::vector<std::string> AeHost::Leaks() const {
     for (const std::string& violation : m_worlds.Violations()) lines.push_back("worlds: " + violation);
     count(m_projectSuites.OutstandingStreamRefs(), "stream references");
     count(m_projectSuites.OutstandingStreamValues(), "stream values");
+    count(m_projectSuites.OpenUndoDepth(), "undo groups");
     for (const std::string& violation : m_projectSuites.Violations())
         lines.push_back("project: " + violation);
     return lines;

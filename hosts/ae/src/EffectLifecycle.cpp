@@ -35,6 +35,7 @@ double NumericValue(const PF_ParamDef& def) {
 }
 
 void ReleaseValues(AeHost& host, EffectModule& effect, EffectInstance& instance) {
+    host.ProjectApi().ForgetInstance(instance);
     for (ParamStream& stream : instance.params) {
         if (stream.def.param_type != PF_Param_ARBITRARY_DATA) continue;
         for (Keyframe& key : stream.keyframes) {
@@ -45,6 +46,20 @@ void ReleaseValues(AeHost& host, EffectModule& effect, EffectInstance& instance)
         ArbDispose(host, effect, stream.def, stream.def.u.arb_d.value);
         stream.def.u.arb_d.value = nullptr;
     }
+}
+
+// A duplicate keeps the source's keyframes, name and flags; arbitrary values are copied by the effect.
+PF_Err CopyKeyframes(AeHost& host, EffectModule& effect, const ParamStream& source, ParamStream& stream) {
+    stream.name = source.name;
+    stream.flags = source.flags;
+    for (const Keyframe& key : source.keyframes) {
+        Keyframe copy = key;
+        copy.arb = nullptr;
+        stream.keyframes.push_back(copy);
+        if (key.arb == nullptr) continue;
+        if (PF_Err err = ArbCopy(host, effect, stream.def, key.arb, &stream.keyframes.back().arb)) return err;
+    }
+    return PF_Err_NONE;
 }
 
 // Each stream takes its definition; an arbitrary-data value is a copy of the default.
@@ -63,6 +78,9 @@ PF_Err FillStreams(AeHost& host, EffectModule& effect, EffectInstance& instance,
                                ? ArbCopy(host, effect, stream.def, source, &stream.def.u.arb_d.value)
                                : ArbNew(host, effect, stream.def, &stream.def.u.arb_d.value);
         if (err != PF_Err_NONE) return err;
+        if (copyOf != nullptr) {
+            if (PF_Err keyErr = CopyKeyframes(host, effect, copyOf->params[i], stream)) return keyErr;
+        }
     }
     return PF_Err_NONE;
 }

@@ -51,6 +51,18 @@ struct ParamUtilsFunctions {
         return PF_Err_NONE;
     }
 
+    static PF_Err UpdateParamUI(PF_ProgPtr ref, PF_ParamIndex index, const PF_ParamDef* defP) {
+        auto* instance = reinterpret_cast<EffectInstance*>(ref);
+        if (defP == nullptr || instance == nullptr || !P().m_project.Contains(instance))
+            return PF_Err_BAD_CALLBACK_PARAM;
+        if (index < 1 || index >= A_long(instance->params.size())) return PF_Err_INVALID_INDEX;
+        PF_ParamDef& def = instance->params[size_t(index)].def;
+        if (def.param_type != defP->param_type) return PF_Err_BAD_CALLBACK_PARAM;
+        def.ui_flags = defP->ui_flags;
+        def.flags = defP->flags;
+        return PF_Err_NONE;
+    }
+
     static PF_Err AreStatesIdentical(PF_ProgPtr, const PF_State* a, const PF_State* b, A_Boolean* sameP) {
         if (a == nullptr || b == nullptr || sameP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         *sameP = std::memcmp(a, b, sizeof(PF_State)) == 0;
@@ -61,7 +73,8 @@ struct ParamUtilsFunctions {
 ParamUtils::ParamUtils(Project& project, SuiteRegistry& registry) : m_project(project) {
     if (activeParamUtils != nullptr) throw std::logic_error("only one headless host may run at a time");
     activeParamUtils = this;
-    m_suite = {ParamUtilsFunctions::GetCurrentState, ParamUtilsFunctions::AreStatesIdentical};
+    m_suite = {ParamUtilsFunctions::GetCurrentState, ParamUtilsFunctions::AreStatesIdentical,
+               ParamUtilsFunctions::UpdateParamUI};
     registry.Register(&m_suite);
 }
 

@@ -1,6 +1,7 @@
 #include "aehost/Project.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace aehost {
@@ -14,18 +15,59 @@ A_long PositionOf(const std::vector<std::unique_ptr<T>>& list, const T* wanted) 
 }
 }  // namespace
 
-double ParamStream::ValueAt(double seconds) const {
-    const Keyframe* held = KeyframeAt(seconds);
-    return held != nullptr ? held->value : value;
+namespace {
+double Seconds(const A_Time& time) {
+    return time.scale == 0 ? 0 : static_cast<double>(time.value) / time.scale;
+}
+bool Holds(AEGP_KeyframeInterpolationType out) {
+    return out == AEGP_KeyInterp_HOLD || out == AEGP_KeyInterp_NONE;
 }
 
-const Keyframe* ParamStream::KeyframeAt(double seconds) const {
-    if (keyframes.empty()) return nullptr;
-    const Keyframe* held = &keyframes.front();
-    for (const Keyframe& key : keyframes) {
-        if (static_cast<double>(key.time.value) / key.time.scale <= seconds) held = &key;
+// `order(key time)` says whether a keyframe lies before (-1), at (0) or after (1) the wanted time.
+template <class Order>
+KeyframeSpan SpanOf(const std::vector<Keyframe>& keyframes, double seconds, Order order) {
+    KeyframeSpan span;
+    const int count = static_cast<int>(keyframes.size());
+    for (int i = 0; i < count && order(keyframes[static_cast<std::size_t>(i)].time) <= 0; ++i) span.left = i;
+    if (count == 0) return span;
+    if (span.left < 0) {
+        span.left = 0;
+        return span;
     }
-    return held;
+    const Keyframe& left = keyframes[static_cast<std::size_t>(span.left)];
+    if (span.left + 1 >= count || order(left.time) == 0 || Holds(left.outInterp)) return span;
+    const Keyframe& right = keyframes[static_cast<std::size_t>(span.left + 1)];
+    const double width = Seconds(right.time) - Seconds(left.time);
+    double amount = width > 0 ? (seconds - Seconds(left.time)) / width : 0;
+    if (left.outInterp == AEGP_KeyInterp_BEZIER || right.inInterp == AEGP_KeyInterp_BEZIER)
+        amount = amount * amount * (3 - 2 * amount);
+    span.right = span.left + 1;
+    span.amount = amount;
+    return span;
+}
+
+}  // namespace
+
+// a.value x b.scale against b.value x a.scale: a 32-bit value times a 32-bit scale fits 64 bits.
+int CompareTimes(const A_Time& a, const A_Time& b) {
+    const std::int64_t left = std::int64_t{a.value} * std::int64_t{b.scale};
+    const std::int64_t right = std::int64_t{b.value} * std::int64_t{a.scale};
+    return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+KeyframeSpan ParamStream::SpanAt(const A_Time& time) const {
+    return SpanOf(keyframes, Seconds(time), [&time](const A_Time& key) { return CompareTimes(key, time); });
+}
+
+double ParamStream::ValueAt(double seconds) const {
+    if (keyframes.empty()) return value;
+    const KeyframeSpan span = SpanOf(keyframes, seconds, [seconds](const A_Time& key) {
+        const double at = Seconds(key);
+        return at < seconds ? -1 : (at > seconds ? 1 : 0);
+    });
+    const double left = keyframes[static_cast<std::size_t>(span.left)].value;
+    if (span.right < 0) return left;
+    return left + (keyframes[static_cast<std::size_t>(span.right)].value - left) * span.amount;
 }
 
 Item& Project::AddItem(AEGP_ItemType type, const std::string& name) {

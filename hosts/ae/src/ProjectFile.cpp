@@ -67,6 +67,26 @@ PF_Err FlatSequenceData(AeHost& host, EffectModule& effect, EffectInstance& inst
     return PF_Err_NONE;
 }
 
+std::vector<std::uint8_t> TextBytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// A renamed stream, its flags and its keyframes (arbitrary values flattened by the effect).
+PF_Err WriteStreamExtras(AeHost& host, EffectModule& effect, std::size_t index, const ParamStream& stream,
+                         std::ostream& out) {
+    if (stream.name != stream.def.name) out << "name " << index << " " << Hex(TextBytes(stream.name)) << "\n";
+    if (stream.flags != 0) out << "flags " << index << " " << stream.flags << "\n";
+    for (const Keyframe& key : stream.keyframes) {
+        std::vector<std::uint8_t> flat;
+        if (key.arb != nullptr) {
+            if (PF_Err err = ArbFlatten(host, effect, stream.def, key.arb, flat)) return err;
+        }
+        out << "key " << index << " " << key.time.value << " " << key.time.scale << " " << key.value << " "
+            << key.inInterp << " " << key.outInterp << " " << Hex(flat) << "\n";
+    }
+    return PF_Err_NONE;
+}
+
 PF_Err WriteInstance(AeHost& host, EffectModule& effect, EffectInstance& instance, std::ostream& out) {
     out << "effect " << instance.layer->id << "\n";
     for (std::size_t i = 1; i < instance.params.size(); ++i) {
@@ -76,6 +96,7 @@ PF_Err WriteInstance(AeHost& host, EffectModule& effect, EffectInstance& instanc
             if (PF_Err err = ArbFlatten(host, effect, stream.def, stream.def.u.arb_d.value, flat)) return err;
         }
         out << "param " << i << " " << stream.value << " " << Hex(flat) << "\n";
+        if (PF_Err err = WriteStreamExtras(host, effect, i, stream, out)) return err;
     }
     std::vector<std::uint8_t> sequence;
     if (PF_Err err = FlatSequenceData(host, effect, instance, sequence)) return err;
@@ -101,10 +122,21 @@ void WriteItems(const Project& project, std::ostream& out) {
 
 // --- reading: the whole file is parsed and checked before anything is built.
 
+struct StoredKeyframe {
+    A_Time time{0, 1};
+    double value = 0;
+    AEGP_KeyframeInterpolationType in = AEGP_KeyInterp_LINEAR;
+    AEGP_KeyframeInterpolationType out = AEGP_KeyInterp_LINEAR;
+    std::vector<std::uint8_t> flat;
+};
 struct StoredParam {
     std::size_t index = 0;
     double value = 0;
     std::vector<std::uint8_t> flat;
+    bool renamed = false;
+    std::string name;
+    AEGP_DynStreamFlags flags = 0;
+    std::vector<StoredKeyframe> keyframes;
 };
 struct StoredEffect {
     AEGP_LayerIDVal layerId = 0;
@@ -158,6 +190,33 @@ bool ParseLayer(std::istringstream& in, StoredProject& project) {
     return static_cast<bool>(in);
 }
 
+bool KnownInterpolation(A_long type) {
+    return type >= AEGP_KeyInterp_NONE && type <= AEGP_KeyInterp_HOLD;
+}
+
+// "name", "flags" and "key" lines belong to the stream of the last "param" line with their index.
+bool ParseStreamExtra(const std::string& word, std::istringstream& in, StoredEffect& effect) {
+    std::size_t index = 0;
+    if (!(in >> index) || effect.params.empty() || effect.params.back().index != index) return false;
+    StoredParam& param = effect.params.back();
+    std::string hex;
+    if (word == "flags") return static_cast<bool>(in >> param.flags);
+    if (word == "name") {
+        std::vector<std::uint8_t> bytes;
+        if (!(in >> hex) || !FromHex(hex, bytes) || bytes.size() >= AEGP_MAX_STREAM_NAME_SIZE) return false;
+        param.renamed = true;
+        param.name.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    StoredKeyframe key;
+    in >> key.time.value >> key.time.scale >> key.value >> key.in >> key.out >> hex;
+    if (!in || key.time.scale == 0 || !KnownInterpolation(key.in) || !KnownInterpolation(key.out))
+        return false;
+    if (!param.keyframes.empty() && CompareTimes(param.keyframes.back().time, key.time) >= 0) return false;
+    param.keyframes.push_back(key);
+    return FromHex(hex, param.keyframes.back().flat);
+}
+
 bool ParseEffectLine(const std::string& word, std::istringstream& in, StoredProject& project) {
     if (word == "effect") {
         StoredEffect effect;
@@ -168,6 +227,7 @@ bool ParseEffectLine(const std::string& word, std::istringstream& in, StoredProj
     if (project.effects.empty()) return false;
     std::string hex;
     if (word == "seq") return static_cast<bool>(in >> hex) && FromHex(hex, project.effects.back().sequence);
+    if (word != "param") return ParseStreamExtra(word, in, project.effects.back());
     StoredParam param;
     in >> param.index >> param.value >> hex;
     project.effects.back().params.push_back(param);
@@ -181,7 +241,9 @@ bool ParseLine(const std::string& line, StoredProject& project) {
     if (word == "item") return ParseItem(in, project);
     if (word == "comp") return ParseComp(in, project);
     if (word == "layer") return ParseLayer(in, project);
-    if (word == "effect" || word == "param" || word == "seq") return ParseEffectLine(word, in, project);
+    if (word == "effect" || word == "param" || word == "seq" || word == "name" || word == "flags" ||
+        word == "key")
+        return ParseEffectLine(word, in, project);
     return false;
 }
 
@@ -239,12 +301,25 @@ bool BuildItems(Project& project, const StoredProject& stored, BuiltProject& bui
     return true;
 }
 
+PF_Err RestoreKeyframes(AeHost& host, EffectModule& effect, const StoredParam& param, ParamStream& stream) {
+    for (const StoredKeyframe& stored : param.keyframes) {
+        stream.keyframes.push_back(Keyframe{stored.time, stored.value, stored.in, stored.out, nullptr});
+        if (stream.def.param_type != PF_Param_ARBITRARY_DATA || stored.flat.empty()) continue;
+        if (PF_Err err = ArbUnflatten(host, effect, stream.def, stored.flat, &stream.keyframes.back().arb))
+            return err;
+    }
+    return PF_Err_NONE;
+}
+
 PF_Err RestoreValues(AeHost& host, EffectModule& effect, EffectInstance& instance,
                      const StoredEffect& stored) {
     for (const StoredParam& param : stored.params) {
         if (param.index == 0 || param.index >= instance.params.size()) continue;
         ParamStream& stream = instance.params[param.index];
         stream.value = param.value;
+        if (param.renamed) stream.name = param.name;
+        stream.flags = param.flags;
+        if (PF_Err err = RestoreKeyframes(host, effect, param, stream)) return err;
         if (stream.def.param_type != PF_Param_ARBITRARY_DATA || param.flat.empty()) continue;
         PF_Handle value = nullptr;
         if (PF_Err err = ArbUnflatten(host, effect, stream.def, param.flat, &value)) return err;

@@ -1,5 +1,7 @@
 #include "aehost/ProjectSuites.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace aehost {
@@ -19,6 +21,12 @@ struct ProjectSuites::StreamRef {
 namespace {
 
 ProjectSuites* activeSuites = nullptr;
+
+// The serial number of the outermost effect call this thread is in, and how deep it is.
+thread_local long currentCall = 0;
+thread_local int callDepth = 0;
+// Undo groups already open when the outermost call began (opened by a caller outside the effect).
+thread_local int undoDepthAtCall = 0;
 
 // A stream that is not animatable has no keyframe count.
 constexpr A_long kNoKeyframeData = -1;
@@ -175,6 +183,14 @@ struct ProjectSuiteFunctions {
         });
     }
 
+    static PF_Err GetLayerObjectType(AEGP_LayerH layerH, AEGP_ObjectType* typeP) {
+        return Run("AEGP_GetLayerObjectType", [&]() -> PF_Err {
+            if (typeP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            *typeP = FromHandle<Layer>(layerH)->objectType;
+            return PF_Err_NONE;
+        });
+    }
+
     // --- Effect
     static PF_Err GetLayerNumEffects(AEGP_LayerH layerH, A_long* countPL) {
         return Run("AEGP_GetLayerNumEffects", [&]() -> PF_Err {
@@ -215,6 +231,19 @@ struct ProjectSuiteFunctions {
         return S().DisposeEffectRef(effectH);
     }
 
+    static PF_Err GetEffectParamUnionByIndex(AEGP_PluginID, AEGP_EffectRefH effectH, PF_ParamIndex index,
+                                             PF_ParamType* typeP, PF_ParamDefUnion* uP) {
+        return Run("AEGP_GetEffectParamUnionByIndex", [&]() -> PF_Err {
+            EffectInstance* effect = S().EffectOf(effectH, "AEGP_GetEffectParamUnionByIndex");
+            if (effect == nullptr || typeP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            if (index < 0 || index >= static_cast<A_long>(effect->params.size())) return PF_Err_INVALID_INDEX;
+            const PF_ParamDef& def = effect->params[static_cast<std::size_t>(index)].def;
+            *typeP = def.param_type;
+            if (uP != nullptr) *uP = def.u;
+            return PF_Err_NONE;
+        });
+    }
+
     // --- Stream
     static PF_Err GetEffectNumParamStreams(AEGP_EffectRefH effectH, A_long* countPL) {
         auto lock = Lock();
@@ -237,25 +266,43 @@ struct ProjectSuiteFunctions {
         auto lock = Lock();
         return S().DisposeStreamRef(streamH);
     }
+    // A parameter stream of an effect, or a thrown error.
+    static StreamRef& ParamRef(AEGP_StreamRefH streamH, const char* function) {
+        StreamRef* stream = S().StreamOf(streamH, function);
+        if (stream == nullptr || stream->kind != Kind::EffectParam)
+            throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
+        return *stream;
+    }
+    static ParamStream& ParamOf(const StreamRef& stream) {
+        return stream.effect->params[static_cast<std::size_t>(stream.index)];
+    }
+    static bool IsArb(const ParamStream& param) { return param.def.param_type == PF_Param_ARBITRARY_DATA; }
+    static Keyframe& KeyOf(ParamStream& param, AEGP_KeyframeIndex index) {
+        if (index < 0 || index >= static_cast<A_long>(param.keyframes.size()))
+            throw static_cast<int>(PF_Err_INVALID_INDEX);
+        return param.keyframes[static_cast<std::size_t>(index)];
+    }
+    // Hands out a value: the caller frees it with AEGP_DisposeStreamValue.
+    static void HandOut(const StreamRef& stream, AEGP_StreamValue2* valueP) {
+        if (IsArb(ParamOf(stream))) S().m_arbValues[valueP->val.arbH] = {stream.effect, stream.index};
+        ++S().m_streamValues;
+    }
+
     static PF_Err GetNewStreamValue(AEGP_PluginID, AEGP_StreamRefH streamH, AEGP_LTimeMode,
                                     const A_Time* timeP, A_Boolean, AEGP_StreamValue2* valueP) {
         return Run("AEGP_GetNewStreamValue", [&]() -> PF_Err {
-            StreamRef* stream = S().StreamOf(streamH, "AEGP_GetNewStreamValue");
-            if (stream == nullptr || timeP == nullptr || timeP->scale == 0) return PF_Err_BAD_CALLBACK_PARAM;
-            if (stream->kind != Kind::EffectParam) return PF_Err_BAD_CALLBACK_PARAM;
-            const ParamStream& param = stream->effect->params[static_cast<std::size_t>(stream->index)];
-            const double seconds = static_cast<double>(timeP->value) / timeP->scale;
-            *valueP = AEGP_StreamValue2{};
-            valueP->streamH = streamH;
-            if (param.def.param_type == PF_Param_ARBITRARY_DATA) {
-                // The value lends the stream's handle: the caller reads it and disposes the value only.
-                const Keyframe* held = param.KeyframeAt(seconds);
-                valueP->val.arbH =
-                    held != nullptr && held->arb != nullptr ? held->arb : param.def.u.arb_d.value;
+            StreamRef& stream = ParamRef(streamH, "AEGP_GetNewStreamValue");
+            if (timeP == nullptr || timeP->scale == 0 || valueP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            ParamStream& param = ParamOf(stream);
+            AEGP_StreamValue2 value{};
+            value.streamH = streamH;
+            if (IsArb(param)) {
+                if (PF_Err err = S().ArbValueAt(*stream.effect, param, *timeP, &value.val.arbH)) return err;
             } else {
-                valueP->val.one_d = param.ValueAt(seconds);
+                value.val.one_d = param.ValueAt(static_cast<double>(timeP->value) / timeP->scale);
             }
-            ++S().m_streamValues;
+            *valueP = value;
+            HandOut(stream, valueP);
             return PF_Err_NONE;
         });
     }
@@ -266,7 +313,46 @@ struct ProjectSuiteFunctions {
             return PF_Err_BAD_CALLBACK_PARAM;
         }
         --S().m_streamValues;
+        const auto owned = S().m_arbValues.find(valueP->val.arbH);
+        if (owned == S().m_arbValues.end()) return PF_Err_NONE;
+        EffectInstance& effect = *owned->second.first;
+        const auto index = static_cast<std::size_t>(owned->second.second);
+        PF_Handle value = owned->first;
+        S().m_arbValues.erase(owned);
+        S().DisposeArb(effect, effect.params[index].def, value);
         return PF_Err_NONE;
+    }
+    static PF_Err SetStreamValue(AEGP_PluginID, AEGP_StreamRefH streamH, AEGP_StreamValue2* valueP) {
+        return Run("AEGP_SetStreamValue", [&]() -> PF_Err {
+            StreamRef& stream = ParamRef(streamH, "AEGP_SetStreamValue");
+            ParamStream& param = ParamOf(stream);
+            // A stream with keyframes has no static value to set.
+            if (valueP == nullptr || !param.keyframes.empty()) return PF_Err_BAD_CALLBACK_PARAM;
+            S().Journal(*stream.effect, stream.index);
+            if (!IsArb(param)) {
+                if (param.value != valueP->val.one_d) ++stream.effect->frameCacheDrops;
+                param.value = valueP->val.one_d;
+                return PF_Err_NONE;
+            }
+            PF_Handle copy = S().CopyArb(*stream.effect, param.def, valueP->val.arbH);
+            if (copy == nullptr) return PF_Err_OUT_OF_MEMORY;
+            PF_Handle old = param.def.u.arb_d.value;
+            param.def.u.arb_d.value = copy;
+            S().DropFramesIfChanged(*stream.effect, param.def, old, copy);
+            S().DisposeArb(*stream.effect, param.def, old);
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err GetStreamName(AEGP_PluginID, AEGP_StreamRefH streamH, A_Boolean, A_char* nameZ) {
+        return Run("AEGP_GetStreamName", [&]() -> PF_Err {
+            const ParamStream& param = ParamOf(ParamRef(streamH, "AEGP_GetStreamName"));
+            if (nameZ == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            const std::size_t length =
+                std::min<std::size_t>(param.name.size(), AEGP_MAX_STREAM_NAME_SIZE - 1);
+            std::memcpy(nameZ, param.name.data(), length);
+            nameZ[length] = '\0';
+            return PF_Err_NONE;
+        });
     }
 
     // --- Dynamic Stream
@@ -288,18 +374,174 @@ struct ProjectSuiteFunctions {
         });
     }
 
+    static PF_Err GetDynamicStreamFlags(AEGP_StreamRefH streamH, AEGP_DynStreamFlags* flagsP) {
+        return Run("AEGP_GetDynamicStreamFlags", [&]() -> PF_Err {
+            const ParamStream& param = ParamOf(ParamRef(streamH, "AEGP_GetDynamicStreamFlags"));
+            if (flagsP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            *flagsP = param.flags;
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err SetDynamicStreamFlag(AEGP_StreamRefH streamH, AEGP_DynStreamFlags flag, A_Boolean undoable,
+                                       A_Boolean set) {
+        return Run("AEGP_SetDynamicStreamFlag", [&]() -> PF_Err {
+            StreamRef& stream = ParamRef(streamH, "AEGP_SetDynamicStreamFlag");
+            if (flag != AEGP_DynStreamFlag_HIDDEN && flag != AEGP_DynStreamFlag_DISABLED &&
+                flag != AEGP_DynStreamFlag_ACTIVE_EYEBALL)
+                return PF_Err_BAD_CALLBACK_PARAM;
+            if (undoable) S().Journal(*stream.effect, stream.index);
+            ParamStream& param = ParamOf(stream);
+            param.flags = set ? (param.flags | flag) : (param.flags & ~flag);
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err SetStreamName(AEGP_StreamRefH streamH, const A_char* nameZ) {
+        return Run("AEGP_SetStreamName", [&]() -> PF_Err {
+            StreamRef& stream = ParamRef(streamH, "AEGP_SetStreamName");
+            if (nameZ == nullptr || std::strlen(nameZ) >= AEGP_MAX_STREAM_NAME_SIZE)
+                return PF_Err_BAD_CALLBACK_PARAM;
+            S().Journal(*stream.effect, stream.index);
+            ParamOf(stream).name = nameZ;
+            return PF_Err_NONE;
+        });
+    }
+
     // --- Keyframe
     static PF_Err GetStreamNumKFs(AEGP_StreamRefH streamH, A_long* countPL) {
         return Run("AEGP_GetStreamNumKFs", [&]() -> PF_Err {
             StreamRef* stream = S().StreamOf(streamH, "AEGP_GetStreamNumKFs");
             if (stream == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-            *countPL =
-                stream->kind != Kind::EffectParam
-                    ? kNoKeyframeData
-                    : static_cast<A_long>(
-                          stream->effect->params[static_cast<std::size_t>(stream->index)].keyframes.size());
+            *countPL = stream->kind != Kind::EffectParam
+                           ? kNoKeyframeData
+                           : static_cast<A_long>(ParamOf(*stream).keyframes.size());
             return PF_Err_NONE;
         });
+    }
+    static PF_Err GetKeyframeTime(AEGP_StreamRefH streamH, AEGP_KeyframeIndex index, AEGP_LTimeMode,
+                                  A_Time* timePT) {
+        return Run("AEGP_GetKeyframeTime", [&]() -> PF_Err {
+            const Keyframe& key = KeyOf(ParamOf(ParamRef(streamH, "AEGP_GetKeyframeTime")), index);
+            if (timePT == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            *timePT = key.time;
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err InsertKeyframe(AEGP_StreamRefH streamH, AEGP_LTimeMode, const A_Time* timePT,
+                                 AEGP_KeyframeIndex* indexP) {
+        return Run("AEGP_InsertKeyframe", [&]() -> PF_Err {
+            StreamRef& stream = ParamRef(streamH, "AEGP_InsertKeyframe");
+            if (timePT == nullptr || timePT->scale == 0 || indexP == nullptr)
+                return PF_Err_BAD_CALLBACK_PARAM;
+            ParamStream& param = ParamOf(stream);
+            auto at = param.keyframes.begin();
+            while (at != param.keyframes.end() && CompareTimes(at->time, *timePT) < 0) ++at;
+            if (at != param.keyframes.end() && CompareTimes(at->time, *timePT) == 0) {
+                *indexP = static_cast<AEGP_KeyframeIndex>(at - param.keyframes.begin());
+                return PF_Err_NONE;
+            }
+            Keyframe key{*timePT, param.ValueAt(static_cast<double>(timePT->value) / timePT->scale),
+                         AEGP_KeyInterp_LINEAR, AEGP_KeyInterp_LINEAR, nullptr};
+            if (IsArb(param)) {
+                if (PF_Err err = S().ArbValueAt(*stream.effect, param, *timePT, &key.arb)) return err;
+            }
+            const auto position = at - param.keyframes.begin();
+            S().Journal(*stream.effect, stream.index);
+            param.keyframes.insert(param.keyframes.begin() + position, key);
+            *indexP = static_cast<AEGP_KeyframeIndex>(position);
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err DeleteKeyframe(AEGP_StreamRefH streamH, AEGP_KeyframeIndex index) {
+        return Run("AEGP_DeleteKeyframe", [&]() -> PF_Err {
+            StreamRef& stream = ParamRef(streamH, "AEGP_DeleteKeyframe");
+            ParamStream& param = ParamOf(stream);
+            KeyOf(param, index);
+            S().Journal(*stream.effect, stream.index);
+            S().DisposeArb(*stream.effect, param.def, KeyOf(param, index).arb);
+            param.keyframes.erase(param.keyframes.begin() + index);
+            ++stream.effect->frameCacheDrops;
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err GetNewKeyframeValue(AEGP_PluginID, AEGP_StreamRefH streamH, AEGP_KeyframeIndex index,
+                                      AEGP_StreamValue2* valueP) {
+        return Run("AEGP_GetNewKeyframeValue", [&]() -> PF_Err {
+            StreamRef& stream = ParamRef(streamH, "AEGP_GetNewKeyframeValue");
+            ParamStream& param = ParamOf(stream);
+            const Keyframe& key = KeyOf(param, index);
+            if (valueP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            AEGP_StreamValue2 value{};
+            value.streamH = streamH;
+            if (IsArb(param)) {
+                value.val.arbH = S().CopyArb(*stream.effect, param.def, key.arb);
+                if (value.val.arbH == nullptr) return PF_Err_OUT_OF_MEMORY;
+            } else {
+                value.val.one_d = key.value;
+            }
+            *valueP = value;
+            HandOut(stream, valueP);
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err SetKeyframeValue(AEGP_StreamRefH streamH, AEGP_KeyframeIndex index,
+                                   const AEGP_StreamValue2* valueP) {
+        return Run("AEGP_SetKeyframeValue", [&]() -> PF_Err {
+            StreamRef& stream = ParamRef(streamH, "AEGP_SetKeyframeValue");
+            ParamStream& param = ParamOf(stream);
+            KeyOf(param, index);
+            if (valueP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            PF_Handle copy =
+                IsArb(param) ? S().CopyArb(*stream.effect, param.def, valueP->val.arbH) : nullptr;
+            if (IsArb(param) && copy == nullptr) return PF_Err_OUT_OF_MEMORY;
+            S().Journal(*stream.effect, stream.index);
+            Keyframe& key = KeyOf(param, index);
+            if (!IsArb(param)) {
+                if (key.value != valueP->val.one_d) ++stream.effect->frameCacheDrops;
+                key.value = valueP->val.one_d;
+                return PF_Err_NONE;
+            }
+            PF_Handle old = key.arb;
+            key.arb = copy;
+            S().DropFramesIfChanged(*stream.effect, param.def, old, copy);
+            S().DisposeArb(*stream.effect, param.def, old);
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err GetKeyframeInterpolation(AEGP_StreamRefH streamH, AEGP_KeyframeIndex index,
+                                           AEGP_KeyframeInterpolationType* inP,
+                                           AEGP_KeyframeInterpolationType* outP) {
+        return Run("AEGP_GetKeyframeInterpolation", [&]() -> PF_Err {
+            const Keyframe& key = KeyOf(ParamOf(ParamRef(streamH, "AEGP_GetKeyframeInterpolation")), index);
+            if (inP != nullptr) *inP = key.inInterp;
+            if (outP != nullptr) *outP = key.outInterp;
+            return PF_Err_NONE;
+        });
+    }
+    static bool KnownInterpolation(AEGP_KeyframeInterpolationType type) {
+        return type >= AEGP_KeyInterp_NONE && type <= AEGP_KeyInterp_HOLD;
+    }
+    static PF_Err SetKeyframeInterpolation(AEGP_StreamRefH streamH, AEGP_KeyframeIndex index,
+                                           AEGP_KeyframeInterpolationType in,
+                                           AEGP_KeyframeInterpolationType out) {
+        return Run("AEGP_SetKeyframeInterpolation", [&]() -> PF_Err {
+            StreamRef& stream = ParamRef(streamH, "AEGP_SetKeyframeInterpolation");
+            KeyOf(ParamOf(stream), index);
+            if (!KnownInterpolation(in) || !KnownInterpolation(out)) return PF_Err_BAD_CALLBACK_PARAM;
+            S().Journal(*stream.effect, stream.index);
+            Keyframe& key = KeyOf(ParamOf(stream), index);
+            key.inInterp = in;
+            key.outInterp = out;
+            ++stream.effect->frameCacheDrops;
+            return PF_Err_NONE;
+        });
+    }
+
+    // --- Utility: undo groups
+    static PF_Err StartUndoGroup(const A_char* name) {
+        return Run("AEGP_StartUndoGroup", [&]() { return S().StartUndoGroup(name); });
+    }
+    static PF_Err EndUndoGroup() {
+        return Run("AEGP_EndUndoGroup", [&]() { return S().EndUndoGroup(); });
     }
 };
 
@@ -311,14 +553,22 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     m_proj = {F::GetNumProjects, F::GetProjectByIndex};
     m_item = {F::GetFirstProjItem, F::GetNextProjItem, F::GetItemType, F::GetItemID};
     m_comp = {F::GetCompFromItem, F::GetItemFromComp};
-    m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,
-               F::GetLayerSourceItem, F::GetLayerParentComp,  F::GetLayerID};
+    m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,     F::GetLayerSourceItem,
+               F::GetLayerParentComp, F::GetLayerID,          F::GetLayerObjectType};
     m_effect = {F::GetLayerNumEffects, F::GetLayerEffectByIndex, F::GetInstalledKeyFromLayerEffect,
-                F::EffectCallGeneric, F::DisposeEffect};
-    m_stream = {F::GetEffectNumParamStreams, F::GetNewEffectStreamByIndex, F::DisposeStream,
-                F::GetNewStreamValue, F::DisposeStreamValue};
-    m_dynamicStream = {F::GetNewParentStreamRef, F::GetStreamIndexInParent};
-    m_keyframe = {F::GetStreamNumKFs};
+                F::EffectCallGeneric,  F::DisposeEffect,         F::GetEffectParamUnionByIndex};
+    m_stream = {F::GetEffectNumParamStreams,
+                F::GetNewEffectStreamByIndex,
+                F::DisposeStream,
+                F::GetNewStreamValue,
+                F::DisposeStreamValue,
+                F::SetStreamValue,
+                F::GetStreamName};
+    m_dynamicStream = {F::GetNewParentStreamRef, F::GetStreamIndexInParent, F::GetDynamicStreamFlags,
+                       F::SetDynamicStreamFlag, F::SetStreamName};
+    m_keyframe = {F::GetStreamNumKFs,          F::GetKeyframeTime,         F::InsertKeyframe,
+                  F::DeleteKeyframe,           F::GetNewKeyframeValue,     F::SetKeyframeValue,
+                  F::GetKeyframeInterpolation, F::SetKeyframeInterpolation};
     registry.Register(&m_pfInterface);
     registry.Register(&m_proj);
     registry.Register(&m_item);
@@ -326,8 +576,15 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     registry.Register(&m_layer);
     registry.Register(&m_effect);
     registry.Register(&m_stream);
+    // Version 7 has the same slots here: one record serves both.
+    registry.Register(AEGP_StreamSuite7::kName, AEGP_StreamSuite7::kVersion, &m_stream);
     registry.Register(&m_dynamicStream);
     registry.Register(&m_keyframe);
+}
+
+void ProjectSuites::FillUndoSlots(AEGP_UtilitySuite6& utility) {
+    utility.AEGP_StartUndoGroup = ProjectSuiteFunctions::StartUndoGroup;
+    utility.AEGP_EndUndoGroup = ProjectSuiteFunctions::EndUndoGroup;
 }
 
 ProjectSuites::~ProjectSuites() {
@@ -405,6 +662,148 @@ PF_Err ProjectSuites::DisposeStreamRef(AEGP_StreamRefH handle) {
     m_streamRefs.erase(ref);
     delete ref;
     return PF_Err_NONE;
+}
+
+PF_Handle ProjectSuites::CopyArb(EffectInstance& effect, const PF_ParamDef& def, PF_Handle value) {
+    PF_Handle copy = nullptr;
+    if (value == nullptr || !m_arb.copy || m_arb.copy(effect, def, value, &copy) != PF_Err_NONE)
+        return nullptr;
+    return copy;
+}
+
+void ProjectSuites::DisposeArb(EffectInstance& effect, const PF_ParamDef& def, PF_Handle& value) {
+    if (value != nullptr && m_arb.dispose) m_arb.dispose(effect, def, value);
+    value = nullptr;
+}
+
+void ProjectSuites::DisposeStreamArbs(EffectInstance& effect, ParamStream& stream) {
+    if (stream.def.param_type != PF_Param_ARBITRARY_DATA) return;
+    DisposeArb(effect, stream.def, stream.def.u.arb_d.value);
+    for (Keyframe& key : stream.keyframes) DisposeArb(effect, stream.def, key.arb);
+}
+
+PF_Err ProjectSuites::ArbValueAt(EffectInstance& effect, ParamStream& stream, const A_Time& time,
+                                 PF_Handle* out) {
+    *out = nullptr;
+    if (stream.keyframes.empty()) {
+        *out = CopyArb(effect, stream.def, stream.def.u.arb_d.value);
+        return *out != nullptr ? PF_Err_NONE : PF_Err_OUT_OF_MEMORY;
+    }
+    const KeyframeSpan span = stream.SpanAt(time);
+    PF_Handle left = stream.keyframes[static_cast<std::size_t>(span.left)].arb;
+    if (span.right < 0) {
+        *out = CopyArb(effect, stream.def, left);
+        return *out != nullptr ? PF_Err_NONE : PF_Err_OUT_OF_MEMORY;
+    }
+    // Values between keyframes come from the effect's interpolation.
+    if (!m_arb.interpolate) return PF_Err_BAD_CALLBACK_PARAM;
+    PF_Handle right = stream.keyframes[static_cast<std::size_t>(span.right)].arb;
+    return m_arb.interpolate(effect, stream.def, left, right, span.amount, out);
+}
+
+void ProjectSuites::DropFramesIfChanged(EffectInstance& effect, const PF_ParamDef& def, PF_Handle before,
+                                        PF_Handle after) {
+    A_long result = 0;
+    const bool compared = before != nullptr && m_arb.compare &&
+                          m_arb.compare(effect, def, before, after, &result) == PF_Err_NONE;
+    // The comparison's "equal" is 0; anything else, or no comparison, counts as a change.
+    if (!compared || result != 0) ++effect.frameCacheDrops;
+}
+
+void ProjectSuites::Journal(EffectInstance& effect, A_long index) {
+    if (m_undoDepth == 0) return;
+    for (const StreamSnapshot& kept : m_journal) {
+        if (kept.effect == &effect && kept.index == index) return;
+    }
+    StreamSnapshot snapshot{&effect, index, effect.params[static_cast<std::size_t>(index)]};
+    ParamStream& copy = snapshot.stream;
+    if (copy.def.param_type == PF_Param_ARBITRARY_DATA) {
+        copy.def.u.arb_d.value = CopyArb(effect, copy.def, copy.def.u.arb_d.value);
+        for (Keyframe& key : copy.keyframes) key.arb = CopyArb(effect, copy.def, key.arb);
+    }
+    m_journal.push_back(std::move(snapshot));
+}
+
+void ProjectSuites::ClearJournal() {
+    for (StreamSnapshot& kept : m_journal) DisposeStreamArbs(*kept.effect, kept.stream);
+    m_journal.clear();
+}
+
+PF_Err ProjectSuites::StartUndoGroup(const char* name) {
+    if (name == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    // A new outermost group becomes the step that undo reverts.
+    if (m_undoDepth == 0) ClearJournal();
+    ++m_undoDepth;
+    m_undoGroups.push_back({name, m_undoDepth, callDepth > 0 ? currentCall : 0});
+    return PF_Err_NONE;
+}
+
+PF_Err ProjectSuites::EndUndoGroup() {
+    if (m_undoDepth == 0) {
+        Violation("AEGP_EndUndoGroup without an open undo group");
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    --m_undoDepth;
+    return PF_Err_NONE;
+}
+
+std::vector<ProjectSuites::UndoGroupRecord> ProjectSuites::UndoGroups() const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_undoGroups;
+}
+
+int ProjectSuites::OpenUndoDepth() const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_undoDepth;
+}
+
+bool ProjectSuites::Undo() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_undoDepth != 0 || m_journal.empty()) return false;
+    for (auto kept = m_journal.rbegin(); kept != m_journal.rend(); ++kept) {
+        ParamStream& live = kept->effect->params[static_cast<std::size_t>(kept->index)];
+        DisposeStreamArbs(*kept->effect, live);
+        live = std::move(kept->stream);
+        ++kept->effect->frameCacheDrops;
+    }
+    m_journal.clear();
+    return true;
+}
+
+void ProjectSuites::BeginEffectCall() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (callDepth++ != 0) return;
+    currentCall = ++m_callSerial;
+    undoDepthAtCall = m_undoDepth;
+}
+
+void ProjectSuites::EndEffectCall() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (--callDepth > 0 || m_undoDepth <= undoDepthAtCall) return;
+    Violation("an effect call returned with " + std::to_string(m_undoDepth - undoDepthAtCall) +
+              " undo group(s) open");
+    m_undoDepth = undoDepthAtCall;
+}
+
+void ProjectSuites::ForgetInstance(EffectInstance& instance) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (auto kept = m_journal.begin(); kept != m_journal.end();) {
+        if (kept->effect != &instance) {
+            ++kept;
+            continue;
+        }
+        DisposeStreamArbs(instance, kept->stream);
+        kept = m_journal.erase(kept);
+    }
+    for (ParamStream& stream : instance.params) {
+        if (stream.def.param_type != PF_Param_ARBITRARY_DATA) continue;
+        for (Keyframe& key : stream.keyframes) DisposeArb(instance, stream.def, key.arb);
+    }
+}
+
+long ProjectSuites::OutstandingArbValues() const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return static_cast<long>(m_arbValues.size());
 }
 
 long ProjectSuites::OutstandingEffectRefs() const {

@@ -134,3 +134,85 @@ TEST_F(ProjectSuitesTest, EffectCallGenericCallsTheInstancesEffect) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectSuitesTest, UndoGroupsAreRecordedPerCallWithTheirNesting) {
+    const AEGP_UtilitySuite6& utility = m_suites.Get<AEGP_UtilitySuite6>();
+    aehost::ProjectSuites& api = m_host.ProjectApi();
+    api.BeginEffectCall();
+    EXPECT_EQ(utility.AEGP_StartUndoGroup("outer"), PF_Err_NONE);
+    EXPECT_EQ(utility.AEGP_StartUndoGroup("inner"), PF_Err_NONE);
+    EXPECT_EQ(api.OpenUndoDepth(), 2);
+    EXPECT_EQ(utility.AEGP_EndUndoGroup(), PF_Err_NONE);
+    EXPECT_EQ(utility.AEGP_EndUndoGroup(), PF_Err_NONE);
+    api.EndEffectCall();
+    api.BeginEffectCall();
+    EXPECT_EQ(utility.AEGP_StartUndoGroup(""), PF_Err_NONE);
+    EXPECT_EQ(utility.AEGP_EndUndoGroup(), PF_Err_NONE);
+    api.EndEffectCall();
+    EXPECT_NE(utility.AEGP_StartUndoGroup(nullptr), PF_Err_NONE) << "a group needs a name, even an empty one";
+    const auto groups = api.UndoGroups();
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].name, "outer");
+    EXPECT_EQ(groups[0].depth, 1);
+    EXPECT_EQ(groups[1].depth, 2);
+    EXPECT_EQ(groups[0].call, groups[1].call) << "one call";
+    EXPECT_NE(groups[2].call, groups[0].call) << "the next call";
+    EXPECT_NE(groups[2].call, 0);
+}
+
+TEST_F(ProjectSuitesTest, KeyframesOfAPlainStreamInterpolateAndUndo) {
+    AEGP_EffectRefH effect = EffectRef(1);
+    const auto& streams = m_suites.Get<AEGP_StreamSuite7>();
+    const auto& keys = m_suites.Get<AEGP_KeyframeSuite4>();
+    AEGP_StreamRefH stream = nullptr;
+    ASSERT_EQ(streams.AEGP_GetNewEffectStreamByIndex(0, effect, 1, &stream), PF_Err_NONE);
+    EXPECT_EQ(m_suites.Get<AEGP_UtilitySuite6>().AEGP_StartUndoGroup("keys"), PF_Err_NONE);
+    AEGP_KeyframeIndex first = -1, second = -1;
+    const A_Time t0{0, 1}, t1{96, 24};
+    ASSERT_EQ(keys.AEGP_InsertKeyframe(stream, AEGP_LTimeMode_LayerTime, &t1, &second), PF_Err_NONE);
+    ASSERT_EQ(keys.AEGP_InsertKeyframe(stream, AEGP_LTimeMode_LayerTime, &t0, &first), PF_Err_NONE);
+    EXPECT_EQ(first, 0);
+    AEGP_StreamValue2 value{};
+    value.val.one_d = 10;
+    ASSERT_EQ(keys.AEGP_SetKeyframeValue(stream, 0, &value), PF_Err_NONE);
+    value.val.one_d = 30;
+    ASSERT_EQ(keys.AEGP_SetKeyframeValue(stream, 1, &value), PF_Err_NONE);
+    EXPECT_EQ(m_suites.Get<AEGP_UtilitySuite6>().AEGP_EndUndoGroup(), PF_Err_NONE);
+    A_Time time{};
+    ASSERT_EQ(keys.AEGP_GetKeyframeTime(stream, 1, AEGP_LTimeMode_LayerTime, &time), PF_Err_NONE);
+    EXPECT_EQ(time.value, 96) << "a keyframe keeps its own time scale";
+    EXPECT_EQ(time.scale, 24u);
+    struct Case {
+        A_Time at;
+        AEGP_KeyframeInterpolationType out;
+        double value;
+    };
+    for (const Case& c :
+         {Case{{2, 1}, AEGP_KeyInterp_LINEAR, 20}, Case{{1, 1}, AEGP_KeyInterp_LINEAR, 15},
+          Case{{2, 1}, AEGP_KeyInterp_HOLD, 10}, Case{{2, 1}, AEGP_KeyInterp_BEZIER, 20},
+          Case{{1, 1}, AEGP_KeyInterp_BEZIER, 10 + 20 * 0.15625}, Case{{9, 1}, AEGP_KeyInterp_HOLD, 30}}) {
+        ASSERT_EQ(keys.AEGP_SetKeyframeInterpolation(stream, 0, AEGP_KeyInterp_LINEAR, c.out), PF_Err_NONE);
+        AEGP_StreamValue2 read{};
+        ASSERT_EQ(streams.AEGP_GetNewStreamValue(0, stream, AEGP_LTimeMode_LayerTime, &c.at, 0, &read),
+                  PF_Err_NONE);
+        EXPECT_DOUBLE_EQ(read.val.one_d, c.value) << c.at.value << "/" << c.at.scale << " out " << c.out;
+        streams.AEGP_DisposeStreamValue(&read);
+    }
+    EXPECT_EQ(keys.AEGP_SetKeyframeInterpolation(stream, 0, 9, 9), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(keys.AEGP_GetKeyframeTime(stream, 2, AEGP_LTimeMode_LayerTime, &time), PF_Err_INVALID_INDEX);
+    ASSERT_TRUE(m_host.ProjectApi().Undo());
+    A_long count = -1;
+    EXPECT_EQ(keys.AEGP_GetStreamNumKFs(stream, &count), PF_Err_NONE);
+    EXPECT_EQ(count, 0) << "the group's keyframes are gone";
+    EXPECT_EQ(streams.AEGP_DisposeStream(stream), PF_Err_NONE);
+    EXPECT_EQ(m_suites.Get<AEGP_EffectSuite3>().AEGP_DisposeEffect(effect), PF_Err_NONE);
+}
+
+TEST_F(ProjectSuitesTest, StreamSuiteSevenAndNineAreOneRecord) {
+    EXPECT_EQ(static_cast<const void*>(&m_suites.Get<AEGP_StreamSuite7>()),
+              static_cast<const void*>(&m_suites.Get<AEGP_StreamSuite9>()));
+}
+
+}  // namespace

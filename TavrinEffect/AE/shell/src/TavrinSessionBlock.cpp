@@ -15,8 +15,8 @@ bool doesFolderExist(const char* path) {
     return std::filesystem::is_directory(folder, error);
 }
 
-SequenceDataVars* CreateSeqData(void* memory, const my_global_data& global) {
-    auto* renderData = new (std::nothrow) SessionRenderData();
+SequenceDataVars* CreateSeqData(void* memory, const my_global_data& global, SPBasicSuite* basicSuite) {
+    auto* renderData = new (std::nothrow) TavrinRenderData(global.frameStore, global.fillStore, basicSuite);
     if (renderData == nullptr) throw OX_EXCEPTION_OUT_OF_MEMORY;
     auto* block = new (memory) SequenceDataVars();
     block->renderData = renderData;

@@ -44,7 +44,7 @@ bool ReadHeader(const Session& s, PF_Handle handle, OX_AE_SeqData& header) {
 OX_SessionMem NewBlock(Session& s) {
     OX_SessionMem mem = s.handler.AllocateBlock(sizeof(SequenceDataVars));
     try {
-        CreateSeqData(mem.crossMem.data, s.global);
+        CreateSeqData(mem.crossMem.data, s.global, s.in->pica_basicP);
     } catch (...) {
         s.handler.DiscardLiveBlock(mem);
         throw;
@@ -63,7 +63,7 @@ tavrin::FlatSequenceState FlatStateOf(const SequenceDataVars& block) {
     state.stateUID = block.renderData->stateUID;
     state.glimmetPaintUID = block.renderData->glimmetPaintUID;
     state.cacheFolder = block.renderData->cachePath;
-    state.changeCounter = block.renderData->changeCounter;
+    state.changeCounter = block.renderData->ChangeCount();
     state.gallery = block.gallery;
     return state;
 }
@@ -72,7 +72,9 @@ void ApplyFlatState(const tavrin::FlatSequenceState& state, SequenceDataVars& bl
     block.renderData->stateUID = state.stateUID;
     block.renderData->glimmetPaintUID = state.glimmetPaintUID;
     CopyToFixed(block.renderData->cachePath, state.cacheFolder);
-    block.renderData->changeCounter = state.changeCounter;
+    // The flat data restore the counter as a new counter (the old one goes with its value).
+    if (state.changeCounter != block.renderData->ChangeCount())
+        block.renderData->ReplaceChangeCounter(state.changeCounter);
     block.gallery = state.gallery;
 }
 
@@ -93,7 +95,11 @@ PF_Handle Flatten(Session& s, PF_Handle live, const SequenceDataVars& block) {
     OX_AE_SeqData header = ReadSeqDataHeader(flat);
     header.isFlat = 1;
     WriteSeqDataHeader(flat, header);
-    tavrin::WriteFlatSequenceData(HandleBytes(s.in, flat), state);
+    // A handle the records do not fit would carry the host's stale bytes: no flat data at all is safer.
+    if (!tavrin::WriteFlatSequenceData(HandleBytes(s.in, flat), state)) {
+        DisposeHostHandle(s.in, flat);
+        return nullptr;
+    }
     return flat;
 }
 
@@ -123,7 +129,7 @@ PF_Err SequenceSetup(Session& s) {
 }
 
 // A restored cache folder counts only when it exists on this machine; then new instances take it.
-void CheckRestoredCacheFolder(Session& s, SessionRenderData& renderData) {
+void CheckRestoredCacheFolder(Session& s, TavrinRenderData& renderData) {
     if (renderData.cachePath[0] == '\0') return;
     if (doesFolderExist(renderData.cachePath)) {
         s.global.defaultCachePath = renderData.cachePath;
@@ -177,7 +183,7 @@ void SequenceFlatten(Session& s, bool dispose) {
         header.mem = NewBlock(s);
         header.instanceUID = OX_GenerateUID64();
     }
-    SessionRenderData& renderData = *BlockOf(header.mem)->renderData;
+    TavrinRenderData& renderData = *BlockOf(header.mem)->renderData;
     if (renderData.stateUID == 0) renderData.stateUID = OX_GenerateUID64();
     header.stateUID = renderData.stateUID;
     WriteSeqDataHeader(live, header);

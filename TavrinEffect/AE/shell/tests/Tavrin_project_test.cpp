@@ -12,7 +12,11 @@
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ProjectFile.h"
 #include "foundation/OXLDSerializedData.h"
+#include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OX_SessionMem.h"
+#include "shell/KeyInfo.h"
+#include "shell/TavrinKeyframes.h"
+#include "shell/TavrinSessionBlock.h"
 
 namespace {
 
@@ -94,6 +98,62 @@ TEST(ProjectRoundTrip, InstancesValuesAndSequenceDataSurviveSaveAndReopen) {
     std::filesystem::remove(path);
 }
 
+// Paint is named by keyframes, the stroke by a stream name and the brushes by the flattened sequence
+// data: all three come back from a saved project.
+TEST(ProjectRoundTrip, KeyframesStreamNamesAndBrushesSurviveSaveAndReopen) {
+    const std::string path = TempProject("keyframes");
+    {
+        Session first;
+        aehost::Project& project = first.host.GetProject();
+        aehost::EffectInstance* instance = nullptr;
+        ASSERT_EQ(aehost::ApplyEffect(first.host, first.effect,
+                                      project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate")),
+                                      &instance),
+                  PF_Err_NONE);
+        ASSERT_EQ(aehost::Touch(first.host, first.effect, *instance), PF_Err_NONE);
+        PF_InData in = first.host.MakeInData(first.effect, instance);
+        OX_AE_EffectObj effect(first.host.Basic());
+        effect.GetCurrent(&in);
+        ASSERT_EQ(SetFrameKeyframe(&in, effect.effect, {48, 24}, 0x1111, 0, tavrin::kParamPaintKeyframes), 0);
+        ASSERT_EQ(SetFrameKeyframe(&in, effect.effect, {5, 1}, 0x2222, 0, tavrin::kParamPaintKeyframes), 0);
+        instance->params[tavrin::kParamPaintKeyframes].keyframes[1].inInterp = AEGP_KeyInterp_HOLD;
+        instance->params[tavrin::kParamStrokeIdentifier].name = "123456789";
+        ASSERT_EQ(SetParamHideState(&in, effect.effect, tavrin::kParamOnionEnable, true), 0);
+        tavrin::BrushParams brush;
+        brush.uid = 77;
+        brush.name = "chalk";
+        SessionBlockOf(&in)->gallery.brushParams[77] = brush;
+        effect.Release();
+        std::string error;
+        ASSERT_EQ(aehost::SaveProject(first.host, first.effect, path, error), PF_Err_NONE) << error;
+    }
+    Session second;
+    std::string error;
+    ASSERT_EQ(aehost::OpenProject(second.host, second.effect, path, error), PF_Err_NONE) << error;
+    aehost::EffectInstance& reopened = *aehost::InstancesOf(second.host, second.effect).front();
+    ASSERT_EQ(aehost::Touch(second.host, second.effect, reopened), PF_Err_NONE);
+    PF_InData in = second.host.MakeInData(second.effect, &reopened);
+    OX_AE_EffectObj effect(second.host.Basic());
+    effect.GetCurrent(&in);
+    const auto& keys = reopened.params[tavrin::kParamPaintKeyframes].keyframes;
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].time.value, 48);
+    EXPECT_EQ(keys[0].time.scale, 24u) << "each keyframe keeps its time scale";
+    EXPECT_EQ(keys[1].inInterp, AEGP_KeyInterp_HOLD);
+    EXPECT_EQ(GetFrameKeyframeByTime(&in, effect.effect, {2, 1}, tavrin::kParamPaintKeyframes).entityUID,
+              0x1111u);
+    EXPECT_EQ(GetFrameKeyframeByTime(&in, effect.effect, {5, 1}, tavrin::kParamPaintKeyframes).entityUID,
+              0x2222u);
+    EXPECT_EQ(GetCureUID(&in, effect.effect), 123456789u);
+    EXPECT_EQ(reopened.params[tavrin::kParamOnionEnable].flags, AEGP_DynStreamFlag_HIDDEN);
+    const SequenceDataVars* block = SessionBlockOf(&in);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->gallery.brushParams.count(77), 1u);
+    EXPECT_EQ(block->gallery.brushParams.at(77).name, "chalk");
+    effect.Release();
+    std::filesystem::remove(path);
+}
+
 TEST(ProjectRoundTrip, DamagedProjectFilesAreRefusedWithAReason) {
     const std::string path = TempProject("damaged");
     struct Case {
@@ -105,6 +165,18 @@ TEST(ProjectRoundTrip, DamagedProjectFilesAreRefusedWithAReason) {
         {"odd hex", "daubrix-project 1\nitem 1 2 c\ncomp 1 10 10 24\nlayer 1 1 0 0 0\neffect 1\nseq abc\n"},
         {"effect on a missing layer", "daubrix-project 1\neffect 9\nseq -\n"},
         {"param before any effect", "daubrix-project 1\nparam 1 0 -\n"},
+        {"keyframe of another stream",
+         "daubrix-project 1\nitem 1 2 c\ncomp 1 10 10 24\nlayer 1 1 0 0 0\neffect 1\nparam 5 0 -\nkey 6 0 1 "
+         "0 1 1 -\n"},
+        {"keyframe with time scale 0",
+         "daubrix-project 1\nitem 1 2 c\ncomp 1 10 10 24\nlayer 1 1 0 0 0\neffect 1\nparam 5 0 -\nkey 5 0 0 "
+         "0 1 1 -\n"},
+        {"keyframes out of order",
+         "daubrix-project 1\nitem 1 2 c\ncomp 1 10 10 24\nlayer 1 1 0 0 0\neffect 1\n"
+         "param 5 0 -\nkey 5 2 1 0 1 1 -\nkey 5 24 24 0 1 1 -\n"},
+        {"unknown interpolation",
+         "daubrix-project 1\nitem 1 2 c\ncomp 1 10 10 24\nlayer 1 1 0 0 0\neffect 1\nparam 5 0 -\nkey 5 0 1 "
+         "0 7 1 -\n"},
     };
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary) << c.text;

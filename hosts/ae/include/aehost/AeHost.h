@@ -85,6 +85,8 @@ class AeHost {
   private:
     void Alert(const std::string& text);
     PF_Err CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra);
+    EffectModule* ModuleOf(const EffectInstance& instance);
+    void SetUpArbValueOps();
     void Adopt(EffectModule& effect, PF_Cmd cmd, const EffectCall& call, EffectInstance* instance);
 
     mutable std::mutex m_alertMutex;

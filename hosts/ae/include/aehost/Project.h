@@ -14,11 +14,25 @@ namespace aehost {
 struct Comp;
 struct Layer;
 
+/// A keyframe of a stream. Keyframes a test sets up directly hold their value; AEGP_InsertKeyframe
+/// makes linear ones.
 struct Keyframe {
     A_Time time;
     double value;
-    /// An arbitrary-data keyframe's value: a handle owned by the stream, made and freed through the effect.
-    PF_Handle arb = nullptr;
+    AEGP_KeyframeInterpolationType inInterp = AEGP_KeyInterp_HOLD;
+    AEGP_KeyframeInterpolationType outInterp = AEGP_KeyInterp_HOLD;
+    PF_Handle arb = nullptr;  ///< an arbitrary-data stream's value, owned by the stream
+};
+
+/// -1, 0 or 1 as time a lies before, at or after time b, exactly across time scales.
+int CompareTimes(const A_Time& a, const A_Time& b);
+
+/// Where a time falls among a stream's keyframes: the keyframe before (or at) it and the one after, and
+/// how far between them it lies (0 at or before `left`; `right` is -1 when no interpolation applies).
+struct KeyframeSpan {
+    int left = -1;
+    int right = -1;
+    double amount = 0;
 };
 
 /// One parameter stream of an effect instance. Index 0 of an effect is its input layer.
@@ -28,13 +42,15 @@ struct ParamStream {
     /// The parameter's current value as the effect reads it (type and value fields of the definition);
     /// an arbitrary-data value is a handle owned by the stream, made and freed through the effect.
     PF_ParamDef def{};
-    std::vector<Keyframe> keyframes;
+    std::vector<Keyframe> keyframes;  ///< in time order
+    AEGP_DynStreamFlags flags = 0;    ///< dynamic stream flags (hidden, disabled)
 
-    /// The value at a time in seconds: the static value, or the last keyframe at or before the time
-    /// (the first one before all keyframes).
+    /// The value at a time in seconds: the static value without keyframes; else the first keyframe's
+    /// before all keyframes, the last one's after them, and between two keyframes the earlier one's when
+    /// it holds (hold or none out of it), else a linear (Bezier: eased) blend of the two.
     double ValueAt(double seconds) const;
-    /// The keyframe whose value holds at that time by the same rule; null without keyframes.
-    const Keyframe* KeyframeAt(double seconds) const;
+    /// The keyframes around a time (exact across time scales).
+    KeyframeSpan SpanAt(const A_Time& time) const;
 };
 
 struct EffectInstance {
@@ -42,6 +58,9 @@ struct EffectInstance {
     std::vector<ParamStream> params;  // params[0] is the input layer
     Layer* layer = nullptr;
     PF_Handle sequenceData = nullptr;
+    /// Counts how often the host dropped the instance's cached frames: a parameter value changed in a way
+    /// the effect's comparison (or the numbers) tell apart.
+    long frameCacheDrops = 0;
 };
 
 struct Item {

@@ -1,8 +1,9 @@
 // Project save and reopen in the headless host's own text format. A saved project holds the items,
-// compositions, layers and the instances of one effect with their streams, the effect's flattened
-// arbitrary-data values and flattened sequence data. Reopening in a fresh host (a new process) makes
-// the effect see them as After Effects shows a reopened project: values unflattened through the
-// effect's callbacks, sequence data handed back at re-setup.
+// compositions, layers and the instances of one effect with their streams (value, renamed name, dynamic
+// flags, keyframes with their times, time scales and interpolations), the effect's flattened
+// arbitrary-data values (static and keyframed) and flattened sequence data. Reopening in a fresh host (a new
+// process) makes the effect see them as After Effects shows a reopened project: values unflattened through
+// the effect's callbacks, sequence data handed back at re-setup.
 #pragma once
 
 #include <string>

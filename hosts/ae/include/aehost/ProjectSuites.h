@@ -1,6 +1,8 @@
 // The general plug-in suites over the host's project: PF Interface, Proj, Item, Comp, Layer, Effect,
-// Stream, Dynamic Stream and Keyframe. Effect references, stream references and stream values are
-// counted so that tests can assert each one was disposed.
+// Stream (versions 7 and 9 from one record), Dynamic Stream, Keyframe and the undo groups of the Utility
+// suite. Effect references, stream references and stream values are counted so that tests can assert
+// each one was disposed. Arbitrary-data values are made, copied, blended, compared and freed only through
+// the owning effect's callbacks.
 #pragma once
 
 #include <functional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "ae/AE_GeneralPlug.h"
+#include "ae/AE_UtilitySuite.h"
 #include "aehost/Project.h"
 #include "aehost/SuiteRegistry.h"
 
@@ -39,6 +42,42 @@ class ProjectSuites {
     using EffectCaller = std::function<PF_Err(EffectInstance& instance, PF_Cmd cmd, void* extra)>;
     void SetEffectCaller(EffectCaller caller) { m_effectCaller = std::move(caller); }
 
+    /// The effect's arbitrary-data callbacks for the values of an instance's streams.
+    struct ArbValueOps {
+        std::function<PF_Err(EffectInstance&, const PF_ParamDef&, PF_Handle source, PF_Handle* copy)> copy;
+        std::function<PF_Err(EffectInstance&, const PF_ParamDef&, PF_Handle value)> dispose;
+        std::function<PF_Err(EffectInstance&, const PF_ParamDef&, PF_Handle left, PF_Handle right,
+                             double amount, PF_Handle* out)>
+            interpolate;
+        std::function<PF_Err(EffectInstance&, const PF_ParamDef&, PF_Handle a, PF_Handle b, A_long* result)>
+            compare;
+    };
+    void SetArbValueOps(ArbValueOps ops) { m_arb = std::move(ops); }
+
+    /// One undo group as a plug-in opened it: its name, its nesting depth (1 for an outermost group) and
+    /// the serial number of the effect call it was opened in (0 outside calls).
+    struct UndoGroupRecord {
+        std::string name;
+        int depth = 0;
+        long call = 0;
+    };
+    std::vector<UndoGroupRecord> UndoGroups() const;
+    int OpenUndoDepth() const;
+    /// Reverts what the last closed outermost group changed (stream values, keyframes, names, undoable
+    /// flags), as the user's undo does; false when there is nothing to undo.
+    bool Undo();
+    /// Puts the undo-group functions into the Utility suite record.
+    static void FillUndoSlots(AEGP_UtilitySuite6& utility);
+    /// Brackets one effect call on this thread: groups record its serial number, and a call that returns
+    /// with a group still open is a violation (the host closes the group).
+    void BeginEffectCall();
+    void EndEffectCall();
+    /// Frees what the host keeps for an instance about to be removed: its keyframes' arbitrary values and
+    /// its part of the undo record.
+    void ForgetInstance(EffectInstance& instance);
+    /// Arbitrary-data values handed out by AEGP_GetNewStreamValue or AEGP_GetNewKeyframeValue not yet freed.
+    long OutstandingArbValues() const;
+
     /// The host's reference to an effect instance, as in_data->effect_ref carries it.
     static PF_ProgPtr EffectRefFor(EffectInstance& effect) { return reinterpret_cast<PF_ProgPtr>(&effect); }
 
@@ -56,6 +95,27 @@ class ProjectSuites {
     StreamRef* StreamOf(AEGP_StreamRefH ref, const char* function);
     PF_Err DisposeStreamRef(AEGP_StreamRefH ref);
     void Violation(const std::string& text) const;
+    // Arbitrary-data values through the owning effect; a failed copy gives null.
+    PF_Handle CopyArb(EffectInstance& effect, const PF_ParamDef& def, PF_Handle value);
+    void DisposeArb(EffectInstance& effect, const PF_ParamDef& def, PF_Handle& value);
+    void DisposeStreamArbs(EffectInstance& effect, ParamStream& stream);
+    /// The arbitrary value of a stream at a time: a copy of a keyframe's (or the static) value, or the
+    /// blend of two keyframes' values.
+    PF_Err ArbValueAt(EffectInstance& effect, ParamStream& stream, const A_Time& time, PF_Handle* out);
+    /// A changed value that the effect's comparison tells apart makes the host drop cached frames.
+    void DropFramesIfChanged(EffectInstance& effect, const PF_ParamDef& def, PF_Handle before,
+                             PF_Handle after);
+    /// Keeps the stream as it was before the first change inside the open undo group.
+    void Journal(EffectInstance& effect, A_long index);
+    void ClearJournal();
+    PF_Err StartUndoGroup(const char* name);
+    PF_Err EndUndoGroup();
+
+    struct StreamSnapshot {
+        EffectInstance* effect;
+        A_long index;
+        ParamStream stream;
+    };
 
     Project& m_project;
     mutable std::recursive_mutex m_mutex;
@@ -65,6 +125,12 @@ class ProjectSuites {
     std::map<std::string, PF_Err> m_failures;
     mutable std::vector<std::string> m_violations;
     EffectCaller m_effectCaller;
+    ArbValueOps m_arb;
+    std::map<PF_Handle, std::pair<EffectInstance*, A_long>> m_arbValues;
+    int m_undoDepth = 0;
+    long m_callSerial = 0;
+    std::vector<UndoGroupRecord> m_undoGroups;
+    std::vector<StreamSnapshot> m_journal;
 
     AEGP_PFInterfaceSuite1 m_pfInterface;
     AEGP_ProjSuite8 m_proj;

@@ -8,29 +8,17 @@
 #include "GalleryData.h"
 #include "ae/AE_Effect.h"
 #include "foundation/OX_SessionMem.h"
+#include "shell/TavrinRenderData.h"
 
 struct my_global_data;
 
-/// Room of the render data's cache folder, terminator included.
-inline constexpr std::size_t kCachePathSize = 1024;
-
-/// The fields of an instance's render data that the session and the flat data carry. The render
-/// data of the paint subsystem takes this place once it lands.
-struct SessionRenderData {
-    uint64_t stateUID = 0;
-    uint64_t glimmetPaintUID = 0;
-    char cachePath[kCachePathSize]{};
-    int32_t changeCounter = 0;
-    bool hasSource = true;  ///< cleared on layers without a source: the render leaves the output alone
-};
-
-/// The render-data pointer of a block whose render data were destroyed.
-inline SessionRenderData* const kDeadRenderData = reinterpret_cast<SessionRenderData*>(std::uintptr_t{0xABC});
+/// The render-data pointer of a block whose render data were destroyed (2748).
+inline TavrinRenderData* const kDeadRenderData = reinterpret_cast<TavrinRenderData*>(std::uintptr_t{0xABC});
 
 struct SequenceDataVars {
     tavrin::GalleryData gallery;
     void* compPort = nullptr;  ///< the composition-window port, once the user interface makes one
-    SessionRenderData* renderData = nullptr;
+    TavrinRenderData* renderData = nullptr;
     // A pending composition-buffer grab: request bytes and their parameters.
     uint8_t grabCloneSource = 0;
     uint8_t grabNewTextureBrush = 0;
@@ -49,9 +37,10 @@ struct SequenceDataVars {
 inline constexpr const char* kShapeOrTextLayerWarning =
     "Warning: Daubrix does not work on shape or text layers!";
 
-/// Builds a block in fresh memory: empty gallery, new render data, the default cache folder when it
-/// exists. Throws OX_EXCEPTION 1 when the render data cannot be made.
-SequenceDataVars* CreateSeqData(void* memory, const my_global_data& global);
+/// Builds a block in fresh memory: empty gallery, new render data on the global data's frame-paint and
+/// fill stores and the host suites, the default cache folder when it exists. Throws OX_EXCEPTION 1 when
+/// the render data cannot be made.
+SequenceDataVars* CreateSeqData(void* memory, const my_global_data& global, SPBasicSuite* basicSuite);
 /// Destroys the block's render data (the pointer becomes kDeadRenderData).
 void DeleteSeqData(SequenceDataVars& block);
 /// Destroys everything in the block; its memory is freed by the handler afterwards.

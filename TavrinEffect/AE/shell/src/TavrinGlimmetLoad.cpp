@@ -1,0 +1,52 @@
+// The paint entities are not in the Windows tree yet: there no glimmet paint is found, as without a monitor.
+#include "shell/TavrinGlimmetLoad.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+#include "shell/Tavrin_global_access.h"
+
+#ifndef _WIN32
+#include "TavrinEntityStore.h"
+#endif
+
+TavrinGlimmetData BuildGlimmetData(SPBasicSuite* basicSuite,
+                                   std::span<const tavrin::TavrinGlimmetSampleData> samples) {
+    TavrinGlimmetData data = MakeEmptyGlimmetData(basicSuite);
+    for (const tavrin::TavrinGlimmetSampleData& sample : samples) data.sampleRepository->Add(sample);
+    data.supermesh->Init(*data.sampleRepository);
+    TavrinMeshAccessData access;
+    for (int32_t i = 0; i < data.sampleRepository->SampleCount(); ++i)
+        data.superLUT->SetSampleWithRad(data.sampleRepository->Sample(i), access);
+    return data;
+}
+
+#ifndef _WIN32
+namespace {
+
+TavrinGlimmetStore* GlimmetStoreOf(PF_InData* in_data) {
+    LockedGlobalData global(in_data);
+    return global.Get() != nullptr ? global.Get()->glimmetStore : nullptr;
+}
+
+}  // namespace
+
+TavrinGlimmetData LoadGlimmetData(PF_InData* in_data, uint64_t glimmetPaintUID) {
+    TavrinGlimmetStore* store = glimmetPaintUID != 0 ? GlimmetStoreOf(in_data) : nullptr;
+    auto* entity =
+        store != nullptr ? static_cast<TavrinGlimmetPaintData*>(store->FindByUID(glimmetPaintUID)) : nullptr;
+    if (entity == nullptr) return MakeEmptyGlimmetData(in_data->pica_basicP);
+    TavrinGlimmetData data;
+    {
+        std::shared_lock<std::shared_mutex> reading(entity->accessMutex);
+        const int32_t count = entity->samples != nullptr ? entity->sampleCount : 0;
+        data = BuildGlimmetData(in_data->pica_basicP, {entity->samples, std::size_t(count > 0 ? count : 0)});
+    }
+    entity->Purge();
+    return data;
+}
+#else
+TavrinGlimmetData LoadGlimmetData(PF_InData* in_data, uint64_t) {
+    return MakeEmptyGlimmetData(in_data->pica_basicP);
+}
+#endif

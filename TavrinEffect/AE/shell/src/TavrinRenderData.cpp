@@ -1,0 +1,147 @@
+#include "shell/TavrinRenderData.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "ae/AEGP_SuiteHandler.h"
+#include "foundation/OX_Exception.h"
+#include "foundation/OX_HostImageBuffer.h"
+
+#ifndef _WIN32
+#include "TavrinEntityData.h"
+#include "TavrinSuiteHandler.h"
+#endif
+
+namespace {
+constexpr int32_t kSampleBytes = int32_t(sizeof(tavrin::TavrinGlimmetSampleData));
+}  // namespace
+
+TavrinSampleArrayRepository::TavrinSampleArrayRepository(SPBasicSuite* basicSuite)
+    : m_basicSuite(basicSuite), m_dispenser(basicSuite, kGlimmetMagazineBytes) {}
+
+const tavrin::TavrinGlimmetSampleData* TavrinSampleArrayRepository::Add(
+    const tavrin::TavrinGlimmetSampleData& sample) {
+    void* place = m_dispenser.GetMem(kSampleBytes);
+    if (place == nullptr) throw OX_EXCEPTION_OUT_OF_MEMORY;
+    std::memcpy(place, &sample, sizeof sample);
+    ++m_sampleCount;
+    return static_cast<const tavrin::TavrinGlimmetSampleData*>(place);
+}
+
+const tavrin::TavrinGlimmetSampleData* TavrinSampleArrayRepository::Sample(int32_t i) const {
+    if (i < 0 || i >= m_sampleCount) return nullptr;
+    const char* magazine = m_dispenser.MagazineAddress(i / kGlimmetSamplesPerMagazine);
+    if (magazine == nullptr) return nullptr;
+    const std::size_t offset = std::size_t(i % kGlimmetSamplesPerMagazine) * kSampleBytes;
+    return reinterpret_cast<const tavrin::TavrinGlimmetSampleData*>(magazine + offset);
+}
+
+void TavrinSupermesh::Init(const TavrinSampleArrayRepository&) {
+    meshes.clear();
+}
+
+void TavrinSuperLUT::SetSampleWithRad(const tavrin::TavrinGlimmetSampleData* sample, TavrinMeshAccessData&) {
+    if (sample != nullptr) m_samples.push_back(sample);
+}
+
+TavrinGlimmetData MakeEmptyGlimmetData(SPBasicSuite* basicSuite) {
+    TavrinGlimmetData data;
+    data.sampleRepository = std::make_unique<TavrinSampleArrayRepository>(basicSuite);
+    data.superLUT = std::make_unique<TavrinSuperLUT>(basicSuite);
+    data.supermesh = std::make_unique<TavrinSupermesh>();
+    return data;
+}
+
+TavrinPaintGeneralInfo::~TavrinPaintGeneralInfo() {
+    if (block.data == nullptr) return;
+    if (!handler) handler = std::make_unique<OXLD_CrossMemHandler>();
+    handler->Dispose(block);
+}
+
+TavrinPreviewBuffer::~TavrinPreviewBuffer() {
+    Release();
+}
+
+void TavrinPreviewBuffer::Release() {
+    if (world == nullptr) return;
+    try {
+        AEGP_SuiteHandler suites(basicSuite);
+        suites.Get<AEGP_WorldSuite3>().AEGP_Dispose(world);
+    } catch (...) {
+        // Without the world suite the world stays with the host, which frees it with the project.
+    }
+    world = nullptr;
+    view = PF_LayerDef{};
+}
+
+TavrinFillSource::~TavrinFillSource() {
+    Release();
+}
+
+void TavrinFillSource::Release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    state = 0;
+    slotBuffer[0].reset();
+    slotBuffer[1].reset();
+}
+
+void TextureInfoDeleter::operator()(TextureInfo* texture) const {
+#ifndef _WIN32
+    texture->Dispose();
+    delete texture;
+#else
+    (void)texture;  // no textures are made without the paint entities
+#endif
+}
+
+TavrinRenderData::TavrinRenderData(TavrinFrameStore* frameStore, TavrinFillStore* fillStore,
+                                   SPBasicSuite* basic)
+    : basicSuite(basic) {
+    TavrinGlimmetData glimmet = MakeEmptyGlimmetData(basic);
+    sampleRepository = std::move(glimmet.sampleRepository);
+    superLUT = std::move(glimmet.superLUT);
+    supermesh = std::move(glimmet.supermesh);
+    changeCounter = std::make_unique<std::atomic<int32_t>>(0);
+    framePaintInfo =
+        std::make_unique<TavrinFramePaintGeneralInfo>(reinterpret_cast<TavrinEntityStore*>(frameStore));
+    fillInfo = std::make_unique<TavrinFillPaintGeneralInfo>(reinterpret_cast<TavrinEntityStore*>(fillStore));
+    previewBuffer = std::make_unique<TavrinPreviewBuffer>(basic);
+}
+
+// The monitor forgets a folder dialog queued for this instance; the members then go in reverse order of
+// declaration, which puts the supermesh and the lookup before the repository they point into.
+TavrinRenderData::~TavrinRenderData() {
+#ifndef _WIN32
+    WithTavrinSuite(basicSuite,
+                    [this](const AEGP_TavrinSuite1& suite) { suite.InvalidateInstanceHandles(); });
+#endif
+    supermesh.reset();
+    superLUT.reset();
+    sampleRepository.reset();
+    if (strokeMemory[0].first.data != nullptr || strokeMemory[1].first.data != nullptr) {
+        OXLD_CrossMemHandler memory(basicSuite);
+        memory.SetHeapFallbackAllowed(true);
+        memory.Dispose(strokeMemory[0].first);
+        memory.Dispose(strokeMemory[1].first);
+    }
+}
+
+void TavrinRenderData::ReplaceChangeCounter(int32_t value) {
+    changeCounter = std::make_unique<std::atomic<int32_t>>(value);
+}
+
+bool TavrinRenderData::SwapGlimmetData(uint64_t uid, TavrinGlimmetData&& fresh) {
+    {
+        std::unique_lock<std::shared_mutex> lock(stateMutex);
+        if (glimmetPaintUID == uid && sampleRepository) return false;
+        glimmetPaintUID = uid;
+        std::swap(sampleRepository, fresh.sampleRepository);
+        std::swap(superLUT, fresh.superLUT);
+        std::swap(supermesh, fresh.supermesh);
+    }
+    fresh.supermesh.reset();
+    fresh.superLUT.reset();
+    fresh.sampleRepository.reset();
+    return true;
+}

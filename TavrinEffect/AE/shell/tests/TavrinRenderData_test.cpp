@@ -1,0 +1,119 @@
+// The render data's glimmet structures without a host: samples copied into 800,000-byte magazines, entered
+// into the lookup in order, and swapped in whole while readers hold the state mutex shared.
+#include "shell/TavrinRenderData.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include "shell/TavrinGlimmetLoad.h"
+
+namespace {
+
+using tavrin::TavrinGlimmetSampleData;
+
+std::vector<TavrinGlimmetSampleData> Samples(int count) {
+    std::vector<TavrinGlimmetSampleData> samples(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) samples[static_cast<std::size_t>(i)].radius = float(i);
+    return samples;
+}
+
+TEST(GlimmetData, TenThousandSamplesFillExactlyOneMagazine) {
+    struct Case {
+        int samples;
+        int magazines;
+    };
+    for (const Case c :
+         {Case{0, 0}, Case{1, 1}, Case{9999, 1}, Case{10000, 1}, Case{10001, 2}, Case{20001, 3}}) {
+        const std::vector<TavrinGlimmetSampleData> samples = Samples(c.samples);
+        const TavrinGlimmetData data = BuildGlimmetData(nullptr, samples);
+        const TavrinSampleArrayRepository& repository = *data.sampleRepository;
+        EXPECT_EQ(repository.SampleCount(), c.samples);
+        EXPECT_EQ(repository.Dispenser().MagazineCount(), c.magazines) << c.samples << " samples";
+        ASSERT_EQ(data.superLUT->Samples().size(), std::size_t(c.samples)) << "every sample entered";
+        for (int i = 0; i < c.samples; i += (i % 10000 == 9999 ? 1 : 997)) {
+            // Sample i: magazine i / 10,000 at offset (i mod 10,000) x 80.
+            const char* expected =
+                repository.Dispenser().MagazineAddress(i / kGlimmetSamplesPerMagazine) +
+                std::size_t(i % kGlimmetSamplesPerMagazine) * sizeof(TavrinGlimmetSampleData);
+            EXPECT_EQ(reinterpret_cast<const char*>(repository.Sample(i)), expected) << i;
+            EXPECT_EQ(data.superLUT->Samples()[std::size_t(i)], repository.Sample(i))
+                << "lookup order, " << i;
+            EXPECT_EQ(repository.Sample(i)->radius, float(i)) << "copied sample " << i;
+        }
+        EXPECT_EQ(repository.Sample(c.samples), nullptr) << "past the end";
+        EXPECT_EQ(data.supermesh->MeshCount(), 0);
+    }
+}
+
+TEST(GlimmetData, TheLastSampleOfAMagazineEndsAtItsLastByte) {
+    const TavrinGlimmetData data = BuildGlimmetData(nullptr, Samples(10001));
+    const TavrinSampleArrayRepository& repository = *data.sampleRepository;
+    EXPECT_EQ(reinterpret_cast<const char*>(repository.Sample(9999)) + sizeof(TavrinGlimmetSampleData),
+              repository.Dispenser().MagazineAddress(0) + kGlimmetMagazineBytes);
+    EXPECT_EQ(reinterpret_cast<const char*>(repository.Sample(10000)),
+              repository.Dispenser().MagazineAddress(1));
+}
+
+TEST(RenderData, StartsWithItsInitialValues) {
+    TavrinRenderData data(nullptr, nullptr, nullptr);
+    EXPECT_EQ(data.ChangeCount(), 0);
+    EXPECT_TRUE(data.sampleRepository->Empty());
+    EXPECT_TRUE(data.superLUT->Samples().empty());
+    EXPECT_EQ(data.brushKind, 1);
+    EXPECT_EQ(data.previewBufferStale, 1);
+    EXPECT_EQ(data.brushEngineValue39, -1);
+    EXPECT_EQ(data.strokeBounds[0], 1000000);
+    EXPECT_EQ(data.strokeBounds[3], -1000000);
+    EXPECT_TRUE(data.hasSource);
+    EXPECT_EQ(data.cachePath[0], '\0');
+    data.ReplaceChangeCounter(41);
+    EXPECT_EQ(data.ChangeCount(), 41);
+}
+
+TEST(RenderData, SwappingTheSameGlimmetPaintTwiceKeepsTheFirst) {
+    TavrinRenderData data(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(data.SwapGlimmetData(7, BuildGlimmetData(nullptr, Samples(3))));
+    const TavrinSampleArrayRepository* first = data.sampleRepository.get();
+    EXPECT_FALSE(data.SwapGlimmetData(7, BuildGlimmetData(nullptr, Samples(5))));
+    EXPECT_EQ(data.sampleRepository.get(), first);
+    EXPECT_EQ(data.glimmetPaintUID, 7u);
+    EXPECT_TRUE(data.SwapGlimmetData(8, BuildGlimmetData(nullptr, Samples(0))));
+    EXPECT_TRUE(data.sampleRepository->Empty());
+}
+
+// Readers walk the lookup and the samples it points into under the shared state mutex while a writer
+// swaps in new structures: no reader sees a repository freed under it (run under ThreadSanitizer and ASan).
+TEST(RenderData, ReadersNeverSeeStructuresSwappedUnderThem) {
+    TavrinRenderData data(nullptr, nullptr, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<long> reads{0};
+    auto reader = [&] {
+        while (!stop.load()) {
+            std::shared_lock<std::shared_mutex> lock(data.stateMutex);
+            float sum = 0;
+            for (const TavrinGlimmetSampleData* sample : data.superLUT->Samples()) sum += sample->radius;
+            EXPECT_EQ(data.superLUT->Samples().size(), std::size_t(data.sampleRepository->SampleCount()));
+            EXPECT_GE(sum, 0.0f);
+            ++reads;
+        }
+    };
+    std::thread a(reader), b(reader);
+    // At least 40 swaps, and on until the readers have overlapped them (the machine may be busy).
+    int last = 0;
+    for (uint64_t uid = 1; uid <= 40 || reads.load() < 20; ++uid) {
+        last = int(uid % 40 + 1) * 50;
+        data.SwapGlimmetData(uid, BuildGlimmetData(nullptr, Samples(last)));
+    }
+    stop = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(data.sampleRepository->SampleCount(), last);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// The keyframe, undo, state and stream helpers through the headless host with the real Daubrix.so: the
+// arbitrary values they write are made, copied, blended and compared by the effect's own callbacks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AeHostTest.h"
+#include "ParamPositions.h"
+#include "aehost/EffectLifecycle.h"
+#include "foundation/OXLD_AE_Plugin_utilities.h"
+#include "foundation/OXLD_Utilities.h"
+#include "shell/KeyInfo.h"
+#include "shell/TavrinKeyframes.h"
+#include "shell/TavrinRenderData.h"
+#include "shell/TavrinSessionBlock.h"
+
+namespace {
+
+using tavrin::kParamEffectDataState;
+using tavrin::kParamFrameCacheMesser;
+using tavrin::kParamPaintKeyframes;
+
+class KeyframeHelpersTest : public aehost::AeHostTest {
+  protected:
+    void SetUp() override {
+        m_effect = &LoadDaubrix();
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
+        aehost::Project& project = m_host.GetProject();
+        m_layer = &project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate"));
+        ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, *m_layer, &m_instance), PF_Err_NONE);
+        ASSERT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
+        m_in = m_host.MakeInData(*m_effect, m_instance);
+        m_in.current_time = 48;
+        m_in.time_scale = 24;
+        m_in.time_step = 1;
+        m_effectObj.GetCurrent(&m_in);
+        ASSERT_NE(m_effectObj.effect, nullptr);
+        FillKeyInfoBasicData(&m_in, &m_out, m_key);
+        m_key.effect = m_effectObj.effect;
+    }
+    void TearDown() override {
+        EndUndoGroup(m_key);
+        DisposeKeyInfoBasicData(&m_in, m_key);
+        m_effectObj.Release();
+        EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
+        AeHostTest::TearDown();
+    }
+    aehost::ParamStream& Stream(A_long position) { return m_instance->params[std::size_t(position)]; }
+    uint64_t EntityAt(const A_Time& time, A_long position = kParamPaintKeyframes) {
+        return GetFrameKeyframeByTime(&m_in, m_key.effect, time, position).entityUID;
+    }
+    void SetKey(const A_Time& time, uint64_t uid) {
+        ASSERT_EQ(SetFrameKeyframe(&m_in, m_key.effect, time, uid, 0, kParamPaintKeyframes), PF_Err_NONE);
+    }
+    void WriteState(uint64_t stateUID, uint64_t glimmetUID) {
+        uint8_t bytes[72];
+        WriteStateValue(bytes, {stateUID, glimmetUID});
+        ASSERT_EQ(SetArbParamBytes(&m_in, m_key.effect, kParamEffectDataState, bytes), PF_Err_NONE);
+    }
+
+    aehost::EffectModule* m_effect = nullptr;
+    aehost::Layer* m_layer = nullptr;
+    aehost::EffectInstance* m_instance = nullptr;
+    PF_InData m_in{};
+    PF_OutData m_out{};
+    OX_AE_EffectObj m_effectObj{m_host.Basic()};
+    KeyInfo m_key;
+};
+
+TEST_F(KeyframeHelpersTest, SetFrameKeyframeThenGetFrameKeyframeByTime) {
+    SetKey({48, 24}, 111);
+    SetKey({4, 1}, 222);
+    ASSERT_EQ(Stream(kParamPaintKeyframes).keyframes.size(), 2u);
+    struct Case {
+        const char* what;
+        A_Time time;
+        uint64_t entity;
+    };
+    const Case cases[] = {
+        {"at the first keyframe, asked in seconds", {2, 1}, 111},
+        {"at the first keyframe, asked at 30 fps", {60, 30}, 111},
+        {"before all keyframes", {0, 1}, 111},
+        {"between them: the effect's interpolation keeps the earlier", {72, 24}, 111},
+        {"one tick before the second", {95, 24}, 111},
+        {"at the second, asked in frames", {96, 24}, 222},
+        {"after the last", {10, 1}, 222},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EntityAt(c.time), c.entity) << c.what;
+    EXPECT_EQ(EntityAt({2, 1}, tavrin::kParamFillKeyframes), 0u) << "the fill stream has no keyframes";
+}
+
+TEST_F(KeyframeHelpersTest, SettingAKeyframeAtAnExistingTimeReplacesItsValue) {
+    SetKey({48, 24}, 1);
+    SetKey({2, 1}, 2);  // the same instant in another scale
+    ASSERT_EQ(Stream(kParamPaintKeyframes).keyframes.size(), 1u);
+    EXPECT_EQ(EntityAt({48, 24}), 2u);
+}
+
+TEST_F(KeyframeHelpersTest, AFailedSetFrameKeyframeIsReported) {
+    for (const char* function :
+         {"AEGP_GetNewEffectStreamByIndex", "AEGP_InsertKeyframe", "AEGP_SetKeyframeValue"}) {
+        m_host.ProjectApi().FailFunction(function, 513);
+        EXPECT_EQ(SetFrameKeyframe(&m_in, m_key.effect, {48, 24}, 9, 0, kParamPaintKeyframes), 513)
+            << function;
+        m_host.ProjectApi().ClearFailures();
+    }
+    m_host.Memory().FailNthAllocation(1);
+    EXPECT_NE(SetFrameKeyframe(&m_in, m_key.effect, {48, 24}, 9, 0, kParamPaintKeyframes), PF_Err_NONE)
+        << "no handle for the value";
+}
+
+TEST_F(KeyframeHelpersTest, InterpolationTableOverHostKeyframesInOtherTimeScales) {
+    SetKey({24, 24}, 1);  // 1 s
+    SetKey({90, 30}, 2);  // 3 s
+    SetKey({5, 1}, 3);    // 5 s
+    auto& frames = Stream(kParamPaintKeyframes).keyframes;
+    frames[1].outInterp = AEGP_KeyInterp_HOLD;
+    struct Case {
+        const char* what;
+        A_Time time;
+        int result;
+    };
+    const Case cases[] = {
+        {"at 1 s asked at 30 fps", {30, 30}, 2},
+        {"at 3 s asked in frames of 24", {72, 24}, 2},
+        {"between 1 s and 3 s, linear", {48, 24}, 0},
+        {"between 3 s and 5 s, holding", {4, 1}, 1},
+        {"after 5 s, linear out", {150, 25}, 0},
+        {"one tick after 3 s at 1000 per second", {3001, 1000}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetFrameInterpolationByTime(&m_in, m_key.effect, c.time, kParamPaintKeyframes), c.result)
+            << c.what;
+    }
+    frames[2].inInterp = AEGP_KeyInterp_BEZIER;
+    frames[1].outInterp = AEGP_KeyInterp_LINEAR;
+    EXPECT_EQ(GetFrameInterpolationByTime(&m_in, m_key.effect, {4, 1}, kParamPaintKeyframes), 1)
+        << "into Bezier";
+    EXPECT_EQ(GetFrameInterpolationByTime(&m_in, m_key.effect, {4, 1}, tavrin::kParamFillKeyframes), 0)
+        << "no keyframes";
+}
+
+TEST_F(KeyframeHelpersTest, OneUndoGroupPerRequestNamedDaubrixOrAnonymous) {
+    StartUndoGroup(m_key);
+    StartUndoGroup(m_key);
+    EXPECT_EQ(m_host.ProjectApi().OpenUndoDepth(), 1) << "a request opens its group once";
+    EndUndoGroup(m_key);
+    EndUndoGroup(m_key);  // nothing open: nothing happens
+    EXPECT_EQ(m_host.ProjectApi().OpenUndoDepth(), 0);
+    m_key.anonymousUndo = 1;
+    StartUndoGroup(m_key);
+    EndUndoGroup(m_key);
+    const auto groups = m_host.ProjectApi().UndoGroups();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].name, "Daubrix");
+    EXPECT_EQ(groups[1].name, "");
+    EXPECT_EQ(groups[1].depth, 1);
+}
+
+TEST_F(KeyframeHelpersTest, HostUndoRevertsTheKeyframesAndNamesOfTheLastGroup) {
+    SetKey({1, 1}, 10);  // outside any group: not part of the step
+    SetFrameByTime(m_key, {2, 1}, nullptr, kParamPaintKeyframes);
+    SetKey({1, 1}, 11);
+    AEGP_SuiteHandler suites(m_host.Basic());
+    AEGP_StreamRefH stream = nullptr;
+    ASSERT_EQ(suites.Get<AEGP_StreamSuite7>().AEGP_GetNewEffectStreamByIndex(
+                  0, m_key.effect, tavrin::kParamStrokeIdentifier, &stream),
+              PF_Err_NONE);
+    const std::string before = Stream(tavrin::kParamStrokeIdentifier).name;
+    EXPECT_EQ(suites.Get<AEGP_DynamicStreamSuite5>().AEGP_SetStreamName(stream, "777"), PF_Err_NONE);
+    suites.Get<AEGP_StreamSuite7>().AEGP_DisposeStream(stream);
+    EXPECT_EQ(GetCureUID(&m_in, m_key.effect), 777u);
+    EndUndoGroup(m_key);
+    ASSERT_EQ(Stream(kParamPaintKeyframes).keyframes.size(), 2u);
+    ASSERT_TRUE(m_host.ProjectApi().Undo());
+    EXPECT_EQ(Stream(kParamPaintKeyframes).keyframes.size(), 1u);
+    EXPECT_EQ(EntityAt({1, 1}), 10u) << "the keyframe's value before the group";
+    EXPECT_EQ(Stream(tavrin::kParamStrokeIdentifier).name, before);
+    EXPECT_FALSE(m_host.ProjectApi().Undo()) << "one step";
+}
+
+TEST_F(KeyframeHelpersTest, FrameCacheMesserUpperMakesTheHostDropCachedFrames) {
+    const long drops = m_instance->frameCacheDrops;
+    ASSERT_EQ(FrameCacheMesserUpper(&m_in, m_key.effect), PF_Err_NONE);
+    const uint64_t first = EntityAt({0, 1}, kParamFrameCacheMesser);
+    ASSERT_EQ(FrameCacheMesserUpper(&m_in, m_key.effect), PF_Err_NONE);
+    const uint64_t second = EntityAt({0, 1}, kParamFrameCacheMesser);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, second) << "two calls write two values";
+    EXPECT_EQ(m_instance->frameCacheDrops, drops + 2);
+    const auto groups = m_host.ProjectApi().UndoGroups();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].name, "") << "anonymous, opened and closed around the write";
+    EXPECT_EQ(m_host.ProjectApi().OpenUndoDepth(), 0);
+    ASSERT_EQ(FrameCacheMesserUpperReset(&m_in, m_key.effect), PF_Err_NONE);
+    ASSERT_EQ(FrameCacheMesserUpperReset(&m_in, m_key.effect), PF_Err_NONE);
+    EXPECT_EQ(m_instance->frameCacheDrops, drops + 3) << "the same value twice changes nothing";
+    EXPECT_EQ(m_host.ProjectApi().UndoGroups().size(), 2u) << "the reset opens no group";
+}
+
+TEST_F(KeyframeHelpersTest, DeserializeDataMatrix) {
+    TavrinRenderData& data = *RenderDataOf(m_key);
+    data.stateUID = 100;
+    const TavrinSampleArrayRepository* initial = data.sampleRepository.get();
+
+    WriteState(100, 555);
+    DeserializeData(m_key);
+    EXPECT_EQ(data.glimmetPaintUID, 0u) << "same state: the glimmet paint is not looked at";
+    EXPECT_EQ(data.sampleRepository.get(), initial);
+
+    WriteState(200, 0);
+    DeserializeData(m_key);
+    EXPECT_EQ(data.stateUID, 200u) << "new state, same glimmet paint";
+    EXPECT_EQ(data.sampleRepository.get(), initial) << "structures untouched";
+
+    WriteState(300, 555);
+    DeserializeData(m_key);
+    EXPECT_EQ(data.stateUID, 300u);
+    EXPECT_EQ(data.glimmetPaintUID, 555u) << "a glimmet paint that names no entity";
+    EXPECT_TRUE(data.sampleRepository->Empty());
+    EXPECT_TRUE(data.superLUT->Samples().empty());
+    EXPECT_EQ(data.supermesh->MeshCount(), 0);
+
+    WriteState(400, 0);
+    m_host.ProjectApi().FailFunction("AEGP_GetNewStreamValue", 513);
+    DeserializeData(m_key);
+    m_host.ProjectApi().ClearFailures();
+    EXPECT_EQ(data.stateUID, 300u) << "an unreadable state is not the default state";
+    EXPECT_EQ(data.glimmetPaintUID, 555u) << "the glimmet paint stays";
+}
+
+TEST_F(KeyframeHelpersTest, SerializeDataWritesOnlyWhenTheStateMovedOn) {
+    TavrinRenderData& data = *RenderDataOf(m_key);
+    data.stateUID = 4242;
+    SerializeData(m_key);
+    EXPECT_EQ(m_host.ProjectApi().OpenUndoDepth(), 1) << "left open for the caller";
+    EndUndoGroup(m_key);
+    bool ok = false;
+    const TavrinStateValue stored = GetStateIndexes(m_key, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(stored.stateUID, 4242u);
+    EXPECT_EQ(stored.glimmetPaintUID, 0u);
+    SerializeData(m_key);
+    EXPECT_EQ(m_host.ProjectApi().UndoGroups().size(), 1u) << "nothing written the second time";
+}
+
+TEST_F(KeyframeHelpersTest, HideAndDisableFlagsChangeOnlyWhenTheyDiffer) {
+    const A_long position = tavrin::kParamOnionEnable;
+    EXPECT_EQ(SetParamHideState(&m_in, m_key.effect, position, true), PF_Err_NONE);
+    EXPECT_EQ(SetParamDisableState(&m_in, m_key.effect, position, true), PF_Err_NONE);
+    EXPECT_EQ(Stream(position).flags, AEGP_DynStreamFlag_HIDDEN | AEGP_DynStreamFlag_DISABLED);
+    m_host.ProjectApi().FailFunction("AEGP_SetDynamicStreamFlag", 513);
+    EXPECT_EQ(SetParamHideState(&m_in, m_key.effect, position, true), PF_Err_NONE) << "no change, no call";
+    EXPECT_EQ(SetParamHideState(&m_in, m_key.effect, position, false), 513);
+    m_host.ProjectApi().ClearFailures();
+    EXPECT_EQ(SetParamDisableState(&m_in, m_key.effect, position, false), PF_Err_NONE);
+    EXPECT_EQ(Stream(position).flags, AEGP_DynStreamFlag_HIDDEN);
+}
+
+TEST_F(KeyframeHelpersTest, OnionSkinSwitchOffWritesOnlyACheckedBox) {
+    Stream(tavrin::kParamOnionEnable).value = 1;
+    EXPECT_EQ(DisableOnionskinParam(&m_in, m_key.effect, true), PF_Err_NONE);
+    EXPECT_EQ(Stream(tavrin::kParamOnionEnable).value, 0);
+    m_host.ProjectApi().FailFunction("AEGP_SetStreamValue", 513);
+    EXPECT_EQ(DisableOnionskinParam(&m_in, m_key.effect, true), PF_Err_NONE) << "unchecked: nothing written";
+    m_host.ProjectApi().ClearFailures();
+}
+
+TEST_F(KeyframeHelpersTest, StrokeMergeTimeShowsDisabledAndEnabledAgain) {
+    const PF_ParamDef& def = Stream(tavrin::kParamStrokeMergeTime).def;
+    const double value = def.u.fs_d.value;
+    ASSERT_EQ(DisableCureTimeParam(&m_in, m_key.effect, true), PF_Err_NONE);
+    EXPECT_NE(def.ui_flags & PF_PUI_DISABLED, 0);
+    EXPECT_NE(def.flags & PF_ParamFlag_SUPERVISE, 0);
+    EXPECT_EQ(def.u.fs_d.value, value) << "only the look changes";
+    ASSERT_EQ(DisableCureTimeParam(&m_in, m_key.effect, false), PF_Err_NONE);
+    EXPECT_EQ(def.ui_flags & PF_PUI_DISABLED, 0);
+    m_host.ProjectApi().FailFunction("AEGP_GetEffectParamUnionByIndex", 513);
+    EXPECT_EQ(DisableCureTimeParam(&m_in, m_key.effect, true), 513);
+    m_host.ProjectApi().ClearFailures();
+}
+
+TEST_F(KeyframeHelpersTest, OnlyAudioVideoLayersAreLegal) {
+    for (A_long type = AEGP_ObjectType_AV; type <= AEGP_ObjectType_VECTOR; ++type) {
+        m_layer->objectType = type;
+        EXPECT_EQ(CheckIllegalLayer(&m_in), type != AEGP_ObjectType_AV) << type;
+    }
+    m_layer->objectType = AEGP_ObjectType_AV;
+    m_host.ProjectApi().FailFunction("AEGP_GetEffectLayer", 513);
+    EXPECT_TRUE(CheckIllegalLayer(&m_in)) << "unknown layers are illegal";
+    m_host.ProjectApi().ClearFailures();
+}
+
+TEST_F(KeyframeHelpersTest, StrokeIdentifierComesFromTheStreamName) {
+    for (const char* name : {"18446744073709551615", "42", "not a number", ""}) {
+        Stream(tavrin::kParamStrokeIdentifier).name = name;
+        EXPECT_EQ(GetCureUID(&m_in, m_key.effect), OX_ConvertStringToUID64(name)) << name;
+    }
+}
+
+TEST_F(KeyframeHelpersTest, GalleryColourRenewsTheStamp) {
+    const uint64_t stamp = m_key.block->gallery.galleryStamp;
+    SetGalleryBrushColor(&m_in, PF_PixelFloat{0.25f, 0.5f, 0.75f, 1.0f});
+    EXPECT_EQ(m_key.block->gallery.brushColor, (tavrin::GalleryColor{0.5f, 0.75f, 1.0f, 0.25f}));
+    EXPECT_NE(m_key.block->gallery.galleryStamp, stamp);
+}
+
+}  // namespace
