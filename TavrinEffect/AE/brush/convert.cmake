@@ -7,6 +7,7 @@ daubrix_library(tavrin_brush_convert
     ${CMAKE_CURRENT_LIST_DIR}/convert/FramePaintMerge.cpp
     ${CMAKE_CURRENT_LIST_DIR}/convert/StrokeGluePasses.cpp
     ${CMAKE_CURRENT_LIST_DIR}/convert/StrokeHandlerSource.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convert/StrokeConversionHolder.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/convert
   LIBS tavrin_brush_engine tavrin_paint_render foundation)
 

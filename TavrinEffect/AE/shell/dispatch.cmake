@@ -31,7 +31,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinKeyframes.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_paint_render tavrin_params tavrin_shell_config
-       tavrin_shell_state)
+       tavrin_shell_state tavrin_brush_convert)
 
 daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "StrokeConversionHolder.h"
 #include "TavrinSamples.h"
 #include "ae/AEGP_RenderSuites.h"
 #include "ae/AE_Effect.h"
@@ -255,6 +256,8 @@ class TavrinRenderData {
     bool hasSource = true;             // 46 cleared on layers without a source
     int32_t brushEngineValues47[2]{};  // 47
     char cachePath[kCachePathSize]{};  // 48
+    /// The stroke grids and painted area of the brush engine, guarded by the render mutex.
+    tavrin::StrokeConversionDataPtr strokeConversion = tavrin::MakeStrokeConversionData(renderMutex);
 };
 
 /// The render data's own name before it grew; kept for the session code.
