@@ -69,8 +69,12 @@ struct TavrinStrokeRenderData {
     std::int32_t processed = 0;
     float size = 0;      ///< brush diameter
     float hardness = 0;  ///< percent
+    float color[4] = {0, 0, 0, 1};  ///< red, green, blue, alpha of the brush colour at the start
     std::vector<OX_PointerSampleData> samples;
     StrokeBounds bounds;
+    /// The host time when the stroke opened: the frame it lands on.
+    std::int32_t startTimeValue = 0;
+    std::uint32_t startTimeScale = 1;
 };
 
 /// Where and how one stamp was placed (for observers: tests and tools).
