@@ -29,6 +29,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStreamAccess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/KeyInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinKeyframes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeFrames.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_paint_render tavrin_params tavrin_shell_config
        tavrin_shell_state tavrin_brush_convert)
@@ -37,7 +38,7 @@ daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp
   LIBS daubrix_shell)
 if(NOT DAUBRIX_WINDOWS)
-  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images)
+  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images tavrin_brush_grab)
 endif()
 
 # Host-free: the render data's glimmet structures.
@@ -52,7 +53,7 @@ if(DAUBRIX_WINDOWS)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
   foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup
-               Tavrin_keyframes)
+               Tavrin_keyframes Tavrin_stroke_frames)
     daubrix_test(shell_${unit}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
       LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
     add_dependencies(shell_${unit}_test Daubrix)
