@@ -30,6 +30,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/KeyInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinKeyframes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeFrames.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeGrab.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_paint_render tavrin_params tavrin_shell_config
        tavrin_shell_state tavrin_brush_convert)
@@ -60,4 +61,10 @@ else()
   endforeach()
   # Global setup borrows the monitor's stores.
   add_dependencies(shell_Tavrin_global_setup_test Daubrix_monitor)
+  add_dependencies(shell_Tavrin_stroke_frames_test Daubrix_monitor)
+  # A stroke from the brush's lifecycle into a paint keyframe and its data file.
+  daubrix_test(shell_Tavrin_stroke_paint_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_stroke_paint_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
+    LIBS daubrix_shell tavrin_brush_stroke aehost_testing daubrix_lodepng LABELS shell)
+  add_dependencies(shell_Tavrin_stroke_paint_test Daubrix Daubrix_monitor)
 endif()

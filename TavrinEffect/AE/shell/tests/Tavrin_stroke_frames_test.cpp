@@ -3,19 +3,9 @@
 // the named paint cannot be read.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include "AeHostTest.h"
-#include "ParamPositions.h"
 #include "FramePaintGrab.h"
+#include "StrokeHostFixture.h"
 #include "TavrinEntityStore.h"
-#include "aehost/EffectLifecycle.h"
-#include "foundation/OXLD_AE_Plugin_utilities.h"
-#include "shell/KeyInfo.h"
-#include "shell/TavrinKeyframes.h"
-#include "shell/TavrinRenderData.h"
 #include "shell/TavrinStrokeFrames.h"
 
 namespace {
@@ -23,59 +13,12 @@ namespace {
 using tavrin::kParamFillKeyframes;
 using tavrin::kParamPaintKeyframes;
 
-class StrokeFramesTest : public aehost::AeHostTest {
+class StrokeFramesTest : public StrokeHostTest {
   protected:
-    void SetUp() override {
-        char folder[] = "/tmp/daubrix_stroke_frames_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        setenv("DAUBRIX_DATA_HOME", m_folder.c_str(), 1);
-        ASSERT_EQ(m_host.General().Load(aehost::PluginPath("Daubrix_monitor")), PF_Err_NONE);
-        m_effect = &LoadDaubrix();
-        ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
-        ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
-        aehost::Project& project = m_host.GetProject();
-        m_layer = &project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate"));
-        ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, *m_layer, &m_instance), PF_Err_NONE);
-        ASSERT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
-        m_in = m_host.MakeInData(*m_effect, m_instance);
-        m_in.current_time = 5;
-        m_in.time_scale = 24;
-        m_in.time_step = 1;
-        m_in.width = 6;
-        m_in.height = 4;
-        m_effectObj.GetCurrent(&m_in);
-        ASSERT_NE(m_effectObj.effect, nullptr);
-        FillKeyInfoBasicData(&m_in, &m_out, m_key);
-        m_key.effect = m_effectObj.effect;
-        ASSERT_NE(RenderDataOf(m_key), nullptr);
-        ASSERT_NE(RenderDataOf(m_key)->framePaintInfo->store, nullptr) << "the monitor's store";
-    }
-    void TearDown() override {
-        EndUndoGroup(m_key);
-        DisposeKeyInfoBasicData(&m_in, m_key);
-        m_effectObj.Release();
-        EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
-        m_host.General().Shutdown();
-        AeHostTest::TearDown();
-        std::filesystem::remove_all(m_folder);
-    }
-    uint64_t EntityAt(const A_Time& time, A_long position = kParamPaintKeyframes) {
-        return GetFrameKeyframeByTime(&m_in, m_key.effect, time, position).entityUID;
-    }
     TavrinEntityStore& Store() { return *RenderDataOf(m_key)->framePaintInfo->store; }
-
-    std::string m_folder;
-    aehost::EffectModule* m_effect = nullptr;
-    aehost::Layer* m_layer = nullptr;
-    aehost::EffectInstance* m_instance = nullptr;
-    PF_InData m_in{};
-    PF_OutData m_out{};
-    OX_AE_EffectObj m_effectObj{m_host.Basic()};
-    KeyInfo m_key;
 };
 
-const A_Time kFrame5{5, 24};
+const A_Time kFrame5 = kStrokeFrame5;
 
 TEST_F(StrokeFramesTest, FrameWithoutPaintGetsAnEmptyEntityOfTheLayerSize) {
     auto* fresh = static_cast<TavrinFramePaintData*>(
@@ -83,8 +26,8 @@ TEST_F(StrokeFramesTest, FrameWithoutPaintGetsAnEmptyEntityOfTheLayerSize) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(EntityAt(kFrame5), fresh->identifier);
     EXPECT_EQ(Store().FindInStoreByUID(fresh->identifier), fresh) << "listed";
-    EXPECT_EQ(fresh->width, 6);
-    EXPECT_EQ(fresh->height, 4);
+    EXPECT_EQ(fresh->width, kWidth);
+    EXPECT_EQ(fresh->height, kHeight);
     EXPECT_EQ(fresh->sampleCount, 0);
 }
 

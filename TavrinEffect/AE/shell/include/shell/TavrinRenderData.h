@@ -30,7 +30,7 @@ class TavrinEntityStore;
 class TavrinFrameStore;
 class TavrinFillStore;
 class OX_HostImageBuffer;
-struct TextureInfo;
+struct TavrinEntityTexture;
 struct OnionCacheState;
 
 /// Room of the render data's cache folder, terminator included.
@@ -170,7 +170,7 @@ struct TavrinStrokeMemory {
 
 /// Disposes a brush texture's pixels, then the record.
 struct TextureInfoDeleter {
-    void operator()(TextureInfo* texture) const;
+    void operator()(TavrinEntityTexture* texture) const;
 };
 
 /// The grid geometry a stroke keeps while it lasts.
@@ -233,7 +233,7 @@ class TavrinRenderData {
     TavrinSavedStrokeGrid savedStrokeGrid;                          // 26
     int32_t brushEngineValue27 = 0;                                 // 27
     int32_t brushKind = 1;                                          // 28
-    std::unique_ptr<TextureInfo, TextureInfoDeleter> brushTexture;  // 29
+    std::unique_ptr<TavrinEntityTexture, TextureInfoDeleter> brushTexture;  // 29
     std::shared_ptr<OnionCacheState> onionCache;                    // 30 (made by the onion skin)
     TavrinOutputGeometry lastOutput;                                // 31
     PF_State currentParamState{};                                   // 32
