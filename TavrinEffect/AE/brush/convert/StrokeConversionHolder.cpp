@@ -23,7 +23,8 @@ StrokeSampleGrid& StrokeGridOf(StrokeConversionData& data) {
     return data.strokeGrid;
 }
 
-StrokeRecordState ReadStrokeRecord(StrokeRasterizationHandler& handler, const TavrinStrokeRenderData& record) {
+StrokeRecordState ReadStrokeRecord(StrokeRasterizationHandler& handler,
+                                   const TavrinStrokeRenderData& record) {
     std::lock_guard<std::mutex> lock(handler.Mutex());
     return StrokeRecordState{record.open, record.startTimeValue, record.startTimeScale};
 }

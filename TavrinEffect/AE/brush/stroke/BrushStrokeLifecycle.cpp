@@ -47,7 +47,8 @@ bool BrushStrokeLifecycle::EndLogic() {
     }
     if (!PointerDown()) {
         const double merge = m_host.MergeTimeSeconds();
-        if (merge <= 0 || m_host.Now() - LastReleaseTime() > merge || !m_host.PointerInsideWindow()) return true;
+        if (merge <= 0 || m_host.Now() - LastReleaseTime() > merge || !m_host.PointerInsideWindow())
+            return true;
     }
     const StrokeTime started{m_record->startTimeValue, m_record->startTimeScale};
     if (!(started == m_host.CurrentTime())) return true;

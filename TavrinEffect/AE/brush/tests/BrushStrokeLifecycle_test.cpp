@@ -71,19 +71,42 @@ int FinalCount(const FakeHost& host) {
 TEST(BrushStrokeLifecycle, MergeWindowTable) {
     struct Case {
         const char* what;
-        double mergeTime;  // 0: "Full Render" (or no merge time)
+        double mergeTime;         // 0: "Full Render" (or no merge time)
         void (*between)(Brush&);  // after the first release, before the second press
-        int undoSteps;           // after the second press
+        int undoSteps;            // after the second press
         bool firstEndedAtRelease;
     };
     const Case cases[] = {
-        {"second press within the merge time", 0.3, [](Brush& b) { b.host.now = 0.2; b.stroke.Idle(); }, 1,
-         false},
-        {"second press after the merge time", 0.3, [](Brush& b) { b.host.now = 0.4; b.stroke.Idle(); }, 2,
-         false},
-        {"time changed", 0.3, [](Brush& b) { b.host.time.value = 6; b.stroke.Idle(); }, 2, false},
-        {"brush changed", 0.3, [](Brush& b) { b.host.brush.radius = 9; b.stroke.Idle(); }, 2, false},
-        {"pointer left the window", 0.3, [](Brush& b) { b.host.inside = false; b.stroke.Idle(); }, 2, false},
+        {"second press within the merge time", 0.3,
+         [](Brush& b) {
+             b.host.now = 0.2;
+             b.stroke.Idle();
+         },
+         1, false},
+        {"second press after the merge time", 0.3,
+         [](Brush& b) {
+             b.host.now = 0.4;
+             b.stroke.Idle();
+         },
+         2, false},
+        {"time changed", 0.3,
+         [](Brush& b) {
+             b.host.time.value = 6;
+             b.stroke.Idle();
+         },
+         2, false},
+        {"brush changed", 0.3,
+         [](Brush& b) {
+             b.host.brush.radius = 9;
+             b.stroke.Idle();
+         },
+         2, false},
+        {"pointer left the window", 0.3,
+         [](Brush& b) {
+             b.host.inside = false;
+             b.stroke.Idle();
+         },
+         2, false},
         {"full render", 0.0, [](Brush&) {}, 2, true},
     };
     for (const Case& c : cases) {

@@ -2,13 +2,14 @@
 // leaves the raster clean, and the final conversion of a closed stroke is never taken for an
 // intermediate one while the rasterization thread keeps running.
 #include "StrokeHandlerSource.h"
-#include "StrokeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "StrokeTestSupport.h"
 
 namespace tavrin {
 namespace {

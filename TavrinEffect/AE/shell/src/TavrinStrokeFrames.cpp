@@ -40,9 +40,11 @@ void CopyEntity(TavrinEntityData& fresh, TavrinEntityData* old, A_long position,
     if (old != nullptr) old->SetUse(true);
     try {
         if (position == tavrin::kParamPaintKeyframes)
-            CopyRasterPayload(static_cast<TavrinFramePaintData&>(fresh), static_cast<TavrinFramePaintData*>(old), in);
+            CopyRasterPayload(static_cast<TavrinFramePaintData&>(fresh),
+                              static_cast<TavrinFramePaintData*>(old), in);
         else
-            CopyRasterPayload(static_cast<TavrinFillPaintData&>(fresh), static_cast<TavrinFillPaintData*>(old), in);
+            CopyRasterPayload(static_cast<TavrinFillPaintData&>(fresh),
+                              static_cast<TavrinFillPaintData*>(old), in);
     } catch (...) {
         if (old != nullptr) old->SetUse(false);
         throw;

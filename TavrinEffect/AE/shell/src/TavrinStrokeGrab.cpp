@@ -4,13 +4,13 @@
 
 #include "ParamPositions.h"
 #include "StrokeConversionHolder.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "ae/AE_UtilitySuite.h"
+#include "foundation/OXLD_Utilities.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinStreamAccess.h"
-#include "foundation/OXLD_Utilities.h"
-#include "ae/AEGP_SuiteHandler.h"
-#include "ae/AE_UtilitySuite.h"
 #include "shell/TavrinStrokeFrames.h"
 
 #ifndef _WIN32
@@ -33,7 +33,8 @@ uint64_t BrushStrokeSetCureUID(PF_InData* in_data, AEGP_EffectRefH effect) {
             err = stream.Open(effect, kParamStrokeIdentifier);
             char name[32] = {};
             OX_ConvertUID64ToString(identity, name);
-            if (err == PF_Err_NONE) err = suites.Get<AEGP_DynamicStreamSuite5>().AEGP_SetStreamName(stream.Get(), name);
+            if (err == PF_Err_NONE)
+                err = suites.Get<AEGP_DynamicStreamSuite5>().AEGP_SetStreamName(stream.Get(), name);
         }
         utility.AEGP_EndUndoGroup();
     } catch (int thrown) {
@@ -74,11 +75,14 @@ struct StrokeTargets {
 
 // The new entities of the stroke's frame; false (nothing named anew) when the frame's paint cannot be read.
 bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows) {
-    targets.frame = static_cast<TavrinFramePaintData*>(CreateNewFrameWithOldFrameData(key, time, kParamPaintKeyframes));
+    targets.frame =
+        static_cast<TavrinFramePaintData*>(CreateNewFrameWithOldFrameData(key, time, kParamPaintKeyframes));
     if (targets.frame == nullptr) return false;
-    const TavrinKeyframeValue fill = GetFrameKeyframeByTime(key.in_data, key.effect, time, kParamFillKeyframes);
+    const TavrinKeyframeValue fill =
+        GetFrameKeyframeByTime(key.in_data, key.effect, time, kParamFillKeyframes);
     if (fill.entityUID != 0) {
-        targets.fill = static_cast<TavrinFillPaintData*>(CreateNewFrameWithOldFrameData(key, time, kParamFillKeyframes));
+        targets.fill =
+            static_cast<TavrinFillPaintData*>(CreateNewFrameWithOldFrameData(key, time, kParamFillKeyframes));
     } else {
         SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamFillKeyframes);
     }
@@ -92,13 +96,15 @@ bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const
     return true;
 }
 
-int MergeIntoTargets(StrokeTargets& targets, StrokeSampleGrid& stroke, const StrokeGrabRect& rect, float opacity,
-                     SPBasicSuite* basic, const RowPassDriver& rows) {
+int MergeIntoTargets(StrokeTargets& targets, StrokeSampleGrid& stroke, const StrokeGrabRect& rect,
+                     float opacity, SPBasicSuite* basic, const RowPassDriver& rows) {
     FramePaintGrabInfo grab;
     // The cells point into the new entities' own payloads, which this stroke alone writes.
     grab.merge = FramePaintMergeInfo{&targets.grid,
                                      const_cast<TavrinFrameSampleData**>(targets.grid.framePaintGrid),
-                                     const_cast<TavrinFillSampleData**>(targets.grid.fillGrid), &stroke, rect,
+                                     const_cast<TavrinFillSampleData**>(targets.grid.fillGrid),
+                                     &stroke,
+                                     rect,
                                      opacity};
     grab.frame = targets.frame;
     grab.fill = targets.fill;
@@ -110,8 +116,8 @@ int MergeIntoTargets(StrokeTargets& targets, StrokeSampleGrid& stroke, const Str
 
 }  // namespace
 
-StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
-                              StrokeGrabValues values) {
+StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
+                              TavrinStrokeRenderData& record, StrokeGrabValues values) {
     StrokeGrabResult result;
     TavrinRenderData* renderData = RenderDataOf(key);
     if (renderData == nullptr || key.in_data == nullptr) return result;
@@ -125,12 +131,13 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     const RowPassDriver rows = IterateRowsDriver(in.pica_basicP, &in);
     FramePaintGridInfo geometry;
     const GridSetupContext context{in.width, in.height, nullptr};
-    FramePaintSetupData(context, geometry, in.width, in.height, 0, 0, std::max<int32_t>(1, in.downsample_x.den),
-                        std::max<int32_t>(1, in.downsample_y.den));
+    FramePaintSetupData(context, geometry, in.width, in.height, 0, 0,
+                        std::max<int32_t>(1, in.downsample_x.den), std::max<int32_t>(1, in.downsample_y.den));
     StrokeTargets targets(in.pica_basicP);
     targets.grid = geometry;
     const bool grab = result.final && flags.frameGrab && MakeTargets(key, time, targets, rows);
-    HandlerConversionArgs args{&geometry, &record, !result.final, values.drawOperation, values.brushKind, rows};
+    HandlerConversionArgs args{&geometry,        &record, !result.final, values.drawOperation,
+                               values.brushKind, rows};
     const HandlerConversion converted = ConvertHandlerStroke(*renderData->strokeConversion, handler, args);
     result.err = converted.error;
     if (!grab || converted.error != 0) return result;
@@ -145,7 +152,8 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
 
 #else
 
-StrokeGrabResult HandleStroke(KeyInfo&, StrokeRasterizationHandler&, TavrinStrokeRenderData&, StrokeGrabValues) {
+StrokeGrabResult HandleStroke(KeyInfo&, StrokeRasterizationHandler&, TavrinStrokeRenderData&,
+                              StrokeGrabValues) {
     return {};
 }
 

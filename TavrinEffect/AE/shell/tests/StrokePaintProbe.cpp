@@ -30,7 +30,8 @@ FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid) {
     if (!probe.fileDecodes) return probe;
     const std::size_t sampleBytes = sizeof(tavrin::TavrinFrameSampleData) * std::size_t(entity->sampleCount);
     const std::span<const uint8_t> payload = read.payload;
-    if (payload.size() >= 20) std::memcpy(&probe.fileSampleCount, payload.data() + 16, 4);  // little-endian host
+    if (payload.size() >= 20)
+        std::memcpy(&probe.fileSampleCount, payload.data() + 16, 4);  // little-endian host
     probe.fileSamplesMatch = payload.size() >= 20 + sampleBytes &&
                              std::memcmp(payload.data() + 20, entity->samples, sampleBytes) == 0;
     return probe;

@@ -11,8 +11,8 @@ struct FramePaintProbe {
     bool found = false;
     int32_t sampleCount = 0;
     float firstRed = 0, firstAlpha = 0;
-    bool fileDecodes = false;     ///< its data file reads back through the data-file reader
-    int32_t fileSampleCount = -1; ///< the count in the file's payload header
+    bool fileDecodes = false;      ///< its data file reads back through the data-file reader
+    int32_t fileSampleCount = -1;  ///< the count in the file's payload header
     bool fileSamplesMatch = false;
 };
 

@@ -121,7 +121,8 @@ TEST(RenderData, ReadersNeverSeeStructuresSwappedUnderThem) {
 TEST(RenderData, StrokeConversionWaitsForARenderInProgress) {
     TavrinRenderData data(nullptr, nullptr, nullptr);
     std::shared_lock<std::shared_mutex> render(data.renderMutex);
-    EXPECT_FALSE(tavrin::StrokeConversionLock(*data.strokeConversion).try_lock()) << "converted while a render reads the grids";
+    EXPECT_FALSE(tavrin::StrokeConversionLock(*data.strokeConversion).try_lock())
+        << "converted while a render reads the grids";
     render.unlock();
     ASSERT_TRUE(tavrin::StrokeConversionLock(*data.strokeConversion).try_lock());
     EXPECT_FALSE(data.renderMutex.try_lock_shared()) << "a render started during a conversion";

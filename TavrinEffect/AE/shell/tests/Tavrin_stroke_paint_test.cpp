@@ -16,9 +16,7 @@ using tavrin::StrokeTime;
 class EffectStrokeHost : public tavrin::StrokeLifecycleHost {
   public:
     EffectStrokeHost(KeyInfo& key, StrokeRasterizationHandler& handler) : m_key(key), m_handler(handler) {}
-    StrokeTime CurrentTime() override {
-        return {m_key.in_data->current_time, m_key.in_data->time_scale};
-    }
+    StrokeTime CurrentTime() override { return {m_key.in_data->current_time, m_key.in_data->time_scale}; }
     double Now() override { return now; }
     double MergeTimeSeconds() override { return 0; }  // "Full Render"
     bool PointerInsideWindow() override { return true; }
@@ -71,7 +69,8 @@ TEST_F(StrokeHostTest, StrokeAtFrame5BecomesOneUndoStepAndAPaintKeyframe) {
     const std::size_t groupsBefore = m_host.ProjectApi().UndoGroups().size();
     stroke.MouseDown(tavrin::StrokeSnapshot{6, 100, {1, 0, 0, 1}, 1, 1});
     ASSERT_TRUE(stroke.Open());
-    for (int k = 0; k < 8; ++k) ASSERT_TRUE(handler.Grabber().Append(PenSample(8.0f + 4 * k, 16, 0.01 * k, true)));
+    for (int k = 0; k < 8; ++k)
+        ASSERT_TRUE(handler.Grabber().Append(PenSample(8.0f + 4 * k, 16, 0.01 * k, true)));
     ASSERT_TRUE(handler.Grabber().Append(PenSample(40, 16, 0.09, false)));
     host.now = 1.0;
     handler.Rasterize();
@@ -80,7 +79,8 @@ TEST_F(StrokeHostTest, StrokeAtFrame5BecomesOneUndoStepAndAPaintKeyframe) {
 
     int strokeGroups = 0;
     const auto groups = m_host.ProjectApi().UndoGroups();
-    for (std::size_t i = groupsBefore; i < groups.size(); ++i) strokeGroups += groups[i].name == "Daubrix Stroke";
+    for (std::size_t i = groupsBefore; i < groups.size(); ++i)
+        strokeGroups += groups[i].name == "Daubrix Stroke";
     EXPECT_EQ(strokeGroups, 1);
     EXPECT_NE(GetCureUID(&m_in, m_key.effect), 0u) << "the stroke's identity is the stream's name";
 

@@ -67,8 +67,8 @@ struct TavrinStrokeRenderData {
     bool stampingStarted = false;
     /// Index of the first sample not yet stamped.
     std::int32_t processed = 0;
-    float size = 0;      ///< brush diameter
-    float hardness = 0;  ///< percent
+    float size = 0;                 ///< brush diameter
+    float hardness = 0;             ///< percent
     float color[4] = {0, 0, 0, 1};  ///< red, green, blue, alpha of the brush colour at the start
     std::vector<OX_PointerSampleData> samples;
     StrokeBounds bounds;

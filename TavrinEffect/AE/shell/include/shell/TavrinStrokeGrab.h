@@ -58,7 +58,7 @@ struct StrokeGrabResult {
 /// no longer open and a grab is asked for, makes the new entities (CreateNewFrameWithOldFrameData), merges
 /// the stroke into them and stores them. The stroke lands at the record's start time. When the frame's
 /// paint cannot be read the stroke is converted but no entity or keyframe is made.
-StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
-                              StrokeGrabValues values);
+StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
+                              TavrinStrokeRenderData& record, StrokeGrabValues values);
 
 }  // namespace tavrin
