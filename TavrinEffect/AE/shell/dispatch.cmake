@@ -45,6 +45,8 @@ endif()
 # Host-free: the render data's glimmet structures.
 daubrix_test(shell_TavrinRenderData_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/TavrinRenderData_test.cpp
   LIBS daubrix_shell LABELS shell)
+daubrix_test(shell_Tavrin_stroke_counts_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_stroke_counts_test.cpp
+  LIBS daubrix_shell LABELS shell)
 
 if(DAUBRIX_WINDOWS)
   # Under wine: the DLL loaded as the host loads it.

@@ -55,6 +55,30 @@ StrokeGrabFlags StrokeGrabFlagsFor(const StrokeGrabValues& values, bool final) {
     return flags;
 }
 
+StrokeGrabResult HandleFinalGrab(KeyInfo& key, StrokeRasterizationHandler& handler,
+                                 TavrinStrokeRenderData* record, const StrokeGrabValues& values) {
+    key.strokeHandler = &handler;
+    if (record == nullptr) return {};
+    // Glue and glimmet modes fetch their pass layers here for the final grab once those branches exist
+    // (kGlueBranchesEnabled); until then their flags stay off.
+    return HandleStroke(key, handler, *record, values);
+}
+
+StrokeRenderRequest CountStrokeConversion(TavrinRenderData& renderData, int32_t paintMode, bool strokeOpen) {
+    StrokeRenderRequest request;
+    bool counted = false;
+    if (paintMode == -1 || paintMode == 2) {
+        request.forceRender = counted = true;
+    } else if (paintMode == 1) {
+        counted = request.forceRender = !strokeOpen;
+        request.redrawNow = true;
+    }
+    std::lock_guard<std::mutex> lock(renderData.stepMutex);
+    renderData.renderedWhilePending = 0;
+    renderData.pendingStrokeSteps = counted ? renderData.pendingStrokeSteps + 1 : 0;
+    return request;
+}
+
 #ifndef _WIN32
 namespace {
 

@@ -29,7 +29,7 @@ class EffectStrokeHost : public tavrin::StrokeLifecycleHost {
     void StrokeInProgress(bool) override {}
     bool InsideRender() override { return false; }
     void ConvertStroke(TavrinStrokeRenderData& record, bool final) override {
-        const tavrin::StrokeGrabResult result = tavrin::HandleStroke(m_key, m_handler, record, values);
+        const tavrin::StrokeGrabResult result = tavrin::HandleFinalGrab(m_key, m_handler, &record, values);
         EXPECT_EQ(result.err, PF_Err_NONE);
         EXPECT_EQ(result.final, final);
         if (result.final) last = result;

@@ -11,6 +11,7 @@
 struct KeyInfo;
 struct TavrinStrokeRenderData;
 class StrokeRasterizationHandler;
+class TavrinRenderData;
 
 namespace tavrin {
 
@@ -60,5 +61,22 @@ struct StrokeGrabResult {
 /// paint cannot be read the stroke is converted but no entity or keyframe is made.
 StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
                               TavrinStrokeRenderData& record, StrokeGrabValues values);
+
+/// HandleFinalGrab: the call context takes the handler; without a record only the monitor's stroke flag
+/// would be cleared (nothing to convert). The pass layers of the glue and glimmet modes are fetched here
+/// once those branches are built.
+StrokeGrabResult HandleFinalGrab(KeyInfo& key, StrokeRasterizationHandler& handler,
+                                 TavrinStrokeRenderData* record, const StrokeGrabValues& values);
+
+/// What a conversion asks of the host afterwards.
+struct StrokeRenderRequest {
+    bool forceRender = false;  ///< render the layer again
+    bool redrawNow = false;    ///< redraw the window now (the live preview)
+};
+
+/// Counts the conversion for the previews (under the render data's step mutex): "Full Render" (-1, 2)
+/// re-renders every conversion; "Fast Preview" (1) only the final one and redraws the preview meanwhile;
+/// a conversion that asks for no render resets the count. A render clears renderedWhilePending's wait.
+StrokeRenderRequest CountStrokeConversion(TavrinRenderData& renderData, int32_t paintMode, bool strokeOpen);
 
 }  // namespace tavrin
