@@ -69,7 +69,11 @@ void AddKeyframes(AeHost& host, EffectModule& effect, ParamStream& stream,
         if (PF_Err err = ArbUnflatten(host, effect, stream.def, value, &handle))
             throw std::runtime_error(key.field + ": the effect refused the keyframe value with error " +
                                      std::to_string(err));
-        stream.keyframes.push_back({FrameTime(comp, key.frame), 0, handle});
+        Keyframe keyframe;
+        keyframe.time = FrameTime(comp, key.frame);
+        keyframe.value = 0;
+        keyframe.arb = handle;
+        stream.keyframes.push_back(keyframe);
     }
     std::sort(stream.keyframes.begin(), stream.keyframes.end(),
               [](const Keyframe& a, const Keyframe& b) { return a.time.value < b.time.value; });

@@ -35,13 +35,13 @@ void BrushStrokeLifecycle::MouseUp() {
         m_pointerDown = false;
         m_lastRelease = m_host.LastButtonUpTime();
     }
-    if (Open() && m_handler.RasterDirty()) m_host.ConvertStroke(*m_record, false);
+    if (Open() && HandlerFlag(&StrokeRasterizationHandler::RasterDirty)) m_host.ConvertStroke(*m_record, false);
     if (EndLogic()) End();
 }
 
 bool BrushStrokeLifecycle::EndLogic() {
     if (!Open()) return false;
-    if (m_handler.EraserChanged()) {
+    if (HandlerFlag(&StrokeRasterizationHandler::EraserChanged)) {
         m_restartAfterEnd = true;
         return true;
     }
@@ -52,7 +52,15 @@ bool BrushStrokeLifecycle::EndLogic() {
     }
     const StrokeTime started{m_record->startTimeValue, m_record->startTimeScale};
     if (!(started == m_host.CurrentTime())) return true;
-    return m_host.ReadBrushParams() != m_handler.Params();
+    const StrokeRasterizeBrushParams now = m_host.ReadBrushParams();
+    std::lock_guard<std::mutex> lock(m_handler.Mutex());
+    return now != m_handler.Params();
+}
+
+// The rasterization thread writes the handler's flags under its mutex.
+bool BrushStrokeLifecycle::HandlerFlag(bool (StrokeRasterizationHandler::*flag)() const) {
+    std::lock_guard<std::mutex> lock(m_handler.Mutex());
+    return (m_handler.*flag)();
 }
 
 void BrushStrokeLifecycle::End() {

@@ -85,6 +85,7 @@ class BrushStrokeLifecycle {
   private:
     void Start();
     void Drop();
+    bool HandlerFlag(bool (StrokeRasterizationHandler::*flag)() const);
 
     StrokeLifecycleHost& m_host;
     StrokeRasterizationHandler& m_handler;
