@@ -89,6 +89,7 @@ TEST_F(StrokeHostTest, StrokeAtFrame5BecomesOneUndoStepAndAPaintKeyframe) {
     EXPECT_NE(uid, 0u);
     EXPECT_EQ(uid, host.last.frameEntity);
     EXPECT_EQ(EntityAt(A_Time{4, 24}), uid) << "before the only keyframe its value holds";
+    EXPECT_EQ(EntityAt(A_Time{6, 24}), uid) << "and after it";
 
     const FramePaintProbe probe = ProbeFramePaint(m_key, uid);
     ASSERT_TRUE(probe.found);
