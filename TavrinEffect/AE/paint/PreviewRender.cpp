@@ -36,7 +36,7 @@ bool PreviewPixel(const PreviewPass& pass, const TavrinPreviewSample& s, const P
                 out = {E * s.alpha, s.red, s.green, s.blue};
             return true;
         case kDrawOpErase:
-        case kDrawOpUnpaint:
+        case kDrawOpUnPaint:
             out = S;
             out.alpha = pass.compositeOverInput ? (1.0f - E) * S.alpha : 0.0f;
             return true;

@@ -8,6 +8,7 @@
 
 #include "FramePaintGrid.h"
 #include "FramePaintRender.h"
+#include "TavrinStrokeSample.h"
 
 namespace tavrin {
 
@@ -19,8 +20,6 @@ struct TavrinPreviewSample {
 };
 static_assert(sizeof(TavrinPreviewSample) == 24);
 
-/// Draw operations of the brush.
-enum : int32_t { kDrawOpDraw = 1, kDrawOpErase = 2, kDrawOpRestore = 3, kDrawOpUnpaint = 4 };
 
 /// What every line of one preview pass reads.
 struct PreviewPass {

@@ -45,9 +45,9 @@ bool FileOpensForReading(const std::string& path) {
 
 }  // namespace
 
-// --- TextureInfo
+// --- TavrinEntityTexture
 
-bool TextureInfo::Create(int32_t w, int32_t h) {
+bool TavrinEntityTexture::Create(int32_t w, int32_t h) {
     Dispose();
     if (w <= 0 || h <= 0) return false;
     const size_t bytes = size_t(w) * size_t(h) * 16;
@@ -63,7 +63,7 @@ bool TextureInfo::Create(int32_t w, int32_t h) {
     return true;
 }
 
-void TextureInfo::Dispose() {
+void TavrinEntityTexture::Dispose() {
     if (ownsPixels) DisposeHostBlock(basicSuite, pixels);
     pixels = OXLD_CrossMem{};
     width = height = 0;

@@ -26,7 +26,7 @@ class StorageThread;
 class TavrinEntityStore;
 
 /// The brush texture: 32-bit float pixels (alpha, red, green, blue), rows of `width` pixels.
-struct TextureInfo {
+struct TavrinEntityTexture {
     SPBasicSuite* basicSuite = nullptr;
     OXLD_CrossMem pixels{};
     int32_t width = 0;
@@ -189,7 +189,7 @@ class TavrinBrushData final : public TavrinEntityData {
     uint8_t* SerializeEntity(uint8_t* buffer) override;
     uint8_t* DeserializeEntity(uint8_t* buffer) override;
 
-    TextureInfo texture;
+    TavrinEntityTexture texture;
 };
 
 /// Effect side: AllocateEntityStorage and DeallocateEntityTempMem through the suite.

@@ -35,19 +35,23 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_preview_keeping.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinFramePaintLocks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinRender.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeFrames.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeGrab.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_paint_render tavrin_render_rules tavrin_params tavrin_shell_config
-       tavrin_shell_state)
+       tavrin_shell_state tavrin_brush_convert)
 
 daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp
   LIBS daubrix_shell)
 if(NOT DAUBRIX_WINDOWS)
-  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images)
+  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images tavrin_brush_grab)
 endif()
 
 # Host-free: the render data's glimmet structures.
 daubrix_test(shell_TavrinRenderData_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/TavrinRenderData_test.cpp
+  LIBS daubrix_shell LABELS shell)
+daubrix_test(shell_Tavrin_stroke_counts_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_stroke_counts_test.cpp
   LIBS daubrix_shell LABELS shell)
 
 if(DAUBRIX_WINDOWS)
@@ -58,7 +62,7 @@ if(DAUBRIX_WINDOWS)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
   foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup
-               Tavrin_keyframes Tavrin_event)
+               Tavrin_keyframes Tavrin_event Tavrin_stroke_frames)
     daubrix_test(shell_${unit}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
       LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
     add_dependencies(shell_${unit}_test Daubrix)
@@ -71,4 +75,10 @@ else()
   add_dependencies(shell_Tavrin_smart_render_test Daubrix Daubrix_monitor)
   # Global setup borrows the monitor's stores.
   add_dependencies(shell_Tavrin_global_setup_test Daubrix_monitor)
+  add_dependencies(shell_Tavrin_stroke_frames_test Daubrix_monitor)
+  # A stroke from the brush's lifecycle into a paint keyframe and its data file.
+  daubrix_test(shell_Tavrin_stroke_paint_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_stroke_paint_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
+    LIBS daubrix_shell tavrin_brush_stroke aehost_testing daubrix_lodepng LABELS shell)
+  add_dependencies(shell_Tavrin_stroke_paint_test Daubrix Daubrix_monitor)
 endif()

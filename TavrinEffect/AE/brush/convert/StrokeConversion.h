@@ -86,7 +86,18 @@ class StrokeConversionSource {
 
 /// The stroke part of the render data: its lock, the stroke and glue grids, the painted area.
 struct StrokeConversionData {
-    std::shared_mutex lock;  ///< renderers take it shared, the conversion exclusively
+  private:
+    std::shared_mutex m_ownLock;
+
+  public:
+    /// A lock of its own (a conversion without render data).
+    StrokeConversionData() : lock(m_ownLock) {}
+    /// The render data's render mutex as the lock.
+    explicit StrokeConversionData(std::shared_mutex& renderLock) : lock(renderLock) {}
+    StrokeConversionData(const StrokeConversionData&) = delete;
+    StrokeConversionData& operator=(const StrokeConversionData&) = delete;
+
+    std::shared_mutex& lock;  ///< renderers take it shared, the conversion exclusively
     StrokeSampleGrid strokeGrid;
     StrokeSampleGrid glueGrid;
     StrokeSampleGrid* lastTarget = nullptr;

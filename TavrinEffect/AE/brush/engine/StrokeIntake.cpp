@@ -106,6 +106,10 @@ void StrokeRasterizationHandler::LaunchThread() {
     m_thread.Launch();
 }
 
+void StrokeRasterizationHandler::StopThread() {
+    m_thread.Kill();
+}
+
 void StrokeRasterizationHandler::Rasterize() {
     std::lock_guard<std::mutex> lock(m_mutex);
     // After an eraser flip the intake stops, but ending the stroke still stamps what was accepted.
@@ -180,7 +184,6 @@ void StrokeRasterizationHandler::HandOver(bool drain) {
         if (m_penIdle) end = last;
     }
     if (end <= 0 || m_renderData->processed >= end) return;
-    m_renderData->open = true;
     m_renderData->size = 2 * m_params.radius;
     m_renderData->hardness = 100 * m_params.hardness;
     if (end > b) m_renderData->samples.insert(m_renderData->samples.end(), p.begin() + b, p.begin() + end);

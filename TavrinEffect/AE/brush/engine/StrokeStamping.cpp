@@ -202,6 +202,7 @@ void StrokeRasterizationHandler::SetBrushKind(std::int32_t kind) {
 void StrokeRasterizationHandler::BeginStroke(TavrinStrokeRenderData* renderData) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_renderData = renderData;
+    if (m_renderData) m_renderData->open = true;
     m_uiStroke.Clear();
     m_active = renderData != nullptr;
     m_streakEraser = m_eraserChanged = m_penIdle = m_forceIdle = m_waitingForPenData = m_wakeSent = false;
@@ -218,6 +219,16 @@ void StrokeRasterizationHandler::EndStroke() {
     m_active = false;
     m_forceIdle = false;
     m_renderData = nullptr;
+}
+
+void StrokeRasterizationHandler::CloseStroke() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_renderData) m_renderData->open = false;
+}
+
+bool StrokeRasterizationHandler::StrokeOpen() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_renderData != nullptr && m_renderData->open;
 }
 
 void StrokeRasterizationHandler::SetRandomSeed(std::uint32_t seed) {

@@ -98,7 +98,7 @@ void TavrinFillSource::Release() {
     slotBuffer[1].reset();
 }
 
-void TextureInfoDeleter::operator()(TextureInfo* texture) const {
+void TextureInfoDeleter::operator()(TavrinEntityTexture* texture) const {
 #ifndef _WIN32
     texture->Dispose();
     delete texture;

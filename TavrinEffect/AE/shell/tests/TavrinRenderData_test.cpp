@@ -116,4 +116,17 @@ TEST(RenderData, ReadersNeverSeeStructuresSwappedUnderThem) {
     EXPECT_EQ(data.sampleRepository->SampleCount(), last);
 }
 
+// A render holds the render mutex shared: the stroke conversion must wait for it, so it takes that
+// very mutex, not one of its own.
+TEST(RenderData, StrokeConversionWaitsForARenderInProgress) {
+    TavrinRenderData data(nullptr, nullptr, nullptr);
+    std::shared_lock<std::shared_mutex> render(data.renderMutex);
+    EXPECT_FALSE(tavrin::StrokeConversionLock(*data.strokeConversion).try_lock())
+        << "converted while a render reads the grids";
+    render.unlock();
+    ASSERT_TRUE(tavrin::StrokeConversionLock(*data.strokeConversion).try_lock());
+    EXPECT_FALSE(data.renderMutex.try_lock_shared()) << "a render started during a conversion";
+    tavrin::StrokeConversionLock(*data.strokeConversion).unlock();
+}
+
 }  // namespace

@@ -61,14 +61,20 @@ struct UIStrokeData {
 
 /// The open stroke as the stamping sees it: the samples handed over and the painted bounds.
 struct TavrinStrokeRenderData {
+    /// Written only by the handler under its mutex (BeginStroke, CloseStroke, EndStroke): the UI thread
+    /// and the rasterization thread both look at it.
     bool open = false;
     bool stampingStarted = false;
     /// Index of the first sample not yet stamped.
     std::int32_t processed = 0;
-    float size = 0;      ///< brush diameter
-    float hardness = 0;  ///< percent
+    float size = 0;                 ///< brush diameter
+    float hardness = 0;             ///< percent
+    float color[4] = {0, 0, 0, 1};  ///< red, green, blue, alpha of the brush colour at the start
     std::vector<OX_PointerSampleData> samples;
     StrokeBounds bounds;
+    /// The host time when the stroke opened: the frame it lands on.
+    std::int32_t startTimeValue = 0;
+    std::uint32_t startTimeScale = 1;
 };
 
 /// Where and how one stamp was placed (for observers: tests and tools).
@@ -77,6 +83,9 @@ struct StampPlacement {
 };
 
 class StrokeRasterizationHandler;
+namespace tavrin {
+class StrokeHandlerConversionSource;
+}
 
 /// The rasterization thread: one intake and stamping cycle every millisecond.
 class StrokeRasterizationThread : public OX_Thread {
@@ -115,6 +124,13 @@ class StrokeRasterizationHandler {
     void BeginStroke(TavrinStrokeRenderData* renderData);
     /// Takes the samples still waiting, stamps every held-back sample and stops the intake.
     void EndStroke();
+    /// Clears the open stroke's `open` under the mutex, just before its final conversion; the
+    /// rasterization thread never opens it again.
+    void CloseStroke();
+    /// The open stroke's `open` read under the mutex; false without a stroke.
+    bool StrokeOpen();
+    /// Stops the rasterization thread and waits for it (LaunchThread starts it again).
+    void StopThread();
     void SetRandomSeed(std::uint32_t seed);
     void SetClock(Clock clock) { m_clock = std::move(clock); }
     void SetViewToLayer(ViewToLayer mapping, OX_PointF viewOffset = {});
@@ -136,6 +152,9 @@ class StrokeRasterizationHandler {
     std::int32_t FilterSampleStreak(std::int32_t first);
     bool FilterSamplePoints();
     void SetupNewStreakVars();
+
+    /// The conversion reaches the raster side through this adapter (StrokeHandlerConversionSource).
+    friend class tavrin::StrokeHandlerConversionSource;
 
     // State the brush element and the tests read.
     std::mutex& Mutex() { return m_mutex; }

@@ -61,7 +61,7 @@ const OperationCase kOperations[] = {
     {"draw on transparent", 1, kDrawOpDraw, false, {0.5f, 0.2f, 0.4f, 0.6f}},
     {"erase over input", 1, kDrawOpErase, true, {0.5f, 0.5f, 0.5f, 0.5f}},
     {"erase on transparent", 1, kDrawOpErase, false, {0.0f, 0.5f, 0.5f, 0.5f}},
-    {"unpaint over input", 1, kDrawOpUnpaint, true, {0.5f, 0.5f, 0.5f, 0.5f}},
+    {"unpaint over input", 1, kDrawOpUnPaint, true, {0.5f, 0.5f, 0.5f, 0.5f}},
     {"restore over input mixes the background", 1, kDrawOpRestore, true, {1.0f, 0.75f, 0.25f, 0.25f}},
     {"restore on transparent", 1, kDrawOpRestore, false, {0.5f, 0.5f, 0.5f, 0.5f}},
     {"an unknown operation leaves the destination", 1, 7, true, {0.25f, 9, 9, 9}},

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "StrokeConversionHolder.h"
 #include "TavrinSamples.h"
 #include "ae/AEGP_RenderSuites.h"
 #include "ae/AE_Effect.h"
@@ -29,7 +30,7 @@ class TavrinEntityStore;
 class TavrinFrameStore;
 class TavrinFillStore;
 class OX_HostImageBuffer;
-struct TextureInfo;
+struct TavrinEntityTexture;
 struct OnionCacheState;
 
 /// Room of the render data's cache folder, terminator included.
@@ -169,7 +170,7 @@ struct TavrinStrokeMemory {
 
 /// Disposes a brush texture's pixels, then the record.
 struct TextureInfoDeleter {
-    void operator()(TextureInfo* texture) const;
+    void operator()(TavrinEntityTexture* texture) const;
 };
 
 /// The grid geometry a stroke keeps while it lasts.
@@ -232,7 +233,7 @@ class TavrinRenderData {
     TavrinSavedStrokeGrid savedStrokeGrid;                          // 26
     int32_t brushEngineValue27 = 0;                                 // 27
     int32_t brushKind = 1;                                          // 28
-    std::unique_ptr<TextureInfo, TextureInfoDeleter> brushTexture;  // 29
+    std::unique_ptr<TavrinEntityTexture, TextureInfoDeleter> brushTexture;  // 29
     std::shared_ptr<OnionCacheState> onionCache;                    // 30 (made by the onion skin)
     TavrinOutputGeometry lastOutput;                                // 31
     PF_State currentParamState{};                                   // 32
@@ -255,6 +256,8 @@ class TavrinRenderData {
     bool hasSource = true;             // 46 cleared on layers without a source
     int32_t brushEngineValues47[2]{};  // 47
     char cachePath[kCachePathSize]{};  // 48
+    /// The stroke grids and painted area of the brush engine, guarded by the render mutex.
+    tavrin::StrokeConversionDataPtr strokeConversion = tavrin::MakeStrokeConversionData(renderMutex);
 };
 
 /// The render data's own name before it grew; kept for the session code.

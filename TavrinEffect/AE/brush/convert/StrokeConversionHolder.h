@@ -1,0 +1,57 @@
+// The render data's hold on the stroke part of the conversion, without the brush engine's types: the
+// render data's own units also see the paint entities, whose raster type shares a name with the
+// engine's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+
+#include "StrokeSampleGrid.h"
+#include "foundation/RowPass.h"
+
+struct TavrinStrokeRenderData;
+class StrokeRasterizationHandler;
+
+namespace tavrin {
+
+struct StrokeConversionData;
+
+struct StrokeConversionDataDeleter {
+    void operator()(StrokeConversionData* data) const;
+};
+using StrokeConversionDataPtr = std::unique_ptr<StrokeConversionData, StrokeConversionDataDeleter>;
+
+/// Empty stroke grids guarded by `lock` (the render data's render mutex).
+StrokeConversionDataPtr MakeStrokeConversionData(std::shared_mutex& lock);
+/// The lock the conversion takes exclusively and renderers take shared.
+std::shared_mutex& StrokeConversionLock(StrokeConversionData& data);
+/// The stroke samples converted so far (the merge grid of the frame grab).
+StrokeSampleGrid& StrokeGridOf(StrokeConversionData& data);
+
+/// One conversion of what the rasterization handler stamped.
+struct HandlerConversionArgs {
+    const FramePaintGridInfo* geometry = nullptr;
+    TavrinStrokeRenderData* stroke = nullptr;
+    bool inPassing = false;
+    int32_t operation = kDrawOpDraw;
+    int32_t brushKind = 1;
+    RowPassDriver rows;
+};
+struct HandlerConversion {
+    int error = 0;
+    StrokeGrabRect rect;
+};
+/// What the effect side reads of a stroke record.
+struct StrokeRecordState {
+    bool open = false;  ///< read under the handler's mutex (and false once the handler let it go)
+    int32_t startTimeValue = 0;
+    uint32_t startTimeScale = 1;
+};
+StrokeRecordState ReadStrokeRecord(StrokeRasterizationHandler& handler, const TavrinStrokeRenderData& record);
+
+/// StrokeRasterize over the handler's raster side.
+HandlerConversion ConvertHandlerStroke(StrokeConversionData& data, StrokeRasterizationHandler& handler,
+                                       const HandlerConversionArgs& args);
+
+}  // namespace tavrin

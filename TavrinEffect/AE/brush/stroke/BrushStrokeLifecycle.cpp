@@ -1,0 +1,110 @@
+#include "BrushStrokeLifecycle.h"
+
+#include <algorithm>
+
+namespace tavrin {
+
+void BrushStrokeLifecycle::MouseDown(const StrokeSnapshot& snapshot) {
+    if (snapshot.alpha == 0 || snapshot.opacity == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pointerDown = true;
+    }
+    m_snapshot = snapshot;
+    if (!Open()) Start();
+    m_handler.RasterizeNow();
+}
+
+void BrushStrokeLifecycle::Start() {
+    m_record = std::make_unique<TavrinStrokeRenderData>();
+    TavrinStrokeRenderData& r = *m_record;
+    r.size = m_snapshot.size;
+    r.hardness = m_snapshot.hardness;
+    std::copy(std::begin(m_snapshot.color), std::end(m_snapshot.color), r.color);
+    const StrokeTime now = m_host.CurrentTime();
+    r.startTimeValue = now.value;
+    r.startTimeScale = now.scale;
+    m_handler.BeginStroke(m_record.get());
+    m_strokeIdentity = m_host.MarkStrokeUndoStep();
+    m_host.StrokeInProgress(true);
+}
+
+void BrushStrokeLifecycle::MouseUp() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pointerDown = false;
+        m_lastRelease = m_host.LastButtonUpTime();
+    }
+    if (Open() && HandlerFlag(&StrokeRasterizationHandler::RasterDirty)) m_host.ConvertStroke(*m_record, false);
+    if (EndLogic()) End();
+}
+
+bool BrushStrokeLifecycle::EndLogic() {
+    if (!Open()) return false;
+    if (HandlerFlag(&StrokeRasterizationHandler::EraserChanged)) {
+        m_restartAfterEnd = true;
+        return true;
+    }
+    if (!PointerDown()) {
+        const double merge = m_host.MergeTimeSeconds();
+        if (merge <= 0 || m_host.Now() - LastReleaseTime() > merge || !m_host.PointerInsideWindow())
+            return true;
+    }
+    const StrokeTime started{m_record->startTimeValue, m_record->startTimeScale};
+    if (!(started == m_host.CurrentTime())) return true;
+    const StrokeRasterizeBrushParams now = m_host.ReadBrushParams();
+    std::lock_guard<std::mutex> lock(m_handler.Mutex());
+    return now != m_handler.Params();
+}
+
+// The rasterization thread writes the handler's flags under its mutex.
+bool BrushStrokeLifecycle::HandlerFlag(bool (StrokeRasterizationHandler::*flag)() const) {
+    std::lock_guard<std::mutex> lock(m_handler.Mutex());
+    return (m_handler.*flag)();
+}
+
+void BrushStrokeLifecycle::End() {
+    if (!Open() || m_host.InsideRender()) return;
+    m_host.StrokeInProgress(false);
+    // Stamps what is still held back and clears the record's open flag under the handler's mutex.
+    m_handler.EndStroke();
+    m_host.ConvertStroke(*m_record, !m_record->open);
+    m_record.reset();
+    if (m_restartAfterEnd) {
+        m_restartAfterEnd = false;
+        Start();
+    }
+}
+
+void BrushStrokeLifecycle::Drop() {
+    m_handler.BeginStroke(nullptr);
+    m_record.reset();
+    m_strokeIdentity = 0;
+    m_restartAfterEnd = false;
+    m_host.StrokeInProgress(false);
+}
+
+bool BrushStrokeLifecycle::Idle() {
+    if (!Open()) {
+        m_host.StrokeInProgress(false);
+        return false;
+    }
+    if (m_host.CurrentStrokeIdentity() != m_strokeIdentity) {
+        Drop();
+        return true;
+    }
+    if (EndLogic()) End();
+    return false;
+}
+
+bool BrushStrokeLifecycle::PointerDown() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pointerDown;
+}
+
+double BrushStrokeLifecycle::LastReleaseTime() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastRelease;
+}
+
+}  // namespace tavrin

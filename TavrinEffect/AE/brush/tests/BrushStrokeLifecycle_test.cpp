@@ -1,0 +1,298 @@
+// The merge window of strokes: which presses continue the open stroke (one undo step) and which rule
+// closes it, and that the final conversion is the one made with the stroke closed.
+#include "BrushStrokeLifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StrokeTestSupport.h"
+#include "TavrinCompBrush.h"
+
+namespace tavrin {
+namespace {
+
+// The host as a stroke sees it, with a hand-driven clock, time and brush.
+class FakeHost : public StrokeLifecycleHost {
+  public:
+    StrokeTime CurrentTime() override { return time; }
+    double Now() override { return now; }
+    double MergeTimeSeconds() override { return mergeTime; }
+    bool PointerInsideWindow() override { return inside; }
+    double LastButtonUpTime() override { return now; }
+    StrokeRasterizeBrushParams ReadBrushParams() override { return brush; }
+    std::uint64_t MarkStrokeUndoStep() override {
+        undoSteps.push_back(kStrokeUndoName);
+        identity = 1000 + undoSteps.size();
+        return identity;
+    }
+    std::uint64_t CurrentStrokeIdentity() override { return identity; }
+    void StrokeInProgress(bool on) override { inProgress = on; }
+    bool InsideRender() override { return insideRender; }
+    void ConvertStroke(TavrinStrokeRenderData& record, bool final) override {
+        conversions.push_back(final);
+        if (final) finalStartTimes.push_back(record.startTimeValue);
+    }
+
+    StrokeTime time{5, 24};
+    double now = 0;
+    double mergeTime = 0.3;
+    bool inside = true;
+    bool insideRender = false;
+    StrokeRasterizeBrushParams brush = RoundBrush(4);
+    std::uint64_t identity = 0;
+    bool inProgress = false;
+    std::vector<std::string> undoSteps;
+    std::vector<bool> conversions;
+    std::vector<std::int32_t> finalStartTimes;
+};
+
+struct Brush {
+    Brush() : handler(1), stroke(host, handler) {
+        handler.SetBrushParameters(host.brush);
+        handler.SetBuffers(&raster);
+    }
+    void Press() { stroke.MouseDown(snapshot); }
+    void Release() { stroke.MouseUp(); }
+
+    FakeHost host;
+    TextureInfo raster{64, 64};
+    StrokeRasterizationHandler handler;
+    BrushStrokeLifecycle stroke;
+    StrokeSnapshot snapshot{8, 100, {1, 0, 0, 1}, 1, 1};
+};
+
+int FinalCount(const FakeHost& host) {
+    return static_cast<int>(host.finalStartTimes.size());
+}
+
+TEST(BrushStrokeLifecycle, MergeWindowTable) {
+    struct Case {
+        const char* what;
+        double mergeTime;         // 0: "Full Render" (or no merge time)
+        void (*between)(Brush&);  // after the first release, before the second press
+        int undoSteps;            // after the second press
+        bool firstEndedAtRelease;
+    };
+    const Case cases[] = {
+        {"second press within the merge time", 0.3,
+         [](Brush& b) {
+             b.host.now = 0.2;
+             b.stroke.Idle();
+         },
+         1, false},
+        {"second press after the merge time", 0.3,
+         [](Brush& b) {
+             b.host.now = 0.4;
+             b.stroke.Idle();
+         },
+         2, false},
+        {"time changed", 0.3,
+         [](Brush& b) {
+             b.host.time.value = 6;
+             b.stroke.Idle();
+         },
+         2, false},
+        {"brush changed", 0.3,
+         [](Brush& b) {
+             b.host.brush.radius = 9;
+             b.stroke.Idle();
+         },
+         2, false},
+        {"pointer left the window", 0.3,
+         [](Brush& b) {
+             b.host.inside = false;
+             b.stroke.Idle();
+         },
+         2, false},
+        {"full render", 0.0, [](Brush&) {}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Brush b;
+        b.host.mergeTime = c.mergeTime;
+        b.Press();
+        EXPECT_TRUE(b.stroke.Open());
+        EXPECT_TRUE(b.host.inProgress);
+        b.Release();
+        EXPECT_EQ(c.firstEndedAtRelease, !b.stroke.Open());
+        c.between(b);
+        b.host.inside = true;
+        b.Press();
+        EXPECT_EQ(c.undoSteps, static_cast<int>(b.host.undoSteps.size()));
+        EXPECT_EQ(c.undoSteps - 1, FinalCount(b.host)) << "one final conversion per closed stroke";
+        EXPECT_TRUE(b.stroke.Open());
+    }
+}
+
+TEST(BrushStrokeLifecycle, EveryUndoStepIsNamedForTheStroke) {
+    Brush b;
+    b.host.mergeTime = 0;
+    for (int k = 0; k < 3; ++k) {
+        b.Press();
+        b.Release();
+    }
+    EXPECT_EQ(std::vector<std::string>(3, "Daubrix Stroke"), b.host.undoSteps);
+    EXPECT_FALSE(b.host.inProgress);
+}
+
+TEST(BrushStrokeLifecycle, StrokeLandsOnTheFrameWhereItStarted) {
+    Brush b;
+    b.Press();
+    b.Release();
+    b.host.time.value = 9;
+    b.stroke.Idle();
+    ASSERT_EQ(1, FinalCount(b.host));
+    EXPECT_EQ(5, b.host.finalStartTimes[0]);
+}
+
+TEST(BrushStrokeLifecycle, EraserEndFlippedEndsTheStrokeAndOpensANewOne) {
+    Brush b;
+    b.Press();
+    for (int k = 0; k < 12; ++k) {
+        OX_PointerSampleData s{};
+        s.x = 10.0f + 3 * k;
+        s.y = 20;
+        s.time = 0.008 * k;
+        s.buttonDown = true;
+        s.penValid = s.penFlag = true;
+        s.pressure = 0.5f;
+        s.eraser = k >= 3 && k < 10;
+        ASSERT_TRUE(b.handler.Grabber().Append(s));
+    }
+    b.handler.SetClock([] { return 0.1; });
+    b.handler.Rasterize();
+    ASSERT_TRUE(b.handler.EraserChanged());
+    b.stroke.Idle();
+    EXPECT_EQ(1, FinalCount(b.host));
+    EXPECT_EQ(2u, b.host.undoSteps.size()) << "the new stroke opened at once";
+    EXPECT_TRUE(b.stroke.Open());
+}
+
+TEST(BrushStrokeLifecycle, HostUndoDropsTheOpenStrokeUnconverted) {
+    Brush b;
+    b.Press();
+    b.Release();
+    b.host.identity = 7;  // the host undid the stroke's step
+    EXPECT_TRUE(b.stroke.Idle());
+    EXPECT_FALSE(b.stroke.Open());
+    EXPECT_EQ(0, FinalCount(b.host));
+    EXPECT_FALSE(b.host.inProgress);
+}
+
+TEST(BrushStrokeLifecycle, NoEndInsideARenderOnTheSameThread) {
+    Brush b;
+    b.Press();
+    b.host.insideRender = true;
+    b.stroke.End();
+    EXPECT_TRUE(b.stroke.Open()) << "left open for a later call";
+    b.host.insideRender = false;
+    b.stroke.End();
+    EXPECT_FALSE(b.stroke.Open());
+    EXPECT_EQ(std::vector<bool>{true}, b.host.conversions) << "the end's conversion is final";
+}
+
+TEST(BrushStrokeLifecycle, ZeroAlphaOrOpacityOpensNoStroke) {
+    Brush b;
+    b.snapshot.alpha = 0;
+    b.Press();
+    EXPECT_FALSE(b.stroke.Open());
+    b.snapshot.alpha = 1;
+    b.snapshot.opacity = 0;
+    b.Press();
+    EXPECT_FALSE(b.stroke.Open());
+    EXPECT_TRUE(b.host.undoSteps.empty());
+}
+
+// The element's side: the effect as the brush sees it per event.
+class FakePort : public TavrinCompBrushPort {
+  public:
+    explicit FakePort(FakeHost& host) : m_host(host) {}
+    StrokeTime CurrentTime() override { return m_host.CurrentTime(); }
+    double Now() override { return m_host.Now(); }
+    double MergeTimeSeconds() override { return m_host.MergeTimeSeconds(); }
+    bool PointerInsideWindow() override { return m_host.PointerInsideWindow(); }
+    double LastButtonUpTime() override { return m_host.LastButtonUpTime(); }
+    StrokeRasterizeBrushParams ReadBrushParams() override { return m_host.ReadBrushParams(); }
+    std::uint64_t MarkStrokeUndoStep() override { return m_host.MarkStrokeUndoStep(); }
+    std::uint64_t CurrentStrokeIdentity() override { return m_host.CurrentStrokeIdentity(); }
+    void StrokeInProgress(bool on) override { m_host.StrokeInProgress(on); }
+    bool InsideRender() override { return false; }
+    void ConvertStroke(TavrinStrokeRenderData& record, bool final) override {
+        m_host.ConvertStroke(record, final);
+    }
+    StrokeSnapshot Snapshot() override { return StrokeSnapshot{8, 100, {1, 0, 0, 1}, 1, 1}; }
+    bool StrokeOperation() override { return strokeOperation; }
+    void LayerSize(std::int32_t& width, std::int32_t& height) override { width = 96, height = 64; }
+
+    bool strokeOperation = true;
+
+  private:
+    FakeHost& m_host;
+};
+
+// Feeds samples to the element's running rasterization thread for a while.
+void PaintWhileTheThreadRuns(TavrinCompBrush& brush) {
+    for (int k = 0; k < 30; ++k) {
+        OX_PointerSampleData s{};
+        s.x = 10.0f + 2 * k, s.y = 30, s.time = 0.001 * k, s.buttonDown = true;
+        brush.Handler()->Grabber().Append(s);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// Deactivation and destruction while the thread stamps an open stroke: the thread is stopped before the
+// handler, its raster and the record go (run under the sanitizers).
+TEST(TavrinCompBrush, DeactivationAndDestructionWithAnOpenStrokeAndARunningThread) {
+    FakeHost host;
+    FakePort port(host);
+    OX_UIGlobalData globalData;
+    {
+        TavrinCompBrush brush(&globalData, port);
+        brush.Activate();
+        brush.MouseDown();
+        ASSERT_TRUE(brush.Stroke()->Open());
+        PaintWhileTheThreadRuns(brush);
+        brush.Deactivate();
+        EXPECT_FALSE(brush.Activated());
+        EXPECT_EQ(1, FinalCount(host)) << "deactivation ends the stroke with its final conversion";
+        brush.MouseDown();  // re-activates
+        PaintWhileTheThreadRuns(brush);
+    }
+    EXPECT_FALSE(host.inProgress);
+}
+
+TEST(TavrinCompBrush, HostUndoOfTheOpenStrokeBringsAFreshHandler) {
+    FakeHost host;
+    FakePort port(host);
+    OX_UIGlobalData globalData;
+    TavrinCompBrush brush(&globalData, port);
+    brush.MouseDown();
+    PaintWhileTheThreadRuns(brush);
+    brush.MouseUp();
+    ASSERT_TRUE(brush.Stroke()->Open()) << "within the merge time";
+    host.identity = 1;  // undone
+    brush.Idle();
+    EXPECT_TRUE(brush.Activated());
+    EXPECT_FALSE(brush.Stroke()->Open());
+    EXPECT_EQ(0, FinalCount(host));
+}
+
+TEST(TavrinCompBrush, AnotherOperationEndsTheOpenStroke) {
+    FakeHost host;
+    FakePort port(host);
+    OX_UIGlobalData globalData;
+    TavrinCompBrush brush(&globalData, port);
+    brush.MouseDown();
+    brush.MouseUp();
+    ASSERT_TRUE(brush.Stroke()->Open());
+    port.strokeOperation = false;  // e.g. the eyedropper
+    brush.MouseDown();
+    EXPECT_FALSE(brush.Stroke()->Open());
+    EXPECT_EQ(1, FinalCount(host));
+}
+
+}  // namespace
+}  // namespace tavrin

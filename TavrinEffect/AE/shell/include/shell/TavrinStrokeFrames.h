@@ -1,0 +1,15 @@
+// The new paint entities of a stroke's keyframe: a copy of the frame paint (or fill) that the keyframe
+// names at the stroke's time, listed in its store and named by a keyframe at that time.
+#pragma once
+
+#include "ae/AE_Effect.h"
+
+struct KeyInfo;
+class TavrinEntityData;
+
+/// A new frame-paint (position 5) or fill (position 6) entity at `time`: a copy of the entity the
+/// keyframe names there, or an empty one of the layer's size when it names none; listed in its store and
+/// named by a keyframe at `time`. Null, with the keyframe left as it was, when the entity that is named
+/// cannot be fetched (its data file is missing or damaged), without a store, or when the keyframe cannot
+/// be written: a stroke must never replace paint it could not read with an empty entity.
+TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& time, A_long position);

@@ -1,0 +1,82 @@
+// The effect side of a stroke: each conversion folds the newest stamps into the stroke grid; the final one
+// (the stroke closed) merges the stroke into a new frame-paint entity named by a keyframe at the frame
+// where the stroke started, copies the fill of that frame, and stores the new paint.
+#pragma once
+
+#include <cstdint>
+
+#include "ae/AE_Effect.h"
+#include "ae/AE_GeneralPlug.h"
+
+struct KeyInfo;
+struct TavrinStrokeRenderData;
+class StrokeRasterizationHandler;
+class TavrinRenderData;
+
+namespace tavrin {
+
+/// The glue and glimmet branches are not built yet: their call sites stay, switched off.
+inline constexpr bool kGlueBranchesEnabled = false;
+
+/// What the caller read for this conversion.
+struct StrokeGrabValues {
+    int32_t paintMode = 1;  ///< -1 or 2 "Full Render", 1 "Fast Preview"
+    int32_t drawMode = 1;   ///< 1 Frame, 2 Glue, 3 Glimmet
+    int32_t drawOperation = 1;
+    float flow = 1, opacity = 1, alpha = 1;  ///< 0..1
+    int32_t brushKind = 1;
+};
+
+/// The grab flags of one conversion.
+struct StrokeGrabFlags {
+    bool frameGrab = false;
+    bool glueDraw = false;
+    bool glimmetGrab = false;
+    bool Any() const { return frameGrab || glueDraw || glimmetGrab; }
+};
+
+/// Flags by draw mode and operation: the frame grab and the glimmet grab only on the final conversion;
+/// none when flow, opacity or alpha is 0 (glue draw paints with all three at 1).
+StrokeGrabFlags StrokeGrabFlagsFor(const StrokeGrabValues& values, bool final);
+
+/// Name of the host undo step of a stroke.
+inline constexpr const char* kStrokeUndoStepName = "Daubrix Stroke";
+
+/// Makes a new stroke one host undo step named kStrokeUndoStepName: a new identity written as the name of
+/// the stroke-identifier parameter's stream, so that a host undo of the stroke brings the old name back
+/// (GetCureUID). Returns the identity, 0 when the host refused.
+uint64_t BrushStrokeSetCureUID(PF_InData* in_data, AEGP_EffectRefH effect);
+
+/// Result of one conversion.
+struct StrokeGrabResult {
+    PF_Err err = PF_Err_NONE;
+    bool final = false;
+    bool keyframesWritten = false;
+    uint64_t frameEntity = 0;  ///< the new frame-paint entity, 0 when none was made
+};
+
+/// HandleStroke: converts what the handler stamped into the render data's stroke grid; when the record is
+/// no longer open and a grab is asked for, makes the new entities (CreateNewFrameWithOldFrameData), merges
+/// the stroke into them and stores them. The stroke lands at the record's start time. When the frame's
+/// paint cannot be read the stroke is converted but no entity or keyframe is made.
+StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
+                              TavrinStrokeRenderData& record, StrokeGrabValues values);
+
+/// HandleFinalGrab: the call context takes the handler; without a record only the monitor's stroke flag
+/// would be cleared (nothing to convert). The pass layers of the glue and glimmet modes are fetched here
+/// once those branches are built.
+StrokeGrabResult HandleFinalGrab(KeyInfo& key, StrokeRasterizationHandler& handler,
+                                 TavrinStrokeRenderData* record, const StrokeGrabValues& values);
+
+/// What a conversion asks of the host afterwards.
+struct StrokeRenderRequest {
+    bool forceRender = false;  ///< render the layer again
+    bool redrawNow = false;    ///< redraw the window now (the live preview)
+};
+
+/// Counts the conversion for the previews (under the render data's step mutex): "Full Render" (-1, 2)
+/// re-renders every conversion; "Fast Preview" (1) only the final one and redraws the preview meanwhile;
+/// a conversion that asks for no render resets the count. A render clears renderedWhilePending's wait.
+StrokeRenderRequest CountStrokeConversion(TavrinRenderData& renderData, int32_t paintMode, bool strokeOpen);
+
+}  // namespace tavrin

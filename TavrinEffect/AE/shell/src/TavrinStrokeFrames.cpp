@@ -1,0 +1,88 @@
+#include "shell/TavrinStrokeFrames.h"
+
+#include <cstring>
+
+#include "ParamPositions.h"
+#include "shell/KeyInfo.h"
+#include "shell/TavrinKeyframes.h"
+#include "shell/TavrinRenderData.h"
+
+#ifndef _WIN32
+#include "FramePaintGrab.h"
+#include "TavrinEntityStore.h"
+
+namespace {
+
+TavrinPaintGeneralInfo* InfoOf(TavrinRenderData& renderData, A_long position) {
+    if (position == tavrin::kParamPaintKeyframes) return renderData.framePaintInfo.get();
+    if (position == tavrin::kParamFillKeyframes) return renderData.fillInfo.get();
+    return nullptr;
+}
+
+// Gives `fresh` the old entity's header and samples (or an empty payload of the layer's size).
+template <class Sample>
+void CopyRasterPayload(TavrinRasterEntityData<Sample>& fresh, TavrinRasterEntityData<Sample>* old,
+                       const PF_InData& in) {
+    fresh.width = old != nullptr ? old->width : in.width;
+    fresh.height = old != nullptr ? old->height : in.height;
+    fresh.headerFlag = old != nullptr ? old->headerFlag : 0;
+    fresh.sampleCount = old != nullptr && old->samples != nullptr ? old->sampleCount : 0;
+    SPBasicSuite* basic = in.pica_basicP;
+    tavrin::ReallocateRasterEntity(fresh, [basic](TavrinEntityData* entity, int32_t size) {
+        TavrinRasterEntityDataAllocateStorage(entity, basic, size);
+    });
+    if (fresh.sampleCount > 0)
+        std::memcpy(fresh.samples, old->samples, sizeof(Sample) * std::size_t(fresh.sampleCount));
+}
+
+// The old entity is held in use while it is copied, so the store cannot purge its payload meanwhile.
+void CopyEntity(TavrinEntityData& fresh, TavrinEntityData* old, A_long position, const PF_InData& in) {
+    if (old != nullptr) old->SetUse(true);
+    try {
+        if (position == tavrin::kParamPaintKeyframes)
+            CopyRasterPayload(static_cast<TavrinFramePaintData&>(fresh),
+                              static_cast<TavrinFramePaintData*>(old), in);
+        else
+            CopyRasterPayload(static_cast<TavrinFillPaintData&>(fresh),
+                              static_cast<TavrinFillPaintData*>(old), in);
+    } catch (...) {
+        if (old != nullptr) old->SetUse(false);
+        throw;
+    }
+    if (old != nullptr) old->SetUse(false);
+    fresh.loaded = 1;  // its payload is in memory until it is stored
+}
+
+}  // namespace
+
+TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& time, A_long position) {
+    TavrinRenderData* renderData = RenderDataOf(key);
+    TavrinPaintGeneralInfo* info = renderData != nullptr ? InfoOf(*renderData, position) : nullptr;
+    if (info == nullptr || info->store == nullptr || key.in_data == nullptr) return nullptr;
+    TavrinEntityStore& store = *info->store;
+    const uint64_t named = GetFrameKeyframeByTime(key.in_data, key.effect, time, position).entityUID;
+    TavrinEntityData* old = named != 0 ? store.FindByUID(named) : nullptr;
+    if (named != 0 && old == nullptr) return nullptr;
+    TavrinEntityData* fresh = store.NewItem();
+    if (fresh == nullptr) return nullptr;
+    try {
+        CopyEntity(*fresh, old, position, *key.in_data);
+    } catch (...) {
+        store.DeleteItem(fresh);
+        throw;
+    }
+    if (SetFrameByTime(key, time, fresh, position) != PF_Err_NONE) {
+        store.DeleteItem(fresh);
+        return nullptr;
+    }
+    store.Add(fresh);
+    return fresh;
+}
+
+#else
+
+TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo&, const A_Time&, A_long) {
+    return nullptr;
+}
+
+#endif

@@ -1,0 +1,186 @@
+#include "shell/TavrinStrokeGrab.h"
+
+#include <algorithm>
+
+#include "ParamPositions.h"
+#include "StrokeConversionHolder.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "ae/AE_UtilitySuite.h"
+#include "foundation/OXLD_Utilities.h"
+#include "shell/KeyInfo.h"
+#include "shell/TavrinKeyframes.h"
+#include "shell/TavrinRenderData.h"
+#include "shell/TavrinStreamAccess.h"
+#include "shell/TavrinStrokeFrames.h"
+
+#ifndef _WIN32
+#include "FramePaintGrab.h"
+#include "FramePaintGridSetup.h"
+#endif
+
+namespace tavrin {
+
+uint64_t BrushStrokeSetCureUID(PF_InData* in_data, AEGP_EffectRefH effect) {
+    const uint64_t identity = OX_GenerateUID64();
+    PF_Err err = PF_Err_NONE;
+    try {
+        AEGP_SuiteHandler suites(in_data->pica_basicP);
+        const auto& utility = suites.Get<AEGP_UtilitySuite6>();
+        if ((err = utility.AEGP_StartUndoGroup(kStrokeUndoStepName)) != PF_Err_NONE) return 0;
+        const auto& streams = suites.Get<AEGP_StreamSuite7>();
+        {
+            ScopedParamStream stream(streams);
+            err = stream.Open(effect, kParamStrokeIdentifier);
+            char name[32] = {};
+            OX_ConvertUID64ToString(identity, name);
+            if (err == PF_Err_NONE)
+                err = suites.Get<AEGP_DynamicStreamSuite5>().AEGP_SetStreamName(stream.Get(), name);
+        }
+        utility.AEGP_EndUndoGroup();
+    } catch (int thrown) {
+        err = thrown;
+    }
+    return err == PF_Err_NONE ? identity : 0;
+}
+
+StrokeGrabFlags StrokeGrabFlagsFor(const StrokeGrabValues& values, bool final) {
+    StrokeGrabFlags flags;
+    const int32_t op = values.drawOperation;
+    if (values.drawMode == 1) flags.frameGrab = final;
+    if (values.drawMode == 2 && op == kDrawOpDraw) flags.glueDraw = true;
+    if ((values.drawMode == 2 && op >= kDrawOpDraw && op <= kDrawOpUnPaint) || values.drawMode == 3)
+        flags.glimmetGrab = final;
+    if (!flags.glueDraw && (values.flow == 0 || values.opacity == 0 || values.alpha == 0)) flags = {};
+    if (!kGlueBranchesEnabled) flags.glueDraw = flags.glimmetGrab = false;
+    return flags;
+}
+
+StrokeGrabResult HandleFinalGrab(KeyInfo& key, StrokeRasterizationHandler& handler,
+                                 TavrinStrokeRenderData* record, const StrokeGrabValues& values) {
+    key.strokeHandler = &handler;
+    if (record == nullptr) return {};
+    // Glue and glimmet modes fetch their pass layers here for the final grab once those branches exist
+    // (kGlueBranchesEnabled); until then their flags stay off.
+    return HandleStroke(key, handler, *record, values);
+}
+
+StrokeRenderRequest CountStrokeConversion(TavrinRenderData& renderData, int32_t paintMode, bool strokeOpen) {
+    StrokeRenderRequest request;
+    bool counted = false;
+    if (paintMode == -1 || paintMode == 2) {
+        request.forceRender = counted = true;
+    } else if (paintMode == 1) {
+        counted = request.forceRender = !strokeOpen;
+        request.redrawNow = true;
+    }
+    std::lock_guard<std::mutex> lock(renderData.stepMutex);
+    renderData.renderedWhilePending = 0;
+    renderData.pendingStrokeSteps = counted ? renderData.pendingStrokeSteps + 1 : 0;
+    return request;
+}
+
+#ifndef _WIN32
+namespace {
+
+constexpr int kGridChunks = 16;
+
+// The stroke's frame-paint and fill entities and their grids, released on every path.
+struct StrokeTargets {
+    explicit StrokeTargets(SPBasicSuite* basic) : memory(basic) {}
+    ~StrokeTargets() {
+        FramePaintSetdownGrid(memory, grid);
+        FrameFillSetdownGrid(memory, grid);
+    }
+    OXLD_CrossMemHandler memory;
+    FramePaintGridInfo grid;
+    TavrinFramePaintData* frame = nullptr;
+    TavrinFillPaintData* fill = nullptr;
+};
+
+// The new entities of the stroke's frame; false (nothing named anew) when the frame's paint cannot be read.
+bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows) {
+    targets.frame =
+        static_cast<TavrinFramePaintData*>(CreateNewFrameWithOldFrameData(key, time, kParamPaintKeyframes));
+    if (targets.frame == nullptr) return false;
+    const TavrinKeyframeValue fill =
+        GetFrameKeyframeByTime(key.in_data, key.effect, time, kParamFillKeyframes);
+    if (fill.entityUID != 0) {
+        targets.fill =
+            static_cast<TavrinFillPaintData*>(CreateNewFrameWithOldFrameData(key, time, kParamFillKeyframes));
+    } else {
+        SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamFillKeyframes);
+    }
+    FramePaintGridInfo& grid = targets.grid;
+    grid.framePaintSamples = {targets.frame->samples, std::size_t(targets.frame->sampleCount)};
+    if (FramePaintSetupGrid(targets.memory, grid, rows, kGridChunks) != 0) return false;
+    if (targets.fill != nullptr) {
+        grid.fillSamples = {targets.fill->samples, std::size_t(targets.fill->sampleCount)};
+        if (FrameFillSetupGrid(targets.memory, grid, rows, kGridChunks) != 0) return false;
+    }
+    return true;
+}
+
+int MergeIntoTargets(StrokeTargets& targets, StrokeSampleGrid& stroke, const StrokeGrabRect& rect,
+                     float opacity, SPBasicSuite* basic, const RowPassDriver& rows) {
+    FramePaintGrabInfo grab;
+    // The cells point into the new entities' own payloads, which this stroke alone writes.
+    grab.merge = FramePaintMergeInfo{&targets.grid,
+                                     const_cast<TavrinFrameSampleData**>(targets.grid.framePaintGrid),
+                                     const_cast<TavrinFillSampleData**>(targets.grid.fillGrid),
+                                     &stroke,
+                                     rect,
+                                     opacity};
+    grab.frame = targets.frame;
+    grab.fill = targets.fill;
+    grab.allocate = [basic](TavrinEntityData* entity, int32_t size) {
+        TavrinRasterEntityDataAllocateStorage(entity, basic, size);
+    };
+    return GrabStrokeFrameSide(grab, rows, false);
+}
+
+}  // namespace
+
+StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
+                              TavrinStrokeRenderData& record, StrokeGrabValues values) {
+    StrokeGrabResult result;
+    TavrinRenderData* renderData = RenderDataOf(key);
+    if (renderData == nullptr || key.in_data == nullptr) return result;
+    PF_InData& in = *key.in_data;
+    const StrokeRecordState state = ReadStrokeRecord(handler, record);
+    result.final = !state.open;
+    const StrokeGrabFlags flags = StrokeGrabFlagsFor(values, result.final);
+    renderData->drawOperation = values.drawOperation;
+    renderData->drawMode = values.drawMode;
+    const A_Time time{state.startTimeValue, state.startTimeScale};
+    const RowPassDriver rows = IterateRowsDriver(in.pica_basicP, &in);
+    FramePaintGridInfo geometry;
+    const GridSetupContext context{in.width, in.height, nullptr};
+    FramePaintSetupData(context, geometry, in.width, in.height, 0, 0,
+                        std::max<int32_t>(1, in.downsample_x.den), std::max<int32_t>(1, in.downsample_y.den));
+    StrokeTargets targets(in.pica_basicP);
+    targets.grid = geometry;
+    const bool grab = result.final && flags.frameGrab && MakeTargets(key, time, targets, rows);
+    HandlerConversionArgs args{&geometry,        &record, !result.final, values.drawOperation,
+                               values.brushKind, rows};
+    const HandlerConversion converted = ConvertHandlerStroke(*renderData->strokeConversion, handler, args);
+    result.err = converted.error;
+    if (!grab || converted.error != 0) return result;
+    result.err = MergeIntoTargets(targets, StrokeGridOf(*renderData->strokeConversion), converted.rect,
+                                  values.opacity, in.pica_basicP, rows);
+    targets.frame->Store();
+    if (targets.fill != nullptr) targets.fill->Store();
+    result.keyframesWritten = true;
+    result.frameEntity = targets.frame->identifier;
+    return result;
+}
+
+#else
+
+StrokeGrabResult HandleStroke(KeyInfo&, StrokeRasterizationHandler&, TavrinStrokeRenderData&,
+                              StrokeGrabValues) {
+    return {};
+}
+
+#endif
+
+}  // namespace tavrin

@@ -1,0 +1,74 @@
+// The real Daubrix.so with the monitor's stores in the headless host, one instance on a layer, and a
+// call context at frame 5 (24 frames a second) for the stroke tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "AeHostTest.h"
+#include "ParamPositions.h"
+#include "aehost/EffectLifecycle.h"
+#include "foundation/OXLD_AE_Plugin_utilities.h"
+#include "shell/KeyInfo.h"
+#include "shell/TavrinKeyframes.h"
+#include "shell/TavrinRenderData.h"
+
+inline constexpr A_Time kStrokeFrame5{5, 24};
+
+class StrokeHostTest : public aehost::AeHostTest {
+  protected:
+    static constexpr int32_t kWidth = 48;
+    static constexpr int32_t kHeight = 32;
+
+    void SetUp() override {
+        char folder[] = "/tmp/daubrix_stroke_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        setenv("DAUBRIX_DATA_HOME", m_folder.c_str(), 1);
+        ASSERT_EQ(m_host.General().Load(aehost::PluginPath("Daubrix_monitor")), PF_Err_NONE);
+        m_effect = &LoadDaubrix();
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
+        aehost::Project& project = m_host.GetProject();
+        m_layer = &project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate"));
+        ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, *m_layer, &m_instance), PF_Err_NONE);
+        ASSERT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
+        m_in = m_host.MakeInData(*m_effect, m_instance);
+        m_in.current_time = kStrokeFrame5.value;
+        m_in.time_scale = kStrokeFrame5.scale;
+        m_in.time_step = 1;
+        m_in.width = kWidth;
+        m_in.height = kHeight;
+        m_in.downsample_x = m_in.downsample_y = PF_RationalScale{1, 1};
+        m_effectObj.GetCurrent(&m_in);
+        ASSERT_NE(m_effectObj.effect, nullptr);
+        FillKeyInfoBasicData(&m_in, &m_out, m_key);
+        m_key.effect = m_effectObj.effect;
+        ASSERT_NE(RenderDataOf(m_key), nullptr);
+        ASSERT_NE(RenderDataOf(m_key)->framePaintInfo->store, nullptr) << "the monitor's store";
+    }
+    void TearDown() override {
+        EndUndoGroup(m_key);
+        DisposeKeyInfoBasicData(&m_in, m_key);
+        m_effectObj.Release();
+        EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
+        m_host.General().Shutdown();
+        AeHostTest::TearDown();
+        std::filesystem::remove_all(m_folder);
+    }
+    uint64_t EntityAt(const A_Time& time, A_long position = tavrin::kParamPaintKeyframes) {
+        return GetFrameKeyframeByTime(&m_in, m_key.effect, time, position).entityUID;
+    }
+
+    std::string m_folder;
+    aehost::EffectModule* m_effect = nullptr;
+    aehost::Layer* m_layer = nullptr;
+    aehost::EffectInstance* m_instance = nullptr;
+    PF_InData m_in{};
+    PF_OutData m_out{};
+    OX_AE_EffectObj m_effectObj{m_host.Basic()};
+    KeyInfo m_key;
+};

@@ -1,0 +1,38 @@
+#include "StrokePaintProbe.h"
+
+#include <cstring>
+#include <vector>
+
+#include "DataFileIO.h"
+#include "TavrinEntityStore.h"
+#include "shell/KeyInfo.h"
+#include "shell/TavrinRenderData.h"
+
+FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid) {
+    FramePaintProbe probe;
+    TavrinEntityStore* store = RenderDataOf(key)->framePaintInfo->store;
+    auto* entity = static_cast<TavrinFramePaintData*>(store->FindInStoreByUID(uid));
+    if (entity == nullptr) return probe;
+    entity->WaitForStorage();
+    probe.found = true;
+    probe.sampleCount = entity->sampleCount;
+    if (entity->sampleCount > 0) {
+        probe.firstRed = entity->samples[0].red;
+        probe.firstAlpha = entity->samples[0].coverage;
+    }
+    std::vector<uint8_t> bytes;
+    const tavrin::DataFileReadResult read =
+        tavrin::ReadDataFile(entity->GetSelfFilePath(), tavrin::kTavrinFramePaint, [&](size_t size) {
+            bytes.resize(size);
+            return std::span<uint8_t>(bytes);
+        });
+    probe.fileDecodes = read.info.has_value();
+    if (!probe.fileDecodes) return probe;
+    const std::size_t sampleBytes = sizeof(tavrin::TavrinFrameSampleData) * std::size_t(entity->sampleCount);
+    const std::span<const uint8_t> payload = read.payload;
+    if (payload.size() >= 20)
+        std::memcpy(&probe.fileSampleCount, payload.data() + 16, 4);  // little-endian host
+    probe.fileSamplesMatch = payload.size() >= 20 + sampleBytes &&
+                             std::memcmp(payload.data() + 20, entity->samples, sampleBytes) == 0;
+    return probe;
+}

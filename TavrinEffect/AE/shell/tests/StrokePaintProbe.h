@@ -1,0 +1,20 @@
+// Looks at a frame-paint entity from a unit that cannot see the entity types (the brush engine's raster
+// type shares their raster type's name).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct KeyInfo;
+
+struct FramePaintProbe {
+    bool found = false;
+    int32_t sampleCount = 0;
+    float firstRed = 0, firstAlpha = 0;
+    bool fileDecodes = false;      ///< its data file reads back through the data-file reader
+    int32_t fileSampleCount = -1;  ///< the count in the file's payload header
+    bool fileSamplesMatch = false;
+};
+
+/// The frame-paint entity `uid` of the call's store, after its data file was written.
+FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid);
