@@ -1,5 +1,6 @@
 // daubrix-demo-assets DIR: writes the footage and the frame paint of the demo scenario (examples/demo):
-// a sky-and-ground plate, a half-transparent badge, and a wavy red stroke as a frame-paint data file.
+// a sky-and-ground plate, a half-transparent badge, and two wavy strokes as frame-paint data files (a red
+// one keyed at frame 3, a blue one lower down keyed at frame 6).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,8 +19,19 @@ constexpr int kPlateWidth = 320, kPlateHeight = 180;
 constexpr int kBadgeSide = 48;
 constexpr char kPlateFile[] = "plate.png";
 constexpr char kBadgeFile[] = "badge.png";
-// The stores read an entity's identifier from its file name.
-constexpr char kStrokeFile[] = "1001.tqf";
+
+// One wavy stroke; the stores read an entity's identifier from its file name.
+struct StrokeSpec {
+    const char* file;
+    float red, green, blue;
+    int centre;    ///< the row the wave swings about
+    double phase;  ///< where the wave starts, in radians
+};
+
+constexpr StrokeSpec kStrokes[] = {
+    {"1001.tqf", 0.9f, 0.1f, 0.15f, 70, 0.0},
+    {"1002.tqf", 0.1f, 0.25f, 0.95f, 95, 2.0},
+};
 
 struct Image {
     int width, height;
@@ -59,13 +71,13 @@ Image Badge() {
     return image;
 }
 
-std::vector<tavrin::TavrinFrameSampleData> Stroke() {
+std::vector<tavrin::TavrinFrameSampleData> Stroke(const StrokeSpec& spec) {
     std::vector<tavrin::TavrinFrameSampleData> samples;
     for (int x = 30; x < 290; ++x) {
-        const int centre = 70 + int(std::lround(25 * std::sin(x / 30.0)));
+        const int centre = spec.centre + int(std::lround(25 * std::sin(x / 30.0 + spec.phase)));
         for (int y = centre - 3; y <= centre + 3; ++y) {
             tavrin::TavrinFrameSampleData s;
-            s.red = 0.9f, s.green = 0.1f, s.blue = 0.15f, s.alpha = 1.0f;
+            s.red = spec.red, s.green = spec.green, s.blue = spec.blue, s.alpha = 1.0f;
             s.x = int16_t(x), s.y = int16_t(y);
             s.coverage = 1.0f, s.paintWeight = 1.0f;
             samples.push_back(s);
@@ -89,12 +101,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", name, error.c_str());
             return 1;
         }
-    const auto samples = Stroke();
-    const auto payload = aehost::FramePaintPayload(kPlateWidth, kPlateHeight, samples);
-    if (tavrin::WriteDataFile((dir / kStrokeFile).string(), payload) !=
-        tavrin::DataFileWriteResult::kWritten) {
-        std::fprintf(stderr, "%s: not written\n", kStrokeFile);
-        return 1;
+    for (const StrokeSpec& stroke : kStrokes) {
+        const auto payload = aehost::FramePaintPayload(kPlateWidth, kPlateHeight, Stroke(stroke));
+        if (tavrin::WriteDataFile((dir / stroke.file).string(), payload) !=
+            tavrin::DataFileWriteResult::kWritten) {
+            std::fprintf(stderr, "%s: not written\n", stroke.file);
+            return 1;
+        }
     }
     return 0;
 }
