@@ -223,12 +223,6 @@ TEST_F(BookkeepingTest, AnEntityDeletedWhileQueuedLeavesTheQueue) {
     EXPECT_TRUE(DataItems().empty());
 }
 
-}  // namespace
-}  // namespace monitortest
-
-namespace monitortest {
-namespace {
-
 TEST_F(BookkeepingTest, TheGathererReadsEveryKeyframeInTimeOrderAndFreesEachValue) {
     aehost::EffectInstance* instance = Instance();
     EXPECT_EQ(Gathered(*instance, kPaintKeyframesIndex), std::vector<uint64_t>{0}) << "the default value";
