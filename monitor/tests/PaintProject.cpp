@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "AeHostTest.h"
 #include "TavrinSuiteHandler.h"
+#include "ae/AEGP_SuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "foundation/OXLDSerializedData.h"
 
@@ -44,18 +46,89 @@ aehost::EffectInstance* ApplyOnNewLayer(aehost::AeHost& host, aehost::EffectModu
     return instance;
 }
 
-void KeyPaint(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
-              A_long paramIndex, uint64_t uid) {
+namespace {
+
+// A keyframe value naming uid, made by the effect's own unflatten callback; the caller disposes it.
+PF_Handle NewKeyValue(aehost::AeHost& host, aehost::EffectModule& effect, const PF_ParamDef& def,
+                      uint64_t uid) {
     std::vector<uint8_t> value(kKeyframeValueSize, 0);
     WriteDefaultArbHeader(value, false);
     WriteU64(value, kArbContentUIDOffset, uid);
     WriteI32(value, kArbPayloadSizeOffset, int32_t(kKeyframeValueSize - kArbHeaderSize));
-    aehost::ParamStream& stream = instance.params[static_cast<std::size_t>(paramIndex)];
     PF_Handle loaded = nullptr;
-    ASSERT_EQ(aehost::ArbUnflatten(host, effect, stream.def, value, &loaded), PF_Err_NONE);
+    EXPECT_EQ(aehost::ArbUnflatten(host, effect, def, value, &loaded), PF_Err_NONE);
+    return loaded;
+}
+
+using StreamUse = std::function<void(AEGP_SuiteHandler&, AEGP_StreamRefH)>;
+
+// Runs `use` on the instance's stream at paramIndex, taken and given back as a plug-in does.
+void WithParamStream(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
+                     A_long paramIndex, const StreamUse& use) {
+    PF_InData in = host.MakeInData(effect, &instance);
+    AEGP_SuiteHandler suites(host.Basic());
+    AEGP_EffectRefH effectRef = nullptr;
+    ASSERT_EQ(suites.Get<AEGP_PFInterfaceSuite1>().AEGP_GetNewEffectForEffect(0, in.effect_ref, &effectRef),
+              PF_Err_NONE);
+    const AEGP_StreamSuite9& streams = suites.Get<AEGP_StreamSuite9>();
+    AEGP_StreamRefH stream = nullptr;
+    EXPECT_EQ(streams.AEGP_GetNewEffectStreamByIndex(0, effectRef, paramIndex, &stream), PF_Err_NONE);
+    if (stream != nullptr) {
+        use(suites, stream);
+        EXPECT_EQ(streams.AEGP_DisposeStream(stream), PF_Err_NONE);
+    }
+    EXPECT_EQ(suites.Get<AEGP_EffectSuite3>().AEGP_DisposeEffect(effectRef), PF_Err_NONE);
+}
+
+}  // namespace
+
+void KeyPaint(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
+              A_long paramIndex, uint64_t uid) {
+    aehost::ParamStream& stream = instance.params[static_cast<std::size_t>(paramIndex)];
+    PF_Handle loaded = NewKeyValue(host, effect, stream.def, uid);
+    ASSERT_NE(loaded, nullptr);
     if (stream.def.u.arb_d.value != nullptr)
         aehost::ArbDispose(host, effect, stream.def, stream.def.u.arb_d.value);
     stream.def.u.arb_d.value = loaded;
+}
+
+void KeyPaintAt(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
+                A_long paramIndex, uint64_t uid, A_long frame) {
+    const PF_ParamDef& def = instance.params[static_cast<std::size_t>(paramIndex)].def;
+    WithParamStream(
+        host, effect, instance, paramIndex, [&](AEGP_SuiteHandler& suites, AEGP_StreamRefH stream) {
+            const AEGP_KeyframeSuite4& keys = suites.Get<AEGP_KeyframeSuite4>();
+            const A_Time time{frame, kKeyTimeScale};
+            AEGP_KeyframeIndex index = 0;
+            ASSERT_EQ(keys.AEGP_InsertKeyframe(stream, AEGP_LTimeMode_LayerTime, &time, &index), PF_Err_NONE);
+            AEGP_StreamValue2 value{};
+            value.streamH = stream;
+            value.val.arbH = NewKeyValue(host, effect, def, uid);
+            ASSERT_NE(value.val.arbH, nullptr);
+            // The host keeps a copy: the value made here stays ours to dispose.
+            EXPECT_EQ(keys.AEGP_SetKeyframeValue(stream, index, &value), PF_Err_NONE);
+            EXPECT_EQ(aehost::ArbDispose(host, effect, def, value.val.arbH), PF_Err_NONE);
+        });
+}
+
+void DeleteKeyAt(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
+                 A_long paramIndex, A_long frame) {
+    WithParamStream(
+        host, effect, instance, paramIndex, [&](AEGP_SuiteHandler& suites, AEGP_StreamRefH stream) {
+            const AEGP_KeyframeSuite4& keys = suites.Get<AEGP_KeyframeSuite4>();
+            A_long count = 0;
+            ASSERT_EQ(keys.AEGP_GetStreamNumKFs(stream, &count), PF_Err_NONE);
+            for (AEGP_KeyframeIndex index = 0; index < count; ++index) {
+                A_Time time{};
+                ASSERT_EQ(keys.AEGP_GetKeyframeTime(stream, index, AEGP_LTimeMode_LayerTime, &time),
+                          PF_Err_NONE);
+                if (time.value == frame && time.scale == kKeyTimeScale) {
+                    EXPECT_EQ(keys.AEGP_DeleteKeyframe(stream, index), PF_Err_NONE);
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no keyframe at frame " << frame;
+        });
 }
 
 std::vector<uint8_t> FramePayload(int32_t count) {
@@ -77,8 +150,24 @@ std::vector<uint8_t> FramePayload(int32_t count) {
     return bytes;
 }
 
-TavrinEntityData* MakeFramePaint(TavrinEntityStore& store, SPBasicSuite* basic, int32_t count) {
-    const std::vector<uint8_t> payload = FramePayload(count);
+std::vector<uint8_t> FillPayload(int32_t count) {
+    std::vector<uint8_t> bytes(std::size_t(count) * 48 + 32, 0);
+    const int32_t header[] = {16, 16, count};
+    std::memcpy(bytes.data() + 8, header, sizeof header);
+    for (int32_t i = 0; i < count; ++i) {
+        const std::size_t at = 20 + std::size_t(i) * 48;
+        const int16_t x = int16_t(i);
+        const float alpha = 0.75f;
+        const float weight = 1.0f;
+        std::memcpy(bytes.data() + at + 16, &x, sizeof x);
+        std::memcpy(bytes.data() + at + 28, &alpha, sizeof alpha);
+        std::memcpy(bytes.data() + at + 44, &weight, sizeof weight);
+    }
+    return bytes;
+}
+
+TavrinEntityData* MakePaint(TavrinEntityStore& store, SPBasicSuite* basic,
+                            const std::vector<uint8_t>& payload) {
     TavrinEntityData* entity = store.NewItem();
     if (entity == nullptr) return nullptr;
     TavrinRasterEntityDataAllocateStorage(entity, basic, int32_t(payload.size()) - 8);
@@ -88,6 +177,10 @@ TavrinEntityData* MakeFramePaint(TavrinEntityStore& store, SPBasicSuite* basic, 
     entity->loaded = 1;
     store.Add(entity);
     return entity;
+}
+
+TavrinEntityData* MakeFramePaint(TavrinEntityStore& store, SPBasicSuite* basic, int32_t count) {
+    return MakePaint(store, basic, FramePayload(count));
 }
 
 TavrinEntityStore* MonitorStore(SPBasicSuite* basic, int kind) {

@@ -25,9 +25,24 @@ aehost::EffectInstance* ApplyOnNewLayer(aehost::AeHost& host, aehost::EffectModu
 /// Makes the current value of the instance's "Paint Keyframes" (or another keyframe stream) name uid.
 void KeyPaint(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
               A_long paramIndex, uint64_t uid);
+/// Frames per second of the keyframe times the tests use.
+inline constexpr A_u_long kKeyTimeScale = 24;
+/// Inserts a keyframe at the frame (layer time) of the instance's keyframe stream naming uid, through the
+/// host's Keyframe suite as the effect keys a stroke.
+void KeyPaintAt(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
+                A_long paramIndex, uint64_t uid, A_long frame);
+/// Deletes the keyframe at the frame through the host's Keyframe suite (a failure when none lies there).
+void DeleteKeyAt(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
+                 A_long paramIndex, A_long frame);
 /// The payload of frame paint with `count` distinct samples on a 64 x 48 layer.
 std::vector<uint8_t> FramePayload(int32_t count);
-/// Frame paint made through the suite as a stroke makes it (keep-file clear), listed, not yet stored.
+/// The payload of a fill with `count` samples on a 16 x 16 layer.
+std::vector<uint8_t> FillPayload(int32_t count);
+/// Paint of the store's kind made through the suite as a stroke makes it (keep-file clear), listed, not
+/// yet stored.
+TavrinEntityData* MakePaint(TavrinEntityStore& store, SPBasicSuite* basic,
+                            const std::vector<uint8_t>& payload);
+/// MakePaint with FramePayload(count).
 TavrinEntityData* MakeFramePaint(TavrinEntityStore& store, SPBasicSuite* basic, int32_t count);
 /// The monitor's store of a kind (through the shared suite).
 TavrinEntityStore* MonitorStore(SPBasicSuite* basic, int kind);

@@ -11,6 +11,7 @@
 #include "MonitorTest.h"
 #include "PaintProject.h"
 #include "TavrinInstanceUIDs.h"
+#include "TavrinSuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ProjectFile.h"
 
@@ -35,6 +36,20 @@ struct PaintSession {
         for (const std::string& leak : host.Leaks()) ADD_FAILURE() << leak;
     }
     TavrinEntityStore& Frames() { return *MonitorStore(host.Basic(), tavrin::kTavrinFramePaint); }
+    TavrinEntityStore& Fills() { return *MonitorStore(host.Basic(), tavrin::kTavrinFillPaint); }
+    std::size_t DataItems() { return FootageIn(host.GetProject(), "Daubrix Frames").size(); }
+    void Rescan() {
+        TavrinSuiteHandler suite(host.Basic());
+        ASSERT_EQ(suite.Suite()->UpdateProjectFiles(), PF_Err_NONE);
+    }
+};
+
+// Paint as it was keyed: its store, identifier, samples and file.
+struct KeyedPaint {
+    int kind = 0;
+    uint64_t uid = 0;
+    Bytes samples;
+    std::string file;
 };
 
 class PaintSurvivesSaveTest : public ::testing::Test {
@@ -66,6 +81,33 @@ class PaintSurvivesSaveTest : public ::testing::Test {
         return entity->GetSelfFilePath();
     }
 
+    // Stores the paint and keys it at the frame of the instance's stream at index.
+    KeyedPaint KeyStored(PaintSession& session, aehost::EffectInstance& instance, TavrinEntityData* entity,
+                         A_long index, A_long frame) {
+        entity->Store();
+        entity->WaitForStorage();
+        KeyPaintAt(session.host, *session.effect, instance, index, entity->identifier, frame);
+        const int kind = index == kPaintKeyframesIndex ? tavrin::kTavrinFramePaint : tavrin::kTavrinFillPaint;
+        return {kind, entity->identifier, Bytes(entity->Buffer(), entity->Buffer() + entity->BufferSize()),
+                entity->GetSelfFilePath()};
+    }
+    // Paint keyed at frames 1, 4 and 9 and a fill keyed at 2 on a new instance, imported by an idle call.
+    std::vector<KeyedPaint> PaintKeyframes(PaintSession& session) {
+        aehost::Project& project = session.host.GetProject();
+        aehost::EffectInstance* instance =
+            ApplyOnNewLayer(session.host, *session.effect, project.AddComp("comp"));
+        std::vector<KeyedPaint> keyed;
+        for (const A_long frame : {1, 4, 9}) {
+            TavrinEntityData* entity =
+                MakeFramePaint(session.Frames(), session.host.Basic(), 2 + int32_t(frame));
+            keyed.push_back(KeyStored(session, *instance, entity, kPaintKeyframesIndex, frame));
+        }
+        TavrinEntityData* fill = MakePaint(session.Fills(), session.host.Basic(), FillPayload(3));
+        keyed.push_back(KeyStored(session, *instance, fill, kFillKeyframesIndex, 2));
+        session.host.General().Idle();
+        return keyed;
+    }
+
     std::filesystem::path m_home;
     std::string m_project;
 };
@@ -94,6 +136,34 @@ TEST_F(PaintSurvivesSaveTest, SavedPaintIsThereAfterQuitAndReopensWithTheSameSam
         EXPECT_EQ(Bytes(entity->Buffer(), entity->Buffer() + entity->BufferSize()), samples);
     }
     EXPECT_TRUE(std::filesystem::exists(file)) << "a file the reopened project holds is kept again";
+}
+
+TEST_F(PaintSurvivesSaveTest, KeyframedPaintSurvivesSaveQuitAndReopen) {
+    std::vector<KeyedPaint> keyed;
+    {
+        PaintSession first;
+        keyed = PaintKeyframes(first);
+        ASSERT_EQ(first.DataItems(), keyed.size());
+        std::string error;
+        ASSERT_EQ(aehost::SaveProject(first.host, *first.effect, m_project, error), PF_Err_NONE) << error;
+    }
+    for (const KeyedPaint& paint : keyed) ASSERT_TRUE(std::filesystem::exists(paint.file)) << paint.file;
+    {
+        PaintSession second;
+        std::string error;
+        ASSERT_EQ(aehost::OpenProject(second.host, *second.effect, m_project, error), PF_Err_NONE) << error;
+        // A rescan deletes from "Daubrix Frames" what no keyframe names: all four are named again.
+        second.Rescan();
+        ASSERT_EQ(second.DataItems(), keyed.size());
+        for (const KeyedPaint& paint : keyed) {
+            TavrinEntityStore& store =
+                paint.kind == tavrin::kTavrinFramePaint ? second.Frames() : second.Fills();
+            TavrinEntityData* entity = store.FindByUID(paint.uid);
+            ASSERT_NE(entity, nullptr) << paint.file;
+            EXPECT_EQ(Bytes(entity->Buffer(), entity->Buffer() + entity->BufferSize()), paint.samples);
+        }
+    }
+    for (const KeyedPaint& paint : keyed) EXPECT_TRUE(std::filesystem::exists(paint.file)) << paint.file;
 }
 
 TEST_F(PaintSurvivesSaveTest, UnsavedPaintIsDeletedAtQuit) {

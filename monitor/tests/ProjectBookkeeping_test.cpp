@@ -9,7 +9,9 @@
 #include "PaintProject.h"
 #include "TavrinInstanceUIDs.h"
 #include "TavrinSuiteHandler.h"
+#include "ae/AEGP_SuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
+#include "foundation/OX_Vector.h"
 
 namespace monitortest {
 namespace {
@@ -63,6 +65,30 @@ class BookkeepingTest : public MonitorTest {
         m_host.GetProject().AddFootage("by hand", std::move(source), folder);
     }
     std::size_t UndoGroups() { return m_host.General().UndoGroups().size(); }
+    // Keyframes through the host's Keyframe suite, as the effect keys strokes.
+    void KeyAt(aehost::EffectInstance& instance, uint64_t uid, A_long frame,
+               A_long index = kPaintKeyframesIndex) {
+        KeyPaintAt(m_host, *m_effect, instance, index, uid, frame);
+    }
+    // What the gatherer reads from the instance's stream at index, in its order.
+    std::vector<uint64_t> Gathered(aehost::EffectInstance& instance, A_long index) {
+        PF_InData in = m_host.MakeInData(*m_effect, &instance);
+        AEGP_SuiteHandler suites(m_host.Basic());
+        AEGP_EffectRefH effect = nullptr;
+        EXPECT_EQ(suites.Get<AEGP_PFInterfaceSuite1>().AEGP_GetNewEffectForEffect(0, in.effect_ref, &effect),
+                  PF_Err_NONE);
+        OX_Vector<uint64_t> uids;
+        EXPECT_EQ(GatherFrameKeyframeValues(effect, m_host.Basic(), suites, index, uids), PF_Err_NONE);
+        EXPECT_EQ(suites.Get<AEGP_EffectSuite3>().AEGP_DisposeEffect(effect), PF_Err_NONE);
+        return std::vector<uint64_t>(uids.items, uids.items + uids.size);
+    }
+    TavrinEntityData* StoredFill() {
+        TavrinEntityData* entity = MakePaint(*m_fill, m_host.Basic(), FillPayload(2));
+        entity->Store();
+        entity->WaitForStorage();
+        EXPECT_TRUE(entity->stored);
+        return entity;
+    }
 
     static constexpr const char* kDataFolder = "Daubrix Frames";
     aehost::EffectModule* m_effect = nullptr;
@@ -194,6 +220,72 @@ TEST_F(BookkeepingTest, AnEntityDeletedWhileQueuedLeavesTheQueue) {
     m_frame->DeleteItem(entity);
     // The idle call would read the deleted entity if it were still queued (ASan reports it).
     m_host.General().Idle();
+    EXPECT_TRUE(DataItems().empty());
+}
+
+TEST_F(BookkeepingTest, TheGathererReadsEveryKeyframeInTimeOrderAndFreesEachValue) {
+    aehost::EffectInstance* instance = Instance();
+    EXPECT_EQ(Gathered(*instance, kPaintKeyframesIndex), std::vector<uint64_t>{0}) << "the default value";
+    // Inserted out of time order: the list follows the keyframes, and a keyframe without paint gives 0.
+    KeyAt(*instance, 9009, 9);
+    KeyAt(*instance, 1001, 1);
+    KeyAt(*instance, 0, 6);
+    KeyAt(*instance, 4004, 4);
+    EXPECT_EQ(Gathered(*instance, kPaintKeyframesIndex), (std::vector<uint64_t>{1001, 4004, 0, 9009}));
+    EXPECT_EQ(m_host.ProjectApi().OutstandingStreamValues(), 0);
+    EXPECT_EQ(m_host.ProjectApi().OutstandingArbValues(), 0);
+}
+
+TEST_F(BookkeepingTest, EveryKeyframedPaintAndFillKeepsItsFileAtARescan) {
+    TavrinEntityData* paint[] = {StoredPaint(), StoredPaint(), StoredPaint()};
+    TavrinEntityData* fill = StoredFill();
+    TavrinEntityData* unused = StoredPaint();
+    m_host.General().Idle();
+    ASSERT_EQ(DataItems().size(), 5u);
+    aehost::EffectInstance* instance = Instance();
+    // The static value is not in effect once the stream has keyframes.
+    Key(*instance, unused->identifier);
+    const A_long frames[] = {1, 4, 9};
+    for (int i = 0; i < 3; ++i) KeyAt(*instance, paint[i]->identifier, frames[i]);
+    KeyAt(*instance, fill->identifier, 2, kFillKeyframesIndex);
+    Update();
+    for (TavrinEntityData* entity : paint) EXPECT_TRUE(HasItemFor(entity));
+    EXPECT_TRUE(HasItemFor(fill));
+    EXPECT_FALSE(HasItemFor(unused));
+    EXPECT_EQ(DataItems().size(), 4u);
+}
+
+TEST_F(BookkeepingTest, AnItemNamedOnlyByALaterKeyframeIsKeptAndImported) {
+    TavrinEntityData* first = StoredPaint();
+    TavrinEntityData* later = StoredPaint();
+    aehost::EffectInstance* instance = Instance();
+    KeyAt(*instance, first->identifier, 1);
+    KeyAt(*instance, later->identifier, 30);
+    // The rescan imports both before the queue does: the later one is in effect at no time the host shows
+    // now.
+    Update();
+    EXPECT_TRUE(HasItemFor(first));
+    EXPECT_TRUE(HasItemFor(later));
+    m_host.General().SaveProject();
+    EXPECT_EQ(later->keepFile, 1) << "a save keeps the file a keyframe names";
+}
+
+TEST_F(BookkeepingTest, RemovingAKeyframeThenARescanRemovesItsItem) {
+    TavrinEntityData* kept = StoredPaint();
+    TavrinEntityData* dropped = StoredPaint();
+    aehost::EffectInstance* instance = Instance();
+    KeyAt(*instance, kept->identifier, 1);
+    KeyAt(*instance, dropped->identifier, 4);
+    m_host.General().Idle();
+    Update();
+    ASSERT_EQ(DataItems().size(), 2u);
+    DeleteKeyAt(m_host, *m_effect, *instance, kPaintKeyframesIndex, 4);
+    Update();
+    EXPECT_TRUE(HasItemFor(kept));
+    EXPECT_FALSE(HasItemFor(dropped));
+    // Without keyframes the stream's static value (the default, no paint) is all that is used.
+    DeleteKeyAt(m_host, *m_effect, *instance, kPaintKeyframesIndex, 1);
+    Update();
     EXPECT_TRUE(DataItems().empty());
 }
 
