@@ -259,12 +259,16 @@ bool IsCloseContextEvent(PF_Cmd cmd, void* extra) {
            static_cast<const PF_EventExtra*>(extra)->e_type == PF_Event_CLOSE_CONTEXT;
 }
 
+// Commands that touch no session block. They must not take the session lock: the host makes arbitrary
+// callbacks while holding its project lock, and sequence setup asks the host about the layer while
+// holding the session lock, so taking it here would order the two locks both ways.
+bool IsSessionFreeCommand(PF_Cmd cmd) {
+    return cmd == PF_Cmd_GLOBAL_SETUP || cmd == PF_Cmd_GLOBAL_SETDOWN || cmd == PF_Cmd_PARAMS_SETUP ||
+           cmd == PF_Cmd_ARBITRARY_CALLBACK;
+}
+
 PF_Err RunSessionCommand(Session& s, PF_Cmd cmd, void* extra) {
     switch (cmd) {
-        case PF_Cmd_GLOBAL_SETDOWN:
-        case PF_Cmd_PARAMS_SETUP:
-        case PF_Cmd_ARBITRARY_CALLBACK:
-            return PF_Err_NONE;
         case PF_Cmd_SEQUENCE_SETUP:
             return SequenceSetup(s);
         case PF_Cmd_SEQUENCE_RESETUP:
@@ -299,7 +303,7 @@ SequenceDataVars* FindSessionBlock(const PF_InData* in_data, my_global_data& glo
 // Without global data (before global setup) there is no handler and nothing to do.
 PF_Err SessionDataSetup(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef*[], PF_LayerDef*,
                         void* extra) {
-    if (cmd == PF_Cmd_GLOBAL_SETUP) return PF_Err_NONE;
+    if (IsSessionFreeCommand(cmd)) return PF_Err_NONE;
     LockedGlobalData global(in_data);
     if (global.Get() == nullptr || !global.Get()->sessionMemHandler) return PF_Err_NONE;
     OX_SessionMemHandler& handler = *global.Get()->sessionMemHandler;

@@ -55,17 +55,28 @@ TEST(PointerSamplerWithServer, ClickShorterThanAPollIsSeenThroughTheServer) {
     // Paused with the button up, the sampler does not poll: its previous poll stays at its start, so the
     // click below falls between two polls however late the loaded server publishes it.
     sampler.pause = true;
-    std::atomic<int> clockReads{0};
+    // The clock's first reading is the thread's start (presses up to it are not this stroke's). Only the
+    // sampling thread reads the clock; the flag publishes the start to this thread.
+    OX_ClockSeconds startTime = 0;
+    std::atomic<bool> started{false};
     sampler.SetSources(
         macos::SystemPointer(),
         [&] {
-            ++clockReads;
-            return OX_GetSystemTimeAsSecondsWithMiliseconds();
+            const OX_ClockSeconds now = OX_GetSystemTimeAsSecondsWithMiliseconds();
+            if (!started.load(std::memory_order_relaxed)) {
+                startTime = now;
+                started.store(true, std::memory_order_release);
+            }
+            return now;
         },
         nullptr);
     ASSERT_TRUE(sampler.LaunchGrabThread());
-    // The thread takes its first poll time when it starts, which a loaded machine may delay.
-    ASSERT_TRUE(pentest::WaitUntil([&] { return clockReads.load() > 0; }, kWait));
+    // The thread takes its first poll time when it starts, which a loaded machine may delay. Both clocks
+    // count whole milliseconds: a press stamped in the start's own millisecond is not newer than the
+    // start, so the click goes out only once the clock has moved past it.
+    ASSERT_TRUE(pentest::WaitUntil([&] { return started.load(std::memory_order_acquire); }, kWait));
+    ASSERT_TRUE(
+        pentest::WaitUntil([&] { return OX_GetSystemTimeAsSecondsWithMiliseconds() > startTime; }, kWait));
     ASSERT_EQ(macos::PostGlobalEvents(
                   std::vector<Event>{PenEvent(EventType::kLeftMouseDown), PenEvent(EventType::kLeftMouseUp)}),
               1u);
