@@ -110,17 +110,17 @@ std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& pa
     return found.front();
 }
 
-void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance, const ScenarioEffect& spec,
+void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance, const ScenarioEffect& described,
                      const ScenarioComposition& comp, const std::string& dataFolder) {
-    for (const ScenarioParam& param : spec.params)
+    for (const ScenarioParam& param : described.params)
         SetValue(instance.params[ResolveParam(instance, param)], param);
-    if (!spec.paintKeyframes.empty())
+    if (!described.paintKeyframes.empty())
         AddKeyframes(host, effect,
-                     StreamNamed(instance, kPaintKeyframesName, spec.field + ".paint_keyframes"),
-                     spec.paintKeyframes, kFramePaintKind, comp, dataFolder);
-    if (!spec.fillKeyframes.empty())
-        AddKeyframes(host, effect, StreamNamed(instance, kFillKeyframesName, spec.field + ".fill_keyframes"),
-                     spec.fillKeyframes, kFillKind, comp, dataFolder);
+                     StreamNamed(instance, kPaintKeyframesName, described.field + ".paint_keyframes"),
+                     described.paintKeyframes, kFramePaintKind, comp, dataFolder);
+    if (!described.fillKeyframes.empty())
+        AddKeyframes(host, effect, StreamNamed(instance, kFillKeyframesName, described.field + ".fill_keyframes"),
+                     described.fillKeyframes, kFillKind, comp, dataFolder);
 }
 
 EffectFrame RenderEffectOver(AeHost& host, EffectModule& effect, EffectInstance& instance,

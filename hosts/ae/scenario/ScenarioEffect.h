@@ -24,7 +24,7 @@ A_Time FrameTime(const ScenarioComposition& comp, int frame);
 std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& param);
 
 /// Sets the values and the keyframes (their data files placed in `dataFolder`) on the instance.
-void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance, const ScenarioEffect& spec,
+void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance, const ScenarioEffect& described,
                      const ScenarioComposition& comp, const std::string& dataFolder);
 
 /// What rendering one layer's effect gave.

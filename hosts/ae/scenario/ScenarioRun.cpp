@@ -45,7 +45,7 @@ class LentWorld {
 };
 
 struct RunLayer {
-    const ScenarioLayer* spec = nullptr;
+    const ScenarioLayer* described = nullptr;
     Layer* layer = nullptr;
     int x = 0, y = 0;
     std::unique_ptr<LentWorld> footage;  ///< the footage at the composition's depth
@@ -77,7 +77,7 @@ class Run {
     void PrepareFolders();
     void LoadPlugins();
     void BuildComposition();
-    void AddLayer(Comp& comp, const ScenarioLayer& spec);
+    void AddLayer(Comp& comp, const ScenarioLayer& described);
     void RenderFrames();
     void RenderLayer(RunLayer& layer, int frame, const PF_EffectWorld& output);
     void TearDown();
@@ -132,30 +132,30 @@ void Run::BuildComposition() {
     comp.height = m_scenario.composition.height;
     comp.frameRate = m_scenario.composition.frameRate;
     // The host adds each new layer on top: the bottom layer comes first.
-    for (auto spec = m_scenario.layers.rbegin(); spec != m_scenario.layers.rend(); ++spec)
-        AddLayer(comp, *spec);
+    for (auto described = m_scenario.layers.rbegin(); described != m_scenario.layers.rend(); ++described)
+        AddLayer(comp, *described);
 }
 
-void Run::AddLayer(Comp& comp, const ScenarioLayer& spec) {
+void Run::AddLayer(Comp& comp, const ScenarioLayer& described) {
     RunLayer& run = m_layers.emplace_back();
-    run.spec = &spec;
+    run.described = &described;
     Item* footage = nullptr;
     try {
-        footage = &m_host.Render().ImportFootage(m_host.GetProject(), spec.footage);
+        footage = &m_host.Render().ImportFootage(m_host.GetProject(), described.footage);
     } catch (const std::runtime_error& error) {
-        FailScenario(spec.field + ".footage", error.what());
+        FailScenario(described.field + ".footage", error.what());
     }
     run.layer = &m_host.GetProject().AddLayer(comp, footage);
     const HostImage& image = *m_host.Render().ImageOf(footage);
-    run.x = spec.position ? spec.position->first : FloorHalf(comp.width - image.width);
-    run.y = spec.position ? spec.position->second : FloorHalf(comp.height - image.height);
+    run.x = described.position ? described.position->first : FloorHalf(comp.width - image.width);
+    run.y = described.position ? described.position->second : FloorHalf(comp.height - image.height);
     run.footage = std::make_unique<LentWorld>(m_host.GetWorlds(), m_type, image.width, image.height, false);
     ConvertInto(image, **run.footage, m_type);
-    if (!spec.effect) return;
+    if (!described.effect) return;
     if (PF_Err err = ApplyEffect(m_host, *m_effect, *run.layer, &run.instance))
-        throw std::runtime_error(spec.field + ".effect: applying the effect failed with error " +
+        throw std::runtime_error(described.field + ".effect: applying the effect failed with error " +
                                  std::to_string(err));
-    ConfigureEffect(m_host, *m_effect, *run.instance, *spec.effect, m_scenario.composition,
+    ConfigureEffect(m_host, *m_effect, *run.instance, *described.effect, m_scenario.composition,
                     m_result.dataFolder);
 }
 
@@ -164,12 +164,12 @@ void Run::RenderLayer(RunLayer& layer, int frame, const PF_EffectWorld& output) 
     const EffectFrame drawn = RenderEffectOver(m_host, *m_effect, *layer.instance, m_scenario.composition,
                                                frame, layer.x, layer.y, output, m_type);
     for (const std::string& problem : drawn.problems)
-        m_result.leaks.push_back(layer.spec->field + ".effect: " + problem);
+        m_result.leaks.push_back(layer.described->field + ".effect: " + problem);
     if (drawn.drewOutput) return;
     // An effect that checks out no output leaves the layer as its footage shows it.
     CompositeOver(**layer.footage, layer.x, layer.y, output, m_type);
     if (!layer.noted)
-        m_result.notes.push_back(layer.spec->field +
+        m_result.notes.push_back(layer.described->field +
                                  ".effect: the effect drew no output; the layer shows its footage");
     layer.noted = true;
 }

@@ -71,13 +71,13 @@ Image Badge() {
     return image;
 }
 
-std::vector<tavrin::TavrinFrameSampleData> Stroke(const StrokeSpec& spec) {
+std::vector<tavrin::TavrinFrameSampleData> Stroke(const StrokeSpec& described) {
     std::vector<tavrin::TavrinFrameSampleData> samples;
     for (int x = 30; x < 290; ++x) {
-        const int centre = spec.centre + int(std::lround(25 * std::sin(x / 30.0 + spec.phase)));
+        const int centre = described.centre + int(std::lround(25 * std::sin(x / 30.0 + described.phase)));
         for (int y = centre - 3; y <= centre + 3; ++y) {
             tavrin::TavrinFrameSampleData s;
-            s.red = spec.red, s.green = spec.green, s.blue = spec.blue, s.alpha = 1.0f;
+            s.red = described.red, s.green = described.green, s.blue = described.blue, s.alpha = 1.0f;
             s.x = int16_t(x), s.y = int16_t(y);
             s.coverage = 1.0f, s.paintWeight = 1.0f;
             samples.push_back(s);

@@ -79,10 +79,10 @@ class ScenarioEffectTest : public aehost::AeHostTest {
 };
 
 TEST_F(ScenarioEffectTest, ValuesGoIntoTheDefinitionsByNameAndByPosition) {
-    aehost::ScenarioEffect spec;
-    spec.params = {{"a", "Render Paint", 4}, {"b", std::to_string(kPaintOnTransparentPosition), 0}};
-    aehost::ConfigureEffect(m_host, *m_effect, *m_instance, spec, m_comp, m_data.Path());
-    EXPECT_EQ(aehost::ResolveParam(*m_instance, spec.params[0]), kRenderPaintPosition);
+    aehost::ScenarioEffect described;
+    described.params = {{"a", "Render Paint", 4}, {"b", std::to_string(kPaintOnTransparentPosition), 0}};
+    aehost::ConfigureEffect(m_host, *m_effect, *m_instance, described, m_comp, m_data.Path());
+    EXPECT_EQ(aehost::ResolveParam(*m_instance, described.params[0]), kRenderPaintPosition);
     EXPECT_EQ(m_instance->params[kRenderPaintPosition].def.u.pd.value, 4);
     EXPECT_EQ(m_instance->params[kPaintOnTransparentPosition].def.u.bd.value, 0);
     EXPECT_DOUBLE_EQ(m_instance->params[kRenderPaintPosition].value, 4);
@@ -91,9 +91,9 @@ TEST_F(ScenarioEffectTest, ValuesGoIntoTheDefinitionsByNameAndByPosition) {
 // Each keyframe's value names its file's entity from its time on; before the first keyframe the first
 // one holds, as the host holds keyframed values.
 TEST_F(ScenarioEffectTest, PaintKeyframesNameTheirEntitiesFromTheirFrameOn) {
-    aehost::ScenarioEffect spec;
-    spec.paintKeyframes = {Key(6, "7002.tqf"), Key(3, "7001.tqf")};
-    aehost::ConfigureEffect(m_host, *m_effect, *m_instance, spec, m_comp, m_data.Path());
+    aehost::ScenarioEffect described;
+    described.paintKeyframes = {Key(6, "7002.tqf"), Key(3, "7001.tqf")};
+    aehost::ConfigureEffect(m_host, *m_effect, *m_instance, described, m_comp, m_data.Path());
     EXPECT_EQ(PaintEntityAt(0), 7001u);
     EXPECT_EQ(PaintEntityAt(3), 7001u);
     EXPECT_EQ(PaintEntityAt(5), 7001u);
@@ -107,9 +107,9 @@ TEST_F(ScenarioEffectTest, AFileNotNamedByAnIdentifierGetsOneFromItsBytes) {
     const std::uint64_t id = aehost::DataFileIdentifier(key.file);
     EXPECT_NE(id, 0u);
     EXPECT_EQ(aehost::DataFileIdentifier(key.file), id) << "one file, one entity";
-    aehost::ScenarioEffect spec;
-    spec.paintKeyframes = {key};
-    aehost::ConfigureEffect(m_host, *m_effect, *m_instance, spec, m_comp, m_data.Path());
+    aehost::ScenarioEffect described;
+    described.paintKeyframes = {key};
+    aehost::ConfigureEffect(m_host, *m_effect, *m_instance, described, m_comp, m_data.Path());
     EXPECT_EQ(PaintEntityAt(0), id);
 }
 
