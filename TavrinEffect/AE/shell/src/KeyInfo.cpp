@@ -21,13 +21,12 @@ constexpr A_Time kStateTime{0, 1};
 
 }  // namespace
 
+// The session code already finds a live block safely (layout, flat header, liveness under the handler's
+// lock); the per-call context goes through the same check.
 SequenceDataVars* SessionBlockOf(const PF_InData* in_data) {
-    if (in_data == nullptr || in_data->sequence_data == nullptr || in_data->utils == nullptr) return nullptr;
-    PF_Handle handle = in_data->sequence_data;
-    const A_HandleSize size = in_data->utils->handles.host_get_handle_size(handle);
-    if (size < kSeqDataHeaderSize || *handle == nullptr) return nullptr;
-    if (!IsCurrentSeqDataLayout({static_cast<const uint8_t*>(*handle), size})) return nullptr;
-    return static_cast<SequenceDataVars*>(ReadSeqDataHeader(handle).mem.crossMem.data);
+    if (in_data == nullptr) return nullptr;
+    const LockedGlobalData global(in_data);
+    return global.Get() != nullptr ? FindSessionBlock(in_data, *global.Get()) : nullptr;
 }
 
 void FillKeyInfoBasicData(PF_InData* in_data, PF_OutData* out_data, KeyInfo& key) {
