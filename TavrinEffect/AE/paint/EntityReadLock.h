@@ -15,19 +15,21 @@ class TavrinEntityReadHold {
     TavrinEntityReadHold(const TavrinEntityReadHold&) = delete;
     TavrinEntityReadHold& operator=(const TavrinEntityReadHold&) = delete;
 
-    /// Takes the entity (may be null): its access mutex shared, then under its use mutex the cache folder
-    /// (when not empty), a use and a fetch. Returns the entity. Releases an entity held before.
+    /// Takes the entity (may be null): its access mutex shared, a use, then under its use mutex the cache
+    /// folder (when not empty) and a fetch. Returns the entity. Releases an entity held before.
     Entity* Hold(Entity* entity, std::string_view cacheFolder) {
         Release();
         if (entity == nullptr) return nullptr;
         entity->accessMutex.lock_shared();
         m_entity = entity;
+        // The use is counted before the use mutex is taken: counting tells the store, whose sweep takes
+        // use mutexes under the store's own lock.
+        entity->SetUse(true);
         std::lock_guard<std::mutex> use(entity->useMutex);
         if (!cacheFolder.empty() && cacheFolder.size() < sizeof(entity->cacheData.path)) {
             cacheFolder.copy(entity->cacheData.path, cacheFolder.size());
             entity->cacheData.path[cacheFolder.size()] = '\0';
         }
-        entity->SetUse(true);
         entity->Fetch();
         return entity;
     }

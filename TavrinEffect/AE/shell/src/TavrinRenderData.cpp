@@ -119,10 +119,12 @@ TavrinRenderData::TavrinRenderData(TavrinFrameStore* frameStore, TavrinFillStore
         std::make_unique<TavrinFramePaintGeneralInfo>(AsEntityStore(frameStore));
     fillInfo = std::make_unique<TavrinFillPaintGeneralInfo>(AsEntityStore(fillStore));
     previewBuffer = std::make_unique<TavrinPreviewBuffer>(basic);
+#ifdef _WIN32
     // A reader-writer lock of the mingw thread runtime sets itself up on first use; take each once here,
     // before render threads can reach it together.
     std::unique_lock<std::shared_mutex>{stateMutex}.unlock();
     std::unique_lock<std::shared_mutex>{renderMutex}.unlock();
+#endif
 }
 
 // The monitor forgets a folder dialog queued for this instance; the members then go in reverse order of
