@@ -10,6 +10,7 @@
 #include "ui/UITypes.h"
 
 class AEGP_SuiteHandler;
+struct GraphicPenApiData;
 
 /// The program's own numbering of user-interface events; the ports dispatch on it.
 enum UIEventKind : int {
@@ -46,12 +47,18 @@ class UIPlatformInput {
     /// Whether the virtual key is down in the system key map.
     virtual bool IsKeyPressed(int keyCode) const = 0;
     virtual bool IsSpaceBarDown() const = 0;
+    /// The system's current modifiers packed for events that carry none. By default the macOS packing of
+    /// `ModifierWord`: bytes 1 and 2 swapped against `SortModifiers`, caps lock false.
+    virtual UIModifiers SystemModifiers() const;
 };
 
 /// Global user-interface resources kept in the effect's global data.
 struct UIGlobalSetupData {
     /// The system's key, button and modifier state; null reads everything as released.
     const UIPlatformInput* platformInput = nullptr;
+    /// The effect's pen connection (the tablet client's); the pointer samplers copy it. Null where the
+    /// platform has no pen client: the effect then works with the mouse alone.
+    GraphicPenApiData* penApi = nullptr;
 };
 
 /// Window types of the event record.

@@ -372,10 +372,9 @@ void SortModifiers(A_long word, UIModifiers* modifiers, const UIPlatformInput* i
     modifiers->spaceBar = input != nullptr && input->IsSpaceBarDown();
 }
 
-UIModifiers SortModifiersPlatform(const UIPlatformInput* input) {
+UIModifiers UIPlatformInput::SystemModifiers() const {
     UIModifiers m{};
-    if (input == nullptr) return m;
-    const A_long word = input->ModifierWord();
+    const A_long word = ModifierWord();
     const bool command = (word & PF_Mod_CMD_CTRL_KEY) != 0;
     const bool control = (word & PF_Mod_MAC_CONTROL_KEY) != 0;
     m.option = (word & PF_Mod_OPT_ALT_KEY) != 0;
@@ -383,6 +382,10 @@ UIModifiers SortModifiersPlatform(const UIPlatformInput* input) {
     m.commandKey = control;
     m.commandOrControl = command || control;
     m.shift = (word & PF_Mod_SHIFT_KEY) != 0;
-    m.spaceBar = input->IsSpaceBarDown();
+    m.spaceBar = IsSpaceBarDown();
     return m;
+}
+
+UIModifiers SortModifiersPlatform(const UIPlatformInput* input) {
+    return input != nullptr ? input->SystemModifiers() : UIModifiers{};
 }
