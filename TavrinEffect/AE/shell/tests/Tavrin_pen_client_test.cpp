@@ -63,6 +63,16 @@ class PenClientTest : public ::testing::Test {
         handles.host_unlock_handle(effect.globalData);
         return pen;
     }
+    // An instance on a new footage layer, its parameters set up.
+    aehost::EffectInstance* Apply(aehost::EffectModule& effect) {
+        aehost::EffectCall setup;
+        EXPECT_EQ(m_host.Call(effect, PF_Cmd_PARAMS_SETUP, setup), PF_Err_NONE);
+        aehost::Comp& comp = m_host.GetProject().AddComp("comp");
+        aehost::Layer& layer = m_host.GetProject().AddLayer(comp, &m_host.GetProject().AddFootage("footage"));
+        aehost::EffectInstance* instance = nullptr;
+        EXPECT_EQ(aehost::ApplyEffect(m_host, effect, layer, &instance), PF_Err_NONE);
+        return instance;
+    }
     std::size_t RunningServers() const {
         return macos::RunningApplicationsWithBundleIdentifier(m_session.BundleIdentifier()).size();
     }
@@ -112,17 +122,33 @@ TEST_F(PenClientTest, WithoutTheServerTheEffectWorksWithTheMouse) {
     const GraphicPenApiData pen = PenOf(effect);
     EXPECT_FALSE(pen.connected);
     EXPECT_EQ(RunningServers(), 0u);
-    aehost::EffectCall setup;
-    ASSERT_EQ(m_host.Call(effect, PF_Cmd_PARAMS_SETUP, setup), PF_Err_NONE);
-    aehost::Comp& comp = m_host.GetProject().AddComp("comp");
-    aehost::Layer& layer = m_host.GetProject().AddLayer(comp, &m_host.GetProject().AddFootage("footage"));
-    aehost::EffectInstance* instance = nullptr;
-    ASSERT_EQ(aehost::ApplyEffect(m_host, effect, layer, &instance), PF_Err_NONE);
+    aehost::EffectInstance* instance = Apply(effect);
+    ASSERT_NE(instance, nullptr);
     {
         aehost::UiHost ui(m_host);
         aehost::UiWindow& window = ui.OpenWindow(PF_Window_COMP, 64, 64);
         EXPECT_EQ(ui.OpenContext(effect, instance, window), PF_Err_NONE);
         EXPECT_EQ(ui.DeliverClick(effect, instance, window, {{10, 10}, {20, 20}}), PF_Err_NONE);
+        EXPECT_EQ(ui.CloseContext(effect, instance, window), PF_Err_NONE);
+    }
+    EXPECT_EQ(aehost::UnloadEffect(m_host, effect), PF_Err_NONE);
+}
+
+// The next event's check finds the server gone and launches it again.
+TEST_F(PenClientTest, TheNextEventRelaunchesAServerThatWentAway) {
+    aehost::EffectModule& effect = LoadBeside(true);
+    ASSERT_TRUE(pentest::WaitUntil([&] { return RunningServers() == 1; }, kWait));
+    ASSERT_TRUE(PenOf(effect).connected) << "the server did not answer within the client's bound";
+    const auto first = macos::RunningApplicationsWithBundleIdentifier(m_session.BundleIdentifier());
+    pentest::StopApplications(m_session.BundleIdentifier());
+    aehost::EffectInstance* instance = Apply(effect);
+    ASSERT_NE(instance, nullptr);
+    {
+        aehost::UiHost ui(m_host);
+        aehost::UiWindow& window = ui.OpenWindow(PF_Window_COMP, 64, 64);
+        EXPECT_EQ(ui.OpenContext(effect, instance, window), PF_Err_NONE);
+        EXPECT_TRUE(pentest::WaitUntil([&] { return RunningServers() == 1; }, kWait));
+        EXPECT_NE(macos::RunningApplicationsWithBundleIdentifier(m_session.BundleIdentifier()), first);
         EXPECT_EQ(ui.CloseContext(effect, instance, window), PF_Err_NONE);
     }
     EXPECT_EQ(aehost::UnloadEffect(m_host, effect), PF_Err_NONE);

@@ -6,6 +6,7 @@
 #include "ae/AE_Effect.h"
 #include "foundation/OXLD_Utilities.h"
 #include "shell/UIModifiers.h"
+#include "ui/PenState.h"
 #include "ui/UITreeEventData.h"
 #include "ui/UITypes.h"
 
@@ -52,6 +53,18 @@ class UIPlatformInput {
     virtual UIModifiers SystemModifiers() const;
 };
 
+/// The effect's pen client as the event-data layer meets it on every event. The platform provides one;
+/// tests provide their own. Host UI thread only.
+class UIPenInput {
+  public:
+    virtual ~UIPenInput() = default;
+    /// The per-event check: pings the tablet server and reconnects (relaunching it) when the connection
+    /// went away. May throw what reconnecting throws.
+    virtual void Checkup(int eventKind) = 0;
+    /// The pen state now (`inUse` false without a pen).
+    virtual GraphicPenStateData State() = 0;
+};
+
 /// Global user-interface resources kept in the effect's global data.
 struct UIGlobalSetupData {
     /// The system's key, button and modifier state; null reads everything as released.
@@ -59,6 +72,8 @@ struct UIGlobalSetupData {
     /// The effect's pen connection (the tablet client's); the pointer samplers copy it. Null where the
     /// platform has no pen client: the effect then works with the mouse alone.
     GraphicPenApiData* penApi = nullptr;
+    /// The same client as each event checks and reads it; null without a pen client.
+    UIPenInput* pen = nullptr;
 };
 
 /// Window types of the event record.
@@ -170,6 +185,9 @@ struct UIeventData final : UITreeEventData {
     int mouseButton = 0;
     int clickCount = 0;
     bool buttonHeld = false;
+
+    // Pen: the state read for this event.
+    GraphicPenStateData penState{};
 
     // Requests for the end of the event.
     int cursorRequest = kUICursorNone;

@@ -11,11 +11,25 @@
 
 namespace {
 
-// The set-up block owning the platform input and the pen connection it points to.
+#ifndef _WIN32
+// The tablet client over the effect's own connection.
+class TabletPenInput final : public UIPenInput {
+  public:
+    void Checkup(int eventKind) override { TabletGeneralCheckup(api, eventKind, false); }
+    GraphicPenStateData State() override {
+        GraphicPenStateData state;
+        GetCurrentTabletState(api, state);
+        return state;
+    }
+    GraphicPenApiData api;
+};
+#endif
+
+// The set-up block owning the platform input and the pen client it points to.
 struct OwnedUIGlobalSetup : UIGlobalSetupData {
     std::unique_ptr<UIPlatformInput> input;
 #ifndef _WIN32
-    std::unique_ptr<GraphicPenApiData> pen;
+    std::unique_ptr<TabletPenInput> tablet;
 #endif
 };
 
@@ -26,8 +40,9 @@ TavrinOwned<UIGlobalSetupData> MakeUIGlobalSetup() {
     auto& owned = static_cast<OwnedUIGlobalSetup&>(*setup);
 #ifndef _WIN32
     owned.input = std::make_unique<MacPlatformInput>();
-    owned.pen = std::make_unique<GraphicPenApiData>();
-    owned.penApi = owned.pen.get();
+    owned.tablet = std::make_unique<TabletPenInput>();
+    owned.penApi = &owned.tablet->api;
+    owned.pen = owned.tablet.get();
 #else
     owned.input = std::make_unique<WinPlatformInput>();
 #endif

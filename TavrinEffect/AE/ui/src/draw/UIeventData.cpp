@@ -131,6 +131,15 @@ void ReadModifiers(UIeventData& data) {
     }
 }
 
+// Step 6: the pen client's check on every event (which keeps the tablet server alive), then the pen.
+void ReadPen(UIeventData& data) {
+    data.penState = GraphicPenStateData{};
+    UIPenInput* pen = data.setupData != nullptr ? data.setupData->pen : nullptr;
+    if (pen == nullptr) return;
+    pen->Checkup(data.kind);
+    data.penState = pen->State();
+}
+
 int ButtonOfMask(int mask) {
     return mask == 1 ? kUIMouseLeft : mask == 2 ? kUIMouseRight : mask == 4 ? kUIMouseMiddle : 0;
 }
@@ -280,6 +289,7 @@ void OX_AeEffectInitUIdata(PF_InData* in_data, PF_OutData* out_data, PF_EventExt
     data->layerToWindow = comp ? Layer2CompFrame : Layer2LayerFrame;
     ReadWindowGeometry(*data);
     ReadModifiers(*data);
+    ReadPen(*data);
     const UIPlatformInput* input = setup != nullptr ? setup->platformInput : nullptr;
     const int buttonMask = input != nullptr ? input->ButtonMask() : 0;
     data->mouseButton = ButtonOfMask(buttonMask);
