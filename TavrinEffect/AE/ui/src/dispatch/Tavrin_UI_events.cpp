@@ -13,7 +13,6 @@
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_global_access.h"
-#include "shell/Tavrin_render_context.h"
 #include "ui/EffectParamStreams.h"
 #include "ui/KeyframeSupervisor.h"
 #include "ui/PortKeyInfo.h"
@@ -131,10 +130,10 @@ class PortPreparation {
     KeyInfo m_recordKey;
 };
 
-// What the composition port's idle call reads of the render data.
-TavrinRenderActivity RenderActivityOf(PF_InData* in) {
-    TavrinRenderData* renderData = RenderDataOf(in);
-    if (renderData == nullptr) return TavrinRenderActivity::kIdle;
+// What the composition port's idle call reads of the instance's render data.
+TavrinRenderActivity RenderActivityOf(const SequenceDataVars& block) {
+    TavrinRenderData* renderData = block.renderData;
+    if (renderData == nullptr || renderData == kDeadRenderData) return TavrinRenderActivity::kIdle;
     if (renderData->RenderBusy()) return TavrinRenderActivity::kBusy;
     if (renderData->StateLockedByThisThread()) return TavrinRenderActivity::kLockedByThisThread;
     return TavrinRenderActivity::kIdle;
@@ -145,7 +144,7 @@ void DispatchToPort(TavrinPort& port, EventCall& call) {
     PortPreparation preparation(port, call);
     if (auto* comp = dynamic_cast<TavrinCompPort*>(&port)) {
         comp->SetCloneGrabPending(call.block->grabCloneSource != 0);
-        comp->SetRenderProbe([in = call.in] { return RenderActivityOf(in); });
+        comp->SetRenderProbe([block = call.block] { return RenderActivityOf(*block); });
     }
     UIeventData& data = port.EventData();
     const auto prepare = [&] {
