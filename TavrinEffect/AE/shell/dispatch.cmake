@@ -81,4 +81,9 @@ else()
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_stroke_paint_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
     LIBS daubrix_shell tavrin_brush_stroke aehost_testing daubrix_lodepng LABELS shell)
   add_dependencies(shell_Tavrin_stroke_paint_test Daubrix Daubrix_monitor)
+  # The pen client at global setup against the real tablet server.
+  daubrix_test(shell_Tavrin_pen_client_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_pen_client_test.cpp
+    LIBS daubrix_shell aehost_testing pen_helper_testkit LABELS shell pen)
+  target_include_directories(shell_Tavrin_pen_client_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../ui/tests)
+  add_dependencies(shell_Tavrin_pen_client_test Daubrix)
 endif()

@@ -25,12 +25,16 @@ daubrix_library(daubrix_ui
     src/dispatch/EffectParamStreams.cpp
     src/dispatch/KeyframeSupervisorHost.cpp
     src/dispatch/UIGlobalSetup.cpp
+    src/dispatch/PortKeyInfo.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include
   LIBS tavrin_ui_dispatch daubrix_sdk daubrix_paint foundation)
 target_link_libraries(daubrix_ui PUBLIC daubrix_shell)
 if(NOT DAUBRIX_WINDOWS)
-  target_link_libraries(daubrix_ui PUBLIC tavrin_ui_images)
+  target_link_libraries(daubrix_ui PUBLIC tavrin_ui_images tavrin_tablet_client)
+else()
+  target_link_libraries(daubrix_ui PUBLIC tavrin_ui_win_input)
 endif()
+daubrix_test(ui_PortKeyInfo_test SOURCES tests/PortKeyInfo_test.cpp LIBS daubrix_ui LABELS ui)
 # The shared-suite client comes with the paint entities, which the Windows tree does not build yet.
 if(DAUBRIX_WINDOWS)
   target_sources(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../paint/TavrinSuiteHandler.cpp)

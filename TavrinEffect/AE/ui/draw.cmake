@@ -30,3 +30,12 @@ if(NOT DAUBRIX_WINDOWS)
   daubrix_test(ui_OXLD_Images_test SOURCES tests/OXLD_Images_test.cpp
     LIBS tavrin_ui_images daubrix_lodepng LABELS ui DEFINES DAUBRIX_TEST_DIR_OUT="${DAUBRIX_TEST_DIR}")
 endif()
+
+# The Windows bodies of keys, buttons and modifiers (asynchronous key state), tested under wine.
+if(DAUBRIX_WINDOWS)
+  file(GLOB UI_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/windows/src/ui/*.cpp)
+  daubrix_library(tavrin_ui_win_input SOURCES ${UI_PLATFORM_SOURCES} LIBS tavrin_ui_draw user32)
+  daubrix_test(ui_WinPlatformInput_test
+    SOURCES ${CMAKE_SOURCE_DIR}/platform/windows/tests/ui/WinPlatformInput_test.cpp
+    LIBS tavrin_ui_win_input LABELS ui)
+endif()

@@ -3,7 +3,7 @@
 
 daubrix_library(tavrin_tablet_client
   SOURCES TabletClient.cpp
-  PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}
+  PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/include
   LIBS pen_record daubrix_macos)
 
 daubrix_test(ui_tablet_client_test

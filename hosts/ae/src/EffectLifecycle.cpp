@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "aehost/ParamCheckout.h"
+
 namespace aehost {
 
 namespace {
@@ -241,8 +243,24 @@ PF_Err UnloadEffect(AeHost& host, EffectModule& effect) {
     return first != PF_Err_NONE ? first : err;
 }
 
+// User-interface calls run at the host's current time, which the in-data reports as 0.
+constexpr double kCurrentSeconds = 0;
+
+CurrentParams::CurrentParams(const EffectInstance& instance) {
+    m_defs.reserve(instance.params.size());
+    for (const ParamStream& stream : instance.params) m_defs.push_back(ParamValueAt(stream, kCurrentSeconds));
+}
+
+std::vector<PF_ParamDef*> CurrentParams::Pointers() {
+    std::vector<PF_ParamDef*> pointers;
+    for (PF_ParamDef& def : m_defs) pointers.push_back(&def);
+    return pointers;
+}
+
 PF_Err Touch(AeHost& host, EffectModule& effect, EffectInstance& instance) {
+    CurrentParams params(instance);
     EffectCall call;
+    call.params = params.Pointers();
     return host.Call(effect, PF_Cmd_UPDATE_PARAMS_UI, call, &instance);
 }
 

@@ -12,7 +12,9 @@ PF_Err UserChangesParam(AeHost& host, EffectModule& effect, EffectInstance& inst
     stream.value = value;
     if ((stream.def.flags & PF_ParamFlag_SUPERVISE) == 0) return PF_Err_NONE;
     PF_UserChangedParamExtra changed{index};
+    CurrentParams params(instance);
     EffectCall call;
+    call.params = params.Pointers();
     const PF_Err err = host.Call(effect, PF_Cmd_USER_CHANGED_PARAM, call, &instance, &changed);
     if (err != PF_Err_NONE) return err;
     return Touch(host, effect, instance);  // the parameter-UI update

@@ -30,6 +30,12 @@ void WriteValue(PF_ParamDef& def, double value) {
 }
 }  // namespace
 
+PF_ParamDef ParamValueAt(const ParamStream& stream, double seconds) {
+    PF_ParamDef def = stream.def;
+    WriteValue(def, stream.ValueAt(seconds));
+    return def;
+}
+
 struct ParamCheckoutFunctions {
     static ParamCheckouts& C() { return *activeCheckouts; }
 
@@ -44,9 +50,7 @@ struct ParamCheckoutFunctions {
         }
         if (index < 0 || index >= A_long(instance->params.size())) return PF_Err_INVALID_INDEX;
         if (index == c.m_failIndex) return c.m_failError;
-        const ParamStream& stream = instance->params[size_t(index)];
-        *param = stream.def;
-        WriteValue(*param, stream.ValueAt(double(time) / double(scale)));
+        *param = ParamValueAt(instance->params[size_t(index)], double(time) / double(scale));
         ++c.m_outstanding;
         return PF_Err_NONE;
     }

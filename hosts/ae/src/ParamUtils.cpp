@@ -60,6 +60,8 @@ struct ParamUtilsFunctions {
         if (def.param_type != defP->param_type) return PF_Err_BAD_CALLBACK_PARAM;
         def.ui_flags = defP->ui_flags;
         def.flags = defP->flags;
+        std::lock_guard<std::mutex> lock(P().m_mutex);
+        P().m_updates.push_back({instance, index, defP->flags, defP->ui_flags});
         return PF_Err_NONE;
     }
 
@@ -80,6 +82,16 @@ ParamUtils::ParamUtils(Project& project, SuiteRegistry& registry) : m_project(pr
 
 ParamUtils::~ParamUtils() {
     activeParamUtils = nullptr;
+}
+
+std::vector<ParamUtils::ParamUiUpdate> ParamUtils::Updates() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_updates;
+}
+
+void ParamUtils::ClearUpdates() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_updates.clear();
 }
 
 void ParamUtils::Exclude(const EffectInstance& instance, PF_ParamIndex index) {

@@ -115,8 +115,7 @@ TavrinRenderData::TavrinRenderData(TavrinFrameStore* frameStore, TavrinFillStore
     superLUT = std::move(glimmet.superLUT);
     supermesh = std::move(glimmet.supermesh);
     changeCounter = std::make_unique<std::atomic<int32_t>>(0);
-    framePaintInfo =
-        std::make_unique<TavrinFramePaintGeneralInfo>(AsEntityStore(frameStore));
+    framePaintInfo = std::make_unique<TavrinFramePaintGeneralInfo>(AsEntityStore(frameStore));
     fillInfo = std::make_unique<TavrinFillPaintGeneralInfo>(AsEntityStore(fillStore));
     previewBuffer = std::make_unique<TavrinPreviewBuffer>(basic);
 #ifdef _WIN32
@@ -162,4 +161,14 @@ bool TavrinRenderData::SwapGlimmetData(uint64_t uid, TavrinGlimmetData&& fresh) 
     fresh.superLUT.reset();
     fresh.sampleRepository.reset();
     return true;
+}
+
+// A render that holds the state mutex shared keeps the exclusive side from being taken; the holder
+// recorded last tells whose render it is.
+bool TavrinRenderData::StateLockedByThisThread() {
+    if (stateMutex.try_lock()) {
+        stateMutex.unlock();
+        return false;
+    }
+    return stateMutexHolder.load() == std::this_thread::get_id();
 }

@@ -4,6 +4,7 @@
 #include "foundation/OX_SessionMem.h"
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinSessionBlock.h"
+#include "ui/Tavrin_UI.h"
 
 namespace {
 
@@ -28,11 +29,12 @@ LockedGlobalData::~LockedGlobalData() {
     if (m_data != nullptr) m_in->utils->handles.host_unlock_handle(m_in->global_data);
 }
 
-void TearDownGlobalData(const PF_InData* in_data, PF_Handle globalHandle) {
+void TearDownGlobalData(PF_InData* in_data, PF_Handle globalHandle) {
     const OX_MemoryAccessInfo access{in_data->pica_basicP};
     auto* data = static_cast<my_global_data*>(OXLD_LockHandle(access, globalHandle));
     if (data != nullptr) {
         ReleaseImageArray(data->toolIcons);
+        if (data->uiGlobalSetup) OX_GfxGlobalSetdown(in_data, *data->uiGlobalSetup);
         DestroyAllSessionBlocks(*data);
         DestroyHandlerIn(access, data->stateArbHandlerHandle, data->stateArbHandler);
         DestroyHandlerIn(access, data->keyframeArbHandlerHandle, data->keyframeArbHandler);

@@ -10,11 +10,11 @@
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinPluginPaths.h"
 #include "shell/Tavrin_commands.h"
-#include "ui/Tavrin_UI.h"
 #include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_store_addresses.h"
 #include "shell/Tavrin_tool_icons.h"
 #include "shell/Tavrin_version.h"
+#include "ui/Tavrin_UI.h"
 
 namespace {
 
@@ -30,7 +30,9 @@ static_assert(kOutFlags2 == 0xc01408, "the registration resource carries the sam
 
 constexpr const char* kRegistrationName = "Daubrix";
 constexpr const char* kLogLoadingResources = "loading resources";
+constexpr const char* kLogSettingTabPath = "setting tab path";
 constexpr const char* kLogGfxSetup = "gfx global setup";
+constexpr const char* kLogGfxSetupFailed = "exception in OX_GfxGlobalSetup";
 constexpr std::size_t kStateHandlerHandleSize = 16;
 constexpr std::size_t kKeyframeHandlerHandleSize = 8;
 static_assert(sizeof(TavrinStateArbHandler) <= kStateHandlerHandleSize);
@@ -73,6 +75,20 @@ void LogLine(const char* text) {
     if (debugLog) TLog().Start() << text;
 }
 
+// The user interface's resources and the pen client, which launches or joins the tablet server beside
+// the plug-in. A pen client that fails leaves the effect working with the mouse alone.
+void SetUpGraphics(PF_InData* in_data, my_global_data& data) {
+    data.uiGlobalSetup = MakeUIGlobalSetup();
+    LogLine(kLogSettingTabPath);
+    SetPenServerFolder(*data.uiGlobalSetup, data.pluginFolder);
+    LogLine(kLogGfxSetup);
+    try {
+        OX_GfxGlobalSetup(in_data, *data.uiGlobalSetup);
+    } catch (...) {
+        LogLine(kLogGfxSetupFailed);
+    }
+}
+
 // Everything after the handle exists; throws what the pieces throw.
 PF_Err FillGlobalData(PF_InData* in_data, my_global_data& data) {
     const OX_MemoryAccessInfo access{in_data->pica_basicP};
@@ -87,9 +103,7 @@ PF_Err FillGlobalData(PF_InData* in_data, my_global_data& data) {
     ApplyPreferences(data);
     LogLine(kLogLoadingResources);
     LoadToolIcons(data);
-    // The pen-input client of the graphics layer joins here once it is built into the effect.
-    LogLine(kLogGfxSetup);
-    data.uiGlobalSetup = MakeUIGlobalSetup();
+    SetUpGraphics(in_data, data);
     LoadKeyboardShortcuts(data);
     return PF_Err_NONE;
 }

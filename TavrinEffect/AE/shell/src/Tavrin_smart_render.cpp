@@ -206,6 +206,7 @@ PF_Err HandleSmartRender(CommandCall& call) {
     if (!renderData->hasSource) return ClearOutputOfSourcelessLayer(call);
     std::shared_lock<std::shared_mutex> state(renderData->stateMutex);
     renderData->stateMutexHolder = std::this_thread::get_id();
+    ScopedRenderBusy busy(*renderData);
     ClearNoSaveFlag(call.in_data);
     SmartRender render(call, *renderData);
     return render.Run();

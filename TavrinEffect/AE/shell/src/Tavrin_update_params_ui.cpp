@@ -2,6 +2,7 @@
 #include "TavrinParamsUi.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "ae/AE_EffectUISuites.h"
+#include "ae/AE_ParamUtils.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinKeyframes.h"
@@ -41,16 +42,17 @@ void Hide(UpdateCall& call, int32_t position, bool hide) {
     SetParamHideState(call.in, call.effect, position, hide);
 }
 
-// A notice the user must see: its group opens, and the host redraws and renders again.
+// A notice the user must see: shown, its twirl closed then opened again (so that the host opens it), and
+// the host redraws and renders again. Without the host's current values there is nothing to update.
 void ShowNotice(UpdateCall& call, int32_t position) {
     Hide(call, position, false);
     if (call.params != nullptr && call.params[position] != nullptr) {
         PF_ParamDef def = *call.params[position];
-        const auto& app = call.suites.Get<PF_AdvAppSuite2>();
+        const auto& utils = call.suites.Get<PF_ParamUtilsSuite3>();
         def.flags |= PF_ParamFlag_COLLAPSE_TWIRLY;
-        app.PF_UpdateParamUI(call.in->effect_ref, position, &def);
+        utils.PF_UpdateParamUI(call.in->effect_ref, position, &def);
         def.flags &= ~PF_ParamFlag_COLLAPSE_TWIRLY;
-        app.PF_UpdateParamUI(call.in->effect_ref, position, &def);
+        utils.PF_UpdateParamUI(call.in->effect_ref, position, &def);
     }
     call.out->out_flags |= PF_OutFlag_REFRESH_UI | PF_OutFlag_FORCE_RERENDER;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,8 +14,10 @@
 #include "ae/AEGP_SuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ParamChanges.h"
+#include "aehost/ParamUtils.h"
 #include "aehost/UiWindows.h"
 #include "shell/TavrinGlobalData.h"
+#include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
 
 namespace {
@@ -316,6 +320,103 @@ TEST_F(EventTest, PaintOnTransparentIsHiddenOnAnAdjustmentLayerOnly) {
         EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
         EXPECT_EQ(Hidden(*m_instance, kParamPaintOnTransparent), adjustment);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using UiUpdates = std::vector<aehost::ParamUtils::ParamUiUpdate>;
+
+// The multiprocessing warning is shown, its twirl closed and opened again through the host's parameter
+// utilities on the definition the host passed, and the host redraws and renders; without multiprocessing
+// it is hidden and nothing is updated. A host that passes no values gets the warning shown only.
+TEST_F(EventTest, ParameterUiUpdateShowsTheMultiprocessingWarningOpened) {
+    m_host.SetSpecVersion(13, 8);
+    const PF_ParamFlags defined = m_instance->params[kParamError].def.flags;
+    const A_long redrawAndRender = PF_OutFlag_REFRESH_UI | PF_OutFlag_FORCE_RERENDER;
+    struct Case {
+        const char* preference;
+        bool withValues;
+        bool shown;
+        std::size_t updates;
+    };
+    const Case cases[] = {{"1", true, true, 2}, {"0", true, false, 0}, {"1", false, true, 0}};
+    for (const Case& c : cases) {
+        m_host.App().SetPreference("MP - CS5 - 4", "MP - Enable", c.preference);
+        m_host.GetParamUtils().ClearUpdates();
+        aehost::CurrentParams values(*m_instance);
+        aehost::EffectCall call;
+        if (c.withValues) call.params = values.Pointers();
+        ASSERT_EQ(m_host.Call(*m_effect, PF_Cmd_UPDATE_PARAMS_UI, call, m_instance), PF_Err_NONE);
+        EXPECT_EQ(Hidden(*m_instance, kParamError), !c.shown) << c.preference << c.withValues;
+        EXPECT_EQ(call.out.out_flags & redrawAndRender, c.shown ? redrawAndRender : 0);
+        const UiUpdates updates = m_host.GetParamUtils().Updates();
+        ASSERT_EQ(updates.size(), c.updates);
+        if (c.updates == 0) continue;
+        EXPECT_EQ(updates[0].flags, defined | PF_ParamFlag_COLLAPSE_TWIRLY);
+        EXPECT_EQ(updates[1].flags, defined & ~PF_ParamFlag_COLLAPSE_TWIRLY);
+        for (const auto& update : updates) {
+            EXPECT_EQ(update.instance, m_instance);
+            EXPECT_EQ(update.index, kParamError);
+        }
+    }
+}
+
+// Holds the render data's state mutex shared on a thread of its own, as a render does, until released.
+class RenderOnAnotherThread {
+  public:
+    explicit RenderOnAnotherThread(TavrinRenderData& renderData)
+        : m_thread([&renderData, this] {
+              std::shared_lock<std::shared_mutex> state(renderData.stateMutex);
+              m_id.set_value(std::this_thread::get_id());
+              m_release.get_future().wait();
+          }) {
+        m_threadId = m_id.get_future().get();
+    }
+    ~RenderOnAnotherThread() {
+        m_release.set_value();
+        m_thread.join();
+    }
+    std::thread::id Id() const { return m_threadId; }
+
+  private:
+    std::promise<std::thread::id> m_id;
+    std::promise<void> m_release;
+    std::thread::id m_threadId;
+    std::thread m_thread;
+};
+
+// The composition window's idle call never waits behind a render of the instance: in Fast Preview it is
+// left unhandled while a render runs, and whenever the render lock is held by a render of this thread.
+TEST_F(EventTest, IdleIsLeftToTheHostWhileARenderRunsOrHoldsTheLockOnThisThread) {
+    aehost::UiWindow& window = Open(PF_Window_COMP);
+    SetParam(kParamPaintMode, 1);
+    const auto idleHandled = [&] {
+        PF_EventExtra extra = m_ui.MakeEvent(window, PF_Event_IDLE);
+        EXPECT_EQ(m_ui.Deliver(*m_effect, m_instance, window, extra), PF_Err_NONE);
+        return (extra.evt_out_flags & PF_EO_HANDLED_EVENT) != 0;
+    };
+    TavrinRenderData* renderData = nullptr;
+    WithEffectState([&](my_global_data&, SequenceDataVars* block) {
+        ASSERT_NE(block, nullptr);
+        renderData = block->renderData;
+    });
+    ASSERT_NE(renderData, nullptr);
+    EXPECT_TRUE(idleHandled());
+    {
+        ScopedRenderBusy busy(*renderData);
+        EXPECT_FALSE(idleHandled());
+    }
+    EXPECT_TRUE(idleHandled());
+    {
+        RenderOnAnotherThread render(*renderData);
+        renderData->stateMutexHolder = render.Id();
+        EXPECT_TRUE(idleHandled()) << "a render of another thread does not hold the UI back";
+        renderData->stateMutexHolder = std::this_thread::get_id();
+        EXPECT_FALSE(idleHandled());
+    }
+    EXPECT_TRUE(idleHandled()) << "the holder recorded last counts only while the lock is held";
 }
 
 }  // namespace

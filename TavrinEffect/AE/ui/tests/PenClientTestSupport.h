@@ -2,8 +2,13 @@
 // Shared by the tests that run the effect's pen client against the real server program.
 
 #include <chrono>
+#include <span>
+#include <string>
 
+#include "PenHelperTestKit.h"
+#include "macos/EventMonitor.h"
 #include "macos/Events.h"
+#include "macos/Workspace.h"
 
 namespace pentest {
 
@@ -18,6 +23,18 @@ inline macos::Event EraserProximity() {
     eraser.hasProximity = true;
     eraser.proximity.pointerType = macos::PointingDeviceType::kEraser;
     return eraser;
+}
+
+/// Posts plain mouse moves (the server looks at its retainers on events) until no server of the bundle
+/// identifier runs or the wait runs out; whether it ended.
+inline bool ServerEndsOnEvents(const std::string& bundleIdentifier, std::chrono::duration<double> wait) {
+    macos::Event move;
+    return WaitUntil(
+        [&] {
+            macos::PostGlobalEvents(std::span(&move, 1));
+            return macos::RunningApplicationsWithBundleIdentifier(bundleIdentifier).empty();
+        },
+        wait);
 }
 
 }  // namespace pentest

@@ -161,3 +161,43 @@ TEST(TavrinPorts, CompPortAsksForARedrawOnlyAWhileAfterTheLastDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+// An element that counts the idle calls it receives.
+class IdleCounter : public OXBaseUIElement {
+  public:
+    explicit IdleCounter(OX_UIGlobalData* globalData) : OXBaseUIElement(globalData) {}
+    void Idle() override { ++idles; }
+    int idles = 0;
+};
+
+TEST(TavrinPorts, CompPortIdleNeverRunsTheTreeWhileARenderOfTheInstanceRunsOrHoldsThisThread) {
+    struct Case {
+        TavrinRenderActivity activity;
+        std::int32_t paintMode;
+        int resultBefore;
+        int answer;
+        bool treeIdled;
+    };
+    const Case cases[] = {
+        {TavrinRenderActivity::kIdle, 1, 0, 1, true},
+        {TavrinRenderActivity::kBusy, 1, 2, 0, false},  // Fast Preview: left unhandled
+        {TavrinRenderActivity::kBusy, 2, 2, 2, false},  // Full Render: the event's answer stands
+        {TavrinRenderActivity::kLockedByThisThread, 2, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        TavrinCompPort port(nullptr);
+        auto* counter = new IdleCounter(&port.GlobalData());
+        port.Root()->AddChild(std::unique_ptr<OXBaseUIElement>(counter));
+        port.SetRenderProbe([&c] { return c.activity; });
+        port.PortData().paintMode = c.paintMode;
+        port.EventData().kind = kUIEventIdle;
+        port.EventData().eventResult = c.resultBefore;
+        EXPECT_EQ(port.doIdle(), c.answer) << int(c.activity) << " " << c.paintMode;
+        EXPECT_EQ(port.EventData().eventResult, c.answer);
+        EXPECT_EQ(counter->idles, c.treeIdled ? 1 : 0);
+    }
+}
+
+}  // namespace

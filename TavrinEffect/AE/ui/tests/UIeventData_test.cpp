@@ -178,3 +178,37 @@ TEST(KeysAndModifiers, HostWordAndSystemSwapControlAndCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pen client that records its checks and answers a set state.
+class FakePen : public UIPenInput {
+  public:
+    void Checkup(int eventKind) override { checkups.push_back(eventKind); }
+    GraphicPenStateData State() override { return state; }
+    std::vector<int> checkups;
+    GraphicPenStateData state;
+};
+
+// Every event checks the pen client (so the tablet server stays alive and comes back when it went away)
+// and reads the pen; without a client the pen reads as absent.
+TEST_F(EventDataTest, EveryEventChecksThePenClientAndReadsThePen) {
+    FakePen pen;
+    pen.state.inUse = true;
+    pen.state.pressure = 0.5f;
+    m_setup.pen = &pen;
+    for (PF_EventType type : {PF_Event_IDLE, PF_Event_DO_CLICK, PF_Event_MOUSE_EXITED}) {
+        PF_EventExtra extra = Event(type);
+        Run(extra);
+    }
+    EXPECT_EQ(pen.checkups, (std::vector<int>{kUIEventIdle, kUIEventMouseDown, kUIEventNone}));
+    EXPECT_TRUE(m_data.penState.inUse);
+    EXPECT_EQ(m_data.penState.pressure, 0.5f);
+    m_setup.pen = nullptr;
+    PF_EventExtra extra = Event(PF_Event_IDLE);
+    Run(extra);
+    EXPECT_FALSE(m_data.penState.inUse);
+    EXPECT_EQ(m_data.penState.pressure, 0.0f);
+}
+
+}  // namespace

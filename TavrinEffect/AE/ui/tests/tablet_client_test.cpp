@@ -46,15 +46,8 @@ class TabletClientTest : public ::testing::Test {
     size_t RunningServers() const {
         return macos::RunningApplicationsWithBundleIdentifier(session.BundleIdentifier()).size();
     }
-    // Posts a plain mouse move until the server has ended (or the wait runs out).
     bool ServerEndsOnEvents(std::chrono::duration<double> wait) {
-        Event move;
-        return pentest::WaitUntil(
-            [&] {
-                macos::PostGlobalEvents(std::span(&move, 1));
-                return RunningServers() == 0;
-            },
-            wait);
+        return pentest::ServerEndsOnEvents(session.BundleIdentifier(), wait);
     }
 
     pentest::PenTestSession session;

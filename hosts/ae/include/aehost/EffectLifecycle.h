@@ -41,7 +41,23 @@ PF_Err RemoveEffect(AeHost& host, EffectModule& effect, EffectInstance& instance
 std::vector<EffectInstance*> InstancesOf(AeHost& host, const EffectModule& effect);
 /// Removes every instance of the effect, then global setdown.
 PF_Err UnloadEffect(AeHost& host, EffectModule& effect);
-/// Makes a call that is neither setup nor teardown (the effect re-finds its session block).
+/// The instance's parameters as the host passes them with a user-interface call: each stream's definition
+/// holding its value at the instance's current time (0), index 0 the input layer. The array stays valid
+/// while this object and the instance live.
+class CurrentParams {
+  public:
+    explicit CurrentParams(const EffectInstance& instance);
+    CurrentParams(const CurrentParams&) = delete;
+    CurrentParams& operator=(const CurrentParams&) = delete;
+    /// One pointer per parameter, for EffectCall::params.
+    std::vector<PF_ParamDef*> Pointers();
+
+  private:
+    std::vector<PF_ParamDef> m_defs;
+};
+
+/// The parameter-UI update (PF_Cmd_UPDATE_PARAMS_UI with the instance's current values), the call that
+/// is neither setup nor teardown (the effect re-finds its session block).
 PF_Err Touch(AeHost& host, EffectModule& effect, EffectInstance& instance);
 
 }  // namespace aehost

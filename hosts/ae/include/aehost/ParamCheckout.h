@@ -12,6 +12,10 @@
 
 namespace aehost {
 
+/// The stream's definition holding its value at `seconds` in the member its type reads (a layer's
+/// pixels come only through the smart-render checkouts).
+PF_ParamDef ParamValueAt(const ParamStream& stream, double seconds);
+
 class ParamCheckouts {
   public:
     explicit ParamCheckouts(Project& project);

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "ae/AE_ParamUtils.h"
 #include "aehost/Project.h"
@@ -23,12 +24,24 @@ class ParamUtils {
     /// Marks a parameter as excluded from input changes (the flag an effect sets when it defines it).
     void Exclude(const EffectInstance& instance, PF_ParamIndex index);
 
+    /// One PF_UpdateParamUI the host took: the instance, the position and the flags it was given.
+    struct ParamUiUpdate {
+        const EffectInstance* instance;
+        PF_ParamIndex index;
+        PF_ParamFlags flags;
+        PF_ParamUIFlags uiFlags;
+    };
+    /// Every update taken, in call order.
+    std::vector<ParamUiUpdate> Updates() const;
+    void ClearUpdates();
+
   private:
     friend struct ParamUtilsFunctions;
 
     Project& m_project;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::map<const EffectInstance*, std::set<PF_ParamIndex>> m_excluded;
+    std::vector<ParamUiUpdate> m_updates;
     PF_ParamUtilsSuite3 m_suite{};
 };
 

@@ -78,6 +78,12 @@ struct KeyInfo {
     tavrin::FramePaintGridInfo grid;
     void* strokeHandler = nullptr;  ///< the stroke engine's handler
     uint8_t drawn = 0;              ///< set by the render when it drew
+    // The brush of a port's context, filled when the port is prepared for an event.
+    float brushColor[4]{};  ///< red, green, blue, alpha, 0..1 ("Color")
+    float flow = 0;
+    float alpha = 0;
+    float opacity = 0;  ///< "Opacity" in percent in a port's context, until a conversion overwrites it
+    uint8_t madeByUIEvent = 0;  ///< set when a user-interface event made the context
 };
 
 /// The 72-byte "Effect Data State" value: the arbitrary-data header, the render data's state identifier

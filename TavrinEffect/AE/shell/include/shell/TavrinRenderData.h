@@ -205,6 +205,12 @@ class TavrinRenderData {
     /// `fresh`, when another thread swapped in the same glimmet paint first.
     bool SwapGlimmetData(uint64_t glimmetPaintUID, TavrinGlimmetData&& fresh);
 
+    /// Whether a render of the instance runs now (the render-busy flags).
+    bool RenderBusy() const { return rendersInProgress.load() > 0; }
+    /// Whether the state mutex is held by someone and the thread recorded as its holder is the calling
+    /// thread: a render of this very thread is in progress. Never waits.
+    bool StateLockedByThisThread();
+
     SPBasicSuite* basicSuite;                                       // 1
     uint16_t grabRequest = 0;                                       // 2
     std::atomic<uint64_t> stateUID{0};                              // 3
@@ -234,21 +240,21 @@ class TavrinRenderData {
     int32_t brushEngineValue27 = 0;                                 // 27
     int32_t brushKind = 1;                                          // 28
     std::unique_ptr<TavrinEntityTexture, TextureInfoDeleter> brushTexture;  // 29
-    std::shared_ptr<OnionCacheState> onionCache;                    // 30 (made by the onion skin)
-    TavrinOutputGeometry lastOutput;                                // 31
-    PF_State currentParamState{};                                   // 32
-    PF_State renderedParamState{};                                  // 33
-    uint8_t previewSaved = 0;                                       // 34
-    uint8_t previewBufferStale = 1;                                 // 35
-    int64_t brushEngineValue36 = 0;                                 // 36
-    int32_t strokeBounds[4]{1000000, 1000000, -1000000, -1000000};  // 37
-    uint8_t brushEngineByte38 = 0;                                  // 38
-    int32_t brushEngineValue39 = -1;                                // 39
-    int32_t drawOperation = 0;                                      // 40
-    int32_t drawMode = 0;                                           // 41
-    int32_t activeBrushSlot = 0;                                    // 42
-    uint8_t brushChanged = 0;                                       // 43
-    uint64_t activeBrushUID = 0;                                    // 44
+    std::shared_ptr<OnionCacheState> onionCache;                            // 30 (made by the onion skin)
+    TavrinOutputGeometry lastOutput;                                        // 31
+    PF_State currentParamState{};                                           // 32
+    PF_State renderedParamState{};                                          // 33
+    uint8_t previewSaved = 0;                                               // 34
+    uint8_t previewBufferStale = 1;                                         // 35
+    int64_t brushEngineValue36 = 0;                                         // 36
+    int32_t strokeBounds[4]{1000000, 1000000, -1000000, -1000000};          // 37
+    uint8_t brushEngineByte38 = 0;                                          // 38
+    int32_t brushEngineValue39 = -1;                                        // 39
+    int32_t drawOperation = 0;                                              // 40
+    int32_t drawMode = 0;                                                   // 41
+    int32_t activeBrushSlot = 0;                                            // 42
+    uint8_t brushChanged = 0;                                               // 43
+    uint64_t activeBrushUID = 0;                                            // 44
     uint64_t galleryBrushUID = 0;
     uint64_t brushEngineValue44c = 0;
     uint64_t brushEngineValue44d = 0;
@@ -258,6 +264,23 @@ class TavrinRenderData {
     char cachePath[kCachePathSize]{};  // 48
     /// The stroke grids and painted area of the brush engine, guarded by the render mutex.
     tavrin::StrokeConversionDataPtr strokeConversion = tavrin::MakeStrokeConversionData(renderMutex);
+    /// The render-busy flags as one count: each smart render of the instance raises it while it runs
+    /// (several run at once on the host's render threads).
+    std::atomic<int32_t> rendersInProgress{0};
+};
+
+/// Marks a render of the instance as running for the holder's lifetime.
+class ScopedRenderBusy {
+  public:
+    explicit ScopedRenderBusy(TavrinRenderData& renderData) : m_renderData(renderData) {
+        ++m_renderData.rendersInProgress;
+    }
+    ~ScopedRenderBusy() { --m_renderData.rendersInProgress; }
+    ScopedRenderBusy(const ScopedRenderBusy&) = delete;
+    ScopedRenderBusy& operator=(const ScopedRenderBusy&) = delete;
+
+  private:
+    TavrinRenderData& m_renderData;
 };
 
 /// The render data's own name before it grew; kept for the session code.

@@ -25,6 +25,6 @@ class LockedGlobalData {
     my_global_data* m_data = nullptr;
 };
 
-/// Destroys what global setup built in the handle (icons, the data, the handler handles) and frees
-/// the handle. The handle must not be locked.
-void TearDownGlobalData(const PF_InData* in_data, PF_Handle globalHandle);
+/// Destroys what global setup built in the handle (icons, the pen connection, the data, the handler
+/// handles) and frees the handle. The handle must not be locked.
+void TearDownGlobalData(PF_InData* in_data, PF_Handle globalHandle);

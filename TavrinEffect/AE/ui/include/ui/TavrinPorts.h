@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "ui/OXLD_UIPort.h"
@@ -31,6 +32,13 @@ std::unique_ptr<OXBaseUIElement> MakePortRoot(TavrinPortKind kind, OX_UIGlobalDa
 /// What every element of the composition tree receives through `NonEventCall` (a pointer to this value)
 /// when the port asks the brush element to end its stroke.
 inline constexpr std::int32_t kStrokeCureCall = 0x53435552;  // 'SCUR'
+
+/// What the composition port's idle call learns of the instance's renders, without waiting.
+enum class TavrinRenderActivity : int {
+    kIdle,                ///< no render runs, or one runs on another thread
+    kBusy,                ///< a render of the instance runs (its render-busy flags)
+    kLockedByThisThread,  ///< the render lock is held by a render of the calling thread
+};
 
 /// What every port of the effect shares: its kind's root and its per-event record.
 class TavrinPort : public OXLD_EffectUIPort {
@@ -68,11 +76,16 @@ class TavrinCompPort : public TavrinPort {
 
     /// Whether the session block waits for a clone-source grab (set by the dispatcher before each event).
     void SetCloneGrabPending(bool pending) { m_cloneGrabPending = pending; }
+    /// How the idle call probes the instance's renders (set by the dispatcher before each event; none:
+    /// no render runs).
+    void SetRenderProbe(std::function<TavrinRenderActivity()> probe) { m_renderProbe = std::move(probe); }
 
   private:
     bool MayRefreshAfter(OX_ClockSeconds delay);
+    TavrinRenderActivity ProbeRenders() const;
 
     bool m_cloneGrabPending = false;
+    std::function<TavrinRenderActivity()> m_renderProbe;
 };
 
 /// A port of the effect controls; the eight kinds differ only in the tree their root maker builds.

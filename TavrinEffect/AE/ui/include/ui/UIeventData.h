@@ -6,10 +6,12 @@
 #include "ae/AE_Effect.h"
 #include "foundation/OXLD_Utilities.h"
 #include "shell/UIModifiers.h"
+#include "ui/PenState.h"
 #include "ui/UITreeEventData.h"
 #include "ui/UITypes.h"
 
 class AEGP_SuiteHandler;
+struct GraphicPenApiData;
 
 /// The program's own numbering of user-interface events; the ports dispatch on it.
 enum UIEventKind : int {
@@ -46,12 +48,32 @@ class UIPlatformInput {
     /// Whether the virtual key is down in the system key map.
     virtual bool IsKeyPressed(int keyCode) const = 0;
     virtual bool IsSpaceBarDown() const = 0;
+    /// The system's current modifiers packed for events that carry none. By default the macOS packing of
+    /// `ModifierWord`: bytes 1 and 2 swapped against `SortModifiers`, caps lock false.
+    virtual UIModifiers SystemModifiers() const;
+};
+
+/// The effect's pen client as the event-data layer meets it on every event. The platform provides one;
+/// tests provide their own. Host UI thread only.
+class UIPenInput {
+  public:
+    virtual ~UIPenInput() = default;
+    /// The per-event check: pings the tablet server and reconnects (relaunching it) when the connection
+    /// went away. May throw what reconnecting throws.
+    virtual void Checkup(int eventKind) = 0;
+    /// The pen state now (`inUse` false without a pen).
+    virtual GraphicPenStateData State() = 0;
 };
 
 /// Global user-interface resources kept in the effect's global data.
 struct UIGlobalSetupData {
     /// The system's key, button and modifier state; null reads everything as released.
     const UIPlatformInput* platformInput = nullptr;
+    /// The effect's pen connection (the tablet client's); the pointer samplers copy it. Null where the
+    /// platform has no pen client: the effect then works with the mouse alone.
+    GraphicPenApiData* penApi = nullptr;
+    /// The same client as each event checks and reads it; null without a pen client.
+    UIPenInput* pen = nullptr;
 };
 
 /// Window types of the event record.
@@ -163,6 +185,9 @@ struct UIeventData final : UITreeEventData {
     int mouseButton = 0;
     int clickCount = 0;
     bool buttonHeld = false;
+
+    // Pen: the state read for this event.
+    GraphicPenStateData penState{};
 
     // Requests for the end of the event.
     int cursorRequest = kUICursorNone;

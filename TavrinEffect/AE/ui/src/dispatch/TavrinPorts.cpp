@@ -25,9 +25,24 @@ bool TavrinCompPort::MayRefreshAfter(OX_ClockSeconds delay) {
     return OX_GetSystemTimeAsSecondsWithMiliseconds() - EventData().lastDrawEnd > delay;
 }
 
-// The render-busy and render-lock probes of the render data join here once the render data carries them;
-// until then no render of this instance can be in progress on the UI thread.
+TavrinRenderActivity TavrinCompPort::ProbeRenders() const {
+    return m_renderProbe ? m_renderProbe() : TavrinRenderActivity::kIdle;
+}
+
+// The UI thread never waits behind a render, nor re-enters a render of its own: while one runs, Fast
+// Preview leaves the idle call unhandled, and other modes answer what the event holds.
 int TavrinCompPort::doIdle() {
+    constexpr std::int32_t kFastPreview = 1;
+    switch (ProbeRenders()) {
+        case TavrinRenderActivity::kBusy:
+            if (PortData().paintMode == kFastPreview) EventData().eventResult = 0;
+            return EventData().eventResult;
+        case TavrinRenderActivity::kLockedByThisThread:
+            EventData().eventResult = 0;
+            return 0;
+        case TavrinRenderActivity::kIdle:
+            break;
+    }
     if (Root() != nullptr) Root()->Idle();
     if (MayRefreshAfter(kIdleRefreshDelay)) EventData().refreshUiRequest = true;
     EventData().eventResult = 1;

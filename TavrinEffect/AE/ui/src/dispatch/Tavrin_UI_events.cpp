@@ -10,10 +10,12 @@
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinKeyframes.h"
+#include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_global_access.h"
 #include "ui/EffectParamStreams.h"
 #include "ui/KeyframeSupervisor.h"
+#include "ui/PortKeyInfo.h"
 #include "ui/TavrinContextState.h"
 #include "ui/TavrinEventDispatch.h"
 #include "ui/TavrinPorts.h"
@@ -86,6 +88,7 @@ class PortPreparation {
         FillKeyInfoBasicData(m_call.in, m_call.out, m_callerKey);
         m_callerKey.effect = m_effect.effect;
         m_callerKey.hostExtra = m_call.extra;
+        MarkUIEventKeyInfo(m_callerKey);
         DeserializeData(m_callerKey);
         TavrinPortData& data = m_port.PortData();
         data.in_data = m_call.in;
@@ -102,6 +105,7 @@ class PortPreparation {
         FillKeyInfoBasicData(m_call.in, m_call.out, m_recordKey);
         m_recordKey.effect = m_effect.effect;
         m_recordKey.hostExtra = m_call.extra;
+        TakePortBrush(data, m_recordKey);
         data.keyInfo = &m_recordKey;
     }
     void CleanUp() {
@@ -126,11 +130,22 @@ class PortPreparation {
     KeyInfo m_recordKey;
 };
 
+// What the composition port's idle call reads of the instance's render data.
+TavrinRenderActivity RenderActivityOf(const SequenceDataVars& block) {
+    TavrinRenderData* renderData = block.renderData;
+    if (renderData == nullptr || renderData == kDeadRenderData) return TavrinRenderActivity::kIdle;
+    if (renderData->RenderBusy()) return TavrinRenderActivity::kBusy;
+    if (renderData->StateLockedByThisThread()) return TavrinRenderActivity::kLockedByThisThread;
+    return TavrinRenderActivity::kIdle;
+}
+
 // Step 4.
 void DispatchToPort(TavrinPort& port, EventCall& call) {
     PortPreparation preparation(port, call);
-    if (auto* comp = dynamic_cast<TavrinCompPort*>(&port))
+    if (auto* comp = dynamic_cast<TavrinCompPort*>(&port)) {
         comp->SetCloneGrabPending(call.block->grabCloneSource != 0);
+        comp->SetRenderProbe([block = call.block] { return RenderActivityOf(*block); });
+    }
     UIeventData& data = port.EventData();
     const auto prepare = [&] {
         if (data.outsideRange) return;
@@ -143,7 +158,8 @@ void DispatchToPort(TavrinPort& port, EventCall& call) {
             call.global->stateArbHandler->skipFlatten = true;
         preparation.CleanUp();
     };
-    DispatchHostEvent(port, call.in, call.out, call.extra, call.global->uiGlobalSetup.get(), prepare, cleanUp);
+    DispatchHostEvent(port, call.in, call.out, call.extra, call.global->uiGlobalSetup.get(), prepare,
+                      cleanUp);
 }
 
 // Step 5: whether this very instance is painting.
@@ -187,7 +203,8 @@ void RunShortcuts(EventCall& call) {
         TakeKeyPress(*record, key, call.extra->u.key_down.when, OX_GetSystemTimeAsSecondsWithMiliseconds());
     UIModifiers modifiers{};
     const UIGlobalSetupData* setup = call.global->uiGlobalSetup.get();
-    SortModifiers(call.extra->u.key_down.modifiers, &modifiers, setup != nullptr ? setup->platformInput : nullptr);
+    SortModifiers(call.extra->u.key_down.modifiers, &modifiers,
+                  setup != nullptr ? setup->platformInput : nullptr);
     const KeyboardShortcutDef* entry = call.global->shortcuts.Find(key, modifiers);
     const ShortcutOutcome outcome = DecideShortcut(entry, fresh);
     if (outcome.runAction) {

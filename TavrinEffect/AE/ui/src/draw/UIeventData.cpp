@@ -131,6 +131,15 @@ void ReadModifiers(UIeventData& data) {
     }
 }
 
+// Step 6: the pen client's check on every event (which keeps the tablet server alive), then the pen.
+void ReadPen(UIeventData& data) {
+    data.penState = GraphicPenStateData{};
+    UIPenInput* pen = data.setupData != nullptr ? data.setupData->pen : nullptr;
+    if (pen == nullptr) return;
+    pen->Checkup(data.kind);
+    data.penState = pen->State();
+}
+
 int ButtonOfMask(int mask) {
     return mask == 1 ? kUIMouseLeft : mask == 2 ? kUIMouseRight : mask == 4 ? kUIMouseMiddle : 0;
 }
@@ -280,6 +289,7 @@ void OX_AeEffectInitUIdata(PF_InData* in_data, PF_OutData* out_data, PF_EventExt
     data->layerToWindow = comp ? Layer2CompFrame : Layer2LayerFrame;
     ReadWindowGeometry(*data);
     ReadModifiers(*data);
+    ReadPen(*data);
     const UIPlatformInput* input = setup != nullptr ? setup->platformInput : nullptr;
     const int buttonMask = input != nullptr ? input->ButtonMask() : 0;
     data->mouseButton = ButtonOfMask(buttonMask);
@@ -372,10 +382,9 @@ void SortModifiers(A_long word, UIModifiers* modifiers, const UIPlatformInput* i
     modifiers->spaceBar = input != nullptr && input->IsSpaceBarDown();
 }
 
-UIModifiers SortModifiersPlatform(const UIPlatformInput* input) {
+UIModifiers UIPlatformInput::SystemModifiers() const {
     UIModifiers m{};
-    if (input == nullptr) return m;
-    const A_long word = input->ModifierWord();
+    const A_long word = ModifierWord();
     const bool command = (word & PF_Mod_CMD_CTRL_KEY) != 0;
     const bool control = (word & PF_Mod_MAC_CONTROL_KEY) != 0;
     m.option = (word & PF_Mod_OPT_ALT_KEY) != 0;
@@ -383,6 +392,10 @@ UIModifiers SortModifiersPlatform(const UIPlatformInput* input) {
     m.commandKey = control;
     m.commandOrControl = command || control;
     m.shift = (word & PF_Mod_SHIFT_KEY) != 0;
-    m.spaceBar = input->IsSpaceBarDown();
+    m.spaceBar = IsSpaceBarDown();
     return m;
+}
+
+UIModifiers SortModifiersPlatform(const UIPlatformInput* input) {
+    return input != nullptr ? input->SystemModifiers() : UIModifiers{};
 }
