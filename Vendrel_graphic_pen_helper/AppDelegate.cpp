@@ -26,11 +26,18 @@ bool AppDelegate::ApplicationDidFinishLaunching(macos::RunLoop& loop) {
         kMonitoredEventMask, [this](const macos::Event& event) { SetValuesFromEvent(event); });
     loop.AddSource(m_monitor->FileDescriptor(), [this] { m_monitor->DispatchPending(); });
     m_theConnection->Publish(*m_serverObject, loop);
+    // The keep-alive rule is also checked without desktop events: a server whose last client left
+    // while nothing moved must still end.
+    loop.AddTimer(kKeepAliveCheckInterval, [this] { StopWhenUnretained(); });
     return true;
 }
 
 void AppDelegate::SetValuesFromEvent(const macos::Event& event) {
     if (ApplyTabletEvent(event, m_clock(), m_lastCheckedEraser, m_serverData->State()))
         m_serverData->Publish();
+    StopWhenUnretained();
+}
+
+void AppDelegate::StopWhenUnretained() {
     if (m_serverObject->ShouldTerminate()) m_loop->Stop();
 }

@@ -2,6 +2,7 @@
 // The server application: claims its name, recreates the record, publishes the root object and
 // watches the desktop's events, all on the run loop's thread.
 
+#include <chrono>
 #include <memory>
 
 #include "PenClock.h"
@@ -10,6 +11,9 @@
 #include "macos/Connection.h"
 #include "macos/EventMonitor.h"
 #include "macos/RunLoop.h"
+
+/// How often the server checks its keep-alive rule when no desktop event arrives.
+inline constexpr std::chrono::milliseconds kKeepAliveCheckInterval{1000};
 
 class AppDelegate {
   public:
@@ -30,6 +34,8 @@ class AppDelegate {
     void SetValuesFromEvent(const macos::Event& event);
 
   private:
+    void StopWhenUnretained();
+
     PenClock m_clock;
     macos::RunLoop* m_loop = nullptr;
     std::unique_ptr<macos::ConnectionServer> m_theConnection;

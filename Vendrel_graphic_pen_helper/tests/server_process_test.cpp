@@ -218,4 +218,16 @@ TEST_F(ServerProcessTest, EndsAndCleansUpWhenItsLastRetainerLeaves) {
     EXPECT_THROW(TabletRecordMapping::Open(TabletSharedMemoryName()), TabletRecordError);
 }
 
+// With no desktop event at all (a headless session, or a user who does not touch the mouse) the server
+// still ends once its last client has left.
+TEST_F(ServerProcessTest, EndsWithoutEventsWhenItsLastRetainerLeaves) {
+    const pid_t server = StartServer();
+    auto connection = macos::Connection::Lookup(kTabletConnectionName);
+    ASSERT_NE(connection, nullptr);
+    connection->Call(kRemoveRetainerSelector);
+    const std::optional<int> status = Reap(server, kWait);
+    ASSERT_TRUE(status.has_value()) << "the server kept running with no retainer";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
 }  // namespace

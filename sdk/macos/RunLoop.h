@@ -2,6 +2,7 @@
 // The main run loop of a faceless application: waits on file descriptors and calls their handlers on
 // the one thread that runs it.
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -18,6 +19,9 @@ class RunLoop {
     /// sources, its own included.
     void AddSource(int fd, std::function<void()> onReadable);
     void RemoveSource(int fd);
+    /// Calls `onFire` every `interval` while the loop runs (a repeating run-loop timer), until the loop
+    /// is destroyed.
+    void AddTimer(std::chrono::milliseconds interval, std::function<void()> onFire);
 
     /// Runs until Stop() or a termination request (SIGTERM, SIGINT), which ends the loop the same way.
     void Run();
@@ -30,6 +34,7 @@ class RunLoop {
         std::function<void()> onReadable;
     };
     std::vector<Source> m_sources;
+    std::vector<int> m_timers;
     int m_signals = -1;
     bool m_stopped = false;
 };

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +25,24 @@ RunLoop::RunLoop() {
 }
 
 RunLoop::~RunLoop() {
+    for (int timer : m_timers) close(timer);
     close(m_signals);
+}
+
+void RunLoop::AddTimer(std::chrono::milliseconds interval, std::function<void()> onFire) {
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (timer < 0) throw posix::LastError("run loop timer");
+    m_timers.push_back(timer);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(interval);
+    const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(interval - seconds);
+    const timespec period{static_cast<time_t>(seconds.count()), static_cast<long>(rest.count())};
+    const itimerspec spec{period, period};
+    if (timerfd_settime(timer, 0, &spec, nullptr) < 0) throw posix::LastError("run loop timer");
+    AddSource(timer, [timer, fire = std::move(onFire)] {
+        uint64_t expirations = 0;
+        // Several expirations missed while a handler ran fire once: the timer only says "time passed".
+        if (read(timer, &expirations, sizeof expirations) == sizeof expirations) fire();
+    });
 }
 
 void RunLoop::AddSource(int fd, std::function<void()> onReadable) {
