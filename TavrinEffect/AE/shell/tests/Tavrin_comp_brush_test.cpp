@@ -56,15 +56,17 @@ class CompBrushTest : public StrokeHostTest {
     }
     // A press along the points as the host plays it: the system pointer moves at pace while the host
     // sends the mouse-down, the drags and the release.
+    // The mouse-down reaches the effect before the sampler's first poll sees the button: the press is then
+    // the brush's at once, however slowly a loaded (or sanitized) run handles the event.
     void Stroke(std::vector<PF_Point> points, PF_Modifiers modifiers = PF_Mod_NONE) {
         macos::SetSystemPointerLocation({float(points[0].h), float(points[0].v)});
-        macos::SetSystemPressedMouseButtons(macos::kPrimaryButtonBit);
-        std::this_thread::sleep_for(3ms);
         PF_EventExtra extra = m_ui.MakeEvent(*m_window, PF_Event_DO_CLICK);
         extra.u.do_click.screen_point = points[0];
         extra.u.do_click.num_clicks = 1;
         extra.u.do_click.modifiers = modifiers;
         ASSERT_EQ(Deliver(extra, points[0]), PF_Err_NONE);
+        macos::SetSystemPressedMouseButtons(macos::kPrimaryButtonBit);
+        std::this_thread::sleep_for(3ms);
         PF_DoClickEventInfo carried = extra.u.do_click;
         for (std::size_t i = 1; i < points.size(); ++i) {
             macos::SetSystemPointerLocation({float(points[i].h), float(points[i].v)});
