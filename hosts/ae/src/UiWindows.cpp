@@ -98,7 +98,9 @@ PF_Err UiHost::Deliver(EffectModule& effect, EffectInstance* instance, UiWindow&
     extra.cb = &m_callbacks;
     EffectCall call;
     BeginDraw(extra.e_type == PF_Event_DRAW ? &window : nullptr);
+    m_eventWindow = &window;
     const PF_Err err = m_host.Call(effect, PF_Cmd_EVENT, call, instance, &extra);
+    m_eventWindow = nullptr;
     BeginDraw(nullptr);
     return err;
 }
