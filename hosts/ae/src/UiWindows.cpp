@@ -97,9 +97,13 @@ PF_Err UiHost::Deliver(EffectModule& effect, EffectInstance* instance, UiWindow&
     extra.contextH = window.Context();
     extra.cb = &m_callbacks;
     EffectCall call;
+    call.in = m_host.MakeInData(effect, instance);
+    call.in.current_time = m_time.value;
+    call.in.time_scale = m_time.scale;
+    call.in.time_step = call.in.local_time_step = m_time.step;
     BeginDraw(extra.e_type == PF_Event_DRAW ? &window : nullptr);
     m_eventWindow = &window;
-    const PF_Err err = m_host.Call(effect, PF_Cmd_EVENT, call, instance, &extra);
+    const PF_Err err = m_host.CallPrepared(effect, PF_Cmd_EVENT, call, instance, &extra);
     m_eventWindow = nullptr;
     BeginDraw(nullptr);
     return err;

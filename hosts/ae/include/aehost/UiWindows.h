@@ -104,6 +104,9 @@ class UiHost {
     /// The window being drawn during a draw event (null outside).
     void BeginDraw(UiWindow* window) { m_drawing = window; }
 
+    /// The composition's current time, which every event's in-data carries (0 until set).
+    void SetCurrentTime(A_long value, A_long scale, A_long step) { m_time = {value, scale, step}; }
+
     /// Records of the application suites.
     std::vector<PF_CursorType> cursors;
     int projectDirtied = 0;
@@ -122,6 +125,9 @@ class UiHost {
     std::list<UiWindow> m_windows;
     UiWindow* m_drawing = nullptr;
     UiWindow* m_eventWindow = nullptr;
+    struct {
+        A_long value = 0, scale = 1, step = 0;
+    } m_time;
     PF_EventCallbacks m_callbacks{};
 };
 
