@@ -145,9 +145,14 @@ std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& pa
     return found.front();
 }
 
+std::size_t SetParam(EffectInstance& instance, const ScenarioParam& param, SharedNames shared) {
+    const std::size_t index = ResolveParam(instance, param, shared);
+    SetValue(instance.params[index], param);
+    return index;
+}
+
 void SetParams(EffectInstance& instance, const std::vector<ScenarioParam>& params, SharedNames shared) {
-    for (const ScenarioParam& param : params)
-        SetValue(instance.params[ResolveParam(instance, param, shared)], param);
+    for (const ScenarioParam& param : params) SetParam(instance, param, shared);
 }
 
 void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance,

@@ -27,6 +27,9 @@ enum class SharedNames { kRefuse, kFirst };
 /// ScenarioError for unknown names, and for shared ones unless told to take the first.
 std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& param,
                          SharedNames shared = SharedNames::kRefuse);
+/// Sets one value on the instance's stream; returns the stream's index. Throws ScenarioError for a value
+/// the parameter cannot take.
+std::size_t SetParam(EffectInstance& instance, const ScenarioParam& param, SharedNames shared);
 /// Sets the values on the instance's streams. Throws ScenarioError for a value the parameter cannot take.
 void SetParams(EffectInstance& instance, const std::vector<ScenarioParam>& params, SharedNames shared);
 

@@ -191,10 +191,12 @@ RunLayer& Run::LayerAt(std::size_t described) {
 
 void Run::PaintStrokes() {
     if (m_scenario.strokes.empty()) return;
-    StrokePainter painter(*m_host, *m_effect, m_scenario.composition);
+    StrokePainter painter(*m_host, *m_effect, m_scenario.composition, m_result.dataFolder);
     for (const ScenarioStroke& stroke : m_scenario.strokes) {
         RunLayer& layer = LayerAt(stroke.layer);
-        painter.Paint(stroke, *layer.instance, {layer.x, layer.y});
+        const PF_EffectWorld& footage = **layer.footage;
+        painter.Paint(stroke, *layer.instance,
+                      {layer.x, layer.y, layer.x + footage.width, layer.y + footage.height});
     }
     painter.Finish();
     if (!painter.TabletReached()) m_result.notes.push_back(kTabletNote);

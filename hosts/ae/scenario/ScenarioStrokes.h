@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Scenario.h"
@@ -13,22 +14,26 @@ namespace aehost {
 
 /// Where the composition window lies on the desktop (global display points).
 inline constexpr PF_Point kCompWindowScreenOrigin{160, 90};
+/// The pasteboard around the composition in its window: the toolbox sits in the top-left corner.
+inline constexpr PF_Rect kPasteboard{100, 60, 40, 40};
 /// Idle time after the last stroke beyond the longest merge time, so that every open stroke is closed.
 inline constexpr double kSettleMs = 300;
 inline constexpr char kStrokeMergeTimeName[] = "Stroke Merge Time";
 
 class StrokePainter {
   public:
-    StrokePainter(AeHost& host, EffectModule& effect, const ScenarioComposition& comp);
+    /// `dataFolder` is the folder the user picks when the effect asks for its data folder.
+    StrokePainter(AeHost& host, EffectModule& effect, const ScenarioComposition& comp,
+                  const std::string& dataFolder);
     /// Closes the windows' contexts when Finish did not.
     ~StrokePainter();
     StrokePainter(const StrokePainter&) = delete;
     StrokePainter& operator=(const StrokePainter&) = delete;
 
     /// Sets the composition time to the stroke's frame and its values on the instance, then plays it on
-    /// the instance's window; `layerOrigin` is the layer's top-left corner in the composition. Throws
-    /// ScenarioError for values the effect cannot take, std::runtime_error for effect errors.
-    void Paint(const ScenarioStroke& stroke, EffectInstance& instance, PF_Point layerOrigin);
+    /// the instance's window; `layer` is where the layer lies in the composition. Throws ScenarioError for
+    /// values the effect cannot take, std::runtime_error for effect errors.
+    void Paint(const ScenarioStroke& stroke, EffectInstance& instance, const PF_Rect& layer);
     /// Idles until the merge windows have run out, then closes the windows' contexts.
     void Finish();
     /// Whether pen events reached a tablet server; without one the strokes are mouse strokes.
@@ -39,7 +44,9 @@ class StrokePainter {
         EffectInstance* instance;
         UiWindow* window;
     };
-    UiWindow& WindowFor(EffectInstance& instance, PF_Point layerOrigin);
+    UiWindow& WindowFor(EffectInstance& instance, const PF_Rect& layer);
+    void SetValues(const ScenarioStroke& stroke, EffectInstance& instance);
+    void ChooseDataFolder(EffectInstance& instance, UiWindow& window);
     double LongestMergeMs() const;
     void Check(PF_Err err, const std::string& what) const;
 

@@ -98,9 +98,10 @@ PF_Err UiHost::Deliver(EffectModule& effect, EffectInstance* instance, UiWindow&
     extra.cb = &m_callbacks;
     EffectCall call;
     call.in = m_host.MakeInData(effect, instance);
-    call.in.current_time = m_time.value;
-    call.in.time_scale = m_time.scale;
-    call.in.time_step = call.in.local_time_step = m_time.step;
+    call.in.current_time = window.currentTime.value;
+    call.in.time_scale = window.currentTime.scale;
+    call.in.width = window.layerWidth;
+    call.in.height = window.layerHeight;
     BeginDraw(extra.e_type == PF_Event_DRAW ? &window : nullptr);
     m_eventWindow = &window;
     const PF_Err err = m_host.CallPrepared(effect, PF_Cmd_EVENT, call, instance, &extra);

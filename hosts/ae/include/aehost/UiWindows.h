@@ -48,6 +48,10 @@ class UiWindow {
     /// Effect controls: the parameter whose row the events happen in, and where in the row.
     PF_ParamIndex effectParam = 0;
     PF_EffectArea effectArea = PF_EA_CONTROL;
+    /// The time and layer size the window's events carry in their in-data (current time, width, height).
+    A_Time currentTime{0, 1};
+    A_long layerWidth = 0;
+    A_long layerHeight = 0;
     /// What the effect asked of the window.
     std::vector<PF_Rect> invalidatedRects;
     int wholeInvalidations = 0;
@@ -104,9 +108,6 @@ class UiHost {
     /// The window being drawn during a draw event (null outside).
     void BeginDraw(UiWindow* window) { m_drawing = window; }
 
-    /// The composition's current time, which every event's in-data carries (0 until set).
-    void SetCurrentTime(A_long value, A_long scale, A_long step) { m_time = {value, scale, step}; }
-
     /// Records of the application suites.
     std::vector<PF_CursorType> cursors;
     int projectDirtied = 0;
@@ -125,9 +126,6 @@ class UiHost {
     std::list<UiWindow> m_windows;
     UiWindow* m_drawing = nullptr;
     UiWindow* m_eventWindow = nullptr;
-    struct {
-        A_long value = 0, scale = 1, step = 0;
-    } m_time;
     PF_EventCallbacks m_callbacks{};
 };
 

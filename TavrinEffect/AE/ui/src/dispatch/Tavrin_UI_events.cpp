@@ -19,6 +19,9 @@
 #include "ui/TavrinPorts.h"
 #include "ui/TavrinShortcuts.h"
 #include "ui/Tavrin_UI.h"
+#ifndef _WIN32
+#include "ui/TavrinCompBrushEffect.h"
+#endif
 
 namespace {
 
@@ -41,6 +44,15 @@ void TellNoStrokeInProgress(PF_InData* in) {
                     [](const AEGP_TavrinSuite1& suite) { suite.StrokeInProgressSet(false, nullptr); });
 }
 
+// The brush of new composition windows (none where the element is not built).
+CompBrushMaker CompBrush() {
+#ifndef _WIN32
+    return EffectCompBrushMaker();
+#else
+    return {};
+#endif
+}
+
 // Step 2: contexts. False when the event closed its context and nothing more happens.
 bool KeepContext(EventCall& call) {
     const PF_EventType type = call.extra->e_type;
@@ -52,7 +64,7 @@ bool KeepContext(EventCall& call) {
         }
         return false;
     }
-    if (type == PF_Event_NEW_CONTEXT) OpenContextState(call.context, call.in->pica_basicP);
+    if (type == PF_Event_NEW_CONTEXT) OpenContextState(call.context, call.in->pica_basicP, CompBrush());
     return true;
 }
 
@@ -143,7 +155,8 @@ void DispatchToPort(TavrinPort& port, EventCall& call) {
             call.global->stateArbHandler->skipFlatten = true;
         preparation.CleanUp();
     };
-    DispatchHostEvent(port, call.in, call.out, call.extra, call.global->uiGlobalSetup.get(), prepare, cleanUp);
+    DispatchHostEvent(port, call.in, call.out, call.extra, call.global->uiGlobalSetup.get(), prepare,
+                      cleanUp);
 }
 
 // Step 5: whether this very instance is painting.
@@ -187,7 +200,8 @@ void RunShortcuts(EventCall& call) {
         TakeKeyPress(*record, key, call.extra->u.key_down.when, OX_GetSystemTimeAsSecondsWithMiliseconds());
     UIModifiers modifiers{};
     const UIGlobalSetupData* setup = call.global->uiGlobalSetup.get();
-    SortModifiers(call.extra->u.key_down.modifiers, &modifiers, setup != nullptr ? setup->platformInput : nullptr);
+    SortModifiers(call.extra->u.key_down.modifiers, &modifiers,
+                  setup != nullptr ? setup->platformInput : nullptr);
     const KeyboardShortcutDef* entry = call.global->shortcuts.Find(key, modifiers);
     const ShortcutOutcome outcome = DecideShortcut(entry, fresh);
     if (outcome.runAction) {
