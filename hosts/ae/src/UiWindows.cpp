@@ -103,7 +103,9 @@ PF_Err UiHost::Deliver(EffectModule& effect, EffectInstance* instance, UiWindow&
     call.in.width = window.layerWidth;
     call.in.height = window.layerHeight;
     BeginDraw(extra.e_type == PF_Event_DRAW ? &window : nullptr);
+    m_eventWindow = &window;
     const PF_Err err = m_host.CallPrepared(effect, PF_Cmd_EVENT, call, instance, &extra);
+    m_eventWindow = nullptr;
     BeginDraw(nullptr);
     return err;
 }
