@@ -12,6 +12,7 @@ void TavrinPointerGrabber::SetViewOffset(OX_PointTemplate<float> offset) {
 }
 
 int TavrinPointerGrabber::CheckClickLegitimacy(OX_PointTemplate<float> point) {
+    if (m_strokePress.load()) return kClickLegitimate;
     OX_PointTemplate<float> offset;
     {
         std::lock_guard lock(m_offsetMutex);

@@ -2,6 +2,7 @@
 // The pointer sampler of the brush: its samples are the ones the stroke rasterization thread takes in, and
 // its click judgement asks the composition-window root, through the element tree's lock.
 
+#include <atomic>
 #include <mutex>
 
 #include "ElementTreeClickCheck.h"
@@ -15,8 +16,13 @@ class TavrinPointerGrabber final : public OX_PointerSampleInfo, public PointerSa
     /// Stops the thread first: it may be asking the judge, which reads this object.
     ~TavrinPointerGrabber();
 
-    /// The root's answer for the press point moved into the window (minus the view offset).
+    /// The root's answer for the press point moved into the window (minus the view offset); a press the
+    /// brush has already taken as a stroke press is legitimate without asking.
     int CheckClickLegitimacy(OX_PointTemplate<float> point) override;
+
+    /// The brush took the current press as a stroke press (set inside its mouse-down, cleared at the
+    /// release): the sampler need not wait for the tree, which the UI thread holds for the whole event.
+    void SetStrokePress(bool taken) { m_strokePress.store(taken); }
 
     /// The root to ask (null: none, every press refused). Only while the sampling thread is stopped; the
     /// caller may hold the tree lock.
@@ -31,6 +37,7 @@ class TavrinPointerGrabber final : public OX_PointerSampleInfo, public PointerSa
 
   private:
     ElementTreeClickCheck m_check;
+    std::atomic<bool> m_strokePress{false};
     std::mutex m_offsetMutex;
     OX_PointTemplate<float> m_viewOffset{};  // m_offsetMutex
 };

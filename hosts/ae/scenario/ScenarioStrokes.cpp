@@ -106,6 +106,9 @@ void StrokePainter::ChooseDataFolder(EffectInstance& instance, UiWindow& window)
     StrokeSample release = press;
     release.timeMs = 5;
     release.buttons = 0;
+    // Option goes up with the button: the idles that follow carry no modifier into the stroke's press,
+    // which the composition window's click judgement would otherwise refuse.
+    release.modifiers = 0;
     HostIdleTarget target(m_host, m_ui, m_effect, &instance, window);
     StrokePlayback player(target);
     Check(player.Play({{press, release}, 0}), "choosing the data folder");

@@ -813,8 +813,9 @@ void ProjectSuites::ClearJournal() {
 
 PF_Err ProjectSuites::StartUndoGroup(const char* name) {
     if (name == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    // A new outermost group becomes the step that undo reverts.
-    if (m_undoDepth == 0) ClearJournal();
+    // A new outermost group becomes the step that undo reverts; an anonymous one (an effect's invisible
+    // bookkeeping, such as dropping its cached frames) joins the step before it.
+    if (m_undoDepth == 0 && name[0] != '\0') ClearJournal();
     ++m_undoDepth;
     m_undoGroups.push_back({name, m_undoDepth, callDepth > 0 ? currentCall : 0});
     return PF_Err_NONE;

@@ -206,8 +206,13 @@ void TavrinCompBrush::GrabPress(UIeventData& event) {
 void TavrinCompBrush::BrushStrokeMouseDown() {
     const TavrinPortData* data = PortData();
     if (data == nullptr || data->alpha == 0 || data->opacity == 0) return;
+    // Taken before the preparation, which may start the sampler or last longer than its patience.
+    if (m_grabber && !zeroBrush) m_grabber->SetStrokePress(true);
     SetStrokeGrabData();
-    if (!m_prepared) return;
+    if (!m_prepared) {
+        m_grabber->SetStrokePress(false);
+        return;
+    }
     SetButtonState(true);
     StrokeSnapshot snapshot;
     snapshot.size = data->size;
@@ -223,6 +228,7 @@ void TavrinCompBrush::BrushStrokeMouseDown() {
 
 void TavrinCompBrush::BrushStrokeMouseUp() {
     SetButtonState(false);
+    if (m_grabber) m_grabber->SetStrokePress(false);
     if (m_stroke) m_stroke->MouseUp();
 }
 
