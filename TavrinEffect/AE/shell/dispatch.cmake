@@ -86,4 +86,9 @@ else()
     LIBS daubrix_shell aehost_testing pen_helper_testkit LABELS shell pen)
   target_include_directories(shell_Tavrin_pen_client_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../ui/tests)
   add_dependencies(shell_Tavrin_pen_client_test Daubrix)
+  # Strokes painted in a composition window through the host's events and the system pointer.
+  daubrix_test(shell_Tavrin_comp_brush_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_comp_brush_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
+    LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
+  add_dependencies(shell_Tavrin_comp_brush_test Daubrix Daubrix_monitor)
 endif()

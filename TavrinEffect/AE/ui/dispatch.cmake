@@ -11,7 +11,7 @@ daubrix_library(tavrin_ui_dispatch
     src/dispatch/TavrinShortcuts.cpp
     src/dispatch/TavrinShortcutActions.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include
-  LIBS tavrin_ui_draw tavrin_params tavrin_shell_config foundation)
+  LIBS tavrin_ui_draw tavrin_ui_tools tavrin_params tavrin_shell_config foundation)
 
 foreach(unit TavrinShortcuts KeyframeSupervisor TavrinPorts TavrinContextState)
   daubrix_test(ui_${unit}_test SOURCES tests/${unit}_test.cpp LIBS tavrin_ui_dispatch LABELS ui)
@@ -31,6 +31,11 @@ daubrix_library(daubrix_ui
 target_link_libraries(daubrix_ui PUBLIC daubrix_shell)
 if(NOT DAUBRIX_WINDOWS)
   target_link_libraries(daubrix_ui PUBLIC tavrin_ui_images tavrin_tablet_client)
+  # The composition window's brush element is built outside the Windows tree (its sampler's body is the
+  # macOS one): the Windows composition window keeps an empty tree.
+  target_sources(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/dispatch/TavrinCompBrushEffect.cpp)
+  target_link_libraries(daubrix_ui PUBLIC tavrin_comp_brush tavrin_brush_convert)
+  target_include_directories(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../paint)
 else()
   target_link_libraries(daubrix_ui PUBLIC tavrin_ui_win_input)
 endif()

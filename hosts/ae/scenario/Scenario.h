@@ -11,11 +11,22 @@
 //                   "paint_keyframes": [{"frame": 3, "file": "stroke.tqf"}],   or {"time": 0.125, ...}
 //                   "fill_keyframes": []}}
 //     ],
+//     "strokes": [                                  painted in order, each at its frame, on the layer's
+//       {"frame": 5, "layer": 0,                    effect (absent: the first layer with the effect)
+//        "draw_mode": "Frame", "draw_operation": "Draw",   a choice's name or its number
+//        "brush": {"Size": 12, "Color": [255, 0, 0], "Stroke Merge Time": 0.3},   by name or position
+//        "modifiers": ["shift"],                    shift, command, option, control
+//        "pause_before": 400,                       idle milliseconds before the first sample
+//        "samples": [[10, 20, 0], [30, 25, 16, 0.8, 0.1, -0.2, 1], [31, 25, 32, 0, 0, 0, 0]]}
+//     ],                                            [x, y, t ms, pressure, tilt x, tilt y, buttons];
+//                                                   x, y in composition pixels; buttons 0 releases
+//     "steps": ["save", "reopen", "undo"],          after the strokes, before the renders
 //     "frames": [2, 3, 4],                          absent: every frame of the duration
 //     "contact_sheet": {"columns": 3, "thumbnail_width": 160}   optional
 //   }
 //
-// "depth" is 8, 16 (PNG frames) or 32 (float, EXR frames); "duration" is in seconds.
+// "depth" is 8, 16 (PNG frames) or 32 (float, EXR frames); "duration" is in seconds. Parameter values are
+// numbers, [r, g, b] or [r, g, b, a] (0 to 255) for colours, or a choice's name for pop-ups.
 #pragma once
 
 #include <optional>
@@ -23,6 +34,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "aehost/StrokePlayback.h"
 
 namespace aehost {
 
@@ -52,11 +65,14 @@ struct ScenarioKeyframe {
     std::string file;  ///< absolute path
 };
 
-/// A parameter value as written: the key is a parameter name or a position in decimal.
+/// A parameter value as written: the key is a parameter name or a position in decimal. One of: a number,
+/// a colour (3 or 4 components, 0 to 255) or a pop-up choice's name.
 struct ScenarioParam {
     std::string field;
     std::string key;
     double value = 0;
+    std::vector<double> color;
+    std::string choice;
 };
 
 struct ScenarioEffect {
@@ -78,9 +94,31 @@ struct ScenarioSheet {
     int thumbnailWidth = 0;  ///< 0: the composition's width, at most kDefaultThumbnailWidth
 };
 
+/// A stroke in the composition window on a layer's effect at a frame, its values set just before.
+struct ScenarioStroke {
+    std::string field;
+    int frame = 0;
+    std::size_t layer = 0;              ///< index in the layers, top first; the layer carries the effect
+    std::vector<ScenarioParam> params;  ///< draw mode, draw operation and brush values
+    PlayedStroke played;                ///< samples in composition pixels
+};
+
+/// What the host does after the strokes.
+enum class ScenarioStepKind { kSave, kReopen, kUndo };
+inline constexpr char kStepSave[] = "save";
+inline constexpr char kStepReopen[] = "reopen";
+inline constexpr char kStepUndo[] = "undo";
+
+struct ScenarioStep {
+    std::string field;
+    ScenarioStepKind kind = ScenarioStepKind::kSave;
+};
+
 struct Scenario {
     ScenarioComposition composition;
     std::vector<ScenarioLayer> layers;  ///< top layer first
+    std::vector<ScenarioStroke> strokes;
+    std::vector<ScenarioStep> steps;
     std::vector<int> frames;
     ScenarioSheet sheet;
     bool UsesEffect() const;

@@ -73,6 +73,11 @@ std::array<std::uint8_t, kKeyframeValueSize> KeyframeValue(std::uint64_t identif
     return value;
 }
 
+std::uint64_t KeyframeIdentifier(std::span<const std::uint8_t> value) {
+    if (value.size() < kArbContentUIDOffset + sizeof(std::uint64_t)) return 0;
+    return ReadU64(value, kArbContentUIDOffset);
+}
+
 std::vector<std::uint8_t> FramePaintPayload(std::int32_t width, std::int32_t height,
                                             std::span<const tavrin::TavrinFrameSampleData> samples) {
     tavrin::PaintPayloadInfo info;

@@ -28,6 +28,9 @@ std::uint64_t PlaceDataFile(const ScenarioKeyframe& key, std::int32_t kind, cons
 /// The 64-byte keyframe value naming the entity (identifier at byte 24, writer's argument 0 at 56).
 std::array<std::uint8_t, kKeyframeValueSize> KeyframeValue(std::uint64_t identifier);
 
+/// The identifier a flat keyframe value names (0 when the value is too short to hold one).
+std::uint64_t KeyframeIdentifier(std::span<const std::uint8_t> value);
+
 /// The payload of a frame-paint entity of a `width` x `height` layer holding `samples`, laid out as its data
 /// file holds it (write it with tavrin::WriteDataFile). For demos and tests that make their own paint.
 std::vector<std::uint8_t> FramePaintPayload(std::int32_t width, std::int32_t height,

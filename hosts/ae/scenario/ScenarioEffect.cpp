@@ -29,11 +29,36 @@ std::string OutsideRange(double value, double low, double high) {
     return text.str();
 }
 
-// The value as the stream and its definition hold it; only numeric kinds can be set.
+// A pop-up's choice by its name among the definition's "|"-separated names (1 for the first).
+A_long ChoiceNumber(const PF_ParamDef& def, const ScenarioParam& param) {
+    const std::string names = def.u.pd.u.namesptr != nullptr ? def.u.pd.u.namesptr : "";
+    A_long number = 1;
+    std::size_t begin = 0;
+    while (begin <= names.size()) {
+        const std::size_t end = std::min(names.find('|', begin), names.size());
+        if (names.compare(begin, end - begin, param.choice) == 0) return number;
+        begin = end + 1;
+        ++number;
+    }
+    FailScenario(param.field, "\"" + param.choice + "\" is none of " + names);
+}
+
+void SetColour(PF_ParamDef& def, const ScenarioParam& param) {
+    const auto c = [&](std::size_t i) { return A_u_char(param.color[i]); };
+    def.u.cd.value = {param.color.size() == 4 ? c(3) : A_u_char(255), c(0), c(1), c(2)};
+}
+
+void RequireNumber(const ParamStream& stream, const ScenarioParam& param) {
+    if (!param.color.empty() || !param.choice.empty())
+        FailScenario(param.field, "the parameter \"" + stream.name + "\" takes a number");
+}
+
+// The value as the stream and its definition hold it; numbers, colours and pop-up choices can be set.
 void SetValue(ParamStream& stream, const ScenarioParam& param) {
     PF_ParamDef& def = stream.def;
     const double v = param.value;
     const auto requireIn = [&](double low, double high, bool whole) {
+        RequireNumber(stream, param);
         if (v < low || v > high) FailScenario(param.field, OutsideRange(v, low, high));
         if (whole && v != std::floor(v)) FailScenario(param.field, "must be a whole number");
     };
@@ -51,11 +76,21 @@ void SetValue(ParamStream& stream, const ScenarioParam& param) {
             def.u.bd.value = A_long(v);
             break;
         case PF_Param_POPUP:
+            if (!param.choice.empty()) {
+                def.u.pd.value = ChoiceNumber(def, param);
+                stream.value = def.u.pd.value;
+                return;
+            }
             requireIn(1, def.u.pd.num_choices, true);
             def.u.pd.value = A_long(v);
             break;
+        case PF_Param_COLOR:
+            if (param.color.empty())
+                FailScenario(param.field, "the parameter \"" + stream.name + "\" takes [r, g, b]");
+            SetColour(def, param);
+            return;
         default:
-            FailScenario(param.field, "the parameter \"" + stream.name + "\" takes no number");
+            FailScenario(param.field, "the parameter \"" + stream.name + "\" takes no value here");
     }
     stream.value = v;
 }
@@ -91,7 +126,7 @@ A_Time FrameTime(const ScenarioComposition& comp, int frame) {
     return {A_long(frame) * kTimeUnitsPerFrame, A_u_long(std::llround(comp.frameRate * kTimeUnitsPerFrame))};
 }
 
-std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& param) {
+std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& param, SharedNames shared) {
     std::size_t index = 0;
     const std::size_t count = instance.params.size();
     if (IsPosition(param.key, index)) {
@@ -104,22 +139,33 @@ std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& pa
     for (std::size_t i = 1; i < count; ++i)
         if (instance.params[i].name == param.key) found.push_back(i);
     if (found.empty()) FailScenario(param.field, "no such parameter");
-    if (found.size() > 1)
+    if (found.size() > 1 && shared == SharedNames::kRefuse)
         FailScenario(param.field, "the name is shared by positions " + std::to_string(found[0]) + " and " +
                                       std::to_string(found[1]) + "; give the position");
     return found.front();
 }
 
-void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance, const ScenarioEffect& described,
-                     const ScenarioComposition& comp, const std::string& dataFolder) {
-    for (const ScenarioParam& param : described.params)
-        SetValue(instance.params[ResolveParam(instance, param)], param);
+std::size_t SetParam(EffectInstance& instance, const ScenarioParam& param, SharedNames shared) {
+    const std::size_t index = ResolveParam(instance, param, shared);
+    SetValue(instance.params[index], param);
+    return index;
+}
+
+void SetParams(EffectInstance& instance, const std::vector<ScenarioParam>& params, SharedNames shared) {
+    for (const ScenarioParam& param : params) SetParam(instance, param, shared);
+}
+
+void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance,
+                     const ScenarioEffect& described, const ScenarioComposition& comp,
+                     const std::string& dataFolder) {
+    SetParams(instance, described.params, SharedNames::kRefuse);
     if (!described.paintKeyframes.empty())
         AddKeyframes(host, effect,
                      StreamNamed(instance, kPaintKeyframesName, described.field + ".paint_keyframes"),
                      described.paintKeyframes, kFramePaintKind, comp, dataFolder);
     if (!described.fillKeyframes.empty())
-        AddKeyframes(host, effect, StreamNamed(instance, kFillKeyframesName, described.field + ".fill_keyframes"),
+        AddKeyframes(host, effect,
+                     StreamNamed(instance, kFillKeyframesName, described.field + ".fill_keyframes"),
                      described.fillKeyframes, kFillKind, comp, dataFolder);
 }
 

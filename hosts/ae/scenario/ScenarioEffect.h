@@ -19,13 +19,24 @@ inline constexpr char kFillKeyframesName[] = "Fill Keyframes";
 inline constexpr A_long kTimeUnitsPerFrame = 100;
 A_Time FrameTime(const ScenarioComposition& comp, int frame);
 
+/// What a name shared by several parameters means: a fault, or the first of them (the brush's own values
+/// come before the onion-skin ones of the same names).
+enum class SharedNames { kRefuse, kFirst };
+
 /// The stream index a scenario parameter names (its name, or its position in decimal). Throws
-/// ScenarioError for unknown or ambiguous names.
-std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& param);
+/// ScenarioError for unknown names, and for shared ones unless told to take the first.
+std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& param,
+                         SharedNames shared = SharedNames::kRefuse);
+/// Sets one value on the instance's stream; returns the stream's index. Throws ScenarioError for a value
+/// the parameter cannot take.
+std::size_t SetParam(EffectInstance& instance, const ScenarioParam& param, SharedNames shared);
+/// Sets the values on the instance's streams. Throws ScenarioError for a value the parameter cannot take.
+void SetParams(EffectInstance& instance, const std::vector<ScenarioParam>& params, SharedNames shared);
 
 /// Sets the values and the keyframes (their data files placed in `dataFolder`) on the instance.
-void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance, const ScenarioEffect& described,
-                     const ScenarioComposition& comp, const std::string& dataFolder);
+void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance,
+                     const ScenarioEffect& described, const ScenarioComposition& comp,
+                     const std::string& dataFolder);
 
 /// What rendering one layer's effect gave.
 struct EffectFrame {

@@ -9,86 +9,17 @@
 #include <sstream>
 
 #include "Scenario.h"
-#include "foundation/OXLD_JsonItem.h"
+#include "ScenarioJson.h"
+#include "ScenarioStrokeParse.h"
 
 namespace aehost {
 
 namespace {
 
-using Json = OXLD_JsonItem;
-
 constexpr char kErrorPrefix[] = "scenario: ";
-constexpr int kMaxSide = 30000;
 constexpr int kMaxFrames = 100000;
 constexpr int kMaxColumns = 256;
 constexpr int kMaxThumbnailWidth = 4096;
-
-const char* KindName(OXLD_JsonType type) {
-    switch (type) {
-        case OXLD_JsonType::Object:
-            return "an object";
-        case OXLD_JsonType::Array:
-            return "an array";
-        case OXLD_JsonType::String:
-            return "a text";
-        case OXLD_JsonType::Number:
-            return "a number";
-        default:
-            return "nothing";
-    }
-}
-
-std::string Join(const std::string& field, std::string_view key) {
-    return field.empty() ? std::string(key) : field + "." + std::string(key);
-}
-
-void RequireKind(const Json& item, OXLD_JsonType type, const std::string& field) {
-    if (item.Type() != type)
-        FailScenario(field, std::string("must be ") + KindName(type) + ", not " + KindName(item.Type()));
-}
-
-// Members are looked up by their exact key (the reader's own look-up walks dotted keys).
-const Json* Member(const Json& object, std::string_view key) {
-    for (int i = 0; i < object.Count(); ++i)
-        if (const Json* child = object[i]; child != nullptr && child->Key() == key) return child;
-    return nullptr;
-}
-
-const Json& Required(const Json& object, std::string_view key, const std::string& field) {
-    const Json* member = Member(object, key);
-    if (member == nullptr) FailScenario(Join(field, key), "missing");
-    return *member;
-}
-
-void OnlyKeys(const Json& object, const std::string& field, std::initializer_list<std::string_view> keys) {
-    for (int i = 0; i < object.Count(); ++i) {
-        const std::string_view key = object[i]->Key();
-        bool known = false;
-        for (std::string_view k : keys) known = known || k == key;
-        if (!known) FailScenario(Join(field, key), "unknown field");
-    }
-}
-
-std::string Indexed(const std::string& field, int index) {
-    return field + "[" + std::to_string(index) + "]";
-}
-
-double NumberIn(const Json& item, const std::string& field, double low, double high) {
-    RequireKind(item, OXLD_JsonType::Number, field);
-    const double v = item.Number();
-    if (!std::isfinite(v) || v < low || v > high) {
-        std::ostringstream text;
-        text << v << " is outside " << low << " to " << high;
-        FailScenario(field, text.str());
-    }
-    return v;
-}
-
-int IntegerIn(const Json& item, const std::string& field, int low, int high) {
-    const double v = NumberIn(item, field, low, high);
-    if (v != std::floor(v)) FailScenario(field, "must be a whole number");
-    return int(v);
-}
 
 std::string ExistingFile(const Json& item, const std::string& field, const std::string& folder) {
     RequireKind(item, OXLD_JsonType::String, field);
@@ -157,18 +88,9 @@ std::vector<ScenarioKeyframe> ReadKeyframes(const Json& effect, std::string_view
 }
 
 std::vector<ScenarioParam> ReadParams(const Json& effect, const std::string& field) {
-    std::vector<ScenarioParam> params;
     const Json* object = Member(effect, "params");
-    if (object == nullptr) return params;
-    const std::string objectField = Join(field, "params");
-    RequireKind(*object, OXLD_JsonType::Object, objectField);
-    for (int i = 0; i < object->Count(); ++i) {
-        const Json& item = *(*object)[i];
-        const std::string itemField = Join(objectField, item.Key());
-        RequireKind(item, OXLD_JsonType::Number, itemField);
-        params.push_back({itemField, std::string(item.Key()), item.Number()});
-    }
-    return params;
+    if (object == nullptr) return {};
+    return ReadParamValues(*object, Join(field, "params"));
 }
 
 ScenarioEffect ReadEffect(const Json& item, const std::string& field, const ScenarioComposition& comp,
@@ -274,10 +196,12 @@ Scenario ParseScenario(std::string_view text, const std::string& folder) {
     const size_t stop = root.Parse(text);
     if (root.Type() != OXLD_JsonType::Object) FailScenario("root", "must be a JSON object");
     RequireWholeText(text, stop);
-    OnlyKeys(root, "", {"composition", "layers", "frames", "contact_sheet"});
+    OnlyKeys(root, "", {"composition", "layers", "strokes", "steps", "frames", "contact_sheet"});
     Scenario s;
     s.composition = ReadComposition(root);
     s.layers = ReadLayers(root, s.composition, folder);
+    s.strokes = ReadStrokes(root, s);
+    s.steps = ReadSteps(root);
     s.frames = ReadFrames(root, s.composition);
     s.sheet = ReadSheet(root);
     return s;

@@ -8,9 +8,13 @@
 #include "ContactSheet.h"
 #include "DataFilePath.h"
 #include "ScenarioComposite.h"
+#include "ScenarioData.h"
 #include "ScenarioEffect.h"
+#include "ScenarioStrokes.h"
 #include "aehost/AeHost.h"
+#include "aehost/DesktopSession.h"
 #include "aehost/EffectLifecycle.h"
+#include "aehost/ProjectFile.h"
 
 namespace aehost {
 
@@ -18,6 +22,8 @@ namespace {
 
 constexpr char kCompName[] = "Scenario";
 constexpr char kFrameLabel[] = "frame ";
+constexpr char kTabletNote[] =
+    "no tablet server took the pen events: the strokes were painted as mouse strokes";
 constexpr char kMonitorMissing[] =
     "the monitor plug-in is not loaded: the effect keeps no paint and finds none";
 
@@ -63,13 +69,15 @@ class Run {
         try {
             LoadPlugins();
             BuildComposition();
+            PaintStrokes();
+            RunSteps();
+            Inspect();
             RenderFrames();
         } catch (...) {
             TearDown();
             throw;
         }
         TearDown();
-        for (std::string& leak : m_host.Leaks()) m_result.leaks.push_back(std::move(leak));
         return std::move(m_result);
     }
 
@@ -78,6 +86,14 @@ class Run {
     void LoadPlugins();
     void BuildComposition();
     void AddLayer(Comp& comp, const ScenarioLayer& described);
+    void PlaceFootage(RunLayer& run, Item* footage);
+    RunLayer& LayerAt(std::size_t described);
+    void PaintStrokes();
+    void RunSteps();
+    void Save(const ScenarioStep& step);
+    void Reopen(const ScenarioStep& step);
+    void Inspect();
+    void InspectPaintKeyframes(const RunLayer& layer);
     void RenderFrames();
     void RenderLayer(RunLayer& layer, int frame, const PF_EffectWorld& output);
     void TearDown();
@@ -85,7 +101,9 @@ class Run {
     const Scenario& m_scenario;
     const ScenarioRunOptions& m_options;
     AEGP_WorldType m_type;
-    AeHost m_host;
+    DesktopSession m_desktop;  // before the host: the effect's pointer threads end before it goes
+    std::unique_ptr<AeHost> m_host = std::make_unique<AeHost>();
+    std::string m_savedProject;
     EffectModule* m_effect = nullptr;
     std::vector<RunLayer> m_layers;  // bottom layer first, the order of compositing
     ScenarioRunResult m_result;
@@ -112,21 +130,21 @@ void Run::LoadPlugins() {
     if (!m_scenario.UsesEffect()) return;
     const bool monitor = !m_options.monitorPath.empty() && std::filesystem::exists(m_options.monitorPath);
     if (monitor) {
-        if (PF_Err err = m_host.General().Load(m_options.monitorPath))
+        if (PF_Err err = m_host->General().Load(m_options.monitorPath))
             throw std::runtime_error("the monitor plug-in failed to load with error " + std::to_string(err));
     } else {
         m_result.notes.push_back(kMonitorMissing);
     }
-    m_effect = &m_host.LoadEffect(m_options.effectPath);
+    m_effect = &m_host->LoadEffect(m_options.effectPath);
     EffectCall setup, params;
-    if (PF_Err err = m_host.Call(*m_effect, PF_Cmd_GLOBAL_SETUP, setup))
+    if (PF_Err err = m_host->Call(*m_effect, PF_Cmd_GLOBAL_SETUP, setup))
         throw std::runtime_error("the effect's global setup failed with error " + std::to_string(err));
-    if (PF_Err err = m_host.Call(*m_effect, PF_Cmd_PARAMS_SETUP, params))
+    if (PF_Err err = m_host->Call(*m_effect, PF_Cmd_PARAMS_SETUP, params))
         throw std::runtime_error("the effect's parameter setup failed with error " + std::to_string(err));
 }
 
 void Run::BuildComposition() {
-    Project& project = m_host.GetProject();
+    Project& project = m_host->GetProject();
     Comp& comp = project.AddComp(kCompName);
     comp.width = m_scenario.composition.width;
     comp.height = m_scenario.composition.height;
@@ -141,27 +159,124 @@ void Run::AddLayer(Comp& comp, const ScenarioLayer& described) {
     run.described = &described;
     Item* footage = nullptr;
     try {
-        footage = &m_host.Render().ImportFootage(m_host.GetProject(), described.footage);
+        footage = &m_host->Render().ImportFootage(m_host->GetProject(), described.footage);
     } catch (const std::runtime_error& error) {
         FailScenario(described.field + ".footage", error.what());
     }
-    run.layer = &m_host.GetProject().AddLayer(comp, footage);
-    const HostImage& image = *m_host.Render().ImageOf(footage);
-    run.x = described.position ? described.position->first : FloorHalf(comp.width - image.width);
-    run.y = described.position ? described.position->second : FloorHalf(comp.height - image.height);
-    run.footage = std::make_unique<LentWorld>(m_host.GetWorlds(), m_type, image.width, image.height, false);
-    ConvertInto(image, **run.footage, m_type);
+    run.layer = &m_host->GetProject().AddLayer(comp, footage);
+    PlaceFootage(run, footage);
     if (!described.effect) return;
-    if (PF_Err err = ApplyEffect(m_host, *m_effect, *run.layer, &run.instance))
+    if (PF_Err err = ApplyEffect(*m_host, *m_effect, *run.layer, &run.instance))
         throw std::runtime_error(described.field + ".effect: applying the effect failed with error " +
                                  std::to_string(err));
-    ConfigureEffect(m_host, *m_effect, *run.instance, *described.effect, m_scenario.composition,
+    ConfigureEffect(*m_host, *m_effect, *run.instance, *described.effect, m_scenario.composition,
                     m_result.dataFolder);
+}
+
+// The layer's place in the composition and its footage at the composition's depth.
+void Run::PlaceFootage(RunLayer& run, Item* footage) {
+    const Comp& comp = *run.layer->comp;
+    const HostImage& image = *m_host->Render().ImageOf(footage);
+    const ScenarioLayer& described = *run.described;
+    run.x = described.position ? described.position->first : FloorHalf(comp.width - image.width);
+    run.y = described.position ? described.position->second : FloorHalf(comp.height - image.height);
+    run.footage = std::make_unique<LentWorld>(m_host->GetWorlds(), m_type, image.width, image.height, false);
+    ConvertInto(image, **run.footage, m_type);
+}
+
+// The scenario lists layers top first; the run keeps them bottom first.
+RunLayer& Run::LayerAt(std::size_t described) {
+    return m_layers[m_layers.size() - 1 - described];
+}
+
+void Run::PaintStrokes() {
+    if (m_scenario.strokes.empty()) return;
+    StrokePainter painter(*m_host, *m_effect, m_scenario.composition, m_result.dataFolder);
+    for (const ScenarioStroke& stroke : m_scenario.strokes) {
+        RunLayer& layer = LayerAt(stroke.layer);
+        const PF_EffectWorld& footage = **layer.footage;
+        painter.Paint(stroke, *layer.instance,
+                      {layer.x, layer.y, layer.x + footage.width, layer.y + footage.height});
+    }
+    painter.Finish();
+    if (!painter.TabletReached()) m_result.notes.push_back(kTabletNote);
+}
+
+void Run::RunSteps() {
+    for (const ScenarioStep& step : m_scenario.steps) {
+        switch (step.kind) {
+            case ScenarioStepKind::kSave:
+                Save(step);
+                break;
+            case ScenarioStepKind::kReopen:
+                Reopen(step);
+                break;
+            case ScenarioStepKind::kUndo:
+                if (!m_host->ProjectApi().Undo()) throw std::runtime_error(step.field + ": nothing to undo");
+                break;
+        }
+    }
+}
+
+void Run::Save(const ScenarioStep& step) {
+    m_savedProject = (std::filesystem::path(m_options.outDir) / kSavedProjectName).string();
+    std::string error;
+    if (PF_Err err = SaveProject(*m_host, *m_effect, m_savedProject, error))
+        throw std::runtime_error(step.field + ": saving the project failed with error " +
+                                 std::to_string(err) + (error.empty() ? "" : ": " + error));
+}
+
+// As a user closes and reopens the project: a fresh host (no undo history, no effect state) reads it.
+void Run::Reopen(const ScenarioStep& step) {
+    TearDown();
+    m_host.reset();
+    m_host = std::make_unique<AeHost>();
+    LoadPlugins();
+    std::string error;
+    if (PF_Err err = OpenProject(*m_host, *m_effect, m_savedProject, error))
+        throw std::runtime_error(step.field + ": reopening the project failed with error " +
+                                 std::to_string(err) + (error.empty() ? "" : ": " + error));
+    const Item* compItem = nullptr;
+    for (const auto& item : m_host->GetProject().Items())
+        if (item->comp && compItem == nullptr) compItem = item.get();
+    if (compItem == nullptr || compItem->comp->layers.size() != m_layers.size())
+        throw std::runtime_error(step.field + ": the reopened project lost its composition's layers");
+    for (std::size_t i = 0; i < m_layers.size(); ++i) {
+        RunLayer& run = LayerAt(i);
+        run.layer = compItem->comp->layers[i].get();
+        m_host->Render().AttachFootage(*run.layer->source, run.described->footage);
+        PlaceFootage(run, run.layer->source);
+        run.instance =
+            run.described->effect && !run.layer->effects.empty() ? run.layer->effects.front().get() : nullptr;
+    }
+}
+
+// What the strokes and steps left, for the caller to check apart from the renders.
+void Run::Inspect() {
+    for (const ProjectSuites::UndoGroupRecord& group : m_host->ProjectApi().UndoGroups())
+        m_result.undoGroups.push_back(group.name);
+    for (const RunLayer& layer : m_layers)
+        if (layer.instance != nullptr) InspectPaintKeyframes(layer);
+}
+
+void Run::InspectPaintKeyframes(const RunLayer& layer) {
+    for (const ParamStream& stream : layer.instance->params) {
+        if (stream.name != kPaintKeyframesName || stream.def.param_type != PF_Param_ARBITRARY_DATA) continue;
+        for (const Keyframe& key : stream.keyframes) {
+            std::vector<std::uint8_t> flat;
+            if (PF_Err err = ArbFlatten(*m_host, *m_effect, stream.def, key.arb, flat))
+                throw std::runtime_error("flattening a paint keyframe failed with error " +
+                                         std::to_string(err));
+            RunPaintKeyframe found{layer.described->field, key.time, KeyframeIdentifier(flat), key.inInterp,
+                                   key.outInterp};
+            m_result.paintKeyframes.push_back(found);
+        }
+    }
 }
 
 void Run::RenderLayer(RunLayer& layer, int frame, const PF_EffectWorld& output) {
     if (layer.instance == nullptr) return CompositeOver(**layer.footage, layer.x, layer.y, output, m_type);
-    const EffectFrame drawn = RenderEffectOver(m_host, *m_effect, *layer.instance, m_scenario.composition,
+    const EffectFrame drawn = RenderEffectOver(*m_host, *m_effect, *layer.instance, m_scenario.composition,
                                                frame, layer.x, layer.y, output, m_type);
     for (const std::string& problem : drawn.problems)
         m_result.leaks.push_back(layer.described->field + ".effect: " + problem);
@@ -180,7 +295,7 @@ void Run::RenderFrames() {
     ContactSheet sheet(LayoutSheet(int(frames.size()), comp.width, comp.height, m_scenario.sheet.columns,
                                    m_scenario.sheet.thumbnailWidth));
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        LentWorld output(m_host.GetWorlds(), m_type, comp.width, comp.height, true);
+        LentWorld output(m_host->GetWorlds(), m_type, comp.width, comp.height, true);
         for (RunLayer& layer : m_layers) RenderLayer(layer, frames[i], *output);
         const std::string path =
             (std::filesystem::path(m_options.outDir) / FrameFileName(frames[i], comp.depth)).string();
@@ -199,11 +314,12 @@ void Run::RenderFrames() {
 void Run::TearDown() {
     for (RunLayer& layer : m_layers) layer.footage.reset();
     if (m_effect != nullptr) {
-        if (PF_Err err = UnloadEffect(m_host, *m_effect))
+        if (PF_Err err = UnloadEffect(*m_host, *m_effect))
             m_result.leaks.push_back("unloading the effect failed with error " + std::to_string(err));
         m_effect = nullptr;
     }
-    m_host.General().Shutdown();
+    m_host->General().Shutdown();
+    for (std::string& leak : m_host->Leaks()) m_result.leaks.push_back(std::move(leak));
 }
 
 }  // namespace

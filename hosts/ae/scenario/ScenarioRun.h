@@ -2,16 +2,19 @@
 // effect, the composition built from footage, each frame composited and written, and the contact sheet.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Scenario.h"
+#include "ae/AE_GeneralPlug.h"
 
 namespace aehost {
 
 /// Names of what a run writes into its output folder.
 inline constexpr char kContactSheetName[] = "contact_sheet.png";
 inline constexpr char kDefaultCacheFolderName[] = "cache";
+inline constexpr char kSavedProjectName[] = "project.daubrix";
 /// The environment variable whose folder the plug-ins keep their data files under.
 inline constexpr char kDataRootVariable[] = "DAUBRIX_DATA_HOME";
 
@@ -22,12 +25,25 @@ struct ScenarioRunOptions {
     std::string monitorPath;  ///< the monitor plug-in; empty or missing: the effect runs without it
 };
 
+/// A paint keyframe of a layer's effect as the run left it (after its strokes and steps).
+struct RunPaintKeyframe {
+    std::string layer;  ///< the layer's field, "layers[1]"
+    A_Time time{0, 1};
+    std::uint64_t identifier =
+        0;  ///< the entity it names; its data file is <identifier>.tqf in the data folder
+    AEGP_KeyframeInterpolationType inInterp = AEGP_KeyInterp_HOLD;
+    AEGP_KeyframeInterpolationType outInterp = AEGP_KeyInterp_HOLD;
+};
+
 struct ScenarioRunResult {
     std::vector<std::string> frameFiles;
     std::string contactSheet;
     std::string dataFolder;          ///< where the plug-ins keep their data files in this run
     std::vector<std::string> notes;  ///< what the user should know (an effect that drew nothing)
     std::vector<std::string> leaks;  ///< host resources not given back, misuse seen
+    std::vector<RunPaintKeyframe> paintKeyframes;
+    std::vector<std::string>
+        undoGroups;  ///< names of the undo groups opened, in order (since the last reopen)
 };
 
 /// The name of a frame's image: frame_0003.png, or .exr for a float composition.

@@ -320,8 +320,11 @@ PF_Err InvalidateRect(PF_ContextH context, const PF_Rect* rect) {
         ++window->wholeInvalidations;
     return PF_Err_NONE;
 }
+// Relative to the window whose event is running; outside events the desktop is the window.
 PF_Err LocalToGlobal(const PF_Point* local, PF_Point* global) {
-    *global = *local;
+    UiWindow* window = activeUi != nullptr ? activeUi->EventWindow() : nullptr;
+    const PF_Point origin = window != nullptr ? window->screenOrigin : PF_Point{0, 0};
+    *global = {local->h + origin.h, local->v + origin.v};
     return PF_Err_NONE;
 }
 PF_Err GetMouse(PF_ContextH context, PF_Point* point) {

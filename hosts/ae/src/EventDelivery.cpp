@@ -23,24 +23,36 @@ PF_Err UiHost::CloseContext(EffectModule& effect, EffectInstance* instance, UiWi
     return PF_Err_NONE;
 }
 
+PF_Err UiHost::DeliverPress(EffectModule& effect, EffectInstance* instance, UiWindow& window,
+                            PF_EventExtra& extra, PF_Point point, PF_Modifiers modifiers) {
+    extra = MakeEvent(window, PF_Event_DO_CLICK);
+    extra.u.do_click.screen_point = point;
+    extra.u.do_click.num_clicks = 1;
+    extra.u.do_click.modifiers = modifiers;
+    window.mouse = point;
+    return Deliver(effect, instance, window, extra);
+}
+
 // The continue refcons and send-drag flag that the effect set on one event carry into the next.
+PF_Err UiHost::DeliverDrag(EffectModule& effect, EffectInstance* instance, UiWindow& window,
+                           PF_EventExtra& extra, PF_Point point, bool last) {
+    const PF_DoClickEventInfo carried = extra.u.do_click;
+    extra = MakeEvent(window, PF_Event_DRAG);
+    extra.u.do_click = carried;
+    extra.u.do_click.screen_point = point;
+    extra.u.do_click.last_time = last;
+    window.mouse = point;
+    return Deliver(effect, instance, window, extra);
+}
+
 PF_Err UiHost::DeliverClick(EffectModule& effect, EffectInstance* instance, UiWindow& window,
                             const std::vector<PF_Point>& points, PF_Modifiers modifiers) {
     if (points.empty()) return PF_Err_NONE;
-    PF_EventExtra extra = MakeEvent(window, PF_Event_DO_CLICK);
-    extra.u.do_click.screen_point = points.front();
-    extra.u.do_click.num_clicks = 1;
-    extra.u.do_click.modifiers = modifiers;
-    window.mouse = points.front();
-    if (PF_Err err = Deliver(effect, instance, window, extra)) return err;
+    PF_EventExtra extra{};
+    if (PF_Err err = DeliverPress(effect, instance, window, extra, points.front(), modifiers)) return err;
     for (std::size_t i = 1; i < points.size() && extra.u.do_click.send_drag; ++i) {
-        PF_DoClickEventInfo carried = extra.u.do_click;
-        extra = MakeEvent(window, PF_Event_DRAG);
-        extra.u.do_click = carried;
-        extra.u.do_click.screen_point = points[i];
-        extra.u.do_click.last_time = i + 1 == points.size();
-        window.mouse = points[i];
-        if (PF_Err err = Deliver(effect, instance, window, extra)) return err;
+        if (PF_Err err = DeliverDrag(effect, instance, window, extra, points[i], i + 1 == points.size()))
+            return err;
     }
     return PF_Err_NONE;
 }

@@ -341,6 +341,11 @@ struct ProjectSuiteFunctions {
     static ParamStream& ParamOf(const StreamRef& stream) {
         return stream.effect->params[static_cast<std::size_t>(stream.index)];
     }
+    // A colour stream's value: the parameter's 8-bit colour in 0..1.
+    static AEGP_ColorVal ColourOf(const PF_Pixel& p) {
+        constexpr double kMax = 255.0;
+        return {p.alpha / kMax, p.red / kMax, p.green / kMax, p.blue / kMax};
+    }
     static bool IsArb(const ParamStream& param) { return param.def.param_type == PF_Param_ARBITRARY_DATA; }
     static Keyframe& KeyOf(ParamStream& param, AEGP_KeyframeIndex index) {
         if (index < 0 || index >= static_cast<A_long>(param.keyframes.size()))
@@ -363,6 +368,8 @@ struct ProjectSuiteFunctions {
             value.streamH = streamH;
             if (IsArb(param)) {
                 if (PF_Err err = S().ArbValueAt(*stream.effect, param, *timeP, &value.val.arbH)) return err;
+            } else if (param.def.param_type == PF_Param_COLOR) {
+                value.val.color = ColourOf(param.def.u.cd.value);  // colours hold no keyframes here
             } else {
                 value.val.one_d = param.ValueAt(static_cast<double>(timeP->value) / timeP->scale);
             }
@@ -616,9 +623,15 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     using F = ProjectSuiteFunctions;
     m_pfInterface = {F::GetEffectLayer, F::GetNewEffectForEffect};
     m_proj = {F::GetNumProjects, F::GetProjectByIndex, F::GetProjectRootFolder};
-    m_item = {F::GetFirstProjItem,    F::GetNextProjItem, F::GetItemType,     F::GetItemID,
-              nullptr /* dimensions: the geometry suites */, F::GetItemName,
-              F::GetItemParentFolder, F::CreateNewFolder, F::DeleteItem};
+    m_item = {F::GetFirstProjItem,
+              F::GetNextProjItem,
+              F::GetItemType,
+              F::GetItemID,
+              nullptr /* dimensions: the geometry suites */,
+              F::GetItemName,
+              F::GetItemParentFolder,
+              F::CreateNewFolder,
+              F::DeleteItem};
     m_comp = {F::GetCompFromItem, F::GetItemFromComp};
     m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,      F::GetLayerSourceItem,
                F::GetLayerParentComp, F::GetLayerID,          F::GetLayerObjectType, F::GetLayerFlags};
@@ -800,8 +813,9 @@ void ProjectSuites::ClearJournal() {
 
 PF_Err ProjectSuites::StartUndoGroup(const char* name) {
     if (name == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    // A new outermost group becomes the step that undo reverts.
-    if (m_undoDepth == 0) ClearJournal();
+    // A new outermost group becomes the step that undo reverts; an anonymous one (an effect's invisible
+    // bookkeeping, such as dropping its cached frames) joins the step before it.
+    if (m_undoDepth == 0 && name[0] != '\0') ClearJournal();
     ++m_undoDepth;
     m_undoGroups.push_back({name, m_undoDepth, callDepth > 0 ? currentCall : 0});
     return PF_Err_NONE;

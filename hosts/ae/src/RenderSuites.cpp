@@ -135,10 +135,20 @@ Item& RenderSuites::ImportFootage(Project& project, const std::string& path) {
     ImageReadResult read = ReadImageFile(path);
     if (!read.error.empty()) throw std::runtime_error(path + ": " + read.error);
     Item& item = project.AddFootage(path.substr(path.find_last_of('/') + 1));
-    item.width = read.image.width, item.height = read.image.height;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_footage[&item] = std::move(read.image);
+    Attach(item, std::move(read.image));
     return item;
+}
+
+void RenderSuites::AttachFootage(Item& item, const std::string& path) {
+    ImageReadResult read = ReadImageFile(path);
+    if (!read.error.empty()) throw std::runtime_error(path + ": " + read.error);
+    Attach(item, std::move(read.image));
+}
+
+void RenderSuites::Attach(Item& item, HostImage image) {
+    item.width = image.width, item.height = image.height;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_footage[&item] = std::move(image);
 }
 
 const HostImage* RenderSuites::ImageOf(const Item* item) const {

@@ -27,6 +27,9 @@ class RenderSuites {
     /// A footage item of the project showing the image file; throws std::runtime_error with the reader's
     /// message when the file cannot be read.
     Item& ImportFootage(Project& project, const std::string& path);
+    /// Reads the image file as the pixels of an existing footage item (one of a reopened project).
+    /// Throws std::runtime_error when the file cannot be read.
+    void AttachFootage(Item& item, const std::string& path);
     /// The pixels of a footage item made by ImportFootage, else null.
     const HostImage* ImageOf(const Item* item) const;
 
@@ -37,6 +40,7 @@ class RenderSuites {
     struct Options;
     struct Receipt;
     friend struct RenderSuiteFunctions;
+    void Attach(Item& item, HostImage image);
 
     mutable std::mutex m_mutex;
     Worlds& m_worlds;

@@ -40,11 +40,18 @@ class UiWindow {
     double zoom = 1;
     PF_Point origin{0, 0};
     PF_FloatMatrix layerToComp{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    /// Where the window's point (0, 0) lies on the desktop (global display points): what the application
+    /// suite's local-to-global conversion adds during this window's events.
+    PF_Point screenOrigin{0, 0};
     /// The pointer's window point (the application suite's mouse position).
     PF_Point mouse{0, 0};
     /// Effect controls: the parameter whose row the events happen in, and where in the row.
     PF_ParamIndex effectParam = 0;
     PF_EffectArea effectArea = PF_EA_CONTROL;
+    /// The time and layer size the window's events carry in their in-data (current time, width, height).
+    A_Time currentTime{0, 1};
+    A_long layerWidth = 0;
+    A_long layerHeight = 0;
     /// What the effect asked of the window.
     std::vector<PF_Rect> invalidatedRects;
     int wholeInvalidations = 0;
@@ -76,6 +83,13 @@ class UiHost {
     /// drag per further point, the last one marked last_time. Stops at the first error.
     PF_Err DeliverClick(EffectModule& effect, EffectInstance* instance, UiWindow& window,
                         const std::vector<PF_Point>& points, PF_Modifiers modifiers = PF_Mod_NONE);
+    /// The mouse down of a click at `point`; `extra` keeps what the effect answered (refcons, send_drag).
+    PF_Err DeliverPress(EffectModule& effect, EffectInstance* instance, UiWindow& window,
+                        PF_EventExtra& extra, PF_Point point, PF_Modifiers modifiers);
+    /// One drag of the click in `extra` (the previous click event, whose answers carry on); `last` marks
+    /// the release.
+    PF_Err DeliverDrag(EffectModule& effect, EffectInstance* instance, UiWindow& window, PF_EventExtra& extra,
+                       PF_Point point, bool last);
     /// A key press at the window's pointer.
     PF_Err DeliverKey(EffectModule& effect, EffectInstance* instance, UiWindow& window, A_long keyCode,
                       PF_Modifiers modifiers = PF_Mod_NONE);
@@ -104,11 +118,14 @@ class UiHost {
 
     UiWindow* FindWindow(PF_ContextH context);
     UiWindow* Drawing() { return m_drawing; }
+    /// The window whose event is being delivered (null outside).
+    UiWindow* EventWindow() { return m_eventWindow; }
 
   private:
     AeHost& m_host;
     std::list<UiWindow> m_windows;
     UiWindow* m_drawing = nullptr;
+    UiWindow* m_eventWindow = nullptr;
     PF_EventCallbacks m_callbacks{};
 };
 

@@ -212,7 +212,13 @@ TEST_F(ScenarioRunTest, FaultsFoundWhileBuildingTheRunAreNamed) {
          "scenario: layers[0].effect.params.Render Paint: 9 is outside 1 to 5"},
         {"a parameter without a number", R"({"params": {"Paint Keyframes": 1}})",
          "scenario: layers[0].effect.params.Paint Keyframes: the parameter \"Paint Keyframes\" takes no "
-         "number"},
+         "value here"},
+        {"unknown choice", R"({"params": {"Render Paint": "Sometimes"}})",
+         "scenario: layers[0].effect.params.Render Paint: \"Sometimes\" is none of "},
+        {"a colour for a pop-up", R"({"params": {"Render Paint": [1, 2, 3]}})",
+         "scenario: layers[0].effect.params.Render Paint: the parameter \"Render Paint\" takes a number"},
+        {"a number for a colour", R"({"params": {"Color": 3}})",
+         "scenario: layers[0].effect.params.Color: the parameter \"Color\" takes [r, g, b]"},
         {"damaged data file", R"({"paint_keyframes": [{"frame": 0, "file": "torn.tqf"}]})",
          "scenario: layers[0].effect.paint_keyframes[0].file: data file"},
     };
@@ -227,6 +233,52 @@ TEST_F(ScenarioRunTest, FaultsFoundWhileBuildingTheRunAreNamed) {
         } catch (const aehost::ScenarioError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << c.fault << ": " << error.what();
         }
+    }
+}
+
+TEST_F(ScenarioRunTest, AStrokeValueTheEffectCannotTakeIsNamed) {
+    WriteFootage(m_folder.File("plate.png"), EightBitImage(8, 8, Pattern));
+    WriteText(m_folder.File("scenario.json"), R"({"composition": {"width": 8, "height": 8, "frame_rate": 24,
+        "duration": 1}, "layers": [{"footage": "plate.png", "effect": {}}],
+        "strokes": [{"frame": 0, "brush": {"Size": 5000}, "samples": [[1, 1, 0], [2, 2, 5]]}]})");
+    try {
+        aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), Options());
+        ADD_FAILURE() << "accepted";
+    } catch (const aehost::ScenarioError& error) {
+        EXPECT_EQ(
+            std::string(error.what()).rfind("scenario: strokes[0].brush.Size: 5000 is outside 1 to 1000", 0),
+            0u)
+            << error.what();
+    }
+}
+
+// A paint keyframe saved with the project and read back by a fresh host renders the same frames.
+TEST_F(ScenarioRunTest, SavedAndReopenedProjectRendersTheSameFrames) {
+    WriteFootage(m_folder.File("plate.png"), EightBitImage(8, 8, Pattern));
+    WritePaint("556.tqf", 8, 8);
+    const std::string body = R"({"composition": {"width": 8, "height": 8, "frame_rate": 24, "duration": 1},
+        "layers": [{"footage": "plate.png", "position": [0, 0],
+                    "effect": {"params": {"Render Paint": 2}, "paint_keyframes": [{"frame": 1, "file": "556.tqf"}]}}],
+        "frames": [0, 1, 2])";
+    const auto before = Run(body + "}");
+    std::vector<HostImage> expected;
+    for (const std::string& file : before.frameFiles) expected.push_back(ReadBack(file));
+    const auto after = Run(body + R"(, "steps": ["save", "reopen"]})");
+    EXPECT_TRUE(fs::exists(fs::path(m_folder.File("out")) / aehost::kSavedProjectName));
+    ASSERT_EQ(after.frameFiles.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ExpectSamePixels(ReadBack(after.frameFiles[i]), expected[i]);
+}
+
+TEST_F(ScenarioRunTest, AnUndoWithNothingToUndoFailsTheRun) {
+    WriteFootage(m_folder.File("plate.png"), EightBitImage(8, 8, Pattern));
+    WriteText(m_folder.File("scenario.json"), R"({"composition": {"width": 8, "height": 8, "frame_rate": 24,
+        "duration": 1}, "layers": [{"footage": "plate.png", "effect": {}}], "steps": ["undo"]})");
+    try {
+        aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), Options());
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "steps[0]: nothing to undo");
     }
 }
 

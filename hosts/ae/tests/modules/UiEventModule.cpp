@@ -24,6 +24,16 @@ namespace {
 
 std::vector<UiEventRecord> eventLog;
 std::vector<GeneralCallRecord> generalLog;
+// Per pointer event: where the window's (0, 0) lies on the desktop, by the application suite.
+std::vector<PF_Point> originLog;
+
+void LogScreenOrigin(PF_InData* in) {
+    AEGP_SuiteHandler suites(in->pica_basicP);
+    const PF_Point local{0, 0};
+    PF_Point global{-1, -1};
+    suites.Get<PF_AppSuite4>().PF_ConvertLocalToGlobal(&local, &global);
+    originLog.push_back(global);
+}
 
 void DrawSquare(PF_InData* in, PF_EventExtra* extra) {
     AEGP_SuiteHandler suites(in->pica_basicP);
@@ -48,6 +58,14 @@ OX_EXPORT UiEventRecord UiEventAt(std::size_t index) {
     return eventLog.at(index);
 }
 
+OX_EXPORT std::size_t ScreenOriginCount() {
+    return originLog.size();
+}
+
+OX_EXPORT PF_Point ScreenOriginAt(std::size_t index) {
+    return originLog.at(index);
+}
+
 OX_EXPORT std::size_t GeneralCallCount() {
     return generalLog.size();
 }
@@ -67,7 +85,10 @@ OX_EXPORT PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_Param
     const bool pointer = extra->e_type == PF_Event_DO_CLICK || extra->e_type == PF_Event_DRAG;
     eventLog.push_back({extra->e_type, pointer ? extra->u.do_click.screen_point : PF_Point{},
                         pointer ? extra->u.do_click.last_time : PF_Boolean{0}, (*extra->contextH)->w_type});
-    if (pointer) extra->u.do_click.send_drag = 1;
+    if (pointer) {
+        extra->u.do_click.send_drag = 1;
+        LogScreenOrigin(in);
+    }
     if (extra->e_type == PF_Event_ADJUST_CURSOR) extra->u.adjust_cursor.set_cursor = PF_Cursor_CROSSHAIRS;
     if (extra->e_type == PF_Event_DRAW) DrawSquare(in, extra);
     extra->evt_out_flags = PF_EO_HANDLED_EVENT;

@@ -262,6 +262,12 @@ class TavrinRenderData {
     bool hasSource = true;             // 46 cleared on layers without a source
     int32_t brushEngineValues47[2]{};  // 47
     char cachePath[kCachePathSize]{};  // 48
+    /// The glimmet mesh's generation (the glimmet grab advances it when it rebuilds the mesh), the one
+    /// seen at the previous stroke conversion (-1: none yet) and the host's downsample factors recorded then.
+    std::atomic<int32_t> meshGeneration{0};
+    int32_t meshGenerationSeen = -1;
+    float downsampleFactorX = 1.0f;
+    float downsampleFactorY = 1.0f;
     /// The stroke grids and painted area of the brush engine, guarded by the render mutex.
     tavrin::StrokeConversionDataPtr strokeConversion = tavrin::MakeStrokeConversionData(renderMutex);
     /// The render-busy flags as one count: each smart render of the instance raises it while it runs

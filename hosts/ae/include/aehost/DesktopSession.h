@@ -1,0 +1,27 @@
+// A desktop of one's own: the session tag that scopes the system pointer, the global event monitors and
+// the tablet server's names (macos/Session.h), so that strokes played by one run never reach another.
+#pragma once
+
+#include <string>
+
+namespace aehost {
+
+class DesktopSession {
+  public:
+    /// Takes a fresh session tag for this process unless one is set already (then the caller's session
+    /// is used and left alone).
+    DesktopSession();
+    /// Restores the tag as it was and removes the runtime files of a tag it took.
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    const std::string& Tag() const { return m_tag; }
+    bool Owned() const { return m_owned; }
+
+  private:
+    std::string m_tag;
+    bool m_owned = false;
+};
+
+}  // namespace aehost

@@ -1,0 +1,99 @@
+// Plays pointer strokes as After Effects and the desktop deliver them: the system pointer (location,
+// pressed buttons, modifier keys) follows the samples in real time, so that an effect's own pointer
+// sampler sees the stroke, and the composition window receives the click, drag and idle events in the
+// host's order. Pen pressure and tilt go to the tablet server through the desktop's global events.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ae/AE_EffectUI.h"
+#include "aehost/UiWindows.h"
+#include "macos/Events.h"
+
+namespace aehost {
+
+/// One pointer sample of a stroke.
+struct StrokeSample {
+    float x = 0;  ///< window point
+    float y = 0;
+    double timeMs = 0;       ///< from the stroke's start; never decreasing along a stroke
+    uint32_t buttons = 0;    ///< macos::kPrimaryButtonBit and neighbours; 0 is a release or a hover
+    uint64_t modifiers = 0;  ///< macos::kShiftKeyFlag and neighbours
+    float pressure = 1;      ///< 0..1, reaches the effect only through a tablet server
+    float tiltX = 0;         ///< -1..1
+    float tiltY = 0;
+};
+
+/// Samples of one or more presses; a stroke that ends with a button down is released at its last sample.
+struct PlayedStroke {
+    std::vector<StrokeSample> samples;
+    double pauseBeforeMs = 0;  ///< idle time before the first sample
+};
+
+/// Where the player sends a stroke's events.
+class StrokeEventTarget {
+  public:
+    virtual ~StrokeEventTarget() = default;
+    /// Where the window's point (0, 0) lies on the desktop, in global display points.
+    virtual PF_Point ScreenOrigin() = 0;
+    /// The mouse down; `wantsDrags` tells whether the effect asked for the drags of the click.
+    virtual PF_Err Press(PF_Point point, PF_Modifiers modifiers, bool& wantsDrags) = 0;
+    /// One drag of the click; `last` marks the release.
+    virtual PF_Err Drag(PF_Point point, PF_Modifiers modifiers, bool last, bool& wantsDrags) = 0;
+    virtual PF_Err Idle() = 0;
+};
+
+/// The events of a window of the headless host going to one effect instance.
+class WindowStrokeTarget : public StrokeEventTarget {
+  public:
+    WindowStrokeTarget(UiHost& ui, EffectModule& effect, EffectInstance* instance, UiWindow& window);
+
+    PF_Point ScreenOrigin() override;
+    PF_Err Press(PF_Point point, PF_Modifiers modifiers, bool& wantsDrags) override;
+    PF_Err Drag(PF_Point point, PF_Modifiers modifiers, bool last, bool& wantsDrags) override;
+    PF_Err Idle() override;
+
+  private:
+    UiHost& m_ui;
+    EffectModule& m_effect;
+    EffectInstance* m_instance;
+    UiWindow& m_window;
+    PF_EventExtra m_click{};  ///< the last click event: its refcons and drag request carry on
+};
+
+/// The host's event modifiers for the desktop's modifier flags.
+PF_Modifiers EventModifiers(uint64_t modifierFlags);
+
+/// Interval of the idle events the host sends while no button is down.
+inline constexpr double kIdleIntervalMs = 20;
+
+/// Plays strokes on one target. Not thread-safe; the desktop's pointer is the session's (macos/Session.h).
+class StrokePlayback {
+  public:
+    /// With `postTabletEvents` the samples also reach the desktop's global event monitors as pen events.
+    explicit StrokePlayback(StrokeEventTarget& target, bool postTabletEvents = false);
+
+    /// Idles for the stroke's pause, then plays its samples at their times. Stops at the first error.
+    /// Throws std::system_error when the desktop's pointer cannot be set.
+    PF_Err Play(const PlayedStroke& stroke);
+    /// Idle events for `durationMs` of real time, at least one.
+    PF_Err IdleFor(double durationMs);
+    /// Whether a pen event reached a monitor (a tablet server) of the session.
+    bool TabletReached() const { return m_tabletReached; }
+
+  private:
+    struct Press;
+    PF_Err PlaySample(const StrokeSample& sample, Press& press);
+    PF_Err Release(const StrokeSample& sample, Press& press);
+    void SetPointer(const StrokeSample& sample, uint32_t buttons);
+    void PostPen(const StrokeSample& sample, macos::EventType type, bool entering = false);
+    PF_Point WindowPoint(const StrokeSample& sample) const;
+
+    StrokeEventTarget& m_target;
+    bool m_postTabletEvents;
+    bool m_tabletReached = false;
+    PF_Point m_origin{0, 0};
+};
+
+}  // namespace aehost

@@ -1,0 +1,167 @@
+#include "ScenarioStrokes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "ScenarioEffect.h"
+#include "aehost/ParamChanges.h"
+#include "aehost/StrokePlayback.h"
+#include "macos/Pointer.h"
+
+namespace aehost {
+
+namespace {
+
+constexpr double kFolderDialogMs = 60;
+// Between setting a stroke's values and its first press the host idles, as it does while a user works
+// in the effect controls: the effect sees the new values and time before the press.
+constexpr double kValuesIdleMs = 30;
+
+// Text as a script string literal: quotes, backslashes and control characters escaped, so a folder name
+// can never end the literal and run as script.
+std::string ScriptString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The host's idle: the effect's idle event, then the general plug-ins' idle hooks (where the monitor
+// serves the effect's requests, its folder dialog among them).
+class HostIdleTarget : public WindowStrokeTarget {
+  public:
+    HostIdleTarget(AeHost& host, UiHost& ui, EffectModule& effect, EffectInstance* instance, UiWindow& window)
+        : WindowStrokeTarget(ui, effect, instance, window), m_host(host) {}
+    PF_Err Idle() override {
+        const PF_Err err = WindowStrokeTarget::Idle();
+        m_host.General().Idle();
+        return err;
+    }
+
+  private:
+    AeHost& m_host;
+};
+
+}  // namespace
+
+StrokePainter::StrokePainter(AeHost& host, EffectModule& effect, const ScenarioComposition& comp,
+                             const std::string& dataFolder)
+    : m_host(host), m_effect(effect), m_comp(comp), m_ui(host) {
+    // The user's answer to a folder dialog.
+    const ScriptEngine::Result defined = m_host.General().Scripts().Run(
+        "var Folder = {selectDialog: function (prompt) { return {fsName: " + ScriptString(dataFolder) +
+        "}; }};");
+    if (!defined.ok) throw std::runtime_error("defining the folder dialog's answer failed: " + defined.error);
+}
+
+StrokePainter::~StrokePainter() {
+    if (m_finished) return;
+    for (const PaintWindow& w : m_windows) m_ui.CloseContext(m_effect, w.instance, *w.window);
+}
+
+void StrokePainter::Check(PF_Err err, const std::string& what) const {
+    if (err != PF_Err_NONE)
+        throw std::runtime_error(what + ": the effect returned error " + std::to_string(err));
+}
+
+// The window shows the composition at zoom 1: window points are composition pixels.
+UiWindow& StrokePainter::WindowFor(EffectInstance& instance, const PF_Rect& layer) {
+    for (const PaintWindow& w : m_windows)
+        if (w.instance == &instance) return *w.window;
+    UiWindow& window = m_ui.OpenWindow(PF_Window_COMP, kPasteboard.left + m_comp.width + kPasteboard.right,
+                                       kPasteboard.top + m_comp.height + kPasteboard.bottom);
+    window.origin = {kPasteboard.left, kPasteboard.top};
+    window.screenOrigin = kCompWindowScreenOrigin;
+    window.layerToComp.mat[2][0] = layer.left;
+    window.layerToComp.mat[2][1] = layer.top;
+    window.layerWidth = layer.right - layer.left;
+    window.layerHeight = layer.bottom - layer.top;
+    m_windows.push_back({&instance, &window});
+    Check(m_ui.OpenContext(m_effect, &instance, window), "opening the composition window");
+    ChooseDataFolder(instance, window);
+    return window;
+}
+
+// An instance without a data folder answers its first press by asking for one. The user's first press is
+// an Option-click on the pasteboard (an eyedropper outside the composition, which picks nothing when the
+// folder is set already); the idle that follows shows the dialog and the user picks the run's folder.
+void StrokePainter::ChooseDataFolder(EffectInstance& instance, UiWindow& window) {
+    StrokeSample press;
+    press.x = float(window.Width() - kPasteboard.right / 2);
+    press.y = float(window.Height() - kPasteboard.bottom / 2);
+    press.buttons = macos::kPrimaryButtonBit;
+    press.modifiers = macos::kOptionKeyFlag;
+    StrokeSample release = press;
+    release.timeMs = 5;
+    release.buttons = 0;
+    // Option goes up with the button: the idles that follow carry no modifier into the stroke's press,
+    // which the composition window's click judgement would otherwise refuse.
+    release.modifiers = 0;
+    HostIdleTarget target(m_host, m_ui, m_effect, &instance, window);
+    StrokePlayback player(target);
+    Check(player.Play({{press, release}, 0}), "choosing the data folder");
+    Check(player.IdleFor(kFolderDialogMs), "choosing the data folder");
+}
+
+void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance, const PF_Rect& layer) {
+    SetValues(stroke, instance);
+    UiWindow& window = WindowFor(instance, layer);
+    window.currentTime = FrameTime(m_comp, stroke.frame);
+    PlayedStroke played = stroke.played;
+    for (StrokeSample& sample : played.samples) {  // composition pixels to window points
+        sample.x += float(window.origin.h);
+        sample.y += float(window.origin.v);
+    }
+    HostIdleTarget target(m_host, m_ui, m_effect, &instance, window);
+    StrokePlayback player(target, true);
+    Check(player.IdleFor(kValuesIdleMs), stroke.field);
+    Check(player.Play(played), stroke.field);
+    m_tabletReached = m_tabletReached || player.TabletReached();
+}
+
+// As the user sets them in the effect controls: a supervised parameter's change reaches the effect too.
+void StrokePainter::SetValues(const ScenarioStroke& stroke, EffectInstance& instance) {
+    for (const ScenarioParam& param : stroke.params) {
+        const std::size_t index = SetParam(instance, param, SharedNames::kFirst);
+        if (!param.color.empty()) continue;  // a colour is no single number
+        Check(
+            UserChangesParam(m_host, m_effect, instance, PF_ParamIndex(index), instance.params[index].value),
+            param.field);
+    }
+}
+
+double StrokePainter::LongestMergeMs() const {
+    double longest = 0;
+    for (const PaintWindow& w : m_windows) {
+        const auto& params = w.instance->params;
+        const auto found = std::find_if(params.begin(), params.end(),
+                                        [](const ParamStream& p) { return p.name == kStrokeMergeTimeName; });
+        if (found != params.end()) longest = std::max(longest, found->value * 1000);
+    }
+    return longest;
+}
+
+void StrokePainter::Finish() {
+    if (m_finished || m_windows.empty()) return;
+    m_finished = true;
+    const double settle = LongestMergeMs() + kSettleMs;
+    for (const PaintWindow& w : m_windows) {
+        HostIdleTarget target(m_host, m_ui, m_effect, w.instance, *w.window);
+        Check(StrokePlayback(target).IdleFor(settle), "idling after the strokes");
+        Check(m_ui.CloseContext(m_effect, w.instance, *w.window), "closing the composition window");
+    }
+}
+
+}  // namespace aehost

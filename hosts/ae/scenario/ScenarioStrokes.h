@@ -1,0 +1,62 @@
+// Painting a scenario's strokes: each played on the composition window of its layer's effect at its
+// frame, after its values are set, as a user paints in After Effects.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Scenario.h"
+#include "aehost/AeHost.h"
+#include "aehost/UiWindows.h"
+
+namespace aehost {
+
+/// Where the composition window lies on the desktop (global display points).
+inline constexpr PF_Point kCompWindowScreenOrigin{160, 90};
+/// The pasteboard around the composition in its window: the toolbox sits in the top-left corner.
+inline constexpr PF_Rect kPasteboard{100, 60, 40, 40};
+/// Idle time after the last stroke beyond the longest merge time, so that every open stroke is closed.
+inline constexpr double kSettleMs = 300;
+inline constexpr char kStrokeMergeTimeName[] = "Stroke Merge Time";
+
+class StrokePainter {
+  public:
+    /// `dataFolder` is the folder the user picks when the effect asks for its data folder.
+    StrokePainter(AeHost& host, EffectModule& effect, const ScenarioComposition& comp,
+                  const std::string& dataFolder);
+    /// Closes the windows' contexts when Finish did not.
+    ~StrokePainter();
+    StrokePainter(const StrokePainter&) = delete;
+    StrokePainter& operator=(const StrokePainter&) = delete;
+
+    /// Sets the composition time to the stroke's frame and its values on the instance, then plays it on
+    /// the instance's window; `layer` is where the layer lies in the composition. Throws ScenarioError for
+    /// values the effect cannot take, std::runtime_error for effect errors.
+    void Paint(const ScenarioStroke& stroke, EffectInstance& instance, const PF_Rect& layer);
+    /// Idles until the merge windows have run out, then closes the windows' contexts.
+    void Finish();
+    /// Whether pen events reached a tablet server; without one the strokes are mouse strokes.
+    bool TabletReached() const { return m_tabletReached; }
+
+  private:
+    struct PaintWindow {
+        EffectInstance* instance;
+        UiWindow* window;
+    };
+    UiWindow& WindowFor(EffectInstance& instance, const PF_Rect& layer);
+    void SetValues(const ScenarioStroke& stroke, EffectInstance& instance);
+    void ChooseDataFolder(EffectInstance& instance, UiWindow& window);
+    double LongestMergeMs() const;
+    void Check(PF_Err err, const std::string& what) const;
+
+    AeHost& m_host;
+    EffectModule& m_effect;
+    const ScenarioComposition& m_comp;
+    UiHost m_ui;
+    std::vector<PaintWindow> m_windows;
+    bool m_tabletReached = false;
+    bool m_finished = false;
+};
+
+}  // namespace aehost

@@ -1,0 +1,125 @@
+// End to end: a stroke played on the composition window of the real effect (with the monitor) at frame 5
+// becomes one undo step and one paint keyframe naming a new entity; its data file, read apart from the
+// effect, gives the frames rendered around it; save and reopen render the same, undo takes it all back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FramePaintCheck.h"
+#include "ScenarioEffect.h"
+#include "ScenarioRun.h"
+#include "ScenarioTestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using aehost::HostImage;
+using aehost::testing::ReadBack;
+using aehost::testing::WriteFootage;
+using aehost::testing::WriteText;
+using namespace aehost::framepaint;
+
+constexpr int kStrokeFrame = 5;
+constexpr char kStrokeUndoName[] = "Daubrix Stroke";
+
+// A hard red line across the middle of the layer; "Full Render" closes the stroke at the release.
+std::string Scenario(const std::string& steps) {
+    std::ostringstream text;
+    text << R"({"composition": {"width": )" << kWidth << R"(, "height": )" << kHeight << R"(, "frame_rate": )"
+         << kFrameRate << R"(, "duration": 1},
+        "layers": [{"footage": "plate.png", "position": [0, 0],
+                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
+        "strokes": [{"frame": )"
+         << kStrokeFrame << R"(, "draw_mode": "Frame", "draw_operation": "Draw",
+                     "brush": {"Size": 3, "Hardness": 100, "Color": [255, 0, 0], "Opacity": 100,
+                               "Paint Mode": "Full Render"},
+                     "samples": [)";
+    for (int i = 0; i < 12; ++i) text << "[" << 2 + i << ", 4, " << 8 * i << "], ";
+    text << R"([13, 4, 100, 0, 0, 0, 0]]}],
+        "steps": [)"
+         << steps << R"(], "frames": [4, 5, 6]})";
+    return text.str();
+}
+
+class ScenarioStrokeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { WriteFootage(m_folder.File("plate.png"), FootageImage(false)); }
+
+    aehost::ScenarioRunResult Run(const std::string& out, const std::string& steps) {
+        WriteText(m_folder.File("scenario.json"), Scenario(steps));
+        aehost::ScenarioRunOptions options;
+        options.outDir = m_folder.File(out);
+        options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
+        options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor.so";
+        auto result = aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), options);
+        EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
+        return result;
+    }
+
+    aehost::testing::Scratch m_folder;
+};
+
+std::string DataFileOf(const aehost::ScenarioRunResult& result, const aehost::RunPaintKeyframe& key) {
+    return (fs::path(result.dataFolder) / (std::to_string(key.identifier) + ".tqf")).string();
+}
+
+void ExpectSameFrames(const aehost::ScenarioRunResult& actual, const aehost::ScenarioRunResult& expected) {
+    ASSERT_EQ(actual.frameFiles.size(), expected.frameFiles.size());
+    for (std::size_t i = 0; i < actual.frameFiles.size(); ++i)
+        EXPECT_EQ(ReadBack(actual.frameFiles[i]).pixels, ReadBack(expected.frameFiles[i]).pixels) << i;
+}
+
+TEST_F(ScenarioStrokeTest, AStrokeBecomesOneUndoStepAndAPaintKeyframeWhoseFileGivesTheFrames) {
+    const auto result = Run("painted", "");
+    EXPECT_EQ(std::count(result.undoGroups.begin(), result.undoGroups.end(), kStrokeUndoName), 1)
+        << "undo groups: " << ::testing::PrintToString(result.undoGroups);
+    ASSERT_EQ(result.paintKeyframes.size(), 1u);
+    const aehost::RunPaintKeyframe& key = result.paintKeyframes[0];
+    const A_Time strokeTime = aehost::FrameTime({kWidth, kHeight, kFrameRate, 1, 8}, kStrokeFrame);
+    EXPECT_EQ(std::int64_t(key.time.value) * strokeTime.scale,
+              std::int64_t(strokeTime.value) * key.time.scale);
+    ASSERT_NE(key.identifier, 0u);
+    const std::string file = DataFileOf(result, key);
+    ASSERT_TRUE(fs::exists(file)) << file;
+    const std::vector<Sample> paint = DecodeFramePaintFile(file);
+    ASSERT_FALSE(paint.empty());
+    const bool anyRed = std::any_of(paint.begin(), paint.end(), [](const Sample& s) {
+        return s.y == 4 && s.paint > 0 && s.colour.red > 0.9 && s.colour.green < 0.1;
+    });
+    EXPECT_TRUE(anyRed) << "the stroke's row holds red paint";
+
+    const std::vector<Key> keys{
+        {kStrokeFrame, key.inInterp == AEGP_KeyInterp_LINEAR, key.outInterp == AEGP_KeyInterp_LINEAR, 0}};
+    const HostImage footage = FootageImage(false);
+    const std::vector<int> frames{4, 5, 6};
+    ASSERT_EQ(result.frameFiles.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::optional<int> governing = GoverningFile(keys, frames[i]);
+        EXPECT_EQ(CompareFrame(ReadBack(result.frameFiles[i]),
+                               ExpectedFrame(footage, governing ? &paint : nullptr)),
+                  "")
+            << "frame " << frames[i];
+    }
+}
+
+TEST_F(ScenarioStrokeTest, SavedAndReopenedThePaintRendersTheSame) {
+    const auto painted = Run("painted", "");
+    const auto reopened = Run("reopened", R"("save", "reopen")");
+    ASSERT_EQ(reopened.paintKeyframes.size(), 1u);
+    EXPECT_TRUE(fs::exists(DataFileOf(reopened, reopened.paintKeyframes[0])));
+    ExpectSameFrames(reopened, painted);
+}
+
+TEST_F(ScenarioStrokeTest, UndoTakesTheKeyframeAndThePaintBack) {
+    const auto undone = Run("undone", R"("undo")");
+    EXPECT_TRUE(undone.paintKeyframes.empty());
+    const HostImage footage = FootageImage(false);
+    for (const std::string& file : undone.frameFiles)
+        EXPECT_EQ(CompareFrame(ReadBack(file), ExpectedFrame(footage, nullptr)), "") << file;
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "aehost/StrokePlayback.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "macos/EventMonitor.h"
+#include "macos/Pointer.h"
+
+namespace aehost {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point After(Clock::time_point start, double ms) {
+    return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
+}
+
+struct ModifierRow {
+    uint64_t flag;
+    PF_Modifiers modifier;
+};
+constexpr std::array<ModifierRow, 5> kModifierRows{{
+    {macos::kCommandKeyFlag, PF_Mod_CMD_CTRL_KEY},
+    {macos::kShiftKeyFlag, PF_Mod_SHIFT_KEY},
+    {macos::kCapsLockFlag, PF_Mod_CAPS_LOCK_KEY},
+    {macos::kOptionKeyFlag, PF_Mod_OPT_ALT_KEY},
+    {macos::kControlKeyFlag, PF_Mod_MAC_CONTROL_KEY},
+}};
+
+}  // namespace
+
+PF_Modifiers EventModifiers(uint64_t modifierFlags) {
+    PF_Modifiers modifiers = PF_Mod_NONE;
+    for (const ModifierRow& row : kModifierRows) {
+        if ((modifierFlags & row.flag) != 0) modifiers |= row.modifier;
+    }
+    return modifiers;
+}
+
+// --- WindowStrokeTarget
+
+WindowStrokeTarget::WindowStrokeTarget(UiHost& ui, EffectModule& effect, EffectInstance* instance,
+                                       UiWindow& window)
+    : m_ui(ui), m_effect(effect), m_instance(instance), m_window(window) {}
+
+PF_Point WindowStrokeTarget::ScreenOrigin() {
+    return m_window.screenOrigin;
+}
+
+PF_Err WindowStrokeTarget::Press(PF_Point point, PF_Modifiers modifiers, bool& wantsDrags) {
+    const PF_Err err = m_ui.DeliverPress(m_effect, m_instance, m_window, m_click, point, modifiers);
+    wantsDrags = m_click.u.do_click.send_drag != 0;
+    return err;
+}
+
+PF_Err WindowStrokeTarget::Drag(PF_Point point, PF_Modifiers modifiers, bool last, bool& wantsDrags) {
+    m_click.u.do_click.modifiers = modifiers;
+    const PF_Err err = m_ui.DeliverDrag(m_effect, m_instance, m_window, m_click, point, last);
+    wantsDrags = m_click.u.do_click.send_drag != 0;
+    return err;
+}
+
+PF_Err WindowStrokeTarget::Idle() {
+    return m_ui.DeliverSimple(m_effect, m_instance, m_window, PF_Event_IDLE);
+}
+
+// --- StrokePlayback
+
+/// The state of the press being played.
+struct StrokePlayback::Press {
+    bool down = false;
+    bool wantsDrags = false;
+    bool inProximity = false;
+};
+
+StrokePlayback::StrokePlayback(StrokeEventTarget& target, bool postTabletEvents)
+    : m_target(target), m_postTabletEvents(postTabletEvents) {}
+
+PF_Err StrokePlayback::IdleFor(double durationMs) {
+    const Clock::time_point end = After(Clock::now(), durationMs);
+    do {
+        if (PF_Err err = m_target.Idle()) return err;
+        std::this_thread::sleep_until(std::min(end, After(Clock::now(), kIdleIntervalMs)));
+    } while (Clock::now() < end);
+    return PF_Err_NONE;
+}
+
+// Between presses the host idles; while a button is down it only tracks the mouse.
+PF_Err StrokePlayback::Play(const PlayedStroke& stroke) {
+    if (stroke.pauseBeforeMs > 0) {
+        if (PF_Err err = IdleFor(stroke.pauseBeforeMs)) return err;
+    }
+    m_origin = m_target.ScreenOrigin();
+    const Clock::time_point start = Clock::now();
+    Press press;
+    for (const StrokeSample& sample : stroke.samples) {
+        const Clock::time_point due = After(start, sample.timeMs);
+        while (!press.down && Clock::now() + std::chrono::milliseconds(1) < due) {
+            if (PF_Err err = m_target.Idle()) return err;
+            std::this_thread::sleep_until(std::min(due, After(Clock::now(), kIdleIntervalMs)));
+        }
+        std::this_thread::sleep_until(due);
+        if (PF_Err err = PlaySample(sample, press)) return err;
+    }
+    if (press.down) {
+        if (PF_Err err = Release(stroke.samples.back(), press)) return err;
+    }
+    if (press.inProximity) PostPen(stroke.samples.back(), macos::EventType::kTabletProximity, false);
+    return PF_Err_NONE;
+}
+
+PF_Err StrokePlayback::PlaySample(const StrokeSample& sample, Press& press) {
+    const bool down = sample.buttons != 0;
+    if (press.down && !down) return Release(sample, press);
+    const PF_Modifiers modifiers = EventModifiers(sample.modifiers);
+    if (!press.down && down) {
+        if (!press.inProximity) PostPen(sample, macos::EventType::kTabletProximity, true);
+        press.inProximity = true;
+        PostPen(sample, macos::EventType::kLeftMouseDown);
+        SetPointer(sample, sample.buttons);
+        press.down = true;
+        return m_target.Press(WindowPoint(sample), modifiers, press.wantsDrags);
+    }
+    PostPen(sample, down ? macos::EventType::kLeftMouseDragged : macos::EventType::kMouseMoved);
+    SetPointer(sample, sample.buttons);
+    if (!down || !press.wantsDrags) return PF_Err_NONE;
+    return m_target.Drag(WindowPoint(sample), modifiers, false, press.wantsDrags);
+}
+
+// The host sends the release as the click's last drag, and only to an effect that asked for drags.
+PF_Err StrokePlayback::Release(const StrokeSample& sample, Press& press) {
+    PostPen(sample, macos::EventType::kLeftMouseUp);
+    SetPointer(sample, 0);
+    press.down = false;
+    if (!press.wantsDrags) return PF_Err_NONE;
+    return m_target.Drag(WindowPoint(sample), EventModifiers(sample.modifiers), true, press.wantsDrags);
+}
+
+// Location first and buttons last: the sampler never sees a press at the previous sample's place.
+void StrokePlayback::SetPointer(const StrokeSample& sample, uint32_t buttons) {
+    macos::SetSystemPointerLocation(
+        {sample.x + static_cast<float>(m_origin.h), sample.y + static_cast<float>(m_origin.v)});
+    macos::SetSystemModifierFlags(sample.modifiers);
+    macos::SetSystemPressedMouseButtons(buttons);
+}
+
+// Pen events go out before the pointer changes, so the pen state is current when the sampler sees the
+// button. Mouse events of a pen carry the tablet-point subtype; a proximity event enters or leaves.
+void StrokePlayback::PostPen(const StrokeSample& sample, macos::EventType type, bool entering) {
+    if (!m_postTabletEvents) return;
+    macos::Event event;
+    event.type = type;
+    if (event.type == macos::EventType::kTabletProximity) {
+        event.subtype = macos::EventSubtype::kTabletProximity;
+        event.hasProximity = true;
+        event.proximity.pointerType = macos::PointingDeviceType::kPen;
+        event.proximity.enteringProximity = entering;
+    } else {
+        event.subtype = macos::EventSubtype::kTabletPoint;
+        event.pressure =
+            event.type == macos::EventType::kLeftMouseUp || event.type == macos::EventType::kMouseMoved
+                ? 0.0f
+                : sample.pressure;
+        event.tiltX = sample.tiltX;
+        event.tiltY = sample.tiltY;
+    }
+    event.absoluteX = static_cast<int32_t>(std::lround(sample.x + m_origin.h));
+    event.absoluteY = static_cast<int32_t>(std::lround(sample.y + m_origin.v));
+    if (macos::PostGlobalEvents({&event, 1}) > 0) m_tabletReached = true;
+}
+
+PF_Point StrokePlayback::WindowPoint(const StrokeSample& sample) const {
+    return {static_cast<A_long>(std::lround(sample.x)), static_cast<A_long>(std::lround(sample.y))};
+}
+
+}  // namespace aehost

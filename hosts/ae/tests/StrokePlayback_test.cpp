@@ -1,0 +1,298 @@
+#include "aehost/StrokePlayback.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "AeHostTest.h"
+#include "aehost/DesktopSession.h"
+#include "macos/EventMonitor.h"
+#include "macos/Pointer.h"
+
+namespace aehost {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Kind { kPress, kDrag, kRelease, kIdle };
+
+/// One event as the target saw it, with the desktop's pointer at that moment.
+struct SeenEvent {
+    Kind kind;
+    PF_Point point;
+    PF_Modifiers modifiers;
+    macos::PointerLocation location;
+    uint32_t buttons;
+    uint64_t modifierFlags;
+    double msSinceStart;
+};
+
+/// A composition window with an effect that records what reaches it. It asks for drags unless told
+/// otherwise, and stops asking after `dragsWanted` drags when that is set.
+class RecordingTarget : public StrokeEventTarget {
+  public:
+    PF_Point ScreenOrigin() override { return origin; }
+    PF_Err Press(PF_Point point, PF_Modifiers modifiers, bool& wantsDrags) override {
+        Record(Kind::kPress, point, modifiers);
+        m_drags = 0;
+        wantsDrags = asksForDrags && dragsWanted != 0;
+        return failPress;
+    }
+    PF_Err Drag(PF_Point point, PF_Modifiers modifiers, bool last, bool& wantsDrags) override {
+        Record(last ? Kind::kRelease : Kind::kDrag, point, modifiers);
+        ++m_drags;
+        wantsDrags = !dragsWanted || m_drags < *dragsWanted;
+        return PF_Err_NONE;
+    }
+    PF_Err Idle() override {
+        Record(Kind::kIdle, {}, 0);
+        return PF_Err_NONE;
+    }
+    std::vector<SeenEvent> Pointer() const {
+        std::vector<SeenEvent> out;
+        for (const SeenEvent& e : events)
+            if (e.kind != Kind::kIdle) out.push_back(e);
+        return out;
+    }
+    std::vector<Kind> PointerKinds() const {
+        std::vector<Kind> out;
+        for (const SeenEvent& e : Pointer()) out.push_back(e.kind);
+        return out;
+    }
+
+    PF_Point origin{300, 200};
+    bool asksForDrags = true;
+    std::optional<int> dragsWanted;
+    PF_Err failPress = PF_Err_NONE;
+    std::vector<SeenEvent> events;
+    Clock::time_point start = Clock::now();
+
+  private:
+    void Record(Kind kind, PF_Point point, PF_Modifiers modifiers) {
+        const macos::PointerSource& system = macos::SystemPointer();
+        events.push_back({kind, point, modifiers, system.Location(), system.PressedMouseButtons(),
+                          system.ModifierFlags(),
+                          std::chrono::duration<double, std::milli>(Clock::now() - start).count()});
+    }
+    int m_drags = 0;
+};
+
+StrokeSample Sample(float x, float y, double ms, uint32_t buttons = macos::kPrimaryButtonBit) {
+    StrokeSample s;
+    s.x = x;
+    s.y = y;
+    s.timeMs = ms;
+    s.buttons = buttons;
+    return s;
+}
+
+class StrokePlaybackTest : public ::testing::Test {
+  protected:
+    DesktopSession m_session;  // a pointer of this test's own
+    RecordingTarget m_target;
+};
+
+TEST_F(StrokePlaybackTest, PressDragsAndReleaseInHostOrderWithThePointerAtEachSample) {
+    PlayedStroke stroke;
+    stroke.samples = {Sample(10, 20, 0), Sample(12.4f, 21, 2), Sample(15, 22.6f, 4), Sample(16, 23, 6, 0)};
+    StrokePlayback player(m_target);
+    ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+    const auto seen = m_target.Pointer();
+    ASSERT_EQ(m_target.PointerKinds(),
+              (std::vector<Kind>{Kind::kPress, Kind::kDrag, Kind::kDrag, Kind::kRelease}));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(seen[i].location.x, stroke.samples[i].x + 300);
+        EXPECT_FLOAT_EQ(seen[i].location.y, stroke.samples[i].y + 200);
+        EXPECT_EQ(seen[i].buttons, i + 1 < seen.size() ? macos::kPrimaryButtonBit : 0u);
+    }
+    EXPECT_EQ(seen[1].point.h, 12);
+    EXPECT_EQ(seen[2].point.v, 23);
+    EXPECT_EQ(seen[3].point.h, 16);
+}
+
+TEST_F(StrokePlaybackTest, AStrokeEndingWithTheButtonDownIsReleasedAtItsLastSample) {
+    PlayedStroke stroke;
+    stroke.samples = {Sample(1, 1, 0), Sample(5, 6, 1)};
+    StrokePlayback player(m_target);
+    ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+    ASSERT_EQ(m_target.PointerKinds(), (std::vector<Kind>{Kind::kPress, Kind::kDrag, Kind::kRelease}));
+    EXPECT_EQ(m_target.Pointer()[2].point.h, 5);
+    EXPECT_EQ(m_target.Pointer()[2].buttons, 0u);
+    EXPECT_EQ(macos::SystemPointer().PressedMouseButtons(), 0u);
+}
+
+TEST_F(StrokePlaybackTest, DragsOnlyWhileTheEffectAsksButThePointerFollowsEverySample) {
+    struct Case {
+        bool asks;
+        std::optional<int> wanted;
+        std::vector<Kind> kinds;
+    };
+    const std::vector<Case> cases{
+        {false, std::nullopt, {Kind::kPress}},
+        {true, 2, {Kind::kPress, Kind::kDrag, Kind::kDrag}},
+        {true, 0, {Kind::kPress}},
+    };
+    for (const Case& c : cases) {
+        RecordingTarget target;
+        target.asksForDrags = c.asks;
+        target.dragsWanted = c.wanted;
+        PlayedStroke stroke;
+        stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 1), Sample(3, 3, 2), Sample(4, 4, 3),
+                          Sample(9, 8, 4, 0)};
+        StrokePlayback player(target);
+        ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+        EXPECT_EQ(target.PointerKinds(), c.kinds);
+        EXPECT_FLOAT_EQ(macos::SystemPointer().Location().x, 9 + 300);
+        EXPECT_EQ(macos::SystemPointer().PressedMouseButtons(), 0u);
+    }
+}
+
+TEST_F(StrokePlaybackTest, ModifiersReachTheDesktopAndTheEvents) {
+    PlayedStroke stroke;
+    stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 1, 0)};
+    for (StrokeSample& s : stroke.samples) s.modifiers = macos::kCommandKeyFlag | macos::kShiftKeyFlag;
+    StrokePlayback player(m_target);
+    ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+    for (const SeenEvent& e : m_target.Pointer()) {
+        EXPECT_EQ(e.modifiers, PF_Mod_CMD_CTRL_KEY | PF_Mod_SHIFT_KEY);
+        EXPECT_EQ(e.modifierFlags, macos::kCommandKeyFlag | macos::kShiftKeyFlag);
+    }
+}
+
+TEST(StrokePlaybackModifiers, EachDesktopFlagMapsToItsEventModifier) {
+    const std::vector<std::pair<uint64_t, PF_Modifiers>> rows{
+        {0, PF_Mod_NONE},
+        {macos::kShiftKeyFlag, PF_Mod_SHIFT_KEY},
+        {macos::kControlKeyFlag, PF_Mod_MAC_CONTROL_KEY},
+        {macos::kOptionKeyFlag, PF_Mod_OPT_ALT_KEY},
+        {macos::kCommandKeyFlag, PF_Mod_CMD_CTRL_KEY},
+        {macos::kCapsLockFlag, PF_Mod_CAPS_LOCK_KEY},
+        {macos::kOptionKeyFlag | macos::kShiftKeyFlag, PF_Mod_OPT_ALT_KEY | PF_Mod_SHIFT_KEY},
+    };
+    for (const auto& [flags, modifiers] : rows) EXPECT_EQ(EventModifiers(flags), modifiers) << flags;
+}
+
+// Only lower bounds on time: a loaded machine may run late, never early.
+TEST_F(StrokePlaybackTest, SamplesWaitForTheirTimeAndTheHostIdlesOnlyBetweenPresses) {
+    PlayedStroke stroke;
+    stroke.pauseBeforeMs = 30;
+    stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 25), Sample(3, 3, 30, 0), Sample(4, 4, 90),
+                      Sample(5, 5, 95, 0)};
+    StrokePlayback player(m_target);
+    m_target.start = Clock::now();
+    ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+    const auto& events = m_target.events;
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().kind, Kind::kIdle);  // the pause
+    const auto pointer = m_target.Pointer();
+    ASSERT_EQ(m_target.PointerKinds(),
+              (std::vector<Kind>{Kind::kPress, Kind::kDrag, Kind::kRelease, Kind::kPress, Kind::kRelease}));
+    // The samples' times count from the end of the pause.
+    EXPECT_GE(pointer[0].msSinceStart, 30);
+    EXPECT_GE(pointer[1].msSinceStart, 30 + 25);
+    EXPECT_GE(pointer[3].msSinceStart, 30 + 90);
+    bool down = false;
+    int idlesBetween = 0;
+    for (const SeenEvent& e : events) {
+        if (e.kind == Kind::kPress) down = true;
+        if (e.kind == Kind::kRelease) down = false;
+        if (e.kind == Kind::kIdle) {
+            EXPECT_FALSE(down) << "an idle event while the button is down";
+            if (e.msSinceStart > pointer[2].msSinceStart) ++idlesBetween;
+        }
+    }
+    EXPECT_GE(idlesBetween, 1);
+}
+
+TEST_F(StrokePlaybackTest, IdleForSendsAtLeastOneIdleAndLastsItsTime) {
+    StrokePlayback player(m_target);
+    m_target.start = Clock::now();
+    ASSERT_EQ(player.IdleFor(0), PF_Err_NONE);
+    EXPECT_EQ(m_target.events.size(), 1u);
+    ASSERT_EQ(player.IdleFor(50), PF_Err_NONE);
+    EXPECT_GE(m_target.events.size(), 2u);
+    EXPECT_GE(m_target.events.back().msSinceStart, 30);  // the last idle comes at least an interval in
+}
+
+TEST_F(StrokePlaybackTest, AnErrorOfTheEffectStopsThePlay) {
+    m_target.failPress = PF_Err_OUT_OF_MEMORY;
+    PlayedStroke stroke;
+    stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 1), Sample(3, 3, 2, 0)};
+    StrokePlayback player(m_target);
+    EXPECT_EQ(player.Play(stroke), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(m_target.PointerKinds(), (std::vector<Kind>{Kind::kPress}));
+}
+
+TEST_F(StrokePlaybackTest, PenEventsReachATabletMonitorWithPressureAndTilt) {
+    std::vector<macos::Event> received;
+    macos::GlobalEventMonitor monitor(~uint64_t{0}, [&](const macos::Event& e) { received.push_back(e); });
+    PlayedStroke stroke;
+    stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 1), Sample(3, 3, 2, 0)};
+    stroke.samples[0].pressure = 0.25f;
+    stroke.samples[1].pressure = 0.75f;
+    stroke.samples[1].tiltX = 0.5f;
+    stroke.samples[1].tiltY = -0.25f;
+    StrokePlayback player(m_target, true);
+    ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+    EXPECT_TRUE(player.TabletReached());
+    for (int i = 0; i < 100 && received.size() < 5; ++i) {
+        monitor.DispatchPending();
+        if (received.size() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(received.size(), 5u);
+    const std::vector<macos::EventType> types{
+        macos::EventType::kTabletProximity, macos::EventType::kLeftMouseDown,
+        macos::EventType::kLeftMouseDragged, macos::EventType::kLeftMouseUp,
+        macos::EventType::kTabletProximity};
+    for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(received[i].type, types[i]) << i;
+    EXPECT_TRUE(received[0].proximity.enteringProximity);
+    EXPECT_FALSE(received[4].proximity.enteringProximity);
+    EXPECT_EQ(received[1].subtype, macos::EventSubtype::kTabletPoint);
+    EXPECT_FLOAT_EQ(received[1].pressure, 0.25f);
+    EXPECT_FLOAT_EQ(received[2].pressure, 0.75f);
+    EXPECT_FLOAT_EQ(received[2].tiltX, 0.5f);
+    EXPECT_FLOAT_EQ(received[2].tiltY, -0.25f);
+    EXPECT_EQ(received[2].absoluteX, 302);
+}
+
+TEST_F(StrokePlaybackTest, WithoutATabletServerTheStrokeIsAMouseStroke) {
+    PlayedStroke stroke;
+    stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 1, 0)};
+    StrokePlayback player(m_target, true);
+    ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+    EXPECT_FALSE(player.TabletReached());
+    EXPECT_EQ(m_target.PointerKinds(), (std::vector<Kind>{Kind::kPress, Kind::kRelease}));
+}
+
+// The host's own window: the click events of UiHost, and the application suite's local-to-global
+// conversion agreeing with the origin the player adds to the samples.
+class WindowStrokeTargetTest : public AeHostTest {
+  protected:
+    DesktopSession m_session;
+    UiHost m_ui{m_host};
+};
+
+TEST_F(WindowStrokeTargetTest, TheEffectSeesClickDragsAndReleaseAndTheWindowsScreenOrigin) {
+    EffectModule& effect = m_host.LoadEffect(TestModulePath("aehost_ui_event_module"));
+    auto count = effect.Module().Function<std::size_t (*)()>("ScreenOriginCount");
+    auto originAt = effect.Module().Function<PF_Point (*)(std::size_t)>("ScreenOriginAt");
+    const std::size_t first = count();
+    UiWindow& window = m_ui.OpenWindow(PF_Window_COMP, 64, 48);
+    window.screenOrigin = {120, 80};
+    WindowStrokeTarget target(m_ui, effect, nullptr, window);
+    PlayedStroke stroke;
+    stroke.samples = {Sample(5, 6, 0), Sample(7, 8, 1), Sample(9, 10, 2, 0)};
+    StrokePlayback player(target);
+    ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+    ASSERT_EQ(count() - first, 3u);
+    for (std::size_t i = first; i < count(); ++i) {
+        EXPECT_EQ(originAt(i).h, 120);
+        EXPECT_EQ(originAt(i).v, 80);
+    }
+    EXPECT_EQ(window.mouse.h, 9);
+    EXPECT_FLOAT_EQ(macos::SystemPointer().Location().x, 129);
+}
+
+}  // namespace
+}  // namespace aehost
