@@ -794,6 +794,11 @@ void ProjectSuites::DropFramesIfChanged(EffectInstance& effect, const PF_ParamDe
 
 void ProjectSuites::Journal(EffectInstance& effect, A_long index) {
     if (m_undoDepth == 0) return;
+    // The first change of a new outermost group makes it the step that undo reverts.
+    if (m_newStepPending) {
+        ClearJournal();
+        m_newStepPending = false;
+    }
     for (const StreamSnapshot& kept : m_journal) {
         if (kept.effect == &effect && kept.index == index) return;
     }
@@ -813,9 +818,8 @@ void ProjectSuites::ClearJournal() {
 
 PF_Err ProjectSuites::StartUndoGroup(const char* name) {
     if (name == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    // A new outermost group becomes the step that undo reverts; an anonymous one (an effect's invisible
-    // bookkeeping, such as dropping its cached frames) joins the step before it.
-    if (m_undoDepth == 0 && name[0] != '\0') ClearJournal();
+    // A group that changes nothing is no undo step: the step before it stays the one undo reverts.
+    if (m_undoDepth == 0) m_newStepPending = true;
     ++m_undoDepth;
     m_undoGroups.push_back({name, m_undoDepth, callDepth > 0 ? currentCall : 0});
     return PF_Err_NONE;

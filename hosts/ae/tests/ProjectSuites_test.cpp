@@ -202,6 +202,9 @@ TEST_F(ProjectSuitesTest, KeyframesOfAPlainStreamInterpolateAndUndo) {
     }
     EXPECT_EQ(keys.AEGP_SetKeyframeInterpolation(stream, 0, 9, 9), PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_EQ(keys.AEGP_GetKeyframeTime(stream, 2, AEGP_LTimeMode_LayerTime, &time), PF_Err_INVALID_INDEX);
+    // A later group that changes nothing (bookkeeping on an idle call) is no undo step of its own.
+    EXPECT_EQ(m_suites.Get<AEGP_UtilitySuite6>().AEGP_StartUndoGroup("idle"), PF_Err_NONE);
+    EXPECT_EQ(m_suites.Get<AEGP_UtilitySuite6>().AEGP_EndUndoGroup(), PF_Err_NONE);
     ASSERT_TRUE(m_host.ProjectApi().Undo());
     A_long count = -1;
     EXPECT_EQ(keys.AEGP_GetStreamNumKFs(stream, &count), PF_Err_NONE);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <shared_mutex>
-#include <thread>
 
 #include "ParamPositions.h"
 #include "StrokeConversionHolder.h"
@@ -34,15 +33,6 @@ constexpr A_long kDataFolderDialog = 0;
 // The composition buffer is asked of the monitor once its grab requests are built; until then a press
 // only leaves its pending grab in the session block.
 void RequestCompBufferGrab(TavrinPortData&) {}
-
-// The render data's shared lock held by this very thread means the call comes from inside a render.
-bool RenderHeldHere(TavrinRenderData& renderData) {
-    if (renderData.stateMutex.try_lock()) {
-        renderData.stateMutex.unlock();
-        return false;
-    }
-    return renderData.stateMutexHolder.load() == std::this_thread::get_id();
-}
 
 class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
   public:
@@ -87,7 +77,7 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     }
     bool InsideRender() override {
         TavrinRenderData* renderData = RenderData();
-        return renderData != nullptr && RenderHeldHere(*renderData);
+        return renderData != nullptr && renderData->StateLockedByThisThread();
     }
     void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
                        bool final) override;
@@ -107,7 +97,13 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
         height = InEvent() ? Data().in_data->height : 0;
     }
     bool ViewSetup(const OX_Rect& elementRect, tavrin::StrokeViewSetup& setup) override;
-    bool TabletData(GraphicPenApiData&) override { return false; }  // the pen client is not set up yet
+    // The sampler reads the pen through its own copy of the effect's connection.
+    bool TabletData(GraphicPenApiData& pen) override {
+        const UIeventData* event = Event();
+        if (event == nullptr || event->setupData == nullptr || event->setupData->penApi == nullptr) return false;
+        pen = *event->setupData->penApi;
+        return true;
+    }
 
     void StrokeInProgress(bool inProgress) override {
         OX_AE_EffectIdentifier self{};
