@@ -106,6 +106,7 @@ void StrokePainter::ChooseDataFolder(EffectInstance& instance, UiWindow& window)
     StrokeSample release = press;
     release.timeMs = 5;
     release.buttons = 0;
+    release.modifiers = 0;  // Option goes up with the button: the brush refuses presses while a key is held
     HostIdleTarget target(m_host, m_ui, m_effect, &instance, window);
     StrokePlayback player(target);
     Check(player.Play({{press, release}, 0}), "choosing the data folder");

@@ -11,6 +11,7 @@
 #include "StrokeHostFixture.h"
 #include "StrokePaintProbe.h"
 #include "TavrinSuiteHandler.h"
+#include "aehost/DesktopSession.h"
 #include "aehost/ParamChanges.h"
 #include "aehost/UiWindows.h"
 #include "macos/Pointer.h"
@@ -105,6 +106,7 @@ class CompBrushTest : public StrokeHostTest {
         return inProgress;
     }
 
+    aehost::DesktopSession m_desktop;  // a pointer of its own: parallel runs never press each other's button
     aehost::UiHost m_ui{m_host};
     aehost::UiWindow* m_window = nullptr;
 };
