@@ -318,6 +318,8 @@ StrokeConversionResult StrokeRasterize(StrokeConversionData& data, StrokeConvers
         ConvertLocked(data, source, request, result.error);
     }
     if (request.stroke != nullptr) {
+        // The rasterization thread grows the record's bounds under the handler mutex while it stamps.
+        std::lock_guard<std::mutex> handlerLock(source.Mutex());
         result.rect = BoundsRect(request.stroke->bounds);
     }
     if (!request.inPassing && result.error == 0) {

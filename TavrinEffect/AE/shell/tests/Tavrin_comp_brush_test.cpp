@@ -13,6 +13,7 @@
 #include "TavrinSuiteHandler.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/ParamChanges.h"
+#include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
 #include "macos/Pointer.h"
 #include "shell/TavrinSessionBlock.h"
@@ -55,36 +56,22 @@ class CompBrushTest : public StrokeHostTest {
         m_window->mouse = point;
         return m_ui.Deliver(*m_effect, m_instance, *m_window, extra);
     }
-    // A press along the points as the host plays it: the system pointer moves at pace while the host
-    // sends the mouse-down, the drags and the release.
-    void Stroke(std::vector<PF_Point> points, PF_Modifiers modifiers = PF_Mod_NONE) {
-        macos::SetSystemPointerLocation({float(points[0].h), float(points[0].v)});
-        macos::SetSystemPressedMouseButtons(macos::kPrimaryButtonBit);
-        std::this_thread::sleep_for(3ms);
-        PF_EventExtra extra = m_ui.MakeEvent(*m_window, PF_Event_DO_CLICK);
-        extra.u.do_click.screen_point = points[0];
-        extra.u.do_click.num_clicks = 1;
-        extra.u.do_click.modifiers = modifiers;
-        ASSERT_EQ(Deliver(extra, points[0]), PF_Err_NONE);
-        PF_DoClickEventInfo carried = extra.u.do_click;
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            macos::SetSystemPointerLocation({float(points[i].h), float(points[i].v)});
-            std::this_thread::sleep_for(3ms);
-            extra = m_ui.MakeEvent(*m_window, PF_Event_DRAG);
-            extra.u.do_click = carried;
-            extra.u.do_click.screen_point = points[i];
-            ASSERT_EQ(Deliver(extra, points[i]), PF_Err_NONE);
-            carried = extra.u.do_click;
+    // A press along the points as the host plays it (the system pointer at pace, then the click, drags
+    // and release), 4 ms between points; `modifiers` are the desktop's modifier flags.
+    void Stroke(const std::vector<PF_Point>& points, uint64_t modifiers = 0) {
+        aehost::PlayedStroke stroke;
+        double timeMs = 0;
+        for (const PF_Point& p : points) {
+            stroke.samples.push_back({float(p.h), float(p.v), timeMs, macos::kPrimaryButtonBit, modifiers});
+            timeMs += 4;
         }
-        macos::SetSystemPressedMouseButtons(0);
-        std::this_thread::sleep_for(5ms);
-        extra = m_ui.MakeEvent(*m_window, PF_Event_DRAG);
-        extra.u.do_click = carried;
-        extra.u.do_click.last_time = true;
-        ASSERT_EQ(Deliver(extra, points.back()), PF_Err_NONE);
+        stroke.samples.push_back({float(points.back().h), float(points.back().v), timeMs + 2, 0, modifiers});
+        aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);
+        aehost::StrokePlayback player(target);
+        ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
     }
     // A stroke across the layer at layer row y, from x 8 to 40.
-    void Line(A_long y, PF_Modifiers modifiers = PF_Mod_NONE) {
+    void Line(A_long y, uint64_t modifiers = 0) {
         std::vector<PF_Point> points;
         for (A_long x = 8; x <= 40; x += 8) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
         Stroke(points, modifiers);
@@ -106,7 +93,7 @@ class CompBrushTest : public StrokeHostTest {
         return inProgress;
     }
 
-    aehost::DesktopSession m_desktop;  // a pointer of its own: parallel runs never press each other's button
+    aehost::DesktopSession m_session;  // a system pointer of this test's own
     aehost::UiHost m_ui{m_host};
     aehost::UiWindow* m_window = nullptr;
 };
@@ -151,16 +138,16 @@ TEST_F(CompBrushTest, TheNextStrokeDoesNotMergeTheLastOneAgain) {
 TEST_F(CompBrushTest, ModifiersChooseWhatAPressDoes) {
     struct Case {
         const char* what;
-        PF_Modifiers modifiers;
+        uint64_t modifiers;  // the desktop's modifier flags
         int strokeSteps;
         uint8_t SequenceDataVars::*pendingGrab;  // null: none
     };
     const Case cases[] = {
-        {"plain: a stroke", PF_Mod_NONE, 1, nullptr},
-        {"Alt: eyedropper", PF_Mod_OPT_ALT_KEY, 0, &SequenceDataVars::grabEyedropper},
-        {"Shift: capture", PF_Mod_SHIFT_KEY, 0, &SequenceDataVars::grabCaptureFrame},
+        {"plain: a stroke", 0, 1, nullptr},
+        {"Alt: eyedropper", macos::kOptionKeyFlag, 0, &SequenceDataVars::grabEyedropper},
+        {"Shift: capture", macos::kShiftKeyFlag, 0, &SequenceDataVars::grabCaptureFrame},
         // Last: the window then waits for the clone grab and takes no press until it is served.
-        {"Alt+Shift: clone source", PF_Mod_OPT_ALT_KEY | PF_Mod_SHIFT_KEY, 0,
+        {"Alt+Shift: clone source", macos::kOptionKeyFlag | macos::kShiftKeyFlag, 0,
          &SequenceDataVars::grabCloneSource},
     };
     SetParam(kParamPaintMode, kFullRender);
