@@ -794,11 +794,8 @@ void ProjectSuites::DropFramesIfChanged(EffectInstance& effect, const PF_ParamDe
 
 void ProjectSuites::Journal(EffectInstance& effect, A_long index) {
     if (m_undoDepth == 0) return;
-    // The first change of a new outermost group makes it the step that undo reverts.
-    if (m_newStepPending) {
-        ClearJournal();
-        m_newStepPending = false;
-    }
+    if (m_journalOfEarlierGroup) ClearJournal();
+    m_journalOfEarlierGroup = false;
     for (const StreamSnapshot& kept : m_journal) {
         if (kept.effect == &effect && kept.index == index) return;
     }
@@ -818,8 +815,10 @@ void ProjectSuites::ClearJournal() {
 
 PF_Err ProjectSuites::StartUndoGroup(const char* name) {
     if (name == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    // A group that changes nothing is no undo step: the step before it stays the one undo reverts.
-    if (m_undoDepth == 0) m_newStepPending = true;
+    // A new outermost group becomes the step that undo reverts once it changes something: a group that
+    // changes nothing leaves no step, and an anonymous group ("") is no step of its own: its changes join
+    // the step before (the effect's bookkeeping after a stroke is undone with the stroke).
+    if (m_undoDepth == 0 && name[0] != '\0') m_journalOfEarlierGroup = true;
     ++m_undoDepth;
     m_undoGroups.push_back({name, m_undoDepth, callDepth > 0 ? currentCall : 0});
     return PF_Err_NONE;

@@ -213,6 +213,43 @@ TEST_F(ProjectSuitesTest, KeyframesOfAPlainStreamInterpolateAndUndo) {
     EXPECT_EQ(m_suites.Get<AEGP_EffectSuite3>().AEGP_DisposeEffect(effect), PF_Err_NONE);
 }
 
+// Undo reverts the last named group that changed a stream, with the anonymous groups after it; groups
+// that change nothing leave no step.
+TEST_F(ProjectSuitesTest, AnUndoStepIsTheLastNamedGroupThatChangedWithTheAnonymousOnesAfterIt) {
+    AEGP_EffectRefH effect = EffectRef(1);
+    const auto& streams = m_suites.Get<AEGP_StreamSuite7>();
+    const auto& keys = m_suites.Get<AEGP_KeyframeSuite4>();
+    const auto& utility = m_suites.Get<AEGP_UtilitySuite6>();
+    AEGP_StreamRefH first = nullptr, second = nullptr;
+    ASSERT_EQ(streams.AEGP_GetNewEffectStreamByIndex(0, effect, 1, &first), PF_Err_NONE);
+    ASSERT_EQ(streams.AEGP_GetNewEffectStreamByIndex(0, effect, 2, &second), PF_Err_NONE);
+    const auto insertIn = [&](const char* group, AEGP_StreamRefH stream) {
+        ASSERT_EQ(utility.AEGP_StartUndoGroup(group), PF_Err_NONE);
+        const A_Time t0{0, 1};
+        AEGP_KeyframeIndex index = -1;
+        ASSERT_EQ(keys.AEGP_InsertKeyframe(stream, AEGP_LTimeMode_LayerTime, &t0, &index), PF_Err_NONE);
+        ASSERT_EQ(utility.AEGP_EndUndoGroup(), PF_Err_NONE);
+    };
+    const auto keyCount = [&](AEGP_StreamRefH stream) {
+        A_long count = -1;
+        EXPECT_EQ(keys.AEGP_GetStreamNumKFs(stream, &count), PF_Err_NONE);
+        return count;
+    };
+    insertIn("keys", first);
+    insertIn("", second);
+    for (const char* name : {"", "named but empty"}) {
+        ASSERT_EQ(utility.AEGP_StartUndoGroup(name), PF_Err_NONE);
+        ASSERT_EQ(utility.AEGP_EndUndoGroup(), PF_Err_NONE);
+    }
+    ASSERT_TRUE(m_host.ProjectApi().Undo());
+    EXPECT_EQ(keyCount(first), 0) << "the named group is undone";
+    EXPECT_EQ(keyCount(second), 0) << "with the anonymous one after it";
+    EXPECT_FALSE(m_host.ProjectApi().Undo()) << "one step";
+    EXPECT_EQ(streams.AEGP_DisposeStream(first), PF_Err_NONE);
+    EXPECT_EQ(streams.AEGP_DisposeStream(second), PF_Err_NONE);
+    EXPECT_EQ(m_suites.Get<AEGP_EffectSuite3>().AEGP_DisposeEffect(effect), PF_Err_NONE);
+}
+
 TEST_F(ProjectSuitesTest, StreamSuiteSevenAndNineAreOneRecord) {
     EXPECT_EQ(static_cast<const void*>(&m_suites.Get<AEGP_StreamSuite7>()),
               static_cast<const void*>(&m_suites.Get<AEGP_StreamSuite9>()));

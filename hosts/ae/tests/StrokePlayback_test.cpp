@@ -207,12 +207,14 @@ TEST_F(StrokePlaybackTest, SamplesWaitForTheirTimeAndTheHostIdlesOnlyBetweenPres
 
 TEST_F(StrokePlaybackTest, IdleForSendsAtLeastOneIdleAndLastsItsTime) {
     StrokePlayback player(m_target);
-    m_target.start = Clock::now();
     ASSERT_EQ(player.IdleFor(0), PF_Err_NONE);
     EXPECT_EQ(m_target.events.size(), 1u);
+    const Clock::time_point start = Clock::now();
     ASSERT_EQ(player.IdleFor(50), PF_Err_NONE);
+    const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    EXPECT_GE(elapsedMs, 50);
     EXPECT_GE(m_target.events.size(), 2u);
-    EXPECT_GE(m_target.events.back().msSinceStart, 30);  // the last idle comes at least an interval in
+    for (const SeenEvent& e : m_target.events) EXPECT_EQ(e.kind, Kind::kIdle);
 }
 
 TEST_F(StrokePlaybackTest, AnErrorOfTheEffectStopsThePlay) {

@@ -42,6 +42,13 @@ int Report(const aehost::ScenarioRunResult& result) {
         std::fprintf(stderr, "%s: note: %s\n", kProgramName, note.c_str());
     for (const std::string& leak : result.leaks)
         std::fprintf(stderr, "%s: not given back: %s\n", kProgramName, leak.c_str());
+    for (const aehost::RunPaintKeyframe& key : result.paintKeyframes)
+        std::printf("%s paint keyframe at %d/%u s: entity %llu\n", key.layer.c_str(), int(key.time.value),
+                    unsigned(key.time.scale), static_cast<unsigned long long>(key.identifier));
+    std::printf("undo groups: %zu", result.undoGroups.size());
+    for (const std::string& name : result.undoGroups)
+        if (!name.empty()) std::printf(", \"%s\"", name.c_str());
+    std::printf("\n");
     std::printf("wrote %zu frames and %s\n", result.frameFiles.size(), result.contactSheet.c_str());
     std::printf("data folder: %s\n", result.dataFolder.c_str());
     return result.leaks.empty() ? kExitOk : kExitLeak;

@@ -57,13 +57,14 @@ class CompBrushTest : public StrokeHostTest {
         return m_ui.Deliver(*m_effect, m_instance, *m_window, extra);
     }
     // A press along the points as the host plays it (the system pointer at pace, then the click, drags
-    // and release), 4 ms between points; `modifiers` are the desktop's modifier flags.
+    // and release), 10 ms between points, so that a loaded machine still starts the brush's sampler inside
+    // the press; `modifiers` are the desktop's modifier flags.
     void Stroke(const std::vector<PF_Point>& points, uint64_t modifiers = 0) {
         aehost::PlayedStroke stroke;
         double timeMs = 0;
         for (const PF_Point& p : points) {
             stroke.samples.push_back({float(p.h), float(p.v), timeMs, macos::kPrimaryButtonBit, modifiers});
-            timeMs += 4;
+            timeMs += 10;
         }
         stroke.samples.push_back({float(points.back().h), float(points.back().v), timeMs + 2, 0, modifiers});
         aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);

@@ -141,7 +141,8 @@ class ProjectSuites {
     ArbValueOps m_arb;
     std::map<PF_Handle, std::pair<EffectInstance*, A_long>> m_arbValues;
     int m_undoDepth = 0;
-    bool m_newStepPending = false;  // an outermost group is open and has changed nothing yet
+    bool m_journalOfEarlierGroup =
+        false;  ///< the journal is the last step's until the open group changes a stream
     long m_callSerial = 0;
     std::vector<UndoGroupRecord> m_undoGroups;
     std::vector<StreamSnapshot> m_journal;

@@ -49,10 +49,12 @@ class ScenarioStrokeTest : public ::testing::Test {
   protected:
     void SetUp() override { WriteFootage(m_folder.File("plate.png"), FootageImage(false)); }
 
-    aehost::ScenarioRunResult Run(const std::string& out, const std::string& steps) {
+    aehost::ScenarioRunResult Run(const std::string& out, const std::string& steps,
+                                  const std::string& cache = "") {
         WriteText(m_folder.File("scenario.json"), Scenario(steps));
         aehost::ScenarioRunOptions options;
         options.outDir = m_folder.File(out);
+        options.cacheDir = cache;
         options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
         options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor.so";
         auto result = aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), options);
@@ -120,6 +122,15 @@ TEST_F(ScenarioStrokeTest, UndoTakesTheKeyframeAndThePaintBack) {
     const HostImage footage = FootageImage(false);
     for (const std::string& file : undone.frameFiles)
         EXPECT_EQ(CompareFrame(ReadBack(file), ExpectedFrame(footage, nullptr)), "") << file;
+}
+
+// The folder the user picks reaches the effect through a script: quotes and backslashes in its name
+// stay part of the name.
+TEST_F(ScenarioStrokeTest, ADataFolderNamedWithQuotesAndBackslashesIsPickedAsItIs) {
+    const auto result = Run("odd", "", m_folder.File("data \"folder' \\ x"));
+    ASSERT_EQ(result.paintKeyframes.size(), 1u);
+    EXPECT_NE(result.dataFolder.find("data \"folder' \\ x"), std::string::npos) << result.dataFolder;
+    EXPECT_TRUE(fs::exists(DataFileOf(result, result.paintKeyframes[0])));
 }
 
 }  // namespace
