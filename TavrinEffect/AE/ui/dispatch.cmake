@@ -11,7 +11,7 @@ daubrix_library(tavrin_ui_dispatch
     src/dispatch/TavrinShortcuts.cpp
     src/dispatch/TavrinShortcutActions.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include
-  LIBS tavrin_ui_draw tavrin_params tavrin_shell_config foundation)
+  LIBS tavrin_ui_draw tavrin_ui_tools tavrin_params tavrin_shell_config foundation)
 
 foreach(unit TavrinShortcuts KeyframeSupervisor TavrinPorts TavrinContextState)
   daubrix_test(ui_${unit}_test SOURCES tests/${unit}_test.cpp LIBS tavrin_ui_dispatch LABELS ui)
@@ -23,6 +23,7 @@ daubrix_library(daubrix_ui
   SOURCES
     src/dispatch/Tavrin_UI_events.cpp
     src/dispatch/EffectParamStreams.cpp
+    src/dispatch/TavrinPortToolHost.cpp
     src/dispatch/KeyframeSupervisorHost.cpp
     src/dispatch/UIGlobalSetup.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include

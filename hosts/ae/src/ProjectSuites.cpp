@@ -342,6 +342,10 @@ struct ProjectSuiteFunctions {
         return stream.effect->params[static_cast<std::size_t>(stream.index)];
     }
     static bool IsArb(const ParamStream& param) { return param.def.param_type == PF_Param_ARBITRARY_DATA; }
+    // A layer parameter the effect declared (a stream made without a definition has no name).
+    static bool DeclaredLayer(const ParamStream& param) {
+        return param.def.param_type == PF_Param_LAYER && param.def.name[0] != '\0';
+    }
     static Keyframe& KeyOf(ParamStream& param, AEGP_KeyframeIndex index) {
         if (index < 0 || index >= static_cast<A_long>(param.keyframes.size()))
             throw static_cast<int>(PF_Err_INVALID_INDEX);
@@ -363,6 +367,10 @@ struct ProjectSuiteFunctions {
             value.streamH = streamH;
             if (IsArb(param)) {
                 if (PF_Err err = S().ArbValueAt(*stream.effect, param, *timeP, &value.val.arbH)) return err;
+            } else if (DeclaredLayer(param)) {
+                // A layer parameter's value is the chosen layer's ID (0: none).
+                value.val.layer_id = static_cast<AEGP_LayerIDVal>(
+                    param.ValueAt(static_cast<double>(timeP->value) / timeP->scale));
             } else {
                 value.val.one_d = param.ValueAt(static_cast<double>(timeP->value) / timeP->scale);
             }
@@ -616,9 +624,15 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     using F = ProjectSuiteFunctions;
     m_pfInterface = {F::GetEffectLayer, F::GetNewEffectForEffect};
     m_proj = {F::GetNumProjects, F::GetProjectByIndex, F::GetProjectRootFolder};
-    m_item = {F::GetFirstProjItem,    F::GetNextProjItem, F::GetItemType,     F::GetItemID,
-              nullptr /* dimensions: the geometry suites */, F::GetItemName,
-              F::GetItemParentFolder, F::CreateNewFolder, F::DeleteItem};
+    m_item = {F::GetFirstProjItem,
+              F::GetNextProjItem,
+              F::GetItemType,
+              F::GetItemID,
+              nullptr /* dimensions: the geometry suites */,
+              F::GetItemName,
+              F::GetItemParentFolder,
+              F::CreateNewFolder,
+              F::DeleteItem};
     m_comp = {F::GetCompFromItem, F::GetItemFromComp};
     m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,      F::GetLayerSourceItem,
                F::GetLayerParentComp, F::GetLayerID,          F::GetLayerObjectType, F::GetLayerFlags};

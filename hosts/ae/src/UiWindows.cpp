@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace aehost {
 
@@ -100,6 +101,8 @@ PF_Err UiHost::Deliver(EffectModule& effect, EffectInstance* instance, UiWindow&
     BeginDraw(extra.e_type == PF_Event_DRAW ? &window : nullptr);
     const PF_Err err = m_host.Call(effect, PF_Cmd_EVENT, call, instance, &extra);
     BeginDraw(nullptr);
+    const std::size_t length = strnlen(call.out.return_msg, sizeof call.out.return_msg);
+    if (length > 0) returnMessages.emplace_back(call.out.return_msg, length);
     return err;
 }
 

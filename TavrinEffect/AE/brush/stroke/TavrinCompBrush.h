@@ -39,6 +39,7 @@ class TavrinCompBrush : public TavrinCompBrushElement {
     void StopStrokeThreads() override;
     void CreateBrushCursor() override {}
     double SecondsSinceLastMouseUp() const override;
+    bool StrokeOpen() const override { return m_stroke != nullptr && m_stroke->Open(); }
 
     bool Activated() const { return m_handler != nullptr; }
     BrushStrokeLifecycle* Stroke() { return m_stroke.get(); }

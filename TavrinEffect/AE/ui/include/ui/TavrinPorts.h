@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "TavrinToolHost.h"
 #include "ui/OXLD_UIPort.h"
 #include "ui/TavrinPortData.h"
 
@@ -32,16 +33,24 @@ std::unique_ptr<OXBaseUIElement> MakePortRoot(TavrinPortKind kind, OX_UIGlobalDa
 /// when the port asks the brush element to end its stroke.
 inline constexpr std::int32_t kStrokeCureCall = 0x53435552;  // 'SCUR'
 
-/// What every port of the effect shares: its kind's root and its per-event record.
+/// What every port of the effect shares: its kind's root, its per-event record and the tool host its
+/// tree's buttons ask.
 class TavrinPort : public OXLD_EffectUIPort {
   public:
     TavrinPort(TavrinPortKind kind, const SPBasicSuite* basicSuite);
     TavrinPortKind Kind() const { return m_kind; }
     TavrinPortData& PortData() { return *m_portData; }
 
+    /// The port's tool host, made by the effect's dispatcher (it reaches the host); null until then.
+    TavrinToolHost* ToolHost() const { return m_toolHost.get(); }
+    void SetToolHost(std::unique_ptr<TavrinToolHost> host);
+    /// Lets the tree's buttons reach the tool host (while an event is prepared) or takes it away.
+    void ExposeToolHost(bool exposed);
+
   private:
     TavrinPortKind m_kind;
     std::unique_ptr<TavrinPortData> m_portData;
+    std::unique_ptr<TavrinToolHost> m_toolHost;
 };
 
 /// The port of a composition or layer window.

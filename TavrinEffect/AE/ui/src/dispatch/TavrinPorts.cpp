@@ -10,6 +10,15 @@ TavrinPort::TavrinPort(TavrinPortKind kind, const SPBasicSuite* basicSuite)
     SetRoot(MakePortRoot(kind, &GlobalData()));
 }
 
+void TavrinPort::SetToolHost(std::unique_ptr<TavrinToolHost> host) {
+    if (GlobalData().toolHost == m_toolHost.get()) GlobalData().toolHost = nullptr;
+    m_toolHost = std::move(host);
+}
+
+void TavrinPort::ExposeToolHost(bool exposed) {
+    GlobalData().toolHost = exposed ? m_toolHost.get() : nullptr;
+}
+
 TavrinCompPort::TavrinCompPort(const SPBasicSuite* basicSuite)
     : TavrinPort(TavrinPortKind::kComp, basicSuite) {}
 
