@@ -624,15 +624,9 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     using F = ProjectSuiteFunctions;
     m_pfInterface = {F::GetEffectLayer, F::GetNewEffectForEffect};
     m_proj = {F::GetNumProjects, F::GetProjectByIndex, F::GetProjectRootFolder};
-    m_item = {F::GetFirstProjItem,
-              F::GetNextProjItem,
-              F::GetItemType,
-              F::GetItemID,
-              nullptr /* dimensions: the geometry suites */,
-              F::GetItemName,
-              F::GetItemParentFolder,
-              F::CreateNewFolder,
-              F::DeleteItem};
+    m_item = {F::GetFirstProjItem,    F::GetNextProjItem, F::GetItemType,     F::GetItemID,
+              nullptr /* dimensions: the geometry suites */, F::GetItemName,
+              F::GetItemParentFolder, F::CreateNewFolder, F::DeleteItem};
     m_comp = {F::GetCompFromItem, F::GetItemFromComp};
     m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,      F::GetLayerSourceItem,
                F::GetLayerParentComp, F::GetLayerID,          F::GetLayerObjectType, F::GetLayerFlags};
