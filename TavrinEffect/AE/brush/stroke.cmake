@@ -1,11 +1,26 @@
-# The life of a stroke in the composition window over the rasterization handler, and the brush element
-# that holds it: host-free.
+# The life of a stroke in the composition window over the rasterization handler, and which operation a
+# press performs: host-free, built for both platforms.
 daubrix_library(tavrin_brush_stroke
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stroke/BrushStrokeLifecycle.cpp ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrush.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stroke/BrushStrokeLifecycle.cpp ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinMouseOperation.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/stroke
-  LIBS tavrin_brush_engine tavrin_ui_tools foundation)
+  LIBS tavrin_brush_engine tavrin_shell_config foundation)
 
-daubrix_test(tavrin_brush_BrushStrokeLifecycle_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/BrushStrokeLifecycle_test.cpp
-  LIBS tavrin_brush_stroke
-  LABELS brush)
+foreach(unit BrushStrokeLifecycle TavrinMouseOperation)
+  daubrix_test(tavrin_brush_${unit}_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
+    LIBS tavrin_brush_stroke
+    LABELS brush)
+endforeach()
+
+# The brush element of the composition window: it owns the pointer sampler, whose body here is the macOS
+# one (the Windows body reads the cursor and WinTab), so the element is built outside the Windows tree.
+if(NOT DAUBRIX_WINDOWS)
+  daubrix_library(tavrin_comp_brush
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrush.cpp
+    LIBS tavrin_brush_stroke tavrin_pointer_sampler tavrin_ui_tools tavrin_ui_dispatch foundation)
+  daubrix_test(tavrin_brush_TavrinCompBrush_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/TavrinCompBrush_test.cpp
+    LIBS tavrin_comp_brush
+    LABELS brush)
+  target_include_directories(tavrin_brush_TavrinCompBrush_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../ui/tests)
+endif()

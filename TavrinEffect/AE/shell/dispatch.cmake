@@ -81,4 +81,9 @@ else()
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_stroke_paint_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
     LIBS daubrix_shell tavrin_brush_stroke aehost_testing daubrix_lodepng LABELS shell)
   add_dependencies(shell_Tavrin_stroke_paint_test Daubrix Daubrix_monitor)
+  # Strokes painted in a composition window through the host's events and the system pointer.
+  daubrix_test(shell_Tavrin_comp_brush_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_comp_brush_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
+    LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
+  add_dependencies(shell_Tavrin_comp_brush_test Daubrix Daubrix_monitor)
 endif()

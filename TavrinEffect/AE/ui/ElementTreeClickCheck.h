@@ -31,6 +31,9 @@ class ElementTreeClickCheck {
     /// Sets the root to ask (null: none). Takes the tree lock, so once it returns no question is
     /// running on the previous root. Must not be called with the tree lock held.
     void Attach(ClickLegitimacyJudge* root);
+    /// Sets the root without the tree lock: only while no thread can call Ask (before the asking thread
+    /// starts or after it was joined), so that a UI thread holding the tree lock may call it.
+    void AttachUnasked(ClickLegitimacyJudge* root) { m_root = root; }
 
     /// The root's answer, asked with the tree lock held. Never waits for the lock: while the UI thread
     /// holds it the answer is kClickUndecided, so the sampler holds the press and asks again on its next

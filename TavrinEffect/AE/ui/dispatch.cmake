@@ -31,6 +31,11 @@ daubrix_library(daubrix_ui
 target_link_libraries(daubrix_ui PUBLIC daubrix_shell)
 if(NOT DAUBRIX_WINDOWS)
   target_link_libraries(daubrix_ui PUBLIC tavrin_ui_images)
+  # The composition window's brush element is built outside the Windows tree (its sampler's body is the
+  # macOS one): the Windows composition window keeps an empty tree.
+  target_sources(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/dispatch/TavrinCompBrushEffect.cpp)
+  target_link_libraries(daubrix_ui PUBLIC tavrin_comp_brush tavrin_brush_convert)
+  target_include_directories(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../paint)
 endif()
 # The shared-suite client comes with the paint entities, which the Windows tree does not build yet.
 if(DAUBRIX_WINDOWS)

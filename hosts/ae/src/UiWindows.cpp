@@ -98,8 +98,13 @@ PF_Err UiHost::Deliver(EffectModule& effect, EffectInstance* instance, UiWindow&
     extra.contextH = window.Context();
     extra.cb = &m_callbacks;
     EffectCall call;
+    call.in = m_host.MakeInData(effect, instance);
+    call.in.current_time = window.currentTime.value;
+    call.in.time_scale = window.currentTime.scale;
+    call.in.width = window.layerWidth;
+    call.in.height = window.layerHeight;
     BeginDraw(extra.e_type == PF_Event_DRAW ? &window : nullptr);
-    const PF_Err err = m_host.Call(effect, PF_Cmd_EVENT, call, instance, &extra);
+    const PF_Err err = m_host.CallPrepared(effect, PF_Cmd_EVENT, call, instance, &extra);
     BeginDraw(nullptr);
     const std::size_t length = strnlen(call.out.return_msg, sizeof call.out.return_msg);
     if (length > 0) returnMessages.emplace_back(call.out.return_msg, length);

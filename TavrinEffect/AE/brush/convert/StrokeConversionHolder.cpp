@@ -1,6 +1,7 @@
 #include "StrokeConversionHolder.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "StrokeConversion.h"
 #include "StrokeHandlerSource.h"
@@ -23,10 +24,35 @@ StrokeSampleGrid& StrokeGridOf(StrokeConversionData& data) {
     return data.strokeGrid;
 }
 
+bool StrokeMemoryHeld(StrokeConversionData& data) {
+    std::shared_lock<std::shared_mutex> lock(data.lock);
+    return data.strokeGrid.Exists() || data.glueGrid.Exists();
+}
+
+void DisposeStrokeMemory(StrokeConversionData& data) {
+    std::unique_lock<std::shared_mutex> lock(data.lock);
+    data.strokeGrid = StrokeSampleGrid{};
+    data.glueGrid = StrokeSampleGrid{};
+    data.lastTarget = nullptr;
+    data.paintedBounds.Reset();
+    data.paintedChanged = true;
+    data.processedCopy = 0;
+}
+
+void RestampStroke(StrokeConversionData& data, StrokeRasterizationHandler& handler,
+                   TavrinStrokeRenderData& record) {
+    StrokeHandlerConversionSource source(handler);
+    RestartStrokeConversion(data, source);
+    std::lock_guard<std::mutex> lock(handler.Mutex());
+    record.processed = -1;
+}
+
 StrokeRecordState ReadStrokeRecord(StrokeRasterizationHandler& handler,
                                    const TavrinStrokeRenderData& record) {
     std::lock_guard<std::mutex> lock(handler.Mutex());
-    return StrokeRecordState{record.open, record.startTimeValue, record.startTimeScale};
+    const bool eraser =
+        !record.samples.empty() && record.samples.front().penValid && record.samples.front().eraser;
+    return StrokeRecordState{record.open, record.startTimeValue, record.startTimeScale, eraser};
 }
 
 HandlerConversion ConvertHandlerStroke(StrokeConversionData& data, StrokeRasterizationHandler& handler,

@@ -29,6 +29,16 @@ std::shared_mutex& StrokeConversionLock(StrokeConversionData& data);
 /// The stroke samples converted so far (the merge grid of the frame grab).
 StrokeSampleGrid& StrokeGridOf(StrokeConversionData& data);
 
+/// Whether the grids still hold the samples of an earlier conversion (the stroke memory).
+bool StrokeMemoryHeld(StrokeConversionData& data);
+/// Frees the stroke memory (grids, painted area) under the lock taken exclusively: a closed stroke's
+/// samples must not be merged again into the next stroke's paint.
+void DisposeStrokeMemory(StrokeConversionData& data);
+/// Before the stroke is stamped again from its first sample: its processed index becomes -1 and what was
+/// converted of it is emptied, so nothing is stamped and converted twice.
+void RestampStroke(StrokeConversionData& data, StrokeRasterizationHandler& handler,
+                   TavrinStrokeRenderData& record);
+
 /// One conversion of what the rasterization handler stamped.
 struct HandlerConversionArgs {
     const FramePaintGridInfo* geometry = nullptr;
@@ -47,6 +57,7 @@ struct StrokeRecordState {
     bool open = false;  ///< read under the handler's mutex (and false once the handler let it go)
     int32_t startTimeValue = 0;
     uint32_t startTimeScale = 1;
+    bool startedWithEraser = false;  ///< the first sample came from the pen's eraser end
 };
 StrokeRecordState ReadStrokeRecord(StrokeRasterizationHandler& handler, const TavrinStrokeRenderData& record);
 

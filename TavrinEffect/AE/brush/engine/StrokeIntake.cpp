@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "brush/StrokeRasterizationHandler.h"
 
@@ -50,7 +51,7 @@ bool PointerSampleBuffer::Append(const OX_PointerSampleData& sample) {
     return true;
 }
 
-int PointerSampleBuffer::GetSampleCount() const {
+int PointerSampleBuffer::GetSampleCount() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_count;
 }
@@ -118,17 +119,33 @@ void StrokeRasterizationHandler::Rasterize() {
     HandOver(m_forceIdle);
 }
 
+void StrokeRasterizationHandler::SetSampleSource(PointerSampleSource* source) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_source = source != nullptr ? source : &m_grabber;
+}
+
+bool StrokeRasterizationHandler::TakeWakeSent() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_wakeSent, false);
+}
+
 void StrokeRasterizationHandler::RasterizeNow() {
-    for (int k = 0; k < kRasterizeNowPolls && m_grabber.GetSampleCount() == 0; ++k) {
+    PointerSampleSource* source = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        source = m_source;
+    }
+    for (int k = 0; k < kRasterizeNowPolls && source->GetSampleCount() == 0; ++k) {
     }
     Rasterize();
 }
 
 void StrokeRasterizationHandler::TakeSamples() {
-    const int n = m_grabber.GetSampleCount();
+    PointerSampleSource& source = *m_source;
+    const int n = source.GetSampleCount();
     int consumed = n;
     for (int j = 0; j < n; ++j) {
-        OX_PointerSampleData& s = m_grabber.Sample(j);
+        OX_PointerSampleData& s = source.Sample(j);
         const bool eraser = s.penValid && s.eraser;
         if (m_uiStroke.pointCount < kEraserSettleSamples) {
             m_streakEraser = eraser;
@@ -143,7 +160,7 @@ void StrokeRasterizationHandler::TakeSamples() {
         const bool smooth = m_uiStroke.pointCount == 0 || m_uiStroke.samples.back().buttonDown;
         m_uiStroke.AddPoint(s, m_params, smooth);
     }
-    m_grabber.ResumeGrab(consumed);
+    source.ResumeGrab(consumed);
 }
 
 void StrokeRasterizationHandler::SetTangents(int from, int last) {

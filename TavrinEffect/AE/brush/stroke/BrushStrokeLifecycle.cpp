@@ -13,6 +13,7 @@ void BrushStrokeLifecycle::MouseDown(const StrokeSnapshot& snapshot) {
     m_snapshot = snapshot;
     if (!Open()) Start();
     m_handler.RasterizeNow();
+    Convert();
 }
 
 void BrushStrokeLifecycle::Start() {
@@ -35,8 +36,16 @@ void BrushStrokeLifecycle::MouseUp() {
         m_pointerDown = false;
         m_lastRelease = m_host.LastButtonUpTime();
     }
-    if (Open() && HandlerFlag(&StrokeRasterizationHandler::RasterDirty)) m_host.ConvertStroke(*m_record, false);
+    if (Open() && HandlerFlag(&StrokeRasterizationHandler::RasterDirty)) Convert();
     if (EndLogic()) End();
+}
+
+void BrushStrokeLifecycle::Convert() {
+    if (!Open() || m_host.InsideRender()) return;
+    if (!HandlerFlag(&StrokeRasterizationHandler::RasterChangedSinceFinal)) return;
+    // The record's open flag is read under the handler's mutex: only a closed stroke converts for good.
+    const bool final = !m_handler.StrokeOpen();
+    m_host.ConvertStroke(m_handler, *m_record, final);
 }
 
 bool BrushStrokeLifecycle::EndLogic() {
@@ -68,7 +77,9 @@ void BrushStrokeLifecycle::End() {
     m_host.StrokeInProgress(false);
     // Stamps what is still held back and clears the record's open flag under the handler's mutex.
     m_handler.EndStroke();
-    m_host.ConvertStroke(*m_record, !m_record->open);
+    // Nothing stamped: no conversion, so no paint entity and no keyframe for an empty stroke.
+    if (HandlerFlag(&StrokeRasterizationHandler::RasterChangedSinceFinal))
+        m_host.ConvertStroke(m_handler, *m_record, true);
     m_record.reset();
     if (m_restartAfterEnd) {
         m_restartAfterEnd = false;
@@ -84,15 +95,18 @@ void BrushStrokeLifecycle::Drop() {
     m_host.StrokeInProgress(false);
 }
 
+bool BrushStrokeLifecycle::DropIfUndone() {
+    if (!Open() || m_host.CurrentStrokeIdentity() == m_strokeIdentity) return false;
+    Drop();
+    return true;
+}
+
 bool BrushStrokeLifecycle::Idle() {
     if (!Open()) {
         m_host.StrokeInProgress(false);
         return false;
     }
-    if (m_host.CurrentStrokeIdentity() != m_strokeIdentity) {
-        Drop();
-        return true;
-    }
+    if (DropIfUndone()) return true;
     if (EndLogic()) End();
     return false;
 }

@@ -54,7 +54,8 @@ class StrokeLifecycleHost {
     /// True when the calling thread is inside a render that holds the render data: a stroke cannot end now.
     virtual bool InsideRender() = 0;
     /// Converts what the handler stamped into paint; final when the record is no longer open.
-    virtual void ConvertStroke(TavrinStrokeRenderData& record, bool final) = 0;
+    virtual void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                               bool final) = 0;
 };
 
 class BrushStrokeLifecycle {
@@ -67,6 +68,11 @@ class BrushStrokeLifecycle {
     void MouseDown(const StrokeSnapshot& snapshot);
     /// The release: converts what is left and ends the stroke unless the merge window keeps it open.
     void MouseUp();
+    /// Converts what the handler stamped since the last final conversion (nothing without an open
+    /// stroke, inside a render on this thread, or when nothing new was stamped).
+    void Convert();
+    /// True (and the open stroke dropped unconverted) when a host undo took the open stroke's step away.
+    bool DropIfUndone();
     /// Whether the open stroke must be closed now.
     bool EndLogic();
     /// Closes the open stroke with its final conversion; nothing inside a render on this thread.

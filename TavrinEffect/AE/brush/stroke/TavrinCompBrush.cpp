@@ -1,101 +1,377 @@
 #include "TavrinCompBrush.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "ParamPositions.h"
+#include "ui/TavrinPortData.h"
+#include "ui/TavrinPorts.h"
+#include "ui/UIeventData.h"
+
 namespace tavrin {
 
-TavrinCompBrush::TavrinCompBrush(OX_UIGlobalData* globalData, TavrinCompBrushPort& port)
-    : TavrinCompBrushElement(globalData), m_port(port) {}
+namespace {
+
+constexpr std::int32_t kBrushSourceClone = 3;
+constexpr double kFillToleranceMax = 100.0;
+constexpr int kRedrawNow = 2;
+constexpr std::int32_t kPaintModeFullRender = 2;
+constexpr double kReleaseWaitSeconds = 0.25;
+
+}  // namespace
+
+TavrinCompBrush::TavrinCompBrush(OX_UIGlobalData* globalData, std::unique_ptr<TavrinCompBrushPort> port)
+    : TavrinCompBrushElement(globalData), m_port(std::move(port)) {}
 
 TavrinCompBrush::~TavrinCompBrush() {
+    m_port->StrokeInProgress(false);
+    m_port->UndoDetection(false);
     DropHandler();
-    m_port.StrokeInProgress(false);
+}
+
+std::mutex& TavrinCompBrush::TreeLock() {
+    OX_UIGlobalData* global = GlobalData();
+    return global != nullptr && global->treeLock != nullptr ? *global->treeLock : m_ownTreeLock;
+}
+
+UIeventData* TavrinCompBrush::Event() const {
+    return dynamic_cast<UIeventData*>(GetEventDataUIp());
+}
+
+TavrinPortData* TavrinCompBrush::PortData() const {
+    OX_UIGlobalData* global = GlobalData();
+    return global != nullptr ? global->portData : nullptr;
 }
 
 void TavrinCompBrush::Activate() {
-    if (m_handler) return;
+    if (m_activated) return;
+    m_activated = true;
+    m_grabber = std::make_unique<TavrinPointerGrabber>(TreeLock());
     m_handler = std::make_unique<StrokeRasterizationHandler>();
-    m_stroke = std::make_unique<BrushStrokeLifecycle>(m_port, *m_handler);
+    m_handler->SetSampleSource(m_grabber.get());
+    m_stroke = std::make_unique<BrushStrokeLifecycle>(static_cast<StrokeLifecycleHost&>(*this), *m_handler);
+    m_prepared = m_threadsLaunched = false;
+    m_syncToolPending = true;
 }
 
-// The thread reads the handler, its raster and the open record: it is stopped before any of them goes.
+// The threads read the root, the sampler's buffer, the raster and the open record: both are stopped
+// before any of them goes.
 void TavrinCompBrush::DropHandler() {
-    if (m_handler) m_handler->StopThread();
+    StopStrokeThreads();
     m_stroke.reset();
     m_handler.reset();
+    m_grabber.reset();
+    m_rootJudge.reset();
     m_raster.reset();
+    m_prepared = m_threadsLaunched = false;
+    ClearHit();
+    zeroBrush = false;
+}
+
+// Joining the sampler never waits on the tree lock: its judge only tries it.
+void TavrinCompBrush::StopStrokeThreads() {
+    if (m_grabber) m_grabber->KillGrabThread();
+    if (m_handler) m_handler->StopThread();
 }
 
 void TavrinCompBrush::Deactivate() {
-    if (!m_handler) return;
+    if (!m_activated) return;
+    m_activated = false;
     BrushStrokeEnd();
+    m_port->DisposeStrokeMem();
+    m_port->ReleaseFillSource();
     DropHandler();
-    m_port.StrokeInProgress(false);
-}
-
-void TavrinCompBrush::SetStrokeGrabData() {
-    std::int32_t width = 0, height = 0;
-    m_port.LayerSize(width, height);
-    if (!m_raster || m_raster->Width() != width || m_raster->Height() != height) {
-        m_raster = std::make_unique<TextureInfo>(width, height);
-        m_handler->SetBuffers(m_raster.get());
-    }
-    const StrokeRasterizeBrushParams params = m_port.ReadBrushParams();
-    if (params != m_handler->Params()) m_handler->SetBrushParameters(params);
-    const StrokeSnapshot snapshot = m_port.Snapshot();
-    zeroBrush = snapshot.alpha == 0 || snapshot.opacity == 0 || params.flow == 0;
-    m_handler->LaunchThread();
-}
-
-void TavrinCompBrush::MouseDown() {
-    if (!m_handler) Activate();
-    m_strokePress = m_port.StrokeOperation();
-    if (!m_strokePress) {
-        BrushStrokeEnd();  // another operation ends the open stroke
-        return;
-    }
-    if (!m_stroke->Open()) SetStrokeGrabData();
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        mouseDownInStroke = buttonDown = true;
-    }
-    m_stroke->MouseDown(m_port.Snapshot());
-}
-
-void TavrinCompBrush::MouseUp() {
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        mouseDownInStroke = buttonDown = false;
-    }
-    if (m_strokePress && m_stroke) m_stroke->MouseUp();
-    m_strokePress = false;
-}
-
-void TavrinCompBrush::Idle() {
-    if (!m_stroke) return;
-    if (m_stroke->Idle()) {
-        // A host undo took the open stroke away: a fresh handler, nothing of the old one kept.
-        DropHandler();
-        Activate();
-        return;
-    }
-    if (!m_stroke->Open()) SetStrokeGrabData();
+    m_port->UndoDetection(false);
+    m_port->StrokeInProgress(false);
 }
 
 void TavrinCompBrush::WindowResize() {
     BrushStrokeEnd();
-    OXBaseUIElement::WindowResize();
+    if (UIeventData* event = Event()) SetRect(event->currentArea);
+    m_prepared = false;  // the next preparation takes the new window's view and raster
+}
+
+void TavrinCompBrush::NonEventCall(void* data) {
+    if (data != nullptr && *static_cast<std::int32_t*>(data) == kStrokeCureCall) BrushStrokeEnd();
 }
 
 void TavrinCompBrush::BrushStrokeEnd() {
-    if (m_stroke) m_stroke->End();
+    if (!m_stroke || !m_stroke->Open()) return;
+    m_stroke->End();
+    if (UIeventData* event = Event()) event->forceRenderRequest = true;
 }
 
-void TavrinCompBrush::StopStrokeThreads() {
-    if (m_handler) m_handler->StopThread();
-}
+// Brush cursor, resize, feather and the previews come with the cursor work; until then the cursor is the
+// host's.
+void TavrinCompBrush::CreateBrushCursor() {}
 
 double TavrinCompBrush::SecondsSinceLastMouseUp() const {
     if (!m_stroke) return 1e9;
-    return m_port.Now() - m_stroke->LastReleaseTime();
+    return m_port->Now() - m_stroke->LastReleaseTime();
+}
+
+double TavrinCompBrush::MergeTimeSeconds() {
+    const TavrinPortData* data = PortData();
+    return data != nullptr ? data->mergeTime : 0.0;
+}
+
+double TavrinCompBrush::LastButtonUpTime() {
+    return m_grabber ? m_grabber->LastButtonUpTime() : m_port->Now();
+}
+
+std::uint64_t TavrinCompBrush::MarkStrokeUndoStep() {
+    const std::uint64_t identity = m_port->MarkStrokeUndoStep();
+    m_port->UndoDetection(true);
+    return identity;
+}
+
+void TavrinCompBrush::SetButtonState(bool down) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    mouseDownInStroke = buttonDown = down;
+}
+
+void TavrinCompBrush::ClearModes() {
+    if (TavrinPortData* data = PortData()) {
+        data->colorPickerRequest = data->cloneSourceMode = 0;
+        data->strokeMode = data->resizeMode = data->featherMode = data->newBrushMode = 0;
+    }
+}
+
+void TavrinCompBrush::DecideOperation() {
+    std::int32_t drawMode = 0, drawOperation = 0;
+    m_port->ReadTool(drawMode, drawOperation);
+    const TavrinPortData* data = PortData();
+    const UIeventData* event = Event();
+    m_operation = TellMouseOperation(drawMode, drawOperation, data != nullptr && data->newBrushMode != 0,
+                                     event != nullptr ? event->modifiers : UIModifiers{});
+}
+
+void TavrinCompBrush::MouseDown() {
+    UIeventData* event = Event();
+    TavrinPortData* data = PortData();
+    ClearModes();
+    if (m_port->DataFolderEmpty()) {
+        m_port->AskForDataFolder();
+        if (event != nullptr) event->eventResult = 1;
+        return;
+    }
+    Activate();
+    DecideOperation();
+    if (data != nullptr) {
+        data->strokeMode = m_operation == MouseOperation::kStroke;
+        data->resizeMode = m_operation == MouseOperation::kResize;
+        data->newBrushMode = m_operation == MouseOperation::kNewBrush;
+    }
+    if (event != nullptr) GrabPress(*event);
+    if (m_operation != MouseOperation::kStroke) BrushStrokeEnd();  // another operation closes the stroke
+    if (m_operation == MouseOperation::kStroke) BrushStrokeMouseDown();
+    // Bucket fill comes with the fill work; the press is taken meanwhile.
+    CreateBrushCursor();
+    if (event != nullptr) event->eventResult = 1;
+}
+
+// The presses that ask for the composition buffer, and the clone offset a stroke press fixes.
+void TavrinCompBrush::GrabPress(UIeventData& event) {
+    TavrinPortData* data = PortData();
+    std::int16_t x = 0, y = 0;
+    switch (m_operation) {
+        case MouseOperation::kEyedropper:
+            if (m_port->CompPoint(event.pressPoint, x, y))
+                m_port->RequestGrab(CompGrabKind::kEyedropper, x, y, 0);
+            break;
+        case MouseOperation::kCloneSource:
+            if (data != nullptr) data->cloneSourceMode = 1, data->cloneOffsetPending = 0;
+            m_port->CompPoint(event.windowPoint, x, y);
+            m_port->RequestGrab(CompGrabKind::kCloneSource, x, y, 0);
+            m_port->SetBrushSourceKind(kBrushSourceClone);
+            break;
+        case MouseOperation::kCapture: {
+            const OX_WindowPoint origin = event.layerToWindow != nullptr
+                                              ? event.layerToWindow(event, OX_WindowPoint{})
+                                              : OX_WindowPoint{};
+            m_port->CompPoint(origin, x, y);
+            m_port->RequestGrab(CompGrabKind::kCapture, x, y, 0);
+            break;
+        }
+        default:
+            break;
+    }
+    if (data != nullptr && data->cloneOffsetPending != 0) {
+        m_port->FixCloneOffset(event.layerPoint);
+        data->cloneOffsetPending = 0;
+    }
+}
+
+void TavrinCompBrush::BrushStrokeMouseDown() {
+    const TavrinPortData* data = PortData();
+    if (data == nullptr || data->alpha == 0 || data->opacity == 0) return;
+    SetStrokeGrabData();
+    if (!m_prepared) return;
+    SetButtonState(true);
+    StrokeSnapshot snapshot;
+    snapshot.size = data->size;
+    snapshot.hardness = data->hardness;
+    snapshot.color[0] = data->brushColor.red;
+    snapshot.color[1] = data->brushColor.green;
+    snapshot.color[2] = data->brushColor.blue;
+    snapshot.color[3] = data->brushColor.alpha;
+    snapshot.opacity = data->opacity / 100.0f;
+    snapshot.alpha = data->alpha;
+    m_stroke->MouseDown(snapshot);
+}
+
+void TavrinCompBrush::BrushStrokeMouseUp() {
+    SetButtonState(false);
+    if (m_stroke) m_stroke->MouseUp();
+}
+
+// The host's release can overtake the sampler on a busy machine: the stroke's last samples and its
+// release time are waited for, briefly, before the release is handled.
+void TavrinCompBrush::AwaitSampledRelease() {
+    if (!m_grabber || !m_threadsLaunched) return;
+    const double deadline = m_port->Now() + kReleaseWaitSeconds;
+    while (m_grabber->ButtonDown() && m_port->Now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void TavrinCompBrush::MouseDrag() {
+    UIeventData* event = Event();
+    TavrinPortData* data = PortData();
+    if (event == nullptr || data == nullptr) return;
+    if (data->newBrushMode == 0) DragStep(*event);
+    event->redrawRequest = kRedrawNow;
+    event->eventResult = 1;
+}
+
+void TavrinCompBrush::DragStep(UIeventData& event) {
+    TavrinPortData& data = *PortData();
+    if (!event.modifiers.commandOrControl) {
+        // Releasing Ctrl while resizing turns the drag into a hardness change.
+        if (data.resizeMode != 0 || data.featherMode != 0) data.resizeMode = 0, data.featherMode = 1;
+        if (data.strokeMode != 0 && m_stroke) m_stroke->Convert();
+    } else {
+        // Ctrl during a stroke ends the streak and starts resizing.
+        const bool stroking = data.strokeMode != 0;
+        data.strokeMode = 0, data.resizeMode = 1, data.featherMode = 0;
+        if (stroking) BrushStrokeMouseUp();
+    }
+    // BrushResize and BrushFeather come with the cursor work: the drag changes nothing meanwhile.
+    if (m_operation == MouseOperation::kFillTolerance) {
+        const double moved = double(event.windowPoint.x) - double(event.previousWindowPoint.x);
+        const double value = m_port->ParamValue(kParamFillTolerance) + moved;
+        m_port->SetParamValue(kParamFillTolerance, std::clamp(value, 0.0, kFillToleranceMax));
+    }
+}
+
+void TavrinCompBrush::MouseUp() {
+    UIeventData* event = Event();
+    TavrinPortData* data = PortData();
+    if (data != nullptr && data->strokeMode != 0) {
+        AwaitSampledRelease();
+        BrushStrokeMouseUp();
+    }
+    std::int16_t x = 0, y = 0;
+    if (data != nullptr && event != nullptr && data->newBrushMode != 0) {
+        m_port->CompPoint(event->windowPoint, x, y);
+        m_port->RequestGrab(CompGrabKind::kNewTexture, x, y, static_cast<std::int32_t>(data->size));
+    }
+    if (data != nullptr && event != nullptr && data->cloneSourceMode != 0) {
+        m_port->CompPoint(event->windowPoint, x, y);
+        data->cloneOffsetPending = 1;  // the next stroke press fixes the clone offset
+    }
+    if (data != nullptr && (data->resizeMode != 0 || data->featherMode != 0)) CreateBrushCursor();
+    ClearModes();
+    m_operation = MouseOperation::kNone;
+    if (event != nullptr) event->eventResult = 1;
+}
+
+bool TavrinCompBrush::FullRenderConvertPending() {
+    const TavrinPortData* data = PortData();
+    if (data == nullptr || data->paintMode != kPaintModeFullRender || !m_handler) return false;
+    bool dirty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_handler->Mutex());
+        dirty = m_handler->RasterDirty();
+    }
+    return dirty && m_port->HoldsStrokeMemory();
+}
+
+void TavrinCompBrush::Idle() {
+    UIeventData* event = Event();
+    const bool open = m_stroke && m_stroke->Open();
+    if (open && m_stroke->PointerDown() && m_handler->TakeWakeSent()) {
+        if (event != nullptr) event->refreshUiRequest = true;
+        return;
+    }
+    // The bucket fill's buffer request comes with the fill work.
+    if (m_syncToolPending) {
+        m_syncToolPending = false;
+        m_port->SyncToolData();
+    }
+    if (!open) {
+        m_port->StrokeInProgress(false);
+    } else {
+        if (event != nullptr) event->refreshUiRequest = true;
+        if (m_stroke->DropIfUndone()) {
+            // A host undo took the open stroke: it goes unconverted, with a fresh handler.
+            m_port->DisposeStrokeMem();
+            DropHandler();
+            m_port->UndoDetection(false);
+            m_activated = false;
+            Activate();
+            return;
+        }
+    }
+    if (FullRenderConvertPending()) m_stroke->Convert();
+    if (m_port->ToolPaletteChanged()) CreateBrushCursor();
+    if (m_stroke && m_stroke->EndLogic()) BrushStrokeEnd();
+    if (m_activated) SetStrokeGrabData();
+}
+
+void TavrinCompBrush::SetStrokeGrabData() {
+    if (!m_handler) return;
+    if (!m_prepared && !PrepareStroke()) return;
+    BringBrushInLine();
+}
+
+// Once per preparation: the root the sampler asks, the pen, the view, the layer-sized raster; the
+// threads the first time (they run until the handler goes).
+bool TavrinCompBrush::PrepareStroke() {
+    StrokeViewSetup view;
+    if (!m_port->ViewSetup(Rect(), view)) return false;
+    std::int32_t width = 0, height = 0;
+    m_port->LayerSize(width, height);
+    if (width <= 0 || height <= 0) return false;
+    m_handler->SetViewToLayer(view.viewToLayer, view.viewOffset);
+    m_grabber->SetViewOffset({view.viewOffset.x, view.viewOffset.y});
+    if (!m_raster || m_raster->Width() != width || m_raster->Height() != height)
+        m_raster = std::make_unique<TextureInfo>(width, height);
+    m_raster->Clear();
+    m_handler->SetBuffers(m_raster.get());
+    m_prepared = true;
+    if (!m_threadsLaunched) {
+        // The sampler reads the root and the pen only from its thread: both are set before it starts.
+        auto* root = dynamic_cast<TavrinMainCompUIWrapper*>(GetMainUiContainer(GlobalData()));
+        m_rootJudge = root != nullptr ? std::make_unique<RootJudge>(*root) : nullptr;
+        m_grabber->AttachRoot(m_rootJudge.get());
+        if (!m_port->TabletData(m_grabber->penApi)) m_grabber->penApi = GraphicPenApiData{};
+        m_threadsLaunched = m_grabber->LaunchGrabThread();
+        m_handler->LaunchThread();
+    }
+    return true;
+}
+
+void TavrinCompBrush::BringBrushInLine() {
+    const StrokeRasterizeBrushParams params = m_port->ReadBrushParams();
+    {
+        std::lock_guard<std::mutex> lock(m_handler->Mutex());
+        if (params == m_handler->Params()) return;
+    }
+    zeroBrush = params.alpha == 0 || params.flow == 0 || params.opacity == 0;
+    // Texture brushes from the brush store come with the texture work: the tip stays parametric.
+    m_handler->SetBrushKind(params.brushKind);
+    m_handler->SetBrushParameters(params);
 }
 
 }  // namespace tavrin

@@ -1,6 +1,6 @@
-// The brush tool of the composition window: the element that receives the stroke presses and keeps the
-// rasterization handler and the stroke's life. The effect side of each event (the brush values, times,
-// undo steps, conversions) comes through TavrinCompBrushPort.
+// The brush tool of the composition window: the element that decides what a press does, keeps the
+// rasterization handler with its pointer sampler, and holds the stroke's life. The effect side of each
+// event (parameters, times, undo steps, the monitor, conversions) comes through TavrinCompBrushPort.
 #pragma once
 
 #include <cstdint>
@@ -8,52 +8,168 @@
 
 #include "BrushStrokeLifecycle.h"
 #include "TavrinMainCompUI.h"
+#include "TavrinMouseOperation.h"
+#include "TavrinPointerGrabber.h"
+
+struct UIeventData;
+struct TavrinPortData;
 
 namespace tavrin {
 
-/// The per-event side of the effect that the brush element needs.
-class TavrinCompBrushPort : public StrokeLifecycleHost {
+/// The composition-window root as the sampler's judge.
+class RootJudge final : public ClickLegitimacyJudge {
   public:
-    /// The brush values of the current event.
-    virtual StrokeSnapshot Snapshot() = 0;
-    /// The press paints a stroke (brush tool without a modifier that picks another operation).
-    virtual bool StrokeOperation() = 0;
-    /// The layer size the stroke raster has.
-    virtual void LayerSize(std::int32_t& width, std::int32_t& height) = 0;
+    explicit RootJudge(TavrinMainCompUIWrapper& root) : m_root(root) {}
+    int CheckClickLegitimacy(OX_PointTemplate<float> p) override {
+        return m_root.CheckClickLegitimacy(p.x, p.y);
+    }
+
+  private:
+    TavrinMainCompUIWrapper& m_root;
 };
 
-class TavrinCompBrush : public TavrinCompBrushElement {
+/// The composition-buffer grabs a press can ask for.
+enum class CompGrabKind { kCloneSource, kNewTexture, kCapture, kEyedropper };
+
+/// Where the stroke's pointer samples land: the window's origin in screen coordinates and the mapping of
+/// window points to layer pixels.
+struct StrokeViewSetup {
+    OX_PointF viewOffset{};
+    StrokeRasterizationHandler::ViewToLayer viewToLayer;
+};
+
+/// The per-event side of the effect that the brush element needs. Called on the UI thread inside an
+/// event of the composition port, except the monitor calls, which also come from the destructor.
+class TavrinCompBrushPort {
   public:
-    TavrinCompBrush(OX_UIGlobalData* globalData, TavrinCompBrushPort& port);
-    /// Stops the handler's thread before the handler goes.
+    virtual ~TavrinCompBrushPort() = default;
+
+    // Times and the brush.
+    virtual StrokeTime CurrentTime() = 0;
+    virtual double Now() = 0;
+    /// The brush values as they stand now (with the brush kind).
+    virtual StrokeRasterizeBrushParams ReadBrushParams() = 0;
+    /// "Draw Mode" and "Draw Operation" read afresh.
+    virtual void ReadTool(std::int32_t& drawMode, std::int32_t& drawOperation) = 0;
+    virtual double ParamValue(std::int32_t position) = 0;
+    virtual void SetParamValue(std::int32_t position, double value) = 0;
+    /// Whether the pointer (asked of the host now) lies inside the window.
+    virtual bool PointerInsideWindow() = 0;
+
+    // The stroke.
+    virtual std::uint64_t MarkStrokeUndoStep() = 0;
+    virtual std::uint64_t CurrentStrokeIdentity() = 0;
+    virtual bool InsideRender() = 0;
+    /// Prepares the call context, converts, and asks for the re-render the paint mode wants.
+    virtual void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                               bool final) = 0;
+    /// The render data still holds the stroke memory of an earlier conversion.
+    virtual bool HoldsStrokeMemory() = 0;
+    virtual void DisposeStrokeMem() = 0;
+    virtual void ReleaseFillSource() = 0;
+    /// The layer's width and height (the stroke raster's size).
+    virtual void LayerSize(std::int32_t& width, std::int32_t& height) = 0;
+    /// False when the view cannot be had (no stroke is prepared then).
+    virtual bool ViewSetup(const OX_Rect& elementRect, StrokeViewSetup& setup) = 0;
+    /// The effect's pen connection for the sampler; false without one.
+    virtual bool TabletData(GraphicPenApiData& pen) = 0;
+
+    // The monitor; nothing when its suite is missing.
+    virtual void StrokeInProgress(bool inProgress) = 0;
+    virtual void UndoDetection(bool track) = 0;
+
+    // Presses that are not strokes.
+    /// The instance's data folder is not chosen yet.
+    virtual bool DataFolderEmpty() = 0;
+    /// Asks the monitor for the folder dialog on its idle call.
+    virtual void AskForDataFolder() = 0;
+    /// A window point in composition pixels; false outside the composition.
+    virtual bool CompPoint(OX_WindowPoint window, std::int16_t& x, std::int16_t& y) = 0;
+    /// Sets the session block's pending grab and grab point, then asks for the composition buffer.
+    virtual void RequestGrab(CompGrabKind kind, std::int16_t x, std::int16_t y, std::int32_t textureSide) = 0;
+    virtual void SetBrushSourceKind(std::int32_t kind) = 0;
+    /// The pending clone offset: the pick point and the offset of the layer point from it.
+    virtual void FixCloneOffset(OX_WindowPoint layerPoint) = 0;
+    /// Tells the panel the active tool; reports a change of the tool palette's index.
+    virtual void SyncToolData() = 0;
+    virtual bool ToolPaletteChanged() = 0;
+};
+
+class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHost {
+  public:
+    TavrinCompBrush(OX_UIGlobalData* globalData, std::unique_ptr<TavrinCompBrushPort> port);
+    /// Tells the monitor no stroke is in progress; stops the threads before the handler goes.
     ~TavrinCompBrush() override;
 
     void Activate() override;
     void Deactivate() override;
     void MouseDown() override;
+    void MouseDrag() override;
     void MouseUp() override;
     void Idle() override;
     void WindowResize() override;
+    /// kStrokeCureCall closes the open stroke.
+    void NonEventCall(void* data) override;
 
     void BrushStrokeEnd() override;
     void StopStrokeThreads() override;
-    void CreateBrushCursor() override {}
+    void CreateBrushCursor() override;
     double SecondsSinceLastMouseUp() const override;
     bool StrokeOpen() const override { return m_stroke != nullptr && m_stroke->Open(); }
 
-    bool Activated() const { return m_handler != nullptr; }
+    bool Activated() const { return m_activated; }
+    MouseOperation Operation() const { return m_operation; }
     BrushStrokeLifecycle* Stroke() { return m_stroke.get(); }
     StrokeRasterizationHandler* Handler() { return m_handler.get(); }
+    TavrinPointerGrabber* Grabber() { return m_grabber.get(); }
+    /// The port's tree lock, or the element's own without a port.
+    std::mutex& TreeLock();
 
   private:
-    /// Makes the raster of the layer's size, brings the brush in line and starts the thread (once).
+    // StrokeLifecycleHost: the port, with the sampler's release time and the element's window.
+    StrokeTime CurrentTime() override { return m_port->CurrentTime(); }
+    double Now() override { return m_port->Now(); }
+    double MergeTimeSeconds() override;
+    bool PointerInsideWindow() override { return m_port->PointerInsideWindow(); }
+    double LastButtonUpTime() override;
+    StrokeRasterizeBrushParams ReadBrushParams() override { return m_port->ReadBrushParams(); }
+    std::uint64_t MarkStrokeUndoStep() override;
+    std::uint64_t CurrentStrokeIdentity() override { return m_port->CurrentStrokeIdentity(); }
+    void StrokeInProgress(bool inProgress) override { m_port->StrokeInProgress(inProgress); }
+    bool InsideRender() override { return m_port->InsideRender(); }
+    void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                       bool final) override {
+        m_port->ConvertStroke(handler, record, final);
+    }
+
+    UIeventData* Event() const;
+    TavrinPortData* PortData() const;
+    void ClearModes();
+    void DecideOperation();
+    void GrabPress(UIeventData& event);
+    void BrushStrokeMouseDown();
+    void BrushStrokeMouseUp();
+    void AwaitSampledRelease();
     void SetStrokeGrabData();
+    bool PrepareStroke();
+    void BringBrushInLine();
+    void DragStep(UIeventData& event);
+    void SetButtonState(bool down);
+    bool FullRenderConvertPending();
     void DropHandler();
 
-    TavrinCompBrushPort& m_port;
-    bool m_strokePress = false;
+    std::unique_ptr<TavrinCompBrushPort> m_port;
+    bool m_activated = false;
+    bool m_syncToolPending = false;
+    bool m_prepared = false;
+    bool m_threadsLaunched = false;
+    MouseOperation m_operation = MouseOperation::kNone;
+    std::mutex m_ownTreeLock;
     std::unique_ptr<TextureInfo> m_raster;
-    // Declared after the raster: destroyed first, with its thread stopped.
+    // Stopped in DropHandler before anything below goes: the sampler asks the root and fills its buffer,
+    // the rasterization thread reads the sampler's buffer, the raster and the open record.
+    std::unique_ptr<TavrinPointerGrabber> m_grabber;
+    std::unique_ptr<RootJudge> m_rootJudge;
     std::unique_ptr<StrokeRasterizationHandler> m_handler;
     std::unique_ptr<BrushStrokeLifecycle> m_stroke;
 };

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "StrokeTestSupport.h"
-#include "TavrinCompBrush.h"
 
 namespace tavrin {
 namespace {
@@ -31,7 +30,7 @@ class FakeHost : public StrokeLifecycleHost {
     std::uint64_t CurrentStrokeIdentity() override { return identity; }
     void StrokeInProgress(bool on) override { inProgress = on; }
     bool InsideRender() override { return insideRender; }
-    void ConvertStroke(TavrinStrokeRenderData& record, bool final) override {
+    void ConvertStroke(StrokeRasterizationHandler&, TavrinStrokeRenderData& record, bool final) override {
         conversions.push_back(final);
         if (final) finalStartTimes.push_back(record.startTimeValue);
     }
@@ -54,7 +53,15 @@ struct Brush {
         handler.SetBrushParameters(host.brush);
         handler.SetBuffers(&raster);
     }
-    void Press() { stroke.MouseDown(snapshot); }
+    // A press that stamps: three samples wait in the buffer when the button goes down.
+    void Press() {
+        for (int k = 0; k < 3; ++k) {
+            OX_PointerSampleData s{};
+            s.x = 10.0f + 4 * k, s.y = 20, s.time = -1.0, s.buttonDown = k < 2;
+            handler.Grabber().Append(s);
+        }
+        stroke.MouseDown(snapshot);
+    }
     void Release() { stroke.MouseUp(); }
 
     FakeHost host;
@@ -191,7 +198,36 @@ TEST(BrushStrokeLifecycle, NoEndInsideARenderOnTheSameThread) {
     b.host.insideRender = false;
     b.stroke.End();
     EXPECT_FALSE(b.stroke.Open());
-    EXPECT_EQ(std::vector<bool>{true}, b.host.conversions) << "the end's conversion is final";
+    ASSERT_FALSE(b.host.conversions.empty());
+    EXPECT_TRUE(b.host.conversions.back()) << "the end's conversion is final";
+    EXPECT_EQ(1, FinalCount(b.host));
+}
+
+TEST(BrushStrokeLifecycle, AStrokeWithoutStampsEndsWithoutAConversion) {
+    Brush b;
+    b.host.mergeTime = 0;
+    b.stroke.MouseDown(b.snapshot);  // no sample came in
+    ASSERT_TRUE(b.stroke.Open());
+    b.Release();
+    EXPECT_FALSE(b.stroke.Open());
+    EXPECT_TRUE(b.host.conversions.empty()) << "no paint entity and no keyframe for nothing";
+    EXPECT_FALSE(b.host.inProgress);
+}
+
+TEST(BrushStrokeLifecycle, OnlyTheClosedStrokesConversionIsFinal) {
+    Brush b;
+    b.host.mergeTime = 0.3;
+    b.Press();
+    b.stroke.Convert();
+    b.Release();
+    ASSERT_TRUE(b.stroke.Open());
+    b.host.now = 1.0;
+    b.stroke.Idle();
+    ASSERT_FALSE(b.host.conversions.empty());
+    EXPECT_TRUE(b.host.conversions.back()) << "the end's conversion is final";
+    for (std::size_t i = 0; i + 1 < b.host.conversions.size(); ++i)
+        EXPECT_FALSE(b.host.conversions[i]) << "conversions while the stroke is open are in passing";
+    EXPECT_EQ(1, FinalCount(b.host));
 }
 
 TEST(BrushStrokeLifecycle, ZeroAlphaOrOpacityOpensNoStroke) {
@@ -204,94 +240,6 @@ TEST(BrushStrokeLifecycle, ZeroAlphaOrOpacityOpensNoStroke) {
     b.Press();
     EXPECT_FALSE(b.stroke.Open());
     EXPECT_TRUE(b.host.undoSteps.empty());
-}
-
-// The element's side: the effect as the brush sees it per event.
-class FakePort : public TavrinCompBrushPort {
-  public:
-    explicit FakePort(FakeHost& host) : m_host(host) {}
-    StrokeTime CurrentTime() override { return m_host.CurrentTime(); }
-    double Now() override { return m_host.Now(); }
-    double MergeTimeSeconds() override { return m_host.MergeTimeSeconds(); }
-    bool PointerInsideWindow() override { return m_host.PointerInsideWindow(); }
-    double LastButtonUpTime() override { return m_host.LastButtonUpTime(); }
-    StrokeRasterizeBrushParams ReadBrushParams() override { return m_host.ReadBrushParams(); }
-    std::uint64_t MarkStrokeUndoStep() override { return m_host.MarkStrokeUndoStep(); }
-    std::uint64_t CurrentStrokeIdentity() override { return m_host.CurrentStrokeIdentity(); }
-    void StrokeInProgress(bool on) override { m_host.StrokeInProgress(on); }
-    bool InsideRender() override { return false; }
-    void ConvertStroke(TavrinStrokeRenderData& record, bool final) override {
-        m_host.ConvertStroke(record, final);
-    }
-    StrokeSnapshot Snapshot() override { return StrokeSnapshot{8, 100, {1, 0, 0, 1}, 1, 1}; }
-    bool StrokeOperation() override { return strokeOperation; }
-    void LayerSize(std::int32_t& width, std::int32_t& height) override { width = 96, height = 64; }
-
-    bool strokeOperation = true;
-
-  private:
-    FakeHost& m_host;
-};
-
-// Feeds samples to the element's running rasterization thread for a while.
-void PaintWhileTheThreadRuns(TavrinCompBrush& brush) {
-    for (int k = 0; k < 30; ++k) {
-        OX_PointerSampleData s{};
-        s.x = 10.0f + 2 * k, s.y = 30, s.time = 0.001 * k, s.buttonDown = true;
-        brush.Handler()->Grabber().Append(s);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-}
-
-// Deactivation and destruction while the thread stamps an open stroke: the thread is stopped before the
-// handler, its raster and the record go (run under the sanitizers).
-TEST(TavrinCompBrush, DeactivationAndDestructionWithAnOpenStrokeAndARunningThread) {
-    FakeHost host;
-    FakePort port(host);
-    OX_UIGlobalData globalData;
-    {
-        TavrinCompBrush brush(&globalData, port);
-        brush.Activate();
-        brush.MouseDown();
-        ASSERT_TRUE(brush.Stroke()->Open());
-        PaintWhileTheThreadRuns(brush);
-        brush.Deactivate();
-        EXPECT_FALSE(brush.Activated());
-        EXPECT_EQ(1, FinalCount(host)) << "deactivation ends the stroke with its final conversion";
-        brush.MouseDown();  // re-activates
-        PaintWhileTheThreadRuns(brush);
-    }
-    EXPECT_FALSE(host.inProgress);
-}
-
-TEST(TavrinCompBrush, HostUndoOfTheOpenStrokeBringsAFreshHandler) {
-    FakeHost host;
-    FakePort port(host);
-    OX_UIGlobalData globalData;
-    TavrinCompBrush brush(&globalData, port);
-    brush.MouseDown();
-    PaintWhileTheThreadRuns(brush);
-    brush.MouseUp();
-    ASSERT_TRUE(brush.Stroke()->Open()) << "within the merge time";
-    host.identity = 1;  // undone
-    brush.Idle();
-    EXPECT_TRUE(brush.Activated());
-    EXPECT_FALSE(brush.Stroke()->Open());
-    EXPECT_EQ(0, FinalCount(host));
-}
-
-TEST(TavrinCompBrush, AnotherOperationEndsTheOpenStroke) {
-    FakeHost host;
-    FakePort port(host);
-    OX_UIGlobalData globalData;
-    TavrinCompBrush brush(&globalData, port);
-    brush.MouseDown();
-    brush.MouseUp();
-    ASSERT_TRUE(brush.Stroke()->Open());
-    port.strokeOperation = false;  // e.g. the eyedropper
-    brush.MouseDown();
-    EXPECT_FALSE(brush.Stroke()->Open());
-    EXPECT_EQ(1, FinalCount(host));
 }
 
 }  // namespace

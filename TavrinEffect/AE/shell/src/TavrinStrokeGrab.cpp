@@ -4,14 +4,18 @@
 
 #include "ParamPositions.h"
 #include "StrokeConversionHolder.h"
+#include "TavrinSuiteHandler.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "ae/AE_UtilitySuite.h"
+#include "brush/Tavrin_brush_values.h"
+#include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Utilities.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinStreamAccess.h"
 #include "shell/TavrinStrokeFrames.h"
+#include "shell/Tavrin_session_queries.h"
 
 #ifndef _WIN32
 #include "FramePaintGrab.h"
@@ -58,7 +62,14 @@ StrokeGrabFlags StrokeGrabFlagsFor(const StrokeGrabValues& values, bool final) {
 StrokeGrabResult HandleFinalGrab(KeyInfo& key, StrokeRasterizationHandler& handler,
                                  TavrinStrokeRenderData* record, const StrokeGrabValues& values) {
     key.strokeHandler = &handler;
-    if (record == nullptr) return {};
+    if (record == nullptr) {
+        // Nothing to convert: only the monitor's stroke flag is cleared.
+        if (key.in_data != nullptr)
+            WithTavrinSuite(key.in_data->pica_basicP, [](const AEGP_TavrinSuite1& suite) {
+                suite.StrokeInProgressSet(false, nullptr);
+            });
+        return {};
+    }
     // Glue and glimmet modes fetch their pass layers here for the final grab once those branches exist
     // (kGlueBranchesEnabled); until then their flags stay off.
     return HandleStroke(key, handler, *record, values);
@@ -138,6 +149,56 @@ int MergeIntoTargets(StrokeTargets& targets, StrokeSampleGrid& stroke, const Str
     return GrabStrokeFrameSide(grab, rows, false);
 }
 
+// The monitor's stroke flag: set (naming this instance) while the stroke is open, cleared otherwise.
+void TellStrokeInProgress(PF_InData& in, bool inProgress) {
+    OX_AE_EffectIdentifier self{};
+    if (inProgress) self = OX_GetSelfIdentifier(&in);
+    WithTavrinSuite(in.pica_basicP, [&](const AEGP_TavrinSuite1& suite) {
+        suite.StrokeInProgressSet(inProgress, inProgress ? &self : nullptr);
+    });
+}
+
+// Flow, opacity and alpha of the stroke as the parameters stand now (the caller's values when they cannot
+// be read); the glue draw grabs at full strength.
+void ReadStrokeStrength(KeyInfo& key, StrokeGrabValues& values) {
+    StrokeRasterizeBrushParams params;
+    if (key.effect != nullptr && ReadEffectBrushParams(key.in_data, key.effect, params) == PF_Err_NONE) {
+        values.flow = params.flow;
+        values.opacity = params.opacity;
+        values.alpha = params.alpha;
+    }
+}
+
+// The glimmet mesh's generation at the previous conversion. A new generation (the glimmet grab rebuilt
+// the mesh) stamps the stroke again from its first sample, after what was converted of it is emptied, so
+// that nothing is painted twice; the first generation seen is only recorded, with the host's downsample
+// factors, since nothing converted before it can be stale.
+void FollowMeshGeneration(TavrinRenderData& renderData, PF_InData& in, StrokeRasterizationHandler& handler,
+                          TavrinStrokeRenderData& record) {
+    const int32_t generation = renderData.meshGeneration.load();
+    if (generation == renderData.meshGenerationSeen) return;
+    const bool firstSeen = renderData.meshGenerationSeen < 0;
+    renderData.meshGenerationSeen = generation;
+    renderData.downsampleFactorX =
+        in.downsample_x.den != 0 ? float(in.downsample_x.num) / float(in.downsample_x.den) : 1.0f;
+    renderData.downsampleFactorY =
+        in.downsample_y.den != 0 ? float(in.downsample_y.num) / float(in.downsample_y.den) : 1.0f;
+    if (!firstSeen) RestampStroke(*renderData.strokeConversion, handler, record);
+}
+
+// After the grab: the closed stroke's memory goes, and written keyframes publish the state value.
+void FinishStroke(KeyInfo& key, TavrinRenderData& renderData, const StrokeGrabResult& result,
+                  const A_Time& time, const StrokeGrabFlags& flags) {
+    if (result.final) DisposeStrokeMemory(*renderData.strokeConversion);
+    if (!result.keyframesWritten) return;
+    SerializeData(key);
+    TellStrokeInProgress(*key.in_data, false);
+    if (kGlueBranchesEnabled && (flags.glueDraw || flags.glimmetGrab)) {
+        SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamPaintKeyframes);
+        SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamFillKeyframes);
+    }
+}
+
 }  // namespace
 
 StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
@@ -148,10 +209,17 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     PF_InData& in = *key.in_data;
     const StrokeRecordState state = ReadStrokeRecord(handler, record);
     result.final = !state.open;
+    TellStrokeInProgress(in, state.open);
+    // A stroke begun with the pen's eraser end paints as Un-Paint, whatever the tool.
+    if (state.startedWithEraser) values.drawOperation = kDrawOpUnPaint;
+    ReadStrokeStrength(key, values);
     const StrokeGrabFlags flags = StrokeGrabFlagsFor(values, result.final);
     renderData->drawOperation = values.drawOperation;
     renderData->drawMode = values.drawMode;
     const A_Time time{state.startTimeValue, state.startTimeScale};
+    FollowMeshGeneration(*renderData, in, handler, record);
+    if (result.final && renderData->downsampleFactorX == -1.0f && key.out_data != nullptr)
+        WriteReturnMessage(&in, key.out_data, kAdaptiveResolutionWarning);
     const RowPassDriver rows = IterateRowsDriver(in.pica_basicP, &in);
     FramePaintGridInfo geometry;
     const GridSetupContext context{in.width, in.height, nullptr};
@@ -164,13 +232,15 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
                                values.brushKind, rows};
     const HandlerConversion converted = ConvertHandlerStroke(*renderData->strokeConversion, handler, args);
     result.err = converted.error;
-    if (!grab || converted.error != 0) return result;
-    result.err = MergeIntoTargets(targets, StrokeGridOf(*renderData->strokeConversion), converted.rect,
-                                  values.opacity, in.pica_basicP, rows);
-    targets.frame->Store();
-    if (targets.fill != nullptr) targets.fill->Store();
-    result.keyframesWritten = true;
-    result.frameEntity = targets.frame->identifier;
+    if (grab && converted.error == 0) {
+        result.err = MergeIntoTargets(targets, StrokeGridOf(*renderData->strokeConversion), converted.rect,
+                                      values.opacity, in.pica_basicP, rows);
+        targets.frame->Store();
+        if (targets.fill != nullptr) targets.fill->Store();
+        result.keyframesWritten = true;
+        result.frameEntity = targets.frame->identifier;
+    }
+    FinishStroke(key, *renderData, result, time, flags);
     return result;
 }
 

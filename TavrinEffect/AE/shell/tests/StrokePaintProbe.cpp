@@ -20,6 +20,7 @@ FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid) {
         probe.firstRed = entity->samples[0].red;
         probe.firstAlpha = entity->samples[0].coverage;
     }
+    for (int32_t i = 0; i < entity->sampleCount; ++i) probe.coverageSum += entity->samples[i].coverage;
     std::vector<uint8_t> bytes;
     const tavrin::DataFileReadResult read =
         tavrin::ReadDataFile(entity->GetSelfFilePath(), tavrin::kTavrinFramePaint, [&](size_t size) {

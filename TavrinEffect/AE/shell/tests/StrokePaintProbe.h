@@ -11,6 +11,7 @@ struct FramePaintProbe {
     bool found = false;
     int32_t sampleCount = 0;
     float firstRed = 0, firstAlpha = 0;
+    double coverageSum = 0;        ///< the coverage of every sample added up
     bool fileDecodes = false;      ///< its data file reads back through the data-file reader
     int32_t fileSampleCount = -1;  ///< the count in the file's payload header
     bool fileSamplesMatch = false;

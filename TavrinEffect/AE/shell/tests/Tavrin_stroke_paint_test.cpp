@@ -28,8 +28,9 @@ class EffectStrokeHost : public tavrin::StrokeLifecycleHost {
     std::uint64_t CurrentStrokeIdentity() override { return GetCureUID(m_key.in_data, m_key.effect); }
     void StrokeInProgress(bool) override {}
     bool InsideRender() override { return false; }
-    void ConvertStroke(TavrinStrokeRenderData& record, bool final) override {
-        const tavrin::StrokeGrabResult result = tavrin::HandleFinalGrab(m_key, m_handler, &record, values);
+    void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                       bool final) override {
+        const tavrin::StrokeGrabResult result = tavrin::HandleFinalGrab(m_key, handler, &record, values);
         EXPECT_EQ(result.err, PF_Err_NONE);
         EXPECT_EQ(result.final, final);
         if (result.final) last = result;

@@ -45,6 +45,10 @@ class UiWindow {
     /// Effect controls: the parameter whose row the events happen in, and where in the row.
     PF_ParamIndex effectParam = 0;
     PF_EffectArea effectArea = PF_EA_CONTROL;
+    /// The time and layer size the window's events carry in their in-data (current time, width, height).
+    A_Time currentTime{0, 1};
+    A_long layerWidth = 0;
+    A_long layerHeight = 0;
     /// What the effect asked of the window.
     std::vector<PF_Rect> invalidatedRects;
     int wholeInvalidations = 0;

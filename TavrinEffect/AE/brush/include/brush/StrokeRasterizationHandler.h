@@ -28,19 +28,32 @@ struct StrokeBounds {
     bool Empty() const { return minX > maxX || minY > maxY; }
 };
 
-/// The bounded sample buffer that the pointer sampler fills and the rasterization thread drains. Samples
-/// are read and rewritten in place by the one consumer before it removes them with ResumeGrab.
-class PointerSampleBuffer {
+/// Where the rasterization thread takes its samples from: a bounded buffer whose first GetSampleCount()
+/// records belong to the one consumer, which reads and rewrites them in place before it removes them
+/// with ResumeGrab. The pointer sampler of the composition window is one; the handler's own buffer,
+/// filled by hand, is the other.
+class PointerSampleSource {
+  public:
+    virtual int GetSampleCount() = 0;
+    /// Sample j of the first GetSampleCount().
+    virtual OX_PointerSampleData& Sample(int j) = 0;
+    /// Removes the first n samples, keeping the rest in order.
+    virtual void ResumeGrab(int n) = 0;
+
+  protected:
+    ~PointerSampleSource() = default;
+};
+
+/// The handler's own sample buffer, filled by Append (replays and tests).
+class PointerSampleBuffer final : public PointerSampleSource {
   public:
     static constexpr int kCapacity = 5000;
     PointerSampleBuffer() : m_samples(kCapacity) {}
     /// Appends a sample; false when the buffer is full (the sampler waits for the consumer).
     bool Append(const OX_PointerSampleData& sample);
-    int GetSampleCount() const;
-    /// Sample j of the first GetSampleCount(); only the consumer touches these records.
-    OX_PointerSampleData& Sample(int j) { return m_samples[j]; }
-    /// Removes the first n samples, keeping the rest in order.
-    void ResumeGrab(int n);
+    int GetSampleCount() override;
+    OX_PointerSampleData& Sample(int j) override { return m_samples[j]; }
+    void ResumeGrab(int n) override;
 
   private:
     mutable std::mutex m_mutex;
@@ -142,6 +155,9 @@ class StrokeRasterizationHandler {
     void LaunchThread();
 
     PointerSampleBuffer& Grabber() { return m_grabber; }
+    /// Takes samples from `source` instead of the handler's own buffer (null: the own buffer again). The
+    /// source must outlive the rasterization thread or be replaced while it is stopped.
+    void SetSampleSource(PointerSampleSource* source);
     /// One intake and stamping cycle.
     void Rasterize();
     /// Waits (busily, bounded) for a first sample, then runs one cycle on the calling thread.
@@ -167,6 +183,10 @@ class StrokeRasterizationHandler {
     bool CloneDirty() const { return m_cloneDirty; }
     const UIStrokeData& Stroke() const { return m_uiStroke; }
     bool RasterDirty() const { return m_rasterDirty; }
+    /// The second "raster changed" flag: stamps were made that the final conversion has not taken yet.
+    bool RasterChangedSinceFinal() const { return m_rasterChanged[1]; }
+    /// Whether the rasterization thread woke the host for this stroke; clears the mark. Takes the mutex.
+    bool TakeWakeSent();
     bool EraserChanged() const { return m_eraserChanged; }
     bool PenIdle() const { return m_penIdle; }
     bool WaitingForPenData() const { return m_waitingForPenData; }
@@ -191,6 +211,7 @@ class StrokeRasterizationHandler {
 
     std::mutex m_mutex;
     PointerSampleBuffer m_grabber;
+    PointerSampleSource* m_source = &m_grabber;  // m_mutex
     StrokeRasterizeBrushParams m_params;
     UIStrokeData m_uiStroke;
     TavrinStrokeRenderData* m_renderData = nullptr;

@@ -234,21 +234,21 @@ class TavrinRenderData {
     int32_t brushEngineValue27 = 0;                                 // 27
     int32_t brushKind = 1;                                          // 28
     std::unique_ptr<TavrinEntityTexture, TextureInfoDeleter> brushTexture;  // 29
-    std::shared_ptr<OnionCacheState> onionCache;                    // 30 (made by the onion skin)
-    TavrinOutputGeometry lastOutput;                                // 31
-    PF_State currentParamState{};                                   // 32
-    PF_State renderedParamState{};                                  // 33
-    uint8_t previewSaved = 0;                                       // 34
-    uint8_t previewBufferStale = 1;                                 // 35
-    int64_t brushEngineValue36 = 0;                                 // 36
-    int32_t strokeBounds[4]{1000000, 1000000, -1000000, -1000000};  // 37
-    uint8_t brushEngineByte38 = 0;                                  // 38
-    int32_t brushEngineValue39 = -1;                                // 39
-    int32_t drawOperation = 0;                                      // 40
-    int32_t drawMode = 0;                                           // 41
-    int32_t activeBrushSlot = 0;                                    // 42
-    uint8_t brushChanged = 0;                                       // 43
-    uint64_t activeBrushUID = 0;                                    // 44
+    std::shared_ptr<OnionCacheState> onionCache;                            // 30 (made by the onion skin)
+    TavrinOutputGeometry lastOutput;                                        // 31
+    PF_State currentParamState{};                                           // 32
+    PF_State renderedParamState{};                                          // 33
+    uint8_t previewSaved = 0;                                               // 34
+    uint8_t previewBufferStale = 1;                                         // 35
+    int64_t brushEngineValue36 = 0;                                         // 36
+    int32_t strokeBounds[4]{1000000, 1000000, -1000000, -1000000};          // 37
+    uint8_t brushEngineByte38 = 0;                                          // 38
+    int32_t brushEngineValue39 = -1;                                        // 39
+    int32_t drawOperation = 0;                                              // 40
+    int32_t drawMode = 0;                                                   // 41
+    int32_t activeBrushSlot = 0;                                            // 42
+    uint8_t brushChanged = 0;                                               // 43
+    uint64_t activeBrushUID = 0;                                            // 44
     uint64_t galleryBrushUID = 0;
     uint64_t brushEngineValue44c = 0;
     uint64_t brushEngineValue44d = 0;
@@ -256,6 +256,12 @@ class TavrinRenderData {
     bool hasSource = true;             // 46 cleared on layers without a source
     int32_t brushEngineValues47[2]{};  // 47
     char cachePath[kCachePathSize]{};  // 48
+    /// The glimmet mesh's generation (the glimmet grab advances it when it rebuilds the mesh), the one
+    /// seen at the previous stroke conversion (-1: none yet) and the host's downsample factors recorded then.
+    std::atomic<int32_t> meshGeneration{0};
+    int32_t meshGenerationSeen = -1;
+    float downsampleFactorX = 1.0f;
+    float downsampleFactorY = 1.0f;
     /// The stroke grids and painted area of the brush engine, guarded by the render mutex.
     tavrin::StrokeConversionDataPtr strokeConversion = tavrin::MakeStrokeConversionData(renderMutex);
 };

@@ -15,6 +15,11 @@ class TavrinRenderData;
 
 namespace tavrin {
 
+/// What the final conversion writes into the host's return message when the host renders at an adaptive
+/// resolution.
+inline constexpr const char* kAdaptiveResolutionWarning =
+    "Please turn off Adaptive Resolution for Daubrix to work properly!";
+
 /// The glue and glimmet branches are not built yet: their call sites stay, switched off.
 inline constexpr bool kGlueBranchesEnabled = false;
 

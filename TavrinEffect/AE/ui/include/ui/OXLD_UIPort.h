@@ -49,6 +49,9 @@ class OXLD_UIPort {
     UIeventData& EventData() { return m_eventData; }
     OXBaseUIElement* Root() const { return m_globalData.rootElement; }
     OXBaseUIElement* Target() const { return m_globalData.targetElement; }
+    /// Held by the UI thread around each event: other threads (the pointer sampler's click judgement)
+    /// read the tree only with it held.
+    std::mutex& TreeLock() { return m_treeLock; }
 
   protected:
     /// Takes ownership of the root element of the port's tree.
@@ -61,6 +64,7 @@ class OXLD_UIPort {
     std::unique_ptr<OXBaseUIElement> m_root;
     bool m_busy = false;
     mutable std::mutex m_mutex;
+    std::mutex m_treeLock;
 };
 
 /// A port of the effect: before drawing, a changed drawing area resizes the tree first.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 class OXBaseUIElement;
 class UITreeEventData;
 struct SPBasicSuite;
@@ -21,6 +23,8 @@ struct OX_UIGlobalData {
     /// What the tool buttons ask of the effect (parameters, keyframes, the open stroke); set by the port
     /// with its port data. Not owned; null: the buttons change nothing.
     TavrinToolHost* toolHost = nullptr;
+    /// The port's tree lock, held around each event (see OXLD_UIPort::TreeLock); null without a port.
+    std::mutex* treeLock = nullptr;
 };
 
 /// The root element of a global data record, or null.

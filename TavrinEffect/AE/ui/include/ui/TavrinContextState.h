@@ -15,7 +15,9 @@ bool IsCompOrLayerWindow(PF_WindowType type);
 
 /// On a new context: the context's ports (a composition port, or the eight effect-controls ports) and a
 /// fresh key-repeat record; whatever the slots held before is freed.
-void OpenContextState(PF_Context& context, const SPBasicSuite* basicSuite);
+/// A composition port's tree gets its brush from `compBrush` (none: MakePortRoot's tree).
+void OpenContextState(PF_Context& context, const SPBasicSuite* basicSuite,
+                      const CompBrushMaker& compBrush = {});
 /// On a close context: frees the ports and the key-repeat record. A port whose event is still being
 /// dispatched lives on until that dispatch lets go of it.
 void CloseContextState(PF_Context& context);

@@ -12,6 +12,7 @@
 #include "ui/TavrinPortData.h"
 
 struct SPBasicSuite;
+class TavrinCompBrushElement;
 
 /// Which tree a port carries.
 enum class TavrinPortKind : int {
@@ -29,6 +30,12 @@ enum class TavrinPortKind : int {
 /// The root element of a port's tree (see TavrinPortRoots.cpp: one row per kind).
 std::unique_ptr<OXBaseUIElement> MakePortRoot(TavrinPortKind kind, OX_UIGlobalData* globalData);
 
+/// Makes a port's root in place of MakePortRoot.
+using PortRootMaker = std::function<std::unique_ptr<OXBaseUIElement>(OX_UIGlobalData*)>;
+/// Makes the brush element of a composition window. The effect gives one (its brush reaches the host);
+/// without one the window's tree is MakePortRoot's.
+using CompBrushMaker = std::function<std::unique_ptr<TavrinCompBrushElement>(OX_UIGlobalData*)>;
+
 /// What every element of the composition tree receives through `NonEventCall` (a pointer to this value)
 /// when the port asks the brush element to end its stroke.
 inline constexpr std::int32_t kStrokeCureCall = 0x53435552;  // 'SCUR'
@@ -37,7 +44,9 @@ inline constexpr std::int32_t kStrokeCureCall = 0x53435552;  // 'SCUR'
 /// tree's buttons ask.
 class TavrinPort : public OXLD_EffectUIPort {
   public:
-    TavrinPort(TavrinPortKind kind, const SPBasicSuite* basicSuite);
+    TavrinPort(TavrinPortKind kind, const SPBasicSuite* basicSuite, const PortRootMaker& rootMaker = {});
+    /// The tree goes first: its elements read the port data until they are gone.
+    ~TavrinPort() override;
     TavrinPortKind Kind() const { return m_kind; }
     TavrinPortData& PortData() { return *m_portData; }
 
@@ -61,7 +70,8 @@ class TavrinCompPort : public TavrinPort {
     /// ...and an idle call only this long after it.
     static constexpr OX_ClockSeconds kIdleRefreshDelay = 0.05;
 
-    explicit TavrinCompPort(const SPBasicSuite* basicSuite);
+    /// With a brush maker the tree is the composition root over that brush and the toolbox.
+    explicit TavrinCompPort(const SPBasicSuite* basicSuite, const CompBrushMaker& brushMaker = {});
 
     /// While a picked clone source waits for its composition-buffer grab, every event is swallowed.
     int PortEventReceiver() override;

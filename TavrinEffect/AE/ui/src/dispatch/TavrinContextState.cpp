@@ -35,9 +35,10 @@ bool IsCompOrLayerWindow(PF_WindowType type) {
     return type == PF_Window_COMP || type == PF_Window_LAYER;
 }
 
-void OpenContextState(PF_Context& context, const SPBasicSuite* basicSuite) {
+void OpenContextState(PF_Context& context, const SPBasicSuite* basicSuite, const CompBrushMaker& compBrush) {
     if (IsCompOrLayerWindow(context.w_type)) {
-        MakeSlot<CompPortHolder>(context, kSlotCompPort, std::make_shared<TavrinCompPort>(basicSuite));
+        MakeSlot<CompPortHolder>(context, kSlotCompPort,
+                                 std::make_shared<TavrinCompPort>(basicSuite, compBrush));
     } else {
         MakeSlot<EffectWindowPorts>(context, kSlotEffectPorts, basicSuite);
     }

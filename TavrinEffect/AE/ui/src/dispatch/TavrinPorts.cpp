@@ -1,13 +1,18 @@
 #include "ui/TavrinPorts.h"
 
 #include "ParamPositions.h"
+#include "TavrinMainCompUI.h"
 #include "ui/OXBaseUIElement.h"
 
-TavrinPort::TavrinPort(TavrinPortKind kind, const SPBasicSuite* basicSuite)
+TavrinPort::TavrinPort(TavrinPortKind kind, const SPBasicSuite* basicSuite, const PortRootMaker& rootMaker)
     : m_kind(kind), m_portData(std::make_unique<TavrinPortData>()) {
     GlobalData().basicSuite = basicSuite;
     GlobalData().portData = m_portData.get();
-    SetRoot(MakePortRoot(kind, &GlobalData()));
+    SetRoot(rootMaker ? rootMaker(&GlobalData()) : MakePortRoot(kind, &GlobalData()));
+}
+
+TavrinPort::~TavrinPort() {
+    SetRoot(nullptr);
 }
 
 void TavrinPort::SetToolHost(std::unique_ptr<TavrinToolHost> host) {
@@ -19,8 +24,19 @@ void TavrinPort::ExposeToolHost(bool exposed) {
     GlobalData().toolHost = exposed ? m_toolHost.get() : nullptr;
 }
 
-TavrinCompPort::TavrinCompPort(const SPBasicSuite* basicSuite)
-    : TavrinPort(TavrinPortKind::kComp, basicSuite) {}
+namespace {
+
+PortRootMaker CompRootMaker(const CompBrushMaker& brushMaker) {
+    if (!brushMaker) return {};
+    return [&brushMaker](OX_UIGlobalData* globalData) -> std::unique_ptr<OXBaseUIElement> {
+        return std::make_unique<TavrinMainCompUI>(globalData, brushMaker(globalData));
+    };
+}
+
+}  // namespace
+
+TavrinCompPort::TavrinCompPort(const SPBasicSuite* basicSuite, const CompBrushMaker& brushMaker)
+    : TavrinPort(TavrinPortKind::kComp, basicSuite, CompRootMaker(brushMaker)) {}
 
 int TavrinCompPort::PortEventReceiver() {
     if (m_cloneGrabPending && PortData().cloneOffsetPending != 0) {

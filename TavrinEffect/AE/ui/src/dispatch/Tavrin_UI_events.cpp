@@ -20,6 +20,9 @@
 #include "ui/TavrinPorts.h"
 #include "ui/TavrinShortcuts.h"
 #include "ui/Tavrin_UI.h"
+#ifndef _WIN32
+#include "ui/TavrinCompBrushEffect.h"
+#endif
 
 namespace {
 
@@ -42,6 +45,15 @@ void TellNoStrokeInProgress(PF_InData* in) {
                     [](const AEGP_TavrinSuite1& suite) { suite.StrokeInProgressSet(false, nullptr); });
 }
 
+// The brush of new composition windows (none where the element is not built).
+CompBrushMaker CompBrush() {
+#ifndef _WIN32
+    return EffectCompBrushMaker();
+#else
+    return {};
+#endif
+}
+
 // Step 2: contexts. False when the event closed its context and nothing more happens.
 bool KeepContext(EventCall& call) {
     const PF_EventType type = call.extra->e_type;
@@ -53,7 +65,7 @@ bool KeepContext(EventCall& call) {
         }
         return false;
     }
-    if (type == PF_Event_NEW_CONTEXT) OpenContextState(call.context, call.in->pica_basicP);
+    if (type == PF_Event_NEW_CONTEXT) OpenContextState(call.context, call.in->pica_basicP, CompBrush());
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 OXLD_UIPort::OXLD_UIPort() {
     m_globalData.eventData = &m_eventData;
+    m_globalData.treeLock = &m_treeLock;
 }
 
 // The tree goes before the event data its elements point to.
@@ -213,6 +214,7 @@ PortDispatch DispatchHostEvent(OXLD_UIPort& port, PF_InData* in_data, PF_OutData
                                const std::function<void()>& prepare, const std::function<void()>& cleanUp) {
     PortBusyScope busy(port);
     if (!busy.Entered()) return PortDispatch::kDropped;
+    std::lock_guard<std::mutex> tree(port.TreeLock());
     EventEnd end(port, in_data, out_data, extra, cleanUp);
     OX_AeEffectInitUIdata(in_data, out_data, extra, setup, &port.EventData());
     if (prepare) prepare();

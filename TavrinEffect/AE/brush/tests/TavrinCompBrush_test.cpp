@@ -1,0 +1,262 @@
+// The brush element over a fake effect: what a press does first, the stroke's monitor calls, a host undo
+// of the open stroke, and deactivation or destruction while its threads run (run under the sanitizers).
+#include "TavrinCompBrush.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "NoPenSource.h"
+#include "StrokeTestSupport.h"
+#include "ui/TavrinPortData.h"
+#include "ui/UIeventData.h"
+
+namespace tavrin {
+namespace {
+
+struct FakeEffect {
+    StrokeTime time{5, 24};
+    std::int32_t drawMode = 1, drawOperation = 1;
+    bool folderEmpty = false;
+    int folderDialogs = 0;
+    std::uint64_t identity = 0;
+    int undoSteps = 0;
+    std::vector<bool> conversions;
+    bool inProgress = false;
+    bool undoTracking = false;
+    int strokeMemDisposals = 0;
+    std::vector<CompGrabKind> grabs;
+    double fillTolerance = 50;
+    StrokeRasterizeBrushParams brush = RoundBrush(4);
+};
+
+class FakePort : public TavrinCompBrushPort {
+  public:
+    explicit FakePort(FakeEffect& e) : m_e(e) {}
+    StrokeTime CurrentTime() override { return m_e.time; }
+    double Now() override { return double(OX_GetSystemTimeAsSecondsWithMiliseconds()); }
+    StrokeRasterizeBrushParams ReadBrushParams() override { return m_e.brush; }
+    void ReadTool(std::int32_t& mode, std::int32_t& op) override {
+        mode = m_e.drawMode, op = m_e.drawOperation;
+    }
+    double ParamValue(std::int32_t) override { return m_e.fillTolerance; }
+    void SetParamValue(std::int32_t, double value) override { m_e.fillTolerance = value; }
+    bool PointerInsideWindow() override { return true; }
+    std::uint64_t MarkStrokeUndoStep() override { return m_e.identity = 1000 + ++m_e.undoSteps; }
+    std::uint64_t CurrentStrokeIdentity() override { return m_e.identity; }
+    bool InsideRender() override { return false; }
+    void ConvertStroke(StrokeRasterizationHandler&, TavrinStrokeRenderData&, bool final) override {
+        m_e.conversions.push_back(final);
+    }
+    bool HoldsStrokeMemory() override { return false; }
+    void DisposeStrokeMem() override { ++m_e.strokeMemDisposals; }
+    void ReleaseFillSource() override {}
+    void LayerSize(std::int32_t& w, std::int32_t& h) override { w = 96, h = 64; }
+    bool ViewSetup(const OX_Rect&, StrokeViewSetup& setup) override {
+        setup.viewToLayer = [](OX_PointF p) { return p; };
+        return true;
+    }
+    bool TabletData(GraphicPenApiData&) override { return false; }
+    void StrokeInProgress(bool on) override { m_e.inProgress = on; }
+    void UndoDetection(bool on) override { m_e.undoTracking = on; }
+    bool DataFolderEmpty() override { return m_e.folderEmpty; }
+    void AskForDataFolder() override { ++m_e.folderDialogs; }
+    bool CompPoint(OX_WindowPoint w, std::int16_t& x, std::int16_t& y) override {
+        x = w.x, y = w.y;
+        return w.x >= 0 && w.x < 96 && w.y >= 0 && w.y < 64;
+    }
+    void RequestGrab(CompGrabKind kind, std::int16_t, std::int16_t, std::int32_t) override {
+        m_e.grabs.push_back(kind);
+    }
+    void SetBrushSourceKind(std::int32_t) override {}
+    void FixCloneOffset(OX_WindowPoint) override {}
+    void SyncToolData() override {}
+    bool ToolPaletteChanged() override { return false; }
+
+  private:
+    FakeEffect& m_e;
+};
+
+// The element under a composition root in a global data of its own, with a port record and event data as
+// the port fills them. Every event runs with the tree lock held, as the port runs it.
+struct Rig {
+    Rig() {
+        global.eventData = &event;
+        global.portData = &data;
+        global.treeLock = &treeLock;
+        data.alpha = 1, data.opacity = 100, data.size = 8, data.hardness = 100, data.mergeTime = 0.3f;
+        auto element = std::make_unique<TavrinCompBrush>(&global, std::make_unique<FakePort>(effect));
+        brush = element.get();
+        root = std::make_unique<TavrinMainCompUI>(&global, std::move(element));
+        global.rootElement = root.get();
+        brush->SetRect({0, 0, 64, 96});
+    }
+    ~Rig() { Close(); }
+    void Close() {
+        root.reset();
+        global.rootElement = nullptr;
+        brush = nullptr;
+    }
+    template <class Call>
+    void Event(Call call) {
+        std::lock_guard<std::mutex> lock(treeLock);
+        call();
+    }
+    void Press(bool ctrl = false, bool alt = false, bool shift = false) {
+        event.modifiers = UIModifiers{};
+        event.modifiers.commandOrControl = ctrl, event.modifiers.option = alt, event.modifiers.shift = shift;
+        event.pressPoint = event.windowPoint = {20, 20};
+        Event([this] {
+            // The sampler reads a pointer of the test's own.
+            if (!brush->Activated()) {
+                brush->Activate();
+                brush->Grabber()->SetSources(pointer, OX_GetSystemTimeAsSecondsWithMiliseconds, &pen);
+            }
+            brush->MouseDown();
+        });
+    }
+    void Release() {
+        Event([this] { brush->MouseUp(); });
+    }
+    void Idle() {
+        Event([this] { brush->Idle(); });
+    }
+    // The pen moves across the window with the button down while both threads run.
+    void Paint() {
+        pointer.SetPressedMouseButtons(macos::kPrimaryButtonBit);
+        for (int k = 0; k < 30; ++k) {
+            pointer.SetLocation({20.0f + k, 20});
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        pointer.SetPressedMouseButtons(0);
+        // The sampler sees the release before the host's mouse-up arrives.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (brush->Grabber()->ButtonDown() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    std::mutex treeLock;
+    FakeEffect effect;
+    UIeventData event;
+    TavrinPortData data;
+    OX_UIGlobalData global;
+    macos::PointerStandIn pointer;
+    NoPenSource pen;
+    std::unique_ptr<TavrinMainCompUI> root;
+    TavrinCompBrush* brush = nullptr;
+};
+
+TEST(TavrinCompBrush, AnEmptyDataFolderOnlyAsksForTheFolder) {
+    Rig rig;
+    rig.effect.folderEmpty = true;
+    rig.Press();
+    EXPECT_EQ(rig.effect.folderDialogs, 1);
+    EXPECT_EQ(rig.event.eventResult, 1);
+    EXPECT_FALSE(rig.brush->Stroke()->Open()) << "nothing else happens";
+    EXPECT_EQ(rig.data.strokeMode, 0);
+    EXPECT_EQ(rig.effect.undoSteps, 0);
+}
+
+TEST(TavrinCompBrush, AStrokePressOpensOneUndoStepAndTellsTheMonitor) {
+    Rig rig;
+    rig.Press();
+    ASSERT_TRUE(rig.brush->Stroke()->Open());
+    EXPECT_EQ(rig.effect.undoSteps, 1);
+    EXPECT_TRUE(rig.effect.inProgress);
+    EXPECT_TRUE(rig.effect.undoTracking);
+    EXPECT_EQ(rig.data.strokeMode, 1);
+    rig.Paint();
+    rig.Release();
+    EXPECT_TRUE(rig.brush->Stroke()->Open()) << "the merge window keeps it open";
+    EXPECT_EQ(rig.data.strokeMode, 0);
+}
+
+TEST(TavrinCompBrush, EyedropperAsksForTheBufferOnlyInsideTheComposition) {
+    Rig rig;
+    rig.Press(false, true, false);
+    EXPECT_EQ(rig.brush->Operation(), MouseOperation::kEyedropper);
+    ASSERT_EQ(rig.effect.grabs.size(), 1u);
+    EXPECT_EQ(rig.effect.grabs[0], CompGrabKind::kEyedropper);
+    rig.event.modifiers.option = true;
+    rig.event.pressPoint = {200, 20};
+    rig.Event([&] { rig.brush->MouseDown(); });
+    EXPECT_EQ(rig.effect.grabs.size(), 1u) << "outside the composition nothing is asked";
+}
+
+TEST(TavrinCompBrush, AnotherOperationEndsTheOpenStroke) {
+    Rig rig;
+    rig.Press();
+    rig.Paint();
+    rig.Release();
+    ASSERT_TRUE(rig.brush->Stroke()->Open());
+    rig.Press(false, true, true);  // clone source
+    EXPECT_FALSE(rig.brush->Stroke()->Open());
+    EXPECT_FALSE(rig.effect.inProgress);
+    EXPECT_EQ(rig.effect.grabs.back(), CompGrabKind::kCloneSource);
+}
+
+TEST(TavrinCompBrush, CtrlDuringAStrokeTurnsTheDragIntoAResize) {
+    Rig rig;
+    rig.Press();
+    rig.event.modifiers.commandOrControl = true;
+    rig.Event([&] { rig.brush->MouseDrag(); });
+    EXPECT_EQ(rig.data.strokeMode, 0);
+    EXPECT_EQ(rig.data.resizeMode, 1);
+    rig.event.modifiers.commandOrControl = false;
+    rig.Event([&] { rig.brush->MouseDrag(); });
+    EXPECT_EQ(rig.data.resizeMode, 0);
+    EXPECT_EQ(rig.data.featherMode, 1) << "releasing Ctrl goes on as a hardness change";
+}
+
+TEST(TavrinCompBrush, FillToleranceFollowsTheHorizontalDragWithinItsRange) {
+    Rig rig;
+    rig.effect.drawMode = 4, rig.effect.drawOperation = 8;
+    rig.Press(false, false, true);
+    ASSERT_EQ(rig.brush->Operation(), MouseOperation::kFillTolerance);
+    rig.event.previousWindowPoint = {20, 20};
+    rig.event.windowPoint = {50, 20};
+    rig.Event([&] { rig.brush->MouseDrag(); });
+    EXPECT_DOUBLE_EQ(rig.effect.fillTolerance, 80);
+    rig.event.previousWindowPoint = {50, 20};
+    rig.event.windowPoint = {150, 20};
+    rig.Event([&] { rig.brush->MouseDrag(); });
+    EXPECT_DOUBLE_EQ(rig.effect.fillTolerance, 100);
+}
+
+TEST(TavrinCompBrush, HostUndoOfTheOpenStrokeBringsAFreshHandler) {
+    Rig rig;
+    rig.Press();
+    rig.Paint();
+    rig.Release();
+    ASSERT_TRUE(rig.brush->Stroke()->Open());
+    rig.effect.identity = 1;  // the host undid the stroke's step
+    rig.Idle();
+    EXPECT_TRUE(rig.brush->Activated());
+    EXPECT_FALSE(rig.brush->Stroke()->Open());
+    EXPECT_NE(rig.brush->Handler(), nullptr);
+    EXPECT_TRUE(rig.effect.conversions.empty()) << "dropped unconverted";
+    EXPECT_EQ(rig.effect.strokeMemDisposals, 1);
+    EXPECT_FALSE(rig.effect.undoTracking);
+}
+
+TEST(TavrinCompBrush, DeactivationAndDestructionWhileTheThreadsRun) {
+    Rig rig;
+    rig.Press();
+    ASSERT_TRUE(rig.brush->Stroke()->Open());
+    rig.Paint();
+    rig.Event([&] { rig.brush->Deactivate(); });
+    EXPECT_FALSE(rig.brush->Activated());
+    EXPECT_FALSE(rig.effect.inProgress);
+    EXPECT_EQ(rig.brush->Handler(), nullptr);
+    rig.Press();  // activates again
+    ASSERT_TRUE(rig.brush->Stroke()->Open());
+    rig.Paint();
+    rig.Close();
+    EXPECT_FALSE(rig.effect.inProgress);
+    EXPECT_FALSE(rig.effect.undoTracking);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,222 @@
+// Strokes painted in a composition window of the headless host, through the real Daubrix.so with the
+// monitor: the pointer is the system pointer the brush's sampler polls, the events are the host's. Each
+// stroke is one undo step "Daubrix Stroke" and lands as a paint keyframe at its start frame; the merge
+// window keeps a stroke open across presses until a rule closes it; a host undo drops an open stroke.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StrokeHostFixture.h"
+#include "StrokePaintProbe.h"
+#include "TavrinSuiteHandler.h"
+#include "aehost/ParamChanges.h"
+#include "aehost/UiWindows.h"
+#include "macos/Pointer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tavrin;
+
+constexpr A_Time kFrame6{6, 24};
+constexpr double kFullRender = 2;
+constexpr double kFastPreview = 1;
+// The layer is shown away from the toolbox in the window's top left corner.
+constexpr PF_Point kLayerOrigin{80, 60};
+
+class CompBrushTest : public StrokeHostTest {
+  public:
+    void SetUp() override {
+        StrokeHostTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The instance's data folder, as the user chooses it (without one a press only asks for it).
+        TavrinRenderData& renderData = *RenderDataOf(m_key);
+        std::snprintf(renderData.cachePath, sizeof renderData.cachePath, "%s", m_folder.c_str());
+        m_window = &m_ui.OpenWindow(PF_Window_COMP, 200, 150);
+        m_window->origin = kLayerOrigin;
+        m_window->currentTime = kStrokeFrame5;
+        m_window->layerWidth = kWidth;
+        m_window->layerHeight = kHeight;
+        ASSERT_EQ(m_ui.OpenContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
+    }
+    void TearDown() override {
+        macos::SetSystemPressedMouseButtons(0);
+        if (m_window != nullptr) EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
+        StrokeHostTest::TearDown();
+    }
+    void SetParam(PF_ParamIndex index, double value) {
+        ASSERT_EQ(aehost::UserChangesParam(m_host, *m_effect, *m_instance, index, value), PF_Err_NONE);
+    }
+    PF_Err Deliver(PF_EventExtra& extra, PF_Point point) {
+        m_window->mouse = point;
+        return m_ui.Deliver(*m_effect, m_instance, *m_window, extra);
+    }
+    // A press along the points as the host plays it: the system pointer moves at pace while the host
+    // sends the mouse-down, the drags and the release.
+    void Stroke(std::vector<PF_Point> points, PF_Modifiers modifiers = PF_Mod_NONE) {
+        macos::SetSystemPointerLocation({float(points[0].h), float(points[0].v)});
+        macos::SetSystemPressedMouseButtons(macos::kPrimaryButtonBit);
+        std::this_thread::sleep_for(3ms);
+        PF_EventExtra extra = m_ui.MakeEvent(*m_window, PF_Event_DO_CLICK);
+        extra.u.do_click.screen_point = points[0];
+        extra.u.do_click.num_clicks = 1;
+        extra.u.do_click.modifiers = modifiers;
+        ASSERT_EQ(Deliver(extra, points[0]), PF_Err_NONE);
+        PF_DoClickEventInfo carried = extra.u.do_click;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            macos::SetSystemPointerLocation({float(points[i].h), float(points[i].v)});
+            std::this_thread::sleep_for(3ms);
+            extra = m_ui.MakeEvent(*m_window, PF_Event_DRAG);
+            extra.u.do_click = carried;
+            extra.u.do_click.screen_point = points[i];
+            ASSERT_EQ(Deliver(extra, points[i]), PF_Err_NONE);
+            carried = extra.u.do_click;
+        }
+        macos::SetSystemPressedMouseButtons(0);
+        std::this_thread::sleep_for(5ms);
+        extra = m_ui.MakeEvent(*m_window, PF_Event_DRAG);
+        extra.u.do_click = carried;
+        extra.u.do_click.last_time = true;
+        ASSERT_EQ(Deliver(extra, points.back()), PF_Err_NONE);
+    }
+    // A stroke across the layer at layer row y, from x 8 to 40.
+    void Line(A_long y, PF_Modifiers modifiers = PF_Mod_NONE) {
+        std::vector<PF_Point> points;
+        for (A_long x = 8; x <= 40; x += 8) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
+        Stroke(points, modifiers);
+    }
+    void Idle() {
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_IDLE), PF_Err_NONE);
+    }
+    int StrokeSteps() {
+        int steps = 0;
+        for (const auto& group : m_host.ProjectApi().UndoGroups()) steps += group.name == "Daubrix Stroke";
+        return steps;
+    }
+    // The monitor's flag: a stroke of some instance is open.
+    bool Painting() {
+        bool inProgress = false;
+        OX_AE_EffectIdentifier painter{};
+        TavrinSuiteHandler suite(m_host.Basic());
+        suite.With([&](const AEGP_TavrinSuite1& table) { table.StrokeInProgressGet(inProgress, painter); });
+        return inProgress;
+    }
+
+    aehost::UiHost m_ui{m_host};
+    aehost::UiWindow* m_window = nullptr;
+};
+
+TEST_F(CompBrushTest, AStrokePressIsOneUndoStepAndAPaintKeyframeWithSamples) {
+    SetParam(kParamPaintMode, kFullRender);
+    Line(16);
+    EXPECT_FALSE(Painting()) << "Full Render ends the stroke at the release";
+    EXPECT_EQ(StrokeSteps(), 1);
+    const uint64_t uid = EntityAt(kStrokeFrame5);
+    ASSERT_NE(uid, 0u) << "a paint keyframe at the stroke's start frame";
+    const FramePaintProbe probe = ProbeFramePaint(m_key, uid);
+    ASSERT_TRUE(probe.found);
+    EXPECT_GT(probe.sampleCount, 20) << "a stroke 32 pixels long";
+    ASSERT_TRUE(probe.fileDecodes) << "its data file";
+    EXPECT_EQ(probe.fileSampleCount, probe.sampleCount);
+}
+
+// The second stroke's paint is the first one's copied plus the second stroke alone: the closed stroke's
+// converted samples are not merged again.
+TEST_F(CompBrushTest, ASecondStrokeAddsOnlyItself) {
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamSize, 6);  // both strokes lie wholly inside the layer
+    Line(8);
+    const FramePaintProbe first = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5));
+    ASSERT_TRUE(first.found);
+    ASSERT_GT(first.coverageSum, 0);
+    Line(24);
+    const FramePaintProbe both = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5));
+    ASSERT_TRUE(both.found);
+    EXPECT_NEAR(both.coverageSum, 2 * first.coverageSum, 0.35 * first.coverageSum);
+    EXPECT_EQ(StrokeSteps(), 2);
+}
+
+TEST_F(CompBrushTest, MergeWindowRules) {
+    struct Case {
+        const char* what;
+        double paintMode;
+        double mergeTime;
+        void (*between)(CompBrushTest&);  // after the first release, before the second press
+        int steps;                        // "Daubrix Stroke" groups after the second press
+    };
+    const Case cases[] = {
+        {"Full Render: every release ends", kFullRender, 5, [](CompBrushTest&) {}, 2},
+        {"merge time 0: every release ends", kFastPreview, 0, [](CompBrushTest&) {}, 2},
+        {"second press inside the merge time continues", kFastPreview, 5, [](CompBrushTest& t) { t.Idle(); },
+         1},
+        {"time change ends it", kFastPreview, 5,
+         [](CompBrushTest& t) {
+             t.m_window->currentTime = kFrame6;
+             t.Idle();
+             t.m_window->currentTime = kStrokeFrame5;
+         },
+         2},
+        {"brush change ends it", kFastPreview, 5,
+         [](CompBrushTest& t) {
+             t.SetParam(kParamSize, 21);
+             t.Idle();
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetParam(kParamPaintMode, c.paintMode);
+        SetParam(kParamStrokeMergeTime, c.mergeTime);
+        const int before = StrokeSteps();
+        Line(10);
+        c.between(*this);
+        Line(20);
+        EXPECT_EQ(StrokeSteps() - before, c.steps);
+        // Close what is open for the next case.
+        SetParam(kParamStrokeMergeTime, 0);
+        Idle();
+        EXPECT_FALSE(Painting());
+    }
+    EXPECT_NE(EntityAt(kStrokeFrame5), 0u);
+}
+
+TEST_F(CompBrushTest, HostUndoOfAnOpenMergedStrokeDropsItAndTheBrushPaintsOn) {
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamStrokeMergeTime, 5);
+    Line(16);
+    ASSERT_TRUE(Painting()) << "open in the merge window";
+    ASSERT_EQ(EntityAt(kStrokeFrame5), 0u);
+    ASSERT_TRUE(m_host.ProjectApi().Undo()) << "the stroke's undo step";
+    Idle();
+    EXPECT_FALSE(Painting());
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u) << "dropped without conversion";
+    SetParam(kParamStrokeMergeTime, 0);
+    Line(20);
+    EXPECT_NE(EntityAt(kStrokeFrame5), 0u) << "a fresh handler paints the next stroke";
+}
+
+// The host's activation changes reach no element; closing the window under an open stroke whose threads
+// still sample a held button stops them before anything they use goes (run under the sanitizers).
+TEST_F(CompBrushTest, ClosingTheWindowDuringAnOpenStrokeFreesNothingInUse) {
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamStrokeMergeTime, 5);
+    Line(16);
+    ASSERT_TRUE(Painting());
+    EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DEACTIVATE), PF_Err_NONE);
+    EXPECT_TRUE(Painting()) << "deactivation leaves the stroke to its merge window";
+    macos::SetSystemPointerLocation({float(kLayerOrigin.h + 20), float(kLayerOrigin.v + 20)});
+    macos::SetSystemPressedMouseButtons(macos::kPrimaryButtonBit);
+    PF_EventExtra press = m_ui.MakeEvent(*m_window, PF_Event_DO_CLICK);
+    press.u.do_click.screen_point = {kLayerOrigin.h + 20, kLayerOrigin.v + 20};
+    ASSERT_EQ(Deliver(press, press.u.do_click.screen_point), PF_Err_NONE);
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
+    m_window = nullptr;
+    macos::SetSystemPressedMouseButtons(0);
+    EXPECT_FALSE(Painting());
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u) << "an open stroke closes only inside a host call";
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+#include "ui/TavrinCompBrushEffect.h"
+
+#include <algorithm>
+#include <shared_mutex>
+#include <thread>
+
+#include "ParamPositions.h"
+#include "StrokeConversionHolder.h"
+#include "TavrinCompBrush.h"
+#include "TavrinSuiteHandler.h"
+#include "TavrinToolHost.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "ae/AE_EffectUISuites.h"
+#include "brush/Tavrin_brush_values.h"
+#include "foundation/OXLD_AE_Plugin_utilities.h"
+#include "shell/KeyInfo.h"
+#include "shell/TavrinKeyframes.h"
+#include "shell/TavrinRenderData.h"
+#include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinStrokeGrab.h"
+#include "ui/EffectParamStreams.h"
+#include "ui/TavrinPortData.h"
+#include "ui/UIConverters.h"
+#include "ui/UIeventData.h"
+
+namespace {
+
+using tavrin::CompGrabKind;
+using tavrin::StrokeTime;
+
+constexpr int kRedrawNow = 2;
+constexpr A_long kDataFolderDialog = 0;
+
+// The composition buffer is asked of the monitor once its grab requests are built; until then a press
+// only leaves its pending grab in the session block.
+void RequestCompBufferGrab(TavrinPortData&) {}
+
+// The render data's shared lock held by this very thread means the call comes from inside a render.
+bool RenderHeldHere(TavrinRenderData& renderData) {
+    if (renderData.stateMutex.try_lock()) {
+        renderData.stateMutex.unlock();
+        return false;
+    }
+    return renderData.stateMutexHolder.load() == std::this_thread::get_id();
+}
+
+class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
+  public:
+    explicit EffectCompBrushPort(OX_UIGlobalData* globalData) : m_global(*globalData) {}
+
+    StrokeTime CurrentTime() override {
+        if (!InEvent()) return {};
+        const PF_InData& in = *Data().in_data;
+        return StrokeTime{in.current_time, static_cast<std::uint32_t>(in.time_scale)};
+    }
+    double Now() override { return double(OX_GetSystemTimeAsSecondsWithMiliseconds()); }
+    StrokeRasterizeBrushParams ReadBrushParams() override {
+        StrokeRasterizeBrushParams params;
+        TavrinRenderData* renderData = RenderData();
+        if (InEvent())
+            ReadEffectBrushParams(Data().in_data, Data().effect, params, true,
+                                  renderData != nullptr ? renderData->brushKind : kBrushKindParametric,
+                                  renderData != nullptr ? renderData->activeBrushUID : 0);
+        return params;
+    }
+    void ReadTool(std::int32_t& drawMode, std::int32_t& drawOperation) override {
+        drawMode = static_cast<std::int32_t>(ParamValue(tavrin::kParamDrawMode));
+        drawOperation = static_cast<std::int32_t>(ParamValue(tavrin::kParamDrawOperation));
+    }
+    double ParamValue(std::int32_t position) override {
+        if (!InEvent()) return 0;
+        EffectParamStreams params(Data().in_data, *Data().suites, Data().effect);
+        return params.Get(position);
+    }
+    void SetParamValue(std::int32_t position, double value) override {
+        if (!InEvent()) return;
+        EffectParamStreams params(Data().in_data, *Data().suites, Data().effect);
+        params.Set(position, value);
+    }
+    bool PointerInsideWindow() override;
+
+    std::uint64_t MarkStrokeUndoStep() override {
+        return InEvent() ? tavrin::BrushStrokeSetCureUID(Data().in_data, Data().effect) : 0;
+    }
+    std::uint64_t CurrentStrokeIdentity() override {
+        return InEvent() ? GetCureUID(Data().in_data, Data().effect) : 0;
+    }
+    bool InsideRender() override {
+        TavrinRenderData* renderData = RenderData();
+        return renderData != nullptr && RenderHeldHere(*renderData);
+    }
+    void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                       bool final) override;
+    bool HoldsStrokeMemory() override {
+        TavrinRenderData* renderData = RenderData();
+        return renderData != nullptr && tavrin::StrokeMemoryHeld(*renderData->strokeConversion);
+    }
+    void DisposeStrokeMem() override {
+        if (TavrinRenderData* renderData = RenderData())
+            tavrin::DisposeStrokeMemory(*renderData->strokeConversion);
+    }
+    void ReleaseFillSource() override {
+        if (TavrinRenderData* renderData = RenderData()) renderData->fillSource.Release();
+    }
+    void LayerSize(std::int32_t& width, std::int32_t& height) override {
+        width = InEvent() ? Data().in_data->width : 0;
+        height = InEvent() ? Data().in_data->height : 0;
+    }
+    bool ViewSetup(const OX_Rect& elementRect, tavrin::StrokeViewSetup& setup) override;
+    bool TabletData(GraphicPenApiData&) override { return false; }  // the pen client is not set up yet
+
+    void StrokeInProgress(bool inProgress) override {
+        OX_AE_EffectIdentifier self{};
+        const bool named = inProgress && InEvent();
+        if (named) self = OX_GetSelfIdentifier(Data().in_data);
+        WithTavrinSuite(Basic(), [&](const AEGP_TavrinSuite1& suite) {
+            suite.StrokeInProgressSet(named, named ? &self : nullptr);
+        });
+    }
+    void UndoDetection(bool track) override {
+        WithTavrinSuite(Basic(), [&](const AEGP_TavrinSuite1& suite) { suite.UndoDetectionSet(track); });
+    }
+
+    bool DataFolderEmpty() override {
+        TavrinRenderData* renderData = RenderData();
+        return renderData != nullptr && renderData->cachePath[0] == '\0';
+    }
+    void AskForDataFolder() override {
+        TavrinRenderData* renderData = RenderData();
+        if (renderData == nullptr) return;
+        WithTavrinSuite(Basic(), [&](const AEGP_TavrinSuite1& suite) {
+            suite.SelectFolderDialogOnIdle(renderData->cachePath, kDataFolderDialog, nullptr);
+        });
+    }
+    bool CompPoint(OX_WindowPoint window, std::int16_t& x, std::int16_t& y) override;
+    void RequestGrab(CompGrabKind kind, std::int16_t x, std::int16_t y, std::int32_t textureSide) override;
+    void SetBrushSourceKind(std::int32_t kind) override {
+        if (TavrinRenderData* renderData = RenderData()) renderData->brushKind = kind;
+    }
+    // The render data holds no clone source until clone grabs are built: there is no offset to fix.
+    void FixCloneOffset(OX_WindowPoint) override {}
+    void SyncToolData() override {
+        if (m_global.toolHost != nullptr) m_global.toolHost->SyncToolData();
+    }
+    // The tool palette's index is checked with the panel bridge; until then no change is seen here.
+    bool ToolPaletteChanged() override { return false; }
+
+  private:
+    TavrinPortData& Data() const { return *m_global.portData; }
+    // The record's host pointers are those of the event being dispatched only while its effect is set:
+    // between events they are left over from the last one.
+    bool InEvent() const {
+        return Data().in_data != nullptr && Data().effect != nullptr && Data().suites != nullptr;
+    }
+    const SPBasicSuite* Basic() const {
+        return InEvent() ? Data().in_data->pica_basicP : m_global.basicSuite;
+    }
+    UIeventData* Event() const { return dynamic_cast<UIeventData*>(m_global.eventData); }
+    bool CompDimensions(A_long& width, A_long& height) const;
+    TavrinRenderData* RenderData() const {
+        SequenceDataVars* block = InEvent() ? Data().sessionBlock : nullptr;
+        if (block == nullptr || block->renderData == nullptr || block->renderData == kDeadRenderData)
+            return nullptr;
+        return block->renderData;
+    }
+
+    OX_UIGlobalData& m_global;
+};
+
+bool EffectCompBrushPort::PointerInsideWindow() {
+    UIeventData* event = Event();
+    if (!InEvent() || event == nullptr || event->extra == nullptr) return true;
+    PF_Point mouse{};
+    if (Data().suites->Get<PF_AppSuite4>().PF_GetMouse(event->extra->contextH, &mouse) != PF_Err_NONE)
+        return true;
+    const OX_Rect& area = event->currentArea;
+    return mouse.h >= area.left && mouse.h <= area.right && mouse.v >= area.top && mouse.v <= area.bottom;
+}
+
+void EffectCompBrushPort::ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                                        bool final) {
+    TavrinPortData& data = Data();
+    TavrinRenderData* renderData = RenderData();
+    if (!InEvent() || data.keyInfo == nullptr || renderData == nullptr) return;
+    KeyInfo& key = *data.keyInfo;
+    key.out_data = data.out_data;
+    tavrin::StrokeGrabValues values;
+    values.paintMode = data.paintMode;
+    ReadTool(values.drawMode, values.drawOperation);
+    key.drawMode = values.drawMode;
+    key.drawOperation = values.drawOperation;
+    tavrin::HandleFinalGrab(key, handler, &record, values);
+    const tavrin::StrokeRenderRequest request =
+        tavrin::CountStrokeConversion(*renderData, data.paintMode, !final);
+    if (UIeventData* event = Event()) {
+        if (request.forceRender) event->forceRenderRequest = true;
+        if (request.redrawNow) event->redrawRequest = kRedrawNow;
+    }
+}
+
+// The window-to-layer mapping of the window as the events map their points (the view's zoom and pan and
+// the layer's transform), taken on the UI thread and held as an affine map for the rasterization thread.
+bool EffectCompBrushPort::ViewSetup(const OX_Rect&, tavrin::StrokeViewSetup& setup) {
+    UIeventData* event = Event();
+    if (!InEvent() || event == nullptr || event->extra == nullptr) return false;
+    const PF_Point local{0, 0};
+    PF_Point global{};
+    if (Data().suites->Get<PF_AppSuite4>().PF_ConvertLocalToGlobal(&local, &global) != PF_Err_NONE)
+        return false;
+    const bool comp = event->windowType == kUIWindowComp;
+    const auto toLayer = [&](float x, float y) {
+        return comp ? CompFrame2LayerFloat(*event, {x, y}) : LayerFrame2LayerFloat(*event, {x, y});
+    };
+    constexpr float kSpan = 1000.0f;
+    const OX_FloatPoint origin = toLayer(0, 0);
+    const OX_FloatPoint alongX = toLayer(kSpan, 0);
+    const OX_FloatPoint alongY = toLayer(0, kSpan);
+    const OX_PointF ex{(alongX.x - origin.x) / kSpan, (alongX.y - origin.y) / kSpan};
+    const OX_PointF ey{(alongY.x - origin.x) / kSpan, (alongY.y - origin.y) / kSpan};
+    setup.viewOffset = {float(global.h), float(global.v)};
+    setup.viewToLayer = [origin, ex, ey](OX_PointF p) {
+        return OX_PointF{origin.x + ex.x * p.x + ey.x * p.y, origin.y + ex.y * p.x + ey.y * p.y};
+    };
+    return true;
+}
+
+bool EffectCompBrushPort::CompDimensions(A_long& width, A_long& height) const {
+    AEGP_SuiteHandler& suites = *Data().suites;
+    AEGP_CompH comp = nullptr;
+    AEGP_ItemH item = nullptr;
+    if (Data().layer == nullptr) return false;
+    PF_Err err = suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerParentComp(Data().layer, &comp);
+    if (!err) err = suites.Get<AEGP_CompSuite15>().AEGP_GetItemFromComp(comp, &item);
+    if (!err) err = suites.Get<AEGP_ItemSuite13>().AEGP_GetItemDimensions(item, &width, &height);
+    return err == PF_Err_NONE;
+}
+
+bool EffectCompBrushPort::CompPoint(OX_WindowPoint window, std::int16_t& x, std::int16_t& y) {
+    UIeventData* event = Event();
+    const float scale = event != nullptr && event->windowScale > 0 ? 1.0f / event->windowScale : 1.0f;
+    x = static_cast<std::int16_t>(float(window.x) * scale);
+    y = static_cast<std::int16_t>(float(window.y) * scale);
+    A_long width = 0, height = 0;
+    if (!InEvent() || !CompDimensions(width, height)) return false;
+    return x >= 0 && x < width && y >= 0 && y < height;
+}
+
+void EffectCompBrushPort::RequestGrab(CompGrabKind kind, std::int16_t x, std::int16_t y,
+                                      std::int32_t textureSide) {
+    SequenceDataVars* block = Data().sessionBlock;
+    if (block == nullptr) return;
+    switch (kind) {
+        case CompGrabKind::kCloneSource:
+            block->grabCloneSource = 1;
+            break;
+        case CompGrabKind::kNewTexture:
+            block->grabNewTextureBrush = 1, block->grabTextureSize = textureSide;
+            break;
+        case CompGrabKind::kCapture:
+            block->grabCaptureFrame = 1;
+            break;
+        case CompGrabKind::kEyedropper:
+            block->grabEyedropper = 1;
+            break;
+    }
+    block->grabPointX = x;
+    block->grabPointY = y;
+    RequestCompBufferGrab(Data());
+}
+
+}  // namespace
+
+CompBrushMaker EffectCompBrushMaker() {
+    return [](OX_UIGlobalData* globalData) -> std::unique_ptr<TavrinCompBrushElement> {
+        return std::make_unique<tavrin::TavrinCompBrush>(globalData,
+                                                         std::make_unique<EffectCompBrushPort>(globalData));
+    };
+}
