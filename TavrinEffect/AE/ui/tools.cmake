@@ -20,4 +20,9 @@ if(NOT DAUBRIX_WINDOWS)
   daubrix_test(ui_TavrinToolClicks_test SOURCES tests/tools/TavrinToolClicks_test.cpp
     LIBS daubrix_shell aehost_testing LABELS ui)
   add_dependencies(ui_TavrinToolClicks_test Daubrix)
+  # The composition toolbox over the real brush element, with the monitor's stores.
+  daubrix_test(ui_TavrinCompToolboxClicks_test SOURCES tests/tools/TavrinCompToolboxClicks_test.cpp
+    LIBS daubrix_shell aehost_testing LABELS ui)
+  target_include_directories(ui_TavrinCompToolboxClicks_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../shell/tests)
+  add_dependencies(ui_TavrinCompToolboxClicks_test Daubrix Daubrix_monitor)
 endif()

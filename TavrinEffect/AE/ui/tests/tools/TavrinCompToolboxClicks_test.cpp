@@ -1,0 +1,200 @@
+// The composition window's toolbox through the headless host, over the real brush element of Daubrix.so
+// with the monitor: its draw tools set the tool without painting, it snaps to the corner it is dropped
+// in, and a tool change, here or in the effect controls, first ends a stroke that waits to be merged.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StrokeHostFixture.h"
+#include "TavrinCompToolbox.h"
+#include "TavrinSuiteHandler.h"
+#include "TavrinToolGalleries.h"
+#include "aehost/ParamChanges.h"
+#include "aehost/UiWindows.h"
+#include "macos/Pointer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tavrin;
+
+constexpr int kWindowWidth = 400;
+constexpr int kWindowHeight = 600;
+// The layer lies right of the toolbox, which starts in the top-left corner.
+constexpr PF_Point kLayerOrigin{80, 60};
+constexpr int kButtonsPerGroup[] = {4, 2, 3, 4};
+constexpr double kFastPreview = 1;
+constexpr double kNoToolMode = 3;
+constexpr double kNoToolOperation = 7;
+
+// The centre of button `i` of toolbox group `g` (1 to 4) when the toolbox's top-left corner is at `box`.
+PF_Point ToolboxButtonCentre(PF_Point box, int g, int i) {
+    int top = TavrinCompToolbox::kFirstGroupY;
+    for (int before = 1; before < g; ++before)
+        top += TavrinCompToolGroup::kFirstButtonY +
+               TavrinCompToolGroup::kButtonStep * (kButtonsPerGroup[before - 1] - 1) +
+               TavrinCompToolGroup::kBelowLastButton;
+    const int half = TavrinCompToolGroup::kButtonSize / 2;
+    return {box.h + TavrinCompToolGroup::kButtonX + half,
+            box.v + top + TavrinCompToolGroup::kFirstButtonY + i * TavrinCompToolGroup::kButtonStep + half};
+}
+
+class CompToolboxTest : public StrokeHostTest {
+  protected:
+    void SetUp() override {
+        StrokeHostTest::SetUp();
+        if (HasFatalFailure()) return;
+        TavrinRenderData& renderData = *RenderDataOf(m_key);
+        std::snprintf(renderData.cachePath, sizeof renderData.cachePath, "%s", m_folder.c_str());
+        m_comp = &m_ui.OpenWindow(PF_Window_COMP, kWindowWidth, kWindowHeight);
+        m_comp->origin = kLayerOrigin;
+        m_comp->currentTime = kStrokeFrame5;
+        m_comp->layerWidth = kWidth;
+        m_comp->layerHeight = kHeight;
+        ASSERT_EQ(m_ui.OpenContext(*m_effect, m_instance, *m_comp), PF_Err_NONE);
+        m_open.push_back(m_comp);
+    }
+    void TearDown() override {
+        macos::SetSystemPressedMouseButtons(0);
+        for (aehost::UiWindow* window : m_open)
+            EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *window), PF_Err_NONE);
+        StrokeHostTest::TearDown();
+    }
+    aehost::UiWindow& OpenEffectControls(PF_ParamIndex param) {
+        aehost::UiWindow& window = m_ui.OpenWindow(PF_Window_EFFECT, 300, 80);
+        window.effectParam = param;
+        window.currentTime = kStrokeFrame5;
+        EXPECT_EQ(m_ui.OpenContext(*m_effect, m_instance, window), PF_Err_NONE);
+        m_open.push_back(&window);
+        return window;
+    }
+    void SetParam(PF_ParamIndex index, double value) {
+        ASSERT_EQ(aehost::UserChangesParam(m_host, *m_effect, *m_instance, index, value), PF_Err_NONE);
+    }
+    double Param(PF_ParamIndex index) const { return m_instance->params[std::size_t(index)].value; }
+    // A press and release (or a drag from the first point to the last) without the system button: what
+    // the host sends for a click on a button.
+    void Click(aehost::UiWindow& window, std::vector<PF_Point> points) {
+        if (points.size() == 1) points.push_back(points.front());
+        ASSERT_EQ(m_ui.DeliverClick(*m_effect, m_instance, window, points), PF_Err_NONE);
+    }
+    // A short stroke across the layer, the system pointer and button following the host's events.
+    void Stroke() {
+        const PF_Point from{kLayerOrigin.h + 8, kLayerOrigin.v + 16};
+        const PF_Point to{kLayerOrigin.h + 40, kLayerOrigin.v + 16};
+        macos::SetSystemPointerLocation({float(from.h), float(from.v)});
+        macos::SetSystemPressedMouseButtons(macos::kPrimaryButtonBit);
+        std::this_thread::sleep_for(3ms);
+        PF_EventExtra extra = m_ui.MakeEvent(*m_comp, PF_Event_DO_CLICK);
+        extra.u.do_click.screen_point = from;
+        extra.u.do_click.num_clicks = 1;
+        m_comp->mouse = from;
+        ASSERT_EQ(m_ui.Deliver(*m_effect, m_instance, *m_comp, extra), PF_Err_NONE);
+        const PF_DoClickEventInfo carried = extra.u.do_click;
+        macos::SetSystemPointerLocation({float(to.h), float(to.v)});
+        std::this_thread::sleep_for(3ms);
+        macos::SetSystemPressedMouseButtons(0);
+        std::this_thread::sleep_for(5ms);
+        extra = m_ui.MakeEvent(*m_comp, PF_Event_DRAG);
+        extra.u.do_click = carried;
+        extra.u.do_click.screen_point = to;
+        extra.u.do_click.last_time = true;
+        m_comp->mouse = to;
+        ASSERT_EQ(m_ui.Deliver(*m_effect, m_instance, *m_comp, extra), PF_Err_NONE);
+    }
+    int StrokeSteps() {
+        int steps = 0;
+        for (const auto& group : m_host.ProjectApi().UndoGroups()) steps += group.name == "Daubrix Stroke";
+        return steps;
+    }
+    bool Painting() {
+        bool inProgress = false;
+        OX_AE_EffectIdentifier painter{};
+        TavrinSuiteHandler suite(m_host.Basic());
+        suite.With([&](const AEGP_TavrinSuite1& table) { table.StrokeInProgressGet(inProgress, painter); });
+        return inProgress;
+    }
+    void SelectNoTool() {
+        SetParam(kParamDrawMode, kNoToolMode);
+        SetParam(kParamDrawOperation, kNoToolOperation);
+    }
+
+    aehost::UiHost m_ui{m_host};
+    aehost::UiWindow* m_comp = nullptr;
+    std::vector<aehost::UiWindow*> m_open;
+};
+
+struct ToolboxClick {
+    int group;
+    int button;
+    double mode;
+    double operation;
+};
+
+constexpr ToolboxClick kToolboxDrawTools[] = {
+    {1, 0, 1, 1},  // paint: Frame, Draw
+    {1, 1, 1, 4},  // erase: Frame, Un-Paint
+    {1, 2, 1, 2},  // matte: Frame, Erase
+    {1, 3, 4, 8},  // fill: the fill tool's mode, Fill
+    {4, 2, 2, 4},  // glimmet erase: Glue, Un-Paint
+};
+
+TEST_F(CompToolboxTest, DrawToolsSetModeAndOperationAndNeverStartAStroke) {
+    for (const ToolboxClick& row : kToolboxDrawTools) {
+        SCOPED_TRACE("group " + std::to_string(row.group) + ", button " + std::to_string(row.button));
+        SelectNoTool();
+        Click(*m_comp, {ToolboxButtonCentre({0, 0}, row.group, row.button)});
+        EXPECT_EQ(Param(kParamDrawMode), row.mode);
+        EXPECT_EQ(Param(kParamDrawOperation), row.operation);
+    }
+    Click(*m_comp, {{20, 5}});  // the title strip
+    EXPECT_EQ(StrokeSteps(), 0);
+    EXPECT_FALSE(Painting());
+    EXPECT_TRUE(m_instance->params[kParamPaintKeyframes].keyframes.empty());
+}
+
+TEST_F(CompToolboxTest, DroppedInTheLowerRightQuarterItSnapsToThatCorner) {
+    Click(*m_comp, {{20, 5}, {200, 300}, {390, 590}});  // dragged by its title strip
+    ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_comp, PF_Event_DRAW), PF_Err_NONE);
+    int height = TavrinCompToolbox::kFirstGroupY;
+    for (int g = 1; g <= 4; ++g)
+        height += TavrinCompToolGroup::kFirstButtonY +
+                  TavrinCompToolGroup::kButtonStep * (kButtonsPerGroup[g - 1] - 1) +
+                  TavrinCompToolGroup::kBelowLastButton;
+    const PF_Point corner{kWindowWidth - TavrinCompToolbox::kWidth, kWindowHeight - height};
+    SelectNoTool();
+    Click(*m_comp, {ToolboxButtonCentre(corner, 1, 1)});  // erase, where the snapped toolbox has it
+    EXPECT_EQ(Param(kParamDrawMode), 1);
+    EXPECT_EQ(Param(kParamDrawOperation), 4);
+    EXPECT_EQ(StrokeSteps(), 0);
+}
+
+// A stroke waiting in its merge window is committed, as its own undo step, before the tool changes.
+TEST_F(CompToolboxTest, AToolChangeEndsTheStrokeWaitingToBeMerged) {
+    aehost::UiWindow& frameTools = OpenEffectControls(kParamPaintTools);
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamStrokeMergeTime, 5);
+    struct Change {
+        const char* where;
+        aehost::UiWindow* window;
+        PF_Point button;
+    };
+    const int galleryCentre = ToolGallery::kGap + 25;  // the first button of the panel, without its icon
+    const Change changes[] = {
+        {"toolbox erase", m_comp, ToolboxButtonCentre({0, 0}, 1, 1)},
+        {"effect controls paint", &frameTools, {galleryCentre, galleryCentre}},
+    };
+    int steps = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.where);
+        Stroke();
+        ASSERT_TRUE(Painting()) << "open in the merge window";
+        Click(*change.window, {change.button});
+        EXPECT_FALSE(Painting());
+        EXPECT_EQ(StrokeSteps(), ++steps);
+        EXPECT_NE(EntityAt(kStrokeFrame5), 0u) << "the stroke landed as paint";
+    }
+}
+
+}  // namespace
