@@ -13,6 +13,7 @@
 #include "aehost/ParamChanges.h"
 #include "aehost/UiWindows.h"
 #include "macos/Pointer.h"
+#include "ui/TavrinPortToolHost.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr int kWindowHeight = 600;
 constexpr PF_Point kLayerOrigin{80, 60};
 constexpr int kButtonsPerGroup[] = {4, 2, 3, 4};
 constexpr double kFastPreview = 1;
+constexpr double kFullRender = 2;
 constexpr double kNoToolMode = 3;
 constexpr double kNoToolOperation = 7;
 
@@ -195,6 +197,54 @@ TEST_F(CompToolboxTest, AToolChangeEndsTheStrokeWaitingToBeMerged) {
         EXPECT_EQ(StrokeSteps(), ++steps);
         EXPECT_NE(EntityAt(kStrokeFrame5), 0u) << "the stroke landed as paint";
     }
+}
+
+std::size_t PaintKeys(const aehost::EffectInstance& instance) {
+    return instance.params[kParamPaintKeyframes].keyframes.size();
+}
+
+// Clear frame empties the stroke's frame with a keyframe of its own; delete paint removes every keyframe in
+// one undo step and leaves the empty value.
+TEST_F(CompToolboxTest, ClearFrameAndDeletePaintEmptyThePaintedFrame) {
+    SetParam(kParamPaintMode, kFullRender);  // the release ends the stroke
+    Stroke();
+    ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
+    Click(*m_comp, {ToolboxButtonCentre({0, 0}, 2, 0)});
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
+    EXPECT_GE(PaintKeys(*m_instance), 1u) << "the earlier keyframes stay";
+    Stroke();
+    ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
+    const std::size_t groupsBefore = m_host.ProjectApi().UndoGroups().size();
+    Click(*m_comp, {ToolboxButtonCentre({0, 0}, 2, 1)});
+    EXPECT_EQ(PaintKeys(*m_instance), 0u);
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
+    const auto groups = m_host.ProjectApi().UndoGroups();
+    ASSERT_EQ(groups.size(), groupsBefore + 1);
+    EXPECT_EQ(groups.back().name, "Daubrix");
+}
+
+TEST_F(CompToolboxTest, GlimmetAllNeedsAPassLayerAndThenSaysGluingIsNotThere) {
+    const PF_Point glimmetAll = ToolboxButtonCentre({0, 0}, 4, 0);
+    Click(*m_comp, {glimmetAll});
+    EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGrabAllNeedsPassMessage});
+    m_instance->params[kParamGlimmetPass].value = m_layer->id;
+    m_ui.returnMessages.clear();
+    Click(*m_comp, {glimmetAll});
+    EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlueNotAvailableMessage});
+    EXPECT_EQ(PaintKeys(*m_instance), 0u);
+}
+
+TEST_F(CompToolboxTest, FastDrawTwiceComesBackAndReenablesTheMergeTime) {
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamOnionEnable, 1);
+    const PF_Point fastDraw = ToolboxButtonCentre({0, 0}, 3, 2);
+    Click(*m_comp, {fastDraw});
+    EXPECT_EQ(Param(kParamPaintMode), kFullRender);
+    EXPECT_EQ(Param(kParamOnionEnable), 0) << "no onion skin in Full Render";
+    EXPECT_TRUE(m_instance->params[kParamStrokeMergeTime].def.ui_flags & PF_PUI_DISABLED);
+    Click(*m_comp, {fastDraw});
+    EXPECT_EQ(Param(kParamPaintMode), kFastPreview);
+    EXPECT_FALSE(m_instance->params[kParamStrokeMergeTime].def.ui_flags & PF_PUI_DISABLED);
 }
 
 }  // namespace
