@@ -13,16 +13,12 @@ daubrix_library(tavrin_ui_tools
 daubrix_test(ui_TavrinTools_test SOURCES tests/tools/TavrinTools_test.cpp LIBS tavrin_ui_tools LABELS ui)
 
 if(NOT DAUBRIX_WINDOWS)
-  # The effect ports' tool host over a fake composition port, and the buttons clicked through the
-  # headless host in the real Daubrix.so.
+  # The effect ports' tool host over a fake composition port.
   daubrix_test(ui_TavrinPortToolHost_test SOURCES tests/tools/TavrinPortToolHost_test.cpp
     LIBS daubrix_ui LABELS ui)
+  # The buttons clicked through the headless host in the real Daubrix.so, with the monitor's stores.
   daubrix_test(ui_TavrinToolClicks_test SOURCES tests/tools/TavrinToolClicks_test.cpp
     LIBS daubrix_shell aehost_testing LABELS ui)
-  add_dependencies(ui_TavrinToolClicks_test Daubrix)
-  # The composition toolbox over the real brush element, with the monitor's stores.
-  daubrix_test(ui_TavrinCompToolboxClicks_test SOURCES tests/tools/TavrinCompToolboxClicks_test.cpp
-    LIBS daubrix_shell aehost_testing LABELS ui)
-  target_include_directories(ui_TavrinCompToolboxClicks_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../shell/tests)
-  add_dependencies(ui_TavrinCompToolboxClicks_test Daubrix Daubrix_monitor)
+  target_include_directories(ui_TavrinToolClicks_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../shell/tests)
+  add_dependencies(ui_TavrinToolClicks_test Daubrix Daubrix_monitor)
 endif()

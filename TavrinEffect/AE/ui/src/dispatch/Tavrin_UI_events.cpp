@@ -154,14 +154,14 @@ class PortPreparation {
     // The port's buttons reach the effect through its tool host only while the record is filled.
     void ShowToolHost() {
         if (m_port.ToolHost() == nullptr) m_port.SetToolHost(std::make_unique<TavrinPortToolHost>(m_port));
-        auto* host = static_cast<TavrinPortToolHost*>(m_port.ToolHost());
-        host->SetCompPortPreparation([this] { m_compPreparer.Prepare(); },
-                                     [this] { m_compPreparer.CleanUp(); });
+        if (auto* host = dynamic_cast<TavrinPortToolHost*>(m_port.ToolHost()))
+            host->SetCompPortPreparation([this] { m_compPreparer.Prepare(); },
+                                         [this] { m_compPreparer.CleanUp(); });
         m_port.ExposeToolHost(true);
     }
     void HideToolHost() {
         m_port.ExposeToolHost(false);
-        if (auto* host = static_cast<TavrinPortToolHost*>(m_port.ToolHost()))
+        if (auto* host = dynamic_cast<TavrinPortToolHost*>(m_port.ToolHost()))
             host->SetCompPortPreparation({}, {});
     }
 
