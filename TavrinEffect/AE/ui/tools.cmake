@@ -19,6 +19,7 @@ if(NOT DAUBRIX_WINDOWS)
   # The buttons clicked through the headless host in the real Daubrix.so, with the monitor's stores.
   daubrix_test(ui_TavrinToolClicks_test SOURCES tests/tools/TavrinToolClicks_test.cpp
     LIBS daubrix_shell aehost_testing LABELS ui)
-  target_include_directories(ui_TavrinToolClicks_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../shell/tests)
+  target_include_directories(ui_TavrinToolClicks_test
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../shell/tests ${PROJECT_SOURCE_DIR}/sdk/macos/tests)
   add_dependencies(ui_TavrinToolClicks_test Daubrix Daubrix_monitor)
 endif()

@@ -10,6 +10,7 @@
 
 #include "AeHostTest.h"
 #include "ParamPositions.h"
+#include "SessionForTest.h"
 #include "TavrinSuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
@@ -21,6 +22,9 @@ inline constexpr A_Time kStrokeFrame5{5, 24};
 
 class StrokeHostTest : public aehost::AeHostTest {
   protected:
+    // The system pointer and the pen server are the session's: tests running in parallel each take one.
+    SessionForTest m_session;
+
     static constexpr int32_t kWidth = 48;
     static constexpr int32_t kHeight = 32;
 

@@ -28,6 +28,7 @@ constexpr PF_Point kLayerOrigin{80, 60};
 constexpr int kButtonsPerGroup[] = {4, 2, 3, 4};
 constexpr double kFastPreview = 1;
 constexpr double kFullRender = 2;
+constexpr auto kStrokePace = 15ms;
 constexpr double kNoToolMode = 3;
 constexpr double kNoToolOperation = 8;
 // Gallery buttons without their icon keep the element's default size.
@@ -85,22 +86,27 @@ class ToolClickTest : public StrokeHostTest {
         ASSERT_EQ(m_ui.DeliverClick(*m_effect, m_instance, window, points), PF_Err_NONE);
     }
     // A short stroke across the layer, the system pointer and button following the host's events.
+    // A short stroke across the layer: the system pointer and button move at a pace the brush's sampler
+    // (polling every millisecond, on a busy machine later) sees, while the host sends press and release.
     void Stroke() {
         const PF_Point from{kLayerOrigin.h + 8, kLayerOrigin.v + 16};
-        const PF_Point to{kLayerOrigin.h + 40, kLayerOrigin.v + 16};
         macos::SetSystemPointerLocation({float(from.h), float(from.v)});
         macos::SetSystemPressedMouseButtons(macos::kPrimaryButtonBit);
-        std::this_thread::sleep_for(3ms);
+        std::this_thread::sleep_for(kStrokePace);
         PF_EventExtra extra = m_ui.MakeEvent(*m_comp, PF_Event_DO_CLICK);
         extra.u.do_click.screen_point = from;
         extra.u.do_click.num_clicks = 1;
         m_comp->mouse = from;
         ASSERT_EQ(m_ui.Deliver(*m_effect, m_instance, *m_comp, extra), PF_Err_NONE);
         const PF_DoClickEventInfo carried = extra.u.do_click;
-        macos::SetSystemPointerLocation({float(to.h), float(to.v)});
-        std::this_thread::sleep_for(3ms);
+        PF_Point to = from;
+        for (int step = 0; step < 4; ++step) {
+            to.h += 8;
+            macos::SetSystemPointerLocation({float(to.h), float(to.v)});
+            std::this_thread::sleep_for(kStrokePace);
+        }
         macos::SetSystemPressedMouseButtons(0);
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(kStrokePace);
         extra = m_ui.MakeEvent(*m_comp, PF_Event_DRAG);
         extra.u.do_click = carried;
         extra.u.do_click.screen_point = to;
