@@ -11,6 +11,7 @@
 #include "NoPenSource.h"
 #include "StrokeTestSupport.h"
 #include "ui/TavrinPortData.h"
+#include "ui/TavrinPorts.h"
 #include "ui/UIeventData.h"
 
 namespace tavrin {
@@ -195,6 +196,21 @@ TEST(TavrinCompBrush, AnotherOperationEndsTheOpenStroke) {
     EXPECT_FALSE(rig.brush->Stroke()->Open());
     EXPECT_FALSE(rig.effect.inProgress);
     EXPECT_EQ(rig.effect.grabs.back(), CompGrabKind::kCloneSource);
+}
+
+TEST(TavrinCompBrush, OnlyTheStrokeCureCallClosesTheOpenStroke) {
+    Rig rig;
+    rig.Press();
+    rig.Paint();
+    rig.Release();
+    ASSERT_TRUE(rig.brush->Stroke()->Open());
+    std::int32_t other = kStrokeCureCall + 1;
+    rig.Event([&] { rig.brush->NonEventCall(&other); });
+    EXPECT_TRUE(rig.brush->Stroke()->Open());
+    std::int32_t cure = kStrokeCureCall;
+    rig.Event([&] { rig.brush->NonEventCall(&cure); });
+    EXPECT_FALSE(rig.brush->Stroke()->Open());
+    EXPECT_FALSE(rig.effect.inProgress);
 }
 
 TEST(TavrinCompBrush, CtrlDuringAStrokeTurnsTheDragIntoAResize) {

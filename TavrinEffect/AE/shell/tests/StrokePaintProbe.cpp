@@ -8,7 +8,7 @@
 #include "shell/KeyInfo.h"
 #include "shell/TavrinRenderData.h"
 
-FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid) {
+FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid, int16_t x, int16_t y) {
     FramePaintProbe probe;
     TavrinEntityStore* store = RenderDataOf(key)->framePaintInfo->store;
     auto* entity = static_cast<TavrinFramePaintData*>(store->FindInStoreByUID(uid));
@@ -20,7 +20,11 @@ FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid) {
         probe.firstRed = entity->samples[0].red;
         probe.firstAlpha = entity->samples[0].coverage;
     }
-    for (int32_t i = 0; i < entity->sampleCount; ++i) probe.coverageSum += entity->samples[i].coverage;
+    for (int32_t i = 0; i < entity->sampleCount; ++i) {
+        const tavrin::TavrinFrameSampleData& sample = entity->samples[i];
+        probe.coverageSum += sample.coverage;
+        if (sample.x == x && sample.y == y) probe.coverageAtPoint = sample.coverage;
+    }
     std::vector<uint8_t> bytes;
     const tavrin::DataFileReadResult read =
         tavrin::ReadDataFile(entity->GetSelfFilePath(), tavrin::kTavrinFramePaint, [&](size_t size) {

@@ -12,10 +12,12 @@ struct FramePaintProbe {
     int32_t sampleCount = 0;
     float firstRed = 0, firstAlpha = 0;
     double coverageSum = 0;        ///< the coverage of every sample added up
+    float coverageAtPoint = 0;     ///< the coverage of the sample at the point asked for (0: none there)
     bool fileDecodes = false;      ///< its data file reads back through the data-file reader
     int32_t fileSampleCount = -1;  ///< the count in the file's payload header
     bool fileSamplesMatch = false;
 };
 
 /// The frame-paint entity `uid` of the call's store, after its data file was written.
-FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid);
+/// `x`, `y`: a pixel whose sample's coverage is wanted.
+FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid, int16_t x = -1, int16_t y = -1);

@@ -14,6 +14,7 @@
 #include "aehost/ParamChanges.h"
 #include "aehost/UiWindows.h"
 #include "macos/Pointer.h"
+#include "shell/TavrinSessionBlock.h"
 
 namespace {
 
@@ -109,20 +110,54 @@ TEST_F(CompBrushTest, AStrokePressIsOneUndoStepAndAPaintKeyframeWithSamples) {
     EXPECT_EQ(probe.fileSampleCount, probe.sampleCount);
 }
 
-// The second stroke's paint is the first one's copied plus the second stroke alone: the closed stroke's
-// converted samples are not merged again.
-TEST_F(CompBrushTest, ASecondStrokeAddsOnlyItself) {
+// A second stroke whose bounds hold the first one, without touching it, leaves the first one's paint as
+// it was: the closed stroke's converted samples are not merged again with the next stroke.
+TEST_F(CompBrushTest, TheNextStrokeDoesNotMergeTheLastOneAgain) {
     SetParam(kParamPaintMode, kFullRender);
-    SetParam(kParamSize, 6);  // both strokes lie wholly inside the layer
-    Line(8);
-    const FramePaintProbe first = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5));
+    SetParam(kParamSize, 6);
+    SetParam(kParamOpacity, 40);
+    Line(16);
+    const FramePaintProbe first = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
     ASSERT_TRUE(first.found);
-    ASSERT_GT(first.coverageSum, 0);
-    Line(24);
-    const FramePaintProbe both = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5));
+    ASSERT_GT(first.coverageAtPoint, 0);
+    Stroke({{kLayerOrigin.h + 4, kLayerOrigin.v + 6},
+            {kLayerOrigin.h + 44, kLayerOrigin.v + 6},
+            {kLayerOrigin.h + 44, kLayerOrigin.v + 27},
+            {kLayerOrigin.h + 4, kLayerOrigin.v + 27}});
+    const FramePaintProbe both = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
     ASSERT_TRUE(both.found);
-    EXPECT_NEAR(both.coverageSum, 2 * first.coverageSum, 0.35 * first.coverageSum);
+    EXPECT_GT(both.coverageSum, first.coverageSum) << "the second stroke painted";
+    EXPECT_FLOAT_EQ(both.coverageAtPoint, first.coverageAtPoint);
     EXPECT_EQ(StrokeSteps(), 2);
+}
+
+// What a press does by its modifiers, through the host's events: only the plain press paints; the
+// eyedropper and the clone source leave their composition-buffer grab pending in the session block.
+TEST_F(CompBrushTest, ModifiersChooseWhatAPressDoes) {
+    struct Case {
+        const char* what;
+        PF_Modifiers modifiers;
+        int strokeSteps;
+        uint8_t SequenceDataVars::*pendingGrab;  // null: none
+    };
+    const Case cases[] = {
+        {"plain: a stroke", PF_Mod_NONE, 1, nullptr},
+        {"Alt: eyedropper", PF_Mod_OPT_ALT_KEY, 0, &SequenceDataVars::grabEyedropper},
+        {"Shift: capture", PF_Mod_SHIFT_KEY, 0, &SequenceDataVars::grabCaptureFrame},
+        // Last: the window then waits for the clone grab and takes no press until it is served.
+        {"Alt+Shift: clone source", PF_Mod_OPT_ALT_KEY | PF_Mod_SHIFT_KEY, 0,
+         &SequenceDataVars::grabCloneSource},
+    };
+    SetParam(kParamPaintMode, kFullRender);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SequenceDataVars& block = *m_key.block;
+        block.grabEyedropper = block.grabCloneSource = block.grabCaptureFrame = 0;
+        const int before = StrokeSteps();
+        Line(16, c.modifiers);
+        EXPECT_EQ(StrokeSteps() - before, c.strokeSteps);
+        if (c.pendingGrab != nullptr) EXPECT_EQ(block.*c.pendingGrab, 1);
+    }
 }
 
 TEST_F(CompBrushTest, MergeWindowRules) {
