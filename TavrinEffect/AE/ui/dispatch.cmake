@@ -23,6 +23,7 @@ daubrix_library(daubrix_ui
   SOURCES
     src/dispatch/Tavrin_UI_events.cpp
     src/dispatch/EffectParamStreams.cpp
+    src/dispatch/TavrinPortToolHost.cpp
     src/dispatch/KeyframeSupervisorHost.cpp
     src/dispatch/UIGlobalSetup.cpp
     src/dispatch/PortKeyInfo.cpp

@@ -11,3 +11,15 @@ daubrix_library(tavrin_ui_tools
   LIBS tavrin_ui_draw tavrin_params)
 
 daubrix_test(ui_TavrinTools_test SOURCES tests/tools/TavrinTools_test.cpp LIBS tavrin_ui_tools LABELS ui)
+
+if(NOT DAUBRIX_WINDOWS)
+  # The effect ports' tool host over a fake composition port.
+  daubrix_test(ui_TavrinPortToolHost_test SOURCES tests/tools/TavrinPortToolHost_test.cpp
+    LIBS daubrix_ui LABELS ui)
+  # The buttons clicked through the headless host in the real Daubrix.so, with the monitor's stores.
+  daubrix_test(ui_TavrinToolClicks_test SOURCES tests/tools/TavrinToolClicks_test.cpp
+    LIBS daubrix_shell aehost_testing LABELS ui)
+  target_include_directories(ui_TavrinToolClicks_test
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../shell/tests ${PROJECT_SOURCE_DIR}/sdk/macos/tests)
+  add_dependencies(ui_TavrinToolClicks_test Daubrix Daubrix_monitor)
+endif()

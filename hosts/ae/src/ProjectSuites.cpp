@@ -347,6 +347,10 @@ struct ProjectSuiteFunctions {
         return {p.alpha / kMax, p.red / kMax, p.green / kMax, p.blue / kMax};
     }
     static bool IsArb(const ParamStream& param) { return param.def.param_type == PF_Param_ARBITRARY_DATA; }
+    // A layer parameter the effect declared (a stream made without a definition has no name).
+    static bool DeclaredLayer(const ParamStream& param) {
+        return param.def.param_type == PF_Param_LAYER && param.def.name[0] != '\0';
+    }
     static Keyframe& KeyOf(ParamStream& param, AEGP_KeyframeIndex index) {
         if (index < 0 || index >= static_cast<A_long>(param.keyframes.size()))
             throw static_cast<int>(PF_Err_INVALID_INDEX);
@@ -370,6 +374,10 @@ struct ProjectSuiteFunctions {
                 if (PF_Err err = S().ArbValueAt(*stream.effect, param, *timeP, &value.val.arbH)) return err;
             } else if (param.def.param_type == PF_Param_COLOR) {
                 value.val.color = ColourOf(param.def.u.cd.value);  // colours hold no keyframes here
+            } else if (DeclaredLayer(param)) {
+                // A layer parameter's value is the chosen layer's ID (0: none).
+                value.val.layer_id = static_cast<AEGP_LayerIDVal>(
+                    param.ValueAt(static_cast<double>(timeP->value) / timeP->scale));
             } else {
                 value.val.one_d = param.ValueAt(static_cast<double>(timeP->value) / timeP->scale);
             }

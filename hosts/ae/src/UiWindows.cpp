@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace aehost {
 
@@ -107,6 +108,8 @@ PF_Err UiHost::Deliver(EffectModule& effect, EffectInstance* instance, UiWindow&
     const PF_Err err = m_host.CallPrepared(effect, PF_Cmd_EVENT, call, instance, &extra);
     m_eventWindow = nullptr;
     BeginDraw(nullptr);
+    const std::size_t length = strnlen(call.out.return_msg, sizeof call.out.return_msg);
+    if (length > 0) returnMessages.emplace_back(call.out.return_msg, length);
     return err;
 }
 

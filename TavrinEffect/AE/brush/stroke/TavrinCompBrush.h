@@ -115,6 +115,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void StopStrokeThreads() override;
     void CreateBrushCursor() override;
     double SecondsSinceLastMouseUp() const override;
+    bool StrokeOpen() const override { return m_stroke != nullptr && m_stroke->Open(); }
 
     bool Activated() const { return m_activated; }
     MouseOperation Operation() const { return m_operation; }

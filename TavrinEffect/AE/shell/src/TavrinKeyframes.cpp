@@ -6,16 +6,16 @@
 #include "KeyframeTiming.h"
 #include "ParamNames.h"
 #include "ParamPositions.h"
+#include "TavrinInstanceUIDs.h"
 #include "ae/AE_ParamUtils.h"
 #include "ae/AE_UtilitySuite.h"
 #include "foundation/OXLDSerializedData.h"
+#include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Utilities.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/TavrinStreamAccess.h"
-#include "TavrinInstanceUIDs.h"
-#include "foundation/OXLD_AE_Plugin_utilities.h"
 
 #ifndef _WIN32
 #include "TavrinEntityStore.h"
@@ -157,6 +157,39 @@ PF_Err SetFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time
         value.val.arbH = handle.Handle();
         return keys.AEGP_SetKeyframeValue(stream.Get(), index, &value);
     });
+}
+
+A_long GetParamKeyframeCount(PF_InData* in_data, AEGP_EffectRefH effect, A_long position) {
+    A_long count = 0;
+    const PF_Err err = WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
+        ScopedParamStream stream(suites.Get<AEGP_StreamSuite7>());
+        if (PF_Err openErr = stream.Open(effect, position)) return openErr;
+        return suites.Get<AEGP_KeyframeSuite4>().AEGP_GetStreamNumKFs(stream.Get(), &count);
+    });
+    return err == PF_Err_NONE ? count : 0;
+}
+
+PF_Err DeleteAllParamKeyframes(PF_InData* in_data, AEGP_EffectRefH effect, A_long position) {
+    return WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
+        const auto& keys = suites.Get<AEGP_KeyframeSuite4>();
+        ScopedParamStream stream(suites.Get<AEGP_StreamSuite7>());
+        if (PF_Err err = stream.Open(effect, position)) return err;
+        A_long count = 0;
+        if (PF_Err err = keys.AEGP_GetStreamNumKFs(stream.Get(), &count)) return err;
+        for (A_long index = count - 1; index >= 0; --index) {
+            if (PF_Err err = keys.AEGP_DeleteKeyframe(stream.Get(), index)) return err;
+        }
+        return PF_Err_NONE;
+    });
+}
+
+PF_Err SetEmptyFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
+                             A_long position) {
+    if (GetParamKeyframeCount(in_data, effect, position) > 0)
+        return SetFrameKeyframe(in_data, effect, time, 0, 0, position);
+    uint8_t bytes[kKeyframeValueSize] = {};
+    WriteKeyframeValue(bytes, {});
+    return SetArbParamBytes(in_data, effect, position, bytes);
 }
 
 PF_Err SetFrameByTime(KeyInfo& key, const A_Time& time, const TavrinEntityData* entity, A_long position) {

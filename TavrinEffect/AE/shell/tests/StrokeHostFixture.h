@@ -10,6 +10,8 @@
 
 #include "AeHostTest.h"
 #include "ParamPositions.h"
+#include "SessionForTest.h"
+#include "TavrinSuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "shell/KeyInfo.h"
@@ -20,6 +22,9 @@ inline constexpr A_Time kStrokeFrame5{5, 24};
 
 class StrokeHostTest : public aehost::AeHostTest {
   protected:
+    // The system pointer and the pen server are the session's: tests running in parallel each take one.
+    SessionForTest m_session;
+
     static constexpr int32_t kWidth = 48;
     static constexpr int32_t kHeight = 32;
 
@@ -61,6 +66,20 @@ class StrokeHostTest : public aehost::AeHostTest {
     }
     uint64_t EntityAt(const A_Time& time, A_long position = tavrin::kParamPaintKeyframes) {
         return GetFrameKeyframeByTime(&m_in, m_key.effect, time, position).entityUID;
+    }
+    /// The undo steps "Daubrix Stroke" made so far.
+    int StrokeSteps() {
+        int steps = 0;
+        for (const auto& group : m_host.ProjectApi().UndoGroups()) steps += group.name == "Daubrix Stroke";
+        return steps;
+    }
+    /// The monitor's flag: a stroke of some instance is open.
+    bool Painting() {
+        bool inProgress = false;
+        OX_AE_EffectIdentifier painter{};
+        TavrinSuiteHandler suite(m_host.Basic());
+        suite.With([&](const AEGP_TavrinSuite1& table) { table.StrokeInProgressGet(inProgress, painter); });
+        return inProgress;
     }
 
     std::string m_folder;

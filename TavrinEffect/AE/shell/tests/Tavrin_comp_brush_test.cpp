@@ -80,19 +80,6 @@ class CompBrushTest : public StrokeHostTest {
     void Idle() {
         EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_IDLE), PF_Err_NONE);
     }
-    int StrokeSteps() {
-        int steps = 0;
-        for (const auto& group : m_host.ProjectApi().UndoGroups()) steps += group.name == "Daubrix Stroke";
-        return steps;
-    }
-    // The monitor's flag: a stroke of some instance is open.
-    bool Painting() {
-        bool inProgress = false;
-        OX_AE_EffectIdentifier painter{};
-        TavrinSuiteHandler suite(m_host.Basic());
-        suite.With([&](const AEGP_TavrinSuite1& table) { table.StrokeInProgressGet(inProgress, painter); });
-        return inProgress;
-    }
 
     aehost::DesktopSession m_session;  // a system pointer of this test's own
     aehost::UiHost m_ui{m_host};

@@ -25,6 +25,8 @@ class TavrinCompBrushElement : public OXBaseUIElement {
     virtual void CreateBrushCursor() = 0;
     /// Seconds since the last mouse-up of the brush.
     virtual double SecondsSinceLastMouseUp() const = 0;
+    /// A stroke is open: drawing, or waiting to be merged with the next press or ended.
+    virtual bool StrokeOpen() const = 0;
 
     void ClearHit() { m_hit = false; }
     bool WasHit() const { return m_hit; }

@@ -113,6 +113,8 @@ class UiHost {
     int projectDirtied = 0;
     int allWindowsRefreshed = 0;
     std::vector<PF_ParamIndex> paramUiUpdates;
+    /// The return messages the effect wrote on events, in order (events that wrote none add nothing).
+    std::vector<std::string> returnMessages;
     /// Drawing objects made and not yet released.
     long LiveObjects() const;
 

@@ -49,6 +49,16 @@ PF_Err SetFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time
 /// StartUndoGroup, then SetFrameKeyframe with the entity's identifier (0 for null), argument 0.
 PF_Err SetFrameByTime(KeyInfo& key, const A_Time& time, const TavrinEntityData* entity, A_long position);
 
+/// The number of keyframes on the position's stream; 0 when the host calls fail.
+A_long GetParamKeyframeCount(PF_InData* in_data, AEGP_EffectRefH effect, A_long position);
+/// Deletes every keyframe of the position's stream, from the last to the first; returns the first
+/// failing host call's error (the keyframes before it are gone).
+PF_Err DeleteAllParamKeyframes(PF_InData* in_data, AEGP_EffectRefH effect, A_long position);
+/// Puts the empty paint value (entity 0) on the position's stream at the time (layer time): as a keyframe
+/// there when the stream has keyframes (a static value would not change what the time shows), else as the
+/// stream's value.
+PF_Err SetEmptyFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time, A_long position);
+
 /// 2 when a keyframe of the position lies exactly at the time (compared exactly across time scales),
 /// else 1 when the motion around the time is not linear (hold, Bezier or none), else 0; 0 without
 /// keyframes or when the host calls fail.

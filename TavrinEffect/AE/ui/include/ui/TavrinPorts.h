@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "TavrinToolHost.h"
 #include "ui/OXLD_UIPort.h"
 #include "ui/TavrinPortData.h"
 
@@ -47,7 +48,8 @@ enum class TavrinRenderActivity : int {
     kLockedByThisThread,  ///< the render lock is held by a render of the calling thread
 };
 
-/// What every port of the effect shares: its kind's root and its per-event record.
+/// What every port of the effect shares: its kind's root, its per-event record and the tool host its
+/// tree's buttons ask.
 class TavrinPort : public OXLD_EffectUIPort {
   public:
     TavrinPort(TavrinPortKind kind, const SPBasicSuite* basicSuite, const PortRootMaker& rootMaker = {});
@@ -56,9 +58,16 @@ class TavrinPort : public OXLD_EffectUIPort {
     TavrinPortKind Kind() const { return m_kind; }
     TavrinPortData& PortData() { return *m_portData; }
 
+    /// The port's tool host, made by the effect's dispatcher (it reaches the host); null until then.
+    TavrinToolHost* ToolHost() const { return m_toolHost.get(); }
+    void SetToolHost(std::unique_ptr<TavrinToolHost> host);
+    /// Lets the tree's buttons reach the tool host (while an event is prepared) or takes it away.
+    void ExposeToolHost(bool exposed);
+
   private:
     TavrinPortKind m_kind;
     std::unique_ptr<TavrinPortData> m_portData;
+    std::unique_ptr<TavrinToolHost> m_toolHost;
 };
 
 /// The port of a composition or layer window.

@@ -15,6 +15,15 @@ TavrinPort::~TavrinPort() {
     SetRoot(nullptr);
 }
 
+void TavrinPort::SetToolHost(std::unique_ptr<TavrinToolHost> host) {
+    if (GlobalData().toolHost == m_toolHost.get()) GlobalData().toolHost = nullptr;
+    m_toolHost = std::move(host);
+}
+
+void TavrinPort::ExposeToolHost(bool exposed) {
+    GlobalData().toolHost = exposed ? m_toolHost.get() : nullptr;
+}
+
 namespace {
 
 PortRootMaker CompRootMaker(const CompBrushMaker& brushMaker) {

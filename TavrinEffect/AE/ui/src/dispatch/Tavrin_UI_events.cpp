@@ -18,6 +18,7 @@
 #include "ui/PortKeyInfo.h"
 #include "ui/TavrinContextState.h"
 #include "ui/TavrinEventDispatch.h"
+#include "ui/TavrinPortToolHost.h"
 #include "ui/TavrinPorts.h"
 #include "ui/TavrinShortcuts.h"
 #include "ui/Tavrin_UI.h"
@@ -82,6 +83,24 @@ std::shared_ptr<TavrinPort> ChoosePort(EventCall& call) {
     return EffectPortOf(call.context, call.extra->effect_win.index);
 }
 
+class PortPreparation;
+
+// Prepares the instance's composition port around a stroke cure asked from outside that port's own
+// event (a shortcut, a tool button of the effect controls), and cleans it up after.
+class CompPortPreparer {
+  public:
+    explicit CompPortPreparer(EventCall& call) : m_call(call) {}
+    ~CompPortPreparer();
+    CompPortPreparer(const CompPortPreparer&) = delete;
+    CompPortPreparer& operator=(const CompPortPreparer&) = delete;
+    void Prepare();
+    void CleanUp();
+
+  private:
+    EventCall& m_call;
+    std::unique_ptr<PortPreparation> m_preparation;
+};
+
 // The kinds of a click, whose button reads as the left one when the event gave none.
 constexpr int kFirstClickKind = kUIEventMouseDown;
 constexpr int kLastClickKind = 8;
@@ -119,8 +138,10 @@ class PortPreparation {
         m_recordKey.hostExtra = m_call.extra;
         TakePortBrush(data, m_recordKey);
         data.keyInfo = &m_recordKey;
+        ShowToolHost();
     }
     void CleanUp() {
+        HideToolHost();
         TavrinPortData& data = m_port.PortData();
         if (data.keyInfo != nullptr) EndUndoGroup(m_recordKey);
         DisposeKeyInfoBasicData(m_call.in, m_recordKey);
@@ -134,12 +155,27 @@ class PortPreparation {
     }
 
   private:
+    // The port's buttons reach the effect through its tool host only while the record is filled.
+    void ShowToolHost() {
+        if (m_port.ToolHost() == nullptr) m_port.SetToolHost(std::make_unique<TavrinPortToolHost>(m_port));
+        if (auto* host = dynamic_cast<TavrinPortToolHost*>(m_port.ToolHost()))
+            host->SetCompPortPreparation([this] { m_compPreparer.Prepare(); },
+                                         [this] { m_compPreparer.CleanUp(); });
+        m_port.ExposeToolHost(true);
+    }
+    void HideToolHost() {
+        m_port.ExposeToolHost(false);
+        if (auto* host = dynamic_cast<TavrinPortToolHost*>(m_port.ToolHost()))
+            host->SetCompPortPreparation({}, {});
+    }
+
     TavrinPort& m_port;
     EventCall& m_call;
     AEGP_SuiteHandler m_suites;
     OX_AE_EffectObj m_effect;
     KeyInfo m_callerKey;
     KeyInfo m_recordKey;
+    CompPortPreparer m_compPreparer{m_call};
 };
 
 // What the composition port's idle call reads of the instance's render data.
@@ -149,6 +185,23 @@ TavrinRenderActivity RenderActivityOf(const SequenceDataVars& block) {
     if (renderData->RenderBusy()) return TavrinRenderActivity::kBusy;
     if (renderData->StateLockedByThisThread()) return TavrinRenderActivity::kLockedByThisThread;
     return TavrinRenderActivity::kIdle;
+}
+
+CompPortPreparer::~CompPortPreparer() {
+    CleanUp();
+}
+
+void CompPortPreparer::Prepare() {
+    TavrinCompPort* port = m_call.block != nullptr ? m_call.block->compPort : nullptr;
+    if (port == nullptr) return;
+    m_preparation = std::make_unique<PortPreparation>(*port, m_call);
+    m_preparation->Prepare();
+}
+
+void CompPortPreparer::CleanUp() {
+    if (m_preparation == nullptr) return;
+    m_preparation->CleanUp();
+    m_preparation.reset();
 }
 
 // Step 4.
@@ -193,15 +246,18 @@ void RunKeyframeChecks(EventCall& call) {
     }
 }
 
+// Ends the stroke of the instance's composition port, preparing that port when the event is not its own.
+void CureCompStroke(EventCall& call) {
+    TavrinCompPort* port = call.block != nullptr ? call.block->compPort : nullptr;
+    if (port == nullptr) return;
+    CompPortPreparer preparer(call);
+    port->ForceStrokeCure(
+        call.in, call.out, [&] { preparer.Prepare(); }, [&] { preparer.CleanUp(); });
+}
+
 ShortcutServices MakeShortcutServices(EventCall& call, AEGP_EffectRefH effect) {
     ShortcutServices services;
-    services.cureStroke = [&call] {
-        TavrinCompPort* port = call.block->compPort;
-        if (port == nullptr) return;
-        PortPreparation preparation(*port, call);
-        port->ForceStrokeCure(
-            call.in, call.out, [&] { preparation.Prepare(); }, [&] { preparation.CleanUp(); });
-    };
+    services.cureStroke = [&call] { CureCompStroke(call); };
     services.discardCachedFrames = [&call, effect] { DiscardCachedFrames(call.in, effect); };
     return services;
 }

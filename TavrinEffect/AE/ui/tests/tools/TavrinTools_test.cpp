@@ -91,6 +91,7 @@ class FakeBrush : public TavrinCompBrushElement {
     void StopStrokeThreads() override {}
     void CreateBrushCursor() override { ++cursorsMade; }
     double SecondsSinceLastMouseUp() const override { return sinceMouseUp; }
+    bool StrokeOpen() const override { return strokesStarted > strokesEnded; }
 
     int strokesStarted = 0;
     int strokesEnded = 0;

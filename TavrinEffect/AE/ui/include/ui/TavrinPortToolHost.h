@@ -1,0 +1,78 @@
+// The tool host of an effect port: what the tool buttons of its tree ask of the effect, answered over the
+// port's per-event record through the host's stream, keyframe and undo calls.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "TavrinToolHost.h"
+#include "shell/TavrinToolIcons.h"
+#include "ui/OXLD_GraphicPortBitmap.h"
+
+class TavrinPort;
+class TavrinCompPort;
+class TavrinCompBrushElement;
+struct TavrinPortData;
+
+/// The text the glue operations leave in the host's return message: gluing into glimmet paint from the
+/// tool buttons is not there yet, and the user must not think a frame was glued.
+inline constexpr const char* kGlueNotAvailableMessage =
+    "Daubrix:\nGluing into glimmet paint is not available in this version; nothing was changed.";
+
+/// Answers over the port's record, so it works only while an event of the port is prepared (the port
+/// shows it to its tree only then). Host UI thread only.
+class TavrinPortToolHost : public TavrinToolHost {
+  public:
+    explicit TavrinPortToolHost(TavrinPort& port);
+    ~TavrinPortToolHost() override;
+
+    /// How the dispatcher prepares the instance's composition port, and cleans it up, when a stroke must
+    /// be ended there from outside that port's own event. Empty outside an event.
+    void SetCompPortPreparation(std::function<void()> prepare, std::function<void()> cleanUp) {
+        m_prepareComp = std::move(prepare);
+        m_cleanUpComp = std::move(cleanUp);
+    }
+
+    double GetParamValue(int index) override;
+    void SetParamValue(int index, double value) override;
+
+    void ToolChangePreOp() override;
+    void ClearClonePick() override;
+    void SyncToolData() override;
+
+    int GetKeyframeCount(int index) override;
+    void StartUndoGroup() override;
+    void DeleteAllKeyframes(int index) override;
+    void SetEmptyFrameKeyframe(int index) override;
+
+    void DisableCureTimeParam(bool disable) override;
+    void DisableOnionskinParam(bool switchOff) override;
+    void UpdateUniversalBrushes() override;
+    void FrameCacheMesserUpper() override;
+
+    void GlueWholeFrame(bool liveLayer) override;
+    void DeleteGlimmet() override;
+    bool HasLayer(int index) override;
+    void ShowMessage(const char* text) override;
+
+    double SecondsSinceLastMouseUp() override;
+    bool StrokeOpen() override;
+    double MergeTime() override;
+
+    OXLD_GraphicPortBitmap* Icon(int index) override;
+
+  private:
+    TavrinPortData& Data() const;
+    /// True while the record holds an event's host call and effect.
+    bool InEvent() const;
+    /// The composition port of the same instance and its brush element, or null.
+    TavrinCompPort* CompPort() const;
+    TavrinCompBrushElement* Brush() const;
+
+    TavrinPort& m_port;
+    std::function<void()> m_prepareComp;
+    std::function<void()> m_cleanUpComp;
+    /// The icons as port bitmaps, made on first use; a missing or empty icon stays null.
+    std::array<std::unique_ptr<OXLD_GraphicPortBitmap>, kToolIconCount> m_icons;
+};

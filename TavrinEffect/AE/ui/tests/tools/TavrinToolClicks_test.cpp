@@ -1,0 +1,320 @@
+// The tool buttons through the headless host, in the real Daubrix.so with the monitor: the tool galleries
+// of the effect controls and the composition window's toolbox over the real brush element set the tool
+// without painting, the toolbox snaps to the corner it is dropped in, and a tool change, in either place,
+// first ends a stroke that waits to be merged.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StrokeHostFixture.h"
+#include "TavrinCompToolbox.h"
+#include "TavrinToolGalleries.h"
+#include "aehost/ParamChanges.h"
+#include "aehost/UiWindows.h"
+#include "macos/Pointer.h"
+#include "shell/TavrinSessionBlock.h"
+#include "ui/TavrinPortToolHost.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tavrin;
+
+constexpr int kWindowWidth = 400;
+constexpr int kWindowHeight = 600;
+// The layer lies right of the toolbox, which starts in the top-left corner.
+constexpr PF_Point kLayerOrigin{80, 60};
+constexpr int kButtonsPerGroup[] = {4, 2, 3, 4};
+constexpr double kFastPreview = 1;
+constexpr double kFullRender = 2;
+constexpr auto kStrokePace = 15ms;
+constexpr double kNoToolMode = 3;
+constexpr double kNoToolOperation = 8;
+// Gallery buttons without their icon keep the element's default size.
+constexpr int kButtonSide = 50;
+
+// The centre of button `i` of toolbox group `g` (1 to 4) when the toolbox's top-left corner is at `box`.
+PF_Point ToolboxButtonCentre(PF_Point box, int g, int i) {
+    int top = TavrinCompToolbox::kFirstGroupY;
+    for (int before = 1; before < g; ++before)
+        top += TavrinCompToolGroup::kFirstButtonY +
+               TavrinCompToolGroup::kButtonStep * (kButtonsPerGroup[before - 1] - 1) +
+               TavrinCompToolGroup::kBelowLastButton;
+    const int half = TavrinCompToolGroup::kButtonSize / 2;
+    return {box.h + TavrinCompToolGroup::kButtonX + half,
+            box.v + top + TavrinCompToolGroup::kFirstButtonY + i * TavrinCompToolGroup::kButtonStep + half};
+}
+
+class ToolClickTest : public StrokeHostTest {
+  protected:
+    void SetUp() override {
+        StrokeHostTest::SetUp();
+        if (HasFatalFailure()) return;
+        TavrinRenderData& renderData = *RenderDataOf(m_key);
+        std::snprintf(renderData.cachePath, sizeof renderData.cachePath, "%s", m_folder.c_str());
+        m_comp = &m_ui.OpenWindow(PF_Window_COMP, kWindowWidth, kWindowHeight);
+        m_comp->origin = kLayerOrigin;
+        m_comp->currentTime = kStrokeFrame5;
+        m_comp->layerWidth = kWidth;
+        m_comp->layerHeight = kHeight;
+        ASSERT_EQ(m_ui.OpenContext(*m_effect, m_instance, *m_comp), PF_Err_NONE);
+        m_open.push_back(m_comp);
+    }
+    void TearDown() override {
+        macos::SetSystemPressedMouseButtons(0);
+        for (aehost::UiWindow* window : m_open)
+            EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *window), PF_Err_NONE);
+        StrokeHostTest::TearDown();
+    }
+    aehost::UiWindow& OpenEffectControls(PF_ParamIndex param) {
+        aehost::UiWindow& window = m_ui.OpenWindow(PF_Window_EFFECT, 300, 80);
+        window.effectParam = param;
+        window.currentTime = kStrokeFrame5;
+        EXPECT_EQ(m_ui.OpenContext(*m_effect, m_instance, window), PF_Err_NONE);
+        m_open.push_back(&window);
+        return window;
+    }
+    void SetParam(PF_ParamIndex index, double value) {
+        ASSERT_EQ(aehost::UserChangesParam(m_host, *m_effect, *m_instance, index, value), PF_Err_NONE);
+    }
+    double Param(PF_ParamIndex index) const { return m_instance->params[std::size_t(index)].value; }
+    // A press and release (or a drag from the first point to the last) without the system button: what
+    // the host sends for a click on a button.
+    void Click(aehost::UiWindow& window, std::vector<PF_Point> points) {
+        if (points.size() == 1) points.push_back(points.front());
+        ASSERT_EQ(m_ui.DeliverClick(*m_effect, m_instance, window, points), PF_Err_NONE);
+    }
+    // A short stroke across the layer, the system pointer and button following the host's events.
+    // A short stroke across the layer: the system pointer and button move at a pace the brush's sampler
+    // (polling every millisecond, on a busy machine later) sees, while the host sends press and release.
+    void Stroke() {
+        const PF_Point from{kLayerOrigin.h + 8, kLayerOrigin.v + 16};
+        macos::SetSystemPointerLocation({float(from.h), float(from.v)});
+        macos::SetSystemPressedMouseButtons(macos::kPrimaryButtonBit);
+        std::this_thread::sleep_for(kStrokePace);
+        PF_EventExtra extra = m_ui.MakeEvent(*m_comp, PF_Event_DO_CLICK);
+        extra.u.do_click.screen_point = from;
+        extra.u.do_click.num_clicks = 1;
+        m_comp->mouse = from;
+        ASSERT_EQ(m_ui.Deliver(*m_effect, m_instance, *m_comp, extra), PF_Err_NONE);
+        const PF_DoClickEventInfo carried = extra.u.do_click;
+        PF_Point to = from;
+        for (int step = 0; step < 4; ++step) {
+            to.h += 8;
+            macos::SetSystemPointerLocation({float(to.h), float(to.v)});
+            std::this_thread::sleep_for(kStrokePace);
+        }
+        macos::SetSystemPressedMouseButtons(0);
+        std::this_thread::sleep_for(kStrokePace);
+        extra = m_ui.MakeEvent(*m_comp, PF_Event_DRAG);
+        extra.u.do_click = carried;
+        extra.u.do_click.screen_point = to;
+        extra.u.do_click.last_time = true;
+        m_comp->mouse = to;
+        ASSERT_EQ(m_ui.Deliver(*m_effect, m_instance, *m_comp, extra), PF_Err_NONE);
+    }
+    void SelectNoTool() {
+        SetParam(kParamDrawMode, kNoToolMode);
+        SetParam(kParamDrawOperation, kNoToolOperation);
+    }
+
+    aehost::UiHost m_ui{m_host};
+    aehost::UiWindow* m_comp = nullptr;
+    std::vector<aehost::UiWindow*> m_open;
+};
+
+// The centre of button `i` of a gallery drawn at the window's top-left corner (three a row).
+PF_Point GalleryButtonCentre(int i) {
+    const int step = kButtonSide + ToolGallery::kGap;
+    return {ToolGallery::kGap + (i % 3) * step + kButtonSide / 2,
+            ToolGallery::kGap + (i / 3) * step + kButtonSide / 2};
+}
+
+struct GalleryClick {
+    PF_ParamIndex gallery;  // the parameter whose custom UI holds the panel
+    int button;
+    double mode;  // what "Draw Mode" and "Draw Operation" become
+    double operation;
+    bool glue;  // the glue-all button: the draw tool values stay, the glue reports that it did nothing
+};
+
+constexpr GalleryClick kGalleryClicks[] = {
+    {kParamPaintTools, 0, 1, 1, false},         // paint: Frame, Draw
+    {kParamPaintTools, 1, 1, 4, false},         // erase: Frame, Un-Paint
+    {kParamPaintTools, 2, 1, 2, false},         // matte: Frame, Erase
+    {kParamGlimmetPaintTools, 0, 2, 1, true},   // glue all
+    {kParamGlimmetPaintTools, 1, 2, 4, false},  // glue erase: Glue, Un-Paint
+};
+
+TEST_F(ToolClickTest, EachGalleryButtonSetsItsDrawModeAndOperation) {
+    aehost::UiWindow& frameTools = OpenEffectControls(kParamPaintTools);
+    aehost::UiWindow& glimmetTools = OpenEffectControls(kParamGlimmetPaintTools);
+    for (const GalleryClick& row : kGalleryClicks) {
+        SCOPED_TRACE("parameter " + std::to_string(row.gallery) + ", button " + std::to_string(row.button));
+        SelectNoTool();
+        m_ui.returnMessages.clear();
+        Click(row.gallery == kParamPaintTools ? frameTools : glimmetTools, {GalleryButtonCentre(row.button)});
+        EXPECT_EQ(Param(kParamDrawMode), row.glue ? kNoToolMode : row.mode);
+        EXPECT_EQ(Param(kParamDrawOperation), row.glue ? kNoToolOperation : row.operation);
+        EXPECT_EQ(m_ui.returnMessages,
+                  row.glue ? std::vector<std::string>{kGlueNotAvailableMessage} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(ToolClickTest, AClickBesideTheButtonsChangesNothing) {
+    aehost::UiWindow& frameTools = OpenEffectControls(kParamPaintTools);
+    SelectNoTool();
+    Click(frameTools, {{250, 40}});  // right of the third button, inside the panel
+    Click(frameTools, {{30, 78}});   // under the panel
+    EXPECT_EQ(Param(kParamDrawMode), kNoToolMode);
+    EXPECT_EQ(Param(kParamDrawOperation), kNoToolOperation);
+}
+
+TEST_F(ToolClickTest, ADrawToolForgetsAPickedCloneSource) {
+    aehost::UiWindow& frameTools = OpenEffectControls(kParamPaintTools);
+    SequenceDataVars& block = *m_key.block;
+    block.grabCloneSource = 1;
+    block.renderData->brushKind = 3;  // painting from the clone source
+    Click(frameTools, {GalleryButtonCentre(0)});
+    EXPECT_EQ(block.grabCloneSource, 0);
+    EXPECT_EQ(block.renderData->brushKind, 1);
+}
+
+// The current tool's button is framed red when the panel draws.
+TEST_F(ToolClickTest, TheCurrentToolIsFramedInTheDrawnPanel) {
+    aehost::UiWindow& frameTools = OpenEffectControls(kParamPaintTools);
+    Click(frameTools, {GalleryButtonCentre(1)});
+    ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, frameTools, PF_Event_DRAW), PF_Err_NONE);
+    const std::vector<unsigned char> rgba = frameTools.Rgba();
+    const auto redAt = [&](PF_Point p) {
+        const unsigned char* px =
+            &rgba[(std::size_t(p.v) * std::size_t(frameTools.Width()) + std::size_t(p.h)) * 4];
+        return px[0] > 200 && px[1] < 60 && px[2] < 60;
+    };
+    const PF_Point erase = GalleryButtonCentre(1);
+    const PF_Point paint = GalleryButtonCentre(0);
+    EXPECT_TRUE(redAt({erase.h - kButtonSide / 2, erase.v}));   // the erase button's left edge
+    EXPECT_FALSE(redAt({paint.h - kButtonSide / 2, paint.v}));  // the paint button's
+}
+
+struct ToolboxClick {
+    int group;
+    int button;
+    double mode;
+    double operation;
+};
+
+constexpr ToolboxClick kToolboxDrawTools[] = {
+    {1, 0, 1, 1},  // paint: Frame, Draw
+    {1, 1, 1, 4},  // erase: Frame, Un-Paint
+    {1, 2, 1, 2},  // matte: Frame, Erase
+    {1, 3, 4, 8},  // fill: the fill tool's mode, Fill
+    {4, 2, 2, 4},  // glimmet erase: Glue, Un-Paint
+};
+
+TEST_F(ToolClickTest, DrawToolsSetModeAndOperationAndNeverStartAStroke) {
+    for (const ToolboxClick& row : kToolboxDrawTools) {
+        SCOPED_TRACE("group " + std::to_string(row.group) + ", button " + std::to_string(row.button));
+        SelectNoTool();
+        Click(*m_comp, {ToolboxButtonCentre({0, 0}, row.group, row.button)});
+        EXPECT_EQ(Param(kParamDrawMode), row.mode);
+        EXPECT_EQ(Param(kParamDrawOperation), row.operation);
+    }
+    Click(*m_comp, {{20, 5}});  // the title strip
+    EXPECT_EQ(StrokeSteps(), 0);
+    EXPECT_FALSE(Painting());
+    EXPECT_TRUE(m_instance->params[kParamPaintKeyframes].keyframes.empty());
+}
+
+TEST_F(ToolClickTest, DroppedInTheLowerRightQuarterItSnapsToThatCorner) {
+    Click(*m_comp, {{20, 5}, {200, 300}, {390, 590}});  // dragged by its title strip
+    ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_comp, PF_Event_DRAW), PF_Err_NONE);
+    int height = TavrinCompToolbox::kFirstGroupY;
+    for (int g = 1; g <= 4; ++g)
+        height += TavrinCompToolGroup::kFirstButtonY +
+                  TavrinCompToolGroup::kButtonStep * (kButtonsPerGroup[g - 1] - 1) +
+                  TavrinCompToolGroup::kBelowLastButton;
+    const PF_Point corner{kWindowWidth - TavrinCompToolbox::kWidth, kWindowHeight - height};
+    SelectNoTool();
+    Click(*m_comp, {ToolboxButtonCentre(corner, 1, 1)});  // erase, where the snapped toolbox has it
+    EXPECT_EQ(Param(kParamDrawMode), 1);
+    EXPECT_EQ(Param(kParamDrawOperation), 4);
+    EXPECT_EQ(StrokeSteps(), 0);
+}
+
+// A stroke waiting in its merge window is committed, as its own undo step, before the tool changes.
+TEST_F(ToolClickTest, AToolChangeEndsTheStrokeWaitingToBeMerged) {
+    aehost::UiWindow& frameTools = OpenEffectControls(kParamPaintTools);
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamStrokeMergeTime, 5);
+    struct Change {
+        const char* where;
+        aehost::UiWindow* window;
+        PF_Point button;
+    };
+    const Change changes[] = {
+        {"toolbox erase", m_comp, ToolboxButtonCentre({0, 0}, 1, 1)},
+        {"effect controls paint", &frameTools, GalleryButtonCentre(0)},
+    };
+    int steps = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.where);
+        Stroke();
+        ASSERT_TRUE(Painting()) << "open in the merge window";
+        Click(*change.window, {change.button});
+        EXPECT_FALSE(Painting());
+        EXPECT_EQ(StrokeSteps(), ++steps);
+        EXPECT_NE(EntityAt(kStrokeFrame5), 0u) << "the stroke landed as paint";
+    }
+}
+
+std::size_t PaintKeys(const aehost::EffectInstance& instance) {
+    return instance.params[kParamPaintKeyframes].keyframes.size();
+}
+
+// Clear frame empties the stroke's frame with a keyframe of its own; delete paint removes every keyframe in
+// one undo step and leaves the empty value.
+TEST_F(ToolClickTest, ClearFrameAndDeletePaintEmptyThePaintedFrame) {
+    SetParam(kParamPaintMode, kFullRender);  // the release ends the stroke
+    Stroke();
+    ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
+    Click(*m_comp, {ToolboxButtonCentre({0, 0}, 2, 0)});
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
+    EXPECT_GE(PaintKeys(*m_instance), 1u) << "the earlier keyframes stay";
+    Stroke();
+    ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
+    const std::size_t groupsBefore = m_host.ProjectApi().UndoGroups().size();
+    Click(*m_comp, {ToolboxButtonCentre({0, 0}, 2, 1)});
+    EXPECT_EQ(PaintKeys(*m_instance), 0u);
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
+    const auto groups = m_host.ProjectApi().UndoGroups();
+    ASSERT_EQ(groups.size(), groupsBefore + 1);
+    EXPECT_EQ(groups.back().name, "Daubrix");
+}
+
+TEST_F(ToolClickTest, GlimmetAllNeedsAPassLayerAndThenSaysGluingIsNotThere) {
+    const PF_Point glimmetAll = ToolboxButtonCentre({0, 0}, 4, 0);
+    Click(*m_comp, {glimmetAll});
+    EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGrabAllNeedsPassMessage});
+    m_instance->params[kParamGlimmetPass].value = m_layer->id;
+    m_ui.returnMessages.clear();
+    Click(*m_comp, {glimmetAll});
+    EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlueNotAvailableMessage});
+    EXPECT_EQ(PaintKeys(*m_instance), 0u);
+}
+
+TEST_F(ToolClickTest, FastDrawTwiceComesBackAndReenablesTheMergeTime) {
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamOnionEnable, 1);
+    const PF_Point fastDraw = ToolboxButtonCentre({0, 0}, 3, 2);
+    Click(*m_comp, {fastDraw});
+    EXPECT_EQ(Param(kParamPaintMode), kFullRender);
+    EXPECT_EQ(Param(kParamOnionEnable), 0) << "no onion skin in Full Render";
+    EXPECT_TRUE(m_instance->params[kParamStrokeMergeTime].def.ui_flags & PF_PUI_DISABLED);
+    Click(*m_comp, {fastDraw});
+    EXPECT_EQ(Param(kParamPaintMode), kFastPreview);
+    EXPECT_FALSE(m_instance->params[kParamStrokeMergeTime].def.ui_flags & PF_PUI_DISABLED);
+}
+
+}  // namespace
