@@ -60,7 +60,10 @@ TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& tim
     TavrinPaintGeneralInfo* info = renderData != nullptr ? InfoOf(*renderData, position) : nullptr;
     if (info == nullptr || info->store == nullptr || key.in_data == nullptr) return nullptr;
     TavrinEntityStore& store = *info->store;
-    const uint64_t named = GetFrameKeyframeByTime(key.in_data, key.effect, time, position).entityUID;
+    // The paint in effect is the one the renderer shows: none where no keyframe governs the time.
+    const bool governed = GetFrameInterpolationByTime(key.in_data, key.effect, time, position) != 0;
+    const uint64_t named =
+        governed ? GetFrameKeyframeByTime(key.in_data, key.effect, time, position).entityUID : 0;
     TavrinEntityData* old = named != 0 ? store.FindByUID(named) : nullptr;
     if (named != 0 && old == nullptr) return nullptr;
     TavrinEntityData* fresh = store.NewItem();

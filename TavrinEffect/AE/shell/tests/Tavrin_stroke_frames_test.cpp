@@ -6,6 +6,8 @@
 #include "FramePaintGrab.h"
 #include "StrokeHostFixture.h"
 #include "TavrinEntityStore.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "shell/TavrinStreamAccess.h"
 #include "shell/TavrinStrokeFrames.h"
 
 namespace {
@@ -50,6 +52,38 @@ TEST_F(StrokeFramesTest, PaintedFrameIsCopiedIntoANewEntity) {
     EXPECT_NE(second->samples, first->samples) << "a copy, not the same payload";
     EXPECT_FLOAT_EQ(second->samples[0].red, 0.25f);
     EXPECT_EQ(second->samples[1].x, 3);
+}
+
+// A stroke starts from the paint the frame shows: after a keyframe whose motion is linear no paint
+// governs the frame (the renderer draws none there), so the stroke must not revive that keyframe's paint.
+TEST_F(StrokeFramesTest, StrokeCopiesOnlyThePaintThatGovernsItsFrame) {
+    const A_Time frame3{3, 24};
+    struct Case {
+        AEGP_KeyframeInterpolationType out;
+        int32_t copied;
+    };
+    for (const Case& c : {Case{AEGP_KeyInterp_HOLD, 2}, Case{AEGP_KeyInterp_LINEAR, 0}}) {
+        auto* earlier = static_cast<TavrinFramePaintData*>(
+            CreateNewFrameWithOldFrameData(m_key, frame3, kParamPaintKeyframes));
+        ASSERT_NE(earlier, nullptr);
+        earlier->sampleCount = 2;
+        tavrin::ReallocateRasterEntity(*earlier, [this](TavrinEntityData* e, int32_t size) {
+            TavrinRasterEntityDataAllocateStorage(e, m_host.Basic(), size);
+        });
+        AEGP_SuiteHandler suites(m_in.pica_basicP);
+        {
+            ScopedParamStream stream(suites.Get<AEGP_StreamSuite7>());
+            ASSERT_EQ(stream.Open(m_key.effect, kParamPaintKeyframes), PF_Err_NONE);
+            ASSERT_EQ(suites.Get<AEGP_KeyframeSuite4>().AEGP_SetKeyframeInterpolation(
+                          stream.Get(), 0, AEGP_KeyInterp_HOLD, c.out),
+                      PF_Err_NONE);
+        }
+        auto* fresh = static_cast<TavrinFramePaintData*>(
+            CreateNewFrameWithOldFrameData(m_key, kFrame5, kParamPaintKeyframes));
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->sampleCount, c.copied) << "out interpolation " << c.out;
+        DeleteAllParamKeyframes(&m_in, m_key.effect, kParamPaintKeyframes);
+    }
 }
 
 // The keyframe names paint whose data file is gone: the stroke must not name an empty entity in its
