@@ -6,9 +6,11 @@ namespace tavrin {
 
 void BrushStrokeLifecycle::MouseDown(const StrokeSnapshot& snapshot) {
     if (snapshot.alpha == 0 || snapshot.opacity == 0) return;
+    const double pressTime = m_host.Now();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pointerDown = true;
+        m_pressTime = pressTime;
     }
     m_snapshot = snapshot;
     if (!Open()) Start();
@@ -34,7 +36,10 @@ void BrushStrokeLifecycle::MouseUp() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pointerDown = false;
-        m_lastRelease = m_host.LastButtonUpTime();
+        // A release the sampler has not seen (a machine too busy to run it during the press) counts from
+        // the host's release event, not from the sampler's last release before the press.
+        const double seen = m_host.LastButtonUpTime();
+        m_lastRelease = seen >= m_pressTime ? seen : m_host.Now();
     }
     if (Open() && HandlerFlag(&StrokeRasterizationHandler::RasterDirty)) Convert();
     if (EndLogic()) End();

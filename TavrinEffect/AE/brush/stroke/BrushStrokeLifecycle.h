@@ -102,6 +102,7 @@ class BrushStrokeLifecycle {
     std::mutex m_mutex;
     bool m_pointerDown = false;  // m_mutex
     double m_lastRelease = 0;    // m_mutex
+    double m_pressTime = 0;      // m_mutex
 };
 
 }  // namespace tavrin

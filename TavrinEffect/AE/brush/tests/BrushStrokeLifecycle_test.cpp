@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,7 @@ class FakeHost : public StrokeLifecycleHost {
     double Now() override { return now; }
     double MergeTimeSeconds() override { return mergeTime; }
     bool PointerInsideWindow() override { return inside; }
-    double LastButtonUpTime() override { return now; }
+    double LastButtonUpTime() override { return sampledRelease.value_or(now); }
     StrokeRasterizeBrushParams ReadBrushParams() override { return brush; }
     std::uint64_t MarkStrokeUndoStep() override {
         undoSteps.push_back(kStrokeUndoName);
@@ -37,6 +38,8 @@ class FakeHost : public StrokeLifecycleHost {
 
     StrokeTime time{5, 24};
     double now = 0;
+    /// The sampler's last release when it is not the one just made (the sampler did not run meanwhile).
+    std::optional<double> sampledRelease;
     double mergeTime = 0.3;
     bool inside = true;
     bool insideRender = false;
@@ -132,6 +135,22 @@ TEST(BrushStrokeLifecycle, MergeWindowTable) {
         EXPECT_EQ(c.undoSteps - 1, FinalCount(b.host)) << "one final conversion per closed stroke";
         EXPECT_TRUE(b.stroke.Open());
     }
+}
+
+// A machine too busy to run the sampler during the press: the sampler's last release is an older one,
+// and the merge window counts from the host's release instead (else it would end the stroke at once).
+TEST(BrushStrokeLifecycle, AReleaseTheSamplerMissedOpensTheMergeWindowAtTheRelease) {
+    Brush b;
+    b.host.sampledRelease = 1.0;
+    b.host.now = 10.0;
+    b.Press();
+    b.host.now = 10.05;
+    b.Release();
+    EXPECT_TRUE(b.stroke.Open());
+    b.host.now = 10.2;
+    b.stroke.Idle();
+    b.Press();
+    EXPECT_EQ(b.host.undoSteps.size(), 1u) << "the second press continues the stroke";
 }
 
 TEST(BrushStrokeLifecycle, EveryUndoStepIsNamedForTheStroke) {

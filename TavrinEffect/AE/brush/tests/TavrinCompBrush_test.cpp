@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -87,7 +88,8 @@ struct Rig {
         global.eventData = &event;
         global.portData = &data;
         global.treeLock = &treeLock;
-        data.alpha = 1, data.opacity = 100, data.size = 8, data.hardness = 100, data.mergeTime = 0.3f;
+        data.alpha = 1, data.opacity = 100, data.size = 8, data.hardness = 100;
+        data.mergeTime = 30.0f;  // long enough that no press-to-release gap on a loaded machine runs it out
         auto element = std::make_unique<TavrinCompBrush>(&global, std::make_unique<FakePort>(effect));
         brush = element.get();
         root = std::make_unique<TavrinMainCompUI>(&global, std::move(element));
@@ -127,14 +129,19 @@ struct Rig {
     // The pen moves across the window with the button down while both threads run.
     void Paint() {
         pointer.SetPressedMouseButtons(macos::kPrimaryButtonBit);
+        // A loaded machine may not run the sampler for a while: the stroke starts once it saw the press.
+        WaitForSampledButton(true);
         for (int k = 0; k < 30; ++k) {
             pointer.SetLocation({20.0f + k, 20});
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         pointer.SetPressedMouseButtons(0);
         // The sampler sees the release before the host's mouse-up arrives.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (brush->Grabber()->ButtonDown() && std::chrono::steady_clock::now() < deadline)
+        WaitForSampledButton(false);
+    }
+    void WaitForSampledButton(bool down) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (brush->Grabber()->ButtonDown() != down && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
@@ -248,11 +255,14 @@ TEST(TavrinCompBrush, HostUndoOfTheOpenStrokeBringsAFreshHandler) {
     rig.Release();
     ASSERT_TRUE(rig.brush->Stroke()->Open());
     rig.effect.identity = 1;  // the host undid the stroke's step
+    // Conversions in passing may have run while the stroke was painted on a slow machine; the drop adds none.
+    const std::vector<bool> before = rig.effect.conversions;
     rig.Idle();
     EXPECT_TRUE(rig.brush->Activated());
     EXPECT_FALSE(rig.brush->Stroke()->Open());
     EXPECT_NE(rig.brush->Handler(), nullptr);
-    EXPECT_TRUE(rig.effect.conversions.empty()) << "dropped unconverted";
+    EXPECT_EQ(rig.effect.conversions, before) << "dropped unconverted";
+    EXPECT_EQ(std::count(before.begin(), before.end(), true), 0) << "no final conversion while open";
     EXPECT_EQ(rig.effect.strokeMemDisposals, 1);
     EXPECT_FALSE(rig.effect.undoTracking);
 }

@@ -64,7 +64,8 @@ class CompBrushTest : public StrokeHostTest {
         double timeMs = 0;
         for (const PF_Point& p : points) {
             stroke.samples.push_back({float(p.h), float(p.v), timeMs, macos::kPrimaryButtonBit, modifiers});
-            timeMs += 10;
+            // The press is held a while before the pointer moves: a busy machine starts the sampler late.
+            timeMs += timeMs == 0 ? 100 : 10;
         }
         stroke.samples.push_back({float(points.back().h), float(points.back().v), timeMs + 2, 0, modifiers});
         aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);
@@ -101,7 +102,9 @@ TEST_F(CompBrushTest, AStrokePressIsOneUndoStepAndAPaintKeyframeWithSamples) {
 }
 
 // A second stroke whose bounds hold the first one, without touching it, leaves the first one's paint as
-// it was: the closed stroke's converted samples are not merged again with the next stroke.
+// it was: the closed stroke's converted samples are not merged again with the next stroke. The second
+// stroke runs round three sides in small steps, so that a sample a loaded machine's sampler skips cuts a
+// corner by little and never crosses the probed point.
 TEST_F(CompBrushTest, TheNextStrokeDoesNotMergeTheLastOneAgain) {
     SetParam(kParamPaintMode, kFullRender);
     SetParam(kParamSize, 6);
@@ -110,10 +113,11 @@ TEST_F(CompBrushTest, TheNextStrokeDoesNotMergeTheLastOneAgain) {
     const FramePaintProbe first = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
     ASSERT_TRUE(first.found);
     ASSERT_GT(first.coverageAtPoint, 0);
-    Stroke({{kLayerOrigin.h + 4, kLayerOrigin.v + 6},
-            {kLayerOrigin.h + 44, kLayerOrigin.v + 6},
-            {kLayerOrigin.h + 44, kLayerOrigin.v + 27},
-            {kLayerOrigin.h + 4, kLayerOrigin.v + 27}});
+    std::vector<PF_Point> round;
+    for (A_long x = 4; x <= 44; x += 4) round.push_back({kLayerOrigin.h + x, kLayerOrigin.v + 6});
+    for (A_long y = 9; y <= 27; y += 3) round.push_back({kLayerOrigin.h + 44, kLayerOrigin.v + y});
+    for (A_long x = 40; x >= 4; x -= 4) round.push_back({kLayerOrigin.h + x, kLayerOrigin.v + 27});
+    Stroke(round);
     const FramePaintProbe both = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
     ASSERT_TRUE(both.found);
     EXPECT_GT(both.coverageSum, first.coverageSum) << "the second stroke painted";
