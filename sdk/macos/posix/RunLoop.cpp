@@ -36,8 +36,8 @@ void RunLoop::AddTimer(std::chrono::milliseconds interval, std::function<void()>
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(interval);
     const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(interval - seconds);
     const timespec period{static_cast<time_t>(seconds.count()), static_cast<long>(rest.count())};
-    const itimerspec spec{period, period};
-    if (timerfd_settime(timer, 0, &spec, nullptr) < 0) throw posix::LastError("run loop timer");
+    const itimerspec schedule{period, period};
+    if (timerfd_settime(timer, 0, &schedule, nullptr) < 0) throw posix::LastError("run loop timer");
     AddSource(timer, [timer, fire = std::move(onFire)] {
         uint64_t expirations = 0;
         // Several expirations missed while a handler ran fire once: the timer only says "time passed".
