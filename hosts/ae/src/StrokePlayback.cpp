@@ -96,14 +96,17 @@ PF_Err StrokePlayback::Play(const PlayedStroke& stroke) {
     m_origin = m_target.ScreenOrigin();
     const Clock::time_point start = Clock::now();
     Press press;
+    double settledMs = 0;  // the rests at the press points so far
     for (const StrokeSample& sample : stroke.samples) {
-        const Clock::time_point due = After(start, sample.timeMs);
+        const Clock::time_point due = After(start, sample.timeMs + settledMs);
         while (!press.down && Clock::now() + std::chrono::milliseconds(1) < due) {
             if (PF_Err err = m_target.Idle()) return err;
             std::this_thread::sleep_until(std::min(due, After(Clock::now(), kIdleIntervalMs)));
         }
         std::this_thread::sleep_until(due);
+        const bool pressing = !press.down && sample.buttons != 0;
         if (PF_Err err = PlaySample(sample, press)) return err;
+        if (pressing) settledMs += kPressSettleMs;
     }
     if (press.down) {
         if (PF_Err err = Release(stroke.samples.back(), press)) return err;

@@ -67,6 +67,9 @@ PF_Modifiers EventModifiers(uint64_t modifierFlags);
 
 /// Interval of the idle events the host sends while no button is down.
 inline constexpr double kIdleIntervalMs = 20;
+/// The pointer rests this long at each press point before the stroke moves on, as a hand's press does:
+/// a busy machine starts the effect's pointer sampler a little after the click.
+inline constexpr double kPressSettleMs = 100;
 
 /// Plays strokes on one target. Not thread-safe; the desktop's pointer is the session's (macos/Session.h).
 class StrokePlayback {
