@@ -44,7 +44,7 @@ std::string Scenario(double pressure, const std::string& brush) {
         "layers": [{"footage": "plate.png", "position": [0, 0],
                     "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
         "strokes": [{"frame": 5, "draw_mode": "Frame", "draw_operation": "Draw",
-                     "brush": {"Size": 3, "Hardness": 100, "Color": [255, 0, 0], "Opacity": 100,
+                     "brush": {"Hardness": 100, "Color": [255, 0, 0], "Opacity": 100,
                                "Paint Mode": "Full Render", )"
          << brush << R"(},
                      "samples": [)";
@@ -118,30 +118,37 @@ class ScenarioPenTest : public ::testing::Test {
             (fs::path(result.dataFolder) / (std::to_string(result.paintKeyframes[0].identifier) + ".tqf"))
                 .string();
         EXPECT_TRUE(fs::exists(file)) << file;
-        if (fs::exists(file)) {
-            auto v = DecodeFramePaintFile(file);
-            std::printf("%s %zu samples\n", name.c_str(), v.size());
-            for (auto& q : v)
-                std::printf("(%d,%d a%.2f p%.2f k%.2f r%.2f) ", q.x, q.y, q.colour.alpha, q.paint, q.keep,
-                            q.restore);
-            std::printf("\n");
-        }
         return fs::exists(file) ? Measure(DecodeFramePaintFile(file)) : Painted{};
     }
 
     aehost::testing::Scratch m_folder;
 };
 
-// The brush's size follows pressure: the light stroke covers fewer pixels and lays less paint. Both
-// pressures keep the stroke inside the layer, so neither result is clipped to the same whole layer.
-TEST_F(ScenarioPenTest, ALightStrokePaintsLessThanAHardOneWhenTheSizeFollowsPressure) {
-    const std::string brush = R"("Size Control": "Pen Pressure", "Minimum Size": 0)";
-    const Painted light = Paint("light", kLightPressure, brush);
-    const Painted hard = Paint("hard", kHardPressure, brush);
-    ASSERT_GT(light.pixels, 0u);
-    EXPECT_LT(hard.pixels, std::size_t(kWidth * kHeight));
-    EXPECT_LT(light.pixels, hard.pixels);
-    EXPECT_LT(light.amount, hard.amount * 0.75) << light.amount << " against " << hard.amount;
+// Each row: brush dynamics that follow pressure. The light stroke lays less paint; where the size
+// follows pressure it also covers fewer pixels. Both pressures keep the stroke inside the layer, so
+// neither result is clipped to the same whole layer.
+TEST_F(ScenarioPenTest, ALightStrokePaintsLessThanAHardOneWhereTheBrushFollowsPressure) {
+    struct Row {
+        const char* name;
+        const char* brush;
+        bool fewerPixels;
+    };
+    const std::vector<Row> rows{
+        {"size",
+         R"("Size": 20, "Size Control": "Pen Pressure", "Minimum Size": 0, "Opacity Control": "None")", true},
+        {"opacity",
+         R"("Size": 4, "Size Control": "None", "Opacity Control": "Pen Pressure", "Minimum Opacity": 0)",
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Painted light = Paint(std::string(row.name) + "-light", kLightPressure, row.brush);
+        const Painted hard = Paint(std::string(row.name) + "-hard", kHardPressure, row.brush);
+        ASSERT_GT(light.pixels, 0u);
+        EXPECT_LT(hard.pixels, std::size_t(kWidth * kHeight));
+        EXPECT_LT(light.amount, hard.amount * 0.75) << light.amount << " against " << hard.amount;
+        if (row.fewerPixels) EXPECT_LT(light.pixels, hard.pixels);
+    }
 }
 
 // Without the server beside the effect no pen reaches it: the stroke still paints, as a mouse stroke, and
