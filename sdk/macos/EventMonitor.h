@@ -3,6 +3,7 @@
 // Events come from a driver (a test, or the headless host replaying pen samples) through
 // PostGlobalEvents, which hands them to every monitor installed in the session.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,5 +43,12 @@ class GlobalEventMonitor {
 /// Driver side: delivers `events`, in order, to every monitor installed in this session, waiting while
 /// a monitor's queue is full. Returns the number of monitors reached. Thread-safe.
 size_t PostGlobalEvents(std::span<const Event> events);
+
+/// As PostGlobalEvents, then waits at most `timeout` until every monitor reached has taken the events
+/// from its queue (its handler runs as it takes them): a driver whose monitors must have seen an event
+/// before the pointer moves. `taken`, when given, tells whether they were all taken in time. Never call
+/// it from the thread that dispatches a monitor of this session.
+size_t PostGlobalEventsAndWait(std::span<const Event> events, std::chrono::milliseconds timeout,
+                               bool* taken = nullptr);
 
 }  // namespace macos

@@ -24,7 +24,8 @@ struct Bundle {
 /// key, or names an executable that is not a plain file name inside Contents/MacOS.
 std::optional<Bundle> BundleWithPath(const std::filesystem::path& path);
 
-/// Process ids of this user's running applications whose bundle has `identifier`.
+/// Process ids of this user's running applications of this session (macos/Session.h: started with the
+/// same session tag) whose bundle has `identifier`.
 std::vector<pid_t> RunningApplicationsWithBundleIdentifier(std::string_view identifier);
 
 /// Starts the bundle's executable as a new, independent process (not a child of the caller) with no

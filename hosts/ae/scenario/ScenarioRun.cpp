@@ -22,8 +22,6 @@ namespace {
 
 constexpr char kCompName[] = "Scenario";
 constexpr char kFrameLabel[] = "frame ";
-constexpr char kTabletNote[] =
-    "no tablet server took the pen events: the strokes were painted as mouse strokes";
 constexpr char kMonitorMissing[] =
     "the monitor plug-in is not loaded: the effect keeps no paint and finds none";
 
@@ -199,7 +197,7 @@ void Run::PaintStrokes() {
                       {layer.x, layer.y, layer.x + footage.width, layer.y + footage.height});
     }
     painter.Finish();
-    if (!painter.TabletReached()) m_result.notes.push_back(kTabletNote);
+    if (!painter.TabletReached()) m_result.notes.push_back(kMouseStrokesNote);
 }
 
 void Run::RunSteps() {

@@ -17,6 +17,11 @@ inline constexpr char kDefaultCacheFolderName[] = "cache";
 inline constexpr char kSavedProjectName[] = "project.daubrix";
 /// The environment variable whose folder the plug-ins keep their data files under.
 inline constexpr char kDataRootVariable[] = "DAUBRIX_DATA_HOME";
+/// The run's note when no tablet server took the pen events. Only the effect starts one in the run's own
+/// desktop session (from its plug-in folder), so without one the effect read no pen.
+inline constexpr char kMouseStrokesNote[] =
+    "no tablet server ran in the run's desktop session (the effect found none beside it to start): "
+    "the strokes were painted as mouse strokes, with full pressure and no tilt";
 
 struct ScenarioRunOptions {
     std::string outDir;

@@ -116,8 +116,10 @@ void StrokePainter::ChooseDataFolder(EffectInstance& instance, UiWindow& window)
 }
 
 void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance, const PF_Rect& layer) {
-    SetValues(stroke, instance);
+    // The window first: opening it (and its first press) may set the brush values from the effect's own
+    // state, and the stroke's values must be the last word.
     UiWindow& window = WindowFor(instance, layer);
+    SetValues(stroke, instance);
     window.currentTime = FrameTime(m_comp, stroke.frame);
     PlayedStroke played = stroke.played;
     for (StrokeSample& sample : played.samples) {  // composition pixels to window points

@@ -36,7 +36,8 @@ class StrokePainter {
     void Paint(const ScenarioStroke& stroke, EffectInstance& instance, const PF_Rect& layer);
     /// Idles until the merge windows have run out, then closes the windows' contexts.
     void Finish();
-    /// Whether pen events reached a tablet server; without one the strokes are mouse strokes.
+    /// Whether a tablet server of the run's session took the pen events (and so the effect that started
+    /// it read their pressure and tilt); without one the strokes are mouse strokes.
     bool TabletReached() const { return m_tabletReached; }
 
   private:

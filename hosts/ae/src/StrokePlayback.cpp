@@ -14,6 +14,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a pen event may wait for the tablet server to take it before the pointer moves on anyway: a
+// server that stalls this long only makes its pen state late, never the stroke.
+constexpr std::chrono::milliseconds kPenEventTakenWithin{500};
+
 Clock::time_point After(Clock::time_point start, double ms) {
     return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
 }
@@ -150,8 +154,9 @@ void StrokePlayback::SetPointer(const StrokeSample& sample, uint32_t buttons) {
     macos::SetSystemPressedMouseButtons(buttons);
 }
 
-// Pen events go out before the pointer changes, so the pen state is current when the sampler sees the
-// button. Mouse events of a pen carry the tablet-point subtype; a proximity event enters or leaves.
+// Pen events go out before the pointer changes, and the pointer waits until the tablet server has taken
+// them, so the pen state is current when the effect's sampler sees the button or the move. Mouse events
+// of a pen carry the tablet-point subtype; a proximity event enters or leaves.
 void StrokePlayback::PostPen(const StrokeSample& sample, macos::EventType type, bool entering) {
     if (!m_postTabletEvents) return;
     macos::Event event;
@@ -172,7 +177,7 @@ void StrokePlayback::PostPen(const StrokeSample& sample, macos::EventType type, 
     }
     event.absoluteX = static_cast<int32_t>(std::lround(sample.x + m_origin.h));
     event.absoluteY = static_cast<int32_t>(std::lround(sample.y + m_origin.v));
-    if (macos::PostGlobalEvents({&event, 1}) > 0) m_tabletReached = true;
+    if (macos::PostGlobalEventsAndWait({&event, 1}, kPenEventTakenWithin) > 0) m_tabletReached = true;
 }
 
 PF_Point StrokePlayback::WindowPoint(const StrokeSample& sample) const {

@@ -1,6 +1,7 @@
 #include "macos/EventMonitor.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -8,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UnixSocket.h"
@@ -100,23 +103,58 @@ size_t GlobalEventMonitor::DispatchPending() {
     }
 }
 
-size_t PostGlobalEvents(std::span<const Event> events) {
+namespace {
+
+// Sends every batch to every monitor of the session through `sender`; returns the monitors reached.
+size_t SendToMonitors(int sender, std::span<const Event> events) {
     std::vector<std::vector<std::byte>> batches;
     for (size_t first = 0; first < events.size(); first += kEventsPerDatagram) {
         batches.push_back(
             BuildDatagram(events.subspan(first, std::min(kEventsPerDatagram, events.size() - first))));
     }
-    posix::UniqueFd sender(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (sender.Get() < 0) throw posix::LastError("event driver socket");
     const timeval timeout{kSendTimeoutSeconds, 0};
-    setsockopt(sender.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    setsockopt(sender, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
     size_t reached = 0;
     std::error_code error;
     for (const auto& entry :
          std::filesystem::directory_iterator(posix::SessionFolder(kMonitorFolder), error)) {
         if (entry.path().extension() != kMonitorSuffix) continue;
-        if (SendAll(sender.Get(), entry.path(), batches)) ++reached;
+        if (SendAll(sender, entry.path(), batches)) ++reached;
     }
+    return reached;
+}
+
+posix::UniqueFd DriverSocket() {
+    posix::UniqueFd sender(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (sender.Get() < 0) throw posix::LastError("event driver socket");
+    return sender;
+}
+
+// A datagram stays charged to its sender until the receiver has read it: the sender's output queue is
+// empty once every monitor has taken what was sent.
+bool OutputQueueEmpty(int sender) {
+    int pending = 0;
+    return ioctl(sender, TIOCOUTQ, &pending) == 0 && pending == 0;
+}
+
+}  // namespace
+
+size_t PostGlobalEvents(std::span<const Event> events) {
+    const posix::UniqueFd sender = DriverSocket();
+    return SendToMonitors(sender.Get(), events);
+}
+
+size_t PostGlobalEventsAndWait(std::span<const Event> events, std::chrono::milliseconds timeout,
+                               bool* taken) {
+    const posix::UniqueFd sender = DriverSocket();
+    const size_t reached = SendToMonitors(sender.Get(), events);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool empty = OutputQueueEmpty(sender.Get());
+    while (!empty && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        empty = OutputQueueEmpty(sender.Get());
+    }
+    if (taken != nullptr) *taken = empty;
     return reached;
 }
 

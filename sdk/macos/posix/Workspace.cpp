@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
+
+#include "macos/Session.h"
 
 extern char** environ;
 
@@ -24,15 +27,39 @@ constexpr std::string_view kIdentifierKey = "CFBundleIdentifier";
 constexpr std::string_view kExecutableKey = "CFBundleExecutable";
 // A property list is a few hundred bytes; anything far larger is not one.
 constexpr std::streamsize kMaxInfoBytes = 64 * 1024;
+// The system caps a program's arguments and environment together well below this.
+constexpr std::streamsize kMaxEnvironmentBytes = 4 * 1024 * 1024;
 
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path) {
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::streamsize limit) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
-    std::string text(kMaxInfoBytes + 1, '\0');
-    file.read(text.data(), kMaxInfoBytes + 1);
-    if (file.gcount() > kMaxInfoBytes) return std::nullopt;
+    std::string text(static_cast<size_t>(limit) + 1, '\0');
+    file.read(text.data(), limit + 1);
+    if (file.gcount() > limit) return std::nullopt;
     text.resize(static_cast<size_t>(file.gcount()));
     return text;
+}
+
+// The session tag in an environment block (NUL-separated NAME=value entries); "" for none.
+std::string SessionTagIn(std::string_view environment) {
+    const std::string prefix = std::string(kSessionTagVariable) + "=";
+    size_t at = 0;
+    while (at < environment.size()) {
+        size_t end = environment.find('\0', at);
+        if (end == std::string_view::npos) end = environment.size();
+        const std::string_view entry = environment.substr(at, end - at);
+        if (entry.starts_with(prefix)) return std::string(entry.substr(prefix.size()));
+        at = end + 1;
+    }
+    return "";
+}
+
+// Applications of another session (another login, or another test run) are not this session's: the
+// session a process belongs to is the tag it was started with.
+bool InThisSession(pid_t pid) {
+    const char* own = std::getenv(kSessionTagVariable);
+    const auto environment = ReadSmallFile("/proc/" + std::to_string(pid) + "/environ", kMaxEnvironmentBytes);
+    return environment && SessionTagIn(*environment) == (own != nullptr ? own : "");
 }
 
 // The string value that follows <key>KEY</key>; nullopt when absent or not a plain string.
@@ -109,7 +136,7 @@ std::optional<Bundle> BundleOfProcess(pid_t pid) {
 }  // namespace
 
 std::optional<Bundle> BundleWithPath(const std::filesystem::path& path) {
-    const auto plist = ReadSmallFile(path / kInfoPlist);
+    const auto plist = ReadSmallFile(path / kInfoPlist, kMaxInfoBytes);
     if (!plist) return std::nullopt;
     auto identifier = StringForKey(*plist, kIdentifierKey);
     auto executable = StringForKey(*plist, kExecutableKey);
@@ -124,7 +151,7 @@ std::vector<pid_t> RunningApplicationsWithBundleIdentifier(std::string_view iden
         const auto pid = PidOfProcFolder(entry);
         if (!pid) continue;
         const auto bundle = BundleOfProcess(*pid);
-        if (bundle && bundle->identifier == identifier) pids.push_back(*pid);
+        if (bundle && bundle->identifier == identifier && InThisSession(*pid)) pids.push_back(*pid);
     }
     return pids;
 }

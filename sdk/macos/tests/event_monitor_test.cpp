@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "../posix/UnixSocket.h"
@@ -101,6 +105,46 @@ TEST(GlobalEventMonitor, RemovedMonitorNoLongerReceives) {
     const Event event;
     EXPECT_EQ(macos::PostGlobalEvents(std::span(&event, 1)), 1u);
     monitor.DispatchPending();
+    EXPECT_EQ(seen, 1);
+}
+
+// Nothing waits in a monitor's queue once the waiting post returns with its events taken: the monitor,
+// which starts draining only later, has read them all.
+TEST(GlobalEventMonitor, WaitingPostReturnsOnceTheMonitorHasTakenTheEvents) {
+    SessionForTest session;
+    std::atomic<int> seen{0};
+    std::atomic<bool> stop{false};
+    macos::GlobalEventMonitor monitor(~0ull, [&](const Event&) { ++seen; });
+    std::thread drainer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        while (!stop) {
+            monitor.DispatchPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const std::vector<Event> events(100, Numbered(EventType::kTabletPoint, 1));
+    bool taken = false;
+    EXPECT_EQ(macos::PostGlobalEventsAndWait(events, std::chrono::seconds(20), &taken), 1u);
+    EXPECT_TRUE(taken);
+    std::byte peek;
+    EXPECT_EQ(recv(monitor.FileDescriptor(), &peek, 1, MSG_PEEK | MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    stop = true;
+    drainer.join();
+    EXPECT_EQ(seen, 100);
+}
+
+// A monitor that never drains bounds the wait: the events stay in its queue for a later dispatch.
+TEST(GlobalEventMonitor, WaitingPostGivesUpOnAMonitorThatDoesNotDrain) {
+    SessionForTest session;
+    int seen = 0;
+    macos::GlobalEventMonitor monitor(~0ull, [&](const Event&) { ++seen; });
+    const Event event;
+    bool taken = true;
+    EXPECT_EQ(macos::PostGlobalEventsAndWait(std::span(&event, 1), std::chrono::milliseconds(20), &taken),
+              1u);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(monitor.DispatchPending(), 1u);
     EXPECT_EQ(seen, 1);
 }
 

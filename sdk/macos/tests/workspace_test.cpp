@@ -95,6 +95,29 @@ TEST_F(WorkspaceTest, LaunchedApplicationIsFoundByIdentifierAndIsNoChild) {
     EXPECT_TRUE(WaitForCount(0));
 }
 
+// A server of another session (another test run, another login) is not this session's: a client that
+// took it for its own would join a server it cannot reach.
+TEST_F(WorkspaceTest, ApplicationsOfAnotherSessionAreNotFound) {
+    const auto bundle = macos::BundleWithPath(MakeBundle(Plist(Identifier(), "idle_app"), IDLE_APP));
+    ASSERT_TRUE(bundle.has_value());
+    macos::LaunchApplication(*bundle);
+    ASSERT_TRUE(WaitForCount(1));
+    const pid_t pid = macos::RunningApplicationsWithBundleIdentifier(Identifier())[0];
+    const std::vector<std::pair<const char*, std::string>> otherSessions = {
+        {"another tag", "other"}, {"a tag it begins", session.Tag().substr(0, 3)}};
+    for (const auto& [name, tag] : otherSessions) {
+        SCOPED_TRACE(name);
+        setenv(macos::kSessionTagVariable, tag.c_str(), 1);
+        EXPECT_TRUE(macos::RunningApplicationsWithBundleIdentifier(Identifier()).empty());
+    }
+    unsetenv(macos::kSessionTagVariable);
+    EXPECT_TRUE(macos::RunningApplicationsWithBundleIdentifier(Identifier()).empty()) << "the user's session";
+    setenv(macos::kSessionTagVariable, session.Tag().c_str(), 1);
+    EXPECT_EQ(macos::RunningApplicationsWithBundleIdentifier(Identifier()), std::vector<pid_t>{pid});
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(WaitForCount(0));
+}
+
 TEST_F(WorkspaceTest, LaunchingAMissingProgramThrows) {
     const auto bundle = macos::BundleWithPath(MakeBundle(Plist(Identifier(), "idle_app")));
     ASSERT_TRUE(bundle.has_value());

@@ -1,0 +1,167 @@
+// End to end with the pen: a scenario stroke's pressure goes through the tablet server that the real
+// effect starts from its plug-in folder, into the brush's pointer samples and so into the paint. The same
+// stroke played light and played hard paints differently where the brush follows pressure; each run's
+// server ends after the run, and an effect without the server beside it paints mouse strokes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FramePaintCheck.h"
+#include "ScenarioRun.h"
+#include "ScenarioTestFiles.h"
+#include "aehost/DesktopSession.h"
+#include "macos/Workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using aehost::testing::WriteFootage;
+using aehost::testing::WriteText;
+using namespace aehost::framepaint;
+
+constexpr char kServerBundleName[] = "Vendrel_graphic_pen_helper.app";
+constexpr double kLightPressure = 0.1;
+constexpr double kHardPressure = 0.3;
+// The server ends within a few seconds of its last client leaving; this only bounds a failure.
+constexpr auto kServerEndBound = std::chrono::seconds(30);
+
+std::string PluginFile(const char* name) {
+    return (fs::path(DAUBRIX_PLUGIN_DIR) / name).string();
+}
+
+// A horizontal line across the middle of the layer at one pressure; `brush` adds the dynamics.
+std::string Scenario(double pressure, const std::string& brush) {
+    std::ostringstream text;
+    text << R"({"composition": {"width": )" << kWidth << R"(, "height": )" << kHeight << R"(, "frame_rate": )"
+         << kFrameRate << R"(, "duration": 1},
+        "layers": [{"footage": "plate.png", "position": [0, 0],
+                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
+        "strokes": [{"frame": 5, "draw_mode": "Frame", "draw_operation": "Draw",
+                     "brush": {"Hardness": 100, "Color": [255, 0, 0], "Opacity": 100,
+                               "Paint Mode": "Full Render", )"
+         << brush << R"(},
+                     "samples": [)";
+    for (int i = 0; i < 12; ++i)
+        text << "[" << 2 + i << ", 4, " << 8 * i << ", " << pressure << ", 0, 0, 1], ";
+    text << R"([13, 4, 100, 0, 0, 0, 0]]}], "frames": [5]})";
+    return text.str();
+}
+
+// What one run painted: how many pixels, and how much paint in all.
+struct Painted {
+    std::size_t pixels = 0;
+    double amount = 0;
+};
+
+Painted Measure(const std::vector<Sample>& samples) {
+    Painted painted;
+    for (const Sample& s : samples) {
+        const double amount = s.paint * s.colour.alpha;
+        if (amount <= 0) continue;
+        ++painted.pixels;
+        painted.amount += amount;
+    }
+    return painted;
+}
+
+class ScenarioPenTest : public ::testing::Test {
+  protected:
+    void SetUp() override { WriteFootage(m_folder.File("plate.png"), FootageImage(false)); }
+
+    // One run in a desktop session of its own; the run's tablet server is gone before it returns.
+    aehost::ScenarioRunResult Run(const std::string& name, const std::string& scenario,
+                                  const std::string& effectPath) {
+        aehost::DesktopSession session;
+        WriteText(m_folder.File(name + ".json"), scenario);
+        aehost::ScenarioRunOptions options;
+        options.outDir = m_folder.File(name);
+        options.effectPath = effectPath;
+        options.monitorPath = PluginFile("Daubrix_monitor.so");
+        auto result = aehost::RunScenario(aehost::ReadScenario(m_folder.File(name + ".json")), options);
+        EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
+        ExpectServerEnds();
+        return result;
+    }
+
+    // The server leaves 1 s after its last client; one that outlives the bound is stopped and reported.
+    void ExpectServerEnds() {
+        const auto bundle = macos::BundleWithPath(PluginFile(kServerBundleName));
+        ASSERT_TRUE(bundle.has_value()) << "the tablet server bundle is built beside the plug-ins";
+        const auto running = [&] {
+            return macos::RunningApplicationsWithBundleIdentifier(bundle->identifier);
+        };
+        const auto deadline = std::chrono::steady_clock::now() + kServerEndBound;
+        while (!running().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const pid_t pid : running()) {
+            ADD_FAILURE() << "the tablet server " << pid << " outlived its last client";
+            kill(pid, SIGKILL);
+        }
+    }
+
+    Painted Paint(const std::string& name, double pressure, const std::string& brush) {
+        const auto result = Run(name, Scenario(pressure, brush), PluginFile("Daubrix.so"));
+        EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), aehost::kMouseStrokesNote), 0)
+            << "the run's tablet server took the pen events";
+        if (result.paintKeyframes.size() != 1) {
+            ADD_FAILURE() << name << ": " << result.paintKeyframes.size() << " paint keyframes";
+            return {};
+        }
+        const std::string file =
+            (fs::path(result.dataFolder) / (std::to_string(result.paintKeyframes[0].identifier) + ".tqf"))
+                .string();
+        EXPECT_TRUE(fs::exists(file)) << file;
+        return fs::exists(file) ? Measure(DecodeFramePaintFile(file)) : Painted{};
+    }
+
+    aehost::testing::Scratch m_folder;
+};
+
+// Each row: brush dynamics that follow pressure. The light stroke lays less paint; where the size
+// follows pressure it also covers fewer pixels. Both pressures keep the stroke inside the layer, so
+// neither result is clipped to the same whole layer.
+TEST_F(ScenarioPenTest, ALightStrokePaintsLessThanAHardOneWhereTheBrushFollowsPressure) {
+    struct Row {
+        const char* name;
+        const char* brush;
+        bool fewerPixels;
+    };
+    const std::vector<Row> rows{
+        {"size",
+         R"("Size": 20, "Size Control": "Pen Pressure", "Minimum Size": 0, "Opacity Control": "None")", true},
+        {"opacity",
+         R"("Size": 4, "Size Control": "None", "Opacity Control": "Pen Pressure", "Minimum Opacity": 0)",
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Painted light = Paint(std::string(row.name) + "-light", kLightPressure, row.brush);
+        const Painted hard = Paint(std::string(row.name) + "-hard", kHardPressure, row.brush);
+        ASSERT_GT(light.pixels, 0u);
+        EXPECT_LT(hard.pixels, std::size_t(kWidth * kHeight));
+        EXPECT_LT(light.amount, hard.amount * 0.75) << light.amount << " against " << hard.amount;
+        if (row.fewerPixels) EXPECT_LT(light.pixels, hard.pixels);
+    }
+}
+
+// Without the server beside the effect no pen reaches it: the stroke still paints, as a mouse stroke, and
+// the run says so.
+TEST_F(ScenarioPenTest, AnEffectWithoutTheServerBesideItPaintsMouseStrokesAndSaysSo) {
+    const fs::path lonely = fs::path(m_folder.Path()) / "lonely";
+    fs::create_directories(lonely);
+    fs::copy_file(PluginFile("Daubrix.so"), lonely / "Daubrix.so");
+    const auto result = Run("lonely", Scenario(kLightPressure, R"("Size Control": "Pen Pressure")"),
+                            (lonely / "Daubrix.so").string());
+    EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), aehost::kMouseStrokesNote), 1)
+        << ::testing::PrintToString(result.notes);
+    ASSERT_EQ(result.paintKeyframes.size(), 1u);
+}
+
+}  // namespace
