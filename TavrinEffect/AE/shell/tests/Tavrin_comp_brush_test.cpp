@@ -18,6 +18,7 @@
 #include "aehost/UiWindows.h"
 #include "macos/Pointer.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinStrokeFrames.h"
 #include "shell/Tavrin_global_access.h"
 
 namespace {
@@ -213,6 +214,38 @@ TEST_F(CompBrushTest, ATextureBrushStrokeKeepsOnlyItsBrushInTheStore) {
     const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
     ASSERT_TRUE(probe.found);
     EXPECT_GT(probe.coverageAtPoint, 0) << "the stroke painted";
+}
+
+// A Frame-mode stroke on a frame with a fill keys a new fill entity, a copy of that fill, beside its new
+// frame paint; on a frame without a fill the fill stream gets an empty keyframe there.
+TEST_F(CompBrushTest, AFrameStrokeCopiesTheFrameFillOrKeysAnEmptyOne) {
+    SetParam(kParamPaintMode, kFullRender);
+    const auto fillKeyAt = [&](const A_Time& time) {
+        for (const aehost::Keyframe& key : m_instance->params[kParamFillKeyframes].keyframes)
+            if (aehost::CompareTimes(key.time, time) == 0) return true;
+        return false;
+    };
+    ASSERT_FALSE(fillKeyAt(kStrokeFrame5));
+    Line(16);
+    EXPECT_NE(EntityAt(kStrokeFrame5), 0u);
+    EXPECT_TRUE(fillKeyAt(kStrokeFrame5)) << "an empty fill keyframe at the stroke's frame";
+    EXPECT_EQ(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u);
+
+    TavrinEntityData* fill = CreateNewFrameWithOldFrameData(m_key, kFrame6, kParamFillKeyframes);
+    ASSERT_NE(fill, nullptr);
+    const uint64_t oldFill = fill->identifier;
+    ASSERT_EQ(EntityAt(kFrame6, kParamFillKeyframes), oldFill);
+    m_window->currentTime = kFrame6;
+    Line(16);
+    EXPECT_NE(EntityAt(kFrame6), 0u) << "the new frame paint";
+    EXPECT_NE(EntityAt(kFrame6), EntityAt(kStrokeFrame5));
+    const uint64_t newFill = EntityAt(kFrame6, kParamFillKeyframes);
+    EXPECT_NE(newFill, 0u);
+    EXPECT_NE(newFill, oldFill) << "a new fill entity, copied from the old one";
+    TavrinEntityStore& fills = *RenderDataOf(m_key)->fillInfo->store;
+    EXPECT_NE(fills.FindInStoreByUID(newFill), nullptr);
+    EXPECT_NE(fills.FindInStoreByUID(oldFill), nullptr) << "the old fill stays for undo";
+    m_window->currentTime = kStrokeFrame5;
 }
 
 // "Effect reset" forces one re-read of the tool palette on the brush's idle call and is unchecked again.
