@@ -59,6 +59,16 @@ void TextureInfo::Clear() {
     std::fill(m_pixels.begin(), m_pixels.end(), PF_PixelFloat{});
 }
 
+bool CopyTexturePixels(const float* pixels, int width, int height, TextureInfo& texture) {
+    if (pixels == nullptr || width < 1 || height < 1) return false;
+    texture.Create(width, height);
+    for (int y = 0; y < height; ++y) {
+        const float* row = pixels + std::size_t(y) * std::size_t(width) * 4;
+        for (int x = 0; x < width; ++x, row += 4) texture.At(x, y) = {row[0], row[1], row[2], row[3]};
+    }
+    return true;
+}
+
 OX_GenericImageBuffer TextureInfo::View() const {
     return OX_GenericImageBuffer(const_cast<PF_PixelFloat*>(m_pixels.data()), m_width, m_width, m_height,
                                  OX_GenericImageBuffer::kFloatBitsPerPixel);

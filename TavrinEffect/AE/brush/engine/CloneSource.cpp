@@ -13,6 +13,13 @@ void CaptureCloneBuffer(std::unique_ptr<CloneSourceInfo>& source, const OX_Gener
     source = std::move(fresh);
 }
 
+void FixCloneOffset(CloneSourceInfo& source, PackedPoint16 grabPoint, std::int32_t layerX,
+                    std::int32_t layerY) {
+    source.clonePickPoint = grabPoint;
+    source.cloneOffset = {static_cast<std::int16_t>(layerX - grabPoint.x),
+                          static_cast<std::int16_t>(layerY - grabPoint.y)};
+}
+
 void CloneIntersectStrokeAndTexture(const TextureInfo& raster, const TextureInfo& source, int left, int top,
                                     TextureInfo& cloneBuffer, int y, int x0, int x1) {
     const int sy = y - top;

@@ -64,6 +64,8 @@ void TavrinCompBrush::DropHandler() {
     m_grabber.reset();
     m_rootJudge.reset();
     m_raster.reset();
+    m_brushTexture.reset();
+    m_brushTextureUID = 0;
     m_prepared = m_threadsLaunched = false;
     ClearHit();
     zeroBrush = false;
@@ -197,10 +199,8 @@ void TavrinCompBrush::GrabPress(UIeventData& event) {
         default:
             break;
     }
-    if (data != nullptr && data->cloneOffsetPending != 0) {
-        m_port->FixCloneOffset(event.layerPoint);
+    if (data != nullptr && data->cloneOffsetPending != 0 && m_port->FixCloneOffset(event.layerPoint))
         data->cloneOffsetPending = 0;
-    }
 }
 
 void TavrinCompBrush::BrushStrokeMouseDown() {
@@ -283,8 +283,10 @@ void TavrinCompBrush::MouseUp() {
         m_port->RequestGrab(CompGrabKind::kNewTexture, x, y, static_cast<std::int32_t>(data->size));
     }
     if (data != nullptr && event != nullptr && data->cloneSourceMode != 0) {
+        // The source is picked where the button went up; the next stroke press fixes the clone offset.
         m_port->CompPoint(event->windowPoint, x, y);
-        data->cloneOffsetPending = 1;  // the next stroke press fixes the clone offset
+        m_port->SetGrabPoint(x, y);
+        data->cloneOffsetPending = 1;
     }
     if (data != nullptr && (data->resizeMode != 0 || data->featherMode != 0)) CreateBrushCursor();
     ClearModes();
@@ -375,9 +377,23 @@ void TavrinCompBrush::BringBrushInLine() {
         if (params == m_handler->Params()) return;
     }
     zeroBrush = params.alpha == 0 || params.flow == 0 || params.opacity == 0;
-    // Texture brushes from the brush store come with the texture work: the tip stays parametric.
+    TakeTextureBrush(params);
     m_handler->SetBrushKind(params.brushKind);
-    m_handler->SetBrushParameters(params);
+    m_handler->SetBrushParameters(params, m_brushTexture.get());
+}
+
+// A texture brush's tip is taken afresh from the brush store whenever the brush values change; a brush
+// the store does not have paints with the parametric tip.
+void TavrinCompBrush::TakeTextureBrush(const StrokeRasterizeBrushParams& params) {
+    if (params.textureBrushUID == 0 || params.textureBrushUID != m_brushTextureUID) {
+        m_brushTexture.reset();
+        m_brushTextureUID = 0;
+    }
+    if (params.brushKind != kBrushKindTexture) return;
+    auto texture = std::make_unique<TextureInfo>();
+    if (!m_port->TextureBrush(params.textureBrushUID, *texture) || texture->Empty()) return;
+    m_brushTexture = std::move(texture);
+    m_brushTextureUID = params.textureBrushUID;
 }
 
 }  // namespace tavrin

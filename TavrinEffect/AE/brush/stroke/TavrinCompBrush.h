@@ -87,12 +87,19 @@ class TavrinCompBrushPort {
     virtual bool CompPoint(OX_WindowPoint window, std::int16_t& x, std::int16_t& y) = 0;
     /// Sets the session block's pending grab and grab point, then asks for the composition buffer.
     virtual void RequestGrab(CompGrabKind kind, std::int16_t x, std::int16_t y, std::int32_t textureSide) = 0;
+    /// The session block's grab point without a grab request (where a picked clone source was released).
+    virtual void SetGrabPoint(std::int16_t x, std::int16_t y) = 0;
     virtual void SetBrushSourceKind(std::int32_t kind) = 0;
-    /// The pending clone offset: the pick point and the offset of the layer point from it.
-    virtual void FixCloneOffset(OX_WindowPoint layerPoint) = 0;
-    /// Tells the panel the active tool; reports a change of the tool palette's index.
+    /// The pending clone offset: the pick point (the grab point) and the offset of the layer point from it.
+    /// False while the render data holds no clone source yet: the offset stays pending.
+    virtual bool FixCloneOffset(OX_WindowPoint layerPoint) = 0;
+    /// Tells the panel the active tool.
     virtual void SyncToolData() = 0;
+    /// The tool palette check: true when the palette's state changed since the last call.
     virtual bool ToolPaletteChanged() = 0;
+    /// Copies the tip of the texture brush `identifier` out of the brush store into `texture` (the store
+    /// keeps only that brush afterwards); false when the store has no such brush.
+    virtual bool TextureBrush(std::uint64_t identifier, TextureInfo& texture) = 0;
 };
 
 class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHost {
@@ -153,6 +160,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void SetStrokeGrabData();
     bool PrepareStroke();
     void BringBrushInLine();
+    void TakeTextureBrush(const StrokeRasterizeBrushParams& params);
     void DragStep(UIeventData& event);
     void SetButtonState(bool down);
     bool FullRenderConvertPending();
@@ -166,6 +174,9 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     MouseOperation m_operation = MouseOperation::kNone;
     std::mutex m_ownTreeLock;
     std::unique_ptr<TextureInfo> m_raster;
+    /// The texture brush's tip as the brush store held it, and its identifier (0: none).
+    std::unique_ptr<TextureInfo> m_brushTexture;
+    std::uint64_t m_brushTextureUID = 0;
     // Stopped in DropHandler before anything below goes: the sampler asks the root and fills its buffer,
     // the rasterization thread reads the sampler's buffer, the raster and the open record.
     std::unique_ptr<TavrinPointerGrabber> m_grabber;

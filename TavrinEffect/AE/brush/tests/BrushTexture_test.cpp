@@ -15,6 +15,22 @@ TavrinRenderBrushInfo::Request RoundTip(float size, float hardness, float roundn
     return r;
 }
 
+TEST(BrushTextureCopy, PixelsArriveInOrderAndEmptyInputLeavesTheTexture) {
+    const float pixels[] = {1, 0.1f, 0.2f, 0.3f, 0.5f,  0.4f, 0.6f, 0.7f,  // row 0
+                            0, 0.8f, 0.9f, 1.0f, 0.25f, 0,    0,    0};    // row 1
+    TextureInfo texture(7, 7);
+    ASSERT_TRUE(CopyTexturePixels(pixels, 2, 2, texture));
+    ASSERT_EQ(texture.Width(), 2);
+    ASSERT_EQ(texture.Height(), 2);
+    EXPECT_FLOAT_EQ(texture.At(1, 0).alpha, 0.5f);
+    EXPECT_FLOAT_EQ(texture.At(1, 0).blue, 0.7f);
+    EXPECT_FLOAT_EQ(texture.At(0, 1).green, 0.9f);
+    EXPECT_FLOAT_EQ(texture.At(1, 1).alpha, 0.25f);
+    EXPECT_FALSE(CopyTexturePixels(nullptr, 2, 2, texture));
+    EXPECT_FALSE(CopyTexturePixels(pixels, 0, 2, texture));
+    EXPECT_EQ(texture.Width(), 2) << "left alone";
+}
+
 TEST(BrushStamp, ParametricTipFallsOffFromTheHardnessRadius) {
     TavrinRenderBrushInfo maker;
     const TextureInfo& stamp = maker.CreateBrush(RoundTip(10, 0.5f));

@@ -40,6 +40,31 @@ TEST(CloneSource, CaptureTakesTheWholeImageAndReplacesTheOldSource) {
     EXPECT_EQ(source->cloneOffset, (PackedPoint16{0, 0})) << "the next stroke sets a new offset";
 }
 
+TEST(CloneSource, TheStrokePressFixesPickPointAndOffsetAsSigned16Bits) {
+    struct Case {
+        const char* what;
+        PackedPoint16 grab;
+        std::int32_t layerX, layerY;
+        PackedPoint16 offset;
+    };
+    const Case cases[] = {
+        {"right of and below the pick", {10, 20}, 35, 26, {25, 6}},
+        {"left of and above the pick", {100, 50}, 4, -7, {-96, -57}},
+        {"at the pick", {-3, 8}, -3, 8, {0, 0}},
+        // Far outside the 16-bit range the difference wraps as the packed pair keeps it.
+        {"wrapped to 16 bits", {0, 0}, 40000, -40000, {-25536, 25536}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloneSourceInfo source;
+        source.clonePickPoint = {1, 1};
+        source.cloneOffset = {9, 9};
+        FixCloneOffset(source, c.grab, c.layerX, c.layerY);
+        EXPECT_EQ(source.clonePickPoint, c.grab);
+        EXPECT_EQ(source.cloneOffset, c.offset);
+    }
+}
+
 TEST(CloneSource, IntersectTakesTheSourceColourWhereBothHaveAlpha) {
     TextureInfo raster(10, 4), clone(10, 4);
     raster.At(2, 1).alpha = 0.5f;  // under the source

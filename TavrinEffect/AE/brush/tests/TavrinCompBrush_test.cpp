@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "NoPenSource.h"
@@ -32,6 +33,13 @@ struct FakeEffect {
     std::vector<CompGrabKind> grabs;
     double fillTolerance = 50;
     StrokeRasterizeBrushParams brush = RoundBrush(4);
+    std::pair<std::int16_t, std::int16_t> grabPoint{-1, -1};
+    bool hasCloneSource = false;
+    std::vector<OX_WindowPoint> cloneFixedAt;
+    // The brush store: one texture brush.
+    std::uint64_t storedBrush = 0;
+    TextureInfo storedTip;
+    std::vector<std::uint64_t> textureLookups;
 };
 
 class FakePort : public TavrinCompBrushPort {
@@ -72,10 +80,21 @@ class FakePort : public TavrinCompBrushPort {
     void RequestGrab(CompGrabKind kind, std::int16_t, std::int16_t, std::int32_t) override {
         m_e.grabs.push_back(kind);
     }
+    void SetGrabPoint(std::int16_t x, std::int16_t y) override { m_e.grabPoint = {x, y}; }
     void SetBrushSourceKind(std::int32_t) override {}
-    void FixCloneOffset(OX_WindowPoint) override {}
+    bool FixCloneOffset(OX_WindowPoint layerPoint) override {
+        if (!m_e.hasCloneSource) return false;
+        m_e.cloneFixedAt.push_back(layerPoint);
+        return true;
+    }
     void SyncToolData() override {}
     bool ToolPaletteChanged() override { return false; }
+    bool TextureBrush(std::uint64_t identifier, TextureInfo& texture) override {
+        m_e.textureLookups.push_back(identifier);
+        if (identifier != m_e.storedBrush) return false;
+        texture = m_e.storedTip;
+        return true;
+    }
 
   private:
     FakeEffect& m_e;
@@ -203,6 +222,58 @@ TEST(TavrinCompBrush, AnotherOperationEndsTheOpenStroke) {
     EXPECT_FALSE(rig.brush->Stroke()->Open());
     EXPECT_FALSE(rig.effect.inProgress);
     EXPECT_EQ(rig.effect.grabs.back(), CompGrabKind::kCloneSource);
+}
+
+// Alt+Shift picks the clone source where the button goes up; the offset stays pending until a stroke press
+// finds the grabbed source in the render data.
+TEST(TavrinCompBrush, TheFirstStrokePressAfterTheGrabFixesTheCloneOffset) {
+    Rig rig;
+    rig.Press(false, true, true);
+    ASSERT_EQ(rig.effect.grabs.back(), CompGrabKind::kCloneSource);
+    rig.event.windowPoint = {30, 40};
+    rig.Release();
+    EXPECT_EQ(rig.effect.grabPoint, (std::pair<std::int16_t, std::int16_t>{30, 40}))
+        << "picked at the release";
+    EXPECT_EQ(rig.data.cloneOffsetPending, 1);
+    rig.Press();
+    EXPECT_TRUE(rig.effect.cloneFixedAt.empty());
+    EXPECT_EQ(rig.data.cloneOffsetPending, 1) << "no source grabbed yet: still pending";
+    rig.Release();
+    rig.effect.hasCloneSource = true;
+    rig.event.layerPoint = {11, 12};
+    rig.Press();
+    ASSERT_EQ(rig.effect.cloneFixedAt.size(), 1u);
+    EXPECT_EQ(rig.effect.cloneFixedAt[0].x, 11);
+    EXPECT_EQ(rig.effect.cloneFixedAt[0].y, 12);
+    EXPECT_EQ(rig.data.cloneOffsetPending, 0);
+    rig.Release();
+    rig.Press();
+    EXPECT_EQ(rig.effect.cloneFixedAt.size(), 1u) << "fixed once";
+}
+
+// A texture brush paints with the brush store's tip; a brush the store lacks paints with the parametric one,
+// and a later change of the brush values takes the tip afresh.
+TEST(TavrinCompBrush, ATextureBrushTakesItsTipFromTheBrushStore) {
+    Rig rig;
+    rig.effect.storedBrush = 77;
+    rig.effect.storedTip = TextureInfo(6, 3);
+    rig.effect.storedTip.At(2, 1) = {1, 0.5f, 0.25f, 0.125f};
+    rig.effect.brush.brushKind = kBrushKindTexture;
+    rig.effect.brush.textureBrushUID = 77;
+    rig.Press();
+    ASSERT_EQ(rig.effect.textureLookups, std::vector<std::uint64_t>{77});
+    const TextureInfo& stamp = rig.brush->Handler()->BrushStamp();
+    ASSERT_EQ(stamp.Width(), 6) << "the stamp is the stored tip";
+    ASSERT_EQ(stamp.Height(), 3);
+    EXPECT_FLOAT_EQ(stamp.At(2, 1).alpha, 1.0f);
+    rig.Release();
+    rig.effect.brush.textureBrushUID = 78;  // not in the store
+    rig.Idle();
+    EXPECT_EQ(rig.effect.textureLookups.back(), 78u);
+    EXPECT_NE(rig.brush->Handler()->BrushStamp().Width(), 6) << "the parametric tip";
+    rig.effect.brush = RoundBrush(4);
+    rig.Idle();
+    EXPECT_EQ(rig.effect.textureLookups.size(), 2u) << "a plain brush asks the store for nothing";
 }
 
 TEST(TavrinCompBrush, OnlyTheStrokeCureCallClosesTheOpenStroke) {

@@ -33,7 +33,7 @@ void OnionSkinSwitched(PF_InData* in_data) {
 void PanelQueried(PF_InData* in_data) {
     LockedGlobalData global(in_data);
     SequenceDataVars* block = global.Get() != nullptr ? FindSessionBlock(in_data, *global.Get()) : nullptr;
-    if (block != nullptr) block->checkToolPalette = 1;
+    if (block != nullptr) block->toolPalette.forceReread = true;
 }
 
 }  // namespace

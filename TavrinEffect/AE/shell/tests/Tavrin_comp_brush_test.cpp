@@ -10,6 +10,7 @@
 
 #include "StrokeHostFixture.h"
 #include "StrokePaintProbe.h"
+#include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/ParamChanges.h"
@@ -17,6 +18,8 @@
 #include "aehost/UiWindows.h"
 #include "macos/Pointer.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinStrokeFrames.h"
+#include "shell/Tavrin_global_access.h"
 
 namespace {
 
@@ -152,6 +155,112 @@ TEST_F(CompBrushTest, ModifiersChooseWhatAPressDoes) {
         EXPECT_EQ(StrokeSteps() - before, c.strokeSteps);
         if (c.pendingGrab != nullptr) EXPECT_EQ(block.*c.pendingGrab, 1);
     }
+}
+
+// A picked clone source is served by the composition-buffer grab (played here by putting a source in the
+// render data, as the grab would); the next stroke press then fixes the offset from the pick point, which
+// the release of the pick set, to the press point in layer pixels.
+TEST_F(CompBrushTest, TheFirstStrokeAfterACloneGrabFixesTheCloneOffset) {
+    SetParam(kParamPaintMode, kFullRender);
+    SequenceDataVars& block = *m_key.block;
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}, {kLayerOrigin.h + 30, kLayerOrigin.v + 20}},
+           macos::kOptionKeyFlag | macos::kShiftKeyFlag);
+    ASSERT_EQ(block.grabCloneSource, 1);
+    EXPECT_EQ(renderData.brushKind, 3) << "the clone brush";
+    const PackedPoint16 pick{block.grabPointX, block.grabPointY};
+    block.grabCloneSource = 0;
+    renderData.cloneSource = std::make_unique<CloneSourceInfo>();
+    renderData.cloneSource->clonePickPoint = pick;
+    Line(16);
+    EXPECT_EQ(renderData.cloneSource->clonePickPoint, pick);
+    EXPECT_EQ(renderData.cloneSource->cloneOffset, (PackedPoint16{int16_t(8 - pick.x), int16_t(16 - pick.y)}))
+        << "the press at layer pixel (8, 16)";
+    EXPECT_EQ(StrokeSteps(), 1);
+    renderData.cloneSource->cloneOffset = {};
+    Line(20);
+    EXPECT_EQ(renderData.cloneSource->cloneOffset, (PackedPoint16{0, 0})) << "fixed once per pick";
+}
+
+// A texture brush's tip comes from the brush store, which keeps only that brush afterwards; the stroke
+// paints with it.
+TEST_F(CompBrushTest, ATextureBrushStrokeKeepsOnlyItsBrushInTheStore) {
+    SetParam(kParamPaintMode, kFullRender);
+    Line(8);  // the block's first event selects the gallery's brush
+    TavrinBrushStore* store = nullptr;
+    {
+        LockedGlobalData global(&m_in);
+        ASSERT_NE(global.Get(), nullptr);
+        store = global.Get()->brushStore;
+    }
+    ASSERT_NE(store, nullptr) << "the monitor's brush store";
+    const auto makeBrush = [&](int32_t side) {
+        auto* brush = static_cast<TavrinBrushData*>(store->NewItem());
+        EXPECT_NE(brush, nullptr);
+        brush->texture.basicSuite = m_host.Basic();
+        EXPECT_TRUE(brush->texture.Create(side, side));
+        for (int32_t p = 0; p < side * side; ++p) brush->texture.Pixels()[p * 4] = 1.0f;  // opaque black
+        brush->loaded = 1;
+        store->Add(brush);
+        return brush;
+    };
+    TavrinBrushData* other = makeBrush(4);
+    TavrinBrushData* used = makeBrush(9);
+    ASSERT_EQ(store->Entities().size(), 2u);
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    renderData.brushKind = 2;
+    renderData.activeBrushUID = used->identifier;
+    const int before = StrokeSteps();
+    Line(16);
+    EXPECT_EQ(store->Entities(), std::vector<TavrinEntityData*>{used}) << "the other brush went";
+    (void)other;
+    EXPECT_EQ(StrokeSteps() - before, 1);
+    const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
+    ASSERT_TRUE(probe.found);
+    EXPECT_GT(probe.coverageAtPoint, 0) << "the stroke painted";
+}
+
+// A Frame-mode stroke on a frame with a fill keys a new fill entity, a copy of that fill, beside its new
+// frame paint; on a frame without a fill the fill stream gets an empty keyframe there.
+TEST_F(CompBrushTest, AFrameStrokeCopiesTheFrameFillOrKeysAnEmptyOne) {
+    SetParam(kParamPaintMode, kFullRender);
+    const auto fillKeyAt = [&](const A_Time& time) {
+        for (const aehost::Keyframe& key : m_instance->params[kParamFillKeyframes].keyframes)
+            if (aehost::CompareTimes(key.time, time) == 0) return true;
+        return false;
+    };
+    ASSERT_FALSE(fillKeyAt(kStrokeFrame5));
+    Line(16);
+    EXPECT_NE(EntityAt(kStrokeFrame5), 0u);
+    EXPECT_TRUE(fillKeyAt(kStrokeFrame5)) << "an empty fill keyframe at the stroke's frame";
+    EXPECT_EQ(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u);
+
+    TavrinEntityData* fill = CreateNewFrameWithOldFrameData(m_key, kFrame6, kParamFillKeyframes);
+    ASSERT_NE(fill, nullptr);
+    const uint64_t oldFill = fill->identifier;
+    ASSERT_EQ(EntityAt(kFrame6, kParamFillKeyframes), oldFill);
+    m_window->currentTime = kFrame6;
+    Line(16);
+    EXPECT_NE(EntityAt(kFrame6), 0u) << "the new frame paint";
+    EXPECT_NE(EntityAt(kFrame6), EntityAt(kStrokeFrame5));
+    const uint64_t newFill = EntityAt(kFrame6, kParamFillKeyframes);
+    EXPECT_NE(newFill, 0u);
+    EXPECT_NE(newFill, oldFill) << "a new fill entity, copied from the old one";
+    TavrinEntityStore& fills = *RenderDataOf(m_key)->fillInfo->store;
+    EXPECT_NE(fills.FindInStoreByUID(newFill), nullptr);
+    EXPECT_NE(fills.FindInStoreByUID(oldFill), nullptr) << "the old fill stays for undo";
+    m_window->currentTime = kStrokeFrame5;
+}
+
+// "Effect reset" forces one re-read of the tool palette on the brush's idle call and is unchecked again.
+TEST_F(CompBrushTest, EffectResetIsTakenOnTheIdleCallAndUnchecked) {
+    Line(16);  // the brush is active
+    SetParam(kParamEffectReset, 1);
+    ASSERT_EQ(m_instance->params[kParamEffectReset].value, 1);
+    Idle();
+    EXPECT_EQ(m_instance->params[kParamEffectReset].value, 0);
+    EXPECT_FALSE(m_key.block->toolPalette.forceReread) << "the forced re-read has run";
+    EXPECT_EQ(m_key.block->toolPalette.lastSeenIndex, 0u) << "the monitor's palette index";
 }
 
 TEST_F(CompBrushTest, MergeWindowRules) {

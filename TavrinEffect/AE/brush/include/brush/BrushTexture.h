@@ -35,6 +35,10 @@ class TextureInfo {
     std::vector<PF_PixelFloat> m_pixels;
 };
 
+/// Makes the texture width x height and copies the pixels, four floats each (alpha, red, green, blue), rows
+/// of `width` pixels; false (the texture left alone) without pixels or with a size below 1.
+bool CopyTexturePixels(const float* pixels, int width, int height, TextureInfo& texture);
+
 /// A straight colour; alpha last here, the way the brush values hold it.
 struct BrushColor {
     float red = 0, green = 0, blue = 0, alpha = 1;

@@ -31,6 +31,12 @@ struct CloneSourceInfo {
 void CaptureCloneBuffer(std::unique_ptr<CloneSourceInfo>& source, const OX_GenericImageBuffer& image,
                         PackedPoint16 grabPoint);
 
+/// The first stroke press after a pick fixes where the clone stroke starts in the source: the pick point
+/// becomes grabPoint and the offset the layer point (layerX, layerY) minus it, each component wrapped to
+/// 16 bits as the packed pair holds it.
+void FixCloneOffset(CloneSourceInfo& source, PackedPoint16 grabPoint, std::int32_t layerX,
+                    std::int32_t layerY);
+
 /// One row y of the clone pass over columns [x0, x1): where the stroke raster's alpha b and the source's
 /// alpha c (the source's pixel (x - left, y - top)) are both non-zero, the clone buffer's pixel takes the
 /// source's colour with alpha b x c. The raster and the clone buffer are of one size; pixels outside either

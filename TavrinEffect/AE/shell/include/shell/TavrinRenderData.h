@@ -23,6 +23,7 @@
 #include "ae/AE_Effect.h"
 #include "ae/AE_ParamUtils.h"
 #include "ae/SPBasic.h"
+#include "brush/CloneSource.h"
 #include "foundation/OXLD_Memory_Handler.h"
 #include "foundation/OX_MemDispenser.h"
 
@@ -239,6 +240,8 @@ class TavrinRenderData {
     TavrinSavedStrokeGrid savedStrokeGrid;                          // 26
     int32_t brushEngineValue27 = 0;                                 // 27
     int32_t brushKind = 1;                                          // 28
+    /// The picked clone source (none until a clone grab was served), with the next clone stroke's offset.
+    std::unique_ptr<CloneSourceInfo> cloneSource;
     std::unique_ptr<TavrinEntityTexture, TextureInfoDeleter> brushTexture;  // 29
     std::shared_ptr<OnionCacheState> onionCache;                            // 30 (made by the onion skin)
     TavrinOutputGeometry lastOutput;                                        // 31

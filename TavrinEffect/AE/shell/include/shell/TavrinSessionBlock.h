@@ -7,6 +7,7 @@
 
 #include "GalleryData.h"
 #include "ae/AE_Effect.h"
+#include "brush/ToolPaletteChange.h"
 #include "foundation/OX_SessionMem.h"
 #include "shell/TavrinOwned.h"
 #include "shell/TavrinRenderData.h"
@@ -33,8 +34,9 @@ struct SequenceDataVars {
     int32_t grabCloneValue = 0;
     int32_t grabTextureSize = 0;
     uint8_t updateBrushes = 0;
-    uint64_t toolPaletteIndex = 0;
-    uint8_t checkToolPalette = 0;
+    /// The tool palette's state index last seen and the forced re-read (set when the panel queries the
+    /// effect, or by "Effect reset").
+    ToolPaletteState toolPalette;
     /// 0 until the brush values of the selected brush have been written into the parameters once; a
     /// field of its own (the grab requests above are not flags of this).
     uint8_t brushParamsWritten = 0;

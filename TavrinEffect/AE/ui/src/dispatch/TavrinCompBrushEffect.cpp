@@ -6,19 +6,23 @@
 #include "ParamPositions.h"
 #include "StrokeConversionHolder.h"
 #include "TavrinCompBrush.h"
+#include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
 #include "TavrinToolHost.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "ae/AE_EffectUISuites.h"
 #include "brush/Tavrin_brush_values.h"
+#include "brush/ToolPaletteChange.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/TavrinStrokeGrab.h"
+#include "shell/Tavrin_global_access.h"
 #include "ui/EffectParamStreams.h"
 #include "ui/TavrinPortData.h"
+#include "ui/TavrinPorts.h"
 #include "ui/UIConverters.h"
 #include "ui/UIeventData.h"
 
@@ -29,6 +33,9 @@ using tavrin::StrokeTime;
 
 constexpr int kRedrawNow = 2;
 constexpr A_long kDataFolderDialog = 0;
+// Picking a brush in the palette leaves the fill tool for Frame and Draw.
+constexpr double kDrawModeFrame = 1;
+constexpr double kDrawOperationDraw = 1;
 
 // The composition buffer is asked of the monitor once its grab requests are built; until then a press
 // only leaves its pending grab in the session block.
@@ -100,7 +107,8 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     // The sampler reads the pen through its own copy of the effect's connection.
     bool TabletData(GraphicPenApiData& pen) override {
         const UIeventData* event = Event();
-        if (event == nullptr || event->setupData == nullptr || event->setupData->penApi == nullptr) return false;
+        if (event == nullptr || event->setupData == nullptr || event->setupData->penApi == nullptr)
+            return false;
         pen = *event->setupData->penApi;
         return true;
     }
@@ -130,16 +138,26 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     }
     bool CompPoint(OX_WindowPoint window, std::int16_t& x, std::int16_t& y) override;
     void RequestGrab(CompGrabKind kind, std::int16_t x, std::int16_t y, std::int32_t textureSide) override;
+    void SetGrabPoint(std::int16_t x, std::int16_t y) override {
+        if (SequenceDataVars* block = InEvent() ? Data().sessionBlock : nullptr)
+            block->grabPointX = x, block->grabPointY = y;
+    }
     void SetBrushSourceKind(std::int32_t kind) override {
         if (TavrinRenderData* renderData = RenderData()) renderData->brushKind = kind;
     }
-    // The render data holds no clone source until clone grabs are built: there is no offset to fix.
-    void FixCloneOffset(OX_WindowPoint) override {}
+    bool FixCloneOffset(OX_WindowPoint layerPoint) override {
+        TavrinRenderData* renderData = RenderData();
+        if (renderData == nullptr || !renderData->cloneSource) return false;
+        const SequenceDataVars& block = *Data().sessionBlock;
+        ::FixCloneOffset(*renderData->cloneSource, PackedPoint16{block.grabPointX, block.grabPointY},
+                         layerPoint.x, layerPoint.y);
+        return true;
+    }
     void SyncToolData() override {
         if (m_global.toolHost != nullptr) m_global.toolHost->SyncToolData();
     }
-    // The tool palette's index is checked with the panel bridge; until then no change is seen here.
-    bool ToolPaletteChanged() override { return false; }
+    bool ToolPaletteChanged() override;
+    bool TextureBrush(std::uint64_t identifier, TextureInfo& texture) override;
 
   private:
     TavrinPortData& Data() const { return *m_global.portData; }
@@ -218,6 +236,57 @@ bool EffectCompBrushPort::ViewSetup(const OX_Rect&, tavrin::StrokeViewSetup& set
         return OX_PointF{origin.x + ex.x * p.x + ey.x * p.y, origin.y + ex.y * p.x + ey.y * p.y};
     };
     return true;
+}
+
+// The session block remembers the palette's state; the panel's side of the exchange is not built yet.
+bool EffectCompBrushPort::ToolPaletteChanged() {
+    SequenceDataVars* block = InEvent() ? Data().sessionBlock : nullptr;
+    if (block == nullptr) return false;
+    ToolPaletteHost host;
+    host.resetChecked = [this] { return ParamValue(tavrin::kParamEffectReset) != 0; };
+    // The panel's cached reply goes with the panel exchange; the checkbox is unchecked here.
+    host.acknowledgeReset = [this] { SetParamValue(tavrin::kParamEffectReset, 0); };
+    host.paletteIndex = [this] {
+        std::uint64_t index = 0;
+        WithTavrinSuite(Basic(),
+                        [&](const AEGP_TavrinSuite1& suite) { suite.GetToolPaletteDataStateIndex(index); });
+        return index;
+    };
+    // Pulling the panel's brush data comes with the panel exchange: until then no reply names a brush.
+    host.pullPanel = [] { return false; };
+    host.causedByToolChange = [this] {
+        bool caused = false;
+        WithTavrinSuite(Basic(), [&](const AEGP_TavrinSuite1& suite) {
+            suite.IsToolParamChangeCausedByToolChange(caused);
+        });
+        return caused;
+    };
+    host.drawMode = [this] { return static_cast<std::int32_t>(ParamValue(tavrin::kParamDrawMode)); };
+    host.drawOperation = [this] {
+        return static_cast<std::int32_t>(ParamValue(tavrin::kParamDrawOperation));
+    };
+    host.closeStrokeAndLeaveFill = [this, block] {
+        if (block->compPort != nullptr)
+            block->compPort->ForceStrokeCure(Data().in_data, Data().out_data, {}, {});
+        SetParamValue(tavrin::kParamDrawMode, kDrawModeFrame);
+        SetParamValue(tavrin::kParamDrawOperation, kDrawOperationDraw);
+    };
+    return CheckToolPaletteIndexChange(block->toolPalette, host);
+}
+
+// The store keeps only the brush in use; the entity is held in use while its tip is copied.
+bool EffectCompBrushPort::TextureBrush(std::uint64_t identifier, TextureInfo& texture) {
+    if (!InEvent() || identifier == 0) return false;
+    LockedGlobalData global(Data().in_data);
+    TavrinBrushStore* store = global.Get() != nullptr ? global.Get()->brushStore : nullptr;
+    auto* brush = store != nullptr ? static_cast<TavrinBrushData*>(store->FindByUID(identifier)) : nullptr;
+    if (brush == nullptr) return false;
+    store->DeleteOthersFromStore(brush);
+    brush->SetUse(true);
+    const TavrinEntityTexture& tip = brush->texture;
+    const bool copied = CopyTexturePixels(tip.Pixels(), tip.width, tip.height, texture);
+    brush->SetUse(false);
+    return copied;
 }
 
 bool EffectCompBrushPort::CompDimensions(A_long& width, A_long& height) const {
