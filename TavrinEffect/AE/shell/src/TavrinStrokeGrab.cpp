@@ -216,6 +216,8 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     const StrokeGrabFlags flags = StrokeGrabFlagsFor(values, result.final);
     renderData->drawOperation = values.drawOperation;
     renderData->drawMode = values.drawMode;
+    // Glue paints with the plain brush; otherwise the stroke converts as the brush it was painted with.
+    values.brushKind = values.drawMode == 2 ? kBrushKindParametric : renderData->brushKind;
     const A_Time time{state.startTimeValue, state.startTimeScale};
     FollowMeshGeneration(*renderData, in, handler, record);
     if (result.final && renderData->downsampleFactorX == -1.0f && key.out_data != nullptr)
