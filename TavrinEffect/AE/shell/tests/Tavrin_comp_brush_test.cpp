@@ -67,8 +67,7 @@ class CompBrushTest : public StrokeHostTest {
         double timeMs = 0;
         for (const PF_Point& p : points) {
             stroke.samples.push_back({float(p.h), float(p.v), timeMs, macos::kPrimaryButtonBit, modifiers});
-            // The press is held a while before the pointer moves: a busy machine starts the sampler late.
-            timeMs += timeMs == 0 ? 100 : 10;
+            timeMs += 10;  // the player itself rests at the press point before moving
         }
         stroke.samples.push_back({float(points.back().h), float(points.back().v), timeMs + 2, 0, modifiers});
         aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);
