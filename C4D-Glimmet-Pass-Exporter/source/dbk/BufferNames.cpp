@@ -1,0 +1,89 @@
+#include "dbk/BufferNames.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+namespace dbk {
+
+namespace {
+
+// One decoded character: its code point (or -1 for a malformed byte) and its length in bytes.
+struct Decoded {
+    int32_t code = -1;
+    size_t length = 1;
+};
+
+Decoded DecodeUtf8(const String& s, size_t i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    if (lead < 0x80) return {lead, 1};
+    size_t n = lead >= 0xf0 && lead < 0xf8 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return {};
+    int32_t code = lead & (0x3f >> (n - 1));
+    for (size_t k = 1; k < n; ++k) {
+        const auto cont = static_cast<unsigned char>(s[i + k]);
+        if ((cont & 0xc0) != 0x80) return {};
+        code = (code << 6) | (cont & 0x3f);
+    }
+    // Overlong forms and surrogates are not characters.
+    static constexpr int32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kMinimum[n] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return {};
+    return {code, n};
+}
+
+// Letter classes come from a UTF-8 locale, whatever locale the host process runs in.
+bool IsUnicodeLetter(int32_t code) {
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    return utf8 != locale_t(0) && iswalpha_l(wint_t(code), utf8);
+}
+
+bool IsAllowed(int32_t code) {
+    if (code < 0) return false;
+    if (code < 128)
+        return code == ' ' || code == '_' || code == '-' || (code >= '0' && code <= '9') ||
+               (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+    return IsUnicodeLetter(code);
+}
+
+}  // namespace
+
+bool ValidateBufferName(const String& name) {
+    for (size_t i = 0; i < name.size();) {
+        const Decoded d = DecodeUtf8(name, i);
+        if (!IsAllowed(d.code)) return false;
+        i += d.length;
+    }
+    return true;
+}
+
+String CleanBufferName(const String& name) {
+    String out;
+    for (size_t i = 0; i < name.size();) {
+        const Decoded d = DecodeUtf8(name, i);
+        out += IsAllowed(d.code) ? name.substr(i, d.length) : String("_");
+        i += d.length;
+    }
+    return out;
+}
+
+std::vector<String> DistinctPassNames(const std::vector<ListViewEntry>& entries) {
+    std::vector<String> names;
+    for (const ListViewEntry& e : entries) {
+        String name = CleanBufferName(e.name);
+        for (const String& taken : names)
+            if (taken == name) {
+                name += "_" + std::to_string(e.id);
+                break;
+            }
+        names.push_back(name);
+    }
+    return names;
+}
+
+bool ClashesWithBuffer(const String& name, const ListViewData& list, Int32 exceptId) {
+    const String cleaned = CleanBufferName(name);
+    for (const ListViewEntry& e : list.entries)
+        if (e.id != exceptId && CleanBufferName(e.name) == cleaned) return true;
+    return false;
+}
+
+}  // namespace dbk

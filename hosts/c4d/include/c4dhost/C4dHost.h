@@ -1,0 +1,112 @@
+// The headless 3D host: loads plug-in libraries, keeps their registrations, resource strings and
+// descriptions, allocates nodes with their plug-in data, evaluates documents (animation, expressions) and
+// records what plug-ins print and show. Dialog answers and the Escape key are set by the caller.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "c4d/c4d_plugin.h"
+#include "c4dhost/Animation.h"
+
+namespace c4dhost {
+
+class LoadedPlugin;
+
+class C4dHost : public C4DHostApi {
+  public:
+    C4dHost();
+    ~C4dHost() override;
+    C4dHost(const C4dHost&) = delete;
+    C4dHost& operator=(const C4dHost&) = delete;
+
+    /// Loads a plug-in library and starts it (start, then the system-initialisation message). Returns ""
+    /// or an error.
+    std::string LoadPlugin(const std::string& path);
+    /// Makes every later registration of this ID fail, as a host that refuses a plug-in would.
+    void RefuseRegistration(Int32 id) { m_refused.insert(id); }
+
+    /// A new empty document with the scene hooks of the loaded plug-ins and one render setting; it
+    /// becomes the active document.
+    BaseDocument* NewDocument();
+    BaseDocument* ActiveDocument() const { return m_active; }
+    /// Runs a registered command on the active document.
+    bool RunCommand(Int32 id);
+    const PluginRegistration* FindRegistration(Int32 id) const;
+
+    // What plug-ins printed and showed.
+    const std::vector<std::string>& Console() const { return m_console; }
+    const std::string& StatusText() const { return m_status; }
+    const std::vector<std::string>& Messages() const { return m_messages; }
+    const std::vector<std::string>& OpenedPages() const { return m_pages; }
+
+    // Answers of the dialogs, used in order; an empty queue cancels.
+    void QueueRename(const std::string& name) { m_renames.push_back(name); }
+    void QueueQuestion(bool yes) { m_questions.push_back(yes); }
+    void SetEscapeHeld(bool held) { m_escape = held; }
+    /// Point keys of a mesh: each evaluation gives it a new deform cache from them.
+    void SetPointKeys(PolygonObject* mesh, std::vector<PointKey> keys) {
+        m_pointKeys[mesh] = std::move(keys);
+    }
+    /// Number of evaluations run so far.
+    Int32 Evaluations() const { return m_evaluations; }
+
+    // C4DHostApi.
+    void Print(const String& line) override { m_console.push_back(line); }
+    Bool Register(const PluginRegistration& reg) override;
+    Bool RegisterDescription(Int32 id, const String& resource) override;
+    Bool HasDescription(Int32 type) override { return m_descriptions.count(type) != 0; }
+    Bool InitResources() override;
+    String ResourceString(Int32 id) override;
+    BaseList2D* AllocNode(Int32 type) override;
+    BaseDocument* GetActiveDocument() override { return m_active; }
+    void StatusSetText(const String& text) override { m_status = text; }
+    void StatusSetSpin() override {}
+    void StatusSetBar(Int32 percent) override {}
+    void StatusClear() override { m_status.clear(); }
+    void EventAdd() override {}
+    Bool ExecutePasses(BaseDocument* doc, BaseThread* bt, Bool animation, Bool expressions, Bool caches,
+                       Int32 buildFlags) override;
+    Bool RenameDialog(String* name) override;
+    void MessageDialog(const String& text) override { m_messages.push_back(text); }
+    Bool QuestionDialog(const String& text) override;
+    Bool IsEscapeHeld() override { return m_escape; }
+    Int64 Milliseconds() override;
+    void OpenWebPage(const String& url) override { m_pages.push_back(url); }
+    void ThreadStarted() override { ++m_runningThreads; }
+    void ThreadEnded() override { --m_runningThreads; }
+    /// Plug-in threads started and not yet finished.
+    Int32 RunningThreads() const { return m_runningThreads.load(); }
+
+  private:
+    void RunExpressions(BaseDocument* doc, Int32 flags);
+
+    std::vector<std::unique_ptr<LoadedPlugin>> m_plugins;
+    std::string m_loadingPath;  // the library being started, whose resources InitResources reads
+    std::map<Int32, PluginRegistration> m_registrations;
+    std::vector<std::unique_ptr<CommandData>> m_commands;
+    std::set<Int32> m_descriptions;
+    std::set<Int32> m_refused;
+    std::map<Int32, std::string> m_strings;
+    std::vector<std::unique_ptr<BaseDocument>> m_documents;
+    BaseDocument* m_active = nullptr;
+    std::vector<std::string> m_console, m_messages, m_pages;
+    std::string m_status;
+    std::deque<std::string> m_renames;
+    std::deque<bool> m_questions;
+    bool m_escape = false;
+    bool m_evaluating = false;
+    Int32 m_evaluations = 0;
+    std::atomic<Int32> m_runningThreads{0};
+    std::map<PolygonObject*, std::vector<PointKey>> m_pointKeys;
+};
+
+/// The resource folder of a plug-in library: "<library without extension>_res" beside it.
+std::string ResourceFolder(const std::string& libraryPath);
+
+}  // namespace c4dhost

@@ -1,0 +1,26 @@
+// Pass images on disk: "Glimmet Pass <buffer>" as <buffer>_uv_####.exr (32-bit float R, G, B) and
+// "Glimmet ID <buffer>" as <buffer>_id_####.png (8-bit RGB), and reading them back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "c4dhost/FrameRender.h"
+
+namespace c4dhost {
+
+/// The file name of a pass buffer at a frame, or "" for buffers that are not passes.
+std::string PassFileName(const std::string& bufferName, Int32 frame);
+/// Writes one pass image; returns "" or an error.
+std::string WritePassFile(const std::string& path, const PassImage& image);
+
+/// A pass file read back: 3 channels per pixel.
+struct PassFile {
+    Int32 width = 0, height = 0;
+    std::vector<float> floats;         // EXR
+    std::vector<unsigned char> bytes;  // PNG
+    std::string error;
+};
+PassFile ReadPassFile(const std::string& path);
+
+}  // namespace c4dhost

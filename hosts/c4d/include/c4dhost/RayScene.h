@@ -1,0 +1,41 @@
+// The geometry of a document at one time, in world space, for ray casting: every polygon object that
+// the scene's objects stand for (deform caches before caches, then children), triangles and quads.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "c4d/c4d_render.h"
+
+namespace c4dhost {
+
+/// Container ID of a host-side surface property: the object's surface lets light through.
+inline constexpr Int32 kHostTransparent = 1990001;
+
+class RayScene {
+  public:
+    explicit RayScene(BaseDocument* doc);
+    /// The nearest hit in (tiny, maxdist] along the ray, skipping the polygon `last`.
+    bool Trace(const Ray& ray, Float maxdist, const RayHitID& last, SurfaceIntersection* si) const;
+    /// Corner weights of a point on a hit polygon (triangle barycentrics; quads as two triangles).
+    void Weights(const RayHitID& hit, const Vector& p, RayPolyWeight* w) const;
+    /// Whether the surface of the hit object lets light through.
+    bool IsTransparent(const RayHitID& hit) const;
+    size_t PieceCount() const { return m_pieces.size(); }
+
+  private:
+    struct Piece {
+        RayObject object;
+        std::vector<Vector> world;
+        Vector centre;
+        Float radius = 0;
+        bool transparent = false;
+    };
+    void Collect(BaseObject* op);
+    void AddPiece(PolygonObject* p);
+    const Piece* Find(const RayObject* object) const;
+
+    std::vector<std::unique_ptr<Piece>> m_pieces;
+};
+
+}  // namespace c4dhost

@@ -1,0 +1,232 @@
+#include "c4dhost/C4dHost.h"
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "c4dhost/Animation.h"
+
+namespace c4dhost {
+
+namespace {
+
+using EntryPoint = Int32 (*)(Int32, void*, void*);
+
+// Built-in node types the host can make for a plug-in.
+bool IsObjectType(Int32 type) {
+    return type == Opolygon || type == Onull || type == Ocube || type == Osphere || type == Oplane ||
+           type == Oinstance;
+}
+
+C4dHost* g_current = nullptr;  // the host of this process, for the scene-graph code's calls
+
+}  // namespace
+
+}  // namespace c4dhost
+
+C4DHostApi* GetC4DHost() {
+    return c4dhost::g_current;
+}
+void SetC4DHost(C4DHostApi* host) {
+    c4dhost::g_current = static_cast<c4dhost::C4dHost*>(host);
+}
+
+namespace c4dhost {
+
+// One loaded library; the destructor ends the plug-in and unloads it.
+class LoadedPlugin {
+  public:
+    LoadedPlugin(void* handle, EntryPoint entry) : m_handle(handle), m_entry(entry) {}
+    ~LoadedPlugin() {
+        m_entry(C4DPL_END, nullptr, nullptr);
+        dlclose(m_handle);
+    }
+    Int32 Call(Int32 action, void* p1, void* p2) { return m_entry(action, p1, p2); }
+
+  private:
+    void* m_handle;
+    EntryPoint m_entry;
+};
+
+std::string ResourceFolder(const std::string& libraryPath) {
+    const size_t dot = libraryPath.rfind('.');
+    const size_t slash = libraryPath.rfind('/');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? libraryPath.substr(0, dot) : libraryPath) + "_res";
+}
+
+C4dHost::C4dHost() {
+    g_current = this;
+}
+
+// Documents go before the plug-ins whose code their node data runs.
+C4dHost::~C4dHost() {
+    m_active = nullptr;
+    m_documents.clear();
+    m_commands.clear();
+    while (!m_plugins.empty()) m_plugins.pop_back();
+    if (g_current == this) g_current = nullptr;
+}
+
+std::string C4dHost::LoadPlugin(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return std::string("cannot load ") + path + ": " + dlerror();
+    auto entry = reinterpret_cast<EntryPoint>(dlsym(handle, "c4d_main"));
+    if (!entry) {
+        dlclose(handle);
+        return path + ": no entry point c4d_main";
+    }
+    m_plugins.push_back(std::make_unique<LoadedPlugin>(handle, entry));
+    m_loadingPath = path;
+    m_plugins.back()->Call(C4DPL_ATTACH, static_cast<C4DHostApi*>(this), nullptr);
+    const bool initialised =
+        m_plugins.back()->Call(C4DPL_MESSAGE, reinterpret_cast<void*>(intptr_t(C4DPL_INIT_SYS)), nullptr);
+    m_plugins.back()->Call(C4DPL_START, static_cast<C4DHostApi*>(this), nullptr);
+    m_loadingPath.clear();
+    return initialised ? "" : path + ": resources could not be loaded";
+}
+
+Bool C4dHost::Register(const PluginRegistration& reg) {
+    if (m_refused.count(reg.id)) {
+        delete reg.command;
+        return false;
+    }
+    m_registrations[reg.id] = reg;
+    if (reg.command) m_commands.emplace_back(reg.command);
+    if (!reg.description.empty()) m_descriptions.insert(reg.id);
+    return true;
+}
+
+Bool C4dHost::RegisterDescription(Int32 id, const String& resource) {
+    if (m_refused.count(id)) return false;
+    m_descriptions.insert(id);
+    return true;
+}
+
+// Resource strings: one per line, the ID, a space, the text.
+Bool C4dHost::InitResources() {
+    std::ifstream in(ResourceFolder(m_loadingPath) + "/strings.txt");
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        try {
+            m_strings[std::stoi(line.substr(0, space))] = line.substr(space + 1);
+        } catch (const std::exception&) {
+            continue;
+        }
+    }
+    return true;
+}
+
+String C4dHost::ResourceString(Int32 id) {
+    const auto it = m_strings.find(id);
+    return it == m_strings.end() ? String() : it->second;
+}
+
+const PluginRegistration* C4dHost::FindRegistration(Int32 id) const {
+    const auto it = m_registrations.find(id);
+    return it == m_registrations.end() ? nullptr : &it->second;
+}
+
+BaseList2D* C4dHost::AllocNode(Int32 type) {
+    const PluginRegistration* reg = FindRegistration(type);
+    if (!reg) {
+        if (type == Opolygon) return new PolygonObject;
+        if (IsObjectType(type)) return new BaseObject(type);
+        if (type == Trenderdata) return new RenderData;
+        if (type == Tmultipass) return new MultipassObject;
+        return new BaseTag(type);
+    }
+    BaseList2D* node = nullptr;
+    switch (reg->kind) {
+        case PluginKind::VideoPost:
+            node = new BaseVideoPost(type);
+            break;
+        case PluginKind::Tag:
+            node = new BaseTag(type);
+            break;
+        case PluginKind::SceneHook:
+            node = new BaseSceneHook(type);
+            break;
+        case PluginKind::Command:
+            return nullptr;
+    }
+    if (reg->allocator) node->SetNodeData(std::unique_ptr<NodeData>(reg->allocator()));
+    if (node->GetNodeData()) node->GetNodeData()->Init(node);
+    return node;
+}
+
+BaseDocument* C4dHost::NewDocument() {
+    auto doc = std::make_unique<BaseDocument>();
+    for (const auto& [id, reg] : m_registrations)
+        if (reg.kind == PluginKind::SceneHook)
+            doc->InsertSceneHook(std::unique_ptr<BaseSceneHook>(static_cast<BaseSceneHook*>(AllocNode(id))));
+    auto rd = std::make_unique<RenderData>();
+    rd->SetName("My Render Setting");
+    doc->InsertRenderData(std::move(rd));
+    m_documents.push_back(std::move(doc));
+    m_active = m_documents.back().get();
+    return m_active;
+}
+
+bool C4dHost::RunCommand(Int32 id) {
+    const PluginRegistration* reg = FindRegistration(id);
+    return reg && reg->command && reg->command->Execute(m_active);
+}
+
+Bool C4dHost::ExecutePasses(BaseDocument* doc, BaseThread* bt, Bool animation, Bool expressions, Bool caches,
+                            Int32 buildFlags) {
+    if (!doc) return false;
+    ++m_evaluations;
+    if (animation) ApplyAnimation(doc);
+    if (caches)
+        ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+            if (auto it = m_pointKeys.find(static_cast<PolygonObject*>(op)); it != m_pointKeys.end())
+                ApplyPointKeys(doc, it->first, it->second);
+        });
+    // An expression that evaluates the document itself gets the animation but not a second round of
+    // expressions.
+    if (expressions && !m_evaluating) {
+        m_evaluating = true;
+        RunExpressions(doc, 0);
+        m_evaluating = false;
+    }
+    return true;
+}
+
+void C4dHost::RunExpressions(BaseDocument* doc, Int32 flags) {
+    PriorityList list;
+    ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+        for (const auto& tag : op->Tags())
+            if (auto* data = static_cast<TagData*>(tag->GetNodeData()))
+                data->AddToExecution(tag.get(), &list);
+    });
+    for (const PriorityList::Entry& e : list.entries)
+        static_cast<TagData*>(e.tag->GetNodeData())
+            ->Execute(e.tag, doc, e.tag->GetObject(), nullptr, e.priority, flags);
+}
+
+Bool C4dHost::RenameDialog(String* name) {
+    if (m_renames.empty()) return false;
+    *name = m_renames.front();
+    m_renames.pop_front();
+    return true;
+}
+
+Bool C4dHost::QuestionDialog(const String& text) {
+    m_messages.push_back(text);
+    if (m_questions.empty()) return false;
+    const bool yes = m_questions.front();
+    m_questions.pop_front();
+    return yes;
+}
+
+Int64 C4dHost::Milliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace c4dhost

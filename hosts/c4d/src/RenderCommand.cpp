@@ -1,0 +1,113 @@
+#include "c4dhost/RenderCommand.h"
+
+#include <filesystem>
+
+#include "c4dhost/PassFiles.h"
+#include "c4dhost/SceneFile.h"
+
+namespace c4dhost {
+
+namespace {
+
+constexpr char kUsage[] = "usage: daubrix-c4d-host render SCENE.json --out DIR [--frames A-B]";
+
+struct Options {
+    std::string scene;
+    std::string out;
+    bool framesGiven = false;
+    Int32 first = 0, last = 0;
+};
+
+bool ParseFrames(const std::string& text, Options& o) {
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 >= text.size()) return false;
+    if (text.find_first_not_of("0123456789-") != std::string::npos ||
+        text.find('-', dash + 1) != std::string::npos)
+        return false;
+    try {
+        o.first = std::stoi(text.substr(0, dash));
+        o.last = std::stoi(text.substr(dash + 1));
+    } catch (const std::exception&) {
+        return false;
+    }
+    o.framesGiven = true;
+    return o.first <= o.last;
+}
+
+// The options, or an error message.
+std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--out" && hasValue)
+            o.out = args[++i];
+        else if (a == "--frames" && hasValue) {
+            if (!ParseFrames(args[++i], o)) return "--frames: must be A-B with A <= B";
+        } else if (!a.empty() && a[0] != '-' && o.scene.empty())
+            o.scene = a;
+        else
+            return std::string("unexpected argument: ") + a;
+    }
+    if (o.scene.empty() || o.out.empty()) return kUsage;
+    return "";
+}
+
+bool WriteFrame(const FrameResult& frame, Int32 number, const std::string& dir, std::ostream& out,
+                std::ostream& err) {
+    for (const PassImage& pass : frame.passes) {
+        const std::string name = PassFileName(pass.name, number);
+        if (name.empty()) continue;
+        const std::string path = (std::filesystem::path(dir) / name).string();
+        if (const std::string error = WritePassFile(path, pass); !error.empty()) {
+            err << "render: " << error << "\n";
+            return false;
+        }
+        out << path << "\n";
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunRenderCommand(const std::vector<std::string>& args, const std::string& pluginPath, std::ostream& out,
+                     std::ostream& err) {
+    Options o;
+    if (const std::string problem = ParseOptions(args, o); !problem.empty()) {
+        err << problem << "\n";
+        return 2;
+    }
+    C4dHost host;
+    if (const std::string error = host.LoadPlugin(pluginPath); !error.empty()) {
+        err << "render: " << error << "\n";
+        return 1;
+    }
+    LoadedScene scene;
+    try {
+        scene = LoadSceneFile(host, o.scene);
+    } catch (const SceneError& e) {
+        err << "scene: " << e.what() << "\n";
+        return 1;
+    }
+    if (!o.framesGiven) {
+        o.first = scene.firstFrame;
+        o.last = scene.lastFrame;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(o.out, ec);
+    if (ec) {
+        err << "render: cannot make " << o.out << ": " << ec.message() << "\n";
+        return 1;
+    }
+    for (Int32 f = o.first; f <= o.last; ++f) {
+        const FrameResult frame = RenderFrame(host, scene.doc, scene.setup, f);
+        if (frame.result != RENDERRESULT_OK) {
+            err << "render: frame " << f << " failed\n";
+            for (const std::string& line : host.Console()) err << line << "\n";
+            return 1;
+        }
+        if (!WriteFrame(frame, f, o.out, out, err)) return 1;
+    }
+    return 0;
+}
+
+}  // namespace c4dhost

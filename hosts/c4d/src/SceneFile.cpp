@@ -1,0 +1,439 @@
+#include "c4dhost/SceneFile.h"
+
+#include <cmath>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string_view>
+
+#include "c4dhost/Animation.h"
+#include "c4dhost/Primitives.h"
+#include "foundation/OXLD_JsonItem.h"
+
+namespace c4dhost {
+
+namespace {
+
+using Json = OXLD_JsonItem;
+
+// The exporter's node types and parameters, as scene files of the real host store them.
+constexpr Int32 kPassTag = 1036642;
+constexpr Int32 kVideoPost = 1036641;
+constexpr Int32 kBufferHook = 1037021;
+constexpr Int32 kHookBufferList = 1002;
+constexpr Int32 kTagColorId = 1000;
+constexpr Int32 kTagUpdateButton = 1006;
+constexpr Int32 kTagMapping = 1009;
+constexpr Int32 kTagIdMode = 1019;
+constexpr Int32 kMemberBase = 10000;
+constexpr Int32 kMatteBase = 20000;
+constexpr Int32 kVpTraceTransparency = 1001;
+constexpr Int32 kVpUvPass = 1002;
+constexpr Int32 kVpIdPass = 1003;
+constexpr Int32 kVpReferenceScale = 1031;
+constexpr Int32 kPrepareCommand = 1036947;
+constexpr Float kDegrees = 3.14159265358979323846 / 180;
+constexpr int kMaxSide = 16384;
+constexpr int kMaxFrame = 1000000;
+
+std::string Join(const std::string& field, std::string_view key) {
+    return field.empty() ? std::string(key) : field + "." + std::string(key);
+}
+
+std::string Indexed(const std::string& field, int i) {
+    return field + "[" + std::to_string(i) + "]";
+}
+
+const char* KindName(OXLD_JsonType t) {
+    switch (t) {
+        case OXLD_JsonType::Object:
+            return "an object";
+        case OXLD_JsonType::Array:
+            return "an array";
+        case OXLD_JsonType::String:
+            return "a text";
+        case OXLD_JsonType::Number:
+            return "a number";
+        default:
+            return "nothing";
+    }
+}
+
+void RequireKind(const Json& item, OXLD_JsonType type, const std::string& field) {
+    if (item.Type() != type)
+        throw SceneError(field, std::string("must be ") + KindName(type) + ", not " + KindName(item.Type()));
+}
+
+const Json* Member(const Json& object, std::string_view key) {
+    for (int i = 0; i < object.Count(); ++i)
+        if (const Json* m = object[i]; m && m->Key() == key) return m;
+    return nullptr;
+}
+
+const Json& Required(const Json& object, std::string_view key, const std::string& field) {
+    const Json* m = Member(object, key);
+    if (!m) throw SceneError(Join(field, key), "missing");
+    return *m;
+}
+
+void OnlyKeys(const Json& object, const std::string& field, std::initializer_list<std::string_view> keys) {
+    for (int i = 0; i < object.Count(); ++i) {
+        const std::string_view key = object[i]->Key();
+        bool known = false;
+        for (std::string_view k : keys) known = known || k == key;
+        if (!known) throw SceneError(Join(field, key), "unknown field");
+    }
+}
+
+double NumberIn(const Json& item, const std::string& field, double low, double high) {
+    RequireKind(item, OXLD_JsonType::Number, field);
+    const double v = item.Number();
+    if (!std::isfinite(v) || v < low || v > high) {
+        std::ostringstream text;
+        text << "must lie in [" << low << ", " << high << "]";
+        throw SceneError(field, text.str());
+    }
+    return v;
+}
+
+int IntegerIn(const Json& item, const std::string& field, int low, int high) {
+    const double v = NumberIn(item, field, low, high);
+    if (v != std::floor(v)) throw SceneError(field, "must be a whole number");
+    return int(v);
+}
+
+double OptionalNumber(const Json& object, std::string_view key, const std::string& field, double def,
+                      double low, double high) {
+    const Json* m = Member(object, key);
+    return m ? NumberIn(*m, Join(field, key), low, high) : def;
+}
+
+bool OptionalBool(const Json& object, std::string_view key, const std::string& field, bool def) {
+    const Json* m = Member(object, key);
+    return m ? NumberIn(*m, Join(field, key), 0, 1) != 0 : def;
+}
+
+std::string Text(const Json& item, const std::string& field) {
+    RequireKind(item, OXLD_JsonType::String, field);
+    return std::string(item.String());
+}
+
+constexpr double kBig = 1e9;
+
+Vector Vec3(const Json& item, const std::string& field) {
+    RequireKind(item, OXLD_JsonType::Array, field);
+    if (item.Count() != 3) throw SceneError(field, "must hold 3 numbers");
+    return {NumberIn(*item[0], Indexed(field, 0), -kBig, kBig),
+            NumberIn(*item[1], Indexed(field, 1), -kBig, kBig),
+            NumberIn(*item[2], Indexed(field, 2), -kBig, kBig)};
+}
+
+Vector OptionalVec3(const Json& object, std::string_view key, const std::string& field, const Vector& def) {
+    const Json* m = Member(object, key);
+    return m ? Vec3(*m, Join(field, key)) : def;
+}
+
+int Choice(const Json& item, const std::string& field, std::initializer_list<std::string_view> names) {
+    const std::string text = Text(item, field);
+    int index = 0;
+    std::string list;
+    for (std::string_view n : names) {
+        if (n == text) return index;
+        list += (index++ ? ", " : "") + std::string(n);
+    }
+    throw SceneError(field, "must be one of " + list);
+}
+
+// Everything one object needs while it is built.
+struct Builder {
+    C4dHost& host;
+    BaseDocument* doc;
+    std::vector<BaseTag*> tagsToUpdate;
+};
+
+Int32 BufferIdByName(const Builder& b, const std::string& name, const std::string& field) {
+    BaseSceneHook* hook = b.doc->FindSceneHook(kBufferHook);
+    const GeData* list = hook ? hook->GetData().GetDataPointer(kHookBufferList) : nullptr;
+    if (list && list->GetListView())
+        for (const ListViewEntry& e : list->GetListView()->entries)
+            if (e.name == name) return e.id;
+    throw SceneError(field, "no buffer named \"" + name + "\"");
+}
+
+void ReadTag(Builder& b, BaseObject* op, const Json& item, const std::string& field) {
+    RequireKind(item, OXLD_JsonType::Object, field);
+    OnlyKeys(item, field, {"mapping", "id_mode", "color_id", "buffers", "matte"});
+    std::unique_ptr<BaseTag> made(static_cast<BaseTag*>(b.host.AllocNode(kPassTag)));
+    if (!made->GetNodeData()) throw SceneError(field, "the pass exporter is not loaded");
+    BaseTag* tag = op->InsertTag(std::move(made));
+    BaseContainer* data = tag->GetDataInstance();
+    if (const Json* m = Member(item, "mapping"))
+        data->SetInt32(kTagMapping, Choice(*m, Join(field, "mapping"),
+                                           {"box", "box-per-polygon-object", "position", "uvw"}));
+    if (const Json* m = Member(item, "id_mode"))
+        data->SetInt32(kTagIdMode,
+                       1 + Choice(*m, Join(field, "id_mode"), {"manual", "automatic", "per-object"}));
+    if (const Json* m = Member(item, "color_id"))
+        tag->SetParameter(kTagColorId, GeData(Int32(IntegerIn(*m, Join(field, "color_id"), 0, 0xffffff))));
+    if (const Json* m = Member(item, "buffers")) {
+        RequireKind(*m, OXLD_JsonType::Array, Join(field, "buffers"));
+        data->SetBool(kMemberBase, false);
+        for (int i = 0; i < m->Count(); ++i) {
+            const std::string f = Indexed(Join(field, "buffers"), i);
+            data->SetBool(kMemberBase + BufferIdByName(b, Text(*(*m)[i], f), f), true);
+        }
+    }
+    if (const Json* m = Member(item, "matte")) {
+        RequireKind(*m, OXLD_JsonType::Array, Join(field, "matte"));
+        for (int i = 0; i < m->Count(); ++i) {
+            const std::string f = Indexed(Join(field, "matte"), i);
+            data->SetBool(kMatteBase + BufferIdByName(b, Text(*(*m)[i], f), f), true);
+        }
+    }
+    const Int32 mapping = data->GetInt32(kTagMapping);
+    if (mapping == 0 || mapping == 1) b.tagsToUpdate.push_back(tag);
+}
+
+void ReadKeys(BaseObject* op, const Json& item, const std::string& field, Int32 fps) {
+    RequireKind(item, OXLD_JsonType::Array, field);
+    AnimationTrack pos{ID_BASEOBJECT_REL_POSITION}, rot{ID_BASEOBJECT_REL_ROTATION};
+    Float lastTime = -1;
+    for (int i = 0; i < item.Count(); ++i) {
+        const std::string f = Indexed(field, i);
+        const Json& key = *item[i];
+        RequireKind(key, OXLD_JsonType::Object, f);
+        OnlyKeys(key, f, {"frame", "position", "rotation"});
+        const Float time =
+            Float(IntegerIn(Required(key, "frame", f), Join(f, "frame"), -kMaxFrame, kMaxFrame)) / fps;
+        if (time <= lastTime) throw SceneError(Join(f, "frame"), "keys must be in increasing frame order");
+        lastTime = time;
+        if (const Json* p = Member(key, "position"))
+            pos.keys.push_back({time, Vec3(*p, Join(f, "position"))});
+        if (const Json* r = Member(key, "rotation"))
+            rot.keys.push_back({time, Vec3(*r, Join(f, "rotation")) * kDegrees});
+    }
+    if (!pos.keys.empty()) op->Tracks().push_back(pos);
+    if (!rot.keys.empty()) op->Tracks().push_back(rot);
+}
+
+std::unique_ptr<PolygonObject> ReadMesh(const Json& item, const std::string& field) {
+    auto mesh = std::make_unique<PolygonObject>();
+    const Json& points = Required(item, "points", field);
+    RequireKind(points, OXLD_JsonType::Array, Join(field, "points"));
+    for (int i = 0; i < points.Count(); ++i)
+        mesh->Points().push_back(Vec3(*points[i], Indexed(Join(field, "points"), i)));
+    const Json& polys = Required(item, "polygons", field);
+    RequireKind(polys, OXLD_JsonType::Array, Join(field, "polygons"));
+    const int last = std::max(mesh->GetPointCount() - 1, 0);
+    for (int i = 0; i < polys.Count(); ++i) {
+        const std::string f = Indexed(Join(field, "polygons"), i);
+        const Json& p = *polys[i];
+        RequireKind(p, OXLD_JsonType::Array, f);
+        if (p.Count() != 3 && p.Count() != 4) throw SceneError(f, "must hold 3 or 4 point indices");
+        if (mesh->GetPointCount() == 0) throw SceneError(f, "the mesh has no points");
+        Int32 c[4];
+        for (int k = 0; k < p.Count(); ++k) c[k] = IntegerIn(*p[k], Indexed(f, k), 0, last);
+        mesh->Polygons().push_back({c[0], c[1], c[2], p.Count() == 4 ? c[3] : c[2]});
+    }
+    if (const Json* uvw = Member(item, "uvw")) {
+        RequireKind(*uvw, OXLD_JsonType::Array, Join(field, "uvw"));
+        if (uvw->Count() != polys.Count())
+            throw SceneError(Join(field, "uvw"), "must hold one entry per polygon");
+        for (int i = 0; i < uvw->Count(); ++i) {
+            const std::string f = Indexed(Join(field, "uvw"), i);
+            RequireKind(*(*uvw)[i], OXLD_JsonType::Array, f);
+            const Json& corners = *(*uvw)[i];
+            const CPolygon& poly = mesh->Polygons()[size_t(i)];
+            const int need = poly.IsTriangle() && polys[i]->Count() == 3 ? 3 : 4;
+            if (corners.Count() != need) throw SceneError(f, "must hold one coordinate per corner");
+            Vector v[4];
+            for (int k = 0; k < need; ++k) v[k] = Vec3(*corners[k], Indexed(f, k));
+            if (need == 3) v[3] = v[2];
+            mesh->Uvw().push_back({v[0], v[1], v[2], v[3]});
+        }
+    }
+    return mesh;
+}
+
+void ReadPointKeys(Builder& b, BaseObject* op, const Json& item, const std::string& field) {
+    if (op->GetType() != Opolygon) throw SceneError(field, "only a mesh has point keys");
+    auto* mesh = static_cast<PolygonObject*>(op);
+    RequireKind(item, OXLD_JsonType::Array, field);
+    std::vector<PointKey> keys;
+    for (int i = 0; i < item.Count(); ++i) {
+        const std::string f = Indexed(field, i);
+        const Json& key = *item[i];
+        RequireKind(key, OXLD_JsonType::Object, f);
+        OnlyKeys(key, f, {"frame", "points"});
+        PointKey k;
+        k.time = Float(IntegerIn(Required(key, "frame", f), Join(f, "frame"), -kMaxFrame, kMaxFrame)) /
+                 b.doc->GetFps();
+        if (!keys.empty() && k.time <= keys.back().time)
+            throw SceneError(Join(f, "frame"), "keys must be in increasing frame order");
+        const Json& points = Required(key, "points", f);
+        RequireKind(points, OXLD_JsonType::Array, Join(f, "points"));
+        if (points.Count() != mesh->GetPointCount())
+            throw SceneError(Join(f, "points"), "must hold as many points as the mesh");
+        for (int p = 0; p < points.Count(); ++p)
+            k.points.push_back(Vec3(*points[p], Indexed(Join(f, "points"), p)));
+        keys.push_back(std::move(k));
+    }
+    b.host.SetPointKeys(mesh, std::move(keys));
+}
+
+constexpr std::string_view kObjectKeys[] = {
+    "name", "type",     "width",    "height", "size", "radius",     "segments",    "points", "polygons",
+    "uvw",  "position", "rotation", "scale",  "keys", "point_keys", "transparent", "tag",    "children"};
+
+void ReadObject(Builder& b, const Json& item, const std::string& field, BaseObject* parent);
+
+std::unique_ptr<BaseObject> MakeObject(const Json& item, const std::string& field) {
+    const int type = Choice(Required(item, "type", field), Join(field, "type"),
+                            {"plane", "cube", "sphere", "mesh", "null"});
+    if (type == 3) return ReadMesh(item, field);
+    static constexpr Int32 kTypes[] = {Oplane, Ocube, Osphere, 0, Onull};
+    auto op = std::make_unique<BaseObject>(kTypes[type]);
+    BaseContainer* d = op->GetDataInstance();
+    d->SetFloat(PRIM_PLANE_WIDTH, OptionalNumber(item, "width", field, 400, 1e-6, kBig));
+    d->SetFloat(PRIM_PLANE_HEIGHT, OptionalNumber(item, "height", field, 400, 1e-6, kBig));
+    if (type == 1) {
+        const Json* size = Member(item, "size");
+        d->SetVector(PRIM_CUBE_SIZE, !size ? Vector(200, 200, 200)
+                                     : size->Type() == OXLD_JsonType::Number
+                                         ? Vector(NumberIn(*size, Join(field, "size"), 1e-6, kBig))
+                                         : Vec3(*size, Join(field, "size")));
+    }
+    if (type == 2) {
+        d->SetFloat(PRIM_SPHERE_RADIUS, OptionalNumber(item, "radius", field, 100, 1e-6, kBig));
+        d->SetInt32(PRIM_SPHERE_SEGMENTS, Int32(OptionalNumber(item, "segments", field, 24, 4, 256)));
+    }
+    if (std::unique_ptr<PolygonObject> cache = BuildPrimitive(*op)) op->SetCache(std::move(cache));
+    return op;
+}
+
+void ReadObject(Builder& b, const Json& item, const std::string& field, BaseObject* parent) {
+    RequireKind(item, OXLD_JsonType::Object, field);
+    for (int i = 0; i < item.Count(); ++i) {
+        bool known = false;
+        for (std::string_view k : kObjectKeys) known = known || k == item[i]->Key();
+        if (!known) throw SceneError(Join(field, item[i]->Key()), "unknown field");
+    }
+    std::unique_ptr<BaseObject> made = MakeObject(item, field);
+    if (const Json* n = Member(item, "name")) made->SetName(Text(*n, Join(field, "name")));
+    BaseContainer* d = made->GetDataInstance();
+    d->SetVector(ID_BASEOBJECT_REL_POSITION, OptionalVec3(item, "position", field, Vector()));
+    d->SetVector(ID_BASEOBJECT_REL_ROTATION, OptionalVec3(item, "rotation", field, Vector()) * kDegrees);
+    d->SetVector(ID_BASEOBJECT_REL_SCALE, OptionalVec3(item, "scale", field, Vector(1, 1, 1)));
+    d->SetBool(kHostTransparent, OptionalBool(item, "transparent", field, false));
+    BaseObject* op = b.doc->InsertObject(std::move(made), parent);
+    if (const Json* keys = Member(item, "keys")) ReadKeys(op, *keys, Join(field, "keys"), b.doc->GetFps());
+    if (const Json* keys = Member(item, "point_keys")) ReadPointKeys(b, op, *keys, Join(field, "point_keys"));
+    if (const Json* tag = Member(item, "tag")) ReadTag(b, op, *tag, Join(field, "tag"));
+    if (const Json* children = Member(item, "children")) {
+        RequireKind(*children, OXLD_JsonType::Array, Join(field, "children"));
+        for (int i = 0; i < children->Count(); ++i)
+            ReadObject(b, *(*children)[i], Indexed(Join(field, "children"), i), op);
+    }
+}
+
+CameraSetup ReadCamera(const Json& item, const std::string& field) {
+    RequireKind(item, OXLD_JsonType::Object, field);
+    OnlyKeys(item, field, {"projection", "position", "rotation", "fov", "view_width"});
+    CameraSetup cam;
+    if (const Json* p = Member(item, "projection"))
+        cam.projection = Choice(*p, Join(field, "projection"), {"perspective", "parallel"});
+    const Matrix r = HPBToMatrix(OptionalVec3(item, "rotation", field, Vector()) * kDegrees);
+    cam.mg = Matrix(OptionalVec3(item, "position", field, Vector(0, 0, -1000)), r.v1, r.v2, r.v3);
+    cam.fov = OptionalNumber(item, "fov", field, 60, 1, 179) * kDegrees;
+    cam.viewWidth = OptionalNumber(item, "view_width", field, 400, 1e-6, kBig);
+    return cam;
+}
+
+void ReadBuffers(Builder& b, const Json& item, const std::string& field) {
+    RequireKind(item, OXLD_JsonType::Array, field);
+    BaseSceneHook* hook = b.doc->FindSceneHook(kBufferHook);
+    GeData stored = hook ? hook->GetData().GetData(kHookBufferList) : GeData();
+    ListViewData* list = stored.GetListView();
+    if (!list) throw SceneError(field, "the pass exporter is not loaded");
+    for (int i = 0; i < item.Count(); ++i) {
+        const std::string name = Text(*item[i], Indexed(field, i));
+        for (const ListViewEntry& e : list->entries)
+            if (e.name == name)
+                throw SceneError(Indexed(field, i), "buffer \"" + name + "\" is listed twice");
+        list->entries.push_back({Int32(list->entries.size()), name});
+    }
+    hook->GetDataInstance()->SetData(kHookBufferList, stored);
+}
+
+void ReadVideoPost(C4dHost& host, BaseDocument* doc, const Json* item, const std::string& field) {
+    RenderData* rd = doc->GetActiveRenderData();
+    if (!rd->FindVideoPost(kVideoPost)) {
+        std::unique_ptr<BaseVideoPost> vp(static_cast<BaseVideoPost*>(host.AllocNode(kVideoPost)));
+        if (!vp->GetNodeData()) throw SceneError(field, "the pass exporter is not loaded");
+        rd->InsertVideoPost(std::move(vp))->Message(MSG_MENUPREPARE);
+    }
+    if (!item) return;
+    RequireKind(*item, OXLD_JsonType::Object, field);
+    OnlyKeys(*item, field, {"uv_pass", "id_pass", "trace_transparency", "reference_scale", "prepare"});
+    BaseContainer* d = rd->FindVideoPost(kVideoPost)->GetDataInstance();
+    d->SetBool(kVpUvPass, OptionalBool(*item, "uv_pass", field, true));
+    d->SetBool(kVpIdPass, OptionalBool(*item, "id_pass", field, true));
+    d->SetBool(kVpTraceTransparency, OptionalBool(*item, "trace_transparency", field, true));
+    d->SetFloat(kVpReferenceScale, OptionalNumber(*item, "reference_scale", field, 2.0, 0, kBig));
+}
+
+void ReadFrames(LoadedScene& scene, const Json& root) {
+    const Json* frames = Member(root, "frames");
+    if (frames) {
+        RequireKind(*frames, OXLD_JsonType::Array, "frames");
+        if (frames->Count() != 2) throw SceneError("frames", "must hold the first and the last frame");
+        scene.firstFrame = IntegerIn(*(*frames)[0], "frames[0]", 0, kMaxFrame);
+        scene.lastFrame = IntegerIn(*(*frames)[1], "frames[1]", scene.firstFrame, kMaxFrame);
+    }
+    const Float fps = scene.doc->GetFps();
+    scene.doc->SetTimeRange(scene.firstFrame / fps, scene.lastFrame / fps);
+}
+
+}  // namespace
+
+LoadedScene LoadSceneText(C4dHost& host, const std::string& text) {
+    Json root;
+    root.Parse(text);
+    RequireKind(root, OXLD_JsonType::Object, "");
+    OnlyKeys(root, "",
+             {"width", "height", "fps", "frames", "threads", "camera", "buffers", "video_post", "objects"});
+    LoadedScene scene;
+    scene.setup.width = IntegerIn(Required(root, "width", ""), "width", 1, kMaxSide);
+    scene.setup.height = IntegerIn(Required(root, "height", ""), "height", 1, kMaxSide);
+    scene.setup.threads = Int32(OptionalNumber(root, "threads", "", 4, 1, 64));
+    scene.setup.camera = ReadCamera(Required(root, "camera", ""), "camera");
+    scene.doc = host.NewDocument();
+    scene.doc->SetFps(Int32(OptionalNumber(root, "fps", "", 25, 1, 1000)));
+    ReadFrames(scene, root);
+    Builder builder{host, scene.doc, {}};
+    if (const Json* buffers = Member(root, "buffers")) ReadBuffers(builder, *buffers, "buffers");
+    const Json* vp = Member(root, "video_post");
+    ReadVideoPost(host, scene.doc, vp, "video_post");
+    const Json& objects = Required(root, "objects", "");
+    RequireKind(objects, OXLD_JsonType::Array, "objects");
+    for (int i = 0; i < objects.Count(); ++i)
+        ReadObject(builder, *objects[i], Indexed("objects", i), nullptr);
+    scene.doc->SetTime(scene.firstFrame / Float(scene.doc->GetFps()));
+    host.ExecutePasses(scene.doc, nullptr, true, false, true, 0);
+    if (vp && OptionalBool(*vp, "prepare", "video_post", false)) host.RunCommand(kPrepareCommand);
+    for (BaseTag* tag : builder.tagsToUpdate) {
+        DescriptionCommand update{kTagUpdateButton};
+        tag->Message(MSG_DESCRIPTION_COMMAND, &update);
+    }
+    return scene;
+}
+
+LoadedScene LoadSceneFile(C4dHost& host, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SceneError("", "cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return LoadSceneText(host, text.str());
+}
+
+}  // namespace c4dhost

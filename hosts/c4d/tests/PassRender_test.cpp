@@ -1,0 +1,197 @@
+// The passes as the exporter renders them in the headless host: exact UV values, occlusion, colour IDs,
+// buffers, mattes, transparency, threads and breaks.
+#include <cmath>
+
+#include "C4dHostTest.h"
+
+namespace c4dhost {
+namespace {
+
+// A unit quad at z = 0 seen by a parallel camera whose view is exactly the quad; `tag` is the quad's tag.
+std::string QuadScene(const std::string& tag, const std::string& extra = "", int threads = 4) {
+    return R"({"width": 16, "height": 16, "threads": )" + std::to_string(threads) + R"(,
+      "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 1},
+      "objects": [)" +
+           extra + R"({"name": "Quad", "type": "mesh",
+        "points": [[-0.5, 0.5, 0], [0.5, 0.5, 0], [0.5, -0.5, 0], [-0.5, -0.5, 0]],
+        "polygons": [[0, 1, 2, 3]],
+        "uvw": [[[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]]])" +
+           tag + "}]}";
+}
+
+constexpr char kUvwTag[] = R"(, "tag": {"mapping": "uvw", "id_mode": "manual", "color_id": 7})";
+
+TEST_F(C4dHostTest, UnitQuadFillingTheViewGivesUvAtEachPixelCentre) {
+    const FrameResult frame = Render(Load(QuadScene(kUvwTag)));
+    ASSERT_EQ(frame.result, RENDERRESULT_OK);
+    const PassImage* uv = frame.Find("Glimmet Pass Default");
+    const PassImage* id = frame.Find("Glimmet ID Default");
+    ASSERT_TRUE(uv && id);
+    ASSERT_EQ(uv->depth, 32);
+    ASSERT_EQ(id->depth, 8);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            EXPECT_NEAR(UvAt(*uv, x, y)[0], (x + 0.5) / 16, 1e-5) << x << "," << y;
+            EXPECT_NEAR(UvAt(*uv, x, y)[1], (y + 0.5) / 16, 1e-5) << x << "," << y;
+            EXPECT_EQ(UvAt(*uv, x, y)[2], 0.0f);
+            EXPECT_EQ(IdAt(*id, x, y)[0], 7);
+            EXPECT_EQ(IdAt(*id, x, y)[1], 0);
+            EXPECT_EQ(IdAt(*id, x, y)[2], 0);
+        }
+}
+
+// A small quad in front of the unit quad, covering its left half.
+std::string Front(const std::string& tag) {
+    return R"({"name": "Front", "type": "mesh", "position": [0, 0, -1],
+        "points": [[-0.5, 0.5, 0], [0, 0.5, 0], [0, -0.5, 0], [-0.5, -0.5, 0]],
+        "polygons": [[0, 1, 2, 3]],
+        "uvw": [[[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]]])" +
+           tag + "},";
+}
+
+TEST_F(C4dHostTest, AnObjectBehindAnotherIsOccluded) {
+    const FrameResult frame =
+        Render(Load(QuadScene(kUvwTag, Front(R"(, "tag": {"mapping": "uvw", "color_id": 3})"))));
+    const PassImage& id = *frame.Find("Glimmet ID Default");
+    const PassImage& uv = *frame.Find("Glimmet Pass Default");
+    for (int y = 0; y < 16; ++y) {
+        EXPECT_EQ(IdAt(id, 2, y)[0], 3);
+        EXPECT_EQ(IdAt(id, 12, y)[0], 7);
+        EXPECT_NEAR(UvAt(uv, 2, y)[0], 2.5 / 8, 1e-5);  // the front quad's own coordinates
+        EXPECT_NEAR(UvAt(uv, 12, y)[0], 12.5 / 16, 1e-5);
+    }
+}
+
+TEST_F(C4dHostTest, UntaggedObjectHidesWhatIsBehindAndHasABlackId) {
+    const FrameResult frame = Render(Load(QuadScene(kUvwTag, Front(""))));
+    const PassImage& id = *frame.Find("Glimmet ID Default");
+    const PassImage& uv = *frame.Find("Glimmet Pass Default");
+    for (int y = 0; y < 16; ++y) {
+        EXPECT_EQ(IdAt(id, 2, y)[0] + IdAt(id, 2, y)[1] + IdAt(id, 2, y)[2], 0);
+        // Position-based coordinates of the untagged quad, not the tagged quad's UV behind it.
+        EXPECT_NEAR(UvAt(uv, 2, y)[2], 0.5, 1e-5);
+    }
+}
+
+TEST_F(C4dHostTest, BackgroundIsBlackInBothPasses) {
+    LoadedScene scene = Load(QuadScene(kUvwTag));
+    scene.setup.camera.viewWidth = 2;  // the quad covers the middle half
+    const FrameResult frame = Render(scene);
+    const PassImage& id = *frame.Find("Glimmet ID Default");
+    const PassImage& uv = *frame.Find("Glimmet Pass Default");
+    for (int corner : {0, 15})
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(IdAt(id, corner, corner)[k], 0);
+            EXPECT_EQ(UvAt(uv, corner, corner)[k], 0.0f);
+        }
+    EXPECT_EQ(IdAt(id, 8, 8)[0], 7);
+}
+
+TEST_F(C4dHostTest, TwoTaggedObjectsGetTwoIdsFromTheMappingUpdate) {
+    const std::string text = R"({"width": 16, "height": 16,
+      "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 2},
+      "video_post": {"prepare": true},
+      "objects": [
+        {"name": "Left", "type": "plane", "width": 1, "height": 1, "position": [-0.5, 0, 0]},
+        {"name": "Right", "type": "plane", "width": 1, "height": 1, "position": [0.5, 0, 0]}]})";
+    const LoadedScene scene = Load(text);
+    const FrameResult frame = Render(scene);
+    const PassImage& id = *frame.Find("Glimmet ID Default");
+    const unsigned char* left = IdAt(id, 3, 8);
+    const unsigned char* right = IdAt(id, 12, 8);
+    EXPECT_EQ(left[0] | left[1] << 8 | left[2] << 16, 1);
+    EXPECT_EQ(right[0] | right[1] << 8 | right[2] << 16, 2);
+    EXPECT_EQ(m_host.Console().back().rfind("[Daubrix]: Glimmeted 1 frames in ", 0), 0u);
+}
+
+TEST_F(C4dHostTest, ANonMemberIsInvisibleAndAMatteIsBlack) {
+    const std::string extra = Front(R"(, "tag": {"mapping": "uvw", "color_id": 3, "buffers": []})");
+    const FrameResult hidden = Render(Load(QuadScene(kUvwTag, extra)));
+    EXPECT_EQ(IdAt(*hidden.Find("Glimmet ID Default"), 2, 8)[0], 7);
+    const std::string matte =
+        Front(R"(, "tag": {"mapping": "position", "color_id": 3, "matte": ["Default"]})");
+    const FrameResult matted = Render(Load(QuadScene(kUvwTag, matte)));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(IdAt(*matted.Find("Glimmet ID Default"), 2, 8)[k], 0);
+        EXPECT_EQ(UvAt(*matted.Find("Glimmet Pass Default"), 2, 8)[k], 0.0f);
+    }
+}
+
+TEST_F(C4dHostTest, TransparentMembersAreTracedThroughOnlyWhenSwitchedOn) {
+    const std::string extra =
+        R"({"name": "Glass", "type": "plane", "width": 1, "height": 1, "position": [0, 0, -1],
+        "transparent": true, "tag": {"color_id": 9}},)";
+    EXPECT_EQ(IdAt(*Render(Load(QuadScene(kUvwTag, extra))).Find("Glimmet ID Default"), 8, 8)[0], 7);
+    std::string off = QuadScene(kUvwTag, extra);
+    off.insert(1, R"("video_post": {"trace_transparency": false},)");
+    EXPECT_EQ(IdAt(*Render(Load(off)).Find("Glimmet ID Default"), 8, 8)[0], 9);
+}
+
+TEST_F(C4dHostTest, SwitchedOffPassesAreNotAllocated) {
+    std::string text = QuadScene(kUvwTag);
+    text.insert(1, R"("video_post": {"id_pass": false},)");
+    const FrameResult frame = Render(Load(text));
+    ASSERT_EQ(frame.passes.size(), 1u);
+    EXPECT_EQ(frame.passes[0].name, "Glimmet Pass Default");
+}
+
+TEST_F(C4dHostTest, EachNamedBufferHasItsOwnPassesWithCleanedNames) {
+    std::string text =
+        QuadScene(R"(, "tag": {"mapping": "uvw", "color_id": 7, "buffers": ["Front.Layer/2"]})");
+    text.insert(1, R"("buffers": ["Front.Layer/2"],)");
+    const FrameResult frame = Render(Load(text));
+    ASSERT_TRUE(frame.Find("Glimmet Pass Front_Layer_2"));
+    EXPECT_EQ(IdAt(*frame.Find("Glimmet ID Front_Layer_2"), 8, 8)[0], 7);
+    EXPECT_EQ(IdAt(*frame.Find("Glimmet ID Default"), 8, 8)[0], 0);  // not a member of buffer 0
+}
+
+TEST_F(C4dHostTest, EveryLineIsRenderedOnceWhateverTheThreadCount) {
+    std::vector<unsigned char> reference;
+    for (int threads : {1, 3, 4}) {
+        LoadedScene scene = Load(QuadScene(kUvwTag, Front(R"(, "tag": {"color_id": 3})"), threads));
+        scene.setup.height = 37;  // blocks of 10 lines: the last one is short
+        const FrameResult frame = Render(scene);
+        const PassImage& id = *frame.Find("Glimmet ID Default");
+        for (int y = 0; y < 37; ++y)
+            EXPECT_EQ(id.writes[size_t(y)], 2) << "line " << y << ", " << threads << " threads";
+        if (reference.empty()) reference = id.bytes;
+        EXPECT_EQ(id.bytes, reference) << threads << " threads";
+    }
+}
+
+TEST_F(C4dHostTest, AUserBreakStopsWithinOneBlockPerWorker) {
+    LoadedScene scene = Load(QuadScene(kUvwTag, "", 1));
+    scene.setup.height = 50;
+    scene.setup.breakAfterBlocks = 2;
+    const FrameResult frame = Render(scene);
+    const PassImage& id = *frame.Find("Glimmet ID Default");
+    for (int y = 0; y < 50; ++y) EXPECT_EQ(id.writes[size_t(y)], y < 20 ? 2 : 0) << y;
+}
+
+TEST_F(C4dHostTest, AFailedRenderLeavesNoWorkerRunning) {
+    LoadedScene scene = Load(QuadScene(kUvwTag, "", 4));
+    scene.setup.width = scene.setup.height = 256;
+    scene.setup.volumeDataThreads = 3;
+    const FrameResult frame = Render(scene);
+    EXPECT_EQ(frame.result, RENDERRESULT_OUTOFMEMORY);
+    EXPECT_EQ(frame.threadsLeftRunning, 0);
+    EXPECT_EQ(m_host.Console().back(), "[Daubrix]: Error: Could not allocate Volume Data for thread 3");
+}
+
+TEST_F(C4dHostTest, BoxMappingFollowsTheObjectAsItMoves) {
+    const std::string text = R"({"width": 16, "height": 16, "fps": 10, "frames": [0, 10],
+      "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 4},
+      "objects": [{"name": "Card", "type": "plane", "width": 1, "height": 1,
+        "keys": [{"frame": 0, "position": [-1, 0, 0]}, {"frame": 10, "position": [1, 0, 0]}],
+        "tag": {"mapping": "box", "color_id": 5}}]})";
+    const LoadedScene scene = Load(text);
+    const FrameResult first = Render(scene, 0), last = Render(scene, 10);
+    // The card's centre moves by 8 pixels; the reference there stays the box centre.
+    const float* a = UvAt(*first.Find("Glimmet Pass Default"), 4, 8);
+    const float* b = UvAt(*last.Find("Glimmet Pass Default"), 12, 8);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-5);
+    EXPECT_NEAR(a[2], 0.5, 1e-5);
+}
+
+}  // namespace
+}  // namespace c4dhost
