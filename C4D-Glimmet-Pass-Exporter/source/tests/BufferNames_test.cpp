@@ -1,0 +1,60 @@
+// Buffer names: which are allowed, how a name becomes a pass name, and distinct pass names.
+#include "dbk/BufferNames.h"
+
+#include <gtest/gtest.h>
+
+namespace dbk {
+namespace {
+
+TEST(BufferNames, ValidNamesFollowTheRule) {
+    struct Case {
+        const char* name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"Front Layer", true},
+        {"back_2", true},
+        {"a-b", true},
+        {"", true},
+        {"Front.Layer", false},
+        {"Front/Layer", false},
+        // Letters of any script count as letters, whatever the host's locale.
+        {"\xc3\x89"
+         "b\xc3\xa8ne",
+         true},                              // Ébène
+        {"\xe5\x89\x8d\xe6\x99\xaf", true},  // 前景
+        {"Front\xc2\xb7Layer", false},       // a middle dot is no letter
+        {"Front\xe2\x82\xac", false},        // a euro sign is no letter
+        {"\xc3", false},                     // a cut UTF-8 sequence
+        {"\xc0\xaf", false},                 // an overlong slash
+    };
+    for (const Case& c : cases) EXPECT_EQ(ValidateBufferName(c.name), c.valid) << c.name;
+}
+
+TEST(BufferNames, CleaningReplacesEachRefusedCharacterByOneUnderscore) {
+    EXPECT_EQ(CleanBufferName("Front.Layer/2"), "Front_Layer_2");
+    EXPECT_EQ(CleanBufferName("\xc3\x89"
+                              "b\xc3\xa8ne.1"),
+              "\xc3\x89"
+              "b\xc3\xa8ne_1");
+    EXPECT_EQ(CleanBufferName("5\xe2\x82\xac"), "5_");
+    EXPECT_EQ(CleanBufferName("a\xff"
+                              "b"),
+              "a_b");
+}
+
+TEST(BufferNames, NoTwoBuffersShareAPassName) {
+    const std::vector<ListViewEntry> entries = {
+        {0, "Default"}, {1, "Front.Layer"}, {2, "Front_Layer"}, {3, "Back"}};
+    EXPECT_EQ(DistinctPassNames(entries),
+              (std::vector<String>{"Default", "Front_Layer", "Front_Layer_2", "Back"}));
+    ListViewData list;
+    list.entries = entries;
+    EXPECT_TRUE(ClashesWithBuffer("Back", list, 7));
+    EXPECT_TRUE(ClashesWithBuffer("Front/Layer", list, 7));
+    EXPECT_FALSE(ClashesWithBuffer("Back", list, 3));  // its own name
+    EXPECT_FALSE(ClashesWithBuffer("Side", list, 7));
+}
+
+}  // namespace
+}  // namespace dbk
