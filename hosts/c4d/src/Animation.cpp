@@ -17,6 +17,11 @@ Vector ValueAt(BaseObject* op, Int32 param, const Vector& def, Float time) {
 void ApplyAnimation(BaseDocument* doc) {
     const Float t = doc->GetTime();
     ForEachObject(doc->GetFirstObject(), [t](BaseObject* op) {
+        // Tracks of other parameters animate a number, held in the key's x.
+        for (const AnimationTrack& track : op->Tracks())
+            if (track.param != ID_BASEOBJECT_REL_POSITION && track.param != ID_BASEOBJECT_REL_ROTATION &&
+                track.param != ID_BASEOBJECT_REL_SCALE && !track.keys.empty())
+                op->GetDataInstance()->SetFloat(track.param, track.ValueAt(t).x);
         const Vector pos = ValueAt(op, ID_BASEOBJECT_REL_POSITION, Vector(), t);
         const Vector rot = ValueAt(op, ID_BASEOBJECT_REL_ROTATION, Vector(), t);
         const Vector scale = ValueAt(op, ID_BASEOBJECT_REL_SCALE, Vector(1, 1, 1), t);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "c4dhost/Animation.h"
+#include "c4dhost/Primitives.h"
 
 namespace c4dhost {
 
@@ -184,6 +185,9 @@ Bool C4dHost::ExecutePasses(BaseDocument* doc, BaseThread* bt, Bool animation, B
     if (animation) ApplyAnimation(doc);
     if (caches)
         ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+            // Generators make their cache anew on every evaluation, as the real host does when their
+            // parameters may have changed.
+            if (std::unique_ptr<PolygonObject> cache = BuildPrimitive(*op)) op->SetCache(std::move(cache));
             if (auto it = m_pointKeys.find(static_cast<PolygonObject*>(op)); it != m_pointKeys.end())
                 ApplyPointKeys(doc, it->first, it->second);
         });

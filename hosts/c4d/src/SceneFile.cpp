@@ -196,13 +196,14 @@ void ReadTag(Builder& b, BaseObject* op, const Json& item, const std::string& fi
 
 void ReadKeys(BaseObject* op, const Json& item, const std::string& field, Int32 fps) {
     RequireKind(item, OXLD_JsonType::Array, field);
-    AnimationTrack pos{ID_BASEOBJECT_REL_POSITION}, rot{ID_BASEOBJECT_REL_ROTATION};
+    AnimationTrack pos{ID_BASEOBJECT_REL_POSITION}, rot{ID_BASEOBJECT_REL_ROTATION},
+        radius{PRIM_SPHERE_RADIUS};
     Float lastTime = -1;
     for (int i = 0; i < item.Count(); ++i) {
         const std::string f = Indexed(field, i);
         const Json& key = *item[i];
         RequireKind(key, OXLD_JsonType::Object, f);
-        OnlyKeys(key, f, {"frame", "position", "rotation"});
+        OnlyKeys(key, f, {"frame", "position", "rotation", "radius"});
         const Float time =
             Float(IntegerIn(Required(key, "frame", f), Join(f, "frame"), -kMaxFrame, kMaxFrame)) / fps;
         if (time <= lastTime) throw SceneError(Join(f, "frame"), "keys must be in increasing frame order");
@@ -211,9 +212,14 @@ void ReadKeys(BaseObject* op, const Json& item, const std::string& field, Int32 
             pos.keys.push_back({time, Vec3(*p, Join(f, "position"))});
         if (const Json* r = Member(key, "rotation"))
             rot.keys.push_back({time, Vec3(*r, Join(f, "rotation")) * kDegrees});
+        if (const Json* r = Member(key, "radius")) {
+            if (op->GetType() != Osphere) throw SceneError(Join(f, "radius"), "only a sphere has a radius");
+            radius.keys.push_back({time, Vector(NumberIn(*r, Join(f, "radius"), 1e-6, kBig), 0, 0)});
+        }
     }
     if (!pos.keys.empty()) op->Tracks().push_back(pos);
     if (!rot.keys.empty()) op->Tracks().push_back(rot);
+    if (!radius.keys.empty()) op->Tracks().push_back(radius);
 }
 
 std::unique_ptr<PolygonObject> ReadMesh(const Json& item, const std::string& field) {

@@ -1,0 +1,232 @@
+// The exporter's plug-ins in the host: registration, the buffer list's buttons, the command, the tag's
+// parameters and the mapping update.
+#include <algorithm>
+
+#include "C4dHostTest.h"
+
+namespace c4dhost {
+namespace {
+
+constexpr Int32 kHook = 1037021, kTag = 1036642, kVideoPost = 1036641, kCommand = 1036947;
+
+ListViewData BufferList(BaseDocument* doc) {
+    return *doc->FindSceneHook(kHook)->GetData().GetData(1002).GetListView();
+}
+
+bool Press(BaseList2D* node, Int32 button) {
+    DescriptionCommand command{button};
+    return node->Message(MSG_DESCRIPTION_COMMAND, &command);
+}
+
+TEST(ExporterRegistration, PrintsTheBannerAndRegistersFourPlugins) {
+    C4dHost host;
+    ASSERT_EQ(host.LoadPlugin(ExporterPath()), "");
+    const auto& lines = host.Console();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], std::string(47, '-'));
+    EXPECT_EQ(lines[1], "Vendrel Daubrix. Revision: v1.2-rc3");
+    EXPECT_EQ(lines[3], "Registered successfully.");
+    EXPECT_EQ(lines[4], lines[0]);
+    for (Int32 id : {kVideoPost, kTag, kCommand, kHook}) EXPECT_TRUE(host.FindRegistration(id)) << id;
+    EXPECT_EQ(host.FindRegistration(kCommand)->name, "Daubrix Glimmet Passes");
+}
+
+TEST(ExporterRegistration, ARefusedTagStillRegistersTheRest) {
+    C4dHost host;
+    host.RefuseRegistration(kTag);
+    ASSERT_EQ(host.LoadPlugin(ExporterPath()), "");
+    const auto& lines = host.Console();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Daubrix: dbk::RegisterDbkTag failed."), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Registered successfully."), lines.end());
+    EXPECT_TRUE(host.FindRegistration(kCommand));
+    EXPECT_TRUE(host.FindRegistration(kHook));
+}
+
+TEST_F(C4dHostTest, BufferListAddsRenamesAndRemoves) {
+    BaseDocument* doc = m_host.NewDocument();
+    BaseSceneHook* hook = doc->FindSceneHook(kHook);
+    ASSERT_TRUE(hook);
+    ListViewData list = BufferList(doc);
+    ASSERT_EQ(list.entries.size(), 1u);
+    EXPECT_EQ(list.entries[0].name, "Default");
+    m_host.QueueRename("Front Layer");
+    EXPECT_FALSE(Press(hook, 1003));
+    m_host.QueueRename("Back");
+    Press(hook, 1003);
+    list = BufferList(doc);
+    ASSERT_EQ(list.entries.size(), 3u);
+    EXPECT_EQ(list.entries[1].id, 1);
+    EXPECT_EQ(list.entries[2].id, 2);
+    // Buffer 0 can neither be renamed nor removed.
+    list.selected = 0;
+    hook->GetDataInstance()->SetData(1002, GeData(list));
+    EXPECT_TRUE(Press(hook, 1005));
+    EXPECT_EQ(BufferList(doc).entries.size(), 3u);
+    // Removing the selected last entry selects the one before; the next add takes the freed ID again.
+    list.selected = 2;
+    hook->GetDataInstance()->SetData(1002, GeData(list));
+    Press(hook, 1005);
+    EXPECT_EQ(BufferList(doc).selected, 1);
+    m_host.QueueRename("Side");
+    Press(hook, 1003);
+    EXPECT_EQ(BufferList(doc).entries.back().id, 2);
+    m_host.QueueRename("Front");
+    Press(hook, 1004);
+    EXPECT_EQ(BufferList(doc).entries[1].name, "Front");
+    EXPECT_EQ(doc->UndoGroupCount(), 5);
+}
+
+TEST_F(C4dHostTest, BufferNamesThatBreakTheRuleOrClashAreRefused) {
+    BaseDocument* doc = m_host.NewDocument();
+    BaseSceneHook* hook = doc->FindSceneHook(kHook);
+    m_host.QueueRename("Front_Layer");
+    Press(hook, 1003);
+    for (const char* refused : {"Front.Layer", "Front/Layer", "Front_Layer"}) {
+        m_host.QueueRename(refused);
+        EXPECT_TRUE(Press(hook, 1003)) << refused;
+    }
+    EXPECT_EQ(BufferList(doc).entries.size(), 2u);
+    ASSERT_EQ(m_host.Messages().size(), 3u);
+    EXPECT_EQ(m_host.Messages()[0].rfind("A buffer name may hold only", 0), 0u);
+    // Cancelling changes nothing and shows nothing.
+    EXPECT_TRUE(Press(hook, 1003));
+    EXPECT_EQ(m_host.Messages().size(), 3u);
+}
+
+TEST_F(C4dHostTest, BufferListChangesRebuildTheSwitchesOfTagsAndVideoPost) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4, "camera": {},
+      "objects": [{"name": "Card", "type": "plane", "tag": {}}]})");
+    BaseTag* tag = scene.doc->SearchObject("Card")->GetTag(kTag);
+    BaseVideoPost* vp = scene.doc->GetActiveRenderData()->FindVideoPost(kVideoPost);
+    const Int32 before = tag->GetDirty(DIRTYFLAGS_DESCRIPTION);
+    m_host.QueueRename("Extra");
+    Press(scene.doc->FindSceneHook(kHook), 1003);
+    EXPECT_GT(tag->GetDirty(DIRTYFLAGS_DESCRIPTION), before);
+    Description tagDescription, vpDescription;
+    ASSERT_TRUE(tag->GetDescription(tagDescription));
+    ASSERT_TRUE(vp->GetDescription(vpDescription));
+    ASSERT_TRUE(tagDescription.GetParameterI(20001));
+    EXPECT_EQ(tagDescription.GetParameterI(20001)->GetString(DESC_NAME), "Extra Matte");
+    ASSERT_TRUE(vpDescription.GetParameterI(10001));
+    GeData on;
+    vp->GetParameter(10001, on);
+    EXPECT_TRUE(on.GetBool());
+}
+
+TEST_F(C4dHostTest, TheCommandAddsOneVideoPostAndPreparesMultipassOutput) {
+    BaseDocument* doc = m_host.NewDocument();
+    ASSERT_TRUE(m_host.RunCommand(kCommand));
+    ASSERT_TRUE(m_host.RunCommand(kCommand));
+    RenderData* rd = doc->GetActiveRenderData();
+    EXPECT_EQ(std::count_if(rd->VideoPosts().begin(), rd->VideoPosts().end(),
+                            [](const auto& vp) { return vp->GetType() == kVideoPost; }),
+              1);
+    EXPECT_EQ(rd->Multipasses().size(), 1u);
+    EXPECT_EQ(rd->Multipasses()[0]->GetData().GetInt32(1000), 12);
+    EXPECT_TRUE(rd->GetData().GetBool(RDATA_MULTIPASS_ENABLE));
+    EXPECT_EQ(rd->GetData().GetInt32(RDATA_MULTIPASS_SAVEFORMAT), 1016606);
+    EXPECT_EQ(rd->GetData().GetInt32(RDATA_MULTIPASS_SAVEDEPTH), 2);
+    const BaseContainer& vp = rd->FindVideoPost(kVideoPost)->GetData();
+    EXPECT_TRUE(vp.GetBool(1002) && vp.GetBool(1003) && vp.GetBool(1000));
+    EXPECT_EQ(vp.GetFloat(1031), 2.0);
+}
+
+TEST_F(C4dHostTest, PassOnlyRenderSettingIsMadeOnceAndReused) {
+    BaseDocument* doc = m_host.NewDocument();
+    m_host.RunCommand(kCommand);
+    RenderData* main = doc->GetActiveRenderData();
+    Press(main->FindVideoPost(kVideoPost), 1008);
+    RenderData* passOnly = doc->GetActiveRenderData();
+    ASSERT_NE(passOnly, main);
+    EXPECT_EQ(passOnly->GetName(), "Daubrix Passes Only");
+    EXPECT_FALSE(passOnly->FindVideoPost(kVideoPost)->GetData().GetBool(1000));
+    Press(main->FindVideoPost(kVideoPost), 1008);
+    Press(passOnly->FindVideoPost(kVideoPost), 1008);
+    EXPECT_EQ(main->Children().size(), 1u);
+    EXPECT_TRUE(passOnly->Children().empty());
+}
+
+TEST_F(C4dHostTest, TagColourIdAndColourStayInStep) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4, "camera": {},
+      "objects": [{"name": "Card", "type": "plane", "tag": {}}]})");
+    BaseTag* tag = scene.doc->SearchObject("Card")->GetTag(kTag);
+    tag->SetParameter(1000, GeData(Int32(0x010203)));
+    const Vector c = tag->GetData().GetVector(1002);
+    EXPECT_DOUBLE_EQ(c.x, 3 / 255.0);
+    EXPECT_DOUBLE_EQ(c.z, 1 / 255.0);
+    tag->SetParameter(1002, GeData(Vector(1.2, -0.5, 0.5)));
+    EXPECT_EQ(tag->GetData().GetInt32(1000), 0x7f00ff);
+    EXPECT_EQ(tag->GetData().GetInt32(1009), 2);  // a new tag maps by position
+    EXPECT_EQ(tag->GetData().GetInt32(1019), 1);
+}
+
+TEST_F(C4dHostTest, OldTagsAreReadIntoTodaysParameters) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4, "camera": {},
+      "objects": [{"name": "Card", "type": "plane", "tag": {}}]})");
+    BaseTag* tag = scene.doc->SearchObject("Card")->GetTag(kTag);
+    BaseContainer* data = tag->GetDataInstance();
+    data->SetInt32(1019, 0);
+    BaseContainer ranges;
+    for (Int32 v : {1, 3, 9, 8, 20, 20}) ranges.SetInt32(ranges.GetCount(), v);
+    data->SetContainer(1020, ranges);
+    tag->GetNodeData()->Read(tag, 1);
+    EXPECT_TRUE(data->GetBool(20000));
+    EXPECT_EQ(data->GetInt32(1019), 1);
+    EXPECT_EQ(data->GetContainer(1020).GetCount(), 2);  // [1, 3]; the ranges from the invalid one on are gone
+    GeData text;
+    tag->GetParameter(1018, text);
+    EXPECT_EQ(text.GetString(), "1 - 3; ");
+}
+
+constexpr char kThreePlanes[] = R"({"width": 8, "height": 8, "frames": [0, 10], "camera": {},
+  "objects": [{"name": "A", "type": "plane"}, {"name": "B", "type": "plane"},
+              {"name": "C", "type": "plane", "tag": {"id_mode": "automatic", "color_id": 0}}]})";
+
+Int32 IdOf(BaseDocument* doc, const char* name) {
+    return doc->SearchObject(name)->GetTag(kTag)->GetData().GetInt32(1000);
+}
+
+TEST_F(C4dHostTest, MappingUpdateTagsEveryObjectAndHandsOutIdsInOrder) {
+    const LoadedScene scene = Load(kThreePlanes);
+    m_host.RunCommand(kCommand);
+    EXPECT_EQ(IdOf(scene.doc, "A"), 1);
+    EXPECT_EQ(IdOf(scene.doc, "B"), 2);
+    EXPECT_EQ(IdOf(scene.doc, "C"), 3);
+    EXPECT_EQ(m_host.Console().back().rfind("[Daubrix]: Glimmeted 11 frames in ", 0), 0u);
+    EXPECT_EQ(scene.doc->FindSceneHook(kHook)->GetData().GetString(1001), "1 - 3; ");
+    EXPECT_EQ(scene.doc->GetTime(), 0.0);
+}
+
+TEST_F(C4dHostTest, MappingUpdateGivesCopiedIdsNewOnes) {
+    const LoadedScene scene = Load(R"({"width": 8, "height": 8, "camera": {},
+      "objects": [{"name": "A", "type": "plane", "tag": {"id_mode": "automatic", "color_id": 4}},
+                  {"name": "B", "type": "plane", "tag": {"id_mode": "automatic", "color_id": 4}}]})");
+    m_host.RunCommand(kCommand);
+    EXPECT_EQ(IdOf(scene.doc, "A"), 4);
+    EXPECT_EQ(IdOf(scene.doc, "B"), 1);
+}
+
+TEST_F(C4dHostTest, MappingUpdateStopsOnEscapeAndChangesNothing) {
+    const LoadedScene scene = Load(kThreePlanes);
+    m_host.SetEscapeHeld(true);
+    m_host.RunCommand(kCommand);
+    EXPECT_EQ(scene.doc->SearchObject("A")->GetTag(kTag), nullptr);
+    EXPECT_EQ(m_host.Console().back().rfind("[Daubrix]: User Break after ", 0), 0u);
+    EXPECT_EQ(scene.doc->GetTime(), 0.0);
+}
+
+// A sphere that grows: its points move while their centre stays, and each evaluation makes a new cache.
+constexpr char kGrowingSphere[] = R"({"width": 8, "height": 8, "frames": [0, 2], "camera": {},
+  "objects": [{"name": "M", "type": "sphere", "segments": 8,
+    "keys": [{"frame": 0, "radius": 50}, {"frame": 2, "radius": 80}]},
+    {"name": "Still", "type": "plane"}]})";
+
+TEST_F(C4dHostTest, MappingUpdateFindsObjectsWhosePointsMove) {
+    const LoadedScene scene = Load(kGrowingSphere);
+    m_host.RunCommand(kCommand);
+    EXPECT_EQ(scene.doc->SearchObject("M")->GetTag(kTag)->GetData().GetInt32(1009), 0);
+    EXPECT_EQ(scene.doc->SearchObject("Still")->GetTag(kTag)->GetData().GetInt32(1009), 2);
+}
+
+}  // namespace
+}  // namespace c4dhost
