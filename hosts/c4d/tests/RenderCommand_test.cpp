@@ -1,0 +1,121 @@
+// daubrix-c4d-host render: files named by buffer and frame, their contents, and faulty scene files.
+#include "c4dhost/RenderCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "C4dHostTest.h"
+#include "c4dhost/PassFiles.h"
+
+namespace c4dhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RenderCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir =
+            fs::temp_directory_path() /
+            ("c4d_render_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string WriteScene(const std::string& text) {
+        const std::string path = (m_dir / "scene.json").string();
+        std::ofstream(path) << text;
+        return path;
+    }
+    int Run(const std::vector<std::string>& args) {
+        m_out.str("");
+        m_err.str("");
+        return RunRenderCommand(args, ExporterPath(), m_out, m_err);
+    }
+
+    fs::path m_dir;
+    std::ostringstream m_out, m_err;
+};
+
+constexpr char kScene[] = R"({"width": 8, "height": 4, "frames": [2, 3],
+  "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 2},
+  "buffers": ["Hero"],
+  "objects": [{"name": "Card", "type": "plane", "width": 2, "height": 1,
+    "tag": {"mapping": "uvw", "color_id": 66051, "buffers": ["Default", "Hero"]}}]})";
+
+TEST_F(RenderCommandTest, WritesEachBuffersPassesPerFrame) {
+    ASSERT_EQ(Run({WriteScene(kScene), "--out", (m_dir / "out").string()}), 0) << m_err.str();
+    for (const char* name :
+         {"Default_uv_0002.exr", "Default_id_0002.png", "Hero_uv_0003.exr", "Hero_id_0003.png"})
+        EXPECT_TRUE(fs::exists(m_dir / "out" / name)) << name;
+    EXPECT_FALSE(fs::exists(m_dir / "out" / "Default_uv_0001.exr"));
+    const PassFile uv = ReadPassFile((m_dir / "out" / "Hero_uv_0002.exr").string());
+    ASSERT_EQ(uv.error, "");
+    ASSERT_EQ(uv.width, 8);
+    ASSERT_EQ(uv.height, 4);
+    EXPECT_NEAR(uv.floats[size_t(3 * (1 * 8 + 5))], 5.5f / 8, 1e-5);
+    EXPECT_NEAR(uv.floats[size_t(3 * (1 * 8 + 5)) + 1], 1.5f / 4, 1e-5);
+    const PassFile id = ReadPassFile((m_dir / "out" / "Hero_id_0002.png").string());
+    ASSERT_EQ(id.error, "");
+    EXPECT_EQ(id.bytes[0], 3);
+    EXPECT_EQ(id.bytes[1], 2);
+    EXPECT_EQ(id.bytes[2], 1);
+}
+
+TEST_F(RenderCommandTest, FramesOptionChoosesTheFrames) {
+    ASSERT_EQ(Run({WriteScene(kScene), "--out", m_dir.string(), "--frames", "7-7"}), 0) << m_err.str();
+    EXPECT_TRUE(fs::exists(m_dir / "Default_id_0007.png"));
+    EXPECT_FALSE(fs::exists(m_dir / "Default_id_0002.png"));
+    EXPECT_NE(Run({WriteScene(kScene), "--out", m_dir.string(), "--frames", "9-3"}), 0);
+    EXPECT_NE(m_err.str().find("--frames"), std::string::npos);
+}
+
+TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"{\"width\": 8, \"height\": 4, \"objects\": []}", "camera: missing"},
+        {"{\"width\": 0, \"height\": 4, \"camera\": {}, \"objects\": []}", "width: must lie in"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"teapot\"}]}",
+         "objects[0].type: must be one of"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"mesh\", \"points\": "
+         "[[0,0,0]], "
+         "\"polygons\": [[0, 0, 5]]}]}",
+         "objects[0].polygons[0][2]: must lie in"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"plane\", \"tag\": "
+         "{\"buffers\": "
+         "[\"Nope\"]}}]}",
+         "objects[0].tag.buffers[0]: no buffer named \"Nope\""},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"plane\", \"colour\": 1}]}",
+         "objects[0].colour: unknown field"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {\"fov\": \"wide\"}, \"objects\": []}",
+         "camera.fov: must be a number"},
+        {"[1, 2", "scene: must be an object"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run({WriteScene(c.text), "--out", m_dir.string()}), 1) << c.text;
+        EXPECT_NE(m_err.str().find(c.message), std::string::npos) << m_err.str();
+    }
+    EXPECT_EQ(Run({(m_dir / "missing.json").string(), "--out", m_dir.string()}), 1);
+    EXPECT_NE(m_err.str().find("cannot read"), std::string::npos);
+    EXPECT_EQ(Run({"--out", m_dir.string()}), 2);
+}
+
+TEST_F(RenderCommandTest, TheProgramLoadsTheExporterItself) {
+    const std::string scene = WriteScene(kScene);
+    const std::string command = std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render " + scene +
+                                " --out " + (m_dir / "cli").string() + " --frames 4-4 > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::exists(m_dir / "cli" / "Hero_uv_0004.exr"));
+    const std::string bad = std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render " +
+                            (m_dir / "none.json").string() + " --out " + m_dir.string() + " 2> /dev/null";
+    EXPECT_NE(std::system(bad.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace c4dhost
