@@ -85,7 +85,7 @@ int RunRenderCommand(const std::vector<std::string>& args, const std::string& pl
     try {
         scene = LoadSceneFile(host, o.scene);
     } catch (const SceneError& e) {
-        err << "scene: " << e.what() << "\n";
+        err << e.what() << "\n";
         return 1;
     }
     if (!o.framesGiven) {

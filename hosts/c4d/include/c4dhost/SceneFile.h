@@ -11,11 +11,11 @@
 
 namespace c4dhost {
 
-/// A scene file error: `what()` reads "field: problem".
+/// A scene file error: `what()` reads "scene: field: problem".
 class SceneError : public std::runtime_error {
   public:
     SceneError(const std::string& field, const std::string& problem)
-        : std::runtime_error((field.empty() ? std::string("scene") : field) + ": " + problem) {}
+        : std::runtime_error("scene: " + (field.empty() ? std::string() : field + ": ") + problem) {}
 };
 
 struct LoadedScene {
