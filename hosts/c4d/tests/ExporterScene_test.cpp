@@ -230,3 +230,40 @@ TEST_F(C4dHostTest, MappingUpdateFindsObjectsWhosePointsMove) {
 
 }  // namespace
 }  // namespace c4dhost
+
+namespace c4dhost {
+namespace {
+
+TEST_F(C4dHostTest, PerObjectIdsComeFromTheTagsRangesAtRenderStart) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4, "camera": {},
+      "objects": [{"name": "Group", "type": "null", "tag": {"id_mode": "per-object"}, "children": [
+        {"name": "P1", "type": "mesh", "points": [[0,0,0],[1,0,0],[0,1,0]], "polygons": [[0,1,2]]},
+        {"name": "P2", "type": "mesh", "points": [[0,0,0],[1,0,0],[0,1,0]], "polygons": [[0,1,2]]},
+        {"name": "P3", "type": "mesh", "points": [[0,0,0],[1,0,0],[0,1,0]], "polygons": [[0,1,2]]},
+        {"name": "P4", "type": "mesh", "points": [[0,0,0],[1,0,0],[0,1,0]], "polygons": [[0,1,2]]},
+        {"name": "P5", "type": "mesh", "points": [[0,0,0],[1,0,0],[0,1,0]], "polygons": [[0,1,2]]}]}]})");
+    BaseTag* tag = scene.doc->SearchObject("Group")->GetTag(kTag);
+    BaseContainer ranges;
+    for (Int32 v : {1, 3, 10, 10}) ranges.SetInt32(ranges.GetCount(), v);
+    tag->GetDataInstance()->SetContainer(1020, ranges);
+    Render(scene);
+    const Int32 expected[] = {1, 2, 3, 10, 0xffff};
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "P" + std::to_string(i + 1);
+        EXPECT_EQ(scene.doc->SearchObject(name)->GetData().GetInt32(1036884), expected[i]) << name;
+    }
+}
+
+TEST_F(C4dHostTest, PerObjectTagWithoutIdsShowsYellow) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4,
+      "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 1},
+      "objects": [{"name": "Card", "type": "plane", "width": 2, "height": 2, "tag": {"id_mode": "per-object"}}]})");
+    const FrameResult frame = Render(scene);
+    const unsigned char* id = IdAt(*frame.Find("Glimmet ID Default"), 1, 1);
+    EXPECT_EQ(id[0], 255);
+    EXPECT_EQ(id[1], 255);
+    EXPECT_EQ(id[2], 0);
+}
+
+}  // namespace
+}  // namespace c4dhost
