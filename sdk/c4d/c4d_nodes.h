@@ -112,6 +112,7 @@ class BaseList2D {
     Int32 GetAllBits() const { return m_bits; }
     bool GetBit(Int32 mask) const { return (m_bits & mask) != 0; }
     void SetBit(Int32 mask) { m_bits |= mask; }
+    void SetAllBits(Int32 bits) { m_bits = bits; }
     void DelBit(Int32 mask) { m_bits &= ~mask; }
 
     /// Sends a message to the node data; nodes without node data accept every message.
@@ -316,11 +317,14 @@ class BaseSceneHook : public BaseList2D {
     explicit BaseSceneHook(Int32 type) : BaseList2D(type) {}
 };
 
-/// One recorded undo step.
+/// One recorded undo step. Change and bits steps keep the node's container and bits as they were.
 struct UndoRecord {
     Int32 type = 0;
     BaseList2D* node = nullptr;
     Int32 group = 0;
+    bool keepsState = false;
+    BaseContainer data;
+    Int32 bits = 0;
 };
 
 class BaseDocument : public BaseList2D {
@@ -361,6 +365,9 @@ class BaseDocument : public BaseList2D {
     bool StartUndo();
     bool EndUndo();
     bool AddUndo(Int32 type, BaseList2D* node);
+    /// Undoes the last group: change and bits steps get their node's state back; new and delete steps
+    /// are dropped without effect. False when there is nothing to undo.
+    bool DoUndo();
     const std::vector<UndoRecord>& UndoRecords() const { return m_undo; }
     Int32 UndoGroupCount() const { return m_undoGroups; }
 

@@ -49,6 +49,10 @@ TEST(ErrorCheck, ListsRenderInstancesDeformersAndAnimatedBooles) {
     dialog.FindAllErrors(&doc, nullptr, 0);
     EXPECT_TRUE(dialog.Objects(DbkErrorDialog::kRenderInstances).empty());
 
+    ASSERT_TRUE(doc.DoUndo());
+    EXPECT_TRUE(linked->GetData().GetBool(1002));
+    EXPECT_EQ(inner->GetData().GetInt32(1005), 3);
+
     dialog.Command(DbkErrorDialog::kSelectDeformers);
     EXPECT_TRUE(doc.SearchObject("Deformer")->GetBit(BIT_ACTIVE));
     EXPECT_FALSE(boole->GetBit(BIT_ACTIVE));

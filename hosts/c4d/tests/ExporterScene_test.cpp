@@ -74,6 +74,11 @@ TEST_F(C4dHostTest, BufferListAddsRenamesAndRemoves) {
     Press(hook, 1004);
     EXPECT_EQ(BufferList(doc).entries[1].name, "Front");
     EXPECT_EQ(doc->UndoGroupCount(), 5);
+    // Each change is one undo step: the rename, then the add.
+    ASSERT_TRUE(doc->DoUndo());
+    EXPECT_EQ(BufferList(doc).entries[1].name, "Front Layer");
+    ASSERT_TRUE(doc->DoUndo());
+    EXPECT_EQ(BufferList(doc).entries.size(), 2u);
 }
 
 TEST_F(C4dHostTest, BufferNamesThatBreakTheRuleOrClashAreRefused) {

@@ -356,7 +356,27 @@ bool BaseDocument::EndUndo() {
 }
 
 bool BaseDocument::AddUndo(Int32 type, BaseList2D* node) {
-    m_undo.push_back({type, node, m_undoGroups});
+    UndoRecord record{type, node, m_undoGroups};
+    if (node && (type == UNDOTYPE_CHANGE || type == UNDOTYPE_CHANGE_SMALL || type == UNDOTYPE_BITS)) {
+        record.keepsState = true;
+        record.data = node->GetData();
+        record.bits = node->GetAllBits();
+    }
+    m_undo.push_back(std::move(record));
+    return true;
+}
+
+bool BaseDocument::DoUndo() {
+    if (m_undo.empty()) return false;
+    const Int32 group = m_undo.back().group;
+    while (!m_undo.empty() && m_undo.back().group == group) {
+        UndoRecord& r = m_undo.back();
+        if (r.keepsState) {
+            *r.node->GetDataInstance() = r.data;
+            r.node->SetAllBits(r.bits);
+        }
+        m_undo.pop_back();
+    }
     return true;
 }
 
