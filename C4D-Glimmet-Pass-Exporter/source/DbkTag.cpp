@@ -223,6 +223,44 @@ Bool DbkTag::GetDEnabling(BaseList2D* node, Int32 id, const GeData& t) {
     return TagData::GetDEnabling(node, id, t);
 }
 
+// The normalisation box (without the reference scale) and the points in their reference colours.
+Bool DbkTag::Draw(BaseTag* tag, BaseObject* op, BaseDraw* bd) {
+    if (!tag || !op || !bd) return false;
+    const BaseContainer& data = tag->GetData();
+    const Int32 mode = data.GetInt32(tag::kMappingMode);
+    if (bd->GetDrawPass() != DRAWPASS_OBJECT || !tag->GetBit(BIT_ACTIVE) ||
+        (mode != kMapBoxObject && mode != kMapBoxPerPolygonObject))
+        return true;
+    auto drawBox = [bd](BaseObject* of) {
+        Vector r, c;
+        compute_aabb(of, r, c, false);
+        const Float s = LargestComponent(r);
+        bd->SetMatrix(of->GetMg());
+        bd->DrawBox(Matrix(c, Vector(s, 0, 0), Vector(0, s, 0), Vector(0, 0, s)), 1.0, Vector(), true);
+    };
+    if (mode == kMapBoxPerPolygonObject)
+        geom_iter(op, false, false, [&](PolygonObject* p) {
+            drawBox(p);
+            return 1;
+        });
+    else
+        drawBox(op);
+    const BaseContainer* refs = data.GetContainerInstance(tag::kReference);
+    if (!refs) return true;
+    const Matrix toObject = Inverse(op->GetMg());
+    bd->SetMatrix(op->GetMg());
+    Int32 key = 0;
+    geom_iter(op, false, false, [&](PolygonObject* p) {
+        const Matrix m = toObject * p->GetMg();
+        for (Int32 i = 0; i < p->GetPointCount(); ++i) {
+            bd->SetPen(refs->GetVector(key++));
+            bd->DrawHandle(m * p->GetPointR()[i], DRAWHANDLE_BIG);
+        }
+        return 1;
+    });
+    return true;
+}
+
 Bool DbkTag::AddToExecution(BaseTag* tag, PriorityList* list) {
     const BaseContainer& data = tag->GetData();
     if (data.GetInt32(tag::kMappingMode) != kMapPosition && data.GetBool(tag::kAutoUpdate))

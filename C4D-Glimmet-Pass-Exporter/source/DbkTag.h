@@ -13,6 +13,7 @@ class DbkTag : public TagData {
     Bool GetDDescription(BaseList2D* node, Description* description, Int32& flags) override;
     Bool GetDParameter(BaseList2D* node, Int32 id, GeData& t, Int32& flags) override;
     Bool GetDEnabling(BaseList2D* node, Int32 id, const GeData& t) override;
+    Bool Draw(BaseTag* tag, BaseObject* op, BaseDraw* bd) override;
     Bool AddToExecution(BaseTag* tag, PriorityList* list) override;
     Int32 Execute(BaseTag* tag, BaseDocument* doc, BaseObject* op, BaseThread* bt, Int32 priority,
                   Int32 flags) override;

@@ -36,6 +36,24 @@ class NodeData {
     virtual Bool GetDEnabling(BaseList2D* node, Int32 id, const GeData& t) { return true; }
 };
 
+// Draw passes of a view.
+inline constexpr Int32 DRAWPASS_OBJECT = 0;
+inline constexpr Int32 DRAWPASS_HANDLES = 2;
+inline constexpr Int32 DRAWHANDLE_BIG = 3;
+
+/// A viewport as a plug-in draws into it.
+class BaseDraw {
+  public:
+    virtual ~BaseDraw() = default;
+    virtual Int32 GetDrawPass() const = 0;
+    /// The matrix that later drawing is expressed in.
+    virtual void SetMatrix(const Matrix& mg) = 0;
+    virtual void SetPen(const Vector& color) = 0;
+    /// A box of edge `size` in the space of `m`, in `color`; wire frame or solid.
+    virtual void DrawBox(const Matrix& m, Float size, const Vector& color, Bool wire) = 0;
+    virtual void DrawHandle(const Vector& p, Int32 type) = 0;
+};
+
 /// The expressions to run in one evaluation, with their priorities.
 struct PriorityList {
     struct Entry {
@@ -54,6 +72,8 @@ inline constexpr Int32 EXECUTIONRESULT_OUTOFMEMORY = 2;
 
 class TagData : public NodeData {
   public:
+    /// Draws into a view; false on failure.
+    virtual Bool Draw(BaseTag* tag, BaseObject* op, BaseDraw* bd) { return true; }
     /// Asks to run as an expression in this evaluation (adds itself to `list`).
     virtual Bool AddToExecution(BaseTag* tag, PriorityList* list) { return false; }
     /// Runs as an expression during scene evaluation; 0 is success.

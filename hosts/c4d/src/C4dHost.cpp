@@ -213,6 +213,13 @@ void C4dHost::RunExpressions(BaseDocument* doc, Int32 flags) {
             ->Execute(e.tag, doc, e.tag->GetObject(), nullptr, e.priority, flags);
 }
 
+void C4dHost::DrawViewport(BaseDocument* doc, BaseDraw* view) {
+    ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+        for (const auto& tag : op->Tags())
+            if (auto* data = static_cast<TagData*>(tag->GetNodeData())) data->Draw(tag.get(), op, view);
+    });
+}
+
 Bool C4dHost::RenameDialog(String* name) {
     if (m_renames.empty()) return false;
     *name = m_renames.front();

@@ -272,3 +272,44 @@ TEST_F(C4dHostTest, PerObjectTagWithoutIdsShowsYellow) {
 
 }  // namespace
 }  // namespace c4dhost
+
+namespace c4dhost {
+namespace {
+
+// A view that records what is drawn into it.
+class RecordingView : public BaseDraw {
+  public:
+    Int32 GetDrawPass() const override { return DRAWPASS_OBJECT; }
+    void SetMatrix(const Matrix& mg) override { m_matrix = mg; }
+    void SetPen(const Vector& color) override { m_pen = color; }
+    void DrawBox(const Matrix& m, Float size, const Vector& color, Bool wire) override { boxes.push_back(m); }
+    void DrawHandle(const Vector& p, Int32 type) override { handles.push_back({m_matrix * p, m_pen}); }
+    std::vector<Matrix> boxes;
+    std::vector<std::pair<Vector, Vector>> handles;  // world position, colour
+
+  private:
+    Matrix m_matrix;
+    Vector m_pen;
+};
+
+TEST_F(C4dHostTest, SelectedBoxTagShowsItsBoxAndColouredPoints) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4, "camera": {},
+      "objects": [{"name": "Card", "type": "plane", "width": 4, "height": 2, "position": [10, 0, 0],
+                   "tag": {"mapping": "box"}},
+                  {"name": "Other", "type": "plane", "tag": {"mapping": "box"}}]})");
+    BaseTag* tag = scene.doc->SearchObject("Card")->GetTag(kTag);
+    tag->SetBit(BIT_ACTIVE);
+    RecordingView view;
+    m_host.DrawViewport(scene.doc, &view);
+    ASSERT_EQ(view.boxes.size(), 1u);  // only the selected tag draws
+    EXPECT_EQ(view.boxes[0].v1.x, 2.0);
+    ASSERT_EQ(view.handles.size(), 4u);
+    // The top-left corner (-2, 1, 0) of a box of half size (2, 1, 0) at reference scale 2: S = 4.
+    EXPECT_EQ(view.handles[0].first.x, 8.0);
+    EXPECT_DOUBLE_EQ(view.handles[0].second.x, 0.25);
+    EXPECT_DOUBLE_EQ(view.handles[0].second.y, 0.625);
+    EXPECT_DOUBLE_EQ(view.handles[0].second.z, 0.5);
+}
+
+}  // namespace
+}  // namespace c4dhost

@@ -53,6 +53,8 @@ class C4dHost : public C4DHostApi {
     void SetPointKeys(PolygonObject* mesh, std::vector<PointKey> keys) {
         m_pointKeys[mesh] = std::move(keys);
     }
+    /// Lets every plug-in tag of the document draw into the view, as a viewport redraw does.
+    void DrawViewport(BaseDocument* doc, BaseDraw* view);
     /// Number of evaluations run so far.
     Int32 Evaluations() const { return m_evaluations; }
 
