@@ -18,6 +18,8 @@ using Clock = std::chrono::steady_clock;
 // How long a pen event may wait for the tablet server to take it before the pointer moves on anyway: a
 // server that stalls this long only makes its pen state late, never the stroke.
 constexpr std::chrono::milliseconds kPenEventTakenWithin{500};
+// On a timeline the pen state must be current for the sample that follows: a loaded machine gets longer.
+constexpr std::chrono::milliseconds kPenEventTakenOnTimelineWithin{5000};
 // A pointer poller reads every millisecond: one silent this long has stopped, even on a loaded machine.
 constexpr std::chrono::milliseconds kPollerGoneAfter{5000};
 // Three reads of the clock: a pass that reads it after taking its samples and before stamping them has
@@ -176,6 +178,7 @@ PF_Err StrokePlayback::PlaySample(const StrokeSample& sample, Press& press) {
     PostPen(sample, down ? macos::EventType::kLeftMouseDragged : macos::EventType::kMouseMoved);
     SetPointer(sample, sample.buttons);
     AwaitPoll();
+    Settle();
     if (!down || !press.wantsDrags) return PF_Err_NONE;
     return m_target.Drag(WindowPoint(sample), modifiers, false, press.wantsDrags);
 }
@@ -263,7 +266,8 @@ void StrokePlayback::PostPen(const StrokeSample& sample, macos::EventType type, 
     }
     event.absoluteX = static_cast<int32_t>(std::lround(sample.x + m_origin.h));
     event.absoluteY = static_cast<int32_t>(std::lround(sample.y + m_origin.v));
-    if (macos::PostGlobalEventsAndWait({&event, 1}, kPenEventTakenWithin) > 0) m_tabletReached = true;
+    const auto within = m_timeline != nullptr ? kPenEventTakenOnTimelineWithin : kPenEventTakenWithin;
+    if (macos::PostGlobalEventsAndWait({&event, 1}, within) > 0) m_tabletReached = true;
 }
 
 PF_Point StrokePlayback::WindowPoint(const StrokeSample& sample) const {
