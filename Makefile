@@ -22,7 +22,9 @@ windows: deps
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
 	@cmake --build $(WIN_BUILD) -j $(JOBS)
 
-demo: build
+# Only what the demo runs: a cold `make demo` compiles a fraction of the full build.
+demo: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target daubrix-demo-programs
 	@tools/run-demo $(BUILD)
 
 test: build windows

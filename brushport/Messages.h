@@ -8,10 +8,21 @@ namespace abraxa {
 // Command line and folder walk
 inline constexpr const char* kMsgBanner = "BRUSHPORT v%s\n";
 inline constexpr const char* kVersionText = "1.7";
-inline constexpr const char* kMsgUsage = "usage: brushport abr_folder [out_folder]\n";
+inline constexpr const char* kMsgUsage =
+    "usage: brushport abr_folder [out_folder] [-i|-j]\n"
+    "       brushport --help\n"
+    "Converts every brush (.abr) and tool-preset (.tpl) file in abr_folder (or the one file named) into a\n"
+    "folder of PNG tips and JSON settings under out_folder (default: the current folder).\n"
+    "  -i  tint the tips   -j  tint the tips with their colour\n"
+    "Exit status: 0 when the input was read (damaged files in a folder are named, the run goes on),\n"
+    "255 for a bad command line or an input that is neither a folder nor a brush file.\n";
+inline constexpr const char* kMsgUnknownOption = "unknown option '%s'\n";
+inline constexpr const char* kMsgNoBrushFiles = "no brush files (.abr, .tpl) in '%s'\n";
+inline constexpr const char* kMsgNotRegularFile = "skipping '%s': not a regular file or folder\n";
 inline constexpr const char* kMsgCannotCreateFolder = "Cannot create/open directory '%s'\n";
 inline constexpr const char* kMsgCannotOpenInput = "Cannot open directory or file '%s'\n";
-inline constexpr const char* kMsgSharedFolder = "another brush file already went to '%s'; writing into '%s'\n";
+inline constexpr const char* kMsgSharedFolder =
+    "another brush file already went to '%s'; writing into '%s'\n";
 
 // Reader
 inline constexpr const char* kMsgCannotOpenFile = "could not find or open file '%s'\n";
@@ -20,6 +31,7 @@ inline constexpr const char* kMsgUnsupportedFormat = "found unsupported ABR form
 inline constexpr const char* kMsgUnsupportedFile = "found unsupported file format\n";
 inline constexpr const char* kMsgUnsupportedBrush = "found unsupported brush type\n";
 inline constexpr const char* kMsgCorrupted = "file is corrupted\n";
+inline constexpr const char* kMsgTruncated = "file is corrupted: truncated (it ends before its records do)\n";
 inline constexpr const char* kMsgOutOfMemory = "not enough memory to read the file\n";
 inline constexpr const char* kMsgSectionedTip = "found brush #%d with dimensions %dx%d and name %s\n";
 inline constexpr const char* kMsgPresetTip = "found brush with dimensions %dx%d and name %s\n";

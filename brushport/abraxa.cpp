@@ -101,7 +101,7 @@ class AbrReader {
 
 int AbrReader::Read(const std::string& path, int& version) {
     auto first = m_file.I16();
-    if (!first) return Fail(kAbrCorrupted, kMsgCorrupted);
+    if (!first) return Fail(kAbrCorrupted, kMsgTruncated);
     version = *first;
     int count = 0;
     int subVersion = 0;
@@ -141,8 +141,9 @@ int AbrReader::ReadOldFormat(int version, int& count) {
     for (int i = 0; i < count; ++i) {
         auto type = m_file.I16();
         auto size = m_file.I32();
-        if (!type || !size || *size < 0 || static_cast<uint64_t>(*size) > m_file.Left())
-            return Fail(kAbrCorrupted, kMsgCorrupted);
+        if (!type || !size || (*size >= 0 && static_cast<uint64_t>(*size) > m_file.Left()))
+            return Fail(kAbrCorrupted, kMsgTruncated);
+        if (*size < 0) return Fail(kAbrCorrupted, kMsgCorrupted);
         const size_t end = m_file.Position() + static_cast<size_t>(*size);
         ByteCursor record(m_file.From(m_file.Position()).first(static_cast<size_t>(*size)));
         m_file.Seek(end);
@@ -181,7 +182,7 @@ int AbrReader::ReadOldRecord(ByteCursor& record, int version, brush& tip) {
 
 int AbrReader::ReadSectioned(int& subVersion, int& count) {
     auto sub = m_file.I16();
-    if (!sub) return Fail(kAbrCorrupted, kMsgCorrupted);
+    if (!sub) return Fail(kAbrCorrupted, kMsgTruncated);
     subVersion = *sub;
     if (!abr_reach_8BIM_section(m_file, kKeySamples, kSectionsStart))
         return Fail(kAbrUnsupported, kMsgUnsupportedFile);
@@ -189,7 +190,10 @@ int AbrReader::ReadSectioned(int& subVersion, int& count) {
     for (int number = 1; static_cast<int64_t>(m_file.Position()) < end; ++number) {
         brush tip;
         int result = load_brush_v6v10(m_file, *sub, m_tintMode, tip, false);
-        if (result == kAbrCorrupted) return Fail(kAbrCorrupted, kMsgCorrupted);
+        // A section that claims more bytes than the file has was cut short.
+        if (result == kAbrCorrupted)
+            return Fail(kAbrCorrupted,
+                        end > static_cast<int64_t>(m_file.Size()) ? kMsgTruncated : kMsgCorrupted);
         if (result != kAbrOk) {
             LogFormat(m_log, "%s", kMsgUnsupportedBrush);
             continue;
@@ -241,10 +245,17 @@ void AbrReader::ReadPresetSettings(size_t tipsEnd) {
     if (settingsAt == std::string_view::npos) return;
     const size_t settingsStart = start + settingsAt;
     auto window = Window(m_file, settingsStart);
-    for (size_t at = FindIn(window, kPresetStart, 0, kPresetWindowBack - 1); at != std::string_view::npos;
-         at = FindIn(window, kPresetStart, at + 1, kPresetWindowBack - 1)) {
-        if (!m_file.Seek(settingsStart + at + kPresetItemsOffset)) m_file.Seek(size);
-        ReadSettingsLists(m_file, m_settings);
+    // Each preset's items end where the next "PbTl" starts: read from every start to the end of the file,
+    // a file packed with starts costs time and memory that grow with the square of its size.
+    size_t at = FindIn(window, kPresetStart, 0, kPresetWindowBack - 1);
+    while (at != std::string_view::npos) {
+        const size_t next = FindIn(window, kPresetStart, at + 1, kPresetWindowBack - 1);
+        const size_t itemsAt = settingsStart + at + kPresetItemsOffset;
+        const size_t itemsEnd = next == std::string_view::npos ? size : settingsStart + next;
+        ByteCursor items(itemsAt < itemsEnd ? m_file.From(itemsAt).first(itemsEnd - itemsAt)
+                                            : std::span<const uint8_t>());
+        ReadSettingsLists(items, m_settings);
+        at = next;
     }
 }
 

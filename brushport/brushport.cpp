@@ -57,6 +57,26 @@ unsigned EntryKind(unsigned char type) {
     }
 }
 
+// Opening a FIFO waits for a writer and a device may never end: only regular files are read.
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+// "--help" anywhere, or an option other than -i and -j in the options' place: the usage.
+const std::string* FirstUnknownOption(const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const bool tintOption =
+            i == 3 && args[i].find_first_not_of("ij", 1) == std::string::npos && args[i].size() > 1;
+        if ((IsOption(args[i]) && !tintOption) || (i > 3)) return &args[i];
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void DirParser::GetDir(const std::string& path) {
@@ -96,6 +116,11 @@ std::string FolderWalk::OutputFolderFor(const std::string& stem, const std::stri
 int FolderWalk::checkFile(const std::string& folder, const std::string& name, const std::string& outFolder) {
     const long long at = BrushExtensionAt(name);
     if (at < 1) return -1;
+    if (!IsRegularFile(folder + name)) {
+        abraxa::LogFormat(m_log, abraxa::kMsgNotRegularFile, (folder + name).c_str());
+        return 0;
+    }
+    ++m_brushFiles;
     const std::string outputFolder = OutputFolderFor(name.substr(0, static_cast<size_t>(at)), outFolder);
     if (!makePath(outputFolder)) return 0;
     std::vector<abraxa::SettingsList> settings;
@@ -129,6 +154,15 @@ int FolderWalk::parseDir(const std::string& input, const std::string& outFolder)
 
 int BrushportMain(const std::vector<std::string>& args, std::ostream& log) {
     abraxa::LogFormat(log, abraxa::kMsgBanner, abraxa::kVersionText);
+    if (std::find(args.begin() + std::min<size_t>(args.size(), 1), args.end(), "--help") != args.end()) {
+        abraxa::LogFormat(log, "%s", abraxa::kMsgUsage);
+        return 0;
+    }
+    if (const std::string* unknown = FirstUnknownOption(args)) {
+        abraxa::LogFormat(log, abraxa::kMsgUnknownOption, unknown->c_str());
+        abraxa::LogFormat(log, "%s", abraxa::kMsgUsage);
+        return -1;
+    }
     if (args.size() < 2) {
         abraxa::LogFormat(log, "%s", abraxa::kMsgUsage);
         return -1;
@@ -140,7 +174,10 @@ int BrushportMain(const std::vector<std::string>& args, std::ostream& log) {
         return -1;
     }
     FolderWalk walk(args.size() > 3 ? args[3] : std::string(), log);
-    return walk.parseDir(args[1], outFolder);
+    const int status = walk.parseDir(args[1], outFolder);
+    if (status == 0 && walk.BrushFiles() == 0)
+        abraxa::LogFormat(log, abraxa::kMsgNoBrushFiles, args[1].c_str());
+    return status;
 }
 
 }  // namespace brushport

@@ -45,8 +45,11 @@ class FolderWalk {
     int checkFile(const std::string& folder, const std::string& name, const std::string& outFolder);
     /// The output folder for a brush file stem, kept inside `outFolder` and unused in this run.
     std::string OutputFolderFor(const std::string& stem, const std::string& outFolder);
+    /// Brush files read so far.
+    int BrushFiles() const { return m_brushFiles; }
 
   private:
+    int m_brushFiles = 0;
     std::string m_options;
     std::ostream& m_log;
     std::set<std::string> m_usedFolders;

@@ -46,8 +46,8 @@ TEST(AbrDispatch, FormatsAndSignatures) {
          "found unsupported ABR format 13.0\n"},
         {"8BIM", Text("8BIMsamp"), kAbrUnsupported, 14402, "found unsupported ABR format 14402.18765\n"},
         {"8B and nothing more", Text("8B"), kAbrUnsupported, 14402, "found unsupported ABR format 14402.0\n"},
-        {"empty", {}, kAbrCorrupted, 0, "file is corrupted\n"},
-        {"one byte", {1}, kAbrCorrupted, 0, "file is corrupted\n"},
+        {"empty", {}, kAbrCorrupted, 0, "file is corrupted: truncated (it ends before its records do)\n"},
+        {"one byte", {1}, kAbrCorrupted, 0, "file is corrupted: truncated (it ends before its records do)\n"},
         {"v1 count 0", ByteWriter().I16(1).I16(0).Data(), kAbrOk, 1,
          "t.abr: ABR format 1.0 with 0 brushes\n"},
         {"v1 count 1", OldFormatFile(1, {PatternTip(3, 2)}), kAbrOk, 1,
@@ -170,7 +170,7 @@ TEST(AbrOldFormat, RecordPastTheEndIsCorrupted) {
     file.resize(file.size() - 1);
     ReadResult r = Read(file);
     EXPECT_EQ(r.result, kAbrCorrupted);
-    EXPECT_EQ(r.log, "file is corrupted\n");
+    EXPECT_EQ(r.log, "file is corrupted: truncated (it ends before its records do)\n");
     EXPECT_TRUE(r.tips.empty());
     EXPECT_TRUE(r.settings.empty());
 }
@@ -302,3 +302,53 @@ TEST(AbrPreset, SettingsAreFoundOnlyInTheWindowsAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A preset whose every item hides a preset start ("PbTl") in its last eight bytes, right before the next
+// item: read from each start to the end of the file, the items read grow with the square of the count.
+Bytes PresetPackedWithStarts(int items) {
+    ByteWriter w;
+    for (int i = 0; i < items; ++i) w.I32(0).Raw("Cnt ").Raw("doub").Raw("PbTl").Zeros(4);
+    return w.Data();
+}
+
+size_t ItemsRead(const ReadResult& r) {
+    size_t items = 0;
+    for (const auto& list : r.settings) items += list.size();
+    return items;
+}
+
+}  // namespace
+
+// A crafted file of 48 KB once cost seconds and hundreds of megabytes; each item is now read once, so
+// the work doubles when the file doubles.
+TEST(AbrPreset, PresetStartsInsideItemsCostWorkLinearInTheFileSize) {
+    for (const int items : {1000, 2000}) {
+        const ReadResult r = ReadWithin(TplFile({}, {PresetPackedWithStarts(items)}));
+        ASSERT_EQ(r.result, kAbrOk) << items;
+        EXPECT_LE(ItemsRead(r), size_t(items) + 1) << items << " items";
+        EXPECT_LE(r.settings.size(), size_t(items) + 2) << items << " items";
+    }
+}
+
+// A file cut short inside its brush records says so; the whole file reads.
+TEST(AbrTruncated, ACutInsideTheRecordsSaysTheFileIsTruncated) {
+    TipSpec tip = PatternTip(4, 4);
+    tip.id = TipId(2);
+    const Bytes v6 = V6File(2, {tip}, nullptr);
+    const Bytes old = OldFormatFile(1, {PatternTip(4, 4)});
+    struct Cut {
+        const Bytes* whole;
+        size_t at;
+    };
+    const Cut cuts[] = {
+        {&old, 1}, {&old, 5}, {&old, old.size() / 2}, {&old, old.size() - 1}, {&v6, v6.size() / 2}};
+    for (const Cut& cut : cuts) {
+        ASSERT_EQ(Read(*cut.whole).result, kAbrOk);
+        const ReadResult r = Read(Bytes(cut.whole->begin(), cut.whole->begin() + std::ptrdiff_t(cut.at)));
+        EXPECT_EQ(r.result, kAbrCorrupted) << cut.at;
+        EXPECT_NE(r.log.find("file is corrupted: truncated"), std::string::npos)
+            << "cut at " << cut.at << ": " << r.log;
+    }
+}

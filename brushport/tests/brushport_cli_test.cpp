@@ -84,7 +84,36 @@ TEST(BrushportCommand, Table) {
          255,
          {},
          {},
-         std::string(kBanner) + "usage: brushport abr_folder [out_folder]\n"},
+         std::string(kBanner) + "usage: brushport abr_folder [out_folder] [-i|-j]\n"},
+        {"help",
+         {"in/Soft.abr"},
+         {"--help"},
+         0,
+         {},
+         {"Soft"},
+         "usage: brushport abr_folder [out_folder] [-i|-j]\n"},
+        {"help after the folders",
+         {"in/Soft.abr"},
+         {"in", "out", "--help"},
+         0,
+         {},
+         {"out/Soft"},
+         "Exit status: "},
+        {"unknown option",
+         {"in/Soft.abr"},
+         {"in", "out", "-x"},
+         255,
+         {},
+         {"out/Soft"},
+         "unknown option '-x'\n"},
+        {"option in the folder's place", {"in/Soft.abr"}, {"-v"}, 255, {}, {}, "unknown option '-v'\n"},
+        {"one argument too many",
+         {"in/Soft.abr"},
+         {"in", "out", "-i", "more"},
+         255,
+         {},
+         {"out/Soft"},
+         "unknown option 'more'\n"},
         {"output folder with slash",
          {"in/Soft.abr"},
          {"in", "out/"},
@@ -137,7 +166,7 @@ TEST(BrushportCommand, Table) {
          {},
          "Cannot open directory or file 'notes.txt'\n"},
         {"missing input", {}, {"nowhere", "out"}, 255, {}, {}, "Cannot open directory or file 'nowhere'\n"},
-        {"empty folder", {"in/"}, {"in", "out"}, 0, {"out"}, {}, ""},
+        {"empty folder", {"in/"}, {"in", "out"}, 0, {"out"}, {}, "no brush files (.abr, .tpl) in 'in'\n"},
         {"nested output folder", {"in/S.abr"}, {"in", "x/y/z"}, 0, {"x/y/z/S/S_000.png"}, {}, ""},
         {"output folder is a file",
          {"in/S.abr", "plain"},
@@ -192,6 +221,23 @@ TEST(BrushportCommand, OptionsReachTheReader) {
         ASSERT_EQ(lodepng::decode(png, w, h, dir / "out/S/S_000.png"), 0u);
         EXPECT_EQ(png[0], colour);
     }
+}
+
+// Opening a FIFO waits for a writer: one given as the input, or reached through a link, is skipped.
+TEST(BrushportCommand, AFifoIsSkippedWithAMessage) {
+    TempFolder dir;
+    fs::create_directories(dir / "in");
+    ASSERT_EQ(mkfifo((dir / "in/pipe.abr").c_str(), 0600), 0);
+    fs::create_symlink("pipe.abr", dir / "in/link.abr");
+    WriteFile(dir / "in/good.abr", OneTipFile());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"in/pipe.abr", "out"}, std::vector<std::string>{"in", "out"}}) {
+        RunResult run = RunBrushport(args, dir.Path());
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("skipping 'in/"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("not a regular file or folder"), std::string::npos) << run.output;
+    }
+    EXPECT_TRUE(Has(dir / "out/good/good_000.png"));
 }
 
 TEST(BrushportCommand, CorruptedFilesDoNotChangeTheStatus) {

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr std::size_t kIdentifierOffset = offsetof(OX_AE_SeqData, identifier);
-constexpr std::size_t kMemOffset = offsetof(OX_AE_SeqData, mem);
-constexpr std::size_t kInstanceUIDOffset = offsetof(OX_AE_SeqData, instanceUID);
+constexpr std::size_t kIdentifierOffset = kSeqDataIdentifierOffset;
+constexpr std::size_t kMemOffset = kSeqDataMemOffset;
+constexpr std::size_t kInstanceUIDOffset = kSeqDataInstanceUIDOffset;
 
 bool SameMemPointer(const OX_SessionMem& a, const OX_SessionMem& b) {
     return a.memUID == b.memUID && a.crossMem.data == b.crossMem.data && a.crossMem.data != nullptr;
@@ -28,7 +28,8 @@ bool SameSessionMem(const OX_SessionMem& a, const OX_SessionMem& b) {
 
 OX_AE_SeqData NewSeqDataHeader() {
     OX_AE_SeqData header;
-    std::memset(&header, 0, sizeof header);
+    // Every byte zero, padding included: the header is stored in projects as it lies in memory.
+    std::memset(static_cast<void*>(&header), 0, sizeof header);
     header.magic = kSeqDataMagic;
     header.validity = kSeqDataValidity;
     header.identifier = OX_AE_EffectIdentifier{};

@@ -45,9 +45,9 @@ class GlobalEventMonitor {
 size_t PostGlobalEvents(std::span<const Event> events);
 
 /// As PostGlobalEvents, then waits at most `timeout` until every monitor reached has taken the events
-/// from its queue (its handler runs as it takes them): a driver whose monitors must have seen an event
-/// before the pointer moves. `taken`, when given, tells whether they were all taken in time. Never call
-/// it from the thread that dispatches a monitor of this session.
+/// from its queue and its handlers have run on them (what they publish is visible then): a driver whose
+/// monitors must have seen an event before the pointer moves. `taken`, when given, tells whether they were
+/// all taken in time. Never call it from the thread that dispatches a monitor of this session.
 size_t PostGlobalEventsAndWait(std::span<const Event> events, std::chrono::milliseconds timeout,
                                bool* taken = nullptr);
 

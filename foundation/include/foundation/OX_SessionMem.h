@@ -62,10 +62,23 @@ struct OX_AE_SeqData {
     uint8_t unused186[6];
 };
 static_assert(sizeof(OX_AE_SeqData) == 192);
+// Some member types are not standard-layout, so offsetof on the header is only conditionally supported; GCC,
+// Clang and MinGW all support it, and these checks pin the stored layout.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#endif
 static_assert(offsetof(OX_AE_SeqData, validity) == 12 && offsetof(OX_AE_SeqData, mem) == 16);
 static_assert(offsetof(OX_AE_SeqData, rememberedMem) == 64 && offsetof(OX_AE_SeqData, hasRemembered) == 112);
 static_assert(offsetof(OX_AE_SeqData, identifier) == 120 && offsetof(OX_AE_SeqData, instanceUID) == 168);
 static_assert(offsetof(OX_AE_SeqData, freshBlock) == 184 && offsetof(OX_AE_SeqData, needsAssociation) == 185);
+/// Where the header's fields lie in the stored bytes.
+inline constexpr std::size_t kSeqDataMemOffset = offsetof(OX_AE_SeqData, mem);
+inline constexpr std::size_t kSeqDataIdentifierOffset = offsetof(OX_AE_SeqData, identifier);
+inline constexpr std::size_t kSeqDataInstanceUIDOffset = offsetof(OX_AE_SeqData, instanceUID);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 inline constexpr int32_t kSeqDataMagic = 426144;
 inline constexpr int32_t kSeqDataValidity = 314159;

@@ -1,11 +1,7 @@
-#include <chrono>
-
 #include "foundation/OXLD_Utilities.h"
+#include "macos/Clock.h"
 
+// The system's clock: a session whose driver plays a timeline (the headless host) stamps with its times.
 OX_ClockSeconds OX_GetSystemTimeAsSecondsWithMiliseconds() {
-    const std::int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                         std::chrono::system_clock::now().time_since_epoch())
-                                         .count();
-    const auto milliseconds = static_cast<std::uint64_t>(nanoseconds / 1000000);
-    return static_cast<OX_ClockSeconds>(milliseconds) / 1000;
+    return static_cast<OX_ClockSeconds>(macos::SystemClockMilliseconds()) / 1000;
 }

@@ -120,7 +120,75 @@ ParamStream& StreamNamed(EffectInstance& instance, const char* name, const std::
     FailScenario(field, std::string("the effect has no parameter \"") + name + "\"");
 }
 
+std::string Number(double v) {
+    std::ostringstream text;
+    text << v;
+    return text.str();
+}
+
+std::string Between(double low, double high) {
+    return Number(low) + " to " + Number(high);
+}
+
+// Type, range and default of a definition, as SetValue takes it.
+void DescribeValue(const PF_ParamDef& def, ParamRow& row) {
+    switch (def.param_type) {
+        case PF_Param_SLIDER:
+            row.type = "slider";
+            row.range = Between(def.u.slider_d.valid_min, def.u.slider_d.valid_max);
+            row.fallback = Number(def.u.slider_d.dephault);
+            return;
+        case PF_Param_FLOAT_SLIDER:
+            row.type = "float";
+            row.range = Between(def.u.fs_d.valid_min, def.u.fs_d.valid_max);
+            row.fallback = Number(def.u.fs_d.dephault);
+            return;
+        case PF_Param_CHECKBOX:
+            row.type = "checkbox";
+            row.range = "0 or 1";
+            row.fallback = Number(def.u.bd.dephault);
+            return;
+        case PF_Param_POPUP:
+            row.type = "popup";
+            row.range = Between(1, def.u.pd.num_choices);
+            row.fallback = Number(def.u.pd.dephault);
+            row.choices = def.u.pd.u.namesptr != nullptr ? def.u.pd.u.namesptr : "";
+            return;
+        case PF_Param_COLOR: {
+            const PF_Pixel& c = def.u.cd.dephault;
+            row.type = "colour";
+            row.range = "[r, g, b] or [r, g, b, a]";
+            std::ostringstream text;
+            text << "[" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << "]";
+            row.fallback = text.str();
+            return;
+        }
+        case PF_Param_ARBITRARY_DATA:
+            row.type = "data (not set by value)";
+            return;
+        case PF_Param_GROUP_START:
+        case PF_Param_GROUP_END:
+            row.type = "group";
+            return;
+        default:
+            row.type = "other (not set by value)";
+    }
+}
+
 }  // namespace
+
+std::vector<ParamRow> DescribeParams(const EffectInstance& instance) {
+    std::vector<ParamRow> rows;
+    for (std::size_t i = 1; i < instance.params.size(); ++i) {
+        ParamRow& row = rows.emplace_back();
+        row.position = i;
+        row.name = instance.params[i].name;
+        DescribeValue(instance.params[i].def, row);
+        for (std::size_t j = 1; j < instance.params.size(); ++j)
+            if (j != i && instance.params[j].name == row.name) row.sharedWith.push_back(j);
+    }
+    return rows;
+}
 
 A_Time FrameTime(const ScenarioComposition& comp, int frame) {
     return {A_long(frame) * kTimeUnitsPerFrame, A_u_long(std::llround(comp.frameRate * kTimeUnitsPerFrame))};
@@ -139,9 +207,12 @@ std::size_t ResolveParam(const EffectInstance& instance, const ScenarioParam& pa
     for (std::size_t i = 1; i < count; ++i)
         if (instance.params[i].name == param.key) found.push_back(i);
     if (found.empty()) FailScenario(param.field, "no such parameter");
-    if (found.size() > 1 && shared == SharedNames::kRefuse)
-        FailScenario(param.field, "the name is shared by positions " + std::to_string(found[0]) + " and " +
-                                      std::to_string(found[1]) + "; give the position");
+    if (found.size() > 1 && shared == SharedNames::kRefuse) {
+        std::string positions;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            positions += (i == 0 ? "" : i + 1 == found.size() ? " and " : ", ") + std::to_string(found[i]);
+        FailScenario(param.field, "the name is shared by positions " + positions + "; give the position");
+    }
     return found.front();
 }
 

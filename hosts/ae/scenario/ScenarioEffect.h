@@ -33,6 +33,20 @@ std::size_t SetParam(EffectInstance& instance, const ScenarioParam& param, Share
 /// Sets the values on the instance's streams. Throws ScenarioError for a value the parameter cannot take.
 void SetParams(EffectInstance& instance, const std::vector<ScenarioParam>& params, SharedNames shared);
 
+/// One parameter as a scenario can name and set it.
+struct ParamRow {
+    std::size_t position = 0;
+    std::string name;
+    std::string type;      ///< "slider", "float", "checkbox", "popup", "colour", or the kind no scenario sets
+    std::string range;     ///< "0 to 100", "1 to 3", "[r, g, b]"; empty when no value can be set
+    std::string fallback;  ///< the default value
+    std::string choices;   ///< a pop-up's names, "|"-separated
+    std::vector<std::size_t> sharedWith;  ///< other positions of the same name: the name alone is refused
+};
+
+/// Every parameter of the instance after position 0 (the layer), in order.
+std::vector<ParamRow> DescribeParams(const EffectInstance& instance);
+
 /// Sets the values and the keyframes (their data files placed in `dataFolder`) on the instance.
 void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance,
                      const ScenarioEffect& described, const ScenarioComposition& comp,

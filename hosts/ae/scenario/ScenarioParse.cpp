@@ -10,6 +10,7 @@
 
 #include "Scenario.h"
 #include "ScenarioJson.h"
+#include "ScenarioJsonSyntax.h"
 #include "ScenarioStrokeParse.h"
 
 namespace aehost {
@@ -192,6 +193,7 @@ bool Scenario::UsesEffect() const {
 }
 
 Scenario ParseScenario(std::string_view text, const std::string& folder) {
+    CheckJsonSyntax(text);
     Json root;
     const size_t stop = root.Parse(text);
     if (root.Type() != OXLD_JsonType::Object) FailScenario("root", "must be a JSON object");
@@ -208,6 +210,9 @@ Scenario ParseScenario(std::string_view text, const std::string& folder) {
 }
 
 Scenario ReadScenario(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw ScenarioError(kErrorPrefix + path + ": is a folder, not a scenario file");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw ScenarioError(kErrorPrefix + path + ": cannot be read");
     std::ostringstream text;

@@ -1,8 +1,11 @@
 #include "ScenarioRun.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "ContactSheet.h"
@@ -15,6 +18,7 @@
 #include "aehost/DesktopSession.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ProjectFile.h"
+#include "aehost/SessionTimeline.h"
 
 namespace aehost {
 
@@ -27,6 +31,45 @@ constexpr char kMonitorMissing[] =
 
 AEGP_WorldType WorldTypeOfDepth(int depth) {
     return depth == 8 ? AEGP_WorldType_8 : depth == 16 ? AEGP_WorldType_16 : AEGP_WorldType_32;
+}
+
+// Bytes of one pixel of a world at the depth: 8 bits ARGB, 16 bits ARGB, 32-bit float ARGB.
+std::uint64_t PixelBytes(int depth) {
+    return depth == 8 ? 4 : depth == 16 ? 8 : 16;
+}
+
+// Memory the system can hand out now (MemAvailable), or all of it where that is not reported; 0 when
+// neither can be read.
+std::uint64_t AvailableMemory() {
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    std::uint64_t kilobytes = 0;
+    std::string unit;
+    while (info >> key >> kilobytes >> unit)
+        if (key == "MemAvailable:") return kilobytes * 1024;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
+}
+
+std::string Gigabytes(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
+    return text;
+}
+
+// The worlds of a frame at once: the output, each layer's footage and, while painting, the effect's
+// float stroke raster. A composition that cannot have them is refused before anything is loaded, with
+// what it needs, rather than ending in an allocation failure halfway.
+void CheckFramesFitInMemory(const Scenario& scenario) {
+    const ScenarioComposition& comp = scenario.composition;
+    const std::uint64_t pixels = std::uint64_t(comp.width) * std::uint64_t(comp.height);
+    std::uint64_t needed = pixels * PixelBytes(comp.depth) * (2 + scenario.layers.size());
+    if (!scenario.strokes.empty()) needed += pixels * PixelBytes(32);
+    const std::uint64_t available = AvailableMemory();
+    if (available == 0 || needed <= available) return;
+    FailScenario("composition", std::to_string(comp.width) + "x" + std::to_string(comp.height) + " at " +
+                                    std::to_string(comp.depth) + " bits needs about " + Gigabytes(needed) +
+                                    " for its frames; " + Gigabytes(available) + " is available");
 }
 
 int FloorHalf(int v) {
@@ -63,6 +106,7 @@ class Run {
         : m_scenario(scenario), m_options(options), m_type(WorldTypeOfDepth(scenario.composition.depth)) {}
 
     ScenarioRunResult Go() {
+        CheckFramesFitInMemory(m_scenario);
         PrepareFolders();
         try {
             LoadPlugins();
@@ -99,7 +143,8 @@ class Run {
     const Scenario& m_scenario;
     const ScenarioRunOptions& m_options;
     AEGP_WorldType m_type;
-    DesktopSession m_desktop;  // before the host: the effect's pointer threads end before it goes
+    DesktopSession m_desktop;    // before the host: the effect's pointer threads end before it goes
+    SessionTimeline m_timeline;  // the session's clock for the whole run, so a run stamps the same times
     std::unique_ptr<AeHost> m_host = std::make_unique<AeHost>();
     std::string m_savedProject;
     EffectModule* m_effect = nullptr;
@@ -189,7 +234,7 @@ RunLayer& Run::LayerAt(std::size_t described) {
 
 void Run::PaintStrokes() {
     if (m_scenario.strokes.empty()) return;
-    StrokePainter painter(*m_host, *m_effect, m_scenario.composition, m_result.dataFolder);
+    StrokePainter painter(*m_host, *m_effect, m_scenario.composition, m_result.dataFolder, m_timeline);
     for (const ScenarioStroke& stroke : m_scenario.strokes) {
         RunLayer& layer = LayerAt(stroke.layer);
         const PF_EffectWorld& footage = **layer.footage;

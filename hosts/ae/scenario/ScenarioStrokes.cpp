@@ -57,8 +57,8 @@ class HostIdleTarget : public WindowStrokeTarget {
 }  // namespace
 
 StrokePainter::StrokePainter(AeHost& host, EffectModule& effect, const ScenarioComposition& comp,
-                             const std::string& dataFolder)
-    : m_host(host), m_effect(effect), m_comp(comp), m_ui(host) {
+                             const std::string& dataFolder, SessionTimeline& timeline)
+    : m_host(host), m_effect(effect), m_comp(comp), m_timeline(timeline), m_ui(host) {
     // The user's answer to a folder dialog.
     const ScriptEngine::Result defined = m_host.General().Scripts().Run(
         "var Folder = {selectDialog: function (prompt) { return {fsName: " + ScriptString(dataFolder) +
@@ -110,9 +110,11 @@ void StrokePainter::ChooseDataFolder(EffectInstance& instance, UiWindow& window)
     // which the composition window's click judgement would otherwise refuse.
     release.modifiers = 0;
     HostIdleTarget target(m_host, m_ui, m_effect, &instance, window);
-    StrokePlayback player(target);
-    Check(player.Play({{press, release}, 0}), "choosing the data folder");
-    Check(player.IdleFor(kFolderDialogMs), "choosing the data folder");
+    // No stroke follows this click and no sampler runs yet: the click needs no timeline, its idles do.
+    Check(StrokePlayback(target).Play({{press, release}, 0}), "choosing the data folder");
+    StrokePlayback idler(target);
+    idler.FollowTimeline(m_timeline);
+    Check(idler.IdleFor(kFolderDialogMs), "choosing the data folder");
 }
 
 void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance, const PF_Rect& layer) {
@@ -128,6 +130,7 @@ void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance
     }
     HostIdleTarget target(m_host, m_ui, m_effect, &instance, window);
     StrokePlayback player(target, true);
+    player.FollowTimeline(m_timeline);
     Check(player.IdleFor(kValuesIdleMs), stroke.field);
     Check(player.Play(played), stroke.field);
     m_tabletReached = m_tabletReached || player.TabletReached();
@@ -136,7 +139,7 @@ void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance
 // As the user sets them in the effect controls: a supervised parameter's change reaches the effect too.
 void StrokePainter::SetValues(const ScenarioStroke& stroke, EffectInstance& instance) {
     for (const ScenarioParam& param : stroke.params) {
-        const std::size_t index = SetParam(instance, param, SharedNames::kFirst);
+        const std::size_t index = SetParam(instance, param, SharedNames::kRefuse);
         if (!param.color.empty()) continue;  // a colour is no single number
         Check(
             UserChangesParam(m_host, m_effect, instance, PF_ParamIndex(index), instance.params[index].value),
@@ -161,7 +164,9 @@ void StrokePainter::Finish() {
     const double settle = LongestMergeMs() + kSettleMs;
     for (const PaintWindow& w : m_windows) {
         HostIdleTarget target(m_host, m_ui, m_effect, w.instance, *w.window);
-        Check(StrokePlayback(target).IdleFor(settle), "idling after the strokes");
+        StrokePlayback player(target);
+        player.FollowTimeline(m_timeline);
+        Check(player.IdleFor(settle), "idling after the strokes");
         Check(m_ui.CloseContext(m_effect, w.instance, *w.window), "closing the composition window");
     }
 }

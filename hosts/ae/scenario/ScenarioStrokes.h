@@ -8,6 +8,7 @@
 
 #include "Scenario.h"
 #include "aehost/AeHost.h"
+#include "aehost/SessionTimeline.h"
 #include "aehost/UiWindows.h"
 
 namespace aehost {
@@ -22,9 +23,10 @@ inline constexpr char kStrokeMergeTimeName[] = "Stroke Merge Time";
 
 class StrokePainter {
   public:
-    /// `dataFolder` is the folder the user picks when the effect asks for its data folder.
+    /// `dataFolder` is the folder the user picks when the effect asks for its data folder; the strokes
+    /// and idles play on `timeline`.
     StrokePainter(AeHost& host, EffectModule& effect, const ScenarioComposition& comp,
-                  const std::string& dataFolder);
+                  const std::string& dataFolder, SessionTimeline& timeline);
     /// Closes the windows' contexts when Finish did not.
     ~StrokePainter();
     StrokePainter(const StrokePainter&) = delete;
@@ -54,6 +56,7 @@ class StrokePainter {
     AeHost& m_host;
     EffectModule& m_effect;
     const ScenarioComposition& m_comp;
+    SessionTimeline& m_timeline;
     UiHost m_ui;
     std::vector<PaintWindow> m_windows;
     bool m_tabletReached = false;

@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <stdexcept>
+
+#include "ae/AE_PiPL.h"
 
 namespace aehost {
 
@@ -26,7 +29,24 @@ void* LoadedModule::RequireSymbol(const char* name) const {
     return symbol;
 }
 
+namespace {
+
+// A module whose PiPL names another kind (a general plug-in) has an entry point of another signature:
+// calling it as an effect's would crash. A module that declares no kind is taken as an effect.
+const LoadedModule& RequireEffectKind(const LoadedModule& module) {
+    const auto* kind = static_cast<const char*>(module.Symbol(kPiPLKindSymbol));
+    if (kind != nullptr && std::strncmp(kind, kPiPLKindEffect, sizeof kPiPLKindEffect) != 0) {
+        const std::string declared(kind, strnlen(kind, sizeof kPiPLKindEffect - 1));
+        throw std::runtime_error(module.Path() + " is not an effect plug-in (its PiPL declares '" + declared +
+                                 "', an effect declares '" + kPiPLKindEffect + "')");
+    }
+    return module;
+}
+
+}  // namespace
+
 EffectModule::EffectModule(const std::string& path)
-    : m_module(path), m_entryPoint(m_module.Function<PF_EntryPointFunc>(kPF_EntryPointName)) {}
+    : m_module(path),
+      m_entryPoint(RequireEffectKind(m_module).Function<PF_EntryPointFunc>(kPF_EntryPointName)) {}
 
 }  // namespace aehost

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "macos/Clock.h"
 #include "macos/EventMonitor.h"
 #include "macos/Pointer.h"
 
@@ -17,6 +18,15 @@ using Clock = std::chrono::steady_clock;
 // How long a pen event may wait for the tablet server to take it before the pointer moves on anyway: a
 // server that stalls this long only makes its pen state late, never the stroke.
 constexpr std::chrono::milliseconds kPenEventTakenWithin{500};
+// On a timeline the pen state must be current for the sample that follows: a loaded machine gets longer.
+constexpr std::chrono::milliseconds kPenEventTakenOnTimelineWithin{5000};
+// A pointer poller reads every millisecond: one silent this long has stopped, even on a loaded machine.
+constexpr std::chrono::milliseconds kPollerGoneAfter{5000};
+// Three reads of the clock: a pass that reads it after taking its samples and before stamping them has
+// ended by the third. A thread silent this long is not polling (a rasterizer with no open stroke).
+constexpr int kSettleReads = 3;
+constexpr int kPollerQuietMs = 500;
+constexpr int kSettleLimitMs = 5000;
 
 Clock::time_point After(Clock::time_point start, double ms) {
     return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
@@ -84,6 +94,15 @@ StrokePlayback::StrokePlayback(StrokeEventTarget& target, bool postTabletEvents)
     : m_target(target), m_postTabletEvents(postTabletEvents) {}
 
 PF_Err StrokePlayback::IdleFor(double durationMs) {
+    if (m_timeline != nullptr) {
+        const double end = m_timeline->NowMs() + durationMs;
+        do {
+            if (PF_Err err = m_target.Idle()) return err;
+            m_timeline->MoveTo(std::min(end, m_timeline->NowMs() + kIdleIntervalMs));
+            Settle();
+        } while (m_timeline->NowMs() < end);
+        return PF_Err_NONE;
+    }
     const Clock::time_point end = After(Clock::now(), durationMs);
     do {
         if (PF_Err err = m_target.Idle()) return err;
@@ -92,22 +111,40 @@ PF_Err StrokePlayback::IdleFor(double durationMs) {
     return PF_Err_NONE;
 }
 
-// Between presses the host idles; while a button is down it only tracks the mouse.
+// Idle events until a sample due at `dueMs` of the timeline: as many as fit before it, each moving the
+// clock on by the interval, and the clock at the sample's time after them.
+PF_Err StrokePlayback::IdleUntil(double dueMs) {
+    while (m_timeline->NowMs() + kIdleIntervalMs <= dueMs) {
+        if (PF_Err err = m_target.Idle()) return err;
+        m_timeline->Advance(kIdleIntervalMs);
+        Settle();
+    }
+    return PF_Err_NONE;
+}
+
+// Between presses the host idles; while a button is down it only tracks the mouse. The samples keep
+// their real-time pace on a timeline too, so the effect's threads run at a hand's speed.
 PF_Err StrokePlayback::Play(const PlayedStroke& stroke) {
     if (stroke.pauseBeforeMs > 0) {
         if (PF_Err err = IdleFor(stroke.pauseBeforeMs)) return err;
     }
     m_origin = m_target.ScreenOrigin();
     const Clock::time_point start = Clock::now();
+    const double timelineStart = m_timeline != nullptr ? m_timeline->NowMs() : 0;
     Press press;
     double settledMs = 0;  // the rests at the press points so far
     for (const StrokeSample& sample : stroke.samples) {
-        const Clock::time_point due = After(start, sample.timeMs + settledMs);
-        while (!press.down && Clock::now() + std::chrono::milliseconds(1) < due) {
+        const double offsetMs = sample.timeMs + settledMs;
+        const Clock::time_point due = After(start, offsetMs);
+        if (m_timeline != nullptr && !press.down) {
+            if (PF_Err err = IdleUntil(timelineStart + offsetMs)) return err;
+        }
+        while (m_timeline == nullptr && !press.down && Clock::now() + std::chrono::milliseconds(1) < due) {
             if (PF_Err err = m_target.Idle()) return err;
             std::this_thread::sleep_until(std::min(due, After(Clock::now(), kIdleIntervalMs)));
         }
         std::this_thread::sleep_until(due);
+        if (m_timeline != nullptr) m_timeline->MoveTo(timelineStart + offsetMs);
         const bool pressing = !press.down && sample.buttons != 0;
         if (PF_Err err = PlaySample(sample, press)) return err;
         if (pressing) settledMs += kPressSettleMs;
@@ -126,21 +163,72 @@ PF_Err StrokePlayback::PlaySample(const StrokeSample& sample, Press& press) {
     if (!press.down && down) {
         if (!press.inProximity) PostPen(sample, macos::EventType::kTabletProximity, true);
         press.inProximity = true;
+        MoveTo(sample);
         PostPen(sample, macos::EventType::kLeftMouseDown);
         SetPointer(sample, sample.buttons);
+        // A running sampler holds the press before the host's event reaches the effect, which looks for it.
+        AwaitPoll();
+        Settle();
         press.down = true;
-        return m_target.Press(WindowPoint(sample), modifiers, press.wantsDrags);
+        const PF_Err err = m_target.Press(WindowPoint(sample), modifiers, press.wantsDrags);
+        m_pollerAlive = true;  // the press may have started a sampler
+        AwaitPoll();
+        return err;
     }
     PostPen(sample, down ? macos::EventType::kLeftMouseDragged : macos::EventType::kMouseMoved);
     SetPointer(sample, sample.buttons);
+    AwaitPoll();
+    Settle();
     if (!down || !press.wantsDrags) return PF_Err_NONE;
     return m_target.Drag(WindowPoint(sample), modifiers, false, press.wantsDrags);
+}
+
+// A hand brings the pointer to where it presses: a sampler that learns of the pen's press before it sees
+// the button (from the tablet server's press time) then takes the press at the press point, never at
+// wherever the pointer was before, which would draw a straight line from there.
+void StrokePlayback::MoveTo(const StrokeSample& sample) {
+    const macos::PointerLocation target{sample.x + static_cast<float>(m_origin.h),
+                                        sample.y + static_cast<float>(m_origin.v)};
+    if (m_pointerSet && target.x == m_pointer.x && target.y == m_pointer.y) return;
+    PostPen(sample, macos::EventType::kMouseMoved);
+    SetPointer(sample, 0);
+    AwaitPoll();
+}
+
+// The effect's own polling threads (the stroke rasterizer, every millisecond) catch up with the clock and
+// the pointer before the host's next event, as they would behind a hand: each has run whole passes since.
+// Without a timeline there is nothing to catch up with.
+void StrokePlayback::Settle() {
+    if (m_timeline == nullptr) return;
+    macos::AwaitClockReaders(kSettleReads, kPollerQuietMs, kSettleLimitMs);
+}
+
+// Two more reads of the pointer's location: the first poll that read it after the move has ended.
+// Without a poller (no sampler runs yet, or the effect stopped it) the wait ends when reads stop coming.
+void StrokePlayback::AwaitPoll() {
+    if (m_timeline == nullptr || !m_pollerAlive) return;
+    const uint64_t from = macos::SystemPointerLocationReads();
+    uint64_t seen = from;
+    Clock::time_point lastRead = Clock::now();
+    while (seen < from + 2) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const uint64_t reads = macos::SystemPointerLocationReads();
+        if (reads != seen) {
+            seen = reads;
+            lastRead = Clock::now();
+        } else if (Clock::now() - lastRead > kPollerGoneAfter) {
+            m_pollerAlive = false;
+            return;
+        }
+    }
 }
 
 // The host sends the release as the click's last drag, and only to an effect that asked for drags.
 PF_Err StrokePlayback::Release(const StrokeSample& sample, Press& press) {
     PostPen(sample, macos::EventType::kLeftMouseUp);
     SetPointer(sample, 0);
+    AwaitPoll();
+    Settle();
     press.down = false;
     if (!press.wantsDrags) return PF_Err_NONE;
     return m_target.Drag(WindowPoint(sample), EventModifiers(sample.modifiers), true, press.wantsDrags);
@@ -148,8 +236,9 @@ PF_Err StrokePlayback::Release(const StrokeSample& sample, Press& press) {
 
 // Location first and buttons last: the sampler never sees a press at the previous sample's place.
 void StrokePlayback::SetPointer(const StrokeSample& sample, uint32_t buttons) {
-    macos::SetSystemPointerLocation(
-        {sample.x + static_cast<float>(m_origin.h), sample.y + static_cast<float>(m_origin.v)});
+    m_pointer = {sample.x + static_cast<float>(m_origin.h), sample.y + static_cast<float>(m_origin.v)};
+    m_pointerSet = true;
+    macos::SetSystemPointerLocation(m_pointer);
     macos::SetSystemModifierFlags(sample.modifiers);
     macos::SetSystemPressedMouseButtons(buttons);
 }
@@ -177,7 +266,8 @@ void StrokePlayback::PostPen(const StrokeSample& sample, macos::EventType type, 
     }
     event.absoluteX = static_cast<int32_t>(std::lround(sample.x + m_origin.h));
     event.absoluteY = static_cast<int32_t>(std::lround(sample.y + m_origin.v));
-    if (macos::PostGlobalEventsAndWait({&event, 1}, kPenEventTakenWithin) > 0) m_tabletReached = true;
+    const auto within = m_timeline != nullptr ? kPenEventTakenOnTimelineWithin : kPenEventTakenWithin;
+    if (macos::PostGlobalEventsAndWait({&event, 1}, within) > 0) m_tabletReached = true;
 }
 
 PF_Point StrokePlayback::WindowPoint(const StrokeSample& sample) const {

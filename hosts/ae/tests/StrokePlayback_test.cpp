@@ -238,24 +238,28 @@ TEST_F(StrokePlaybackTest, PenEventsReachATabletMonitorWithPressureAndTilt) {
     StrokePlayback player(m_target, true);
     ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
     EXPECT_TRUE(player.TabletReached());
-    for (int i = 0; i < 100 && received.size() < 5; ++i) {
+    for (int i = 0; i < 100 && received.size() < 6; ++i) {
         monitor.DispatchPending();
-        if (received.size() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (received.size() < 6) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_EQ(received.size(), 5u);
+    // The pen moves to the press point before it presses: a press never lands where the pointer was.
+    ASSERT_EQ(received.size(), 6u);
     const std::vector<macos::EventType> types{
-        macos::EventType::kTabletProximity, macos::EventType::kLeftMouseDown,
-        macos::EventType::kLeftMouseDragged, macos::EventType::kLeftMouseUp,
-        macos::EventType::kTabletProximity};
+        macos::EventType::kTabletProximity, macos::EventType::kMouseMoved,
+        macos::EventType::kLeftMouseDown,   macos::EventType::kLeftMouseDragged,
+        macos::EventType::kLeftMouseUp,     macos::EventType::kTabletProximity};
     for (std::size_t i = 0; i < types.size(); ++i) EXPECT_EQ(received[i].type, types[i]) << i;
     EXPECT_TRUE(received[0].proximity.enteringProximity);
-    EXPECT_FALSE(received[4].proximity.enteringProximity);
-    EXPECT_EQ(received[1].subtype, macos::EventSubtype::kTabletPoint);
-    EXPECT_FLOAT_EQ(received[1].pressure, 0.25f);
-    EXPECT_FLOAT_EQ(received[2].pressure, 0.75f);
-    EXPECT_FLOAT_EQ(received[2].tiltX, 0.5f);
-    EXPECT_FLOAT_EQ(received[2].tiltY, -0.25f);
-    EXPECT_EQ(received[2].absoluteX, 302);
+    EXPECT_FALSE(received[5].proximity.enteringProximity);
+    EXPECT_EQ(received[1].absoluteX, received[2].absoluteX);
+    EXPECT_EQ(received[1].absoluteY, received[2].absoluteY);
+    EXPECT_FLOAT_EQ(received[1].pressure, 0.0f);
+    EXPECT_EQ(received[2].subtype, macos::EventSubtype::kTabletPoint);
+    EXPECT_FLOAT_EQ(received[2].pressure, 0.25f);
+    EXPECT_FLOAT_EQ(received[3].pressure, 0.75f);
+    EXPECT_FLOAT_EQ(received[3].tiltX, 0.5f);
+    EXPECT_FLOAT_EQ(received[3].tiltY, -0.25f);
+    EXPECT_EQ(received[3].absoluteX, 302);
 }
 
 TEST_F(StrokePlaybackTest, WithoutATabletServerTheStrokeIsAMouseStroke) {

@@ -34,8 +34,10 @@ PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* inst
         window.Clear(view.grey, view.grey, view.grey);
         if (PF_Err err = ui.OpenContext(effect, instance, window)) return err;
         const std::string path = (std::filesystem::path(outDir) / view.file).string();
-        if (!window.WritePng(path)) throw std::runtime_error("cannot write " + path);
+        const bool written = window.WritePng(path);
+        // The context closes whether or not the picture could be written.
         if (PF_Err err = ui.CloseContext(effect, instance, window)) return err;
+        if (!written) throw std::runtime_error("cannot write " + path);
     }
     return PF_Err_NONE;
 }

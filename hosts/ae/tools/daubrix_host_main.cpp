@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,21 +62,38 @@ int RunCommand(aehost::AeHost& host, aehost::EffectModule& effect, PF_Cmd cmd, a
     return err == PF_Err_NONE ? kExitOk : kExitEffectError;
 }
 
-// As the host does: global setup first, then the about box, then global setdown.
-int About(const std::string& pluginPath) {
-    aehost::AeHost host;
-    aehost::EffectModule& effect = host.LoadEffect(pluginPath);
-    aehost::EffectCall setup, about, setdown;
+// Global setup, the work, global setdown: setdown runs after a failed or throwing work too, so that what
+// setup started (the tablet server among it) ends with the program.
+int WithGlobalSetup(aehost::AeHost& host, aehost::EffectModule& effect,
+                    const std::function<int(const aehost::EffectCall& setup)>& work) {
+    aehost::EffectCall setup, setdown;
     int status = RunCommand(host, effect, PF_Cmd_GLOBAL_SETUP, setup);
-    if (status == kExitOk) status = RunCommand(host, effect, PF_Cmd_ABOUT, about);
     if (status == kExitOk) {
-        std::printf("%s\n", DisplayText(about.out.return_msg).c_str());
-        std::printf("declared version: 0x%X\n", static_cast<unsigned>(setup.out.my_version));
+        try {
+            status = work(setup);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+            status = kExitEffectError;
+        }
     }
     const int setdownStatus = RunCommand(host, effect, PF_Cmd_GLOBAL_SETDOWN, setdown);
     if (status == kExitOk) status = setdownStatus;
     const int leakStatus = ReportLeaks(host);
     return status != kExitOk ? status : leakStatus;
+}
+
+// As the host does: global setup first, then the about box, then global setdown.
+int About(const std::string& pluginPath) {
+    aehost::AeHost host;
+    aehost::EffectModule& effect = host.LoadEffect(pluginPath);
+    return WithGlobalSetup(host, effect, [&](const aehost::EffectCall& setup) -> int {
+        aehost::EffectCall about;
+        const int status = RunCommand(host, effect, PF_Cmd_ABOUT, about);
+        if (status != kExitOk) return status;
+        std::printf("%s\n", DisplayText(about.out.return_msg).c_str());
+        std::printf("declared version: 0x%X\n", static_cast<unsigned>(setup.out.my_version));
+        return kExitOk;
+    });
 }
 
 // Global setup, one instance on a new layer, the windows' pictures, global setdown.
@@ -85,19 +103,15 @@ int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
     aehost::Project& project = host.GetProject();
     aehost::Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("footage"));
     aehost::EffectInstance& instance = project.AddEffect(layer, 1, 0);
-    aehost::EffectCall setup, setdown;
-    int status = RunCommand(host, effect, PF_Cmd_GLOBAL_SETUP, setup);
-    if (status == kExitOk) {
+    return WithGlobalSetup(host, effect, [&](const aehost::EffectCall&) -> int {
         const PF_Err err = aehost::WriteUiSnapshots(host, effect, &instance, outDir);
-        if (err != PF_Err_NONE)
+        if (err != PF_Err_NONE) {
             std::fprintf(stderr, "%s: the effect returned error %d for an event\n", kProgramName, err);
-        status = err == PF_Err_NONE ? kExitOk : kExitEffectError;
-    }
-    const int setdownStatus = RunCommand(host, effect, PF_Cmd_GLOBAL_SETDOWN, setdown);
-    if (status == kExitOk) status = setdownStatus;
-    if (status == kExitOk) std::printf("%s\n", outDir.c_str());
-    const int leakStatus = ReportLeaks(host);
-    return status != kExitOk ? status : leakStatus;
+            return int(kExitEffectError);
+        }
+        std::printf("%s\n", outDir.c_str());
+        return int(kExitOk);
+    });
 }
 
 int Usage(std::FILE* out, int code) {

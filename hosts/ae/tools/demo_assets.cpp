@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,28 +87,54 @@ std::vector<tavrin::TavrinFrameSampleData> Stroke(const StrokeSpec& described) {
     return samples;
 }
 
-}  // namespace
+constexpr char kProgramName[] = "daubrix-demo-assets";
+constexpr char kUsage[] =
+    "usage: daubrix-demo-assets DIR\n"
+    "       daubrix-demo-assets --help\n"
+    "Writes the demo's footage (plate.png, badge.png) and frame paint (1001.tqf, 1002.tqf) into DIR,\n"
+    "making it when missing. Exit status: 0 written, 1 a file could not be written, 2 usage.\n";
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: daubrix-demo-assets DIR\n");
-        return 2;
+// 0 when every file was written; else names what failed and returns 1.
+int WriteAssets(const std::filesystem::path& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        std::fprintf(stderr, "%s: cannot make %s: %s\n", kProgramName, dir.c_str(), error.message().c_str());
+        return 1;
     }
-    const std::filesystem::path dir(argv[1]);
-    std::filesystem::create_directories(dir);
     Image plate = Plate(), badge = Badge();
     for (const auto& [name, image] : {std::pair{kPlateFile, &plate}, std::pair{kBadgeFile, &badge}})
-        if (const std::string error = Write((dir / name).string(), *image); !error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+        if (const std::string problem = Write((dir / name).string(), *image); !problem.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgramName, (dir / name).c_str(), problem.c_str());
             return 1;
         }
     for (const StrokeSpec& stroke : kStrokes) {
         const auto payload = aehost::FramePaintPayload(kPlateWidth, kPlateHeight, Stroke(stroke));
         if (tavrin::WriteDataFile((dir / stroke.file).string(), payload) !=
             tavrin::DataFileWriteResult::kWritten) {
-            std::fprintf(stderr, "%s: not written\n", stroke.file);
+            std::fprintf(stderr, "%s: %s: not written\n", kProgramName, (dir / stroke.file).c_str());
             return 1;
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        if (argc == 2) std::fprintf(stderr, "%s: unknown option '%s'\n", kProgramName, argv[1]);
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    try {
+        return WriteAssets(argv[1]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+        return 1;
+    }
 }

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 
+#include "ScenarioEffect.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ProjectFile.h"
 
@@ -18,7 +20,9 @@ const char* const kUsageText =
     "                 apply the effect to LAYERS new footage layers (default 1) and save FILE\n"
     "  duplicate FILE reopen FILE, duplicate the first instance of the effect and save FILE\n"
     "  remove FILE    reopen FILE, remove the last instance of the effect and save FILE\n"
-    "  info FILE      reopen FILE and list the instances of the effect\n";
+    "  info FILE      reopen FILE and list the instances of the effect\n"
+    "  params         list the effect's parameters as a scenario names and sets them: position, name,\n"
+    "                 type, range, default and choices\n";
 
 int Fail(PF_Err err, const char* what) {
     std::fprintf(stderr, "%s: %s failed with error %d\n", kProgramName, what, err);
@@ -41,7 +45,13 @@ int WithEffect(const std::string& pluginPath,
     if (PF_Err err = host.Call(effect, PF_Cmd_GLOBAL_SETUP, setup)) return Fail(err, "global setup");
     int status = kExitOk;
     if (PF_Err err = host.Call(effect, PF_Cmd_PARAMS_SETUP, params)) status = Fail(err, "parameter setup");
-    if (status == kExitOk) status = work(host, effect);
+    try {
+        if (status == kExitOk) status = work(host, effect);
+    } catch (const std::exception& error) {
+        // Unloading still runs global setdown, which ends what setup started.
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+        status = kExitEffectError;
+    }
     if (PF_Err err = aehost::UnloadEffect(host, effect); err != PF_Err_NONE && status == kExitOk)
         status = Fail(err, "unload");
     const int leaks = ReportLeaks(host);
@@ -88,6 +98,29 @@ int Info(aehost::AeHost& host, aehost::EffectModule& effect) {
     return kExitOk;
 }
 
+// A name shared by several positions is refused by a scenario: the row says which positions to give.
+int Params(aehost::AeHost& host, aehost::EffectModule& effect) {
+    aehost::Project& project = host.GetProject();
+    aehost::EffectInstance* instance = nullptr;
+    aehost::Layer& layer = project.AddLayer(project.AddComp("Comp 1"), &project.AddFootage("footage"));
+    if (PF_Err err = aehost::ApplyEffect(host, effect, layer, &instance))
+        return Fail(err, "applying the effect");
+    std::printf("%-4s %-32s %-10s %-26s %-10s %s\n", "pos", "name", "type", "range", "default", "choices");
+    for (const aehost::ParamRow& row : aehost::DescribeParams(*instance)) {
+        std::string choices = row.choices;
+        if (!row.name.empty() && !row.sharedWith.empty()) {
+            std::string positions;
+            for (const std::size_t other : row.sharedWith)
+                positions += (positions.empty() ? "" : ", ") + std::to_string(other);
+            choices +=
+                (choices.empty() ? "" : "  ") + ("(name shared with " + positions) + ": give the position)";
+        }
+        std::printf("%-4zu %-32s %-10s %-26s %-10s %s\n", row.position, row.name.c_str(), row.type.c_str(),
+                    row.range.c_str(), row.fallback.c_str(), choices.c_str());
+    }
+    return kExitOk;
+}
+
 int OnReopened(const std::string& pluginPath, const std::string& file,
                const std::function<int(aehost::AeHost&, aehost::EffectModule&)>& work) {
     return WithEffect(pluginPath, [&](aehost::AeHost& host, aehost::EffectModule& effect) {
@@ -126,6 +159,7 @@ int RunProjectCommand(const std::string& pluginPath, const std::vector<std::stri
             return NewProject(h, e, args[1], layers);
         });
     }
+    if (command == "params" && args.size() == 1) return WithEffect(pluginPath, Params);
     if (args.size() != 2) return -1;
     const std::string& file = args[1];
     if (command == "info") return OnReopened(pluginPath, file, Info);

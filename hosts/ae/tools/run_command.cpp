@@ -1,5 +1,7 @@
 #include "run_command.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -22,34 +24,80 @@ struct RunArguments {
     std::string cache;
 };
 
-bool ParseArguments(const std::vector<std::string>& args, RunArguments& parsed) {
-    if (args.size() < 2 || args[0] != "run") return false;
+// Empty when the arguments are whole; else what is wrong with them.
+std::string ParseArguments(const std::vector<std::string>& args, RunArguments& parsed) {
+    if (args.size() < 2 || args[0] != "run") return "run: the scenario file is missing";
     parsed.scenario = args[1];
     for (std::size_t i = 2; i < args.size(); i += 2) {
-        if (i + 1 >= args.size()) return false;
-        if (args[i] == "--out")
-            parsed.out = args[i + 1];
-        else if (args[i] == "--cache")
-            parsed.cache = args[i + 1];
-        else
-            return false;
+        std::string* value = args[i] == "--out"     ? &parsed.out
+                             : args[i] == "--cache" ? &parsed.cache
+                                                    : nullptr;
+        if (value == nullptr) return "run: unknown option '" + args[i] + "'";
+        if (i + 1 >= args.size() || args[i + 1].empty()) return "run: " + args[i] + " needs a folder";
+        *value = args[i + 1];
     }
-    return !parsed.out.empty();
+    if (parsed.out.empty()) return "run: --out DIR is missing: the folder to write the frames into";
+    return {};
 }
 
-int Report(const aehost::ScenarioRunResult& result) {
+// "Daubrix Stroke" x2, "Paint Keyframe": each name once, in the order first opened.
+std::string CountedNames(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, int>> counted;
+    for (const std::string& name : names) {
+        auto found =
+            std::find_if(counted.begin(), counted.end(), [&](const auto& c) { return c.first == name; });
+        if (found == counted.end())
+            counted.push_back({name, 1});
+        else
+            ++found->second;
+    }
+    std::string text;
+    for (const auto& [name, count] : counted) {
+        text += text.empty() ? "" : ", ";
+        text += "\"" + (name.empty() ? std::string("(unnamed)") : name) + "\"";
+        if (count > 1) text += " x" + std::to_string(count);
+    }
+    return text;
+}
+
+std::string FrameOf(const A_Time& time, double frameRate) {
+    if (time.scale == 0) return "?";
+    const double frame = double(time.value) / double(time.scale) * frameRate;
+    char text[32];
+    std::snprintf(text, sizeof text, frame == std::floor(frame) ? "%.0f" : "%.2f", frame);
+    return text;
+}
+
+void ReportStrokes(const aehost::Scenario& scenario) {
+    for (const aehost::ScenarioStroke& stroke : scenario.strokes) {
+        int presses = 0;
+        bool down = false;
+        for (const aehost::StrokeSample& sample : stroke.played.samples) {
+            if (sample.buttons != 0 && !down) ++presses;
+            down = sample.buttons != 0;
+        }
+        std::printf("%s: painted at frame %d on layers[%zu], %zu samples, %d press%s\n", stroke.field.c_str(),
+                    stroke.frame, stroke.layer, stroke.played.samples.size(), presses,
+                    presses == 1 ? "" : "es");
+    }
+}
+
+int Report(const aehost::Scenario& scenario, const aehost::ScenarioRunResult& result) {
     for (const std::string& note : result.notes)
         std::fprintf(stderr, "%s: note: %s\n", kProgramName, note.c_str());
     for (const std::string& leak : result.leaks)
         std::fprintf(stderr, "%s: not given back: %s\n", kProgramName, leak.c_str());
+    ReportStrokes(scenario);
     for (const aehost::RunPaintKeyframe& key : result.paintKeyframes)
-        std::printf("%s paint keyframe at %d/%u s: entity %llu\n", key.layer.c_str(), int(key.time.value),
-                    unsigned(key.time.scale), static_cast<unsigned long long>(key.identifier));
+        std::printf("%s: paint keyframe at frame %s, entity %llu\n", key.layer.c_str(),
+                    FrameOf(key.time, scenario.composition.frameRate).c_str(),
+                    static_cast<unsigned long long>(key.identifier));
     std::printf("undo groups: %zu", result.undoGroups.size());
-    for (const std::string& name : result.undoGroups)
-        if (!name.empty()) std::printf(", \"%s\"", name.c_str());
+    if (!result.undoGroups.empty()) std::printf(" (%s)", CountedNames(result.undoGroups).c_str());
     std::printf("\n");
-    std::printf("wrote %zu frames and %s\n", result.frameFiles.size(), result.contactSheet.c_str());
+    for (std::size_t i = 0; i < result.frameFiles.size() && i < scenario.frames.size(); ++i)
+        std::printf("frame %d: %s\n", scenario.frames[i], result.frameFiles[i].c_str());
+    std::printf("contact sheet: %s\n", result.contactSheet.c_str());
     std::printf("data folder: %s\n", result.dataFolder.c_str());
     return result.leaks.empty() ? kExitOk : kExitLeak;
 }
@@ -60,17 +108,24 @@ const char* const kRunCommandUsage = kUsageText;
 
 int RunScenarioCommand(const std::string& pluginPath, const std::vector<std::string>& args) {
     RunArguments parsed;
-    if (!ParseArguments(args, parsed)) return -1;
+    if (const std::string problem = ParseArguments(args, parsed); !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, problem.c_str());
+        return -1;
+    }
     aehost::ScenarioRunOptions options;
     options.outDir = parsed.out;
     options.cacheDir = parsed.cache;
     options.effectPath = pluginPath;
     options.monitorPath = (std::filesystem::path(pluginPath).parent_path() / kMonitorPluginFile).string();
     try {
-        return Report(aehost::RunScenario(aehost::ReadScenario(parsed.scenario), options));
+        const aehost::Scenario scenario = aehost::ReadScenario(parsed.scenario);
+        return Report(scenario, aehost::RunScenario(scenario, options));
     } catch (const aehost::ScenarioError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return kExitScenario;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory while running the scenario\n", kProgramName);
+        return kExitRun;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
         return kExitRun;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "SessionState.h"
 #include "UnixSocket.h"
 
 namespace macos {
@@ -100,6 +101,8 @@ size_t GlobalEventMonitor::DispatchPending() {
             m_handler(*event);
             ++handled;
         }
+        // Counted after the handlers ran: a driver waiting on the count knows their effects are visible.
+        posix::WithSessionState([&](posix::SharedSessionState& s) { s.eventsHandled.fetch_add(count); });
     }
 }
 
@@ -147,12 +150,19 @@ size_t PostGlobalEvents(std::span<const Event> events) {
 size_t PostGlobalEventsAndWait(std::span<const Event> events, std::chrono::milliseconds timeout,
                                bool* taken) {
     const posix::UniqueFd sender = DriverSocket();
+    const auto handled = [] {
+        return posix::WithSessionState([](posix::SharedSessionState& s) { return s.eventsHandled.load(); });
+    };
+    const uint64_t before = handled();
     const size_t reached = SendToMonitors(sender.Get(), events);
+    const uint64_t until = before + uint64_t(reached) * events.size();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool empty = OutputQueueEmpty(sender.Get());
+    // Taken and handled: every monitor read the events and its handlers ran.
+    const auto done = [&] { return OutputQueueEmpty(sender.Get()) && handled() >= until; };
+    bool empty = done();
     while (!empty && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
-        empty = OutputQueueEmpty(sender.Get());
+        empty = done();
     }
     if (taken != nullptr) *taken = empty;
     return reached;

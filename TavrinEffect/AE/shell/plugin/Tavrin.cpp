@@ -1,6 +1,10 @@
 // The effect's one entry point.
+#include "ae/AE_PiPL.h"
 #include "foundation/OX_Export.h"
 #include "shell/Tavrin_dispatch.h"
+
+OX_EXPORT const char PiPLKind[] = "eFKT";
+static_assert(sizeof PiPLKind == sizeof kPiPLKindEffect);
 
 // C linkage: no exception may cross it. DispatchCommand translates everything it meets; the outer guard
 // covers what is left (building the call record).

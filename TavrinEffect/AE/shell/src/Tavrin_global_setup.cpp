@@ -68,7 +68,11 @@ PF_Err RegisterWithHost(PF_InData* in_data, my_global_data& data) {
 void ApplyPreferences(my_global_data& data) {
     const auto prefs = LoadPreferences(data);
     debugLog = prefs.has_value() && prefs->debugLog;
-    if (debugLog) TLog::SetFile(data.pluginFolder + std::string(kLogFileName));
+    if (!debugLog) return;
+    // Appended rather than concatenated: GCC 12 warns (-Wrestrict) about its own inlined operator+.
+    std::string logFile = data.pluginFolder;
+    logFile += kLogFileName;
+    TLog::SetFile(logFile);
 }
 
 void LogLine(const char* text) {

@@ -49,7 +49,9 @@ class CompBrushTest : public StrokeHostTest {
     }
     void TearDown() override {
         macos::SetSystemPressedMouseButtons(0);
-        if (m_window != nullptr) EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
+        if (m_window != nullptr) {
+            EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
+        }
         StrokeHostTest::TearDown();
     }
     void SetParam(PF_ParamIndex index, double value) {
@@ -152,7 +154,9 @@ TEST_F(CompBrushTest, ModifiersChooseWhatAPressDoes) {
         const int before = StrokeSteps();
         Line(16, c.modifiers);
         EXPECT_EQ(StrokeSteps() - before, c.strokeSteps);
-        if (c.pendingGrab != nullptr) EXPECT_EQ(block.*c.pendingGrab, 1);
+        if (c.pendingGrab != nullptr) {
+            EXPECT_EQ(block.*c.pendingGrab, 1);
+        }
     }
 }
 

@@ -156,7 +156,9 @@ TEST(TavrinPorts, CompPortAsksForARedrawOnlyAWhileAfterTheLastDraw) {
         port.EventData().lastDrawEnd = OX_GetSystemTimeAsSecondsWithMiliseconds() - c.sinceDraw;
         port.PortEventReceiver();
         EXPECT_EQ(port.EventData().refreshUiRequest, c.refresh) << c.kind << " " << c.sinceDraw;
-        if (c.kind == kUIEventIdle) EXPECT_EQ(port.EventData().eventResult, 1);
+        if (c.kind == kUIEventIdle) {
+            EXPECT_EQ(port.EventData().eventResult, 1);
+        }
     }
 }
 

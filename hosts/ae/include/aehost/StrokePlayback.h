@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "ae/AE_EffectUI.h"
+#include "aehost/SessionTimeline.h"
 #include "aehost/UiWindows.h"
 #include "macos/Events.h"
+#include "macos/Pointer.h"
 
 namespace aehost {
 
@@ -77,10 +79,17 @@ class StrokePlayback {
     /// With `postTabletEvents` the samples also reach the desktop's global event monitors as pen events.
     explicit StrokePlayback(StrokeEventTarget& target, bool postTabletEvents = false);
 
-    /// Idles for the stroke's pause, then plays its samples at their times. Stops at the first error.
+    /// Plays on `timeline`: the session's clock shows each sample's time and each idle's, and after every
+    /// move of the pointer the player waits until the session's pointer poller (an effect's sampler) has
+    /// seen it, so a run gives the same samples on every machine.
+    void FollowTimeline(SessionTimeline& timeline) { m_timeline = &timeline; }
+
+    /// Idles for the stroke's pause, then plays its samples at their times. The pointer moves to a press
+    /// point with the button up before it presses there. Stops at the first error.
     /// Throws std::system_error when the desktop's pointer cannot be set.
     PF_Err Play(const PlayedStroke& stroke);
-    /// Idle events for `durationMs` of real time, at least one.
+    /// Idle events for `durationMs`, one every kIdleIntervalMs and at least one; on a timeline the clock
+    /// moves on by the interval with each.
     PF_Err IdleFor(double durationMs);
     /// Whether a pen event reached a monitor (a tablet server) of the session.
     bool TabletReached() const { return m_tabletReached; }
@@ -89,7 +98,11 @@ class StrokePlayback {
     struct Press;
     PF_Err PlaySample(const StrokeSample& sample, Press& press);
     PF_Err Release(const StrokeSample& sample, Press& press);
+    PF_Err IdleUntil(double dueMs);
+    void MoveTo(const StrokeSample& sample);
     void SetPointer(const StrokeSample& sample, uint32_t buttons);
+    void AwaitPoll();
+    void Settle();
     void PostPen(const StrokeSample& sample, macos::EventType type, bool entering = false);
     PF_Point WindowPoint(const StrokeSample& sample) const;
 
@@ -97,6 +110,10 @@ class StrokePlayback {
     bool m_postTabletEvents;
     bool m_tabletReached = false;
     PF_Point m_origin{0, 0};
+    SessionTimeline* m_timeline = nullptr;
+    bool m_pollerAlive = true;  ///< false once a wait for a poll ran out, until the next press
+    bool m_pointerSet = false;
+    macos::PointerLocation m_pointer;  ///< where the player last put the pointer
 };
 
 }  // namespace aehost

@@ -8,6 +8,7 @@
 
 #include "DataFileIO.h"
 #include "ScenarioData.h"
+#include "ScenarioRun.h"
 #include "ScenarioTestFiles.h"
 
 namespace {
@@ -90,6 +91,106 @@ TEST_F(ScenarioCommandTest, RunWithoutAnOutputFolderIsAUsageError) {
     const Outcome run = RunHost("run " + Quoted("scenario.json"));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.output.find("run SCENARIO --out DIR"), std::string::npos);
+}
+
+// Each bad command line or scenario ends with its exit code and a message naming the problem.
+struct CommandCase {
+    const char* fault;
+    std::string arguments;
+    int exitCode;
+    std::string message;  // found in the output
+};
+
+TEST_F(ScenarioCommandTest, BadCommandLinesAndScenariosAreRefusedWithTheProblemNamed) {
+    const std::string comp =
+        R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.5},)";
+    WriteText(m_folder.File("nan.json"),
+              comp + R"( "layers": [{"footage": "plate.png", "position": [NaN, 0]}]})");
+    WriteText(m_folder.File("comma.json"), comp + "\n" + R"( "layers": [{"footage": "plate.png"},]})");
+    WriteText(m_folder.File("quote.json"), comp + "\n" + R"( "layers": [{"footage": "plate.png}]})");
+    std::string huge = R"({"composition": {"width": 30000, "height": 30000, "frame_rate": 24, "duration": 0.1,
+        "depth": 32}, "layers": [)";
+    for (int i = 0; i < 40; ++i) huge += std::string(i ? ", " : "") + R"({"footage": "plate.png"})";
+    WriteText(m_folder.File("huge.json"), huge + "]}");
+    fs::create_directories(m_folder.File("folder.json"));
+    WriteText(m_folder.File("shared.json"), comp + R"( "layers": [{"footage": "plate.png", "effect": {}}],
+        "strokes": [{"frame": 1, "brush": {"Tint": 10}, "samples": [[1, 1, 0], [2, 2, 10, 0, 0, 0, 0]]}]})");
+    const std::string plugins = DAUBRIX_PLUGIN_DIR;
+    const std::string scenario = Quoted("scenario.json"), out = " --out " + Quoted("out");
+    const CommandCase cases[] = {
+        {"no --out", "run " + scenario, 2, "daubrix-host: run: --out DIR is missing"},
+        {"--out without its folder", "run " + scenario + " --out", 2,
+         "daubrix-host: run: --out needs a folder"},
+        {"unknown option", "run " + scenario + out + " --fast", 2,
+         "daubrix-host: run: unknown option '--fast'"},
+        {"no scenario", "run", 2, "daubrix-host: run: the scenario file is missing"},
+        {"a folder as the scenario", "run " + Quoted("folder.json") + out, 7,
+         "folder.json: is a folder, not a scenario file"},
+        {"NaN", "run " + Quoted("nan.json") + out, 7, "scenario: line 1, column 128: NaN is no JSON number"},
+        {"a trailing comma", "run " + Quoted("comma.json") + out, 7,
+         "scenario: line 2, column 38: a trailing comma before ']'"},
+        {"a missing closing quote", "run " + Quoted("quote.json") + out, 7,
+         "scenario: line 2, column 38: a text without its closing quote"},
+        {"frames too large for memory", "run " + Quoted("huge.json") + out, 7,
+         "scenario: composition: 30000x30000 at 32 bits needs about "},
+        {"a brush value whose name is shared", "run " + Quoted("shared.json") + out, 7,
+         "scenario: strokes[0].brush.Tint: the name is shared by positions 26, 75, 82 and 87; give the "
+         "position"},
+        {"the monitor as the effect", "--plugin " + plugins + "/Daubrix_monitor.so about", 5,
+         "Daubrix_monitor.so is not an effect plug-in (its PiPL declares 'AEgp'"},
+        {"an import plug-in as the effect",
+         "--plugin " + plugins + "/Daubrix_parser_frame.so run " + scenario + out, 3,
+         "Daubrix_parser_frame.so is not an effect plug-in"},
+    };
+    for (const CommandCase& c : cases) {
+        const Outcome run = RunHost(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.fault << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.fault << ": " << run.output;
+        EXPECT_EQ(run.output.find("bad_alloc"), std::string::npos) << c.fault;
+    }
+}
+
+// The output a person reads: one line per stroke and per frame, frame numbers, undo groups by name.
+TEST_F(ScenarioCommandTest, TheRunSaysWhatItWroteFrameByFrame) {
+    const Outcome run = RunHost("run " + Quoted("scenario.json") + " --out " + Quoted("out"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (int frame : {2, 3, 4}) {
+        const std::string line = "frame " + std::to_string(frame) + ": " +
+                                 (fs::path(m_folder.File("out")) / aehost::FrameFileName(frame, 8)).string();
+        EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
+    EXPECT_NE(run.output.find("layers[0]: paint keyframe at frame 3, entity 4242"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("contact sheet: "), std::string::npos) << run.output;
+}
+
+TEST(DemoAssetsCommand, HelpAndErrorsAreAnswered) {
+    const std::string program = std::string(DAUBRIX_BIN_DIR) + "/daubrix-demo-assets";
+    const auto run = [&](const std::string& args) {
+        Outcome outcome;
+        FILE* pipe = popen((program + " " + args + " 2>&1").c_str(), "r");
+        std::array<char, 512> buffer;
+        while (pipe != nullptr && std::fgets(buffer.data(), int(buffer.size()), pipe) != nullptr)
+            outcome.output += buffer.data();
+        const int status = pipe != nullptr ? pclose(pipe) : -1;
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    };
+    const Outcome help = run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("usage: daubrix-demo-assets DIR"), std::string::npos) << help.output;
+    const Outcome unknown = run("--fast");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.output.find("unknown option '--fast'"), std::string::npos) << unknown.output;
+    // A file where the folder should be: named, not thrown out of main.
+    aehost::testing::Scratch folder;
+    WriteText(folder.File("taken"), "a file");
+    const Outcome blocked = run("'" + folder.File("taken") + "/assets'");
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.output;
+    EXPECT_NE(blocked.output.find("daubrix-demo-assets: cannot make "), std::string::npos) << blocked.output;
+    const Outcome written = run("'" + folder.File("assets") + "'");
+    EXPECT_EQ(written.exitCode, 0) << written.output;
+    EXPECT_TRUE(fs::exists(fs::path(folder.File("assets")) / "1001.tqf"));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ void ExpectEachRefused(std::span<const BadCase> cases, const std::string& folder
 TEST_F(ScenarioParseTest, EachBadFieldIsNamed) {
     const BadCase cases[] = {
         {"not an object", "[1, 2]", "scenario: root: must be a JSON object"},
-        {"text after the root", Doc() + " }x", "scenario: line 1: not valid JSON here"},
+        {"text after the root", Doc() + " }x", "scenario: line 1, column "},
         {"unknown top-level key", Doc(kComp, kLayers, R"(, "frame": [1])"), "scenario: frame: unknown field"},
         {"no composition", R"({"layers": [{"footage": "plate.png"}]})", "scenario: composition: missing"},
         {"width zero", Doc(R"({"width": 0, "height": 36, "frame_rate": 24, "duration": 2})"),

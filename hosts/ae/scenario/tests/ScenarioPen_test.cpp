@@ -44,7 +44,7 @@ std::string Scenario(double pressure, const std::string& brush) {
         "layers": [{"footage": "plate.png", "position": [0, 0],
                     "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
         "strokes": [{"frame": 5, "draw_mode": "Frame", "draw_operation": "Draw",
-                     "brush": {"Hardness": 100, "Color": [255, 0, 0], "Opacity": 100,
+                     "brush": {"Hardness": 100, "Color": [255, 0, 0], "16": 100,
                                "Paint Mode": "Full Render", )"
          << brush << R"(},
                      "samples": [)";
@@ -147,7 +147,9 @@ TEST_F(ScenarioPenTest, ALightStrokePaintsLessThanAHardOneWhereTheBrushFollowsPr
         ASSERT_GT(light.pixels, 0u);
         EXPECT_LT(hard.pixels, std::size_t(kWidth * kHeight));
         EXPECT_LT(light.amount, hard.amount * 0.75) << light.amount << " against " << hard.amount;
-        if (row.fewerPixels) EXPECT_LT(light.pixels, hard.pixels);
+        if (row.fewerPixels) {
+            EXPECT_LT(light.pixels, hard.pixels);
+        }
     }
 }
 

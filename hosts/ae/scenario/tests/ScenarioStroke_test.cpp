@@ -35,7 +35,7 @@ std::string Scenario(const std::string& steps) {
                     "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
         "strokes": [{"frame": )"
          << kStrokeFrame << R"(, "draw_mode": "Frame", "draw_operation": "Draw",
-                     "brush": {"Size": 3, "Hardness": 100, "Color": [255, 0, 0], "Opacity": 100,
+                     "brush": {"Size": 3, "Hardness": 100, "Color": [255, 0, 0], "16": 100,
                                "Paint Mode": "Full Render"},
                      "samples": [)";
     for (int i = 0; i < 12; ++i) text << "[" << 2 + i << ", 4, " << 8 * i << "], ";

@@ -8,9 +8,9 @@
 #include "DataFilePath.h"
 #include "PaintPayload.h"
 #include "TavrinSuiteHandler.h"
+#include "ae/AEGP_SuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ImageFiles.h"
-#include "ae/AEGP_SuiteHandler.h"
 #include "shell/TavrinKeyframes.h"
 
 namespace render_test {
@@ -85,7 +85,9 @@ void SmartRenderFixture::SetUp() {
 }
 
 void SmartRenderFixture::TearDown() {
-    if (m_effect != nullptr) EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
+    if (m_effect != nullptr) {
+        EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
+    }
     m_host.General().Shutdown();
     for (const std::string& leak : m_host.Leaks()) ADD_FAILURE() << leak;
     std::filesystem::remove_all(m_folder);

@@ -1,0 +1,43 @@
+#pragma once
+// The state one login session shares between its processes: a small file in the session's folder,
+// mapped by every process that reads or drives the pointer or the clock.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+
+namespace macos::posix {
+
+struct SharedSessionState {
+    std::atomic<uint64_t> location;  // both pointer coordinates in one word, so a read is never torn
+    std::atomic<uint32_t> buttons;
+    std::atomic<uint64_t> modifiers;
+    std::atomic<uint64_t> locationReads;  // reads of the system pointer's location, by any process
+    std::atomic<int64_t> clockMs;         // the driven clock; 0 while nobody drives it
+    std::atomic<uint64_t> eventsHandled;  // global events the session's monitors have handled
+};
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the state is shared between processes");
+
+/// Runs `access` on the current session's state under a lock; the state is mapped again when the
+/// session changes (tests switch sessions), so no caller keeps a pointer into a replaced mapping.
+/// Throws std::system_error when the state file cannot be had.
+template <typename Access>
+auto WithSessionState(Access access);
+
+/// The current session's state file.
+std::filesystem::path SessionStatePath();
+
+/// The mapping of `path`, mapped the first time and kept while the path stays the same; the caller
+/// holds SessionStateLock().
+SharedSessionState& MappedSessionState(const std::filesystem::path& path);
+std::mutex& SessionStateLock();
+
+template <typename Access>
+auto WithSessionState(Access access) {
+    const std::filesystem::path path = SessionStatePath();
+    std::lock_guard guard(SessionStateLock());
+    return access(MappedSessionState(path));
+}
+
+}  // namespace macos::posix
