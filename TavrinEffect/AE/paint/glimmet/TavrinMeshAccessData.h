@@ -1,0 +1,78 @@
+// The per-caller record of glimmet lookups. Each render or grab thread owns one and passes it to every
+// query, so the shared meshes and tables are only read: the material cache, the output arrays and the
+// dispenser of produced samples all live here.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "TavrinSamples.h"
+#include "foundation/OX_GenericImageBuffer.h"
+#include "foundation/OX_MemDispenser.h"
+#include "glimmet/TavrinArrays.h"
+#include "glimmet/TavrinSampleMath.h"
+
+class TavrinSuperLUT;
+class TavrinMesh;
+
+using TavrinSampleList = TavrinRefArray<const tavrin::TavrinGlimmetSampleData, 3>;
+using TavrinPolygonList = TavrinValueArray<unsigned int, 3>;
+
+/// The pool that samples produced while rendering come from, with the count taken since the last reset.
+struct TavrinSampleDispenserHolder {
+    /// 80,000-byte magazines: 1,000 produced samples each.
+    static constexpr int32_t kMagazineBytes = 80000;
+
+    explicit TavrinSampleDispenserHolder(SPBasicSuite* basicSuite = nullptr)
+        : dispenser(basicSuite, kMagazineBytes) {}
+
+    /// A fresh 80-byte sample, a copy of `model` when given, else zeroed.
+    tavrin::TavrinGlimmetSampleData* NewSample(const tavrin::TavrinGlimmetSampleData* model = nullptr);
+
+    OX_MemDispenser dispenser;
+    int32_t sampleCount = 0;
+};
+
+/// The last per-material lookup: valid for the one top table the caller is working on.
+struct TavrinLUTCache {
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+    bool valid = false;
+    TavrinSuperLUT* lut = nullptr;
+};
+
+/// Room for the proximity fallback's pass over the samples near a point, kept between pixels.
+struct TavrinProximityScratch {
+    std::vector<const tavrin::TavrinGlimmetSampleData*> inOrder;
+    std::vector<const tavrin::TavrinGlimmetSampleData*> sorted;
+    std::vector<char> taken;
+};
+
+using TavrinSampleListRefs = OX_Vector<const TavrinSampleList*>;
+
+struct TavrinMeshAccessData {
+    TavrinSampleList firstSamples;
+    TavrinSampleList secondSamples;
+    TavrinSampleList outputSamples;              ///< the combined result; produced samples are appended here
+    TavrinSampleList* currentSamples = nullptr;  ///< the result of the last query, or null
+    TavrinSampleDispenserHolder* dispenserHolder = nullptr;
+    OX_VectorExtra<void*, 100> visitedNodes;
+    tavrin::TavrinMaterialBlock material;  ///< the material the caller asks about
+    TavrinLUTCache lutCache;
+    double x = 0.0;  ///< the query point in reference space
+    double y = 0.0;
+    double z = 0.0;
+    TavrinMesh* currentMesh = nullptr;
+    float searchRadius = 0.0f;    ///< reference-space distance to the neighbouring output pixel
+    float textureAABoost = 0.0f;  ///< in [-1, 1]
+    TavrinPolygonList polygonIndices;
+    OX_GenericImageBuffer liveLayer;  ///< width 0 when there is no live layer
+    float liveScaleX = 1.0f;          ///< live-layer pixels per layer pixel
+    float liveScaleY = 1.0f;
+    TavrinSampleListRefs cubeLists;  ///< scratch of the proximity fallback
+    TavrinProximityScratch proximity;
+};
+
+/// Appends a produced sample to the access record's output array.
+void AppendOutputSample(TavrinMeshAccessData& access, const tavrin::TavrinGlimmetSampleData* sample);

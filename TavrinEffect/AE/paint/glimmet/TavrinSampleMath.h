@@ -1,0 +1,54 @@
+// Arithmetic on paint samples, used wherever samples are blended: the glimmet mesh, its glue maps and the
+// glimmet render stages. Colours are straight floats (not multiplied by alpha), red, green, blue, alpha.
+#pragma once
+
+#include <cstddef>
+
+#include "TavrinSamples.h"
+
+namespace tavrin {
+
+/// The reduced sample of the glue maps: material block (ID and ID alpha), colour and strength.
+struct MinimalSampleData {
+    TavrinMaterialID materialId;
+    float idAlpha = 0.0f;
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+    float alpha = 0.0f;
+    float strength = 0.0f;
+};
+static_assert(sizeof(MinimalSampleData) == 40);
+static_assert(offsetof(MinimalSampleData, red) == 20);
+static_assert(offsetof(MinimalSampleData, strength) == 36);
+
+/// The material ID and the ID alpha, which travel together as one 20-byte block.
+struct TavrinMaterialBlock {
+    TavrinMaterialID materialId;
+    float idAlpha = 0.0f;
+};
+static_assert(sizeof(TavrinMaterialBlock) == 20);
+
+/// acc += w x s for colour, the four position floats, strength and radius; acc takes s's operation,
+/// material block and mesh group. acc's cell, radius squared and distance stay.
+void SumSamples(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s, float w);
+/// Colour, position and radius times f; radius squared follows the new radius; strength stays.
+void MultSample(TavrinGlimmetSampleData& s, float f);
+/// acc takes s's material block; acc colour and strength += w x s's.
+void SumMinimalSamples(MinimalSampleData& acc, const MinimalSampleData& s, float w);
+/// Colour times f; strength stays.
+void MultMinimalSample(MinimalSampleData& s, float f);
+/// Flags differ: false. Both clear: true. Both set: red, green and blue equal as floats (NaN matches
+/// nothing).
+bool MatchObjectID(const TavrinMaterialID& a, const TavrinMaterialID& b);
+/// Orders glimmet samples by mesh group so that the samples of one group are consecutive.
+bool TavrinSampleIndexSortFunction(const TavrinGlimmetSampleData& a, const TavrinGlimmetSampleData& b);
+
+/// Copies the 20-byte material block (ID and ID alpha) between records that carry one.
+template <class To, class From>
+void CopyMaterialBlock(To& to, const From& from) {
+    to.materialId = from.materialId;
+    to.idAlpha = from.idAlpha;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,87 @@
+// Mesh math of the glimmet engine: vectors and boxes in reference space, mesh vertices and triangles, and
+// the search for the closest point of a set of triangles. Everything here is double precision.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace gx::math3d {
+
+struct vector {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+
+    vector operator+(const vector& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    vector operator-(const vector& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    vector operator*(double f) const { return {x * f, y * f, z * f}; }
+    double dot(const vector& o) const { return x * o.x + y * o.y + z * o.z; }
+    bool positive() const { return x >= 0.0 && y >= 0.0 && z >= 0.0; }
+    bool finite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+};
+
+/// An axis-aligned box: centre and half extents (never negative).
+struct bbox {
+    vector center;
+    vector r;
+
+    bool contains(const vector& p) const {
+        return center.x - r.x <= p.x && p.x <= center.x + r.x && center.y - r.y <= p.y &&
+               p.y <= center.y + r.y && center.z - r.z <= p.z && p.z <= center.z + r.z;
+    }
+    double largestHalfExtent() const { return std::fmax(r.x, std::fmax(r.y, r.z)); }
+};
+
+/// The point of the closed triangle t[0], t[1], t[2] nearest to P (Eberly's region method). `s` and `t`,
+/// when given, receive the point's weights of t[1] and t[2]. A degenerate triangle (collinear corners)
+/// yields its corner nearest to P, never a NaN.
+vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double* s = nullptr,
+                                 double* t = nullptr);
+
+/// True when the corners are (almost) collinear: such a triangle has no plane and is never a candidate.
+bool IsDegenerateTriangle(const vector* triangle);
+
+}  // namespace gx::math3d
+
+/// One mesh vertex: reference position; w = (texture-map column, row, weighted radius); a float that the
+/// closest-point search fills in on its result (the interpolated radius).
+struct DX_Vertex {
+    gx::math3d::vector position;
+    gx::math3d::vector w;
+    float weightedRadius = 0.0f;
+};
+
+/// One mesh triangle: three vertex indices and the box around the spheres of its corners.
+struct DX_Polygon {
+    uint32_t a = 0;
+    uint32_t b = 0;
+    uint32_t c = 0;
+    gx::math3d::bbox box;
+
+    DX_Polygon() = default;
+    DX_Polygon(const DX_Vertex* vertices, uint32_t a, uint32_t b, uint32_t c);
+};
+
+/// What the closest-point search reads of a mesh.
+class DX_Mesh {
+  public:
+    virtual ~DX_Mesh() = default;
+    virtual int32_t getVertexCount() const = 0;
+    virtual int32_t getPolygonCount() const = 0;
+    virtual const DX_Vertex* getVertices() const = 0;
+    virtual const DX_Polygon* getPolygons() const = 0;
+    virtual void getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& halfExtents) const = 0;
+};
+
+/// Asked for each candidate triangle before its distance is computed (the supermesh's filter).
+bool PolygonEligibilityPreDistanceCheck(unsigned polygonIndex, void* userData);
+
+/// The candidate triangle (from `polygonIndices`, in that order) whose surface passes closest to P within
+/// its interpolated vertex radius. On success `out` gets the closest point, w.x and w.y its texture-map
+/// position, w.z its distance divided by the interpolated radius, and weightedRadius that radius.
+bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                             const DX_Polygon* polygons, const gx::math3d::vector& P, DX_Vertex& out,
+                             const unsigned* polygonIndices, unsigned indexCount);
+/// The whole-mesh form performs no search and reports false.
+bool getClosestUVCoordinates(void* userData, const DX_Mesh* mesh, const gx::math3d::vector& P,
+                             DX_Vertex& out);

@@ -1,0 +1,321 @@
+#include "glimmet/TavrinSuperLUT.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "GlimmetTestData.h"
+
+using glimmet_test::At;
+using glimmet_test::Material;
+using tavrin::TavrinGlimmetSampleData;
+
+namespace {
+
+struct Placement {
+    const TavrinMiniLUT* node;
+    const TavrinGlimmetSampleData* sample;
+};
+
+std::vector<Placement> AllPlacements(const TavrinMiniLUT* root) {
+    std::vector<Placement> out;
+    std::vector<const TavrinMiniLUT*> pending{root};
+    while (!pending.empty()) {
+        const TavrinMiniLUT* node = pending.back();
+        pending.pop_back();
+        for (const TavrinGlimmetSampleData* s : node->Samples()) out.push_back({node, s});
+        for (int i = 0; i < 8; ++i) {
+            if (node->Child(i) != nullptr) pending.push_back(node->Child(i));
+        }
+    }
+    return out;
+}
+
+int NodeCount(const TavrinMiniLUT* root) {
+    int count = 0;
+    std::vector<const TavrinMiniLUT*> pending{root};
+    while (!pending.empty()) {
+        const TavrinMiniLUT* node = pending.back();
+        pending.pop_back();
+        ++count;
+        for (int i = 0; i < 8; ++i) {
+            if (node->Child(i) != nullptr) pending.push_back(node->Child(i));
+        }
+    }
+    return count;
+}
+
+bool Touches(float lo, float hi, float centre, float half) {
+    return lo <= centre + half && centre - half <= hi;
+}
+
+bool CubeTouchesNode(const TavrinGlimmetSampleData& s, const TavrinMiniLUT& n) {
+    const float r = s.radius, h = n.HalfSize();
+    return Touches(s.refX - r, s.refX + r, n.CenterX(), h) &&
+           Touches(s.refY - r, s.refY + r, n.CenterY(), h) && Touches(s.refZ - r, s.refZ + r, n.CenterZ(), h);
+}
+
+bool CubeContains(const TavrinGlimmetSampleData& s, float x, float y, float z) {
+    return std::fabs(x - s.refX) <= s.radius && std::fabs(y - s.refY) <= s.radius &&
+           std::fabs(z - s.refZ) <= s.radius;
+}
+
+std::deque<TavrinGlimmetSampleData> RandomSamples(std::mt19937& rng, int count, float lo, float hi) {
+    std::uniform_real_distribution<float> position(lo, hi);
+    std::uniform_real_distribution<float> logRadius(std::log(1e-3f), std::log(0.3f));
+    std::deque<TavrinGlimmetSampleData> samples;
+    for (int i = 0; i < count; ++i)
+        samples.push_back(At(position(rng), position(rng), position(rng), std::exp(logRadius(rng))));
+    return samples;
+}
+
+std::set<const TavrinGlimmetSampleData*> Found(TavrinSuperLUT& lut, TavrinMeshAccessData& access, float x,
+                                               float y, float z) {
+    lut.GetSamplesArray(x, y, z, access);
+    std::set<const TavrinGlimmetSampleData*> found;
+    if (access.currentSamples != nullptr)
+        found.insert(access.currentSamples->begin(), access.currentSamples->end());
+    return found;
+}
+
+}  // namespace
+
+TEST(TavrinSuperLUT, SamplesLandInEveryTouchedNodeOfTheirSizeAndPointQueriesFindThem) {
+    struct Range {
+        float lo, hi;
+    } ranges[] = {{0.0f, 1.0f}, {-1.5f, 2.5f}};  // inside the unit cube, and around it (the root grows)
+    for (const Range& range : ranges) {
+        std::mt19937 rng(1234);
+        std::deque<TavrinGlimmetSampleData> samples = RandomSamples(rng, 400, range.lo, range.hi);
+        TavrinSuperLUT lut(nullptr);
+        TavrinMeshAccessData access;
+        for (const TavrinGlimmetSampleData& s : samples) lut.SetSampleWithRad(&s, access);
+
+        std::vector<Placement> placements = AllPlacements(lut.Root());
+        for (const Placement& p : placements) {
+            EXPECT_GE(p.node->HalfSize(), p.sample->radius);
+            EXPECT_LT(p.node->HalfSize(), 2 * p.sample->radius);
+            EXPECT_TRUE(CubeTouchesNode(*p.sample, *p.node));
+        }
+        // Every sample is stored at least once, and once per node.
+        std::set<std::pair<const TavrinMiniLUT*, const TavrinGlimmetSampleData*>> unique;
+        for (const Placement& p : placements) EXPECT_TRUE(unique.insert({p.node, p.sample}).second);
+        std::set<const TavrinGlimmetSampleData*> stored;
+        for (const Placement& p : placements) stored.insert(p.sample);
+        EXPECT_EQ(stored.size(), samples.size());
+
+        std::uniform_real_distribution<float> query(range.lo, range.hi);
+        for (int q = 0; q < 2000; ++q) {
+            const float x = query(rng), y = query(rng), z = query(rng);
+            const std::set<const TavrinGlimmetSampleData*> found = Found(lut, access, x, y, z);
+            for (const TavrinGlimmetSampleData& s : samples) {
+                if (CubeContains(s, x, y, z)) {
+                    EXPECT_TRUE(found.count(&s)) << x << " " << y << " " << z;
+                }
+            }
+        }
+    }
+}
+
+TEST(TavrinSuperLUT, PolygonQueriesFindEveryPolygonWhoseBoxHoldsThePoint) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> centre(-0.5, 1.5);
+    std::uniform_real_distribution<double> logHalf(std::log(1e-3), std::log(0.3));
+    std::vector<DX_Polygon> polygons(500);
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData access;
+    for (unsigned i = 0; i < polygons.size(); ++i) {
+        DX_Polygon& p = polygons[i];
+        p.box.center = {centre(rng), centre(rng), centre(rng)};
+        p.box.r = {std::exp(logHalf(rng)), std::exp(logHalf(rng)), std::exp(logHalf(rng))};
+        lut.SetPolygon(p, i, access);
+    }
+    for (int q = 0; q < 2000; ++q) {
+        const double x = float(centre(rng)), y = float(centre(rng)), z = float(centre(rng));
+        ResetArray(access.polygonIndices);
+        lut.GetPolygonArray(float(x), float(y), float(z), access);
+        const std::set<unsigned> found(access.polygonIndices.begin(), access.polygonIndices.end());
+        for (unsigned i = 0; i < polygons.size(); ++i) {
+            if (polygons[i].box.contains({x, y, z})) {
+                EXPECT_TRUE(found.count(i)) << i;
+            }
+        }
+    }
+}
+
+TEST(TavrinSuperLUT, RootGrowsTowardsSamplesAndKeepsTheOldRootAsAChild) {
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData access;
+    const TavrinMiniLUT* unitRoot = lut.Root();
+    const TavrinGlimmetSampleData big = At(0.5f, 0.5f, 0.5f, 0.3f);
+    lut.SetSampleWithRad(&big, access);
+    ASSERT_EQ(lut.Root()->HalfSize(), 1.0f);
+    EXPECT_EQ(lut.Root()->Child(lut.Root()->ChildIndex(0.5f, 0.5f, 0.5f)), unitRoot);
+    for (const Placement& p : AllPlacements(lut.Root())) EXPECT_EQ(p.node->HalfSize(), 0.5f);
+
+    const TavrinGlimmetSampleData far = At(6.0f, 0.5f, 0.5f, 0.01f);
+    lut.SetSampleWithRad(&far, access);
+    EXPECT_GE(lut.Root()->HalfSize(), 4.0f);
+    EXPECT_TRUE(lut.Root()->IsSampleInRangeForTopLut(&far));
+    EXPECT_TRUE(Found(lut, access, 6.0f, 0.5f, 0.5f).count(&far));
+    EXPECT_TRUE(Found(lut, access, 0.5f, 0.5f, 0.5f).count(&big));
+}
+
+TEST(TavrinSuperLUT, TheSameSampleTwiceIsStoredOnce) {
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData access;
+    const TavrinGlimmetSampleData a = At(0.3f, 0.3f, 0.3f, 0.01f);
+    TavrinGlimmetSampleData twin = a;
+    lut.SetSampleWithRad(&a, access);
+    lut.SetSampleWithRad(&twin, access);
+    TavrinGlimmetSampleData otherGroup = a;
+    otherGroup.meshGroup = 1;
+    lut.SetSampleWithRad(&otherGroup, access);
+    const std::set<const TavrinGlimmetSampleData*> found = Found(lut, access, 0.3f, 0.3f, 0.3f);
+    EXPECT_EQ(found, (std::set<const TavrinGlimmetSampleData*>{&a, &otherGroup}));
+    EXPECT_EQ(lut.FindIdentical(&twin, access), &a);
+}
+
+TEST(TavrinSuperLUT, MaterialTablesNeverAnswerForAnotherObject) {
+    std::mt19937 rng(7);
+    std::deque<TavrinGlimmetSampleData> samples = RandomSamples(rng, 300, 0.0f, 1.0f);
+    const tavrin::TavrinMaterialID materials[] = {Material(0), Material(1, 1, 0, 0), Material(1, 0, 1, 0),
+                                                  Material(1, 1, 0, 1)};
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i].materialId = materials[i % 4];
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData build;
+    for (const TavrinGlimmetSampleData& s : samples) lut.SetSampleWithRad(&s, build);
+    EXPECT_EQ(lut.MaterialLUTCount(), 3);
+
+    std::uniform_real_distribution<float> query(0.0f, 1.0f);
+    for (const tavrin::TavrinMaterialID& asked : materials) {
+        TavrinMeshAccessData access;
+        access.material.materialId = asked;
+        for (int q = 0; q < 300; ++q) {
+            const float x = query(rng), y = query(rng), z = query(rng);
+            const std::set<const TavrinGlimmetSampleData*> found = Found(lut, access, x, y, z);
+            for (const TavrinGlimmetSampleData* s : found)
+                EXPECT_TRUE(s->materialId.flag == 0 || tavrin::MatchObjectID(s->materialId, asked));
+            for (const TavrinGlimmetSampleData& s : samples) {
+                const bool wanted = s.materialId.flag == 0 || tavrin::MatchObjectID(s.materialId, asked);
+                if (wanted && CubeContains(s, x, y, z)) {
+                    EXPECT_TRUE(found.count(&s));
+                }
+            }
+        }
+    }
+}
+
+TEST(TavrinSuperLUT, CubeQueriesReturnTheListsOfTouchedNodes) {
+    std::mt19937 rng(5);
+    std::deque<TavrinGlimmetSampleData> samples = RandomSamples(rng, 300, 0.0f, 1.0f);
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData access;
+    for (const TavrinGlimmetSampleData& s : samples) lut.SetSampleWithRad(&s, access);
+    std::uniform_real_distribution<float> query(0.0f, 1.0f);
+    for (int q = 0; q < 300; ++q) {
+        const float x = query(rng), y = query(rng), z = query(rng), r = 0.05f;
+        TavrinSampleListRefs lists;
+        lut.GetSamplesCube(x, y, z, r, lists, access);
+        std::set<const TavrinGlimmetSampleData*> found;
+        for (const TavrinSampleList* list : lists) found.insert(list->begin(), list->end());
+        for (const TavrinGlimmetSampleData& s : samples) {
+            const float d = std::sqrt((s.refX - x) * (s.refX - x) + (s.refY - y) * (s.refY - y) +
+                                      (s.refZ - z) * (s.refZ - z));
+            if (d < r) {
+                EXPECT_TRUE(found.count(&s));
+            }
+        }
+    }
+}
+
+TEST(TavrinSuperLUT, NonFiniteHugeOrEmptyEntriesAreNotStored) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const TavrinGlimmetSampleData bad[] = {
+        At(nan, 0.5f, 0.5f, 0.01f),   At(0.5f, inf, 0.5f, 0.01f), At(1e30f, 0.5f, 0.5f, 0.01f),
+        At(0.5f, 0.5f, -3e6f, 0.01f), At(0.5f, 0.5f, 0.5f, 0.0f), At(0.5f, 0.5f, 0.5f, -0.1f),
+        At(0.5f, 0.5f, 0.5f, nan),    At(0.5f, 0.5f, 0.5f, inf),
+    };
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData access;
+    for (const TavrinGlimmetSampleData& s : bad) lut.SetSampleWithRad(&s, access);
+    EXPECT_EQ(lut.Root()->HalfSize(), 0.5f);
+    EXPECT_EQ(NodeCount(lut.Root()), 1);
+    EXPECT_TRUE(AllPlacements(lut.Root()).empty());
+
+    DX_Polygon nanBox;
+    nanBox.box.center = {0.5, 0.5, 0.5};
+    nanBox.box.r = {double(nan), 0.1, 0.1};
+    lut.SetPolygon(nanBox, 0, access);
+    EXPECT_EQ(NodeCount(lut.Root()), 1);
+}
+
+TEST(TavrinSuperLUT, ATinyRadiusStopsAtTheSmallestNode) {
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData access;
+    const TavrinGlimmetSampleData tiny = At(0.25f, 0.25f, 0.25f, std::numeric_limits<float>::denorm_min());
+    lut.SetSampleWithRad(&tiny, access);
+    std::vector<Placement> placements = AllPlacements(lut.Root());
+    ASSERT_FALSE(placements.empty());
+    for (const Placement& p : placements) EXPECT_EQ(p.node->HalfSize(), kMinNodeHalfSize);
+    EXPECT_TRUE(Found(lut, access, 0.25f, 0.25f, 0.25f).count(&tiny));
+}
+
+TEST(TavrinSuperLUT, ANaNMaterialColourMakesNoTable) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<TavrinGlimmetSampleData> samples;
+    for (int i = 0; i < 50; ++i) {
+        samples.push_back(At(0.01f * i, 0.5f, 0.5f, 0.01f));
+        samples.back().materialId = Material(1, nan, 0.5f, 0.5f);
+    }
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData access;
+    for (const TavrinGlimmetSampleData& s : samples) lut.SetSampleWithRad(&s, access);
+    EXPECT_EQ(lut.MaterialLUTCount(), 0);
+}
+
+TEST(TavrinSuperLUT, AdjustingTheRadiusMovesTheSample) {
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData access;
+    TavrinGlimmetSampleData s = At(0.3f, 0.3f, 0.3f, 0.01f);
+    lut.SetSampleWithRad(&s, access);
+    lut.AdjustSampleWithRad(&s, 0.1f, access);
+    EXPECT_EQ(s.radiusSquared, 0.1f * 0.1f);
+    for (const Placement& p : AllPlacements(lut.Root())) EXPECT_GE(p.node->HalfSize(), 0.1f);
+    EXPECT_TRUE(Found(lut, access, 0.39f, 0.3f, 0.3f).count(&s));
+}
+
+TEST(TavrinSuperLUT, NearestNeighboursIncludeTheNeighbouringNodes) {
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData access;
+    const TavrinGlimmetSampleData here = At(0.26f, 0.26f, 0.26f, 0.01f);
+    const TavrinGlimmetSampleData beside = At(0.30f, 0.26f, 0.26f, 0.01f);
+    lut.SetSampleWithRad(&here, access);
+    lut.SetSampleWithRad(&beside, access);
+    TavrinSampleListRefs lists;
+    const float point[3] = {0.26f, 0.26f, 0.26f};
+    lut.FindNearestNeighbors(point, lists, access);
+    std::set<const TavrinGlimmetSampleData*> found;
+    for (const TavrinSampleList* list : lists) found.insert(list->begin(), list->end());
+    EXPECT_TRUE(found.count(&here));
+    EXPECT_TRUE(found.count(&beside));
+}
+
+TEST(Tavrin_WildLUT, FindNeedsAllThreeKeys) {
+    Tavrin_WildLUT wild;
+    int a = 0, b = 0;
+    wild.Add(1, 2, 3, &a);
+    wild.Add(1, 5, 6, &b);
+    EXPECT_EQ(wild.Find(1, 2, 3), &a);
+    EXPECT_EQ(wild.Find(1, 5, 6), &b);
+    EXPECT_EQ(wild.Find(1, 2, 6), nullptr);  // every key exists, but on different tables
+    EXPECT_EQ(wild.Find(1, 2, 4), nullptr);
+    EXPECT_EQ(wild.Find(0, 2, 3), nullptr);
+}
