@@ -20,20 +20,6 @@ PF_Rect WholeOr(const PF_Rect* rect, const PF_LayerDef& image) {
     return rect != nullptr ? *rect : PF_Rect{0, 0, image.width, image.height};
 }
 
-// The destination pixels the placed source can reach: its corners' bounding box, cut to the buffer.
-PF_Rect PlacedBounds(const OX_Matrix3x3& m, int w, int h, const PF_LayerDef& dest) {
-    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (const auto& [cx, cy] : {std::pair{0, 0}, {w, 0}, {0, h}, {w, h}}) {
-        OX_PointTemplate<float> p{float(cx), float(cy)}, q{};
-        TransformPoint3x3(p, m, q);
-        minX = std::min(minX, q.x), maxX = std::max(maxX, q.x), minY = std::min(minY, q.y),
-        maxY = std::max(maxY, q.y);
-    }
-    const auto clampTo = [](float v, int limit) { return std::clamp(int(std::floor(v)), 0, limit); };
-    return {clampTo(minX - 1, dest.width), clampTo(minY - 1, dest.height), clampTo(maxX + 2, dest.width),
-            clampTo(maxY + 2, dest.height)};
-}
-
 }  // namespace
 
 OX_HostImageBuffer::OX_HostImageBuffer(const PF_LayerDef* image, AEGP_WorldType type)
@@ -163,10 +149,15 @@ bool OX_HostImageBuffer::CompositeTransform2D(const OX_HostImageBuffer& source, 
                                               float scaleX, float scaleY, float angle, float opacity) {
     OX_Matrix3x3 m{};
     Transform_matrix3x3(&m, x, y, scaleX, scaleY, angle, source.Image().width, source.Image().height, 1, 1);
-    const PF_Rect r = PlacedBounds(m, source.Image().width, source.Image().height, m_image);
-    if (r.left >= r.right || r.top >= r.bottom) return false;
     PF_FloatMatrix matrix{};
     OXMatrixToAEMatrix3x3(m, matrix);
+    // The pixels the placed source reaches, its filtered rim included, however far it is scaled.
+    const OX_GenericImageBuffer from = source.FloatView();
+    OX_GenericImageBuffer to = FloatView();
+    Transform2DInfo cover;
+    cover.source = &from, cover.destination = &to, cover.matrix = matrix;
+    if (!Transform2DCoverRect(cover)) return false;
+    const PF_Rect r{cover.left, cover.top, cover.right, cover.bottom};
     return CompositeTransform2D(source, matrix, &r, opacity);
 }
 

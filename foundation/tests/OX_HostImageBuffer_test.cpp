@@ -97,6 +97,38 @@ TEST_F(HostImageBufferTest, PlacementAtTheOriginStillMovesTheCentre) {
     EXPECT_EQ(At(dest, 2, 2).alpha, 0.0f);
 }
 
+// A placed composite draws every destination pixel that the scaled (and turned) source reaches, on all
+// four sides: the same pixels as a composite over the whole destination.
+TEST_F(HostImageBufferTest, PlacedCompositeReachesEveryTouchedPixel) {
+    struct Placement {
+        float x, y, scaleX, scaleY, angle;
+    };
+    const Placement placements[] = {
+        {16, 16, 4, 4, 0}, {16, 15, 3, 5, 0}, {17, 16, 4, 2, 30}, {15, 17, -3, 4, 0}};
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(::testing::Message() << p.scaleX << " x " << p.scaleY << " at " << p.angle);
+        OX_HostImageBuffer source(m_host.Basic(), 3, 3, AEGP_WorldType_32);
+        Ramp(source);
+        OX_HostImageBuffer placed(m_host.Basic(), 32, 32, AEGP_WorldType_32),
+            whole(m_host.Basic(), 32, 32, AEGP_WorldType_32);
+        placed.CleanBuffer(), whole.CleanBuffer();
+        ASSERT_TRUE(placed.CompositeTransform2D(source, p.x, p.y, p.scaleX, p.scaleY, p.angle, 1.0f));
+        OX_Matrix3x3 m{};
+        Transform_matrix3x3(&m, p.x, p.y, p.scaleX, p.scaleY, p.angle, 3, 3, 1, 1);
+        PF_FloatMatrix matrix{};
+        OXMatrixToAEMatrix3x3(m, matrix);
+        ASSERT_TRUE(whole.CompositeTransform2D(source, matrix, nullptr, 1.0f));
+        int touched = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                touched += At(whole, x, y).alpha > 0.0f;
+                ASSERT_EQ(At(placed, x, y).alpha, At(whole, x, y).alpha) << x << ", " << y;
+                ASSERT_EQ(At(placed, x, y).red, At(whole, x, y).red) << x << ", " << y;
+            }
+        EXPECT_GT(touched, 9);
+    }
+}
+
 TEST_F(HostImageBufferTest, Transform3DCopiesNearestAndScalesAlpha) {
     OX_HostImageBuffer source(m_host.Basic(), 2, 2, AEGP_WorldType_32),
         dest(m_host.Basic(), 4, 4, AEGP_WorldType_32);

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -208,6 +209,42 @@ TEST_F(EntityTest, FileWrittenByZlibIsReadIntoANewEntity) {
     EXPECT_EQ(entity->samples[4].x, 4);
     EXPECT_EQ(entity->samples[4].y, 8);
     EXPECT_EQ(m_frame->FindInStoreByUID(777), entity);
+}
+
+// A file that holds a pixel twice is read as the last sample of each pixel, in the file's order, for
+// frame paint and fill alike; the count in the entity's payload follows.
+TEST_F(EntityTest, DuplicatePixelsOfAFileKeepTheLastSample) {
+    const int16_t places[][2] = {{0, 0}, {1, 0}, {0, 0}, {2, 0}, {1, 0}, {0, 1}};
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        const size_t size = kind == 1 ? 40 : 48;
+        Bytes payload = kind == 1 ? GoldenFramePayload(6) : GoldenFillPayload(6);
+        for (size_t k = 0; k < 6; ++k) {
+            PutInt16(payload, 20 + k * size + 16, places[k][0]);
+            PutInt16(payload, 20 + k * size + 18, places[k][1]);
+            PutFloat(payload, 20 + k * size + (kind == 1 ? 0 : 32), float(k));  // red tells the sample
+        }
+        const uint64_t uid = 900 + uint64_t(kind);
+        WriteFile(PathOf(uid, kind), ZlibFile(payload));
+        TavrinEntityData* entity = StoreOf(kind)->FindByUID(uid);
+        ASSERT_NE(entity, nullptr);
+        std::vector<std::array<float, 3>> kept;  // x, y, red
+        if (kind == 1) {
+            auto* frame = static_cast<TavrinFramePaintData*>(entity);
+            for (int32_t k = 0; k < frame->sampleCount; ++k)
+                kept.push_back(
+                    {float(frame->samples[k].x), float(frame->samples[k].y), frame->samples[k].red});
+        } else {
+            auto* fill = static_cast<TavrinFillPaintData*>(entity);
+            for (int32_t k = 0; k < fill->sampleCount; ++k)
+                kept.push_back({float(fill->samples[k].x), float(fill->samples[k].y), fill->samples[k].red});
+        }
+        const std::vector<std::array<float, 3>> want{{0, 0, 2}, {2, 0, 3}, {1, 0, 4}, {0, 1, 5}};
+        EXPECT_EQ(kept, want);
+        int32_t count;
+        std::memcpy(&count, entity->Buffer() + 16, 4);
+        EXPECT_EQ(count, 4);
+    }
 }
 
 struct CorruptRow {

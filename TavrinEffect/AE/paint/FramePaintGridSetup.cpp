@@ -9,6 +9,26 @@ namespace tavrin {
 
 namespace {
 
+// Runs `each(cells, first, end)` over the samples in chunkCount chunks through the driver.
+template <class Sample, class Each>
+int ForSampleChunks(std::span<const Sample> samples, const RowPassDriver& driver, int chunkCount, Each each) {
+    if (samples.empty()) return PF_Err_NONE;
+    const int64_t m = int64_t(samples.size());
+    return driver(chunkCount, [&](const RowPassCall& call) -> PF_Err {
+        const SampleChunk chunk = GetSampleChunk(call.index, call.count, m);
+        each(chunk.first, chunk.end);
+        return PF_Err_NONE;
+    });
+}
+
+template <class Sample>
+int FillCells(const Sample** cells, const FramePaintGridInfo& grid, std::span<const Sample> samples,
+              const RowPassDriver& driver, int chunkCount) {
+    return ForSampleChunks(samples, driver, chunkCount, [&](int64_t first, int64_t end) {
+        PlaceSamples<Sample>(cells, grid, samples, first, end);
+    });
+}
+
 template <class Sample>
 int SetupGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid, const Sample**& cells,
               OXLD_CrossMem& block, int64_t& bytes, std::span<const Sample> samples,
@@ -18,15 +38,7 @@ int SetupGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid, const Samp
     if (int err = CreateTavrinGrid(memory, grid, int32_t(sizeof(Sample*)), block, &address, &bytes))
         return err;
     cells = static_cast<const Sample**>(address);
-    if (samples.empty()) return 0;
-    const int64_t m = int64_t(samples.size());
-    const FramePaintGridInfo& geometry = grid;
-    const Sample** target = cells;
-    return driver(chunkCount, [&](const RowPassCall& call) -> PF_Err {
-        const SampleChunk chunk = GetSampleChunk(call.index, call.count, m);
-        PlaceSamples<Sample>(target, geometry, samples, chunk.first, chunk.end);
-        return PF_Err_NONE;
-    });
+    return FillCells<Sample>(cells, grid, samples, driver, chunkCount);
 }
 
 }  // namespace
@@ -62,6 +74,36 @@ int FrameFillSetupGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid, c
                        int chunkCount) {
     return SetupGrid(memory, grid, grid.fillGrid, grid.fillGridBlock, grid.fillGridBytes, grid.fillSamples,
                      driver, chunkCount);
+}
+
+int FrameFillSetupGridKept(OXLD_CrossMemHandler& memory, FillGridCache& cache, FramePaintGridInfo& grid,
+                           const RowPassDriver& driver, int chunkCount) {
+    const int64_t bytes = grid.PlaceCount() * int64_t(sizeof(TavrinFillSampleData*));
+    OXLD_CrossMem kept = grid.PlaceCount() > 0 ? cache.Take(bytes) : OXLD_CrossMem{};
+    if (kept.data == nullptr) return FrameFillSetupGrid(memory, grid, driver, chunkCount);
+    grid.fillGridBlock = kept;
+    grid.fillGrid = static_cast<const TavrinFillSampleData**>(kept.data);
+    grid.fillGridBytes = bytes;
+    return FillCells<TavrinFillSampleData>(grid.fillGrid, grid, grid.fillSamples, driver, chunkCount);
+}
+
+int FrameFillSetdownGridKept(OXLD_CrossMemHandler& memory, FillGridCache& cache, FramePaintGridInfo& grid,
+                             const RowPassDriver& driver, int chunkCount) {
+    if (grid.fillGrid == nullptr) return FrameFillSetdownGrid(memory, grid);
+    const TavrinFillSampleData** cells = grid.fillGrid;
+    const int err = ForSampleChunks(grid.fillSamples, driver, chunkCount, [&](int64_t first, int64_t end) {
+        for (int64_t k = first; k < end; ++k) {
+            const TavrinFillSampleData& s = grid.fillSamples[size_t(k)];
+            const int64_t place = SamplePlace(s.x, s.y, grid);
+            if (place >= 0) cells[place - grid.basePlace] = nullptr;
+        }
+    });
+    if (err != PF_Err_NONE) return FrameFillSetdownGrid(memory, grid);
+    cache.Keep(grid.fillGridBlock, grid.fillGridBytes);
+    grid.fillGridBlock = OXLD_CrossMem{};
+    grid.fillGrid = nullptr;
+    grid.fillGridBytes = 0;
+    return PF_Err_NONE;
 }
 
 int FramePaintSetdownGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "FillGridCache.h"
 #include "FramePaintGrid.h"
 #include "FramePaintRender.h"
 #include "foundation/OXLD_Memory_Handler.h"
@@ -32,6 +33,13 @@ int FramePaintSetupGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid, 
 /// The same for the fill grid from grid.fillSamples.
 int FrameFillSetupGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid, const RowPassDriver& driver,
                        int chunkCount);
+/// FrameFillSetupGrid on the block the cache keeps when it is large enough (already clear).
+int FrameFillSetupGridKept(OXLD_CrossMemHandler& memory, FillGridCache& cache, FramePaintGridInfo& grid,
+                           const RowPassDriver& driver, int chunkCount);
+/// Clears the cells the fill samples set and gives the block to the cache; when that pass stops (abort or
+/// error) the block is freed instead. Clears the grid's pointer and byte count. Returns 0.
+int FrameFillSetdownGridKept(OXLD_CrossMemHandler& memory, FillGridCache& cache, FramePaintGridInfo& grid,
+                             const RowPassDriver& driver, int chunkCount);
 /// Frees the grid's block and clears its pointer and byte count. Returns 0.
 int FramePaintSetdownGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid);
 int FrameFillSetdownGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid);

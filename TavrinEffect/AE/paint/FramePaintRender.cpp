@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <utility>
 
+#include "FramePaintComposite.h"
 #include "PixelIO.h"
 #include "ae/AE_Effect.h"
 
@@ -73,59 +75,6 @@ bool OwnsCell(const Sample* const* cells, const FramePaintGridInfo& grid, int64_
     return inGrid && cells[place - grid.basePlace] == s;
 }
 
-struct PaintTerms {
-    float F = 0, H = 0, E = 0, I = 0;
-};
-
-// The weights of one painted pixel over O with the fill sample g (may be null).
-PaintTerms PaintWeights(const FramePaintPass& pass, const TavrinFrameSampleData& s, const PF_PixelFloat& O,
-                        const TavrinFillSampleData* g) {
-    PaintTerms t;
-    float K = s.keepWeight * O.alpha;
-    t.E = O.alpha * s.restoreWeight;
-    if (pass.paintShown) {
-        t.F = s.paintWeight * s.alpha;
-    } else if (s.paintWeight != 0.0f && s.paintWeight < 1.0f) {
-        // Hidden paint shows the layer as if the paint's share were not there.
-        K = K / std::min(1.0f, 1.0f - s.paintWeight);
-        t.E = 0.0f;
-    }
-    t.H = pass.compositeOverInput ? K : 0.0f;
-    if (g == nullptr || !pass.fillShown) return t;
-    float J = 0.0f;
-    if (!pass.fillUnmatted) {
-        J = g->alpha * g->weight;
-    } else {
-        if (g->weight == 0.0f) return t;
-        J = g->alpha;
-        if (J != 0.0f) t.H = 0.0f;
-    }
-    if (J != 0.0f) {
-        t.I = std::min(J, 1.0f - (t.E + t.F));
-        t.H = t.H * (1.0f - t.I);
-    }
-    return t;
-}
-
-// The pixel rule of frame paint: alpha T = F + H + E + I, colour the weighted mean; T = 0 leaves O.
-bool CompositePaint(const PaintTerms& t, const TavrinFrameSampleData& s, const TavrinFillSampleData* g,
-                    PF_PixelFloat& O) {
-    const float T = t.F + t.H + t.E + t.I;
-    if (T == 0.0f) return false;
-    const float O_red = O.red, O_green = O.green, O_blue = O.blue;
-    float r = 0, gr = 0, b = 0;
-    const auto add = [&](float w, float cr, float cg, float cb) {
-        if (w == 0.0f) return;
-        r += w * cr, gr += w * cg, b += w * cb;
-    };
-    add(t.F, s.red, s.green, s.blue);
-    add(t.H, O_red, O_green, O_blue);
-    add(t.E, O_red, O_green, O_blue);
-    if (g != nullptr) add(t.I, g->red, g->green, g->blue);
-    O = {T, r / T, gr / T, b / T};
-    return true;
-}
-
 // Walks the samples of one chunk: polls the abort, places each sample and hands on only those whose cell
 // it owns (a duplicate pixel's other samples are skipped), so no two threads write one pixel.
 template <class Pixel, class Sample, class PerSample>
@@ -145,10 +94,70 @@ int WalkChunk(const FramePaintPass& pass, std::span<const Sample> samples, const
     return PF_Err_NONE;
 }
 
+// Lane access for one pixel (float) and for four (FloatLanes).
+inline float& Lane(float& v, int) {
+    return v;
+}
+inline float& Lane(FloatLanes& v, int k) {
+    return reinterpret_cast<float*>(&v)[k];
+}
+template <class M>
+bool LaneSet(M mask, int k) {
+    if constexpr (std::is_same_v<M, bool> || std::is_integral_v<M>)
+        return mask != 0;
+    else
+        return mask[k] != 0;
+}
+template <class V>
+inline constexpr int kLanesOf = std::is_same_v<V, float> ? 1 : kCompositeLanes;
+
+// Painted pixels gathered for one run of the rule: where each lies, its sample and the fill under it.
 template <class Pixel>
+struct PaintBatch {
+    Pixel* pixels[kCompositeLanes];
+    const TavrinFrameSampleData* samples[kCompositeLanes];
+    const TavrinFillSampleData* fills[kCompositeLanes];
+    int count = 0;
+};
+
+// Lane k of the rule's inputs from the batch's pixel k (empty lanes stay zero and are never stored).
+template <class Pixel, class V>
+void LoadLane(const PaintBatch<Pixel>& batch, int k, PaintLanes<V>& l) {
+    const TavrinFrameSampleData& s = *batch.samples[k];
+    Lane(l.red, k) = s.red, Lane(l.green, k) = s.green, Lane(l.blue, k) = s.blue, Lane(l.alpha, k) = s.alpha;
+    Lane(l.keep, k) = s.keepWeight, Lane(l.paint, k) = s.paintWeight, Lane(l.restore, k) = s.restoreWeight;
+    const PF_PixelFloat O = PixelIO<Pixel>::Load(*batch.pixels[k]);
+    Lane(l.oAlpha, k) = O.alpha, Lane(l.oRed, k) = O.red, Lane(l.oGreen, k) = O.green;
+    Lane(l.oBlue, k) = O.blue;
+    if (const TavrinFillSampleData* g = batch.fills[k]) {
+        Lane(l.gWeight, k) = g->weight, Lane(l.gAlpha, k) = g->alpha;
+        Lane(l.gRed, k) = g->red, Lane(l.gGreen, k) = g->green, Lane(l.gBlue, k) = g->blue;
+    }
+}
+
+// Runs the rule over the batch's pixels at once and stores each lane that the rule writes.
+template <class Pixel, class V, bool PaintShown, FillTerm Fill>
+void CompositeBatch(const FramePaintPass& pass, PaintBatch<Pixel>& batch) {
+    PaintLanes<V> l{};
+    for (int k = 0; k < batch.count; ++k) LoadLane(batch, k, l);
+    auto r = CompositePaintLanes<PaintShown, Fill>(l, pass.compositeOverInput);
+    for (int k = 0; k < batch.count; ++k) {
+        if (LaneSet(r.clear, k)) {
+            PixelIO<Pixel>::Store(*batch.pixels[k],
+                                  {0.0f, Lane(l.oRed, k), Lane(l.oGreen, k), Lane(l.oBlue, k)});
+        } else if (LaneSet(r.apply, k)) {
+            PixelIO<Pixel>::Store(*batch.pixels[k],
+                                  {Lane(r.alpha, k), Lane(r.red, k), Lane(r.green, k), Lane(r.blue, k)});
+        }
+    }
+    batch.count = 0;
+}
+
+template <class Pixel, class V, bool PaintShown, FillTerm Fill>
 int PaintChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
     const FramePaintGridInfo& grid = *pass.grid;
-    return WalkChunk<Pixel>(
+    PaintBatch<Pixel> batch;
+    const int err = WalkChunk<Pixel>(
         pass, std::span<const TavrinFrameSampleData>(grid.framePaintSamples), grid.framePaintGrid, i, n,
         [&](const TavrinFrameSampleData& s, SampleWalker<Pixel>& walker, bool inGrid) {
             const TavrinFillSampleData* g = nullptr;
@@ -156,16 +165,33 @@ int PaintChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
                 // The fill under paint is composited here and skipped by the fill pass.
                 g = std::exchange(grid.fillGrid[walker.Place() - grid.basePlace], nullptr);
             }
-            PF_PixelFloat O = PixelIO<Pixel>::Load(walker.PixelRef());
-            if (s.paintWeight == 0.0f && s.keepWeight == 0.0f && s.restoreWeight == 0.0f &&
-                (g == nullptr || g->weight == 0.0f)) {
-                O.alpha = 0.0f;
-                PixelIO<Pixel>::Store(walker.PixelRef(), O);
-                return;
-            }
-            if (CompositePaint(PaintWeights(pass, s, O, g), s, g, O))
-                PixelIO<Pixel>::Store(walker.PixelRef(), O);
+            batch.pixels[batch.count] = &walker.PixelRef();
+            batch.samples[batch.count] = &s;
+            batch.fills[batch.count] = g;
+            if (++batch.count == kLanesOf<V>) CompositeBatch<Pixel, V, PaintShown, Fill>(pass, batch);
         });
+    if (err == PF_Err_NONE && batch.count > 0) CompositeBatch<Pixel, V, PaintShown, Fill>(pass, batch);
+    return err;
+}
+
+// The rule's flags become template arguments once per chunk.
+template <class Pixel, class V>
+int PaintChunkFor(const FramePaintPass& pass, int64_t i, int64_t n) {
+    const bool fill = pass.fillShown && pass.grid->fillGrid != nullptr;
+    const FillTerm term = !fill               ? FillTerm::kNone
+                          : pass.fillUnmatted ? FillTerm::kUnmatted
+                                              : FillTerm::kMatted;
+    const auto run = [&]<bool PaintShown>() {
+        switch (term) {
+            case FillTerm::kMatted:
+                return PaintChunk<Pixel, V, PaintShown, FillTerm::kMatted>(pass, i, n);
+            case FillTerm::kUnmatted:
+                return PaintChunk<Pixel, V, PaintShown, FillTerm::kUnmatted>(pass, i, n);
+            default:
+                return PaintChunk<Pixel, V, PaintShown, FillTerm::kNone>(pass, i, n);
+        }
+    };
+    return pass.paintShown ? run.template operator()<true>() : run.template operator()<false>();
 }
 
 // The pixel rule of fill: B = the fill's alpha (times its weight unless unmatted), clamped; over.
@@ -213,7 +239,15 @@ int ByDepth(const FramePaintPass& pass, int64_t i, int64_t n) {
 
 template <class Pixel>
 struct PaintPass {
-    static int Run(const FramePaintPass& p, int64_t i, int64_t n) { return PaintChunk<Pixel>(p, i, n); }
+    static int Run(const FramePaintPass& p, int64_t i, int64_t n) {
+        return PaintChunkFor<Pixel, FloatLanes>(p, i, n);
+    }
+};
+template <class Pixel>
+struct PlainPaintPass {
+    static int Run(const FramePaintPass& p, int64_t i, int64_t n) {
+        return PaintChunkFor<Pixel, float>(p, i, n);
+    }
 };
 template <class Pixel>
 struct FillPass {
@@ -224,6 +258,10 @@ struct FillPass {
 
 int RenderFramePaint(const FramePaintPass& pass, int64_t i, int64_t n) {
     return ByDepth<PaintPass>(pass, i, n);
+}
+
+int RenderFramePaintPlain(const FramePaintPass& pass, int64_t i, int64_t n) {
+    return ByDepth<PlainPaintPass>(pass, i, n);
 }
 
 int RenderFrameFill(const FramePaintPass& pass, int64_t i, int64_t n) {

@@ -41,6 +41,8 @@ struct FramePaintPass {
 /// holds is drawn (duplicates of a pixel are drawn once); with a fill grid the fill under a painted pixel
 /// is composited here and its cell cleared. Returns 0, or 517 when aborted.
 int RenderFramePaint(const FramePaintPass& pass, int64_t i, int64_t n);
+/// RenderFramePaint one pixel at a time: the same rule and rounding, for checking the batched kernel.
+int RenderFramePaintPlain(const FramePaintPass& pass, int64_t i, int64_t n);
 /// Composites chunk i of n of the fill samples: with a fill grid only the sample its cell still holds.
 int RenderFrameFill(const FramePaintPass& pass, int64_t i, int64_t n);
 

@@ -1,13 +1,17 @@
 // Loading world pixels into float working pixels and storing them back: 8-bit channels 0..255, 16-bit
-// channels 0..32768, float as is; stores clamp to [0, 1] and truncate.
+// channels 0..32768, float as is; stores clamp to [0, 1] and truncate. A NaN (from a damaged file) is
+// stored as 0 at every depth: converting it to an integer would be undefined.
 #pragma once
-
-#include <algorithm>
 
 #include "FramePaintRender.h"
 #include "ae/AE_Effect.h"
 
 namespace tavrin {
+
+/// v clamped to [0, 1]; NaN gives 0.
+inline float UnitChannel(float v) {
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
 
 template <class Pixel>
 struct PixelIO;
@@ -17,7 +21,7 @@ struct PixelIO<PF_Pixel> {
     static PF_PixelFloat Load(const PF_Pixel& p) {
         return {p.alpha * kInverse255, p.red * kInverse255, p.green * kInverse255, p.blue * kInverse255};
     }
-    static A_u_char Channel(float v) { return A_u_char(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
+    static A_u_char Channel(float v) { return A_u_char(UnitChannel(v) * 255.0f); }
     static void Store(PF_Pixel& p, const PF_PixelFloat& v) {
         p.red = Channel(v.red), p.green = Channel(v.green), p.blue = Channel(v.blue),
         p.alpha = Channel(v.alpha);
@@ -30,7 +34,7 @@ struct PixelIO<PF_Pixel16> {
         return {p.alpha * kInverse32768, p.red * kInverse32768, p.green * kInverse32768,
                 p.blue * kInverse32768};
     }
-    static A_u_short Channel(float v) { return A_u_short(std::clamp(v, 0.0f, 1.0f) * 32768.0f); }
+    static A_u_short Channel(float v) { return A_u_short(UnitChannel(v) * 32768.0f); }
     static void Store(PF_Pixel16& p, const PF_PixelFloat& v) {
         p.red = Channel(v.red), p.green = Channel(v.green), p.blue = Channel(v.blue),
         p.alpha = Channel(v.alpha);
@@ -40,7 +44,10 @@ struct PixelIO<PF_Pixel16> {
 template <>
 struct PixelIO<PF_PixelFloat> {
     static PF_PixelFloat Load(const PF_PixelFloat& p) { return p; }
-    static void Store(PF_PixelFloat& p, const PF_PixelFloat& v) { p = v; }
+    static float Channel(float v) { return v == v ? v : 0.0f; }
+    static void Store(PF_PixelFloat& p, const PF_PixelFloat& v) {
+        p = {Channel(v.alpha), Channel(v.red), Channel(v.green), Channel(v.blue)};
+    }
 };
 
 }  // namespace tavrin

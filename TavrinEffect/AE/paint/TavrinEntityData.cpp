@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "StorageThread.h"
 #include "TavrinEntityStore.h"
@@ -34,6 +35,32 @@ void DisposeHostBlock(SPBasicSuite* basic, OXLD_CrossMem& block) {
     if (block.data == nullptr) return;
     OXLD_CrossMemHandler memory(basic);
     memory.Dispose(block);
+}
+
+// A pixel of frame paint or fill has one sample. A file that holds a pixel twice (damaged or hostile) is
+// reduced here, once when it is read, to the last sample of each pixel, in the order of the file; the
+// renderer then draws every sample on its own thread without a grid. Returns the count kept.
+template <class Sample>
+int32_t KeepLastSampleOfEachPixel(Sample* samples, int32_t count) {
+    const auto before = [](const Sample& a, const Sample& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+    // Grabs write row by row: samples in strictly rising (y, x) order are distinct without further work.
+    if (std::adjacent_find(samples, samples + count, [&](const Sample& a, const Sample& b) {
+            return !before(a, b);
+        }) == samples + count)
+        return count;
+    std::vector<int32_t> order(static_cast<size_t>(count));
+    for (int32_t k = 0; k < count; ++k) order[size_t(k)] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return before(samples[a], samples[b]); });
+    std::vector<uint8_t> shadowed(static_cast<size_t>(count), 0);
+    for (size_t k = 0; k + 1 < order.size(); ++k) {
+        const Sample &a = samples[order[k]], &b = samples[order[k + 1]];
+        if (a.x == b.x && a.y == b.y) shadowed[size_t(order[k])] = 1;
+    }
+    int32_t kept = 0;
+    for (int32_t k = 0; k < count; ++k)
+        if (!shadowed[size_t(k)]) samples[kept++] = samples[k];
+    return kept;
 }
 
 bool FileOpensForReading(const std::string& path) {
@@ -274,7 +301,12 @@ uint8_t* TavrinRasterEntityData<Sample>::DeserializeEntity(uint8_t* buffer) {
     height = ReadInt32(buffer + 12);
     sampleCount = ReadInt32(buffer + 16);
     samples = reinterpret_cast<Sample*>(buffer + 20);
-    return buffer + GetEntityDataSize() + 8;
+    uint8_t* end = buffer + GetEntityDataSize() + 8;
+    if (sampleCount > 1) {
+        sampleCount = KeepLastSampleOfEachPixel(samples, sampleCount);
+        WriteInt32(buffer + 16, sampleCount);
+    }
+    return end;
 }
 
 template class TavrinRasterEntityData<TavrinFrameSampleData>;

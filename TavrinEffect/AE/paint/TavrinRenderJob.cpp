@@ -25,20 +25,30 @@ PF_Err CopyWorld(PF_InData* in_data, PF_EffectWorld* from, PF_EffectWorld* to) {
     return in_data->utils->copy(in_data->effect_ref, from, to, nullptr, nullptr);
 }
 
-// Frees both grids on every path out of a render.
+// Releases both grids on every path out of a render; the fill grid's block goes back to the instance's
+// cache when there is one.
 class GridScope {
   public:
-    GridScope(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid) : m_memory(memory), m_grid(grid) {}
+    GridScope(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid, tavrin::FillGridCache* cache,
+              const RowPassDriver& driver)
+        : m_memory(memory), m_grid(grid), m_cache(cache), m_driver(driver) {}
     ~GridScope() {
         tavrin::FramePaintSetdownGrid(m_memory, m_grid);
-        tavrin::FrameFillSetdownGrid(m_memory, m_grid);
+        if (m_cache != nullptr)
+            tavrin::FrameFillSetdownGridKept(m_memory, *m_cache, m_grid, m_driver, threads);
+        else
+            tavrin::FrameFillSetdownGrid(m_memory, m_grid);
     }
     GridScope(const GridScope&) = delete;
     GridScope& operator=(const GridScope&) = delete;
 
+    int threads = 1;
+
   private:
     OXLD_CrossMemHandler& m_memory;
     FramePaintGridInfo& m_grid;
+    tavrin::FillGridCache* m_cache;
+    const RowPassDriver& m_driver;
 };
 
 int ThreadCount(const SPBasicSuite* basic) {
@@ -49,7 +59,9 @@ int ThreadCount(const SPBasicSuite* basic) {
     return int(threads);
 }
 
-// Grids of the entities present: each pass then draws a pixel from one sample only, whatever the threads.
+// The fill grid when both entities are present, so that the frame-paint pass composites the fill under
+// its pixels. A frame's samples are distinct pixels (an entity read from a file is checked for that), so
+// no grid is needed to keep two threads off one pixel.
 PF_Err SetupGrids(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid,
                   const RowPassDriver& driver, int threads) {
     const PF_InData& in = *job.in_data;
@@ -58,10 +70,10 @@ PF_Err SetupGrids(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, Fram
                                          A_long(in.downsample_y.den));
     grid.framePaintSamples = job.framePaintSamples;
     grid.fillSamples = job.fillSamples;
-    PF_Err err = PF_Err_NONE;
-    if (!grid.framePaintSamples.empty()) err = tavrin::FramePaintSetupGrid(memory, grid, driver, threads);
-    if (!err && !grid.fillSamples.empty()) err = tavrin::FrameFillSetupGrid(memory, grid, driver, threads);
-    return err;
+    if (grid.framePaintSamples.empty() || grid.fillSamples.empty()) return PF_Err_NONE;
+    if (job.fillGridCache != nullptr)
+        return tavrin::FrameFillSetupGridKept(memory, *job.fillGridCache, grid, driver, threads);
+    return tavrin::FrameFillSetupGrid(memory, grid, driver, threads);
 }
 
 // The frame-paint pass, then the fill pass; each runs only for samples it has, and only a pass that
@@ -142,12 +154,13 @@ PF_Err RunTavrinRenderJob(const TavrinRenderJob& job, FramePaintGridInfo& grid,
     outcome = TavrinRenderOutcome{};
     const SPBasicSuite* basic = job.in_data->pica_basicP;
     OXLD_CrossMemHandler memory(const_cast<SPBasicSuite*>(basic));
-    GridScope gridScope(memory, grid);
     const RowPassDriver driver = IterateRowsDriver(basic, job.in_data);
+    GridScope gridScope(memory, grid, job.fillGridCache, driver);
     PF_Err err = PF_Err_NONE;
     const bool entities = job.paint && (!job.framePaintSamples.empty() || !job.fillSamples.empty());
     if (entities && !job.skipPainting) {
         const int threads = ThreadCount(basic);
+        gridScope.threads = threads;
         err = SetupGrids(job, memory, grid, driver, threads);
         if (!err) err = PaintPasses(job, grid, driver, threads, outcome.drawn);
     }

@@ -8,6 +8,7 @@
 #include <shared_mutex>
 #include <span>
 
+#include "FillGridCache.h"
 #include "FramePaintGrid.h"
 #include "PreviewRender.h"
 #include "TavrinSamples.h"
@@ -43,6 +44,8 @@ struct TavrinRenderJob {
     std::span<const tavrin::TavrinFrameSampleData> framePaintSamples;
     std::span<const tavrin::TavrinFillSampleData> fillSamples;
     tavrin::GridSetupContext gridContext;
+    /// The instance's kept fill-grid block (null: a fresh block for this render).
+    tavrin::FillGridCache* fillGridCache = nullptr;
     // The stroke preview: the render data's preview grid, render mutex, opacity and step fields.
     const tavrin::TavrinPreviewSample* const* previewGrid = nullptr;
     std::shared_mutex* renderMutex = nullptr;
@@ -59,7 +62,8 @@ struct TavrinRenderOutcome {
     float previewOpacity = 0;       ///< what the preview pass applied
 };
 
-/// Runs the frame-paint and fill passes (each only when its entity has samples), or the preview pass, then
+/// Runs the frame-paint and fill passes (each only when its entity has samples; the fill grid only when both
+/// have, since a frame's samples are distinct pixels), or the preview pass, then
 /// fills an output nothing was drawn into: the source when paint composites over the input, else zero.
 /// grid receives the geometry. Returns 0, 4 (out of memory), 517 (aborted) or a host error.
 PF_Err RunTavrinRenderJob(const TavrinRenderJob& job, tavrin::FramePaintGridInfo& grid,

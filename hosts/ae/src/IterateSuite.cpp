@@ -111,7 +111,7 @@ PF_Err IterateSuite::Iterate(A_long count, void* refcon, AEGP_IterateFunc fn) {
         return fn(refcon, 0, 0, count);
     }();
     if (first != PF_Err_NONE) return first;
-    if (insideIteration || m_threads == 1 || count == 1) {
+    if (insideIteration || m_threads == 1 || count == 1 || m_inOrder) {
         RunItems(job, 0);
         return job.firstError.load();
     }

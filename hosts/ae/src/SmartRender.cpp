@@ -66,18 +66,18 @@ struct SmartRenderFunctions {
             c.pixels = s.m_host.GetWorlds().NewHostWorld(s.m_settings.depth, r.right - r.left,
                                                          r.bottom - r.top, true);
             c.pixels->origin_x = r.left, c.pixels->origin_y = r.top;
-            const A_long ds = s.m_settings.downsample;
+            const A_long ds = s.m_settings.downsample, dsY = s.DownsampleY();
             const PixelView src{const_cast<unsigned char*>(image->pixels.data()),
                                 std::int64_t(image->width) * PixelBytesOf(image->type),
                                 int(image->type),
                                 int(r.left * ds),
-                                int(r.top * ds),
+                                int(r.top * dsY),
                                 image->width,
                                 image->height};
             ConvertDownsampled(src,
                                {static_cast<unsigned char*>(c.pixels->data), c.pixels->rowbytes,
                                 int(s.m_settings.depth), 0, 0, c.pixels->width, c.pixels->height},
-                               ds, ds);
+                               ds, dsY);
         }
         *pixels = c.pixels;
         return PF_Err_NONE;
@@ -147,7 +147,8 @@ PF_InData SmartRenderSession::InData(const EffectModule& effect) {
     PF_InData in = m_host.MakeInData(effect, &m_instance);
     in.current_time = m_settings.time.value;
     in.time_scale = m_settings.time.scale;
-    in.downsample_x = in.downsample_y = {1, A_u_long(m_settings.downsample)};
+    in.downsample_x = {1, A_u_long(m_settings.downsample)};
+    in.downsample_y = {1, A_u_long(DownsampleY())};
     if (const HostImage* input = LayerImage(0)) in.width = input->width, in.height = input->height;
     return in;
 }
@@ -165,8 +166,8 @@ const HostImage* SmartRenderSession::LayerImage(PF_ParamIndex index) const {
 }
 
 PF_Rect SmartRenderSession::Extent(const HostImage& image) const {
-    const A_long ds = m_settings.downsample;
-    return {0, 0, (image.width + ds - 1) / ds, (image.height + ds - 1) / ds};
+    const A_long ds = m_settings.downsample, dsY = DownsampleY();
+    return {0, 0, (image.width + ds - 1) / ds, (image.height + dsY - 1) / dsY};
 }
 
 }  // namespace aehost

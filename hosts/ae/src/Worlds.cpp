@@ -65,6 +65,7 @@ struct WorldFunctions {
     static PF_Err New(AEGP_PluginID, AEGP_WorldType type, A_long width, A_long height, AEGP_WorldH* worldPH) {
         if (worldPH == nullptr || PixelBytesOf(type) == 0 || width <= 0 || height <= 0)
             return PF_Err_BAD_CALLBACK_PARAM;
+        if (W().RefusePluginWorld()) return PF_Err_OUT_OF_MEMORY;
         *worldPH = reinterpret_cast<AEGP_WorldH>(W().Make(type, width, height, true, true));
         return PF_Err_NONE;
     }
@@ -106,6 +107,7 @@ struct WorldFunctions {
         const AEGP_WorldType type = WorldTypeOf(format);
         if (worldP == nullptr || type == AEGP_WorldType_NONE || width <= 0 || height <= 0)
             return PF_Err_BAD_CALLBACK_PARAM;
+        if (W().RefusePluginWorld()) return PF_Err_OUT_OF_MEMORY;
         *worldP = W().Make(type, width, height, clear != 0, true)->def;
         return PF_Err_NONE;
     }

@@ -24,6 +24,7 @@ TavrinRenderJob JobOf(KeyInfo& key, TavrinRenderData& rd) {
     job.skipPainting = key.skipPainting;
     job.glimmet = key.glimmet;
     job.gridContext = {key.in_data->width, key.in_data->height, nullptr};
+    job.fillGridCache = &rd.fillGridCache;
     // The stroke rasterizer writes one preview-sample pointer per grid place, from the grid's first place.
     job.previewGrid = reinterpret_cast<const tavrin::TavrinPreviewSample* const*>(rd.previewGrid);
     job.renderMutex = &rd.renderMutex;

@@ -52,22 +52,20 @@ PF_EffectWorld RecordOf(const OX_HostImageBuffer& buffer) {
     return buffer.Image();
 }
 
-// The input in a full-size image: placed directly at full resolution, else through an image of the
-// down-sampled size scaled up (a placement at down-sampled offsets would land at the wrong place).
-void PlaceInput(PF_InData* in, PF_EffectWorld& input, OX_HostImageBuffer& slot, AEGP_WorldType type) {
+// The input in a full-size image: placed directly at full resolution on both axes, else through an image
+// of the down-sampled size scaled up (a placement at down-sampled offsets would land at the wrong place).
+// Returns the first failure of the temporary image, the placement or the copy.
+PF_Err PlaceInput(PF_InData* in, PF_EffectWorld& input, OX_HostImageBuffer& slot, AEGP_WorldType type) {
     PF_EffectWorld target = RecordOf(slot);
     const A_long dx = A_long(in->downsample_x.den), dy = A_long(in->downsample_y.den);
-    if (dx == 1 && dy == 1) {
-        PlaceWorldAt(in, input, target, input.origin_x, input.origin_y);
-        return;
-    }
+    if (dx == 1 && dy == 1) return PlaceWorldAt(in, input, target, input.origin_x, input.origin_y);
     OX_HostImageBuffer small(in->pica_basicP, std::max<A_long>(1, in->width / dx),
                              std::max<A_long>(1, in->height / dy), type);
-    if (small.Data() == nullptr) return;
+    if (small.Data() == nullptr) return PF_Err_OUT_OF_MEMORY;
     small.CleanBuffer();
     PF_EffectWorld smallWorld = RecordOf(small);
-    PlaceWorldAt(in, input, smallWorld, input.origin_x, input.origin_y);
-    in->utils->copy(in->effect_ref, &smallWorld, &target, nullptr, nullptr);
+    if (PF_Err err = PlaceWorldAt(in, input, smallWorld, input.origin_x, input.origin_y)) return err;
+    return in->utils->copy(in->effect_ref, &smallWorld, &target, nullptr, nullptr);
 }
 
 }  // namespace
@@ -84,10 +82,12 @@ PF_Err CaptureFillSource(PF_InData* in_data, TavrinRenderData& renderData, PF_Ef
     fill.slotBuffer[slot] =
         std::make_unique<OX_HostImageBuffer>(in_data->pica_basicP, in_data->width, in_data->height, type);
     OX_HostImageBuffer& image = *fill.slotBuffer[slot];
-    if (image.Data() == nullptr) return PF_Err_OUT_OF_MEMORY;
-    image.CleanBuffer();
-    if (input != nullptr) PlaceInput(in_data, *input, image, type);
-    return PF_Err_NONE;
+    PF_Err err = image.Data() == nullptr ? PF_Err(PF_Err_OUT_OF_MEMORY) : PF_Err_NONE;
+    if (!err) image.CleanBuffer();
+    if (!err && input != nullptr) err = PlaceInput(in_data, *input, image, type);
+    // A capture that failed leaves no image: a fill must never take an empty one for the layer.
+    if (err) fill.slotBuffer[slot].reset();
+    return err;
 }
 
 PF_Err StoreParameterState(PF_InData* in_data, TavrinRenderData& renderData, const PF_EffectWorld& output,

@@ -27,6 +27,9 @@ class IterateSuite {
     /// The number of threads an iteration uses, the caller included (at least 1). Not during an iteration.
     void SetThreadCount(int threads);
     int ThreadCount() const { return m_threads; }
+    /// Runs every iteration on the calling thread, in index order, while reporting the same thread count
+    /// (a host may run fewer threads than it reports): a fixed order for tests of what a pass leaves.
+    void SetInOrder(bool inOrder) { m_inOrder = inOrder; }
     /// Iterations started since construction (for tests).
     long Iterations() const { return m_iterations.load(); }
 
@@ -58,6 +61,7 @@ class IterateSuite {
     long m_generation = 0;
     int m_busyWorkers = 0;
     bool m_stop = false;
+    std::atomic<bool> m_inOrder{false};
 };
 
 /// The abort check the host hands the effect in in_data->inter.abort and .progress.

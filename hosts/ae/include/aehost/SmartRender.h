@@ -21,7 +21,8 @@ class SmartRenderSession {
     struct Settings {
         PF_Rect request{0, 0, 0, 0};  ///< empty: the whole layer
         AEGP_WorldType depth = AEGP_WorldType_8;
-        A_long downsample = 1;  ///< both axes
+        A_long downsample = 1;   ///< both axes
+        A_long downsampleY = 0;  ///< the y axis when not 0
         A_Time time{0, 1};
     };
     /// What a checkout recorded.
@@ -56,6 +57,9 @@ class SmartRenderSession {
 
     const HostImage* LayerImage(PF_ParamIndex index) const;
     PF_Rect Extent(const HostImage& image) const;
+    A_long DownsampleY() const {
+        return m_settings.downsampleY != 0 ? m_settings.downsampleY : m_settings.downsample;
+    }
 
     AeHost& m_host;
     EffectInstance& m_instance;

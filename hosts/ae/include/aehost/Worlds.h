@@ -5,6 +5,7 @@
 // assert each one was disposed. Thread-safe.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -46,6 +47,9 @@ class Worlds {
     AEGP_WorldType TypeOf(const void* data) const;
 
     long OutstandingWorlds() const;
+    /// The nth world a plug-in asks the world suites for from now on (1 = the next) is refused as out of
+    /// memory; 0 refuses none.
+    void FailNthPluginWorld(long n) { m_failAt = n == 0 ? 0 : m_pluginWorlds.load() + n; }
     /// Misuse seen: unknown worlds passed in, depth mismatches.
     std::vector<std::string> Violations() const;
 
@@ -60,7 +64,11 @@ class Worlds {
     PF_Err Dispose(const void* key);
     void Violation(const std::string& text) const;
 
+    bool RefusePluginWorld() { return ++m_pluginWorlds == m_failAt; }
+
     mutable std::mutex m_mutex;
+    std::atomic<long> m_pluginWorlds{0};
+    std::atomic<long> m_failAt{0};
     std::map<const void*, std::unique_ptr<World>> m_worlds;  // by handle and by pixel address
     int m_paddingPixels = 3;
     mutable std::vector<std::string> m_violations;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "FramePaintGridSetup.h"
@@ -104,6 +108,9 @@ const PixelCase kPixelRule[] = {
      kBlue, kBlue, {255, 0, 0, 255}},
     {"fill under paint is composited in the paint pass", {}, Paint(1, 2, kRed, 0.25f, 0.75f, 0),
      Fill(1, 2, kGreen, 1), kBlack, {1.1875f, 0.25f / 1.1875f, 0.75f / 1.1875f, 0}, {255, 53, 161, 0}},
+    // Paint and restore pass full weight (E + F = 1.5): the fill's share is 0, never a negative one.
+    {"fill under paint beyond full weight adds nothing", {}, Paint(1, 2, kRed, 1, 0, 0.5f),
+     Fill(1, 2, kGreen, 1), kBlue, {1.5f, 1 / 1.5f, 0, 0.5f / 1.5f}, {255, 170, 0, 85}},
     {"unmatted fill of weight 0 adds nothing", {true, true, true, true}, Paint(1, 2, kRed, 0.5f, 0.5f, 0),
      Fill(1, 2, kGreen, 0), kBlue, {1, 0.5f, 0, 0.5f}, {255, 127, 0, 127}},
     {"unmatted fill replaces the kept layer", {true, true, true, true}, Paint(1, 2, kRed, 0.5f, 0.5f, 0),
@@ -155,6 +162,40 @@ TEST(FramePaintRender, PixelRuleIn8Bits) {
         EXPECT_EQ(got.red, c.byteResult.red);
         EXPECT_EQ(got.green, c.byteResult.green);
         EXPECT_EQ(got.blue, c.byteResult.blue);
+    }
+}
+
+// A NaN in a sample read from a file: every depth stores 0 for the channel (an integer conversion of NaN
+// is undefined), the other channels as usual.
+TEST(FramePaintRender, NaNSampleChannelsRenderAsZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int depth : {1, 2, 3}) {
+        SCOPED_TRACE(depth);
+        Scene scene(4, 4, depth);
+        scene.paint.push_back(Paint(1, 2, {1, nan, 0.5f, 0}, 1, 0, 0));
+        scene.paint.push_back(Paint(2, 2, {nan, 1, 0.5f, 0}, 1, 0, 0));
+        scene.fill.push_back(Fill(3, 2, {1, 0.25f, nan, 0.5f}, 1));
+        ASSERT_EQ(scene.Render({}, Serial(), 1), 0);
+        const int full = depth == 1 ? 255 : 32768;
+        const auto channels = [&](int x) -> std::array<double, 4> {
+            if (depth == 3) {
+                const PF_PixelFloat& p = scene.Float(x, 2);
+                return {p.alpha, p.red, p.green, p.blue};
+            }
+            if (depth == 2) {
+                const auto& p = *reinterpret_cast<PF_Pixel16*>(scene.At(x, 2));
+                return {double(p.alpha) / full, double(p.red) / full, double(p.green) / full,
+                        double(p.blue) / full};
+            }
+            const PF_Pixel& p = scene.Byte(x, 2);
+            return {p.alpha / 255.0, p.red / 255.0, p.green / 255.0, p.blue / 255.0};
+        };
+        EXPECT_EQ(channels(1), (std::array<double, 4>{1, 0, double(int(0.5f * full)) / full, 0}));
+        const std::array<double, 4> alphaNaN = channels(2);
+        EXPECT_EQ(alphaNaN[0], 0.0);
+        const std::array<double, 4> fillNaN = channels(3);
+        EXPECT_EQ(fillNaN[1], double(int(0.25f * full)) / full);
+        EXPECT_EQ(fillNaN[2], 0.0);
     }
 }
 
@@ -238,5 +279,111 @@ TEST(FramePaintRender, SameBytesForAnyThreadCountAndRowPadding) {
     }
 }
 
+// The batched kernel against the one-pixel kernel over random samples, pixels and fills (weights past 1,
+// negative and zero ones included), for every flag combination and depth: the same bytes.
+TEST(FramePaintRender, BatchedKernelMatchesThePlainOne) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-0.25f, 1.25f);
+    const auto weight = [&] { return random() % 4 == 0 ? 0.0f : value(random); };
+    for (int depth : {1, 2, 3})
+        for (int flags = 0; flags < 16; ++flags) {
+            SCOPED_TRACE(::testing::Message() << "depth " << depth << " flags " << flags);
+            const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
+            std::array<Scene, 2> scenes{Scene(23, 9, depth, 2), Scene(23, 9, depth, 2)};
+            std::uniform_int_distribution<int> byte(0, 255);
+            for (size_t b = 0; b < scenes[0].bytes.size(); ++b) scenes[0].bytes[b] = uint8_t(byte(random));
+            if (depth == 3)
+                for (int y = 0; y < 9; ++y)
+                    for (int x = 0; x < 23; ++x)
+                        scenes[0].Float(x, y) = {value(random), value(random), value(random), value(random)};
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 23; ++x) {
+                    if (random() % 5 != 0)
+                        scenes[0].paint.push_back(
+                            Paint(x, y, {value(random), value(random), value(random), value(random)},
+                                  weight(), weight(), weight()));
+                    if (random() % 3 != 0)
+                        scenes[0].fill.push_back(Fill(
+                            x, y, {value(random), value(random), value(random), value(random)}, weight()));
+                }
+            scenes[1].bytes = scenes[0].bytes;
+            scenes[1].paint = scenes[0].paint, scenes[1].fill = scenes[0].fill;
+            std::array<std::vector<unsigned char>, 2> out;
+            for (int k = 0; k < 2; ++k) {
+                Scene& scene = scenes[size_t(k)];
+                FramePaintSetupDataForRender({23, 9, nullptr}, scene.grid, 23, 9, 0, 0, 1, 1);
+                scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
+                ASSERT_EQ(FrameFillSetupGrid(scene.memory, scene.grid, Serial(), 1), 0);
+                FramePaintPass pass;
+                pass.target = {scene.bytes.data(), scene.RowBytes(), 23, 9, 0, 0, depth};
+                pass.grid = &scene.grid;
+                pass.paintShown = f.paintShown, pass.fillShown = f.fillShown,
+                pass.fillUnmatted = f.fillUnmatted;
+                pass.compositeOverInput = f.overInput;
+                for (int chunk = 0; chunk < 3; ++chunk)
+                    ASSERT_EQ((k == 0 ? RenderFramePaint : RenderFramePaintPlain)(pass, chunk, 3), 0);
+                FrameFillSetdownGrid(scene.memory, scene.grid);
+            }
+            ASSERT_EQ(scenes[0].bytes.size(), scenes[1].bytes.size());
+            if (depth != 3) {
+                EXPECT_EQ(scenes[0].bytes, scenes[1].bytes);
+                continue;
+            }
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 23; ++x) {
+                    const PF_PixelFloat &a = scenes[0].Float(x, y), &b = scenes[1].Float(x, y);
+                    EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0) << x << ", " << y;
+                }
+        }
+}
+
+// The fill grid kept between renders: the second render takes the first one's block, finds it clear
+// (also of cells of samples a down-sampled render never draws) and renders what a fresh grid renders.
+TEST(FramePaintRender, KeptFillGridIsClearForTheNextRender) {
+    OX_Multithread pool(true, true, 3);
+    const RowPassDriver driver = ParallelRowsDriver(pool);
+    FillGridCache cache(nullptr);
+    const void* firstBlock = nullptr;
+    for (int render = 0; render < 3; ++render) {
+        SCOPED_TRACE(render);
+        const int step = render == 0 ? 2 : 1;
+        std::array<Scene, 2> scenes{Scene(12 / step, 10 / step, 3), Scene(12 / step, 10 / step, 3)};
+        for (Scene& scene : scenes)
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 12; ++x) {
+                    if ((x + y + render) % 3 == 0) scene.paint.push_back(Paint(x, y, kRed, 0.5f, 0.5f, 0));
+                    if ((x * y + render) % 4 != 0)
+                        scene.fill.push_back(Fill(x, y, {0.5f, 0, x / 12.0f, 1}, 1));
+                }
+        std::array<std::vector<unsigned char>, 2> bytes;
+        for (int k = 0; k < 2; ++k) {
+            Scene& scene = scenes[size_t(k)];
+            FramePaintSetupDataForRender({12, 10, nullptr}, scene.grid, 12, 10, 0, 0, step, step);
+            scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
+            ASSERT_EQ(k == 0 ? FrameFillSetupGridKept(scene.memory, cache, scene.grid, driver, 3)
+                             : FrameFillSetupGrid(scene.memory, scene.grid, driver, 3),
+                      0);
+            if (k == 0 && render == 0) firstBlock = scene.grid.fillGrid;
+            if (k == 0 && render > 0) EXPECT_EQ(scene.grid.fillGrid, firstBlock) << "the kept block is taken";
+            FramePaintPass pass;
+            pass.target = {scene.bytes.data(), scene.RowBytes(), scene.width, scene.height, 0, 0, 3};
+            pass.grid = &scene.grid;
+            ASSERT_EQ(RenderFramePaintPasses(pass, driver, 3), 0);
+            if (k == 0) {
+                ASSERT_EQ(FrameFillSetdownGridKept(scene.memory, cache, scene.grid, driver, 3), 0);
+            } else {
+                FrameFillSetdownGrid(scene.memory, scene.grid);
+            }
+            EXPECT_EQ(scene.grid.fillGrid, nullptr);
+        }
+        EXPECT_EQ(scenes[0].bytes, scenes[1].bytes);
+        ASSERT_GT(cache.KeptBytes(), 0);
+    }
+    OXLD_CrossMem kept = cache.Take(cache.KeptBytes());
+    ASSERT_NE(kept.data, nullptr);
+    const auto* cells = static_cast<const unsigned char*>(kept.data);
+    EXPECT_TRUE(std::all_of(cells, cells + 13 * 11 * sizeof(void*), [](unsigned char c) { return c == 0; }));
+    OXLD_CrossMemHandler().Dispose(kept);
+}
 }  // namespace
 }  // namespace tavrin

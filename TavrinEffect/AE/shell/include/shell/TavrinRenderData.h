@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "FillGridCache.h"
 #include "StrokeConversionHolder.h"
 #include "TavrinSamples.h"
 #include "ae/AEGP_RenderSuites.h"
@@ -276,6 +277,8 @@ class TavrinRenderData {
     /// The render-busy flags as one count: each smart render of the instance raises it while it runs
     /// (several run at once on the host's render threads).
     std::atomic<int32_t> rendersInProgress{0};
+    /// The fill grid's block, kept between renders (each render of a 4K frame would map 66 MB afresh).
+    tavrin::FillGridCache fillGridCache{basicSuite};
 };
 
 /// Marks a render of the instance as running for the holder's lifetime.

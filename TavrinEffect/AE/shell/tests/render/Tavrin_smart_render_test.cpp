@@ -3,11 +3,16 @@
 // and row padding never change a byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ParamPositions.h"
 #include "SmartRenderFixture.h"
 #include "TavrinSuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
+#include "foundation/OX_HostImageBuffer.h"
+#include "shell/TavrinRenderData.h"
+#include "shell/Tavrin_render_context.h"
 
 namespace render_test {
 namespace {
@@ -114,22 +119,45 @@ TEST_F(SmartRenderTest, PaintShowsOnlyWhereItsKeyframeGoverns) {
 }
 
 // A host abort during the passes: 517, every checkout and world given back (the fixture's counters),
-// and an output that holds the input rather than half a render.
+// and an output that holds the input rather than part of a render. The pass runs as four chunks in
+// order; an abort before the second or the last chunk comes after a chunk that drew, and nothing of
+// that chunk may stay: only a pass that ended well counts as drawn.
 TEST_F(SmartRenderTest, AnAbortReturnsInterruptAndGivesEverythingBack) {
     std::vector<TavrinFrameSampleData> all;
     for (int y = 0; y < kLayerHeight; ++y)
         for (int x = 0; x < kLayerWidth; ++x) all.push_back(Paint(x, y));
     KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(all), kPaintFrame);
     SetParam(tavrin::kParamRenderPaint, 2);
-    m_host.Iterate().SetThreadCount(1);  // one poll per pass: the grid setup, then the paint
-    for (long poll : {1, 2}) {
+    m_host.Iterate().SetThreadCount(4);
+    m_host.Iterate().SetInOrder(true);  // one poll before each chunk
+    for (long poll : {1, 2, 4}) {
         m_host.Abort().FireOnPoll(poll);
         const Rendered r = Render(kPaintFrame);
         m_host.Abort().FireOnPoll(0);
         EXPECT_EQ(r.render, PF_Interrupt_CANCEL) << poll;
-        ExpectPixel(r.At(7, 5), FootagePixel(7, 5), "poll " + std::to_string(poll));
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x)
+                ExpectPixel(r.At(x, y), FootagePixel(x, y), "poll " + std::to_string(poll));
     }
+    m_host.Iterate().SetInOrder(false);
     ExpectPixel(Render(kPaintFrame).At(7, 5), kPaintColour, "after the abort");
+}
+
+// With the paint flag set but neither paint nor fill at the time, a layer painted on transparent shows
+// nothing of its source: every byte of the output is 0, at every depth.
+TEST_F(SmartRenderTest, NoPaintAtTheTimeOnTransparentLeavesEveryByteZero) {
+    KeyPaintAndFill();
+    SetParam(tavrin::kParamPaintOnTransparent, 1);
+    SetParam(tavrin::kParamRenderPaint, 3);
+    for (AEGP_WorldType depth : {AEGP_WorldType_8, AEGP_WorldType_16, AEGP_WorldType_32}) {
+        aehost::SmartRenderSession::Settings settings;
+        settings.depth = depth;
+        const Rendered r = Render(kPaintFrame - 1, settings);
+        ASSERT_EQ(r.render, PF_Err_NONE);
+        ASSERT_FALSE(r.bytes.empty());
+        EXPECT_TRUE(std::all_of(r.bytes.begin(), r.bytes.end(), [](uint8_t b) { return b == 0; }))
+            << "depth " << depth;
+    }
 }
 
 // Threads and padded rows never change a byte: every pixel painted, some twice, with a fill under part.
@@ -143,7 +171,7 @@ TEST_F(SmartRenderTest, TheSameBytesWithAnyThreadCountAndRowPadding) {
             paint.push_back(s);
             if ((x + y) % 3 == 0) fill.push_back(Fill(x, y, {0.5f, 0.1f * y, 0.05f * x, 0.7f}));
         }
-    paint.push_back(Paint(4, 4, {1, 0, 1, 0}));  // a second sample of one pixel
+    paint.push_back(Paint(4, 4, {1, 0, 1, 0}));  // a second sample of one pixel: the last one shows
     KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(paint), kPaintFrame);
     KeyPaint(tavrin::kParamFillKeyframes, AddFill(fill), kPaintFrame);
     SetParam(tavrin::kParamRenderPaint, 3);
@@ -158,10 +186,80 @@ TEST_F(SmartRenderTest, TheSameBytesWithAnyThreadCountAndRowPadding) {
                 const Rendered r = Render(kPaintFrame, settings);
                 ASSERT_EQ(r.render, PF_Err_NONE);
                 if (first.empty()) first = r.bytes;
+                ExpectPixel(r.At(4, 4), {1, 0, 1, 0}, "the pixel painted twice");
                 EXPECT_EQ(r.bytes, first)
                     << "depth " << depth << ", " << threads << " threads, padding " << padding;
             }
     }
+}
+
+class FillSourceTest : public SmartRenderTest {
+  protected:
+    // Arms a capture for a time that never renders: every render then captures into the second slot.
+    TavrinFillSource& Arm() {
+        aehost::SmartRenderSession probe(m_host, *m_instance, {});
+        const PF_InData in = probe.InData(*m_effect);
+        TavrinRenderData* renderData = RenderDataOf(&in);
+        EXPECT_NE(renderData, nullptr);
+        TavrinFillSource& fill = renderData->fillSource;
+        std::lock_guard<std::mutex> lock(fill.mutex);
+        fill.state = 1;
+        fill.armedTime = {-1, 1};
+        fill.slotBuffer[1].reset();
+        return fill;
+    }
+    // Whether the captured image holds the layer at full size: each pixel the input's pixel of its
+    // down-sampled block (the footage steps by 10 in red per column and 20 in green per row).
+    static ::testing::AssertionResult HoldsTheLayer(const OX_HostImageBuffer* image, int dx, int dy) {
+        if (image == nullptr || image->Data() == nullptr) return ::testing::AssertionFailure() << "no image";
+        if (image->Image().width != kLayerWidth || image->Image().height != kLayerHeight)
+            return ::testing::AssertionFailure() << "not of the layer's size";
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x) {
+                const auto* p = static_cast<const PF_Pixel*>(image->GetPixel(x, y));
+                const int red = 10 * x + 5, green = 20 * y + 5;
+                if (p->alpha != 255 || p->red > red || p->red + 10 * (dx - 1) < red || p->green > green ||
+                    p->green + 20 * (dy - 1) < green)
+                    return ::testing::AssertionFailure() << "at " << x << ", " << y << ": " << int(p->alpha)
+                                                         << " " << int(p->red) << " " << int(p->green);
+            }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// The fill source captured at a time holds the layer's input at full size at every down-sample: placed
+// directly only when neither axis is down-sampled, else scaled up from an image of the down-sampled size.
+TEST_F(FillSourceTest, CaptureHoldsTheLayerAtEveryDownsample) {
+    for (auto [dx, dy] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}}) {
+        SCOPED_TRACE(::testing::Message() << dx << " x " << dy);
+        TavrinFillSource& fill = Arm();
+        aehost::SmartRenderSession::Settings settings;
+        settings.downsample = dx, settings.downsampleY = dy;
+        ASSERT_EQ(Render(kPaintFrame, settings).render, PF_Err_NONE);
+        EXPECT_TRUE(HoldsTheLayer(fill.slotBuffer[1].get(), dx, dy));
+    }
+}
+
+// A capture whose image, or the down-sampled image it is scaled from, cannot be had fails the render and
+// leaves no image: an image left in the slot always holds the layer, never an empty one.
+TEST_F(FillSourceTest, AFailedCaptureIsReportedAndLeavesNoImage) {
+    int emptied = 0;
+    for (long n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        TavrinFillSource& fill = Arm();
+        m_host.GetWorlds().FailNthPluginWorld(n);
+        aehost::SmartRenderSession::Settings settings;
+        settings.downsample = 2;
+        const Rendered r = Render(kPaintFrame, settings);
+        m_host.GetWorlds().FailNthPluginWorld(0);
+        if (r.render == PF_Err_NONE || fill.slotBuffer[1] != nullptr) {
+            EXPECT_TRUE(HoldsTheLayer(fill.slotBuffer[1].get(), 2, 2));
+        } else {
+            ++emptied;
+            EXPECT_EQ(r.render, PF_Err_OUT_OF_MEMORY);
+        }
+    }
+    EXPECT_EQ(emptied, 2) << "the slot's image and the down-sampled one were each refused once";
 }
 
 class PreviewReuseTest : public SmartRenderTest {
