@@ -10,6 +10,7 @@
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Utilities.h"
 #include "foundation/OX_ErrorTranslation.h"
+#include "monitor/TavrinPanelBridge.h"
 #include "paint/GeneralCallExtra.h"
 
 namespace {
@@ -233,8 +234,7 @@ PF_Err IdleHook(AEGP_GlobalRefcon, AEGP_IdleRefcon, A_long* maxSleep) {
     return HookGuard([&] {
         TavrinMonitorState& m = TavrinMonitor();
         if (maxSleep != nullptr) *maxSleep = kIdleMaxSleep;
-        // The panel globals and callbacks are defined with the panel bridge; until then only the flag.
-        if (!m.javascriptFacilitiesSet) m.javascriptFacilitiesSet = true;
+        DefinePanelScriptGlobals(m);
         ServeFolderDialog(m);
         ServeColorPickerScript(m);
         ServeQueuedScript(m);
@@ -263,10 +263,14 @@ PF_Err CommandHook(AEGP_GlobalRefcon, AEGP_CommandRefcon, AEGP_Command, AEGP_Hoo
     return PF_Err_NONE;
 }
 
-// The panel bridge serves this command; until it comes the command only stays unhandled.
+// A panel executed the blank command. The host must not see it: the command is ours.
 PF_Err PaletteChangeHook(AEGP_GlobalRefcon, AEGP_CommandRefcon, AEGP_Command, AEGP_HookPriority, A_Boolean,
                          A_Boolean* handled) {
-    if (handled != nullptr) *handled = false;
+    HookGuard([] {
+        ServePaletteCommand(TavrinMonitor());
+        return PF_Err_NONE;
+    });
+    if (handled != nullptr) *handled = true;
     return PF_Err_NONE;
 }
 

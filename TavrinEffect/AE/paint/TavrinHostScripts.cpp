@@ -73,6 +73,25 @@ PF_Err ExecuteScript(SPBasicSuite* basic, const char* script, char* result, int 
     return err;
 }
 
+PF_Err ExecuteScriptText(const SPBasicSuite* basic, const char* script, std::string& result) {
+    result.clear();
+    AEGP_SuiteHandler suites(basic);
+    ScopedMemHandle resultHandle(suites);
+    const PF_Err err =
+        suites.Get<AEGP_UtilitySuite6>().AEGP_ExecuteScript(0, script, false, &resultHandle.handle, nullptr);
+    if (err != PF_Err_NONE || resultHandle.handle == nullptr) return err;
+    const AEGP_MemorySuite1& memory = suites.Get<AEGP_MemorySuite1>();
+    AEGP_MemSize size = 0;
+    void* text = nullptr;
+    if (memory.AEGP_GetMemHandleSize(resultHandle.handle, &size) != PF_Err_NONE) return err;
+    if (memory.AEGP_LockMemHandle(resultHandle.handle, &text) != PF_Err_NONE || text == nullptr) return err;
+    // The text ends at its terminator, or at the handle's end when the host left none.
+    const char* bytes = static_cast<const char*>(text);
+    result.assign(bytes, std::find(bytes, bytes + size, '\0'));
+    memory.AEGP_UnlockMemHandle(resultHandle.handle);
+    return err;
+}
+
 void GetFolderFromUser(SPBasicSuite* basic, char* target, int capacity, int dialogType) {
     const std::string script =
         kFolderScriptHead + std::string(FolderDialogPrompt(dialogType)) + kFolderScriptTail;

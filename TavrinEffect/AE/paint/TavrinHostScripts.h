@@ -2,6 +2,8 @@
 // folder dialog. Both must run on the host's main thread.
 #pragma once
 
+#include <string>
+
 #include "ae/SPBasic.h"
 
 /// The size of the work buffer that scripts are copied into, terminator included.
@@ -12,6 +14,10 @@ inline constexpr int kExecuteScriptBufferSize = 8192;
 /// longer). A failed run, or a script that does not fit the work buffer, leaves `result` as it was.
 /// Returns the host error (0 when the script ran). Throws 516 when the host has no utility suite.
 PF_Err ExecuteScript(SPBasicSuite* basic, const char* script, char* result, int resultCapacity);
+
+/// Runs `script` and hands its whole value as text in `result` (emptied first). Returns the host error
+/// (0 when the script ran). Throws 516 when the host has no utility or memory suite.
+PF_Err ExecuteScriptText(const SPBasicSuite* basic, const char* script, std::string& result);
 
 /// Shows the host's folder dialog (type 1: the universal brush folder, 0: the data folder) and copies
 /// the chosen folder's platform path into `target` (capacity bytes with the terminator); a cancelled

@@ -211,10 +211,10 @@ constexpr const BrushValueRow& BrushValueRowOf(BrushValue value) {
     return kBrushValueTable[size_t(value)];
 }
 
-/// The valid range of a value: its parameter's valid range for sliders, 1 to the item count for
-/// popups, 0 to 1 for checkboxes.
-constexpr ValueRange BrushValueRange(const BrushValueRow& row) {
-    const ParamRow& param = *FindParamRow(row.position);
+/// The valid range of the parameter at `position`: the valid range of a slider, 1 to the item count
+/// of a popup, 0 to 1 of a checkbox.
+constexpr ValueRange ParamValueRange(int32_t position) {
+    const ParamRow& param = *FindParamRow(position);
     switch (param.type) {
         case ParamType::POPUP:
             return {1, double(param.numChoices)};
@@ -223,6 +223,11 @@ constexpr ValueRange BrushValueRange(const BrushValueRow& row) {
         default:
             return param.valid;
     }
+}
+
+/// The valid range of a value: that of its parameter.
+constexpr ValueRange BrushValueRange(const BrushValueRow& row) {
+    return ParamValueRange(row.position);
 }
 
 /// The number a key's text stands for under `conversion` (INT: "45.9" gives 45, "-3" gives -3,

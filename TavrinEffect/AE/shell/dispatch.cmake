@@ -17,6 +17,8 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_global_setdown.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_params_setup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_user_changed_param.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinPanelExchange.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinUpdateCheck.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_update_params_ui.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_event.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_completely_general.cpp
@@ -47,6 +49,14 @@ daubrix_plugin(Daubrix
 if(NOT DAUBRIX_WINDOWS)
   target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images tavrin_brush_grab)
 endif()
+# The update check's transfer: libcurl where the build has it, else a check that always fails.
+find_package(CURL QUIET)
+if(CURL_FOUND AND NOT DAUBRIX_WINDOWS)
+  target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/TavrinUpdateFetch_curl.cpp)
+  target_link_libraries(daubrix_shell PRIVATE CURL::libcurl)
+else()
+  target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/TavrinUpdateFetch_none.cpp)
+endif()
 
 # Host-free: the render data's glimmet structures.
 daubrix_test(shell_TavrinRenderData_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/TavrinRenderData_test.cpp
@@ -73,6 +83,16 @@ else()
             ${CMAKE_CURRENT_LIST_DIR}/tests/render/SmartRenderFixture.cpp
     LIBS daubrix_shell aehost_testing tavrin_paint_entities LABELS shell)
   add_dependencies(shell_Tavrin_smart_render_test Daubrix Daubrix_monitor)
+  # The script panels played in the host's script engine, with the monitor's bridge.
+  daubrix_test(shell_Tavrin_panel_exchange_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_panel_exchange_test.cpp
+    LIBS daubrix_shell aehost_testing LABELS shell)
+  add_dependencies(shell_Tavrin_panel_exchange_test Daubrix Daubrix_monitor)
+  # The update check against a service of the test's own on 127.0.0.1.
+  daubrix_test(shell_Tavrin_update_check_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_update_check_test.cpp
+    LIBS daubrix_shell aehost_testing LABELS shell)
+  add_dependencies(shell_Tavrin_update_check_test Daubrix)
   # Global setup borrows the monitor's stores.
   add_dependencies(shell_Tavrin_global_setup_test Daubrix_monitor)
   add_dependencies(shell_Tavrin_stroke_frames_test Daubrix_monitor)

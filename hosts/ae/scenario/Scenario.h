@@ -17,7 +17,8 @@
 //        "brush": {"Size": 12, "Color": [255, 0, 0], "Stroke Merge Time": 0.3},   by name or position
 //        "modifiers": ["shift"],                    shift, command, option, control
 //        "pause_before": 400,                       idle milliseconds before the first sample
-//        "samples": [[10, 20, 0], [30, 25, 16, 0.8, 0.1, -0.2, 1], [31, 25, 32, 0, 0, 0, 0]]}
+//        "samples": [[10, 20, 0], [30, 25, 16, 0.8, 0.1, -0.2, 1], [31, 25, 32, 0, 0, 0, 0]],
+//        "panel_reply": "brush.json"}               optional: the brush palette panel's reply
 //     ],                                            [x, y, t ms, pressure, tilt x, tilt y, buttons];
 //                                                   x, y in composition pixels; buttons 0 releases
 //     "steps": ["save", "reopen", "undo"],          after the strokes, before the renders
@@ -25,6 +26,10 @@
 //     "contact_sheet": {"columns": 3, "thumbnail_width": 160}   optional
 //   }
 //
+// A stroke's "panel_reply" names a file holding one JSON object, the brush palette panel's answer to
+// "dbx_data_callback();" ("BrushTipShape_Size", "Main_Opacity", ...). Before the stroke the panel asks the
+// effect to take its state, as the real panel does through "Query P2S"; the stroke's "brush" values are
+// set after it and have the last word.
 // "depth" is 8, 16 (PNG frames) or 32 (float, EXR frames); "duration" is in seconds. Parameter values are
 // numbers, [r, g, b] or [r, g, b, a] (0 to 255) for colours, or a choice's name for pop-ups.
 #pragma once
@@ -100,6 +105,7 @@ struct ScenarioStroke {
     int frame = 0;
     std::size_t layer = 0;              ///< index in the layers, top first; the layer carries the effect
     std::vector<ScenarioParam> params;  ///< draw mode, draw operation and brush values
+    std::string panelReply;             ///< the brush palette's JSON reply; empty: no panel
     PlayedStroke played;                ///< samples in composition pixels
 };
 

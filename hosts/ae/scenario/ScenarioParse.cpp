@@ -21,6 +21,7 @@ constexpr char kErrorPrefix[] = "scenario: ";
 constexpr int kMaxFrames = 100000;
 constexpr int kMaxColumns = 256;
 constexpr int kMaxThumbnailWidth = 4096;
+constexpr std::size_t kMaxPanelReplyBytes = 64 * 1024;
 
 std::string ExistingFile(const Json& item, const std::string& field, const std::string& folder) {
     RequireKind(item, OXLD_JsonType::String, field);
@@ -30,6 +31,29 @@ std::string ExistingFile(const Json& item, const std::string& field, const std::
     if (!std::filesystem::is_regular_file(path, error))
         FailScenario(field, "file not found: " + path.string());
     return path.lexically_normal().string();
+}
+
+// A stroke's "panel_reply": the brush palette's answer, a file holding one JSON object.
+std::string ReadPanelReply(const Json& item, const std::string& field, const std::string& folder) {
+    const std::string path = ExistingFile(item, field, folder);
+    std::ifstream file(path, std::ios::binary);
+    std::string text(kMaxPanelReplyBytes + 1, '\0');
+    file.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(file.gcount()));
+    if (text.size() > kMaxPanelReplyBytes)
+        FailScenario(field, "longer than " + std::to_string(kMaxPanelReplyBytes) + " bytes");
+    Json reply;
+    reply.Parse(text);
+    if (reply.Type() != OXLD_JsonType::Object) FailScenario(field, "must hold a JSON object");
+    return text;
+}
+
+void ReadPanelReplies(const Json& root, const std::string& folder, std::vector<ScenarioStroke>& strokes) {
+    const Json* list = Member(root, "strokes");
+    for (std::size_t i = 0; list != nullptr && i < strokes.size(); ++i) {
+        if (const Json* reply = Member(*(*list)[int(i)], "panel_reply"))
+            strokes[i].panelReply = ReadPanelReply(*reply, Join(strokes[i].field, "panel_reply"), folder);
+    }
 }
 
 ScenarioComposition ReadComposition(const Json& root) {
@@ -203,6 +227,7 @@ Scenario ParseScenario(std::string_view text, const std::string& folder) {
     s.composition = ReadComposition(root);
     s.layers = ReadLayers(root, s.composition, folder);
     s.strokes = ReadStrokes(root, s);
+    ReadPanelReplies(root, folder, s.strokes);
     s.steps = ReadSteps(root);
     s.frames = ReadFrames(root, s.composition);
     s.sheet = ReadSheet(root);

@@ -129,9 +129,9 @@ void ReadChoice(const Json& stroke, std::string_view key, const char* paramName,
 
 ScenarioStroke ReadStroke(const Json& item, const std::string& field, const Scenario& scenario) {
     RequireKind(item, OXLD_JsonType::Object, field);
-    OnlyKeys(
-        item, field,
-        {"frame", "layer", "draw_mode", "draw_operation", "brush", "modifiers", "pause_before", "samples"});
+    OnlyKeys(item, field,
+             {"frame", "layer", "draw_mode", "draw_operation", "brush", "modifiers", "pause_before",
+              "samples", "panel_reply"});
     ScenarioStroke stroke;
     stroke.field = field;
     stroke.frame = IntegerIn(Required(item, "frame", field), Join(field, "frame"), 0,

@@ -17,6 +17,8 @@ constexpr double kFolderDialogMs = 60;
 // Between setting a stroke's values and its first press the host idles, as it does while a user works
 // in the effect controls: the effect sees the new values and time before the press.
 constexpr double kValuesIdleMs = 30;
+// The hidden parameter through which the brush palette panel asks the effect to take its state.
+constexpr char kQueryPanelName[] = "Query P2S";
 
 // Text as a script string literal: quotes, backslashes and control characters escaped, so a folder name
 // can never end the literal and run as script.
@@ -121,6 +123,7 @@ void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance
     // The window first: opening it (and its first press) may set the brush values from the effect's own
     // state, and the stroke's values must be the last word.
     UiWindow& window = WindowFor(instance, layer);
+    PanelAnswers(stroke, instance);
     SetValues(stroke, instance);
     window.currentTime = FrameTime(m_comp, stroke.frame);
     PlayedStroke played = stroke.played;
@@ -134,6 +137,23 @@ void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance
     Check(player.IdleFor(kValuesIdleMs), stroke.field);
     Check(player.Play(played), stroke.field);
     m_tabletReached = m_tabletReached || player.TabletReached();
+}
+
+// The brush palette panel holds the reply as its brush state and asks the effect to take it, as the panel
+// does: by changing the hidden "Query P2S".
+void StrokePainter::PanelAnswers(const ScenarioStroke& stroke, EffectInstance& instance) {
+    if (stroke.panelReply.empty()) return;
+    const ScriptEngine::Result defined = m_host.General().Scripts().Run(
+        "aa_Daubrix_tool_brush_palette_initialized = true;"
+        "dbx_data_callback = function () { return " +
+        ScriptString(stroke.panelReply) + "; };");
+    if (!defined.ok) throw std::runtime_error(stroke.field + ": the panel's reply: " + defined.error);
+    const auto query = std::find_if(instance.params.begin(), instance.params.end(),
+                                    [](const ParamStream& p) { return p.name == kQueryPanelName; });
+    if (query == instance.params.end())
+        throw std::runtime_error(stroke.field + ": the effect has no panel query");
+    const auto index = PF_ParamIndex(query - instance.params.begin());
+    Check(UserChangesParam(m_host, m_effect, instance, index, query->value + 1), stroke.field);
 }
 
 // As the user sets them in the effect controls: a supervised parameter's change reaches the effect too.

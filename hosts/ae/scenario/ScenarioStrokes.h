@@ -49,6 +49,7 @@ class StrokePainter {
     };
     UiWindow& WindowFor(EffectInstance& instance, const PF_Rect& layer);
     void SetValues(const ScenarioStroke& stroke, EffectInstance& instance);
+    void PanelAnswers(const ScenarioStroke& stroke, EffectInstance& instance);
     void ChooseDataFolder(EffectInstance& instance, UiWindow& window);
     double LongestMergeMs() const;
     void Check(PF_Err err, const std::string& what) const;

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "aehost/EffectLifecycle.h"
@@ -9,6 +10,8 @@
 namespace aehost {
 
 namespace {
+
+constexpr char kUpdateCheckAddressSetting[] = "DAUBRIX_UPDATE_CHECK_URL";
 
 // The effect module whose entry point this thread is in, for the calls that answer about "this plug-in".
 thread_local EffectModule* callingModule = nullptr;
@@ -87,6 +90,8 @@ AeHost::AeHost()
       m_general(m_suites, m_memory, m_appSuites.Utility(), [this](const std::string& text) { Alert(text); }),
       m_ansi{},
       m_utils{} {
+    // The effect's update check stays off the network unless a test points it at a server of its own.
+    setenv(kUpdateCheckAddressSetting, "", 0);
     m_ansi.sprintf = HostSprintf;
     m_ansi.strcpy = HostStrcpy;
     m_utils.handles = *m_memory.HandleSuite();

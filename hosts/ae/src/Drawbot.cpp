@@ -333,8 +333,16 @@ PF_Err GetMouse(PF_ContextH context, PF_Point* point) {
     *point = window->mouse;
     return PF_Err_NONE;
 }
-PF_Err ColourPicker(const A_char*, const PF_PixelFloat* start, PF_Boolean, PF_PixelFloat* result) {
-    *result = *start;
+// A cancelled picker answers an error and leaves the colour alone.
+PF_Err ColourPicker(const A_char* title, const PF_PixelFloat* start, PF_Boolean, PF_PixelFloat* result) {
+    if (start == nullptr || result == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    if (activeUi == nullptr) {
+        *result = *start;
+        return PF_Err_NONE;
+    }
+    activeUi->colourPickerTitles.emplace_back(title != nullptr ? title : "");
+    if (activeUi->colourPickerCancels) return PF_Interrupt_CANCEL;
+    *result = activeUi->pickedColour.value_or(*start);
     return PF_Err_NONE;
 }
 PF_Err SetProjectDirty() {

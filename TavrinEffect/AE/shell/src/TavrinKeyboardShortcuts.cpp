@@ -48,18 +48,13 @@ struct ModifierWord {
     std::string_view word;
     bool UIModifiers::*flag;
 };
-// The words mean the keys the event layer reports: on Windows the host's Command/Ctrl bit is the Ctrl
-// key and there is no Mac Control key, so "control" (and "command", which has no key of its own there)
-// ask for Ctrl; on macOS "command" is Command and "control" the Control key.
+// One flag per word on every platform, so that a file read on either names the same shortcuts: "command"
+// is the host's Command/Ctrl bit (the Ctrl key on Windows), "control" the Mac Control key.
 constexpr std::array<ModifierWord, 5> kModifierWords = {{
     {"alt", &UIModifiers::option},
     {"option", &UIModifiers::option},
     {"command", &UIModifiers::commandKey},
-#ifdef _WIN32
-    {"control", &UIModifiers::commandKey},
-#else
     {"control", &UIModifiers::controlKey},
-#endif
     {"shift", &UIModifiers::shift},
 }};
 

@@ -3,8 +3,10 @@
 #include "ParamPositions.h"
 #include "TavrinParamsUi.h"
 #include "ae/AEGP_SuiteHandler.h"
+#include "ae/AE_UtilitySuite.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "shell/TavrinGlobalData.h"
+#include "shell/TavrinPanelExchange.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_commands.h"
 #include "shell/Tavrin_global_access.h"
@@ -40,6 +42,23 @@ void TransferBrushToParams(PF_InData* in_data, SequenceDataVars& block) {
                                     [&](int32_t position, double value) { params.Set(position, value); });
 }
 
+// A new context takes the panel's brush state as it is now. Whatever goes wrong stays quiet: the host
+// reports none of the errors it met meanwhile, and the event goes on.
+void PullPanelQuietly(PF_InData* in_data) {
+    try {
+        AEGP_SuiteHandler suites(in_data->pica_basicP);
+        const AEGP_UtilitySuite6& utility = suites.Get<AEGP_UtilitySuite6>();
+        utility.AEGP_StartQuietErrors(nullptr);
+        try {
+            parseScriptData(in_data, nullptr, true);
+        } catch (...) {
+        }
+        utility.AEGP_EndQuietErrors(false, nullptr);
+    } catch (...) {
+        // No utility suite: no pull.
+    }
+}
+
 bool IsFrameLocationEvent(const PF_EventExtra& extra) {
     return extra.contextH != nullptr && *extra.contextH != nullptr &&
            (*extra.contextH)->w_type == PF_Window_EFFECT &&
@@ -52,6 +71,7 @@ bool IsFrameLocationEvent(const PF_EventExtra& extra) {
 PF_Err HandleEventCommand(CommandCall& call) {
     auto* extra = static_cast<PF_EventExtra*>(call.extra);
     if (extra == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    if (extra->e_type == PF_Event_NEW_CONTEXT) PullPanelQuietly(call.in_data);
     if (extra->e_type == PF_Event_ACTIVATE || extra->e_type == PF_Event_DEACTIVATE) return call.sessionResult;
     const PF_Err err = HandleEvent(call.in_data, call.out_data, call.params, call.output, extra);
     if (extra->e_type == PF_Event_CLOSE_CONTEXT) return err;

@@ -4,6 +4,7 @@
 #include "foundation/OX_SessionMem.h"
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinUpdateCheck.h"
 #include "ui/Tavrin_UI.h"
 
 namespace {
@@ -30,6 +31,8 @@ LockedGlobalData::~LockedGlobalData() {
 }
 
 void TearDownGlobalData(PF_InData* in_data, PF_Handle globalHandle) {
+    // The update check ends with the global data, whether setup finished or failed half-way.
+    StopUpdateCheck();
     const OX_MemoryAccessInfo access{in_data->pica_basicP};
     auto* data = static_cast<my_global_data*>(OXLD_LockHandle(access, globalHandle));
     if (data != nullptr) {

@@ -9,6 +9,7 @@
 #include "foundation/TLog.h"
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinPluginPaths.h"
+#include "shell/TavrinUpdateCheck.h"
 #include "shell/Tavrin_commands.h"
 #include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_store_addresses.h"
@@ -101,7 +102,7 @@ PF_Err FillGlobalData(PF_InData* in_data, my_global_data& data) {
                    data.keyframeArbHandler);
     data.sessionMemHandler = MakeTavrinOwned<OX_SessionMemHandler>(in_data->pica_basicP);
     FetchStoreAddresses(in_data, data);
-    // The update check starts here once it exists; nothing runs until then.
+    StartUpdateCheck(UpdateCheckAddress());
     SetPluginPathsFromHost(in_data, data);
     if (PF_Err err = RegisterWithHost(in_data, data)) return err;
     ApplyPreferences(data);

@@ -7,6 +7,7 @@
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinUpdateCheck.h"
 #include "shell/Tavrin_commands.h"
 #include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_session_queries.h"
@@ -80,10 +81,11 @@ void UpdateParamsUi(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef** para
         for (int32_t position = 1; position <= kEffectParamCount; ++position)
             if (IsHiddenBrushParam(position)) Hide(call, position, true);
     }
+    if (TakeUpdateNotice(global.Get()->updateLabel).show) ShowNotice(call, kParamNewVersionNotification);
     Hide(call, kParamDrawMode, true);
     Hide(call, kParamDrawOperation, true);
     const bool fullRender = streams.Get(kParamPaintMode) == kFullRender;
-    SetParamDisableState(in_data, effect.effect, kParamStrokeMergeTime, fullRender);
+    DisableCureTimeParam(in_data, effect.effect, fullRender);
     DisableOnionskinParam(in_data, effect.effect, fullRender);
     if (IsMPOn(in_data)) {
         ShowNotice(call, kParamError);

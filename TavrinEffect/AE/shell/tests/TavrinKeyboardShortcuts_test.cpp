@@ -61,11 +61,9 @@ struct TextCase {
 TEST(ShortcutTable, FromText) {
     const UIModifiers optionOnly{.option = true};
     const UIModifiers commandShift{.commandKey = true, .shift = true};
-#ifdef _WIN32
-    const UIModifiers controlOnly{.commandKey = true};  // Ctrl: the host's Command/Ctrl bit on Windows
-#else
+    // The same on every platform: "command" and "control" are two shortcuts, never one.
     const UIModifiers controlOnly{.controlKey = true};
-#endif
+    const UIModifiers commandOnly{.commandKey = true};
     const TextCase cases[] = {
         {"empty array keeps defaults", "[]", kDefaults},
         {"empty text keeps defaults", "", kDefaults},
@@ -86,6 +84,9 @@ TEST(ShortcutTable, FromText) {
          R"([{"type":"glue","key":"G","mods":["shift","command","capslock",4]}])",
          {{5, 'G', commandShift}}},
         {"control", R"([{type:"refresh",key:"r",mods:["control"]}])", {{9, 'r', controlOnly}}},
+        {"command and control are apart",
+         R"([{"type":"brush","key":"r","mods":["command"]},{"type":"eraser","key":"r","mods":["control"]}])",
+         {{1, 'r', commandOnly}, {2, 'r', controlOnly}}},
         {"mods that are not an array", R"([{"type":"brush","key":"q","mods":"shift"}])", {{1, 'q', {}}}},
     };
     for (const TextCase& c : cases) {

@@ -300,7 +300,7 @@ TEST_F(EventTest, ParameterUiUpdateHidesTheBrushParametersUnlessThePreferenceSho
 
 TEST_F(EventTest, FullRenderDisablesTheMergeTimeAndSwitchesTheOnionSkinOff) {
     const auto disabled = [&] {
-        return (m_instance->params[kParamStrokeMergeTime].flags & AEGP_DynStreamFlag_DISABLED) != 0;
+        return (m_instance->params[kParamStrokeMergeTime].def.ui_flags & PF_PUI_DISABLED) != 0;
     };
     SetParam(kParamPaintMode, 2);
     SetParam(kParamOnionEnable, 1);
@@ -351,7 +351,9 @@ TEST_F(EventTest, ParameterUiUpdateShowsTheMultiprocessingWarningOpened) {
         ASSERT_EQ(m_host.Call(*m_effect, PF_Cmd_UPDATE_PARAMS_UI, call, m_instance), PF_Err_NONE);
         EXPECT_EQ(Hidden(*m_instance, kParamError), !c.shown) << c.preference << c.withValues;
         EXPECT_EQ(call.out.out_flags & redrawAndRender, c.shown ? redrawAndRender : 0);
-        const UiUpdates updates = m_host.GetParamUtils().Updates();
+        // "Stroke Merge Time" has its look set on every update; the warning's updates are the others.
+        UiUpdates updates = m_host.GetParamUtils().Updates();
+        std::erase_if(updates, [](const auto& update) { return update.index == kParamStrokeMergeTime; });
         ASSERT_EQ(updates.size(), c.updates);
         if (c.updates == 0) continue;
         EXPECT_EQ(updates[0].flags, defined | PF_ParamFlag_COLLAPSE_TWIRLY);

@@ -5,6 +5,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,11 @@ class UiHost {
     int projectDirtied = 0;
     int allWindowsRefreshed = 0;
     std::vector<PF_ParamIndex> paramUiUpdates;
+    /// What the user does in the colour picker: the colour picked (unset: the colour it opened with),
+    /// or cancels; each opening is recorded with its title.
+    std::optional<PF_PixelFloat> pickedColour;
+    bool colourPickerCancels = false;
+    std::vector<std::string> colourPickerTitles;
     /// The return messages the effect wrote on events, in order (events that wrote none add nothing).
     std::vector<std::string> returnMessages;
     /// Drawing objects made and not yet released.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "GalleryData.h"
 #include "ae/AE_Effect.h"
@@ -40,6 +41,9 @@ struct SequenceDataVars {
     /// 0 until the brush values of the selected brush have been written into the parameters once; a
     /// field of its own (the grab requests above are not flags of this).
     uint8_t brushParamsWritten = 0;
+    /// The brush palette panel's reply this instance applied last: an unforced pull skips the same reply.
+    /// Kept per instance, so that one instance's pull never hides the panel's state from another.
+    std::string lastPanelReply;
     /// Watch "Paint Keyframes" and "Fill Keyframes" for changes made outside the effect.
     TavrinOwned<KeyframeSupervisor> paintKeysSupervisor;
     TavrinOwned<KeyframeSupervisor> fillKeysSupervisor;

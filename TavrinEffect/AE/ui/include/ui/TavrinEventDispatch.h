@@ -18,12 +18,15 @@ struct ShortcutServices {
     std::function<void()> cureStroke;
     /// Makes the host discard the instance's cached frames.
     std::function<void()> discardCachedFrames;
+    /// Tells the brush palette panel the tool the parameters now select.
+    std::function<void()> syncTool;
 };
 
 /// Makes the host discard the cached frames of the effect (a fresh value in its hidden cache parameter).
 void DiscardCachedFrames(PF_InData* in_data, AEGP_EffectRefH effect);
 
-/// Ends an open stroke, then sets "Draw Operation" to `operation` and "Draw Mode" to `mode`.
+/// Ends an open stroke, sets "Draw Operation" to `operation` and "Draw Mode" to `mode`, then tells the
+/// panel.
 void HandleToolChange(std::int32_t operation, std::int32_t mode, TavrinParamAccess& params,
                       const ShortcutServices& services);
 /// Writes base + ((int)(v - base + 1)) mod count into the parameter at `position` holding v.

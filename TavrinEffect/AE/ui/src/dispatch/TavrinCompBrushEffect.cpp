@@ -16,6 +16,7 @@
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinKeyframes.h"
+#include "shell/TavrinPanelExchange.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/TavrinStrokeGrab.h"
@@ -238,22 +239,26 @@ bool EffectCompBrushPort::ViewSetup(const OX_Rect&, tavrin::StrokeViewSetup& set
     return true;
 }
 
-// The session block remembers the palette's state; the panel's side of the exchange is not built yet.
+// The session block remembers the palette's state; a new state is pulled from the panel.
 bool EffectCompBrushPort::ToolPaletteChanged() {
     SequenceDataVars* block = InEvent() ? Data().sessionBlock : nullptr;
     if (block == nullptr) return false;
     ToolPaletteHost host;
     host.resetChecked = [this] { return ParamValue(tavrin::kParamEffectReset) != 0; };
-    // The panel's cached reply goes with the panel exchange; the checkbox is unchecked here.
-    host.acknowledgeReset = [this] { SetParamValue(tavrin::kParamEffectReset, 0); };
+    host.acknowledgeReset = [this, block] {
+        ClearCachedToolPaletteResult(*block);
+        SetParamValue(tavrin::kParamEffectReset, 0);
+    };
     host.paletteIndex = [this] {
         std::uint64_t index = 0;
         WithTavrinSuite(Basic(),
                         [&](const AEGP_TavrinSuite1& suite) { suite.GetToolPaletteDataStateIndex(index); });
         return index;
     };
-    // Pulling the panel's brush data comes with the panel exchange: until then no reply names a brush.
-    host.pullPanel = [] { return false; };
+    host.pullPanel = [this] {
+        bool partialReply = false;
+        return parseScriptData(Data().in_data, &partialReply, false).namedBrush;
+    };
     host.causedByToolChange = [this] {
         bool caused = false;
         WithTavrinSuite(Basic(), [&](const AEGP_TavrinSuite1& suite) {

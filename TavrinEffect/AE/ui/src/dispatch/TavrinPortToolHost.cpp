@@ -3,6 +3,7 @@
 #include "TavrinMainCompUI.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinKeyframes.h"
+#include "shell/TavrinPanelExchange.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_session_queries.h"
 #include "ui/EffectParamStreams.h"
@@ -84,9 +85,10 @@ void TavrinPortToolHost::ClearClonePick() {
     if (RenderDataAlive(block)) block->renderData->brushKind = kPlainBrushSource;
 }
 
-// Telling the brush palette panel the new tool goes through the panel exchange, which the effect does
-// not have yet: the panel learns the tool when it next reads the parameters.
-void TavrinPortToolHost::SyncToolData() {}
+void TavrinPortToolHost::SyncToolData() {
+    if (InEvent() && Data().sessionBlock != nullptr)
+        ::SyncToolData(Data().in_data, *Data().sessionBlock, Data().effect);
+}
 
 int TavrinPortToolHost::GetKeyframeCount(int index) {
     return InEvent() ? static_cast<int>(GetParamKeyframeCount(Data().in_data, Data().effect, index)) : 0;

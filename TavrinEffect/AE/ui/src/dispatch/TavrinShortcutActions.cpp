@@ -33,6 +33,7 @@ void HandleToolChange(std::int32_t operation, std::int32_t mode, TavrinParamAcce
     if (services.cureStroke) services.cureStroke();
     params.Set(kParamDrawOperation, operation);
     params.Set(kParamDrawMode, mode);
+    if (services.syncTool) services.syncTool();
 }
 
 void HandleToggleParam(std::int32_t position, int base, int count, TavrinParamAccess& params) {

@@ -10,6 +10,7 @@
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinKeyframes.h"
+#include "shell/TavrinPanelExchange.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_global_access.h"
@@ -259,6 +260,9 @@ ShortcutServices MakeShortcutServices(EventCall& call, AEGP_EffectRefH effect) {
     ShortcutServices services;
     services.cureStroke = [&call] { CureCompStroke(call); };
     services.discardCachedFrames = [&call, effect] { DiscardCachedFrames(call.in, effect); };
+    services.syncTool = [&call, effect] {
+        if (call.block != nullptr) SyncToolData(call.in, *call.block, effect);
+    };
     return services;
 }
 

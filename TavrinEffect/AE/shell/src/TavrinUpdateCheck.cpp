@@ -1,0 +1,81 @@
+#include "shell/TavrinUpdateCheck.h"
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "UpdateReply.h"
+
+namespace {
+
+// The version-check service and the product's number in its path.
+constexpr char kVersionCheckService[] = "https://www.daubrix.com";
+constexpr char kVersionCheckPath[] = "/aeapi/product/versioncheck/product_id/";
+constexpr char kProductNumber[] = "1";
+constexpr char kVersionKey[] = "version";
+
+}  // namespace
+
+// Process-wide, as the host loads the effect once: the version read, the check's state and its thread.
+tavrin::VersionInfo pluginVersionInfo;
+std::atomic<int32_t> pluginUpdaterResult{tavrin::kUpdaterIdle};
+std::unique_ptr<std::thread> pluginUpdaterThread;
+
+namespace {
+
+std::atomic<bool> updateCheckCancelled{false};
+bool updateTransferReady = false;
+
+void JoinUpdateThread() {
+    if (pluginUpdaterThread && pluginUpdaterThread->joinable()) pluginUpdaterThread->join();
+    pluginUpdaterThread.reset();
+}
+
+}  // namespace
+
+std::string UpdateCheckAddress() {
+    std::string service = kVersionCheckService;
+    if (const char* setting = std::getenv(kUpdateCheckAddressVariable)) {
+        if (*setting == '\0') return {};
+        service = setting;
+    }
+    return service + kVersionCheckPath + kProductNumber + "/";
+}
+
+int getAppVersionFromServer(std::string url, std::string key, tavrin::VersionInfo* info,
+                            std::atomic<int32_t>* result) {
+    *result = tavrin::kUpdaterRunning;
+    std::string reply;
+    tavrin::VersionInfo version;
+    const bool read = FetchUpdateReply(url, getProxy(), reply, updateCheckCancelled) &&
+                      tavrin::ReadVersionReply(reply, key, version);
+    if (read) *info = version;
+    *result = read ? tavrin::kUpdaterFound : tavrin::kUpdaterFailed;
+    return 0;
+}
+
+void StartUpdateCheck(const std::string& url) {
+    if (url.empty() || pluginUpdaterThread) return;
+    UpdateTransferInit();
+    updateTransferReady = true;
+    updateCheckCancelled = false;
+    pluginUpdaterResult = tavrin::kUpdaterRunning;
+    pluginUpdaterThread = std::make_unique<std::thread>(
+        getAppVersionFromServer, url, std::string(kVersionKey), &pluginVersionInfo, &pluginUpdaterResult);
+}
+
+void StopUpdateCheck() {
+    updateCheckCancelled = true;
+    JoinUpdateThread();
+    if (updateTransferReady) UpdateTransferCleanup();
+    updateTransferReady = false;
+}
+
+tavrin::UpdateNoticeStep TakeUpdateNotice(std::string& label) {
+    int32_t result = pluginUpdaterResult;
+    // The version is read only from a thread that has ended.
+    if (result == tavrin::kUpdaterFound || result == tavrin::kUpdaterFailed) JoinUpdateThread();
+    const tavrin::UpdateNoticeStep step = tavrin::AdvanceUpdateNotice(result, pluginVersionInfo, label);
+    pluginUpdaterResult = result;
+    return step;
+}

@@ -1,0 +1,225 @@
+// The update check of the real Daubrix.so against a version-check service that the test itself runs on
+// 127.0.0.1: fast, redirecting, failing, huge and stalling replies. A newer version is announced in the
+// effect controls; a failed check offers "Check for update"; global setdown never waits on the network.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "AeHostTest.h"
+#include "ParamPositions.h"
+#include "aehost/EffectLifecycle.h"
+#include "shell/TavrinGlobalData.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kServicePath[] = "/aeapi/product/versioncheck/product_id/1/";
+// Bounds a failure only: a check that never ends fails the test instead of hanging it.
+constexpr int kMaxPolls = 3000;
+constexpr auto kPollPause = 10ms;
+constexpr int kMaxConnections = 16;
+
+std::string VersionBody(const std::string& version) {
+    return R"({"product":"Daubrix","downloads":{"mac":"x.zip","version":")" + version + R"("}})";
+}
+
+std::string HttpReply(const std::string& status, const std::string& headers, const std::string& body) {
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n" + headers + "\r\n" + body;
+}
+
+// A version-check service on 127.0.0.1 serving at most kMaxConnections requests. The route is the first
+// path segment: /fast/… answers the version, /redirect/… sends to /fast/…, /chainN/… (N from 1 to 9)
+// sends to /chain(N-1)/… and /chain1/… to /fast/…,
+// /error/… answers 500, /close/… hangs up, /huge/… sends more than any version reply needs, /stall/…
+// sends its headers and then nothing until the server ends.
+class VersionService {
+  public:
+    explicit VersionService(std::string version) : m_version(std::move(version)) {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(m_listen, 4) != 0 ||
+            getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no local service");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~VersionService() {
+        m_stop = true;
+        m_thread.join();
+        close(m_listen);
+    }
+    std::string Address(const std::string& route) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + "/" + route;
+    }
+    int Requests() const { return m_requests; }
+
+  private:
+    // Waits for the socket to be readable; false once the server ends.
+    bool Readable(int fd) const {
+        while (!m_stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) return true;
+        }
+        return false;
+    }
+    void Serve() {
+        for (int served = 0; served < kMaxConnections && Readable(m_listen); ++served) {
+            const int client = accept(m_listen, nullptr, nullptr);
+            if (client < 0) continue;
+            Answer(client);
+            close(client);
+        }
+    }
+    std::string ReadRequest(int client) const {
+        std::string request;
+        char bytes[1024];
+        while (request.find("\r\n\r\n") == std::string::npos && Readable(client)) {
+            const ssize_t got = recv(client, bytes, sizeof bytes, 0);
+            if (got <= 0) break;
+            request.append(bytes, std::size_t(got));
+        }
+        return request;
+    }
+    void Send(int client, const std::string& bytes) const {
+        send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    void Answer(int client) {
+        const std::string request = ReadRequest(client);
+        ++m_requests;
+        const std::size_t start = request.find(' ') + 2;
+        const std::string route = request.substr(start, request.find('/', start) - start);
+        if (route == "fast") {
+            Send(client, HttpReply("200 OK", "", VersionBody(m_version)));
+        } else if (route == "redirect") {
+            Send(client, HttpReply("302 Found", "Location: " + Address("fast") + kServicePath + "\r\n", ""));
+        } else if (route.starts_with("chain") && route.size() == 6) {
+            const char hops = route[5];
+            const std::string next = hops > '1' ? "chain" + std::string(1, char(hops - 1)) : "fast";
+            Send(client, HttpReply("302 Found", "Location: " + Address(next) + kServicePath + "\r\n", ""));
+        } else if (route == "error") {
+            Send(client, HttpReply("500 Internal Server Error", "", VersionBody(m_version)));
+        } else if (route == "huge") {
+            Send(client, HttpReply("200 OK", "", std::string(300 * 1024, ' ') + VersionBody(m_version)));
+        } else if (route == "stall") {
+            Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n{\"downloads\":");
+            Readable(client);  // until the client gives up or the server ends
+        }
+    }
+
+    std::string m_version;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
+};
+
+class UpdateCheckTest : public aehost::AeHostTest {
+  protected:
+    void TearDown() override {
+        unsetenv("DAUBRIX_UPDATE_CHECK_URL");
+        AeHostTest::TearDown();
+    }
+    // The effect loaded with the check pointed at `address`, on one instance.
+    void Load(const std::string& address) {
+        setenv("DAUBRIX_UPDATE_CHECK_URL", address.c_str(), 1);
+        m_host.GetParamUtils().ClearUpdates();
+        m_effect = &LoadDaubrix();
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
+        aehost::Project& project = m_host.GetProject();
+        aehost::Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate"));
+        ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, layer, &m_instance), PF_Err_NONE);
+    }
+    void Unload() { EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE); }
+    // Shown: made visible and its user interface updated (twice, its twirl closed and opened).
+    bool NoticeShown() {
+        int updates = 0;
+        for (const auto& update : m_host.GetParamUtils().Updates()) updates += update.index == kNotice;
+        return updates == 2 && (m_instance->params[kNotice].flags & AEGP_DynStreamFlag_HIDDEN) == 0;
+    }
+    // Parameter-UI updates until the notice shows (the check runs on a thread of its own).
+    bool WaitForNotice() {
+        for (int poll = 0; poll < kMaxPolls; ++poll) {
+            EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
+            if (NoticeShown()) return true;
+            std::this_thread::sleep_for(kPollPause);
+        }
+        return false;
+    }
+    std::string Label() {
+        const PF_HandleCallbacks& handles = m_host.Utils()->handles;
+        auto* global = static_cast<my_global_data*>(handles.host_lock_handle(m_effect->globalData));
+        const std::string label = global->updateLabel;
+        handles.host_unlock_handle(m_effect->globalData);
+        return label;
+    }
+
+    static constexpr std::size_t kNotice = tavrin::kParamNewVersionNotification;
+    aehost::EffectModule* m_effect = nullptr;
+    aehost::EffectInstance* m_instance = nullptr;
+};
+
+TEST_F(UpdateCheckTest, ANewerVersionIsAnnouncedInTheEffectControls) {
+    for (const char* route : {"fast", "redirect", "chain3"}) {
+        VersionService service("2.1.3");
+        Load(service.Address(route));
+        EXPECT_TRUE(WaitForNotice()) << route;
+        EXPECT_EQ(Label(), "New version (2.1.3) available, click here to download") << route;
+        Unload();
+        if (HasFailure()) return;
+    }
+}
+
+// Every failure ends the check the same way: the notice offers to check by hand. A reply too large for a
+// version, or more redirects than a version check needs, is a failure too.
+TEST_F(UpdateCheckTest, AFailedCheckOffersToCheckForUpdate) {
+    VersionService service("9.9.9");
+    for (const char* route : {"error", "close", "huge", "chain4", "nothing-here"}) {
+        Load(service.Address(route));
+        EXPECT_TRUE(WaitForNotice()) << route;
+        EXPECT_EQ(Label(), "Check for update") << route;
+        Unload();
+        if (HasFailure()) return;
+    }
+    EXPECT_GE(service.Requests(), 5);
+}
+
+// A service that stalls after its first bytes: unloading the effect ends the check instead of waiting
+// for the network. Until then nothing is shown.
+TEST_F(UpdateCheckTest, GlobalSetdownDoesNotWaitForAStalledService) {
+    VersionService service("9.9.9");
+    Load(service.Address("stall"));
+    for (int poll = 0; poll < kMaxPolls && service.Requests() == 0; ++poll)
+        std::this_thread::sleep_for(kPollPause);
+    ASSERT_EQ(service.Requests(), 1);
+    EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
+    EXPECT_FALSE(NoticeShown()) << "the check is still running";
+    Unload();
+}
+
+TEST_F(UpdateCheckTest, AnEmptySettingMakesNoRequest) {
+    VersionService service("9.9.9");
+    Load("");
+    EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
+    EXPECT_FALSE(NoticeShown());
+    Unload();
+    EXPECT_EQ(service.Requests(), 0);
+}
+
+}  // namespace
