@@ -3,6 +3,7 @@
 // render calls of the effect.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ std::size_t SetParam(EffectInstance& instance, const ScenarioParam& param, Share
 void SetParams(EffectInstance& instance, const std::vector<ScenarioParam>& params, SharedNames shared);
 
 /// Sets the values and the keyframes (their data files placed in `dataFolder`) on the instance.
+/// Points the effect's layer parameters given as {"layer": N} at the layers, by the layer's ID.
+void ConnectLayerParams(EffectInstance& instance, const ScenarioEffect& described,
+                        const std::function<AEGP_LayerIDVal(std::size_t)>& layerId);
 void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance,
                      const ScenarioEffect& described, const ScenarioComposition& comp,
                      const std::string& dataFolder);
