@@ -7,6 +7,7 @@
 //     "layers": [                                   top layer first
 //       {"footage": "plate.png", "position": [0, 0],  position: top-left corner in the composition;
 //                                                      absent: the layer is centred
+//        "visible": false,                            left out of the composite (pass layers); default true
 //        "effect": {"params": {"Render Paint": 2, "4": 1},   by name, or by position after the input
 //                   "paint_keyframes": [{"frame": 3, "file": "stroke.tqf"}],   or {"time": 0.125, ...}
 //                   "fill_keyframes": []}}
@@ -31,7 +32,8 @@
 // effect to take its state, as the real panel does through "Query P2S"; the stroke's "brush" values are
 // set after it and have the last word.
 // "depth" is 8, 16 (PNG frames) or 32 (float, EXR frames); "duration" is in seconds. Parameter values are
-// numbers, [r, g, b] or [r, g, b, a] (0 to 255) for colours, or a choice's name for pop-ups.
+// numbers, [r, g, b] or [r, g, b, a] (0 to 255) for colours, a choice's name for pop-ups, or {"layer": N}
+// for a layer parameter, N an index in "layers" (top first): "Glimmet Pass": {"layer": 1}.
 #pragma once
 
 #include <optional>
@@ -78,6 +80,7 @@ struct ScenarioParam {
     double value = 0;
     std::vector<double> color;
     std::string choice;
+    std::optional<std::size_t> layer;  ///< {"layer": N}: the layer at index N of the scenario's layers
 };
 
 struct ScenarioEffect {
@@ -91,6 +94,7 @@ struct ScenarioLayer {
     std::string field;
     std::string footage;  ///< absolute path
     std::optional<std::pair<int, int>> position;
+    bool visible = true;  ///< false: rendered for the effects that read it, left out of the composite
     std::optional<ScenarioEffect> effect;
 };
 

@@ -57,6 +57,10 @@ void RequireNumber(const ParamStream& stream, const ScenarioParam& param) {
 void SetValue(ParamStream& stream, const ScenarioParam& param) {
     PF_ParamDef& def = stream.def;
     const double v = param.value;
+    if (param.layer.has_value() != (def.param_type == PF_Param_LAYER))
+        FailScenario(param.field, param.layer ? "only a layer parameter takes {\"layer\": N}"
+                                              : "the parameter \"" + stream.name + "\" takes {\"layer\": N}");
+    if (param.layer) return;  // its layer exists once the composition is built: ConnectLayerParams
     const auto requireIn = [&](double low, double high, bool whole) {
         RequireNumber(stream, param);
         if (v < low || v > high) FailScenario(param.field, OutsideRange(v, low, high));
@@ -238,6 +242,14 @@ void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instanc
         AddKeyframes(host, effect,
                      StreamNamed(instance, kFillKeyframesName, described.field + ".fill_keyframes"),
                      described.fillKeyframes, kFillKind, comp, dataFolder);
+}
+
+void ConnectLayerParams(EffectInstance& instance, const ScenarioEffect& described,
+                        const std::function<AEGP_LayerIDVal(std::size_t)>& layerId) {
+    for (const ScenarioParam& param : described.params)
+        if (param.layer)
+            instance.params[ResolveParam(instance, param, SharedNames::kRefuse)].value =
+                layerId(*param.layer);
 }
 
 EffectFrame RenderEffectOver(AeHost& host, EffectModule& effect, EffectInstance& instance,

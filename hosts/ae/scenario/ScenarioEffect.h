@@ -3,6 +3,7 @@
 // render calls of the effect.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct ParamRow {
 std::vector<ParamRow> DescribeParams(const EffectInstance& instance);
 
 /// Sets the values and the keyframes (their data files placed in `dataFolder`) on the instance.
+/// Points the effect's layer parameters given as {"layer": N} at the layers, by the layer's ID.
+void ConnectLayerParams(EffectInstance& instance, const ScenarioEffect& described,
+                        const std::function<AEGP_LayerIDVal(std::size_t)>& layerId);
 void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance,
                      const ScenarioEffect& described, const ScenarioComposition& comp,
                      const std::string& dataFolder);

@@ -81,8 +81,12 @@ int IntegerIn(const Json& item, const std::string& field, int low, int high) {
 namespace {
 
 ScenarioParam ReadParamValue(const Json& item, const std::string& field) {
-    ScenarioParam param{field, std::string(item.Key()), 0, {}, {}};
-    if (item.Type() == OXLD_JsonType::String) {
+    ScenarioParam param{field, std::string(item.Key()), 0, {}, {}, {}};
+    if (item.Type() == OXLD_JsonType::Object) {
+        OnlyKeys(item, field, {"layer"});
+        param.layer =
+            std::size_t(IntegerIn(Required(item, "layer", field), Join(field, "layer"), 0, kMaxSide));
+    } else if (item.Type() == OXLD_JsonType::String) {
         param.choice = std::string(item.String());
         if (param.choice.empty()) FailScenario(field, "empty choice");
     } else if (item.Type() == OXLD_JsonType::Array) {

@@ -33,8 +33,8 @@ double NumberIn(const Json& item, const std::string& field, double low, double h
 int IntegerIn(const Json& item, const std::string& field, int low, int high);
 
 struct ScenarioParam;
-/// The members of a parameter object: each a number, a colour ([r, g, b] or [r, g, b, a], 0 to 255) or a
-/// pop-up choice's name.
+/// The members of a parameter object: each a number, a colour ([r, g, b] or [r, g, b, a], 0 to 255), a
+/// pop-up choice's name or a layer ({"layer": N}).
 std::vector<ScenarioParam> ReadParamValues(const Json& object, const std::string& field);
 
 }  // namespace aehost

@@ -140,12 +140,14 @@ std::pair<int, int> ReadPosition(const Json& item, const std::string& field) {
 ScenarioLayer ReadLayer(const Json& item, const std::string& field, const ScenarioComposition& comp,
                         const std::string& folder) {
     RequireKind(item, OXLD_JsonType::Object, field);
-    OnlyKeys(item, field, {"footage", "position", "effect"});
+    OnlyKeys(item, field, {"footage", "position", "visible", "effect"});
     ScenarioLayer layer;
     layer.field = field;
     layer.footage = ExistingFile(Required(item, "footage", field), Join(field, "footage"), folder);
     if (const Json* position = Member(item, "position"))
         layer.position = ReadPosition(*position, Join(field, "position"));
+    if (const Json* visible = Member(item, "visible"))
+        layer.visible = IntegerIn(*visible, Join(field, "visible"), 0, 1);
     if (const Json* effect = Member(item, "effect"))
         layer.effect = ReadEffect(*effect, Join(field, "effect"), comp, folder);
     return layer;
@@ -159,6 +161,10 @@ std::vector<ScenarioLayer> ReadLayers(const Json& root, const ScenarioCompositio
     std::vector<ScenarioLayer> layers;
     for (int i = 0; i < list.Count(); ++i)
         layers.push_back(ReadLayer(*list[i], Indexed("layers", i), comp, folder));
+    for (const ScenarioLayer& layer : layers)
+        for (const ScenarioParam& param : layer.effect ? layer.effect->params : std::vector<ScenarioParam>{})
+            if (param.layer && *param.layer >= layers.size())
+                FailScenario(Join(param.field, "layer"), "no layer at index " + std::to_string(*param.layer));
     return layers;
 }
 

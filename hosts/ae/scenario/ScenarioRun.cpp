@@ -195,6 +195,9 @@ void Run::BuildComposition() {
     // The host adds each new layer on top: the bottom layer comes first.
     for (auto described = m_scenario.layers.rbegin(); described != m_scenario.layers.rend(); ++described)
         AddLayer(comp, *described);
+    const auto layerId = [this](std::size_t described) { return LayerAt(described).layer->id; };
+    for (RunLayer& run : m_layers)
+        if (run.instance != nullptr) ConnectLayerParams(*run.instance, *run.described->effect, layerId);
 }
 
 void Run::AddLayer(Comp& comp, const ScenarioLayer& described) {
@@ -339,7 +342,8 @@ void Run::RenderFrames() {
                                    m_scenario.sheet.thumbnailWidth));
     for (std::size_t i = 0; i < frames.size(); ++i) {
         LentWorld output(m_host->GetWorlds(), m_type, comp.width, comp.height, true);
-        for (RunLayer& layer : m_layers) RenderLayer(layer, frames[i], *output);
+        for (RunLayer& layer : m_layers)
+            if (layer.described->visible) RenderLayer(layer, frames[i], *output);
         const std::string path =
             (std::filesystem::path(m_options.outDir) / FrameFileName(frames[i], comp.depth)).string();
         if (std::string error = WriteImageFile(path, *output, m_type); !error.empty())

@@ -76,8 +76,8 @@ TEST_F(ScenarioParseTest, EachBadFieldIsNamed) {
          "scenario: layers[0].position: must hold two numbers"},
         {"misspelt layer key", Doc(kComp, R"([{"footage": "plate.png", "fotage": 1}])"),
          "scenario: layers[0].fotage: unknown field"},
-        {"parameter value as an object", Doc(kComp, EffectLayer(R"({"params": {"Render Paint": {}}})")),
-         "scenario: layers[0].effect.params.Render Paint: must be a number, not an object"},
+        {"parameter object without its layer", Doc(kComp, EffectLayer(R"({"params": {"Render Paint": {}}})")),
+         "scenario: layers[0].effect.params.Render Paint.layer: missing"},
         {"colour of two numbers", Doc(kComp, EffectLayer(R"({"params": {"Color": [1, 2]}})")),
          "scenario: layers[0].effect.params.Color: a colour holds 3 or 4 numbers"},
         {"colour above 255", Doc(kComp, EffectLayer(R"({"params": {"Color": [1, 2, 256]}})")),
@@ -105,6 +105,16 @@ TEST_F(ScenarioParseTest, EachBadFieldIsNamed) {
         {"no frames", Doc(kComp, kLayers, R"(, "frames": [])"), "scenario: frames: no frame to render"},
         {"zero columns", Doc(kComp, kLayers, R"(, "contact_sheet": {"columns": 0})"),
          "scenario: contact_sheet.columns: 0 is outside 1 to 256"},
+        {"visible as text", Doc(kComp, R"([{"footage": "plate.png", "visible": "no"}])"),
+         "scenario: layers[0].visible: must be a number"},
+        {"a layer index past the layers",
+         Doc(kComp, EffectLayer(R"({"params": {"Glimmet Pass": {"layer": 1}}})")),
+         "scenario: layers[0].effect.params.Glimmet Pass.layer: no layer at index 1"},
+        {"a layer reference with another key",
+         Doc(kComp, EffectLayer(R"({"params": {"Glimmet Pass": {"index": 0}}})")),
+         "scenario: layers[0].effect.params.Glimmet Pass.index: unknown field"},
+        {"a negative layer index", Doc(kComp, EffectLayer(R"({"params": {"Glimmet Pass": {"layer": -1}}})")),
+         "scenario: layers[0].effect.params.Glimmet Pass.layer: -1 is outside"},
     };
     ExpectEachRefused(cases, m_folder.Path());
 }
@@ -213,9 +223,9 @@ TEST_F(ScenarioParseTest, AGoodScenarioReadsWithItsDefaults) {
     const aehost::Scenario s =
         ParseScenario(Doc(R"({"width": 64, "height": 36, "frame_rate": 24, "duration": 0.25, "depth": 32})",
                           R"([{"footage": "plate.png", "position": [-3, 4],
-                 "effect": {"params": {"Render Paint": 2, "4": 1},
+                 "effect": {"params": {"Render Paint": 2, "4": 1, "Glimmet Pass": {"layer": 1}},
                             "paint_keyframes": [{"time": 0.125, "file": "stroke.tqf"}]}},
-                {"footage": "plate.png"}])"),
+                {"footage": "plate.png", "visible": false}])"),
                       m_folder.Path());
     EXPECT_EQ(s.composition.depth, 32);
     EXPECT_EQ(s.composition.FrameCount(), 6);
@@ -225,8 +235,11 @@ TEST_F(ScenarioParseTest, AGoodScenarioReadsWithItsDefaults) {
     EXPECT_FALSE(s.layers[1].position.has_value());
     EXPECT_EQ(s.layers[1].footage, m_folder.File("plate.png")) << "relative to the scenario's folder";
     ASSERT_TRUE(s.layers[0].effect.has_value());
-    ASSERT_EQ(s.layers[0].effect->params.size(), 2u);
+    ASSERT_EQ(s.layers[0].effect->params.size(), 3u);
     EXPECT_EQ(s.layers[0].effect->params[1].key, "4");
+    EXPECT_EQ(s.layers[0].effect->params[2].layer, std::optional<std::size_t>(1));
+    EXPECT_TRUE(s.layers[0].visible) << "visible unless it says otherwise";
+    EXPECT_FALSE(s.layers[1].visible);
     ASSERT_EQ(s.layers[0].effect->paintKeyframes.size(), 1u);
     EXPECT_EQ(s.layers[0].effect->paintKeyframes[0].frame, 3) << "0.125 s at 24 frames per second";
     EXPECT_TRUE(s.UsesEffect());

@@ -96,6 +96,20 @@ TEST_F(ScenarioRunTest, LayersAreLaidOverEachOtherByTheOverRule) {
     EXPECT_EQ(at(5, 3).red, under.red) << "below the top layer";
 }
 
+// A layer left out of the composite still exists: an effect's layer parameter can name it.
+TEST_F(ScenarioRunTest, AnInvisibleLayerStaysOutOfTheFrame) {
+    const HostImage plate = EightBitImage(6, 4, Pattern);
+    WriteFootage(m_folder.File("plate.png"), plate);
+    WriteFootage(m_folder.File("pass.png"), EightBitImage(6, 4, [](int, int) {
+                     return PF_Pixel{255, 9, 9, 9};
+                 }));
+    const auto result = Run(R"({"composition": {"width": 6, "height": 4, "frame_rate": 24, "duration": 1},
+                                "layers": [{"footage": "pass.png", "visible": false},
+                                           {"footage": "plate.png", "effect": {"params": {"Paint on Transparent": 0, "Glimmet Pass": {"layer": 0}}}}],
+                                "frames": [0]})");
+    ExpectSamePixels(ReadBack(result.frameFiles.at(0)), plate);
+}
+
 TEST_F(ScenarioRunTest, SixteenBitFootageKeepsItsDepth) {
     HostImage plate{5, 3, AEGP_WorldType_16, std::vector<unsigned char>(5 * 3 * 8)};
     for (std::size_t i = 0; i < 15; ++i) {
@@ -219,6 +233,11 @@ TEST_F(ScenarioRunTest, FaultsFoundWhileBuildingTheRunAreNamed) {
          "scenario: layers[0].effect.params.Render Paint: the parameter \"Render Paint\" takes a number"},
         {"a number for a colour", R"({"params": {"Color": 3}})",
          "scenario: layers[0].effect.params.Color: the parameter \"Color\" takes [r, g, b]"},
+        {"a layer for a pop-up", R"({"params": {"Render Paint": {"layer": 0}}})",
+         "scenario: layers[0].effect.params.Render Paint: only a layer parameter takes {\"layer\": N}"},
+        {"a number for a layer", R"({"params": {"Glimmet Pass": 1}})",
+         "scenario: layers[0].effect.params.Glimmet Pass: the parameter \"Glimmet Pass\" takes {\"layer\": "
+         "N}"},
         {"damaged data file", R"({"paint_keyframes": [{"frame": 0, "file": "torn.tqf"}]})",
          "scenario: layers[0].effect.paint_keyframes[0].file: data file"},
     };

@@ -1,0 +1,166 @@
+#include "GlimmetStages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "PixelIO.h"
+#include "brush/Tavrin_brush_services.h"
+
+namespace tavrin {
+
+namespace {
+
+enum GlimmetMode : int32_t { kDraw = 1, kErase = 2, kRestore = 3, kRestoreAlso = 4, kLiveDraw = 9 };
+
+constexpr PF_PixelFloat kTransparent{0, 0, 0, 0};
+// Edge smoothing: the centre weighs 1 - 0.8888888888 (single precision), each neighbour 0.140625.
+constexpr float kCentreWeight = 1.0f - 0.8888888888f;
+constexpr float kNeighbourWeight = 0.140625f;
+
+bool KnownOperation(int32_t op) {
+    return op == kDraw || op == kErase || op == kRestore || op == kRestoreAlso || op == kLiveDraw;
+}
+
+// The result of one sample over the base pixel (mode 1 draw, 2 erase, 3 and 4 restore).
+PF_PixelFloat CompositeSample(int32_t mode, const PF_PixelFloat& paint, float a, float w,
+                              const PF_PixelFloat& base, const PF_PixelFloat& source) {
+    PF_PixelFloat result = base;
+    if (mode == kErase) {
+        result.alpha = (1.0f - a * w) * base.alpha;
+        return result;
+    }
+    CompositeNormal(paint, w, base, 1.0f, result);
+    if (mode == kDraw) result.alpha = std::min(result.alpha, source.alpha);
+    return result;
+}
+
+bool ChannelsFinite(const PF_PixelFloat& p) {
+    return std::isfinite(p.alpha) && std::isfinite(p.red) && std::isfinite(p.green) && std::isfinite(p.blue);
+}
+
+bool DifferID(const PF_PixelFloat& a, const PF_PixelFloat& b) {
+    if (a.alpha == 0 && b.alpha == 0) return false;
+    return !(a.alpha == b.alpha && a.red == b.red && a.green == b.green && a.blue == b.blue);
+}
+
+bool DifferCoverage(const PF_PixelFloat& a, const PF_PixelFloat& b) {
+    return (a.alpha > 0) != (b.alpha > 0);
+}
+
+bool OnEdge(const GlimmetStage3Row& row, int32_t x) {
+    const auto differ = [&](const PF_PixelFloat& n) {
+        const PF_PixelFloat& c = row.edges[1][x];
+        return row.edgeIsID ? DifferID(c, n) : DifferCoverage(c, n);
+    };
+    const bool downRight = differ(row.edges[2][x]) || differ(row.edges[1][x + 1]);
+    switch (EdgeAntiAliasing(row.edgeAntiAliasing)) {
+        case EdgeAntiAliasing::kSinglePixel:
+            return downRight;
+        case EdgeAntiAliasing::kDoublePixel:
+            return downRight || differ(row.edges[0][x]) || differ(row.edges[1][x - 1]);
+        default:
+            return false;
+    }
+}
+
+// The weighted mean of the 3 x 3 neighbourhood: alpha over all weights, colour over the covered ones.
+PF_PixelFloat Smoothed(const GlimmetStage3Row& row, int32_t x) {
+    float total = 0, covered = 0;
+    PF_PixelFloat sum{0, 0, 0, 0};
+    for (int dy = 0; dy < 3; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const float w = (dy == 1 && dx == 0) ? kCentreWeight : kNeighbourWeight;
+            const PF_PixelFloat& p = row.rows[dy][x + dx];
+            total += w;
+            if (p.alpha == 0) continue;
+            covered += w;
+            sum.alpha += w * p.alpha, sum.red += w * p.red, sum.green += w * p.green, sum.blue += w * p.blue;
+        }
+    PF_PixelFloat result = row.rows[1][x];
+    result.alpha = total != 0 ? sum.alpha / total : 0;
+    if (covered != 0)
+        result.red = sum.red / covered, result.green = sum.green / covered, result.blue = sum.blue / covered;
+    return result;
+}
+
+template <class Pixel>
+void Stage3Row(const GlimmetStage3Row& row) {
+    const Pixel* background = static_cast<const Pixel*>(row.background);
+    Pixel* output = static_cast<Pixel*>(row.output);
+    for (int32_t x = 0; x < row.width; ++x) {
+        const GlimmetPixelRecord& record = row.records[x];
+        if (record.hit || record.stage2Written) {
+            // Paint on the outermost rows and columns shows unsmoothed: its neighbourhood is not whole.
+            const bool inside = row.interior && x > 0 && x < row.width - 1;
+            const bool smooth = inside && OnEdge(row, x);
+            PixelIO<Pixel>::Store(output[x], smooth ? Smoothed(row, x) : row.rows[1][x]);
+        } else if (row.compositeOverInput && background != nullptr) {
+            output[x] = background[x];
+        } else {
+            PixelIO<Pixel>::Store(output[x], kTransparent);
+        }
+    }
+}
+
+}  // namespace
+
+bool UsablePassPixel(const PF_PixelFloat& p) {
+    return p.alpha != 0 && ChannelsFinite(p);
+}
+
+void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples, const PF_PixelFloat& source,
+                        bool compositeOverInput, GlimmetPixelRecord& record) {
+    PF_PixelFloat base = source;
+    PF_PixelFloat paint = source;
+    for (const TavrinGlimmetSampleData* sample : samples) {
+        const int32_t op = sample->operation == kLiveDraw ? kDraw : sample->operation;
+        const float a = sample->alpha, w = (1.0f - sample->distance) * sample->strength;
+        if (!KnownOperation(op) || a == 0 || w == 0) continue;
+        if (op == kRestore || op == kRestoreAlso) paint = source;
+        if (op == kDraw) paint = {a, sample->red, sample->green, sample->blue};
+        const bool restore = op == kRestore || op == kRestoreAlso;
+        const int32_t mode = restore && !compositeOverInput ? kErase : op;
+        if (!compositeOverInput && !record.hit) {
+            record.result =
+                mode == kDraw ? PF_PixelFloat{a * w * source.alpha, sample->red, sample->green, sample->blue}
+                              : kTransparent;
+        } else {
+            record.result = CompositeSample(mode, paint, a, w, base, source);
+        }
+        record.hit = 1;
+        base = record.result;
+    }
+}
+
+void GlimmetStage2Row(GlimmetPixelRecord* records, const PF_PixelFloat* first, PF_PixelFloat* second,
+                      int32_t width) {
+    for (int32_t x = 0; x < width; ++x) {
+        if (records[x].hit) {
+            second[x] = records[x].result;
+            records[x].stage2Written = 1;
+        } else {
+            second[x] = first[x];
+        }
+    }
+}
+
+void GlimmetStage3RowRender(const GlimmetStage3Row& row) {
+    switch (row.depth) {
+        case 1:
+            return Stage3Row<PF_Pixel>(row);
+        case 2:
+            return Stage3Row<PF_Pixel16>(row);
+        default:
+            return Stage3Row<PF_PixelFloat>(row);
+    }
+}
+
+void KeyOutBlackRow(PF_PixelFloat* row, int32_t width) {
+    for (int32_t x = 0; x < width; ++x) {
+        PF_PixelFloat& p = row[x];
+        const bool black = p.red == 0 && p.green == 0 && p.blue == 0;
+        if (p.alpha != 0 && (black || !ChannelsFinite(p))) p.alpha = 0;
+    }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,72 @@
+// The per-pixel work of the glimmet render that needs no lookup: compositing the samples found for one
+// pixel (stage 1), gathering the stage-1 results into the second intermediate image (stage 2), smoothing
+// object and coverage edges and converting into the output's depth (stage 3), and keying out the empty
+// pixels of a pass image.
+//
+// Pixels are straight (not premultiplied), channel order alpha, red, green, blue. Intermediate images and
+// pass images are float (PF_PixelFloat); the background and the output are 8-bit (0..255), 16-bit
+// (0..32768) or float by the depth code 1, 2 or 3. Stores clamp to [0, 1] and truncate.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "TavrinSamples.h"
+#include "ae/AE_Effect.h"
+
+namespace tavrin {
+
+/// One output pixel's glimmet record, 32 bytes, made for the three stages of one render.
+struct GlimmetPixelRecord {
+    uint8_t hit = 0;            ///< a sample wrote the result
+    uint8_t stage2Written = 0;  ///< stage 2 took the result
+    uint8_t working[14]{};
+    PF_PixelFloat result{};
+};
+static_assert(sizeof(GlimmetPixelRecord) == 32);
+
+/// The "Edge Anti-aliasing" choices.
+enum class EdgeAntiAliasing : int32_t { kOff = 1, kSinglePixel = 2, kDoublePixel = 3 };
+
+/// Whether a pass pixel can be looked up: alpha not 0 and every channel finite (renders and files can
+/// hold NaN and infinities, which must never reach a lookup or an index).
+bool UsablePassPixel(const PF_PixelFloat& p);
+
+/// Composites the samples found for one pixel, in order, over the source pixel into the record's result.
+/// Each sample weighs (1 - its lookup distance) x its strength. Operations: 1 and 9 draw, 2 erases, 3 and
+/// 4 restore the source (erase when paint is not composited over the input); a sample of any other
+/// operation, or of no alpha or weight, contributes nothing and leaves the record as it was. The hit byte
+/// is set only when a sample wrote the result.
+void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples, const PF_PixelFloat& source,
+                        bool compositeOverInput, GlimmetPixelRecord& record);
+
+/// Stage 2 over one row: the record's result where a sample hit the pixel (marking it taken), else the
+/// first intermediate image's pixel.
+void GlimmetStage2Row(GlimmetPixelRecord* records, const PF_PixelFloat* first, PF_PixelFloat* second,
+                      int32_t width);
+
+/// One row of stage 3.
+struct GlimmetStage3Row {
+    const PF_PixelFloat* rows[3] = {};   ///< the second intermediate image: rows y - 1, y, y + 1
+    const PF_PixelFloat* edges[3] = {};  ///< the edge image (ID pass, else UV pass): rows y - 1, y, y + 1
+    bool edgeIsID = false;
+    const GlimmetPixelRecord* records = nullptr;  ///< row y
+    const void* background = nullptr;             ///< row y, depth as the output
+    void* output = nullptr;                       ///< row y
+    int32_t depth = 1;
+    int32_t width = 0;
+    bool interior = false;  ///< 0 < y < height - 1: rows y - 1 and y + 1 exist
+    int32_t edgeAntiAliasing = 1;
+    bool compositeOverInput = true;
+};
+
+/// Stage 3 over one row: a pixel with a glimmet result shows it, smoothed over its 3 x 3 neighbourhood when
+/// it lies inside the image on an object or coverage edge; a pixel without one shows the background when
+/// paint is composited over the input, else it is transparent (all channels 0).
+void GlimmetStage3RowRender(const GlimmetStage3Row& row);
+
+/// Keys out the empty pixels of a float pass row: alpha becomes 0 where the colour is exactly black, and
+/// where any channel is not finite.
+void KeyOutBlackRow(PF_PixelFloat* row, int32_t width);
+
+}  // namespace tavrin

@@ -1,0 +1,220 @@
+// The glimmet per-pixel work without lookups: the samples of one pixel composited (stage 1), the gather
+// (stage 2), edge smoothing and conversion (stage 3) and the key-out of pass pixels.
+#include "GlimmetStages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using namespace tavrin;
+
+TavrinGlimmetSampleData Sample(int32_t op, float alpha, float strength, float distance, float r = 0.2f,
+                               float g = 0.4f, float b = 0.6f) {
+    TavrinGlimmetSampleData s;
+    s.operation = op, s.alpha = alpha, s.strength = strength, s.distance = distance;
+    s.red = r, s.green = g, s.blue = b;
+    return s;
+}
+
+struct PixelCase {
+    const char* name;
+    std::vector<TavrinGlimmetSampleData> samples;
+    PF_PixelFloat source;
+    bool compositeOverInput;
+    bool hit;
+    PF_PixelFloat expected;  ///< alpha, red, green, blue
+};
+
+TEST(GlimmetPixelTest, SamplesCompositeInOrder) {
+    const PF_PixelFloat opaque{1, 0.9f, 0.8f, 0.7f}, marker{0.25f, 0.25f, 0.25f, 0.25f};
+    const PixelCase cases[] = {
+        {"erase A 1, W 0.5 over an opaque base",
+         {Sample(2, 1, 1, 0.5f)},
+         opaque,
+         true,
+         true,
+         {0.5f, 0.9f, 0.8f, 0.7f}},
+        {"draw never exceeds the source alpha",
+         {Sample(1, 1, 1, 0)},
+         {0.4f, 0, 0, 0},
+         true,
+         true,
+         {0.4f, 0.2f, 0.4f, 0.6f}},
+        {"restore without composite is an erase: transparent",
+         {Sample(3, 1, 1, 0)},
+         opaque,
+         false,
+         true,
+         {0, 0, 0, 0}},
+        {"first draw without composite",
+         {Sample(1, 0.5f, 0.8f, 0.5f)},
+         {0.5f, 0, 0, 0},
+         false,
+         true,
+         {0.1f, 0.2f, 0.4f, 0.6f}},
+        {"operation 9 draws like 1", {Sample(9, 1, 1, 0)}, opaque, true, true, {1, 0.2f, 0.4f, 0.6f}},
+        {"restore brings the source back over a draw",
+         {Sample(1, 1, 1, 0), Sample(4, 1, 1, 0)},
+         opaque,
+         true,
+         true,
+         opaque},
+        {"no strength: nothing", {Sample(1, 1, 0, 0)}, opaque, true, false, marker},
+        {"an unknown operation writes nothing and hits nothing",
+         {Sample(5, 1, 1, 0)},
+         opaque,
+         true,
+         false,
+         marker},
+        {"an unknown operation between two leaves the first",
+         {Sample(1, 1, 1, 0), Sample(7, 1, 1, 0)},
+         opaque,
+         true,
+         true,
+         {1, 0.2f, 0.4f, 0.6f}},
+    };
+    for (const PixelCase& c : cases) {
+        std::vector<const TavrinGlimmetSampleData*> list;
+        for (const auto& s : c.samples) list.push_back(&s);
+        GlimmetPixelRecord record;
+        record.result = marker;
+        RenderGlimmetPixel(list, c.source, c.compositeOverInput, record);
+        EXPECT_EQ(record.hit != 0, c.hit) << c.name;
+        EXPECT_NEAR(record.result.alpha, c.expected.alpha, 1e-6) << c.name;
+        EXPECT_NEAR(record.result.red, c.expected.red, 1e-6) << c.name;
+        EXPECT_NEAR(record.result.green, c.expected.green, 1e-6) << c.name;
+        EXPECT_NEAR(record.result.blue, c.expected.blue, 1e-6) << c.name;
+    }
+}
+
+TEST(GlimmetStage2Test, HitPixelsTakeTheirResult) {
+    GlimmetPixelRecord records[2];
+    records[1].hit = 1, records[1].result = {1, 1, 0, 0};
+    const PF_PixelFloat first[2] = {{0.5f, 0, 1, 0}, {0.5f, 0, 0, 1}};
+    PF_PixelFloat second[2];
+    GlimmetStage2Row(records, first, second, 2);
+    EXPECT_EQ(second[0].green, 1.0f);
+    EXPECT_EQ(records[0].stage2Written, 0);
+    EXPECT_EQ(second[1].red, 1.0f);
+    EXPECT_EQ(records[1].stage2Written, 1);
+}
+
+// A 3 x 3 image around the pixel under test (the centre of row 1), with a record for the centre row.
+struct Stage3Fixture {
+    PF_PixelFloat image[3][3];
+    PF_PixelFloat edges[3][3];
+    GlimmetPixelRecord records[3];
+    GlimmetStage3Row row;
+
+    Stage3Fixture(PF_PixelFloat fill, PF_PixelFloat edgeFill, int32_t aa, bool idPass) {
+        for (auto& r : image)
+            for (auto& p : r) p = fill;
+        for (auto& r : edges)
+            for (auto& p : r) p = edgeFill;
+        for (int i = 0; i < 3; ++i) row.rows[i] = image[i], row.edges[i] = edges[i];
+        row.edgeIsID = idPass, row.records = records, row.width = 3, row.interior = true;
+        row.edgeAntiAliasing = aa;
+        records[1].stage2Written = 1;
+    }
+    PF_PixelFloat RenderFloat() {
+        PF_PixelFloat out[3];
+        std::memset(out, 0xCD, sizeof out);
+        row.depth = 3, row.output = out;
+        GlimmetStage3RowRender(row);
+        return out[1];
+    }
+};
+
+TEST(GlimmetStage3Test, EdgeSmoothingTable) {
+    const PF_PixelFloat paint{0.8f, 0.5f, 0.25f, 1.0f}, objectA{1, 0.2f, 0.2f, 0.2f},
+        objectB{1, 0.6f, 0.2f, 0.2f};
+    const float total = (1.0f - 0.8888888888f) + 8 * 0.140625f;
+    struct Case {
+        const char* name;
+        int32_t aa;
+        int nx, ny;  // the neighbour in the ID pass that shows another object
+        bool smoothed;
+    } cases[] = {
+        {"off: never smoothed", 1, 2, 1, false},
+        {"single pixel: the right neighbour differs", 2, 2, 1, true},
+        {"single pixel: the one below differs", 2, 1, 2, true},
+        {"single pixel: only the left differs", 2, 0, 1, false},
+        {"double pixel: the left differs", 3, 0, 1, true},
+        {"double pixel: the one above differs", 3, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        Stage3Fixture f(paint, objectA, c.aa, true);
+        f.edges[c.ny][c.nx] = objectB;
+        // Uncovered neighbours: only the centre carries paint.
+        for (auto& r : f.image)
+            for (auto& p : r) p = {0, 0, 0, 0};
+        f.image[1][1] = paint;
+        const PF_PixelFloat got = f.RenderFloat();
+        const float alpha = c.smoothed ? (1.0f - 0.8888888888f) * paint.alpha / total : paint.alpha;
+        EXPECT_NEAR(got.alpha, alpha, 1e-6) << c.name;
+        EXPECT_FLOAT_EQ(got.red, paint.red) << c.name;
+    }
+}
+
+TEST(GlimmetStage3Test, CoverageEdgesOfTheUVPass) {
+    const PF_PixelFloat uv{1, 0.3f, 0.3f, 0};
+    Stage3Fixture f({0, 0, 0, 0}, uv, 2, false);
+    f.edges[1][2].alpha = 0;  // the right neighbour sees no surface
+    EXPECT_FLOAT_EQ(f.RenderFloat().alpha, 0.0f) << "an edge pixel in an empty neighbourhood stays empty";
+    Stage3Fixture g({0.5f, 1, 1, 1}, uv, 3, false);
+    EXPECT_FLOAT_EQ(g.RenderFloat().alpha, 0.5f) << "no coverage edge: the stage-2 pixel";
+}
+
+TEST(GlimmetStage3Test, ConversionAndPixelsWithoutPaint) {
+    Stage3Fixture f({1, 1, 0.5f, 0}, {1, 1, 1, 1}, 1, true);
+    f.records[0].stage2Written = 0;  // x 0 has no glimmet result
+    f.records[2].hit = 1;            // x 2, the outermost column, has one
+    const PF_Pixel16 background16[3] = {{100, 200, 300, 400}, {}, {}};
+    PF_Pixel16 out16[3];
+    std::memset(out16, 0xCD, sizeof out16);
+    f.row.depth = 2, f.row.output = out16, f.row.background = background16;
+    f.row.compositeOverInput = true;
+    GlimmetStage3RowRender(f.row);
+    EXPECT_EQ(out16[0].blue, 400) << "the background where no glimmet paint lies";
+    EXPECT_EQ(out16[1].alpha, 32768);
+    EXPECT_EQ(out16[1].green, 16384);
+    EXPECT_EQ(out16[2].red, 32768) << "paint on the outermost column is kept";
+    f.row.compositeOverInput = false;
+    std::memset(out16, 0xCD, sizeof out16);
+    GlimmetStage3RowRender(f.row);
+    const PF_Pixel16 zero{};
+    EXPECT_EQ(std::memcmp(&out16[0], &zero, sizeof zero), 0)
+        << "without composite a pixel without paint is wholly transparent";
+    PF_Pixel out8[3];
+    f.row.depth = 1, f.row.output = out8, f.row.background = nullptr;
+    GlimmetStage3RowRender(f.row);
+    EXPECT_EQ(out8[1].alpha, 255);
+    EXPECT_EQ(out8[1].green, 127);
+}
+
+TEST(GlimmetStage3Test, OutermostRowIsKeptUnsmoothed) {
+    Stage3Fixture f({1, 0.5f, 0.5f, 0.5f}, {1, 0, 0, 0}, 3, true);
+    f.edges[2][1] = {1, 1, 1, 1};
+    f.row.interior = false;
+    EXPECT_FLOAT_EQ(f.RenderFloat().red, 0.5f);
+}
+
+TEST(KeyOutBlackTest, EmptyAndUnusablePassPixels) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    PF_PixelFloat row[5] = {
+        {1, 0, 0, 0}, {1, 0, 0, 1e-7f}, {1, nan, 0.5f, 0.5f}, {1, 0.5f, inf, 0.5f}, {nan, 1, 1, 1}};
+    KeyOutBlackRow(row, 5);
+    EXPECT_EQ(row[0].alpha, 0.0f);
+    EXPECT_EQ(row[1].alpha, 1.0f);
+    EXPECT_EQ(row[2].alpha, 0.0f);
+    EXPECT_EQ(row[3].alpha, 0.0f);
+    EXPECT_EQ(row[4].alpha, 0.0f);
+    for (const PF_PixelFloat& p : row) EXPECT_EQ(UsablePassPixel(p), &p == &row[1]);
+}
+
+}  // namespace
