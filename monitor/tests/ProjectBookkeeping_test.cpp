@@ -65,7 +65,9 @@ class BookkeepingTest : public MonitorTest {
         ASSERT_EQ(m_host.Imports().ImportFile(entity->GetSelfFilePath(), *source), PF_Err_NONE);
         m_host.GetProject().AddFootage("by hand", std::move(source), folder);
     }
-    std::size_t UndoGroups() { return m_host.General().UndoGroups().size(); }
+    // Every undo group a plug-in opened, empty ones included (the utility suite the monitor reaches is the
+    // project's).
+    std::size_t UndoGroups() { return m_host.ProjectApi().UndoGroups().size(); }
     // Through the host's item suite, which lets the import modules dispose of what they made.
     void DeleteAsTheUserDoes(aehost::Item* item) {
         AEGP_SuiteHandler suites(m_host.Basic());
