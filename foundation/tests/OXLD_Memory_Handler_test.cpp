@@ -70,6 +70,26 @@ TEST_F(CrossMemTest, HeapFallbackDecidesWhatARefusalGives) {
     EXPECT_EQ(Memory().OutstandingBlocks(), 0);
 }
 
+// A host handle that cannot be locked is of no use: it goes back to the host at once, and the heap
+// serves where it may.
+TEST_F(CrossMemTest, AHandleThatCannotBeLockedIsGivenBack) {
+    for (const bool heapFallback : {true, false}) {
+        OXLD_CrossMemHandler handler(Basic());
+        handler.SetHeapFallbackAllowed(heapFallback);
+        Memory().FailNthLock(1);
+        if (!heapFallback) {
+            EXPECT_THROW(handler.Allocate(48), OX_EXCEPTION);
+        } else {
+            OXLD_CrossMem mem = handler.Allocate(48);
+            EXPECT_EQ(mem.hostHandle, nullptr);
+            EXPECT_NE(mem.heapPointer, nullptr);
+            handler.Dispose(mem);
+        }
+        EXPECT_EQ(Memory().OutstandingBlocks(), 0) << "heap fallback " << heapFallback;
+    }
+    Memory().ClearFailures();
+}
+
 TEST_F(CrossMemTest, ReallocateKeepsTheKindAndTheContents) {
     for (bool hostAccess : {true, false}) {
         OXLD_CrossMemHandler handler(hostAccess ? Basic() : nullptr);

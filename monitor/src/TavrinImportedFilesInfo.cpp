@@ -119,24 +119,40 @@ bool TavrinImportedFilesInfo::ImportQueued(TavrinEntityData* entity) {
         entity->PostScheduledImportOperation();
         return true;
     }
+    // The import module reported the file while the host read it; the project did not take it after all.
+    entity->imported = 0;
     return m_placeholders.count(path) != 0;
 }
 
-void TavrinImportedFilesInfo::ImportFilesFromQueue() {
+bool TavrinImportedFilesInfo::StillQueued(TavrinEntityData* entity) const {
     std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
-    if (m_queue.empty()) return;
+    return std::find(m_queue.begin(), m_queue.end(), entity) != m_queue.end();
+}
+
+void TavrinImportedFilesInfo::Unqueue(TavrinEntityData* entity) {
+    std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
+    m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), entity), m_queue.end());
+}
+
+// The queue mutex is held only to read and change the queue, never across the host's import: the import
+// reaches the stores (the import modules report the file), while a store's sweep queues the entities it
+// writes; holding both in turn would deadlock the two.
+void TavrinImportedFilesInfo::ImportFilesFromQueue() {
+    const std::vector<TavrinEntityData*> batch = Queue();
+    if (batch.empty()) return;
     AEGP_SuiteHandler suites(TavrinMonitor().sP);
     if (!ScanSetup(suites)) return;
     m_folderOnly = true;
     ScanProject();
-    const bool anyReady = std::any_of(m_queue.begin(), m_queue.end(), [](TavrinEntityData* entity) {
-        return entity->stored && !entity->imported;
+    const bool anyReady = std::any_of(batch.begin(), batch.end(), [this](TavrinEntityData* entity) {
+        return entity->stored && !entity->imported && WouldChangeProject(entity->GetSelfFilePath());
     });
     // The undo group opens only when something will change in the project.
     if (anyReady) suites.Get<AEGP_UtilitySuite6>().AEGP_StartUndoGroup(kUndoGroupName);
-    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
-                                 [this](TavrinEntityData* entity) { return ImportQueued(entity); }),
-                  m_queue.end());
+    for (TavrinEntityData* entity : batch) {
+        // An entity deleted since the batch was taken has left the queue.
+        if (StillQueued(entity) && ImportQueued(entity)) Unqueue(entity);
+    }
     if (anyReady) suites.Get<AEGP_UtilitySuite6>().AEGP_EndUndoGroup();
     m_suites = nullptr;
 }
@@ -188,10 +204,12 @@ TavrinImportedFilesInfo::Action TavrinImportedFilesInfo::HandleUID(TavrinEntityD
     }
     if (Contains(m_handled, uid)) return Action::None;
     m_handled.push_back(uid);
-    // A file still being written is imported from the queue once it is complete; one already reported
-    // by an import module is in the project.
-    if (!entity->stored || entity->imported) return Action::None;
-    return Action::Import;
+    // Not in the project (never imported, or its item or folder was deleted since): imported again when
+    // its file is written or came from the project. A file still being written is imported from the queue
+    // once it is complete; a missing file that already has its placeholder changes nothing.
+    if (!entity->stored && !entity->imported) return Action::None;
+    entity->imported = 0;
+    return WouldChangeProject(entity->GetSelfFilePath()) ? Action::Import : Action::None;
 }
 
 std::vector<AEGP_ItemH> TavrinImportedFilesInfo::OrphanedItems() {
@@ -334,11 +352,17 @@ void TavrinImportedFilesInfo::EnsureDataFolder() {
     m_suites->Get<AEGP_ItemSuite13>().AEGP_CreateNewFolder(name.c_str(), m_root, &m_dataFolder);
 }
 
-void TavrinImportedFilesInfo::AddFootage(AEGP_FootageH footage) {
+bool TavrinImportedFilesInfo::AddFootage(AEGP_FootageH footage) {
     const AEGP_FootageSuite5& suite = m_suites->Get<AEGP_FootageSuite5>();
-    if (suite.AEGP_AddFootageToProject(footage, m_dataFolder != nullptr ? m_dataFolder : m_root, nullptr) !=
+    if (suite.AEGP_AddFootageToProject(footage, m_dataFolder != nullptr ? m_dataFolder : m_root, nullptr) ==
         PF_Err_NONE)
-        suite.AEGP_DisposeFootage(footage);
+        return true;
+    suite.AEGP_DisposeFootage(footage);
+    return false;
+}
+
+bool TavrinImportedFilesInfo::WouldChangeProject(const std::string& path) const {
+    return FileOpens(path) || m_placeholders.count(path) == 0;
 }
 
 bool TavrinImportedFilesInfo::AddFileToProject(const std::string& path) {
@@ -352,9 +376,8 @@ bool TavrinImportedFilesInfo::AddFileToProject(const std::string& path) {
     const PF_Err err = m_suites->Get<AEGP_FootageSuite5>().AEGP_NewFootage(
         TavrinMonitor().S_my_id, units.c_str(), nullptr, nullptr, AEGP_InterpretationStyle_NO_DIALOG_NO_GUESS,
         nullptr, &footage);
-    if (err != PF_Err_NONE || footage == nullptr) return false;
-    AddFootage(footage);
-    return true;
+    // A failed add leaves the entity queued: a later idle call tries again.
+    return err == PF_Err_NONE && footage != nullptr && AddFootage(footage);
 }
 
 void TavrinImportedFilesInfo::AddPlaceholder(const std::string& path) {

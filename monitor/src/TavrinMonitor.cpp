@@ -131,12 +131,7 @@ int64_t MonitorNowSeconds() {
 }
 
 std::string UniversalBrushPathScript(const char* folder) {
-    std::string script = kBrushPathScriptHead;
-    for (const char* c = folder; *c != '\0'; ++c) {
-        script += *c;
-        if (*c == '\\') script += '\\';
-    }
-    return script + kBrushPathScriptTail;
+    return kBrushPathScriptHead + ScriptStringBody(folder) + kBrushPathScriptTail;
 }
 
 PF_Err TavrinMonitorEntry(SPBasicSuite* basic, A_long major, A_long minor, AEGP_PluginID id) {
@@ -165,34 +160,34 @@ void ServeFolderDialog(TavrinMonitorState& m) {
     if (bool* finished = m.folderFinished.exchange(nullptr)) *finished = true;
 }
 
-void ServeColorPickerScript(TavrinMonitorState& m) {
-    if (!m.runScriptColorPicker.exchange(false)) return;
-    char script[kTavrinColorPickerScriptSize];
-    {
-        std::lock_guard<std::mutex> lock(m.requestMutex);
-        std::memcpy(script, m.scriptColorPicker, sizeof script);
-    }
-    AEGP_SuiteHandler suites(m.sP);
-    suites.Get<AEGP_UtilitySuite6>().AEGP_ExecuteScript(0, script, false, nullptr, nullptr);
+// Takes the oldest request of a queue under the request mutex; false when none waits.
+template <class Request>
+bool TakeOldest(TavrinMonitorState& m, std::deque<Request>& queue, Request& taken) {
+    std::lock_guard<std::mutex> lock(m.requestMutex);
+    if (queue.empty()) return false;
+    taken = std::move(queue.front());
+    queue.pop_front();
+    return true;
 }
 
-void ServeQueuedScript(TavrinMonitorState& m) {
-    char script[kTavrinScriptBufferSize];
-    char* result = nullptr;
-    bool* finished = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m.requestMutex);
-        if (!m.runScript.exchange(false)) return;
-        std::memcpy(script, m.scriptTarget, sizeof script);
-        result = m.scriptResultTarget;
-        finished = m.scriptFinished.exchange(nullptr);
+void ServeColorPickerScripts(TavrinMonitorState& m) {
+    std::string script;
+    while (TakeOldest(m, m.colorPickerScripts, script)) {
+        AEGP_SuiteHandler suites(m.sP);
+        suites.Get<AEGP_UtilitySuite6>().AEGP_ExecuteScript(0, script.c_str(), false, nullptr, nullptr);
     }
-    try {
-        ExecuteScript(m.sP, script, result, kTavrinScriptBufferSize);
-    } catch (...) {
-        // A script the host cannot run is dropped; its caller still learns that it was served.
+}
+
+void ServeQueuedScripts(TavrinMonitorState& m) {
+    QueuedScript script;
+    while (TakeOldest(m, m.scripts, script)) {
+        try {
+            ExecuteScript(m.sP, script.text.c_str(), script.result, kTavrinScriptBufferSize);
+        } catch (...) {
+            // A script the host cannot run is dropped; its caller still learns that it was served.
+        }
+        if (script.finished != nullptr) *script.finished = true;
     }
-    if (finished != nullptr) *finished = true;
 }
 
 // Tells the requesting instance that its grab is done; it reads and releases the frame in that call.
@@ -236,8 +231,8 @@ PF_Err IdleHook(AEGP_GlobalRefcon, AEGP_IdleRefcon, A_long* maxSleep) {
         if (maxSleep != nullptr) *maxSleep = kIdleMaxSleep;
         DefinePanelScriptGlobals(m);
         ServeFolderDialog(m);
-        ServeColorPickerScript(m);
-        ServeQueuedScript(m);
+        ServeColorPickerScripts(m);
+        ServeQueuedScripts(m);
         m.importedFilesInfo.ImportFilesFromQueue();
         if (m.itemBufferGrabInfo.requested) GrabItemBuffer(m);
         m.importedFilesInfo.RescanWhenDue(MonitorNowSeconds());

@@ -177,25 +177,19 @@ PF_Err InvalidateInstanceHandles() {
     });
 }
 
-// Copies text into one of the monitor's buffers; a text that does not fit is refused.
-bool CopyScript(char* buffer, size_t capacity, const char* script) {
-    if (script == nullptr) return false;
-    const size_t length = std::strlen(script);
-    if (length >= capacity) return false;
-    std::memcpy(buffer, script, length + 1);
-    return true;
+// A script longer than the monitor's buffers is refused, as the host's script call would refuse it.
+bool ScriptFits(const char* script, size_t capacity) {
+    return script != nullptr && std::strlen(script) < capacity;
 }
 
 PF_Err RunScriptOnIdle(const char* script, char* result, bool* finished, bool wake) {
     return Guarded([&] {
         TavrinMonitorState& m = TavrinMonitor();
+        if (!ScriptFits(script, kTavrinScriptBufferSize)) return;
         {
             std::lock_guard<std::mutex> lock(m.requestMutex);
-            if (!CopyScript(m.scriptTarget, sizeof m.scriptTarget, script)) return;
-            m.scriptResultTarget = result;
-            m.scriptFinished = finished;
+            m.scripts.push_back({script, result, finished});
             SetFlag(finished, false);
-            m.runScript = true;
         }
         if (wake) WakeIdleHook();
     });
@@ -224,9 +218,9 @@ PF_Err IsScriptingReady(bool& ready) {
 PF_Err CallPaletteColorPickerOnIdle(const char* script) {
     return Guarded([&] {
         TavrinMonitorState& m = TavrinMonitor();
+        if (!ScriptFits(script, kTavrinColorPickerScriptSize)) return;
         std::lock_guard<std::mutex> lock(m.requestMutex);
-        if (CopyScript(m.scriptColorPicker, sizeof m.scriptColorPicker, script))
-            m.runScriptColorPicker = true;
+        m.colorPickerScripts.emplace_back(script);
     });
 }
 

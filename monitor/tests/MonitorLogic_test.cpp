@@ -52,6 +52,9 @@ TEST(GetUIDFromFilePath, DigitsBeforeTheLastDot) {
         {"/cache/frame_456.tqp", 456},
         {"789.tqg", 789},
         {"/a.b/10.tqb", 10},
+        {"C:\\Users\\me\\FrameCache\\321.tqf", 321},
+        {"D:\\a_b\\654.tqp", 654},
+        {"\\\\server\\share\\x.y\\987.tqg", 987},
         {"/cache/18446744073709551615.tqf", 18446744073709551615ull},
         {"/cache/18446744073709551616.tqf", 0},
         {"/cache/noext", 0},
@@ -60,6 +63,12 @@ TEST(GetUIDFromFilePath, DigitsBeforeTheLastDot) {
     };
     for (const Row& row : rows) EXPECT_EQ(GetUIDFromFilePath(row.path), row.uid) << row.path;
     EXPECT_EQ(GetUIDFromFilePath(nullptr), 0u);
+}
+
+TEST(UniversalBrushPathScript, EscapesQuotesBackslashesAndLineBreaks) {
+    EXPECT_EQ(UniversalBrushPathScript("/a\"b\nc'\t"),
+              "app.preferences.savePrefAsString(\"Daubrix\", \"Universal Brush Path\", "
+              "\"/a\\\"b\\nc\\'\\x09\");");
 }
 
 TEST(UniversalBrushPathScript, DoublesEveryBackslash) {

@@ -8,10 +8,13 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 #include "DataFileIO.h"
+#include "EntityReadLock.h"
 #include "MonitorTest.h"
+#include "StorageThread.h"
 
 namespace monitortest {
 namespace {
@@ -357,18 +360,6 @@ TEST_F(WriteFailureTest, MissingFolderRaisesTheFirstAlertAndAFixedFolderIsWritte
     EXPECT_EQ(ZlibPayload(ReadFile(entity->FilePath())), payload);
 }
 
-TEST_F(WriteFailureTest, FullDiskRaisesTheSecondAlert) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
-    const Bytes payload = GoldenFillPayload(3);
-    TavrinEntityData* entity = Make(2, payload);
-    entity->SetFilePath("/dev/full");
-    entity->keepFile = 1;  // else the store would delete its "file" at shut-down
-    entity->Store();
-    entity->WaitForStorage();
-    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
-    ExpectKeptAfterFailure(entity, payload);
-}
-
 // A file that cannot grow past a few bytes: the write stops short.
 class FileSizeLimit {
   public:
@@ -388,6 +379,39 @@ class FileSizeLimit {
     rlimit m_old{};
     sighandler_t m_oldHandler;
 };
+
+TEST_F(WriteFailureTest, FullDiskRaisesTheSecondAlert) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+    const Bytes payload = GoldenFillPayload(3);
+    TavrinEntityData* entity = Make(2, payload);
+    // The write goes to its temporary name first: a link to the device there makes the disk "full".
+    const std::string path = PathOf(entity->identifier, 2);
+    std::filesystem::create_directories(DataFolder());
+    std::filesystem::create_symlink("/dev/full", tavrin::DataFileTempPath(path));
+    entity->Store();
+    entity->WaitForStorage();
+    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::is_symlink(tavrin::DataFileTempPath(path)));
+    ExpectKeptAfterFailure(entity, payload);
+}
+
+// A rewrite of a file (its kept path) that fails half way leaves the file that was there.
+TEST_F(WriteFailureTest, AFailedRewriteKeepsThePreviousFile) {
+    const Bytes previous = GoldenGlimmetPayload(2);
+    TavrinEntityData* entity = Make(3, GoldenGlimmetPayload(300));
+    const std::string path = PathOf(entity->identifier, 3);
+    WriteFile(path, ZlibFile(previous));
+    entity->SetFilePath(path);
+    {
+        FileSizeLimit limit(64);
+        entity->Store();
+        entity->WaitForStorage();
+    }
+    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    EXPECT_EQ(ZlibPayload(ReadFile(path)), previous);
+    EXPECT_FALSE(std::filesystem::exists(tavrin::DataFileTempPath(path)));
+}
 
 TEST_F(WriteFailureTest, ShortWriteRaisesTheSecondAlertAndKeepsThePaint) {
     const Bytes payload = GoldenGlimmetPayload(200);
@@ -528,6 +552,181 @@ TEST_F(EntityTest, ConcurrentLookupsAndStoresKeepEveryEntity) {
     writer.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(m_frame->Entities().size(), 16u);
+}
+
+// --- holds, purges and deletion
+
+TEST_F(EntityTest, APurgeForgetsTheSamplesWithTheBuffer) {
+    TavrinEntityData* frame = Make(1, GoldenFramePayload(3));
+    TavrinEntityData* glimmet = Make(3, GoldenGlimmetPayload(4));
+    frame->Purge();
+    glimmet->Purge();
+    auto* framePaint = static_cast<TavrinFramePaintData*>(frame);
+    auto* glimmetPaint = static_cast<TavrinGlimmetPaintData*>(glimmet);
+    EXPECT_EQ(framePaint->samples, nullptr);
+    EXPECT_EQ(framePaint->sampleCount, 0);
+    EXPECT_EQ(glimmetPaint->samples, nullptr);
+    EXPECT_EQ(glimmetPaint->sampleCount, 0);
+    // A lookup brings them back from the file.
+    ASSERT_EQ(m_frame->FindByUID(frame->identifier), frame);
+    EXPECT_EQ(framePaint->sampleCount, 3);
+    EXPECT_EQ(InMemory(frame), GoldenFramePayload(3));
+}
+
+// Glimmet paint counts its uses under its own use mutex; a hold must not hold that mutex while it gives
+// the use back.
+TEST_F(EntityTest, AGlimmetHoldIsTakenAndGivenBack) {
+    auto* entity = static_cast<TavrinGlimmetPaintData*>(Make(3, GoldenGlimmetPayload(2)));
+    {
+        TavrinEntityReadHold<TavrinGlimmetPaintData> hold;
+        ASSERT_EQ(hold.Hold(entity, {}), entity);
+        EXPECT_EQ(entity->useCount, 1);
+        EXPECT_EQ(entity->sampleCount, 2);
+    }
+    EXPECT_EQ(entity->useCount, 0);
+    entity->WaitForStorage();
+    EXPECT_EQ(entity->stored, 1) << "the last hold stores paint that was never stored";
+}
+
+// A reader's hold ends while the stroke that made the entity still holds it: the reader must not write
+// the entity half done (the stroke's own store would then do nothing).
+TEST_F(EntityTest, AReaderLeavesPaintThatAnotherUserHoldsUnstored) {
+    auto* entity = static_cast<TavrinFramePaintData*>(Make(1, GoldenFramePayload(2)));
+    entity->SetUse(true);
+    {
+        TavrinEntityReadHold<TavrinFramePaintData> hold;
+        hold.Hold(entity, {});
+    }
+    EXPECT_EQ(entity->storeRequested, 0);
+    EXPECT_FALSE(std::filesystem::exists(PathOf(entity->identifier, 1)));
+    entity->Store();
+    entity->WaitForStorage();
+    entity->SetUse(false);
+    EXPECT_EQ(ZlibPayload(ReadFile(entity->FilePath())), GoldenFramePayload(2));
+}
+
+TEST_F(EntityTest, DeletingOthersSparesHeldInUseAndUnwrittenPaint) {
+    TavrinEntityData* keep = Make(1, GoldenFramePayload(1));
+    TavrinEntityData* held = Make(1, GoldenFramePayload(2));
+    TavrinEntityData* inUse = Make(1, GoldenFramePayload(3));
+    TavrinEntityData* unwritten = Make(1, GoldenFramePayload(4));
+    TavrinEntityData* plain = Make(1, GoldenFramePayload(5));
+    const uint64_t plainUid = plain->identifier;
+    inUse->useCount = 1;
+    std::strcpy(unwritten->cacheData.path, (m_dataHome / "not" / "there").c_str());
+    {
+        std::shared_lock<std::shared_mutex> reader(held->accessMutex);
+        m_frame->DeleteOthersFromStore(keep);
+        EXPECT_EQ(InMemory(held), GoldenFramePayload(2)) << "the reader's samples stay";
+    }
+    EXPECT_EQ(InMemory(unwritten), GoldenFramePayload(4)) << "paint no file holds stays";
+    const std::vector<TavrinEntityData*> listed = m_frame->Entities();
+    EXPECT_EQ(listed, (std::vector<TavrinEntityData*>{keep, held, inUse, unwritten}));
+    EXPECT_EQ(m_frame->FindInStoreByUID(plainUid), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(PathOf(plainUid, 1))) << "written before it was deleted";
+    inUse->useCount = 0;
+}
+
+// The store's teardown deletes the files of paint never saved; a write still running when it starts
+// must not bring such a file back afterwards.
+TEST_F(EntityTest, TeardownWaitsForRunningWritesBeforeDeletingUnkeptFiles) {
+    std::vector<TavrinEntityData*> entities;
+    for (int i = 0; i < 4; ++i) entities.push_back(Make(1, GoldenFramePayload(200000 + i)));
+    std::vector<std::string> paths;
+    for (TavrinEntityData* entity : entities) {
+        entity->Store();
+        paths.push_back(entity->FilePath());
+    }
+    m_host.General().Shutdown();
+    for (const std::string& path : paths) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+        EXPECT_FALSE(std::filesystem::exists(tavrin::DataFileTempPath(path))) << path;
+    }
+}
+
+// Lookups and purges of the same entities on several threads: every lookup reads whole samples (run it
+// under `make tsan`).
+TEST_F(EntityTest, ConcurrentLookupsAndPurgesReadWholeSamples) {
+    std::vector<uint64_t> uids;
+    for (int i = 1; i <= 3; ++i) {
+        TavrinEntityData* entity = Make(1, GoldenFramePayload(i * 10));
+        entity->Store();
+        entity->WaitForStorage();
+        uids.push_back(entity->identifier);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 40; ++round) {
+                const size_t which = size_t(round + t) % uids.size();
+                auto* found = static_cast<TavrinFramePaintData*>(m_frame->FindByUID(uids[which]));
+                TavrinEntityReadHold<TavrinFramePaintData> hold;
+                if (hold.Hold(found, {}) == nullptr || found->sampleCount != int32_t(which + 1) * 10 ||
+                    found->samples[found->sampleCount - 1].y != int16_t(2 * (found->sampleCount - 1)))
+                    ++wrong;
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int round = 0; round < 60; ++round) m_frame->FindInStoreByUID(uids[size_t(round) % 3])->Purge();
+    });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
+}
+
+// --- the storage thread itself
+
+// A thread that cannot be started: the work is done on the caller's thread, and no busy flag is left
+// for anyone to wait on.
+class NoThreadStorage : public StorageThread {
+  public:
+    using StorageThread::StorageThread;
+
+  protected:
+    void StartBody(std::function<void()>) override {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+};
+
+TEST_F(WriteFailureTest, AStorageThreadThatCannotStartStillWritesAndReads) {
+    std::filesystem::create_directories(DataFolder());
+    const std::string path = PathOf(77, 1);
+    const Bytes payload = GoldenFramePayload(3);
+    std::atomic<uint8_t> stored{0};
+    std::atomic<uint8_t> succeeded{0};
+    NoThreadStorage thread(m_host.Basic());
+    thread.Store(path.c_str(), payload.data(), int32_t(payload.size()), &stored, &succeeded);
+    EXPECT_FALSE(thread.busy);
+    EXPECT_TRUE(thread.finished);
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(ZlibPayload(ReadFile(path)), payload);
+
+    std::atomic<uint8_t> loaded{0};
+    thread.Fetch(path.c_str(), tavrin::kTavrinFramePaint, &loaded);
+    EXPECT_FALSE(thread.busy);
+    EXPECT_EQ(loaded, 1);
+    int32_t size = 0;
+    OXLD_CrossMem block = thread.TakePayload(size);
+    ASSERT_NE(block.data, nullptr);
+    EXPECT_EQ(Bytes(static_cast<uint8_t*>(block.data), static_cast<uint8_t*>(block.data) + size), payload);
+    OXLD_CrossMemHandler(m_host.Basic()).Dispose(block);
+}
+
+// A write with no payload (its buffer could not be had) is a failed write with its alert: never an empty
+// file reported as the paint stored.
+TEST_F(WriteFailureTest, AWriteWithoutPayloadFailsAndWritesNothing) {
+    std::filesystem::create_directories(DataFolder());
+    const std::string path = PathOf(78, 4);
+    std::atomic<uint8_t> stored{1};
+    std::atomic<uint8_t> succeeded{1};
+    StorageThread thread(m_host.Basic());
+    thread.Store(path.c_str(), nullptr, 0, &stored, &succeeded);
+    thread.AwaitBody();
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(succeeded, 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
 }
 
 }  // namespace

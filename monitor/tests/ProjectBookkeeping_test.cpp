@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "MonitorTest.h"
 #include "PaintProject.h"
@@ -64,7 +65,15 @@ class BookkeepingTest : public MonitorTest {
         ASSERT_EQ(m_host.Imports().ImportFile(entity->GetSelfFilePath(), *source), PF_Err_NONE);
         m_host.GetProject().AddFootage("by hand", std::move(source), folder);
     }
-    std::size_t UndoGroups() { return m_host.General().UndoGroups().size(); }
+    // Every undo group a plug-in opened, empty ones included (the utility suite the monitor reaches is the
+    // project's).
+    std::size_t UndoGroups() { return m_host.ProjectApi().UndoGroups().size(); }
+    // Through the host's item suite, which lets the import modules dispose of what they made.
+    void DeleteAsTheUserDoes(aehost::Item* item) {
+        AEGP_SuiteHandler suites(m_host.Basic());
+        ASSERT_EQ(suites.Get<AEGP_ItemSuite13>().AEGP_DeleteItem(reinterpret_cast<AEGP_ItemH>(item)),
+                  PF_Err_NONE);
+    }
     // Keyframes through the host's Keyframe suite, as the effect keys strokes.
     void KeyAt(aehost::EffectInstance& instance, uint64_t uid, A_long frame,
                A_long index = kPaintKeyframesIndex) {
@@ -287,6 +296,93 @@ TEST_F(BookkeepingTest, RemovingAKeyframeThenARescanRemovesItsItem) {
     DeleteKeyAt(m_host, *m_effect, *instance, kPaintKeyframesIndex, 1);
     Update();
     EXPECT_TRUE(DataItems().empty());
+}
+
+// Paint in use whose item went from the project comes back at the next rescan, however it went: deleted
+// by the user, with its "Daubrix Frames" folder, or removed while unused and keyed again (an undo).
+TEST_F(BookkeepingTest, PaintInUseWhoseItemWentIsImportedAgain) {
+    TavrinEntityData* entity = StoredPaint();
+    TavrinEntityData* other = StoredPaint();
+    aehost::EffectInstance* instance = Instance();
+    Key(*instance, entity->identifier);
+    m_host.General().Idle();
+    ASSERT_TRUE(HasItemFor(entity));
+
+    for (aehost::Item* item : DataItems()) {
+        if (item->source->path == entity->FilePath()) DeleteAsTheUserDoes(item);
+    }
+    ASSERT_FALSE(HasItemFor(entity));
+    Update();
+    EXPECT_TRUE(HasItemFor(entity)) << "its item deleted";
+
+    for (const auto& item : m_host.GetProject().Items()) {
+        if (item->type == AEGP_ItemType_FOLDER && item->name == kDataFolder) {
+            DeleteAsTheUserDoes(item.get());
+            break;
+        }
+    }
+    ASSERT_TRUE(DataItems().empty());
+    Update();
+    EXPECT_TRUE(HasItemFor(entity)) << "its folder deleted";
+
+    Key(*instance, other->identifier);
+    Update();
+    ASSERT_FALSE(HasItemFor(entity));
+    Key(*instance, entity->identifier);
+    Update();
+    EXPECT_TRUE(HasItemFor(entity)) << "unused, then keyed again";
+}
+
+// The host may refuse to add footage: the entity stays queued and a later idle call adds it.
+TEST_F(BookkeepingTest, AFailedFootageAddIsTriedAgainAtALaterIdleCall) {
+    TavrinEntityData* entity = StoredPaint();
+    m_host.Imports().FailFunction("AEGP_AddFootageToProject", PF_Err_OUT_OF_MEMORY);
+    m_host.General().Idle();
+    EXPECT_FALSE(HasItemFor(entity));
+    m_host.Imports().ClearFailures();
+    m_host.General().Idle();
+    EXPECT_TRUE(HasItemFor(entity));
+    EXPECT_EQ(m_host.Imports().OutstandingFootage(), 0);
+}
+
+// A missing file in use that already has its placeholder changes nothing at later rescans: no undo
+// group is opened for it.
+TEST_F(BookkeepingTest, AMissingFileWithItsPlaceholderOpensNoUndoGroupAtRescans) {
+    TavrinEntityData* entity = StoredPaint();
+    Key(*Instance(), entity->identifier);
+    ASSERT_TRUE(std::filesystem::remove(entity->GetSelfFilePath()));
+    Update();
+    ASSERT_EQ(DataItems().size(), 1u);
+    const std::size_t groups = UndoGroups();
+    Update();
+    m_host.General().Idle();
+    EXPECT_EQ(UndoGroups(), groups);
+    EXPECT_EQ(DataItems().size(), 1u);
+}
+
+// An import and a store's sweep on another thread: the sweep queues the entity it writes while the host
+// imports a file (the import module reports it to the stores). Neither may wait for the other.
+TEST_F(BookkeepingTest, AnImportAndASweepOnAnotherThreadDoNotDeadlock) {
+    StoredPaint();
+    TavrinEntityData* swept = MakeFramePaint(*m_frame, m_host.Basic(), 2);
+    TavrinEntityData* newest = MakeFramePaint(*m_frame, m_host.Basic(), 3);
+    bool sweptDuringImport = false;
+    m_host.Imports().SetImportObserver([&](const std::string&) {
+        if (sweptDuringImport) return;
+        sweptDuringImport = true;
+        std::thread sweep([&] {
+            m_frame->NotifyOfUsage(swept);
+            m_frame->NotifyOfUsage(newest);  // purges (so writes and queues) the older, unused one
+        });
+        sweep.join();
+    });
+    m_host.General().Idle();
+    m_host.Imports().SetImportObserver(nullptr);
+    EXPECT_TRUE(sweptDuringImport);
+    swept->WaitForStorage();
+    EXPECT_EQ(swept->stored, 1);
+    m_host.General().Idle();
+    EXPECT_TRUE(HasItemFor(swept));
 }
 
 }  // namespace

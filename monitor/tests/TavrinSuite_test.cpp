@@ -198,7 +198,7 @@ TEST_F(SuiteTest, EverySlotDoesWhatItSays) {
          }},
         {20, "RunScriptOnIdle",
          [&](const Suite& s) {
-             char result[64] = {};
+             char result[kTavrinScriptBufferSize] = {};
              bool finished = false;
              EXPECT_EQ(s.RunScriptOnIdle("'ran ' + (20 + 1)", result, &finished, true), PF_Err_NONE);
              EXPECT_TRUE(general.IdleRequested());
@@ -304,9 +304,18 @@ TEST_F(SuiteTest, ReportFileImportedRoutesByTheLastExtensionExactly) {
         uint64_t uid;
     };
     const Row rows[] = {
-        {"/p/123.tqf", 1, 123},  {"/p/124.tqp", 2, 124},       {"/p/125.tqg", 3, 125},
-        {"/p/126.tqb", 4, 126},  {"/p/127.TQF", 0, 127},       {"/p/128", 0, 128},
-        {"a.b/129.tqp", 2, 129}, {"/p/frame_130.tqf", 1, 130}, {"/p/131.tqf.bak", 0, 131},
+        {"/p/123.tqf", 1, 123},
+        {"/p/124.tqp", 2, 124},
+        {"/p/125.tqg", 3, 125},
+        {"/p/126.tqb", 4, 126},
+        {"/p/127.TQF", 0, 127},
+        {"/p/128", 0, 128},
+        {"a.b/129.tqp", 2, 129},
+        {"/p/frame_130.tqf", 1, 130},
+        {"/p/131.tqf.bak", 0, 131},
+        // Windows paths, as a project saved there reports them.
+        {"C:\\Paint\\132.tqf", 1, 132},
+        {"D:\\my_frames\\133.tqg", 3, 133},
     };
     TavrinSuiteHandler suite(m_host.Basic());
     for (const Row& row : rows) {
@@ -372,28 +381,56 @@ TEST_F(SuiteTest, AcquisitionsAreBalanced) {
     EXPECT_EQ(counts.acquired, counts.released);
 }
 
-TEST_F(SuiteTest, OnlyTheLastOfTwoQueuedScriptsRuns) {
+// Requests queue: a script never replaces one still pending (an alert must reach the user), each result
+// goes to its own caller, and the colour picker's scripts wait in their own queue.
+TEST_F(SuiteTest, QueuedScriptsAllRunInOrderEachWithItsOwnResult) {
     TavrinSuiteHandler suite(m_host.Basic());
     bool firstFinished = false;
     bool secondFinished = false;
-    char result[32] = "untouched";
-    suite.Suite()->RunScriptOnIdle("var firstRan = true; 'one'", result, &firstFinished, false);
-    suite.Suite()->RunScriptOnIdle("var secondRan = true; 'two'", result, &secondFinished, false);
+    char first[kTavrinScriptBufferSize] = "untouched";
+    char second[kTavrinScriptBufferSize] = "untouched";
+    suite.Suite()->RunScriptOnIdle("var order = 'a'; 'one'", first, &firstFinished, false);
+    suite.Suite()->RunScriptOnIdle("order += 'b'; 'two'", second, &secondFinished, false);
+    suite.Suite()->RunScriptOnIdle("order += 'c';", nullptr, nullptr, false);
+    suite.Suite()->CallPaletteColorPickerOnIdle("var pickerOne = 1;");
+    suite.Suite()->CallPaletteColorPickerOnIdle("var pickerTwo = 2;");
     m_host.General().Idle();
-    EXPECT_FALSE(firstFinished);
+    EXPECT_TRUE(firstFinished);
     EXPECT_TRUE(secondFinished);
-    EXPECT_STREQ(result, "two");
-    EXPECT_EQ(Eval("typeof firstRan"), "undefined");
+    EXPECT_STREQ(first, "one");
+    EXPECT_STREQ(second, "two");
+    EXPECT_EQ(Eval("order"), "abc");
+    EXPECT_EQ(Eval("pickerOne + pickerTwo"), "3");
+}
+
+// Two write failures in a row: both alerts are shown.
+TEST_F(SuiteTest, TwoAlertsQueuedTogetherAreBothShown) {
+    TavrinSuiteHandler suite(m_host.Basic());
+    suite.Suite()->RunScriptOnIdle("alert('first');", nullptr, nullptr, true);
+    suite.Suite()->RunScriptOnIdle("alert('second');", nullptr, nullptr, true);
+    m_host.General().IdleWhileRequested();
+    EXPECT_EQ(m_host.Alerts(), (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(SuiteTest, AFailingQueuedScriptStillFinishesAndLeavesTheResultAlone) {
     TavrinSuiteHandler suite(m_host.Basic());
     bool finished = false;
-    char result[32] = "untouched";
+    char result[kTavrinScriptBufferSize] = "untouched";
     suite.Suite()->RunScriptOnIdle("this is not a script", result, &finished, true);
     m_host.General().IdleWhileRequested();
     EXPECT_TRUE(finished);
     EXPECT_STREQ(result, "untouched");
+}
+
+// Serves a universal-brush folder dialog through the suite and the idle hook; returns what the target got.
+std::string ChooseUniversalBrushFolder(aehost::AeHost& host) {
+    TavrinSuiteHandler suite(host.Basic());
+    char target[1024] = {};
+    bool finished = false;
+    suite.Suite()->SelectFolderDialogOnIdle(target, 1, &finished);
+    host.General().IdleWhileRequested();
+    EXPECT_TRUE(finished);
+    return target;
 }
 
 TEST_F(SuiteTest, UniversalBrushFolderIsChosenAndStoredInThePreferences) {
@@ -401,13 +438,7 @@ TEST_F(SuiteTest, UniversalBrushFolderIsChosenAndStoredInThePreferences) {
         "var Folder = { selectDialog: function (p) { lastPrompt = p; return { fsName: 'C:\\\\a\\\\b' }; } };"
         "var app = { preferences: { savePrefAsString: function (s, k, v) { saved = s + '|' + k + '|' + v; } "
         "} };");
-    TavrinSuiteHandler suite(m_host.Basic());
-    char target[1024] = {};
-    bool finished = false;
-    suite.Suite()->SelectFolderDialogOnIdle(target, 1, &finished);
-    m_host.General().IdleWhileRequested();
-    EXPECT_TRUE(finished);
-    EXPECT_STREQ(target, "C:\\a\\b");
+    EXPECT_EQ(ChooseUniversalBrushFolder(m_host), "C:\\a\\b");
     EXPECT_EQ(Eval("saved"), "Daubrix|Universal Brush Path|C:\\a\\b");
     const auto history = m_host.General().Scripts().History();
     EXPECT_NE(
@@ -417,6 +448,17 @@ TEST_F(SuiteTest, UniversalBrushFolderIsChosenAndStoredInThePreferences) {
         history.end());
     EXPECT_EQ(Eval("lastPrompt"),
               "Please choose the folder where your universal (global) brushes in PNG format are stored.");
+}
+
+// A folder name may hold anything a file system allows: quotes, line breaks and backslashes reach the
+// stored preference as they are, and never end the script's string early.
+TEST_F(SuiteTest, UniversalBrushFolderWithQuotesAndLineBreaksIsStoredWhole) {
+    Eval(R"(var Folder = { selectDialog: function (p) { return { fsName: '/brushes/a"b\nc\\d\'e\r' }; } };)"
+         "var app = { preferences: { savePrefAsString: function (s, k, v) { saved = v; } } }; saved = "
+         "'none';");
+    const std::string folder = "/brushes/a\"b\nc\\d'e\r";
+    EXPECT_EQ(ChooseUniversalBrushFolder(m_host), folder);
+    EXPECT_EQ(Eval("saved"), folder);
 }
 
 TEST_F(SuiteTest, ACancelledFolderDialogLeavesTheTarget) {

@@ -8,6 +8,7 @@
 namespace tavrin {
 namespace {
 
+constexpr char kTempSuffix[] = ".part";
 constexpr long kMaxImageSize = std::numeric_limits<int32_t>::max();
 
 // The length of an open file, leaving it at its start; nullopt when it cannot be told or is too large.
@@ -51,15 +52,23 @@ const char* DataFileWriteAlert(DataFileWriteResult result) {
     return kWriteAlertNotWritten;
 }
 
+std::string DataFileTempPath(const std::string& path) {
+    return path + kTempSuffix;
+}
+
 DataFileWriteResult WriteDataFileImage(const std::string& path, std::span<const uint8_t> image) {
-    ScopedFile file(DataFileOpen(path, "wb"));
+    const std::string temp = DataFileTempPath(path);
+    ScopedFile file(DataFileOpen(temp, "wb"));
     if (!file.Get()) return DataFileWriteResult::kCannotCreate;
     // A partial write is a failure too: the file would hold a cut stream that reads back as missing.
     // The close is checked because stdio may hold the last bytes until then (a full disk shows there).
     const size_t written = std::fwrite(image.data(), 1, image.size(), file.Get());
     const bool closed = file.Close();
-    return written == image.size() && closed ? DataFileWriteResult::kWritten
-                                             : DataFileWriteResult::kNotWritten;
+    if (written == image.size() && closed && renameUTF(temp.c_str(), path.c_str())) {
+        return DataFileWriteResult::kWritten;
+    }
+    DataFileRemove(temp);
+    return DataFileWriteResult::kNotWritten;
 }
 
 DataFileWriteResult WriteDataFile(const std::string& path, std::span<const uint8_t> payload) {

@@ -54,8 +54,13 @@ inline constexpr char kWriteAlertNotWritten[] =
 /// The alert script of a write result; null for a success.
 const char* DataFileWriteAlert(DataFileWriteResult result);
 
-/// Writes a file image (header and stream) with one write, truncating the file. Thread-safe for
-/// different paths.
+/// The name a data file is written under before it replaces `path`: same folder, a suffix no import
+/// module takes.
+std::string DataFileTempPath(const std::string& path);
+
+/// Writes a file image (header and stream) with one write to DataFileTempPath and renames it over `path`,
+/// so a write that fails or is cut off half way leaves the previous file whole (and no temporary file
+/// behind, unless the process itself died). Thread-safe for different paths.
 DataFileWriteResult WriteDataFileImage(const std::string& path, std::span<const uint8_t> image);
 
 /// Encodes `payload` (the entity's buffer, read only) into a heap image, writes it and frees it. An encoder

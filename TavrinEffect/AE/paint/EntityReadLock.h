@@ -1,6 +1,6 @@
 // Holding the frame paint or fill of the frame being rendered: a shared hold on the entity's access mutex
 // (so that a purge cannot free its samples) and one unit of its use count, from the fetch until the lock
-// ends. Ending the hold stores an entity that was never stored. Not copyable; one thread.
+// ends. Ending the last hold stores an entity that was never stored. Not copyable; one thread.
 #pragma once
 
 #include <string_view>
@@ -35,13 +35,16 @@ class TavrinEntityReadHold {
     }
     Entity* Get() const { return m_entity; }
 
-    /// Gives the entity back: stores it when no store was made or asked for, drops the use, releases.
+    /// Gives the entity back: drops the use and, when that was the last one, stores it unless a store was
+    /// made or asked for; then releases. Paint that another user still holds (a stroke being merged into
+    /// it) is left for that user to store. The use is dropped outside the use mutex: glimmet paint takes
+    /// that mutex itself to count.
     void Release() {
         if (m_entity == nullptr) return;
+        m_entity->SetUse(false);
         {
             std::lock_guard<std::mutex> use(m_entity->useMutex);
-            if (!m_entity->stored && !m_entity->storeRequested) m_entity->Store();
-            m_entity->SetUse(false);
+            if (m_entity->useCount == 0 && !m_entity->stored && !m_entity->storeRequested) m_entity->Store();
         }
         m_entity->accessMutex.unlock_shared();
         m_entity = nullptr;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <span>
 #include <thread>
@@ -52,25 +53,46 @@ void StorageThread::AwaitBody() const {
 void StorageThread::Bind() {
     finished = false;
     busy = true;
-    StartThread([this] { Run(); });
+    try {
+        StartBody([this] { Run(); });
+    } catch (...) {
+        // No thread to be had (the process is out of threads or memory): do the work here, so that the
+        // caller waits as it would have and nobody waits on a busy flag that no thread will clear.
+        Run();
+    }
+}
+
+void StorageThread::StartBody(std::function<void()> body) {
+    StartThread(std::move(body));
 }
 
 void StorageThread::Run() {
-    if (m_mode == kWrite) RunWrite();
-    if (m_mode == kRead) RunRead();
+    try {
+        if (m_mode == kWrite) RunWrite();
+        if (m_mode == kRead) RunRead();
+    } catch (...) {
+        // An exception must not end the process from a thread of its own: a write counts as failed.
+        if (m_mode == kWrite) FinishWrite(tavrin::DataFileWriteResult::kNotWritten);
+    }
     busy = false;
     finished = true;
 }
 
 void StorageThread::RunWrite() {
     using tavrin::DataFileWriteResult;
-    const std::span<const uint8_t> payload(m_payload, m_payload != nullptr ? size_t(m_payloadSize) : 0);
-    m_writeResult = m_path.size() > kStoragePathMax ? DataFileWriteResult::kCannotCreate
-                                                    : tavrin::WriteDataFile(m_path, payload);
-    const uint8_t ok = m_writeResult == DataFileWriteResult::kWritten ? 1 : 0;
+    // No payload (its buffer could not be had) is a failed write: an empty file must never count as
+    // the paint stored.
+    if (m_payload == nullptr || m_payloadSize <= 0) return FinishWrite(DataFileWriteResult::kNotWritten);
+    if (m_path.size() > kStoragePathMax) return FinishWrite(DataFileWriteResult::kCannotCreate);
+    FinishWrite(tavrin::WriteDataFile(m_path, std::span<const uint8_t>(m_payload, size_t(m_payloadSize))));
+}
+
+void StorageThread::FinishWrite(tavrin::DataFileWriteResult result) {
+    m_writeResult = result;
+    const uint8_t ok = result == tavrin::DataFileWriteResult::kWritten ? 1 : 0;
     if (m_firstFlag != nullptr) *m_firstFlag = ok;
     if (m_secondFlag != nullptr) *m_secondFlag = ok;
-    if (!ok) PostAlert(tavrin::DataFileWriteAlert(m_writeResult));
+    if (!ok) PostAlert(tavrin::DataFileWriteAlert(result));
 }
 
 void StorageThread::RunRead() {
@@ -101,7 +123,12 @@ void StorageThread::RunRead() {
 }
 
 void StorageThread::PostAlert(const char* script) const {
-    TavrinSuiteHandler suite(m_basic);
-    suite.With(
-        [script](const AEGP_TavrinSuite1& table) { table.RunScriptOnIdle(script, nullptr, nullptr, true); });
+    try {
+        TavrinSuiteHandler suite(m_basic);
+        suite.With([script](const AEGP_TavrinSuite1& table) {
+            table.RunScriptOnIdle(script, nullptr, nullptr, true);
+        });
+    } catch (...) {
+        // The flags already tell the failure; an alert that cannot be posted must not end the thread.
+    }
 }

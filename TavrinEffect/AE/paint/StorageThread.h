@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "DataFileIO.h"
@@ -44,10 +45,14 @@ class StorageThread : public OX_Thread {
 
   protected:
     void Bind() override;
+    /// Starts the thread that runs `body`; throws when no thread can be started, when Bind runs the body
+    /// on the caller's thread instead.
+    virtual void StartBody(std::function<void()> body);
 
   private:
     void Run();
     void RunWrite();
+    void FinishWrite(tavrin::DataFileWriteResult result);
     void RunRead();
     void PostAlert(const char* script) const;
 

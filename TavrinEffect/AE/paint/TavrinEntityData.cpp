@@ -147,6 +147,7 @@ void TavrinEntityData::Fetch() {
 }
 
 void TavrinEntityData::FreeBuffer() {
+    ForgetPayloadFields();
     DisposeHostBlock(basicSuite, m_bufferBlock);
     m_buffer = nullptr;
     m_bufferSize = 0;
@@ -265,6 +266,8 @@ void TavrinEntityData::Purge() {
     std::unique_lock<std::shared_mutex> access(accessMutex, std::try_to_lock);
     if (!access.owns_lock()) return;
     std::lock_guard<std::mutex> use(useMutex);
+    // The storage mutex too: a lookup on another thread may be reading the payload back right now.
+    std::lock_guard<std::recursive_mutex> storage(m_storageMutex);
     _Store();
     WaitForStorage();
     // A payload that no file holds stays: dropping it would lose the paint; the next purge retries.

@@ -114,8 +114,10 @@ class TavrinEntityData {
     void LowerUseCount();
 
   protected:
-    /// Frees the buffer (the loaded flag drops with it).
+    /// Frees the buffer (the loaded flag drops with it, and the fields that pointed into it).
     void FreeBuffer();
+    /// Clears what a kind keeps pointing into the buffer; called when the buffer goes.
+    virtual void ForgetPayloadFields() {}
     /// Makes the buffer the decoded payload of the last read (called by _Fetch only).
     void AdoptPayload(OXLD_CrossMem block, int32_t size);
 
@@ -153,6 +155,12 @@ class TavrinRasterEntityData : public TavrinEntityData {
     int32_t height = 0;
     int32_t sampleCount = 0;
     Sample* samples = nullptr;
+
+  protected:
+    void ForgetPayloadFields() override {
+        samples = nullptr;
+        sampleCount = 0;
+    }
 };
 
 class TavrinFramePaintData final : public TavrinRasterEntityData<tavrin::TavrinFrameSampleData> {
@@ -178,6 +186,12 @@ class TavrinGlimmetPaintData final : public TavrinEntityData {
     uint8_t headerFlag = 0;
     int32_t sampleCount = 0;
     tavrin::TavrinGlimmetSampleData* samples = nullptr;
+
+  protected:
+    void ForgetPayloadFields() override {
+        samples = nullptr;
+        sampleCount = 0;
+    }
 };
 
 class TavrinBrushData final : public TavrinEntityData {

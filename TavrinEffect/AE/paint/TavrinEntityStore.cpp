@@ -13,7 +13,8 @@ uint64_t GetUIDFromFilePath(const char* path) {
     const std::string_view text(path);
     const size_t dot = text.rfind('.');
     if (dot == std::string_view::npos) return 0;
-    const size_t separator = text.find_last_of("/_", dot);
+    // Windows paths reach here too (reopened projects, imported files): "\\" separates as "/" does.
+    const size_t separator = text.find_last_of("/\\_", dot);
     const size_t start = separator == std::string_view::npos ? 0 : separator + 1;
     uint64_t uid = 0;
     for (size_t i = start; i < dot && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -64,16 +65,16 @@ std::vector<TavrinEntityData*> TavrinEntityStore::Entities() const {
 
 void TavrinEntityStore::_DeleteOthersFromStore(TavrinEntityData* keep) {
     if (keep == nullptr) return;
-    std::vector<TavrinEntityData*> others;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (TavrinEntityData* entity : m_entities) {
-            if (entity != keep) others.push_back(entity);
-        }
-        m_entities.assign(1, keep);
-    }
-    for (TavrinEntityData* entity : others) {
+    for (TavrinEntityData* entity : Entities()) {
+        if (entity == keep || entity->transient) continue;
         entity->Purge();
+        // Paint still in memory after the purge is held by a reader or has no file that holds it:
+        // deleting it would free what a reader reads or lose the paint. It stays listed.
+        if (entity->useCount > 0 || entity->loaded) continue;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_entities.erase(std::remove(m_entities.begin(), m_entities.end(), entity), m_entities.end());
+        }
         _DeleteItem(entity);
     }
 }
@@ -100,6 +101,8 @@ TavrinEntityData* TavrinEntityStore::ReportFileImported(const char* path) {
 
 void TavrinEntityStore::DeleteUnkeptFiles() {
     for (TavrinEntityData* entity : Entities()) {
+        // A write still running would put the file back after it was deleted.
+        entity->WaitForStorage();
         const std::string path = entity->FilePath();
         if (!entity->keepFile && !path.empty()) tavrin::DataFileRemove(path);
     }
@@ -143,8 +146,9 @@ TavrinEntityData* TavrinEntityStore::FindByUID(uint64_t uid) {
     if (entity->transient) return entity;
     entity->WaitForStorage();
     entity->Fetch();
-    if (entity->loaded) return entity;
-    entity->missing = 1;
+    // Not loaded yet not missing: a purge on another thread dropped the payload just after this fetch
+    // read it. The entity is there; a reader's hold fetches it again under its lock.
+    if (entity->loaded || !entity->missing) return entity;
     return nullptr;
 }
 

@@ -41,7 +41,9 @@ class TavrinEntityStore {
 
     /// The listed entity with the identifier, or null; never reads a file. Thread-safe.
     TavrinEntityData* FindInStoreByUID(uint64_t uid) const;
-    /// Purges, unlists and deletes every listed entity but `keep` (null does nothing).
+    /// Purges, unlists and deletes every listed entity but `keep` (null does nothing), except those that
+    /// stay in memory: gallery brushes, entities in use or held by a reader, and paint whose file could
+    /// not be written.
     void _DeleteOthersFromStore(TavrinEntityData* keep);
     /// A data file of this kind entered the project: the entity of the identifier in its name (made and
     /// listed with the keep-file flag when unknown) takes the path and the imported flag.
@@ -54,7 +56,9 @@ class TavrinEntityStore {
     void Add(TavrinEntityData* entity);
     void NotifyOfUsage(TavrinEntityData* entity);
     /// The entity of the identifier with its data in memory, read from its file when needed; null for 0,
-    /// for a file that is missing or damaged, and without the monitor. Thread-safe.
+    /// for a file that is missing or damaged, and without the monitor. Thread-safe; a purge on another
+    /// thread may drop the data again at once, so readers take the entity's hold (which fetches it under
+    /// the entity's lock) before they read.
     TavrinEntityData* FindByUID(uint64_t uid);
 
     SPBasicSuite* BasicSuite() const { return m_basic; }
@@ -148,6 +152,6 @@ class TavrinBrushStore : public TavrinKindStore<TavrinBrushData, TavrinStoreRamS
     using TavrinKindStore::TavrinKindStore;
 };
 
-/// The identifier that a data-file path names: the digits between the last '/' or '_' before the last
+/// The identifier that a data-file path names: the digits between the last '/', '\\' or '_' before the last
 /// '.' and that '.'; 0 for a path without '.' or without digits there.
 uint64_t GetUIDFromFilePath(const char* path);

@@ -51,6 +51,40 @@ void CopyText(const char* text, char* target, int capacity) {
 
 }  // namespace
 
+std::string ScriptStringBody(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string body;
+    body.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                body += "\\\\";
+                break;
+            case '"':
+                body += "\\\"";
+                break;
+            case '\'':
+                body += "\\'";
+                break;
+            case '\n':
+                body += "\\n";
+                break;
+            case '\r':
+                body += "\\r";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    body += "\\x";
+                    body += kHex[(c >> 4) & 0xF];
+                    body += kHex[c & 0xF];
+                } else {
+                    body += c;
+                }
+        }
+    }
+    return body;
+}
+
 const char* FolderDialogPrompt(int dialogType) {
     if (dialogType == 1) return kUniversalBrushPrompt;
     if (dialogType == 0) return kDataFolderPrompt.c_str();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ae/SPBasic.h"
 
@@ -26,3 +27,8 @@ void GetFolderFromUser(SPBasicSuite* basic, char* target, int capacity, int dial
 
 /// The script that GetFolderFromUser runs for a dialog type.
 const char* FolderDialogPrompt(int dialogType);
+
+/// `text` as the body of a script string literal in double or single quotes: backslashes, both quotes
+/// and line breaks are escaped and other control characters written as \xNN, so that a path or name put
+/// into a script stays one string whatever it holds.
+std::string ScriptStringBody(std::string_view text);

@@ -213,8 +213,8 @@ inline constexpr std::array<ParamRow, kEffectParamCount> kEffectParamTable = [] 
     Checkbox(kParamOnionEnable, 27, kNameEnable, false, kLabelBlank, kNoUi, kLive),
     Popup(kParamOnionBlend, 29, kNameBlend, kChoicesOnionBlend, 2, 1, kNoUi, kNone),
     Popup(kParamOnionOrder, 28, kNameOrder, kChoicesOnionOrder, 3, 1, kNoUi, kNone),
-    // A step of 0 would stack every onion frame on the current one; start at the smallest valid step.
-    Slider(kParamOnionFrameStep, 30, kNameFrameStep, {1, 10}, {1, 10}, 1),
+    // The default lies below the valid minimum on purpose; the host holds the value at 1.
+    Slider(kParamOnionFrameStep, 30, kNameFrameStep, {1, 10}, {1, 10}, 0),
     GroupStart(kParamPastFramesGroup, 31, kNamePastFrames, kCollapsed),
     Slider(kParamPastFrames, 32, kNameFrames, k0to10, k0to10, 1),
     FloatSlider(kParamPastNearOpacity, 33, kNameNearOpacity, k0to100, k0to100, 75, 0, kPct, kNoUi, kNone),

@@ -1,4 +1,4 @@
-// Opening and removing files by UTF-8 path on every platform.
+// Opening, renaming and removing files by UTF-8 path on every platform.
 #pragma once
 
 #include <cstdio>
@@ -10,3 +10,8 @@ std::FILE* fopenUTF(const char* path, const char* mode);
 /// Removes the file whose path is UTF-8 text; false when it is not there or cannot be removed (including
 /// a path that is not valid UTF-8 on Windows). Folders are not removed.
 bool removeUTF(const char* path);
+
+/// Renames the file `from` to `to` (both UTF-8), replacing a file of that name in one step: a reader sees
+/// either the old or the new file, never a part of one. Both names lie in one folder. False when the
+/// rename failed, when `to` is left as it was.
+bool renameUTF(const char* from, const char* to);

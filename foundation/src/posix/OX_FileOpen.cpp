@@ -1,5 +1,6 @@
 #include "foundation/OX_FileOpen.h"
 
+#include <stdio.h>
 #include <unistd.h>
 
 // POSIX file systems take UTF-8 paths as they are.
@@ -10,4 +11,9 @@ std::FILE* fopenUTF(const char* path, const char* mode) {
 // unlink, not remove: like the Windows body, a folder is never removed.
 bool removeUTF(const char* path) {
     return unlink(path) == 0;
+}
+
+// rename(2) replaces the target atomically.
+bool renameUTF(const char* from, const char* to) {
+    return std::rename(from, to) == 0;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -85,6 +86,24 @@ TEST(RemoveUTF, RemovesAFileByItsOwnNameButNeverAFolder) {
     fs::create_directory(subfolder);
     EXPECT_FALSE(removeUTF(Utf8Text(subfolder).c_str()));
     EXPECT_TRUE(fs::is_directory(subfolder));
+}
+
+TEST(RenameUTF, ReplacesAnExistingFileAndFailsWithoutTheSource) {
+    TempFolder folder;
+    const std::string target = Utf8Text(folder.path) + "/" + kUtf8Name;
+    const std::string source = target + ".part";
+    std::ofstream(folder.path / Utf8Path(kUtf8Name), std::ios::binary) << "old paint";
+    std::ofstream(folder.path / Utf8Path(kUtf8Name + std::string(".part")), std::ios::binary) << "new";
+
+    EXPECT_TRUE(renameUTF(source.c_str(), target.c_str()));
+    EXPECT_FALSE(fs::exists(folder.path / Utf8Path(kUtf8Name + std::string(".part"))));
+    std::ifstream in(folder.path / Utf8Path(kUtf8Name), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "new");
+
+    // Without a source nothing happens to the target.
+    EXPECT_FALSE(renameUTF(source.c_str(), target.c_str()));
+    EXPECT_TRUE(fs::exists(folder.path / Utf8Path(kUtf8Name)));
 }
 
 }  // namespace

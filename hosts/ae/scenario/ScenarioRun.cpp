@@ -25,6 +25,7 @@ namespace aehost {
 namespace {
 
 constexpr char kCompName[] = "Scenario";
+constexpr char kWriteProbeName[] = ".daubrix-write-check";
 constexpr char kFrameLabel[] = "frame ";
 constexpr char kMonitorMissing[] =
     "the monitor plug-in is not loaded: the effect keeps no paint and finds none";
@@ -152,6 +153,21 @@ class Run {
     ScenarioRunResult m_result;
 };
 
+// The plug-ins can only alert the user when a data file cannot be written; a run has no user to see it,
+// so a data folder that takes no file stops the run before any paint is painted and lost.
+void CheckWritable(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path probe = fs::path(folder) / kWriteProbeName;
+    bool written = false;
+    {
+        std::ofstream out(probe, std::ios::binary);
+        written = out && (out << 'x') && out.flush();
+    }
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    if (!written) throw std::runtime_error("cannot write to the data folder " + folder);
+}
+
 void Run::PrepareFolders() {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -167,6 +183,7 @@ void Run::PrepareFolders() {
     // The plug-ins find their data folder under this root, as the stores do in the effect and the monitor.
     setenv(kDataRootVariable, fs::absolute(cache).string().c_str(), 1);
     m_result.dataFolder = tavrin::DefaultTavrinCachePath();
+    CheckWritable(m_result.dataFolder);
 }
 
 void Run::LoadPlugins() {

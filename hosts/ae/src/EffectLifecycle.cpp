@@ -22,13 +22,16 @@ PF_ArbParamsExtra Extra(PF_FunctionSelector which) {
     return extra;
 }
 
+// A new stream's value; a slider's is kept inside its valid range, as the host keeps every value it
+// holds (a default below the minimum gives the minimum).
 double NumericValue(const PF_ParamDef& def) {
     switch (def.param_type) {
         case PF_Param_FLOAT_SLIDER:
-            return def.u.fs_d.value;
+            return std::clamp(def.u.fs_d.value, double(def.u.fs_d.valid_min), double(def.u.fs_d.valid_max));
         case PF_Param_POPUP:
             return def.u.pd.dephault;
         case PF_Param_SLIDER:
+            return std::clamp(def.u.slider_d.value, def.u.slider_d.valid_min, def.u.slider_d.valid_max);
         case PF_Param_CHECKBOX:
             return def.u.sd.value;
         default:

@@ -55,7 +55,14 @@ struct ImportModuleFunctions {
     static ImportModules& M() { return *activeModules; }
     template <class Body>
     static PF_Err Run(Body body) {
+        return Run("", std::move(body));
+    }
+    // Runs a named function's body unless a failure was injected for it.
+    template <class Body>
+    static PF_Err Run(const char* function, Body body) {
         std::lock_guard<std::recursive_mutex> lock(M().m_mutex);
+        const auto failure = M().m_failures.find(function);
+        if (failure != M().m_failures.end()) return failure->second;
         try {
             return body();
         } catch (int err) {
@@ -99,7 +106,8 @@ struct ImportModuleFunctions {
     static PF_Err NewFootage(AEGP_PluginID, const A_UTF16Char* pathZ, const AEGP_FootageLayerKey*,
                              const AEGP_FileSequenceImportOptions*, AEGP_InterpretationStyle, void*,
                              AEGP_FootageH* footagePH) {
-        return Run([&]() -> PF_Err {
+        if (pathZ != nullptr && M().m_importObserver) M().m_importObserver(ToUtf8(Utf16View(pathZ)));
+        return Run("AEGP_NewFootage", [&]() -> PF_Err {
             if (pathZ == nullptr || footagePH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
             auto source = std::make_unique<FootageSource>();
             if (PF_Err err = M().ImportFile(ToUtf8(Utf16View(pathZ)), *source)) return err;
@@ -109,7 +117,7 @@ struct ImportModuleFunctions {
         });
     }
     static PF_Err AddFootageToProject(AEGP_FootageH footageH, AEGP_ItemH folderH, AEGP_ItemH* addedPH0) {
-        return Run([&]() -> PF_Err {
+        return Run("AEGP_AddFootageToProject", [&]() -> PF_Err {
             auto* folder = reinterpret_cast<Item*>(folderH);
             if (folder == nullptr || folder->type != AEGP_ItemType_FOLDER) return PF_Err_BAD_CALLBACK_PARAM;
             std::unique_ptr<FootageSource> source = M().TakePending(footageH);
@@ -340,6 +348,21 @@ std::unique_ptr<FootageSource> ImportModules::TakePending(AEGP_FootageH footage)
     std::unique_ptr<FootageSource> source = std::move(*found);
     m_pending.erase(found);
     return source;
+}
+
+void ImportModules::FailFunction(const std::string& function, PF_Err err) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_failures[function] = err;
+}
+
+void ImportModules::ClearFailures() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_failures.clear();
+}
+
+void ImportModules::SetImportObserver(std::function<void(const std::string&)> observer) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_importObserver = std::move(observer);
 }
 
 long ImportModules::OutstandingFootage() const {

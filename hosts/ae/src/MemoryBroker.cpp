@@ -150,6 +150,7 @@ PF_Err MemoryBroker::Lock(const void* handle, void** address) {
     *address = nullptr;
     Block* block = Find(handle, "lock");
     if (block == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    if (++m_lockAttempts == m_failLockAt) return PF_Err_OUT_OF_MEMORY;
     ++block->lockCount;
     *address = block->data;
     return PF_Err_NONE;
@@ -206,9 +207,15 @@ void MemoryBroker::FailSizesAtOrAbove(std::size_t threshold) {
     m_failThreshold = threshold;
 }
 
+void MemoryBroker::FailNthLock(long n) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failLockAt = n == 0 ? 0 : m_lockAttempts + n;
+}
+
 void MemoryBroker::ClearFailures() {
     FailNthAllocation(0);
     FailSizesAtOrAbove(0);
+    FailNthLock(0);
 }
 
 long MemoryBroker::OutstandingBlocks() const {

@@ -62,6 +62,24 @@ TEST_F(MemoryBrokerTest, InjectedFailuresRefuseTheNthOrLargeAllocations) {
     for (const auto& block : m_broker.Outstanding()) EXPECT_EQ(block.size, 99u);
 }
 
+TEST_F(MemoryBrokerTest, AnInjectedLockFailureRefusesTheNthLockOnly) {
+    AEGP_MemHandle handle = New(16);
+    m_broker.FailNthLock(2);
+    std::vector<bool> locked;
+    for (int i = 0; i < 3; ++i) {
+        void* address = reinterpret_cast<void*>(1);
+        const PF_Err err = Memory().AEGP_LockMemHandle(handle, &address);
+        locked.push_back(err == PF_Err_NONE && address != nullptr);
+        if (err != PF_Err_NONE) EXPECT_EQ(address, nullptr);
+    }
+    EXPECT_EQ(locked, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(m_broker.LockCount(handle), 2) << "a refused lock is not counted";
+    Memory().AEGP_UnlockMemHandle(handle);
+    Memory().AEGP_UnlockMemHandle(handle);
+    Memory().AEGP_FreeMemHandle(handle);
+    EXPECT_TRUE(m_broker.Violations().empty());
+}
+
 TEST_F(MemoryBrokerTest, LocksAreCountedAndLockedBlocksDoNotMove) {
     AEGP_MemHandle handle = New(16);
     void* address = nullptr;

@@ -66,11 +66,15 @@ class TavrinImportedFilesInfo : public TavrinImportQueue {
     bool AddFileToProject(const std::string& path);
     void AddPlaceholder(const std::string& path);
     void EnsureDataFolder();
-    void AddFootage(AEGP_FootageH footage);
+    /// Adds the footage to the data folder; false (the footage disposed) when the host refused it.
+    bool AddFootage(AEGP_FootageH footage);
+    /// False for a missing file whose placeholder is in the project already.
+    bool WouldChangeProject(const std::string& path) const;
     bool ImportQueued(TavrinEntityData* entity);
+    bool StillQueued(TavrinEntityData* entity) const;
+    void Unqueue(TavrinEntityData* entity);
 
-    // Recursive: an import runs under it and reaches the stores, which may hand back an entity that lost a
-    // race to be listed; deleting that one asks the queue to forget it on the same thread.
+    // Guards the queue and its count only; never held across a host call or a store's lock.
     mutable std::recursive_mutex m_queueMutex;
     std::vector<TavrinEntityData*> m_queue;
     int32_t m_queuedCount = 0;

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <shared_mutex>
+#include <string>
 
 #include "TavrinEntityStore.h"
 #include "ae/AE_GeneralPlugHooks.h"
@@ -24,6 +26,14 @@ struct ItemBufferGrabInfo {
     /// The grabbed host image, or null when no frame is held.
     PF_LayerDef* World() { return grab.world != nullptr ? &grab.hostImage : nullptr; }
     void Release() { grab.Release(); }
+};
+
+/// A script waiting for the idle hook: its text, where its result goes (a buffer of
+/// kTavrinScriptBufferSize bytes, or null) and the flag set once it ran (or null).
+struct QueuedScript {
+    std::string text;
+    char* result = nullptr;
+    bool* finished = nullptr;
 };
 
 /// The monitor's globals. Flags are plain words that one side sets and the idle hook reads and clears;
@@ -50,14 +60,12 @@ struct TavrinMonitorState {
     std::atomic<bool> openFolderDialog{false};
     std::atomic<bool*> folderFinished{nullptr};
 
-    char scriptTarget[kTavrinScriptBufferSize] = {};
-    std::atomic<char*> scriptResultTarget{nullptr};
-    std::atomic<bool*> scriptFinished{nullptr};
-    std::atomic<bool> runScript{false};
-    char scriptColorPicker[kTavrinColorPickerScriptSize] = {};
-    std::atomic<bool> runScriptColorPicker{false};
-    // Guards the request records (the two script buffers, the grab request): callers on any thread copy
-    // in while the idle hook copies out.
+    // Scripts wait in order until the idle hook runs them all: a request never replaces one still
+    // pending (a write-failure alert must reach the user even when another script follows it).
+    std::deque<QueuedScript> scripts;
+    std::deque<std::string> colorPickerScripts;
+    // Guards the request records (the two script queues, the grab request): callers on any thread add
+    // while the idle hook takes out.
     std::mutex requestMutex;
 
     std::atomic<bool> undone{false};

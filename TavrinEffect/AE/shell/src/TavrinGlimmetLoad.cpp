@@ -7,6 +7,7 @@
 #include "shell/Tavrin_global_access.h"
 
 #ifndef _WIN32
+#include "EntityReadLock.h"
 #include "TavrinEntityStore.h"
 #endif
 
@@ -38,7 +39,10 @@ TavrinGlimmetData LoadGlimmetData(PF_InData* in_data, uint64_t glimmetPaintUID) 
     if (entity == nullptr) return MakeEmptyGlimmetData(in_data->pica_basicP);
     TavrinGlimmetData data;
     {
-        std::shared_lock<std::shared_mutex> reading(entity->accessMutex);
+        // Held before it is read: another lookup may have purged it since it was found, and the hold
+        // fetches it again.
+        TavrinEntityReadHold<TavrinGlimmetPaintData> hold;
+        hold.Hold(entity, {});
         const int32_t count = entity->samples != nullptr ? entity->sampleCount : 0;
         data = BuildGlimmetData(in_data->pica_basicP, {entity->samples, std::size_t(count > 0 ? count : 0)});
     }

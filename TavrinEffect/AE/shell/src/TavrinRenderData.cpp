@@ -110,7 +110,23 @@ void TextureInfoDeleter::operator()(TavrinEntityTexture* texture) const {
 TavrinRenderData::TavrinRenderData(TavrinFrameStore* frameStore, TavrinFillStore* fillStore,
                                    SPBasicSuite* basic)
     : basicSuite(basic) {
+    Init(frameStore, fillStore, basic);
+#ifdef _WIN32
+    // A reader-writer lock of the mingw thread runtime sets itself up on first use; take each once here,
+    // before render threads can reach it together.
+    std::unique_lock<std::shared_mutex>{stateMutex}.unlock();
+    std::unique_lock<std::shared_mutex>{renderMutex}.unlock();
+#endif
+}
+
+void TavrinRenderData::Init(TavrinFrameStore* frameStore, TavrinFillStore* fillStore, SPBasicSuite* basic) {
+    basicSuite = basic;
+    stateUID = 0;
+    glimmetPaintUID = 0;
     TavrinGlimmetData glimmet = MakeEmptyGlimmetData(basic);
+    // The meshes and the lookup point into the repository: they go first.
+    supermesh.reset();
+    superLUT.reset();
     sampleRepository = std::move(glimmet.sampleRepository);
     superLUT = std::move(glimmet.superLUT);
     supermesh = std::move(glimmet.supermesh);
@@ -118,12 +134,32 @@ TavrinRenderData::TavrinRenderData(TavrinFrameStore* frameStore, TavrinFillStore
     framePaintInfo = std::make_unique<TavrinFramePaintGeneralInfo>(AsEntityStore(frameStore));
     fillInfo = std::make_unique<TavrinFillPaintGeneralInfo>(AsEntityStore(fillStore));
     previewBuffer = std::make_unique<TavrinPreviewBuffer>(basic);
-#ifdef _WIN32
-    // A reader-writer lock of the mingw thread runtime sets itself up on first use; take each once here,
-    // before render threads can reach it together.
-    std::unique_lock<std::shared_mutex>{stateMutex}.unlock();
-    std::unique_lock<std::shared_mutex>{renderMutex}.unlock();
-#endif
+    SetInitialValues();
+}
+
+// The initial values of the plain fields; the owned objects are made by Init.
+void TavrinRenderData::SetInitialValues() {
+    grabRequest = 0;
+    previewGrid = nullptr;
+    pendingStrokeSteps = rasterStepCounter = previewedStep = 0;
+    renderedWhilePending = 0;
+    strokeGridSaved = 0;
+    brushEngineValue27 = 0;
+    brushKind = 1;
+    lastOutput = TavrinOutputGeometry{};
+    previewSaved = 0;
+    previewBufferStale = 1;
+    brushEngineValue36 = 0;
+    strokeBounds[0] = strokeBounds[1] = 1000000;
+    strokeBounds[2] = strokeBounds[3] = -1000000;
+    brushEngineByte38 = 0;
+    brushEngineValue39 = -1;
+    activeBrushSlot = 0;
+    brushChanged = 0;
+    activeBrushUID = galleryBrushUID = brushEngineValue44c = brushEngineValue44d = 0;
+    hasSource = true;
+    brushEngineValues47[0] = brushEngineValues47[1] = 0;
+    cachePath[0] = '\0';
 }
 
 // The monitor forgets a folder dialog queued for this instance; the members then go in reverse order of

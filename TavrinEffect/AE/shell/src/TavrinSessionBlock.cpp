@@ -49,3 +49,14 @@ void DestroyAllSessionBlocks(my_global_data& global) {
         if (mem.crossMem.data != nullptr) DestroySeqData(*static_cast<SequenceDataVars*>(mem.crossMem.data));
     }
 }
+
+tavrin::BrushParams& ActivateSelectedBrush(SequenceDataVars& block) {
+    const uint64_t selected = block.gallery.selectedBrushUID;
+    auto [entry, added] = block.gallery.brushParams.try_emplace(selected);
+    if (added) entry->second.uid = selected;
+    if (block.renderData != nullptr && block.renderData != kDeadRenderData) {
+        block.renderData->activeBrushUID = selected;
+        block.renderData->brushChanged = 1;
+    }
+    return entry->second;
+}

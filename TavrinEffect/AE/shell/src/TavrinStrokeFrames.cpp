@@ -1,6 +1,7 @@
 #include "shell/TavrinStrokeFrames.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "ParamPositions.h"
 #include "shell/KeyInfo.h"
@@ -8,6 +9,7 @@
 #include "shell/TavrinRenderData.h"
 
 #ifndef _WIN32
+#include "EntityReadLock.h"
 #include "FramePaintGrab.h"
 #include "TavrinEntityStore.h"
 
@@ -35,22 +37,52 @@ void CopyRasterPayload(TavrinRasterEntityData<Sample>& fresh, TavrinRasterEntity
         std::memcpy(fresh.samples, old->samples, sizeof(Sample) * std::size_t(fresh.sampleCount));
 }
 
-// The old entity is held in use while it is copied, so the store cannot purge its payload meanwhile.
 void CopyEntity(TavrinEntityData& fresh, TavrinEntityData* old, A_long position, const PF_InData& in) {
-    if (old != nullptr) old->SetUse(true);
+    if (position == tavrin::kParamPaintKeyframes)
+        CopyRasterPayload(static_cast<TavrinFramePaintData&>(fresh), static_cast<TavrinFramePaintData*>(old),
+                          in);
+    else
+        CopyRasterPayload(static_cast<TavrinFillPaintData&>(fresh), static_cast<TavrinFillPaintData*>(old),
+                          in);
+    fresh.loaded = 1;  // its payload is in memory until it is stored
+}
+
+// The new entity belongs to this session until the project is saved with it (the file is deleted at
+// shut-down otherwise), and its file goes to the instance's data folder.
+void PrepareFresh(TavrinEntityData& fresh, std::string_view cacheFolder) {
+    fresh.keepFile = 0;
+    if (cacheFolder.size() >= sizeof(fresh.cacheData.path)) return;
+    cacheFolder.copy(fresh.cacheData.path, cacheFolder.size());
+    fresh.cacheData.path[cacheFolder.size()] = '\0';
+}
+
+template <class Entity>
+TavrinEntityData* CopyUnderHold(KeyInfo& key, const A_Time& time, A_long position, TavrinEntityStore& store,
+                                TavrinEntityData* found) {
+    const std::string_view cacheFolder = RenderDataOf(key)->cachePath;
+    // The old frame is held (shared lock and a use) from its fetch to the end of the copy, so that no
+    // purge frees its samples meanwhile.
+    TavrinEntityReadHold<Entity> oldHold;
+    Entity* old = oldHold.Hold(static_cast<Entity*>(found), cacheFolder);
+    if (old != nullptr && !old->loaded) return nullptr;
+    TavrinEntityData* fresh = store.NewItem();
+    if (fresh == nullptr) return nullptr;
+    PrepareFresh(*fresh, cacheFolder);
     try {
-        if (position == tavrin::kParamPaintKeyframes)
-            CopyRasterPayload(static_cast<TavrinFramePaintData&>(fresh),
-                              static_cast<TavrinFramePaintData*>(old), in);
-        else
-            CopyRasterPayload(static_cast<TavrinFillPaintData&>(fresh),
-                              static_cast<TavrinFillPaintData*>(old), in);
+        CopyEntity(*fresh, old, position, *key.in_data);
     } catch (...) {
-        if (old != nullptr) old->SetUse(false);
+        store.DeleteItem(fresh);
         throw;
     }
-    if (old != nullptr) old->SetUse(false);
-    fresh.loaded = 1;  // its payload is in memory until it is stored
+    if (SetFrameByTime(key, time, fresh, position) != PF_Err_NONE) {
+        store.DeleteItem(fresh);
+        return nullptr;
+    }
+    store.Add(fresh);
+    // In use until the stroke merged into it is stored (the caller's ReleaseStrokeFrame): a store's
+    // sweep must not write it half done.
+    fresh->SetUse(true);
+    return fresh;
 }
 
 }  // namespace
@@ -66,20 +98,13 @@ TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& tim
         governed ? GetFrameKeyframeByTime(key.in_data, key.effect, time, position).entityUID : 0;
     TavrinEntityData* old = named != 0 ? store.FindByUID(named) : nullptr;
     if (named != 0 && old == nullptr) return nullptr;
-    TavrinEntityData* fresh = store.NewItem();
-    if (fresh == nullptr) return nullptr;
-    try {
-        CopyEntity(*fresh, old, position, *key.in_data);
-    } catch (...) {
-        store.DeleteItem(fresh);
-        throw;
-    }
-    if (SetFrameByTime(key, time, fresh, position) != PF_Err_NONE) {
-        store.DeleteItem(fresh);
-        return nullptr;
-    }
-    store.Add(fresh);
-    return fresh;
+    if (position == tavrin::kParamPaintKeyframes)
+        return CopyUnderHold<TavrinFramePaintData>(key, time, position, store, old);
+    return CopyUnderHold<TavrinFillPaintData>(key, time, position, store, old);
+}
+
+void ReleaseStrokeFrame(TavrinEntityData* fresh) {
+    if (fresh != nullptr) fresh->SetUse(false);
 }
 
 #else
@@ -87,5 +112,7 @@ TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& tim
 TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo&, const A_Time&, A_long) {
     return nullptr;
 }
+
+void ReleaseStrokeFrame(TavrinEntityData*) {}
 
 #endif

@@ -101,6 +101,8 @@ struct StrokeTargets {
     ~StrokeTargets() {
         FramePaintSetdownGrid(memory, grid);
         FrameFillSetdownGrid(memory, grid);
+        ReleaseStrokeFrame(frame);
+        ReleaseStrokeFrame(fill);
     }
     OXLD_CrossMemHandler memory;
     FramePaintGridInfo grid;

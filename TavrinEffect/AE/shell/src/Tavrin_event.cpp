@@ -27,18 +27,12 @@ void AdoptCacheFolderAsDefault(my_global_data& global, const SequenceDataVars& b
 // Once per session block: the selected brush's values go into the effect controls.
 void TransferBrushToParams(PF_InData* in_data, SequenceDataVars& block) {
     block.brushParamsWritten = 1;
-    const uint64_t selected = block.gallery.selectedBrushUID;
-    auto [entry, added] = block.gallery.brushParams.try_emplace(selected);
-    if (added) entry->second.uid = selected;
-    if (block.renderData != nullptr && block.renderData != kDeadRenderData) {
-        block.renderData->activeBrushUID = selected;
-        block.renderData->brushChanged = 1;
-    }
+    const tavrin::BrushParams& brush = ActivateSelectedBrush(block);
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     OX_AE_EffectObj effect(in_data->pica_basicP);
     effect.GetCurrent(in_data);
     EffectParamStreams params(in_data, suites, effect.effect);
-    tavrin::WriteBrushBlockToParams(entry->second.blocks[tavrin::kBrushSlotPaint],
+    tavrin::WriteBrushBlockToParams(brush.blocks[tavrin::kBrushSlotPaint],
                                     [&](int32_t position, double value) { params.Set(position, value); });
 }
 

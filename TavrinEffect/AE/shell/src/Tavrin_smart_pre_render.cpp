@@ -8,7 +8,9 @@
 #include "shell/TavrinFramePaintLocks.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinRenderData.h"
+#include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_commands.h"
+#include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_render_checkouts.h"
 #include "shell/Tavrin_render_context.h"
 
@@ -38,6 +40,14 @@ void AddAdjustmentRect(PF_InData* in, PF_PreRenderExtra* extra, const PF_RenderR
     AddRects(*extra->output, cut, cut);
 }
 
+// A project rendered before any event of the instance (opened and rendered at once) renders with the
+// gallery's selected brush, not brush 0; the event writes the brush values into the parameters later.
+void ActivateBrushBeforeFirstEvent(PF_InData* in) {
+    const LockedGlobalData global(in);
+    SequenceDataVars* block = global.Get() != nullptr ? FindSessionBlock(in, *global.Get()) : nullptr;
+    if (block != nullptr && block->brushParamsWritten == 0) ActivateSelectedBrush(*block);
+}
+
 PF_Err PreRender(CommandCall& call, TavrinRenderData& renderData) {
     PF_InData* in = call.in_data;
     auto* extra = static_cast<PF_PreRenderExtra*>(call.extra);
@@ -48,6 +58,7 @@ PF_Err PreRender(CommandCall& call, TavrinRenderData& renderData) {
     DeserializeData(key.Get());  // takes the state mutex itself when the glimmet data change
     std::shared_lock<std::shared_mutex> state(renderData.stateMutex);
     renderData.stateMutexHolder = std::this_thread::get_id();
+    ActivateBrushBeforeFirstEvent(in);
     FindFramePaint(key.Get(), tavrin::kParamPaintKeyframes);
     RenderParamCheckouts params(in);
     PF_Err err = params.Checkout({tavrin::kParamPaintOnTransparent});

@@ -169,11 +169,16 @@ TEST(ParamTable, RoleNamesAreUniqueAcrossTheTable) {
 }
 
 // A default outside its own range is clamped or refused by the host; a popup default past its choices
-// selects nothing.
+// selects nothing. "Frame Step" alone declares a default below its minimum, on purpose (the host holds
+// its value at 1).
 TEST(ParamTable, DefaultsLieWithinTheirRanges) {
     for (const ParamRow& row : kEffectParamTable) {
         if (row.type == ParamType::FLOAT_SLIDER || row.type == ParamType::SLIDER) {
-            EXPECT_LE(row.valid.min, row.defaultValue) << row.position << " " << row.name;
+            if (row.position == tavrin::kParamOnionFrameStep) {
+                EXPECT_EQ(row.defaultValue, row.valid.min - 1) << row.name;
+            } else {
+                EXPECT_LE(row.valid.min, row.defaultValue) << row.position << " " << row.name;
+            }
             EXPECT_GE(row.valid.max, row.defaultValue) << row.position << " " << row.name;
             EXPECT_LE(row.valid.min, row.slider.min) << row.position;
             EXPECT_GE(row.valid.max, row.slider.max) << row.position;

@@ -76,6 +76,37 @@ TEST(RenderData, StartsWithItsInitialValues) {
     EXPECT_EQ(data.ChangeCount(), 41);
 }
 
+TEST(RenderData, InitBringsEveryFieldBackToItsInitialValue) {
+    TavrinRenderData data(nullptr, nullptr, nullptr);
+    data.ReplaceChangeCounter(7);
+    data.brushKind = 3;
+    data.previewBufferStale = 0;
+    data.strokeBounds[2] = 12;
+    data.brushEngineValue39 = 5;
+    data.hasSource = false;
+    data.activeBrushUID = 99;
+    data.brushChanged = 1;
+    data.stateUID = 17;
+    data.glimmetPaintUID = 18;
+    std::strcpy(data.cachePath, "/somewhere");
+    const TavrinPreviewBuffer* oldPreview = data.previewBuffer.get();
+    data.Init(nullptr, nullptr, nullptr);
+    EXPECT_EQ(data.ChangeCount(), 0);
+    EXPECT_EQ(data.brushKind, 1);
+    EXPECT_EQ(data.previewBufferStale, 1);
+    EXPECT_EQ(data.strokeBounds[2], -1000000);
+    EXPECT_EQ(data.brushEngineValue39, -1);
+    EXPECT_TRUE(data.hasSource);
+    EXPECT_EQ(data.activeBrushUID, 0u);
+    EXPECT_EQ(data.brushChanged, 0);
+    EXPECT_EQ(data.stateUID, 0u);
+    EXPECT_EQ(data.glimmetPaintUID, 0u);
+    EXPECT_EQ(data.cachePath[0], '\0');
+    EXPECT_NE(data.previewBuffer.get(), nullptr);
+    EXPECT_NE(data.previewBuffer.get(), oldPreview) << "a new preview buffer";
+    EXPECT_TRUE(data.sampleRepository->Empty());
+}
+
 TEST(RenderData, SwappingTheSameGlimmetPaintTwiceKeepsTheFirst) {
     TavrinRenderData data(nullptr, nullptr, nullptr);
     EXPECT_TRUE(data.SwapGlimmetData(7, BuildGlimmetData(nullptr, Samples(3))));

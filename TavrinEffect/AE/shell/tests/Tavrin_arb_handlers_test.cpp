@@ -8,6 +8,8 @@
 #include "ParamPositions.h"
 #include "aehost/EffectLifecycle.h"
 #include "foundation/OXLDSerializedData.h"
+#include "shell/TavrinArbHandlers.h"
+#include "shell/TavrinGlobalData.h"
 
 namespace {
 
@@ -96,6 +98,24 @@ TEST_F(ArbHandlersTest, StateValueFlattensWhole) {
     std::vector<uint8_t> flat;
     ASSERT_EQ(aehost::ArbFlatten(m_host, *m_effect, Def(state), Load(state, stored), flat), PF_Err_NONE);
     EXPECT_EQ(flat, stored);
+}
+
+// The no-save flag, set by an event that asks for it until the next render, does not shorten a saved state
+// value either: a project saved (or an undo step taken) while it is set would otherwise come back without
+// its glimmet paint reference.
+TEST_F(ArbHandlersTest, StateValueFlattensWholeWhileTheNoSaveFlagIsSet) {
+    const PF_HandleCallbacks& handles = m_host.Utils()->handles;
+    auto* global = static_cast<my_global_data*>(handles.host_lock_handle(m_effect->globalData));
+    ASSERT_NE(global->stateArbHandler, nullptr);
+    global->stateArbHandler->skipFlatten = true;
+    handles.host_unlock_handle(m_effect->globalData);
+    const A_long state = tavrin::kParamEffectDataState;
+    const Bytes stored = StoredValue(72, 0, 0x3333, 0x4444);
+    std::vector<uint8_t> flat;
+    ASSERT_EQ(aehost::ArbFlatten(m_host, *m_effect, Def(state), Load(state, stored), flat), PF_Err_NONE);
+    EXPECT_EQ(flat, stored);
+    PF_Handle reopened = Load(state, flat);
+    EXPECT_EQ(SizeOf(reopened), 72u);
 }
 
 TEST_F(ArbHandlersTest, KeyframeInterpolationKeepsTheDefaultsSize) {

@@ -78,6 +78,22 @@ TEST_F(ParamsSetupTest, RecordsCarryTheHostValues) {
     EXPECT_EQ(defs[113].flags, PF_ParamFlag_COLLAPSE_TWIRLY) << "the Utilities group end starts collapsed";
 }
 
+// "Frame Step" declares a default below its own minimum; the host holds a new instance's value inside
+// the valid range, so the onion skin reads a step of 1.
+TEST_F(ParamsSetupTest, FrameStepDefaultsBelowItsMinimumAndTheHostHoldsTheValueAtOne) {
+    ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
+    const PF_ParamDef& step = m_effect->definitions[70];
+    EXPECT_STREQ(step.name, "Frame Step");
+    EXPECT_EQ(step.u.slider_d.dephault, 0);
+    EXPECT_EQ(step.u.slider_d.valid_min, 1);
+    aehost::Layer& layer = m_host.GetProject().AddLayer(m_host.GetProject().AddComp("comp"),
+                                                        &m_host.GetProject().AddFootage("f"));
+    aehost::EffectInstance* instance = nullptr;
+    ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, layer, &instance), PF_Err_NONE);
+    EXPECT_EQ(instance->params[70].value, 1);
+    EXPECT_EQ(aehost::RemoveEffect(m_host, *m_effect, *instance), PF_Err_NONE);
+}
+
 // The failing definition and those after it are not added; nothing the effect made is left behind.
 TEST_F(ParamsSetupTest, AddParamFailureStopsTheSetup) {
     for (A_long position : {1, 5, 57, 114, 117}) {

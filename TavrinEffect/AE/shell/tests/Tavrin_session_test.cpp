@@ -1,14 +1,19 @@
 // Session blocks through the headless host: the real Daubrix.so applied, duplicated, flattened, set up
 // again and removed, with its blocks followed through the sequence-data headers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "AeHostTest.h"
 #include "aehost/EffectLifecycle.h"
 #include "foundation/OX_SessionMem.h"
+#include "shell/KeyInfo.h"
 #include "shell/TavrinGlobalData.h"
+#include "shell/TavrinRenderData.h"
+#include "shell/TavrinSessionBlock.h"
 
 namespace {
 
@@ -53,6 +58,13 @@ class SessionTest : public aehost::AeHostTest {
         auto* global = static_cast<my_global_data*>(handles.host_lock_handle(m_effect->globalData));
         global->sessionMemHandler->SetClock([now] { return *now; });
         handles.host_unlock_handle(m_effect->globalData);
+    }
+
+    // The instance's render data, found as the effect finds it in a call for the instance.
+    TavrinRenderData* RenderData(aehost::EffectInstance& instance) {
+        PF_InData in = m_host.MakeInData(*m_effect, &instance);
+        SequenceDataVars* block = SessionBlockOf(&in);
+        return block != nullptr ? block->renderData : nullptr;
     }
 
     aehost::EffectModule* m_effect = nullptr;
@@ -199,6 +211,39 @@ TEST_F(SessionTest, ResetupFromDamagedFlatData) {
         if (c.expected == PF_Err_NONE) Touch(*copy);
         EXPECT_EQ(aehost::RemoveEffect(m_host, *m_effect, *copy), PF_Err_NONE) << c.fault;
     }
+}
+
+// A data folder stored with the project counts only while it exists on this machine: the reopened instance
+// keeps it then, and forgets one that is gone (its paint then goes to the default folder).
+TEST_F(SessionTest, ARestoredDataFolderIsKeptOnlyWhileItExists) {
+    const std::filesystem::path existing =
+        std::filesystem::temp_directory_path() / ("daubrix_session_folder_" + std::to_string(getpid()));
+    std::filesystem::create_directories(existing);
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string kept;
+    };
+    const Case cases[] = {{"existing", existing.string(), existing.string()},
+                          {"gone", (existing / "gone").string(), ""}};
+    for (const Case& c : cases) {
+        aehost::EffectInstance& source = Apply(NewLayer());
+        Touch(source);
+        TavrinRenderData* sourceData = RenderData(source);
+        ASSERT_NE(sourceData, nullptr) << c.name;
+        std::strcpy(sourceData->cachePath, c.stored.c_str());
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_GET_FLATTENED_SEQUENCE_DATA, &source), PF_Err_NONE) << c.name;
+        aehost::EffectInstance* copy = nullptr;
+        ASSERT_EQ(aehost::AddInstance(m_host, *m_effect, *source.layer, &copy), PF_Err_NONE) << c.name;
+        copy->sequenceData = m_call.out.sequence_data;
+        ASSERT_EQ(Call(*m_effect, PF_Cmd_SEQUENCE_RESETUP, copy), PF_Err_NONE) << c.name;
+        Touch(*copy);
+        ASSERT_NE(RenderData(*copy), nullptr) << c.name;
+        EXPECT_EQ(std::string(RenderData(*copy)->cachePath), c.kept) << c.name;
+        EXPECT_EQ(aehost::RemoveEffect(m_host, *m_effect, *copy), PF_Err_NONE) << c.name;
+        EXPECT_EQ(aehost::RemoveEffect(m_host, *m_effect, source), PF_Err_NONE) << c.name;
+    }
+    std::filesystem::remove_all(existing);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // the named paint cannot be read.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
 #include "FramePaintGrab.h"
 #include "StrokeHostFixture.h"
 #include "TavrinEntityStore.h"
@@ -96,6 +99,28 @@ TEST_F(StrokeFramesTest, UnreadablePaintKeepsTheKeyframe) {
         EXPECT_EQ(EntityAt(kFrame5, position), kLost) << "position " << position;
     }
     EXPECT_TRUE(Store().Entities().empty()) << "no entity made";
+}
+
+// The new entity is paint of this session: its file goes to the data folder the user chose for the
+// instance, is deleted at shut-down unless a save keeps it, and the entity stays in use (never swept
+// from memory half merged) until the stroke gives it back.
+TEST_F(StrokeFramesTest, ANewEntityIsUnkeptInUseAndWrittenToTheInstanceFolder) {
+    const std::filesystem::path chosen = std::filesystem::path(m_folder) / "chosen";
+    std::filesystem::create_directories(chosen);
+    std::strcpy(RenderDataOf(m_key)->cachePath, chosen.c_str());
+    for (const A_long position : {kParamPaintKeyframes, kParamFillKeyframes}) {
+        TavrinEntityData* fresh = CreateNewFrameWithOldFrameData(m_key, kFrame5, position);
+        ASSERT_NE(fresh, nullptr) << position;
+        EXPECT_EQ(fresh->keepFile, 0) << position;
+        EXPECT_EQ(fresh->useCount, 1) << position;
+        EXPECT_STREQ(fresh->cacheData.path, chosen.c_str()) << position;
+        fresh->Store();
+        fresh->WaitForStorage();
+        EXPECT_EQ(std::filesystem::path(fresh->FilePath()).parent_path(), chosen) << position;
+        EXPECT_TRUE(std::filesystem::exists(fresh->FilePath())) << position;
+        ReleaseStrokeFrame(fresh);
+        EXPECT_EQ(fresh->useCount, 0) << position;
+    }
 }
 
 }  // namespace

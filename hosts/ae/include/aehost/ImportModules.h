@@ -1,12 +1,13 @@
 // File-import modules in the headless host: the modules general plug-ins register, the "AEGP Footage
 // Suite" that makes footage from files through them (and placeholders for missing files), and the
-// "AEGP IO In Suite" through which a module fills a footage item's import record. The host keeps each module's
-// options handle with its item, asks the module to flatten it when the project is saved and to inflate it
-// when the project is reopened, and has the module dispose of it when the item goes.
+// "AEGP IO In Suite" through which a module fills a footage item's import record. The host keeps each
+// module's options handle with its item, asks the module to flatten it when the project is saved and to
+// inflate it when the project is reopened, and has the module dispose of it when the item goes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -53,13 +54,22 @@ class ImportModules {
     PF_Err InflateOptions(FootageSource& source, const std::vector<std::uint8_t>& flat);
     /// The module disposes of the source's options (DisposeInSpec); done once per source.
     void DisposeInSpec(FootageSource& source);
-    /// Disposes the import records of every footage item and of footage never added (before the modules unload).
+    /// Disposes the import records of every footage item and of footage never added (before the modules
+    /// unload).
     void DisposeAll();
     /// Forgets the modules (they are unloading).
     void Clear();
 
     /// Footage made by AEGP_NewFootage and neither added nor disposed.
     long OutstandingFootage() const;
+
+    /// Makes the named Footage suite function (for example "AEGP_AddFootageToProject") return err until
+    /// cleared.
+    void FailFunction(const std::string& function, PF_Err err);
+    void ClearFailures();
+    /// Called with the path each time AEGP_NewFootage is asked for a file, before a module reads it, on
+    /// the caller's thread: a test stages there what happens while the host imports. Null: none.
+    void SetImportObserver(std::function<void(const std::string&)> observer);
 
   private:
     friend struct ImportModuleFunctions;
@@ -73,6 +83,8 @@ class ImportModules {
     mutable std::recursive_mutex m_mutex;
     std::vector<Module> m_modules;
     std::vector<std::unique_ptr<FootageSource>> m_pending;
+    std::map<std::string, PF_Err> m_failures;
+    std::function<void(const std::string&)> m_importObserver;
     AEGP_FootageSuite5 m_footage;
     AEGP_IOInSuite5 m_ioIn;
 };

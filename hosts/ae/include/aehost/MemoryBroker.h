@@ -37,6 +37,9 @@ class MemoryBroker {
     void FailNthAllocation(long n);
     /// Every allocation or resize to a size at or above the threshold fails; 0 turns this off.
     void FailSizesAtOrAbove(std::size_t threshold);
+    /// The n-th lock attempt from now (1 = the next one; memory-suite and PF handles) fails with
+    /// PF_Err_OUT_OF_MEMORY and gives no address; 0 turns this off.
+    void FailNthLock(long n);
     void ClearFailures();
 
     long OutstandingBlocks() const;
@@ -73,6 +76,8 @@ class MemoryBroker {
     std::vector<std::string> m_violations;
     long m_attempts = 0;
     long m_failAt = 0;
+    long m_lockAttempts = 0;
+    long m_failLockAt = 0;
     std::size_t m_failThreshold = 0;
     AEGP_MemFlag m_lastFlags = AEGP_MemFlag_NONE;
     AEGP_MemorySuite1 m_memorySuite;

@@ -72,6 +72,19 @@ TEST_F(ScenarioCommandTest, CacheSetsTheDataFolderOfTheRun) {
         EXPECT_TRUE(fs::exists(fs::path(m_folder.File("out")) / name)) << name;
 }
 
+// A data folder that exists but takes no file (not even root may make files in /proc): the run stops,
+// naming it, before any paint is painted and lost.
+TEST_F(ScenarioCommandTest, AnUnwritableCacheFolderStopsTheRunNamingIt) {
+    const std::string folder = "/proc/self/fdinfo";
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no /proc on this system";
+    const Outcome run =
+        RunHost("run " + Quoted("scenario.json") + " --out " + Quoted("out") + " --cache " + folder);
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("cannot write to the data folder /proc/self/fdinfo"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(fs::path(m_folder.File("out")) / "contact_sheet.png"));
+}
+
 TEST_F(ScenarioCommandTest, WithoutCacheTheDataFolderIsFreshUnderTheOutput) {
     const Outcome run = RunHost("run " + Quoted("scenario.json") + " --out " + Quoted("out"));
     ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -50,7 +50,8 @@ std::string Scenario(double pressure, const std::string& brush) {
                      "samples": [)";
     for (int i = 0; i < 12; ++i)
         text << "[" << 2 + i << ", 4, " << 8 * i << ", " << pressure << ", 0, 0, 1], ";
-    text << R"([13, 4, 100, 0, 0, 0, 0]]}], "frames": [5]})";
+    // Saved, so that the stroke's data file stays after the run for the checks to read.
+    text << R"([13, 4, 100, 0, 0, 0, 0]]}], "steps": ["save"], "frames": [5]})";
     return text.str();
 }
 

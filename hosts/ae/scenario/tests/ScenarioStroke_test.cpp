@@ -91,8 +91,9 @@ void ExpectFramesOfTheDataFile(const aehost::ScenarioRunResult& result) {
     }
 }
 
+// A save keeps the stroke's data file after the run (the project refers to it).
 TEST_F(ScenarioStrokeTest, AStrokeBecomesOneUndoStepAndAPaintKeyframeWhoseFileGivesTheFrames) {
-    const auto result = Run("painted", "");
+    const auto result = Run("painted", R"("save")");
     EXPECT_EQ(std::count(result.undoGroups.begin(), result.undoGroups.end(), kStrokeUndoName), 1)
         << "undo groups: " << ::testing::PrintToString(result.undoGroups);
     ASSERT_EQ(result.paintKeyframes.size(), 1u);
@@ -108,6 +109,16 @@ TEST_F(ScenarioStrokeTest, AStrokeBecomesOneUndoStepAndAPaintKeyframeWhoseFileGi
     });
     EXPECT_TRUE(anyRed) << "the stroke's row holds red paint";
     ExpectFramesOfTheDataFile(result);
+}
+
+// Paint that no saved project refers to is gone with the session: after a run without "save" no data
+// file of the stroke is left in the data folder.
+TEST_F(ScenarioStrokeTest, AStrokeNeverSavedLeavesNoDataFileBehind) {
+    const auto result = Run("unsaved", "");
+    ASSERT_EQ(result.paintKeyframes.size(), 1u);
+    EXPECT_FALSE(fs::exists(DataFileOf(result, result.paintKeyframes[0])));
+    for (const auto& entry : fs::directory_iterator(result.dataFolder))
+        ADD_FAILURE() << "left in the data folder: " << entry.path();
 }
 
 // Two runs never paint a live stroke pixel for pixel alike, so the reopened project is held to its own
@@ -128,7 +139,7 @@ TEST_F(ScenarioStrokeTest, UndoTakesTheKeyframeAndThePaintBack) {
 // The folder the user picks reaches the effect through a script: quotes and backslashes in its name
 // stay part of the name.
 TEST_F(ScenarioStrokeTest, ADataFolderNamedWithQuotesAndBackslashesIsPickedAsItIs) {
-    const auto result = Run("odd", "", m_folder.File("data \"folder' \\ x"));
+    const auto result = Run("odd", R"("save")", m_folder.File("data \"folder' \\ x"));
     ASSERT_EQ(result.paintKeyframes.size(), 1u);
     EXPECT_NE(result.dataFolder.find("data \"folder' \\ x"), std::string::npos) << result.dataFolder;
     EXPECT_TRUE(fs::exists(DataFileOf(result, result.paintKeyframes[0])));

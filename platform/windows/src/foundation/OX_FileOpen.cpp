@@ -18,3 +18,12 @@ bool removeUTF(const char* path) {
     const std::wstring widePath = Utf8ToWide(path);
     return !widePath.empty() && DeleteFileW(widePath.c_str()) != 0;
 }
+
+// MoveFileEx with REPLACE_EXISTING replaces the target in one step on the same volume.
+bool renameUTF(const char* from, const char* to) {
+    const std::wstring wideFrom = Utf8ToWide(from);
+    const std::wstring wideTo = Utf8ToWide(to);
+    if (wideFrom.empty() || wideTo.empty()) return false;
+    return MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}

@@ -48,16 +48,18 @@ struct AEGP_TavrinSuite1 {
     PF_Err (*ReportFileImported)(const char* path);                                            // 17
     PF_Err (*SelectFolderDialogOnIdle)(char* target, A_long dialogType, bool* finished);       // 18
     PF_Err (*InvalidateInstanceHandles)();                                                     // 19
-    PF_Err (*RunScriptOnIdle)(const char* script, char* result, bool* finished, bool wake);    // 20
-    PF_Err (*UndoDetectionSet)(bool track);                                                    // 21
-    PF_Err (*UndoDetectionGet)(bool& undone);                                                  // 22
-    PF_Err (*FlagFramesAsSavedOnFlatten)(bool& flag);                                          // 23
-    PF_Err (*GetToolPaletteDataStateIndex)(std::uint64_t& index);                              // 24
-    PF_Err (*IsScriptingReady)(bool& ready);                                                   // 25
-    PF_Err (*CallPaletteColorPickerOnIdle)(const char* script);                                // 26
-    PF_Err (*IsToolParamChangeCausedByToolChange)(bool& caused);                               // 27
-    PF_Err (*StrokeInProgressGet)(bool& inProgress, OX_AE_EffectIdentifier& painter);          // 28
-    PF_Err (*StrokeInProgressSet)(bool inProgress, OX_AE_EffectIdentifier* painter);           // 29
+    // Queues the script (shorter than kTavrinScriptBufferSize) behind those pending; `result`, when given,
+    // is a buffer of kTavrinScriptBufferSize bytes: the slot carries no size, so that is its bound.
+    PF_Err (*RunScriptOnIdle)(const char* script, char* result, bool* finished, bool wake);  // 20
+    PF_Err (*UndoDetectionSet)(bool track);                                                  // 21
+    PF_Err (*UndoDetectionGet)(bool& undone);                                                // 22
+    PF_Err (*FlagFramesAsSavedOnFlatten)(bool& flag);                                        // 23
+    PF_Err (*GetToolPaletteDataStateIndex)(std::uint64_t& index);                            // 24
+    PF_Err (*IsScriptingReady)(bool& ready);                                                 // 25
+    PF_Err (*CallPaletteColorPickerOnIdle)(const char* script);                              // 26
+    PF_Err (*IsToolParamChangeCausedByToolChange)(bool& caused);                             // 27
+    PF_Err (*StrokeInProgressGet)(bool& inProgress, OX_AE_EffectIdentifier& painter);        // 28
+    PF_Err (*StrokeInProgressSet)(bool inProgress, OX_AE_EffectIdentifier* painter);         // 29
 };
 static_assert(sizeof(AEGP_TavrinSuite1) == 30 * sizeof(void*), "30 slots, in slot order");
 

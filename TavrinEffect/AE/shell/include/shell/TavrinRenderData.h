@@ -189,13 +189,18 @@ struct TavrinOutputGeometry {
 
 class TavrinRenderData {
   public:
-    /// Builds every owned object (the repository with 800,000-byte magazines, an empty lookup and
+    /// Init: builds every owned object (the repository with 800,000-byte magazines, an empty lookup and
     /// supermesh, a change counter of 0, the general info bound to the two stores, an empty preview
     /// buffer). Throws OX_EXCEPTION 1 or std::bad_alloc when memory runs out.
     TavrinRenderData(TavrinFrameStore* frameStore, TavrinFillStore* fillStore, SPBasicSuite* basicSuite);
     ~TavrinRenderData();
     TavrinRenderData(const TavrinRenderData&) = delete;
     TavrinRenderData& operator=(const TavrinRenderData&) = delete;
+
+    /// Stores the suites, clears the identifiers, makes every owned object anew (as the constructor
+    /// describes; the onion cache comes with the onion skin) and sets the fields to their initial values.
+    /// Not while a render or a stroke uses the record.
+    void Init(TavrinFrameStore* frameStore, TavrinFillStore* fillStore, SPBasicSuite* basicSuite);
 
     /// The change counter's value; ReplaceChangeCounter puts a new counter holding `value` in its place.
     int32_t ChangeCount() const { return changeCounter->load(); }
@@ -279,6 +284,9 @@ class TavrinRenderData {
     std::atomic<int32_t> rendersInProgress{0};
     /// The fill grid's block, kept between renders (each render of a 4K frame would map 66 MB afresh).
     tavrin::FillGridCache fillGridCache{basicSuite};
+
+  private:
+    void SetInitialValues();
 };
 
 /// Marks a render of the instance as running for the holder's lifetime.

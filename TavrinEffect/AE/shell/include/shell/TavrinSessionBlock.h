@@ -68,5 +68,10 @@ void DestroyAllSessionBlocks(my_global_data& global);
 /// foreign header, or a block the handler does not hold).
 SequenceDataVars* FindSessionBlock(const PF_InData* in_data, my_global_data& global);
 
+/// Makes the gallery's selected brush the render data's active brush: its brush-parameter record is made
+/// (a default one carrying the identifier) when missing, and the brush-changed byte is set. Returns the
+/// record.
+tavrin::BrushParams& ActivateSelectedBrush(SequenceDataVars& block);
+
 /// True when the path names an existing folder on the disk.
 bool doesFolderExist(const char* path);

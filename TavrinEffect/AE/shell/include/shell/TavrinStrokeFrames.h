@@ -8,8 +8,13 @@ struct KeyInfo;
 class TavrinEntityData;
 
 /// A new frame-paint (position 5) or fill (position 6) entity at `time`: a copy of the entity the
-/// keyframe names there, or an empty one of the layer's size when it names none; listed in its store and
-/// named by a keyframe at `time`. Null, with the keyframe left as it was, when the entity that is named
+/// keyframe names there, or an empty one of the layer's size when it names none; listed in its store,
+/// named by a keyframe at `time`, with its file in the instance's data folder, deleted at shut-down unless
+/// the project is saved with it, and marked in use: the caller gives the use back with ReleaseStrokeFrame
+/// once it has stored the entity. Null, with the keyframe left as it was, when the entity that is named
 /// cannot be fetched (its data file is missing or damaged), without a store, or when the keyframe cannot
 /// be written: a stroke must never replace paint it could not read with an empty entity.
 TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& time, A_long position);
+
+/// Gives back the use that CreateNewFrameWithOldFrameData took (null does nothing).
+void ReleaseStrokeFrame(TavrinEntityData* fresh);

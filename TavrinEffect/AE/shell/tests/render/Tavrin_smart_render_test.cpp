@@ -13,6 +13,8 @@
 #include "foundation/OX_HostImageBuffer.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/Tavrin_render_context.h"
+#include "shell/KeyInfo.h"
+#include "shell/TavrinSessionBlock.h"
 
 namespace render_test {
 namespace {
@@ -108,6 +110,31 @@ TEST_F(SmartRenderTest, IllegalLayersPassTheInputThrough) {
             for (int x = 0; x < kLayerWidth; ++x)
                 ExpectPixel(r.At(x, y), FootagePixel(x, y), "object type " + std::to_string(objectType));
     }
+}
+
+// A project opened and rendered before any event of the instance renders with the gallery's selected
+// brush (its record made when missing), not brush 0; the brush values reach the parameters only at the
+// first event.
+TEST_F(SmartRenderTest, ARenderBeforeAnyEventActivatesTheSelectedBrush) {
+    constexpr uint64_t kSelected = 0x5EEDull;
+    auto withBlock = [&](auto&& use) {
+        PF_InData in = m_host.MakeInData(*m_effect, m_instance);
+        SequenceDataVars* block = SessionBlockOf(&in);
+        ASSERT_NE(block, nullptr);
+        use(*block);
+    };
+    withBlock([&](SequenceDataVars& block) {
+        block.gallery.selectedBrushUID = kSelected;
+        block.renderData->brushChanged = 0;
+    });
+    ASSERT_EQ(Render(kPaintFrame).preRender, PF_Err_NONE);
+    withBlock([&](SequenceDataVars& block) {
+        EXPECT_EQ(block.renderData->activeBrushUID, kSelected);
+        EXPECT_EQ(block.renderData->brushChanged, 1);
+        ASSERT_EQ(block.gallery.brushParams.count(kSelected), 1u);
+        EXPECT_EQ(block.gallery.brushParams.at(kSelected).uid, kSelected);
+        EXPECT_EQ(block.brushParamsWritten, 0) << "left for the first event";
+    });
 }
 
 // Without a keyframe at or holding the time there is no paint: the input shows.
