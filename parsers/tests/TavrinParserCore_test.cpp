@@ -77,7 +77,9 @@ TEST(ParserOptions, BothLayoutsHoldTheirFieldsAtTheirOffsetsAndZeroElsewhere) {
             for (std::size_t i = 0; i < width; ++i) covered[offset + i] = true;
         }
         for (std::size_t i = 0; i < c.size; ++i) {
-            if (!covered[i]) EXPECT_EQ(record[i], 0) << "byte " << i << " of layout " << c.size;
+            if (!covered[i]) {
+                EXPECT_EQ(record[i], 0) << "byte " << i << " of layout " << c.size;
+            }
         }
     }
 }

@@ -1,10 +1,17 @@
 // daubrix-host as a user runs it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -88,6 +95,52 @@ TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
         EXPECT_GT(std::filesystem::exists(out / name) ? std::filesystem::file_size(out / name) : 0u, 0u)
             << name;
     }
+}
+
+// The processes of this user whose environment holds `entry` (the session tag of one command).
+std::vector<pid_t> ProcessesWith(const std::string& entry) {
+    std::vector<pid_t> found;
+    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = dir.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream environ(dir.path() / "environ", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(environ), std::istreambuf_iterator<char>()};
+        if (text.find(std::string(1, '\0') + entry + std::string(1, '\0')) != std::string::npos ||
+            text.rfind(entry + std::string(1, '\0'), 0) == 0)
+            found.push_back(pid_t(std::stoi(name)));
+    }
+    return found;
+}
+
+// A snapshot that cannot be written still runs global setdown: what the effect started for its windows
+// (the tablet server) ends with the command.
+TEST(DaubrixHost, AFailedUiSnapshotLeavesNothingOfItsSessionRunning) {
+    const std::filesystem::path out =
+        std::filesystem::path(DAUBRIX_BIN_DIR).parent_path() / "tests" / "ui_snapshot_blocked";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out / "composition.png");  // a folder where the picture goes
+    const std::string entry = "DAUBRIX_MACOS_SESSION=snap" + std::to_string(getpid()) + "x";
+    const HostRun failed = [&] {
+        const std::string command = entry + " " + std::string(DAUBRIX_BIN_DIR) +
+                                    "/daubrix-host ui-snapshot " + out.string() + " 2>&1";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        std::string output;
+        char buffer[256];
+        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        const int status = pipe != nullptr ? pclose(pipe) : -1;
+        return HostRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    }();
+    EXPECT_EQ(failed.status, 3) << failed.output;
+    EXPECT_NE(failed.output.find("cannot write "), std::string::npos) << failed.output;
+    // A released server ends on its own at once; give it a moment on a loaded machine.
+    std::vector<pid_t> left = ProcessesWith(entry);
+    for (int i = 0; i < 100 && !left.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        left = ProcessesWith(entry);
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the command's session still run";
+    for (const pid_t pid : left) kill(pid, SIGTERM);
+    std::filesystem::remove_all(out);
 }
 
 }  // namespace

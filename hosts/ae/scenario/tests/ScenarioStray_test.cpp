@@ -88,8 +88,7 @@ TEST(ScenarioStray, StrokesFarApartPaintOnlyAlongTheirSamples) {
     const HostImage frame = ReadBack(result.frameFiles[0]);
     ASSERT_EQ(frame.width, kWidth);
     const double allowed = kBrushSize / 2.0 + 2;
-    int painted = 0, stray = 0;
-    std::string first;
+    int painted = 0, stray = 0, firstX = -1, firstY = -1;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const unsigned char* p = &frame.pixels[(std::size_t(y) * kWidth + x) * 4];
@@ -98,12 +97,14 @@ TEST(ScenarioStray, StrokesFarApartPaintOnlyAlongTheirSamples) {
             if (!changed) continue;
             ++painted;
             // Pixel centres: a pixel is painted when the brush covers part of it.
-            if (DistanceToPaths({x + 0.5, y + 0.5}) > allowed) {
-                if (stray++ == 0) first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            if (DistanceToPaths({x + 0.5, y + 0.5}) > allowed && stray++ == 0) {
+                firstX = x;
+                firstY = y;
             }
         }
     EXPECT_GT(painted, 40) << "the strokes painted";
-    EXPECT_EQ(stray, 0) << "painted pixels off the strokes' paths, first at " << first;
+    EXPECT_EQ(stray, 0) << "painted pixels off the strokes' paths, first at (" << firstX << ", " << firstY
+                        << ")";
 }
 
 }  // namespace
