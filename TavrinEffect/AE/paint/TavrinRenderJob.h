@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <span>
@@ -43,8 +44,9 @@ struct TavrinRenderJob {
     std::span<const tavrin::TavrinFrameSampleData> framePaintSamples;
     std::span<const tavrin::TavrinFillSampleData> fillSamples;
     tavrin::GridSetupContext gridContext;
-    // The stroke preview: the render data's preview grid, render mutex, opacity and step fields.
-    const tavrin::TavrinPreviewSample* const* previewGrid = nullptr;
+    // The stroke preview: the stroke samples converted so far (asked for under the render mutex, which
+    // guards them), the render mutex, opacity and step fields.
+    std::function<tavrin::PreviewSampleGrid()> previewSamples;
     std::shared_mutex* renderMutex = nullptr;
     float previewOpacity = 1.0f;
     TavrinStrokeSteps steps;
