@@ -57,10 +57,10 @@ TEST_F(ItemBufferGrabTest, RendersTheItemAtTheAskedDepthAndDownSample) {
 }
 
 TEST_F(ItemBufferGrabTest, AnItemThatCannotRenderHoldsNothing) {
-    aehost::Comp& comp = m_host.GetProject().AddComp("comp");
+    aehost::Item& folder = m_host.GetProject().AddFolder("folder");
     ItemBufferGrab grab;
     grab.basicSuite = m_host.Basic();
-    grab.item = reinterpret_cast<AEGP_ItemH>(comp.item);
+    grab.item = reinterpret_cast<AEGP_ItemH>(&folder);
     EXPECT_NE(grab.GrabItemBuffer(), PF_Err_NONE);
     EXPECT_EQ(grab.world, nullptr);
     EXPECT_EQ(m_host.Render().OutstandingOptions(), 0);

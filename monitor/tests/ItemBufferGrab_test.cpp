@@ -101,7 +101,8 @@ class GrabTest : public MonitorTest {
 };
 
 const PF_PixelFloat& FloatPixel(const PF_LayerDef& world, A_long x, A_long y) {
-    return reinterpret_cast<const PF_PixelFloat*>(static_cast<const char*>(world.data) + world.rowbytes * y)[x];
+    return reinterpret_cast<const PF_PixelFloat*>(static_cast<const char*>(world.data) +
+                                                  world.rowbytes * y)[x];
 }
 
 struct DownsampleCase {
@@ -124,7 +125,8 @@ TEST_F(GrabTest, TheRequesterIsCalledBackAndReadsTheFrameUntilItReleasesIt) {
         ASSERT_EQ(calls.size(), callsBefore + 1) << "one call back per grab";
         EXPECT_EQ(calls.back().kind, kGeneralCallBufferGrabbed);
         EXPECT_EQ(calls.back().effectRef, aehost::ProjectSuites::EffectRefFor(*m_instance));
-        EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 0) << "the reference used to call back is gone";
+        EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 0)
+            << "the reference used to call back is gone";
 
         PF_LayerDef* world = World(suite);
         ASSERT_NE(world, nullptr);
@@ -146,9 +148,9 @@ TEST_F(GrabTest, TheRequesterIsCalledBackAndReadsTheFrameUntilItReleasesIt) {
 // The requester still learns that its grab is over, so that it drops its pending work; it finds no world.
 TEST_F(GrabTest, AnItemThatCannotRenderHoldsNothingAndTheRequesterFindsNoWorld) {
     const Suite& suite = TheSuite();
-    aehost::Comp& comp = m_host.GetProject().AddComp("not renderable here");
-    for (aehost::Item* item : {static_cast<aehost::Item*>(nullptr), comp.item}) {
-        SCOPED_TRACE(item == nullptr ? "missing item" : "composition");
+    aehost::Item& folder = m_host.GetProject().AddFolder("not renderable");
+    for (aehost::Item* item : {static_cast<aehost::Item*>(nullptr), &folder}) {
+        SCOPED_TRACE(item == nullptr ? "missing item" : "folder");
         const std::size_t callsBefore = Calls().size();
         RequestAndIdle(suite, Request(item));
         ASSERT_EQ(Calls().size(), callsBefore + 1);
@@ -158,6 +160,27 @@ TEST_F(GrabTest, AnItemThatCannotRenderHoldsNothingAndTheRequesterFindsNoWorld) 
         EXPECT_EQ(m_host.Render().OutstandingOptions(), 0);
         EXPECT_EQ(suite.ReleaseItemBufferGrabWorld(), PF_Err_NONE);
     }
+}
+
+// A composition renders the footage of its layers where their transforms place them.
+TEST_F(GrabTest, ACompositionRendersItsLayersWhereTheyLie) {
+    const Suite& suite = TheSuite();
+    aehost::Project& project = m_host.GetProject();
+    aehost::Comp& comp = project.AddComp("composition");
+    comp.width = 8, comp.height = 6;
+    aehost::Layer& layer = project.AddLayer(comp, m_footage);
+    layer.toWorld.mat[3][0] = 2, layer.toWorld.mat[3][1] = 1;
+    RequestAndIdle(suite, Request(comp.item));
+    PF_LayerDef* world = World(suite);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->width, 8);
+    EXPECT_EQ(world->height, 6);
+    EXPECT_FLOAT_EQ(FloatPixel(*world, 1, 1).alpha, 0.0f) << "left of the layer";
+    const PF_PixelFloat& inside = FloatPixel(*world, 2 + 4, 1 + 2);  // the footage's pixel (4, 2)
+    EXPECT_FLOAT_EQ(inside.alpha, 1.0f);
+    EXPECT_FLOAT_EQ(inside.red, 160.0f / 255.0f);
+    EXPECT_FLOAT_EQ(inside.green, 160.0f / 255.0f);
+    EXPECT_EQ(suite.ReleaseItemBufferGrabWorld(), PF_Err_NONE);
 }
 
 TEST_F(GrabTest, WithoutCallBackTheFrameIsHeldAndNoEffectIsCalled) {

@@ -16,24 +16,26 @@ Pixel* Row(const FramePaintTarget& t, int64_t y) {
 }
 
 // The previewed pixel of a sample over source pixel S; false leaves the destination unchanged.
-bool PreviewPixel(const PreviewPass& pass, const TavrinPreviewSample& s, const PF_PixelFloat& S,
+// A stroke sample previews with its weight as alpha and its coverage as strength.
+bool PreviewPixel(const PreviewPass& pass, const TavrinSampleBasicData& s, const PF_PixelFloat& S,
                   const PF_PixelFloat& background, PF_PixelFloat& out) {
     constexpr const float* c = kGluePreviewColour;
+    const float strength = s.alpha;
     if (pass.drawMode == 2 || pass.drawMode == 3) {
         const PF_PixelFloat glue{c[0], c[1], c[2], c[3]};
         if (pass.compositeOverInput)
-            CompositeNormal(glue, s.strength, S, 1.0f, out);
+            CompositeNormal(glue, strength, S, 1.0f, out);
         else
             out = glue;
         return true;
     }
-    const float E = pass.previewOpacity * s.strength;
+    const float E = pass.previewOpacity * strength;
     switch (pass.drawOperation) {
         case kDrawOpDraw:
             if (pass.compositeOverInput)
-                CompositeNormal({s.alpha, s.red, s.green, s.blue}, E, S, 1.0f, out);
+                CompositeNormal({s.weight, s.red, s.green, s.blue}, E, S, 1.0f, out);
             else
-                out = {E * s.alpha, s.red, s.green, s.blue};
+                out = {E * s.weight, s.red, s.green, s.blue};
             return true;
         case kDrawOpErase:
         case kDrawOpUnPaint:
@@ -69,8 +71,7 @@ void PreviewLine(const PreviewPass& pass, int32_t y) {
     const int32_t n = std::min(src.width, dst.width);
     const float xScale = float(src.width) / float(dst.width);
     for (int32_t x = 0; x < n; ++x) {
-        const TavrinPreviewSample* s =
-            x < columns && grid.Contains(place) ? pass.previewGrid[place - grid.basePlace] : nullptr;
+        const TavrinSampleBasicData* s = x < columns ? pass.previewGrid.At(place) : nullptr;
         PF_PixelFloat result;
         if (s == nullptr)
             out[x] = *in;
@@ -84,7 +85,7 @@ void PreviewLine(const PreviewPass& pass, int32_t y) {
 }  // namespace
 
 void RenderPreviewLine(const PreviewPass& pass, int32_t y) {
-    if (pass.grid == nullptr || pass.previewGrid == nullptr || pass.destination.height <= 0) return;
+    if (pass.grid == nullptr || pass.previewGrid.Empty() || pass.destination.height <= 0) return;
     switch (pass.destination.depth) {
         case 1:
             return PreviewLine<PF_Pixel>(pass, y);

@@ -12,15 +12,6 @@
 
 namespace tavrin {
 
-/// One preview sample written by the stroke rasterizer: colour, a reserved value and the strength.
-struct TavrinPreviewSample {
-    float red, green, blue, alpha;
-    float reserved;
-    float strength;
-};
-static_assert(sizeof(TavrinPreviewSample) == 24);
-
-
 /// What every line of one preview pass reads.
 struct PreviewPass {
     FramePaintTarget source;
@@ -28,8 +19,9 @@ struct PreviewPass {
     /// Gives the grid origin; restore reads its pixel (x, y).
     FramePaintTarget background;
     const FramePaintGridInfo* grid = nullptr;
-    /// One pointer per grid place (cells[place - basePlace]), null where the stroke left nothing.
-    const TavrinPreviewSample* const* previewGrid = nullptr;
+    /// The converted stroke samples, read as colour red, green, blue, alpha (the weight) and strength (the
+    /// sample's alpha).
+    PreviewSampleGrid previewGrid;
     bool compositeOverInput = true;
     int32_t drawMode = 1;
     int32_t drawOperation = kDrawOpDraw;

@@ -122,7 +122,9 @@ PF_Err PreviewPass(const TavrinRenderJob& job, FramePaintGridInfo& grid, const R
     tavrin::FramePaintSetupData(job.gridContext, grid, in.width, in.height, in.output_origin_x,
                                 in.output_origin_y, A_long(in.downsample_x.den), A_long(in.downsample_y.den));
     grid.xStep = A_long(in.downsample_x.den), grid.yStep = A_long(in.downsample_y.den);
-    if (job.previewGrid == nullptr || job.source == nullptr) {
+    const tavrin::PreviewSampleGrid samples =
+        job.previewSamples ? job.previewSamples() : tavrin::PreviewSampleGrid{};
+    if (samples.Empty() || job.source == nullptr) {
         outcome.renderIncomplete = true;
     } else {
         outcome.previewOpacity = job.previewOpacity;
@@ -131,7 +133,7 @@ PF_Err PreviewPass(const TavrinRenderJob& job, FramePaintGridInfo& grid, const R
         pass.destination = TargetOf(*job.output, job.depth);
         pass.background = TargetOf(*job.background, job.depth);
         pass.grid = &grid;
-        pass.previewGrid = job.previewGrid;
+        pass.previewGrid = samples;
         pass.compositeOverInput = job.compositeOverInput;
         pass.drawMode = job.drawMode, pass.drawOperation = job.drawOperation;
         pass.previewOpacity = job.previewOpacity;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <span>
@@ -46,8 +47,9 @@ struct TavrinRenderJob {
     tavrin::GridSetupContext gridContext;
     /// The instance's kept fill-grid block (null: a fresh block for this render).
     tavrin::FillGridCache* fillGridCache = nullptr;
-    // The stroke preview: the render data's preview grid, render mutex, opacity and step fields.
-    const tavrin::TavrinPreviewSample* const* previewGrid = nullptr;
+    // The stroke preview: the stroke samples converted so far (asked for under the render mutex, which
+    // guards them), the render mutex, opacity and step fields.
+    std::function<tavrin::PreviewSampleGrid()> previewSamples;
     std::shared_mutex* renderMutex = nullptr;
     float previewOpacity = 1.0f;
     TavrinStrokeSteps steps;

@@ -23,6 +23,21 @@ static_assert(offsetof(TavrinSampleBasicData, x) == 16);
 static_assert(offsetof(TavrinSampleBasicData, alpha) == 20);
 static_assert(offsetof(TavrinSampleBasicData, operation) == 24);
 
+/// The stroke samples a render previews, as the stroke conversion left them: one cell per grid place
+/// from basePlace (end exclusive), null where the stroke left nothing. A view: valid while the lock that
+/// guards the conversion is held.
+struct PreviewSampleGrid {
+    const TavrinSampleBasicData* const* cells = nullptr;
+    int64_t basePlace = 0;
+    int64_t endPlace = 0;
+
+    bool Empty() const { return cells == nullptr; }
+    const TavrinSampleBasicData* At(int64_t place) const {
+        return cells != nullptr && place >= basePlace && place < endPlace ? cells[place - basePlace]
+                                                                          : nullptr;
+    }
+};
+
 /// The draw operations of "Draw Operation" and of the samples' operation field.
 enum TavrinDrawOperation : int32_t {
     kDrawOpDraw = 1,

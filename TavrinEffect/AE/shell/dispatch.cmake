@@ -22,6 +22,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_update_params_ui.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_event.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_completely_general.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_comp_grab.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_brush_uids.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_arbitrary_callback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_smart_pre_render.cpp

@@ -1,6 +1,7 @@
 #include "aehost/ProjectSuites.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -346,6 +347,10 @@ struct ProjectSuiteFunctions {
         constexpr double kMax = 255.0;
         return {p.alpha / kMax, p.red / kMax, p.green / kMax, p.blue / kMax};
     }
+    static PF_Pixel PixelOf(const AEGP_ColorVal& c) {
+        const auto level = [](A_FpLong v) { return A_u_char(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+        return {level(c.alphaF), level(c.redF), level(c.greenF), level(c.blueF)};
+    }
     static bool IsArb(const ParamStream& param) { return param.def.param_type == PF_Param_ARBITRARY_DATA; }
     // A layer parameter the effect declared (a stream made without a definition has no name).
     static bool DeclaredLayer(const ParamStream& param) {
@@ -409,6 +414,11 @@ struct ProjectSuiteFunctions {
             // A stream with keyframes has no static value to set.
             if (valueP == nullptr || !param.keyframes.empty()) return PF_Err_BAD_CALLBACK_PARAM;
             S().Journal(*stream.effect, stream.index);
+            if (param.def.param_type == PF_Param_COLOR) {
+                param.def.u.cd.value = PixelOf(valueP->val.color);
+                ++stream.effect->frameCacheDrops;
+                return PF_Err_NONE;
+            }
             if (!IsArb(param)) {
                 if (param.value != valueP->val.one_d) ++stream.effect->frameCacheDrops;
                 param.value = valueP->val.one_d;

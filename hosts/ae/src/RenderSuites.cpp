@@ -69,26 +69,44 @@ struct RenderSuiteFunctions {
         return PF_Err_NONE;
     }
 
+    static PixelView ViewOf(const HostImage& image) {
+        return {const_cast<unsigned char*>(image.pixels.data()),
+                std::int64_t(image.width) * PixelBytesOf(image.type),
+                int(image.type),
+                0,
+                0,
+                image.width,
+                image.height};
+    }
+    // A composition renders the footage of its layers, the bottom layer first, each placed by the 2D part
+    // of its transform (row vectors on the left) in front of what lies below; effects are not applied.
+    static void RenderComp(const Comp& comp, const Options& o, const PixelView& dst) {
+        for (auto layer = comp.layers.rbegin(); layer != comp.layers.rend(); ++layer) {
+            const HostImage* image = (*layer)->source != nullptr ? R().ImageOf((*layer)->source) : nullptr;
+            if (image == nullptr) continue;
+            const A_Matrix4& m = (*layer)->toWorld;
+            const Placement2D placement{m.mat[0][0], m.mat[0][1], m.mat[1][0],
+                                        m.mat[1][1], m.mat[3][0], m.mat[3][1]};
+            PlaceInFront(ViewOf(*image), dst, placement, o.downsampleX, o.downsampleY);
+        }
+    }
     static PF_Err RenderAndCheckout(AEGP_RenderOptionsH h, AEGP_RenderCancelFunc, void*,
                                     AEGP_FrameReceiptH* receiptPH) {
         Options* o = OptionsOf(h);
-        const HostImage* image = o == nullptr ? nullptr : R().ImageOf(o->item);
-        if (image == nullptr || receiptPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-        const A_long w = (image->width + o->downsampleX - 1) / o->downsampleX;
-        const A_long h2 = (image->height + o->downsampleY - 1) / o->downsampleY;
+        const Comp* comp = o != nullptr && o->item != nullptr ? o->item->comp.get() : nullptr;
+        const HostImage* image = o == nullptr || comp != nullptr ? nullptr : R().ImageOf(o->item);
+        if ((image == nullptr && comp == nullptr) || receiptPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        const A_long fullWidth = comp != nullptr ? comp->width : image->width;
+        const A_long fullHeight = comp != nullptr ? comp->height : image->height;
+        const A_long w = (fullWidth + o->downsampleX - 1) / o->downsampleX;
+        const A_long h2 = (fullHeight + o->downsampleY - 1) / o->downsampleY;
         const AEGP_WorldH world = R().m_worlds.NewHostWorldHandle(o->type, w, h2, true);
         PF_EffectWorld* def = R().m_worlds.RecordOf(world);
-        const int srcBytes = PixelBytesOf(image->type);
-        const PixelView src{const_cast<unsigned char*>(image->pixels.data()),
-                            std::int64_t(image->width) * srcBytes,
-                            int(image->type),
-                            0,
-                            0,
-                            image->width,
-                            image->height};
-        ConvertDownsampled(src,
-                           {static_cast<unsigned char*>(def->data), def->rowbytes, int(o->type), 0, 0, w, h2},
-                           o->downsampleX, o->downsampleY);
+        const PixelView dst{static_cast<unsigned char*>(def->data), def->rowbytes, int(o->type), 0, 0, w, h2};
+        if (comp != nullptr)
+            RenderComp(*comp, *o, dst);
+        else
+            ConvertDownsampled(ViewOf(*image), dst, o->downsampleX, o->downsampleY);
         auto receipt = std::make_unique<Receipt>(Receipt{world});
         std::lock_guard<std::mutex> lock(R().m_mutex);
         *receiptPH = reinterpret_cast<AEGP_FrameReceiptH>(receipt.get());

@@ -107,6 +107,23 @@ void ConvertDownsampled(const PixelView& src, const PixelView& dst, int stepX, i
             StoreAny(At(dst, x, y), dst.depth, LoadAny(At(src, x * stepX, y * stepY), src.depth));
 }
 
+void PlaceInFront(const PixelView& src, const PixelView& dst, const Placement2D& m, int stepX, int stepY) {
+    const double det = m.a * m.d - m.b * m.c;
+    if (det == 0) return;
+    for (int y = 0; y < dst.height; ++y) {
+        for (int x = 0; x < dst.width; ++x) {
+            const double px = double(x) * stepX - m.tx, py = double(y) * stepY - m.ty;
+            const int sx = int(std::floor((px * m.d - py * m.c) / det));
+            const int sy = int(std::floor((py * m.a - px * m.b) / det));
+            if (sx < 0 || sy < 0 || sx >= src.width || sy >= src.height) continue;
+            const PF_PixelFloat in = LoadAny(At(src, sx, sy), src.depth);
+            PF_PixelFloat out = LoadAny(At(dst, x, y), dst.depth);
+            InFront(out, in, in.alpha);
+            StoreAny(At(dst, x, y), dst.depth, out);
+        }
+    }
+}
+
 void CopyScaled(const PixelView& src, const PixelView& dst) {
     const int bytes = PixelBytes(dst.depth);
     for (int y = 0; y < dst.height; ++y) {

@@ -20,6 +20,16 @@ void CopyScaled(const PixelView& src, const PixelView& dst);
 /// Writes dst pixel (x, y) from src pixel (x * stepX, y * stepY), converting between the depths.
 void ConvertDownsampled(const PixelView& src, const PixelView& dst, int stepX, int stepY);
 
+/// A 2D affine placement of source pixels: point (x, y) lands on (x * a + y * c + tx, x * b + y * d + ty).
+struct Placement2D {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+
+/// Composites src in front of dst (any depths) through the placement; dst's pixel (x, y) shows
+/// full-resolution point (x * stepX, y * stepY), sampled from the nearest source pixel.
+void PlaceInFront(const PixelView& src, const PixelView& dst, const Placement2D& placement, int stepX,
+                  int stepY);
+
 /// Composites src onto dst (same size and depth) with the transfer mode and opacity (0..1).
 /// Modes: 2 in front (over), 19 multiply not alpha, 22 alpha add; others leave dst alone.
 void TransferPixels(const PixelView& src, const PixelView& dst, int mode, float opacity);

@@ -24,6 +24,11 @@ StrokeSampleGrid& StrokeGridOf(StrokeConversionData& data) {
     return data.strokeGrid;
 }
 
+PreviewSampleGrid StrokePreviewSamples(StrokeConversionData& data) {
+    const StrokeSampleGrid& grid = data.lastTarget != nullptr ? *data.lastTarget : data.strokeGrid;
+    return grid.View();
+}
+
 bool StrokeMemoryHeld(StrokeConversionData& data) {
     std::shared_lock<std::shared_mutex> lock(data.lock);
     return data.strokeGrid.Exists() || data.glueGrid.Exists();
@@ -65,6 +70,11 @@ HandlerConversion ConvertHandlerStroke(StrokeConversionData& data, StrokeRasteri
     request.operation = args.operation;
     request.brushKind = args.brushKind;
     request.rows = args.rows;
+    request.cloneSource = args.cloneSource;
+    request.cloneX = args.cloneX, request.cloneY = args.cloneY;
+    request.hueJitter = args.hueJitter;
+    request.saturationJitter = args.saturationJitter;
+    request.lightnessJitter = args.lightnessJitter;
     request.random = [] { return std::rand(); };
     const StrokeConversionResult result = StrokeRasterize(data, source, request);
     return HandlerConversion{result.error, result.rect};

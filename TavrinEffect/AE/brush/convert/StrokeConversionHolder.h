@@ -11,6 +11,7 @@
 #include "foundation/RowPass.h"
 
 struct TavrinStrokeRenderData;
+class TextureInfo;
 class StrokeRasterizationHandler;
 
 namespace tavrin {
@@ -29,6 +30,9 @@ std::shared_mutex& StrokeConversionLock(StrokeConversionData& data);
 /// The stroke samples converted so far (the merge grid of the frame grab).
 StrokeSampleGrid& StrokeGridOf(StrokeConversionData& data);
 
+/// The samples the last conversion wrote (the stroke grid, or the glue grid of a glue stroke), for the
+/// render's preview. The caller holds StrokeConversionLock (shared is enough) while it reads them.
+PreviewSampleGrid StrokePreviewSamples(StrokeConversionData& data);
 /// Whether the grids still hold the samples of an earlier conversion (the stroke memory).
 bool StrokeMemoryHeld(StrokeConversionData& data);
 /// Frees the stroke memory (grids, painted area) under the lock taken exclusively: a closed stroke's
@@ -47,6 +51,12 @@ struct HandlerConversionArgs {
     int32_t operation = kDrawOpDraw;
     int32_t brushKind = 1;
     RowPassDriver rows;
+    /// The clone source (brush kind 3) and its offset: layer pixel (x, y) takes the source's (x - cloneX,
+    /// y - cloneY).
+    const TextureInfo* cloneSource = nullptr;
+    int16_t cloneX = 0, cloneY = 0;
+    /// The brush's colour jitters, percent.
+    float hueJitter = 0, saturationJitter = 0, lightnessJitter = 0;
 };
 struct HandlerConversion {
     int error = 0;

@@ -46,6 +46,11 @@ class StrokeSampleGrid {
     void Unlink(int64_t place) { m_cells[Index(place)] = nullptr; }
     /// Empties every cell (the bank records are kept for reuse).
     void Clear();
+    /// The cells as a render previews them (empty without a grid).
+    PreviewSampleGrid View() const {
+        if (m_cells.empty()) return {};
+        return {m_cells.data(), m_geometry.basePlace, m_geometry.basePlace + int64_t(m_cells.size())};
+    }
     /// Number of linked cells.
     int64_t LinkedCount() const;
 

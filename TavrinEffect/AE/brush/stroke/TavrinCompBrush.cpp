@@ -208,6 +208,9 @@ void TavrinCompBrush::BrushStrokeMouseDown() {
     if (data == nullptr || data->alpha == 0 || data->opacity == 0) return;
     // Taken before the preparation, which may start the sampler or last longer than its patience.
     if (m_grabber && !zeroBrush) m_grabber->SetStrokePress(true);
+    // A press that may not continue the open stroke (another brush, another frame, the merge time run
+    // out) closes it before the handler takes the new brush: the stroke keeps what it was painted with.
+    if (m_stroke && m_stroke->Open() && m_stroke->EndLogic()) BrushStrokeEnd();
     SetStrokeGrabData();
     if (!m_prepared) {
         m_grabber->SetStrokePress(false);
@@ -335,6 +338,21 @@ void TavrinCompBrush::Idle() {
     if (m_port->ToolPaletteChanged()) CreateBrushCursor();
     if (m_stroke && m_stroke->EndLogic()) BrushStrokeEnd();
     if (m_activated) SetStrokeGrabData();
+}
+
+void TavrinCompBrush::Draw() {
+    if (!m_stroke || !m_stroke->Open()) return;
+    if (m_stroke->EndLogic()) {
+        BrushStrokeEnd();
+        return;
+    }
+    m_handler->Rasterize();
+    bool dirty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_handler->Mutex());
+        dirty = m_handler->RasterDirty();
+    }
+    if (dirty) m_stroke->Convert();
 }
 
 void TavrinCompBrush::SetStrokeGrabData() {

@@ -114,6 +114,9 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void MouseDrag() override;
     void MouseUp() override;
     void Idle() override;
+    /// Closes a stroke that is due, and converts what was stamped since the last conversion into the
+    /// stroke memory that renders preview.
+    void Draw() override;
     void WindowResize() override;
     /// kStrokeCureCall closes the open stroke.
     void NonEventCall(void* data) override;

@@ -25,8 +25,8 @@ TavrinRenderJob JobOf(KeyInfo& key, TavrinRenderData& rd) {
     job.glimmet = key.glimmet;
     job.gridContext = {key.in_data->width, key.in_data->height, nullptr};
     job.fillGridCache = &rd.fillGridCache;
-    // The stroke rasterizer writes one preview-sample pointer per grid place, from the grid's first place.
-    job.previewGrid = reinterpret_cast<const tavrin::TavrinPreviewSample* const*>(rd.previewGrid);
+    // The stroke memory the conversions leave; the preview pass reads it under the render mutex.
+    job.previewSamples = [&rd] { return tavrin::StrokePreviewSamples(*rd.strokeConversion); };
     job.renderMutex = &rd.renderMutex;
     job.previewOpacity = rd.previewOpacity;
     job.steps = {&rd.stepMutex, &rd.pendingStrokeSteps, &rd.renderedWhilePending, &rd.rasterStepCounter,

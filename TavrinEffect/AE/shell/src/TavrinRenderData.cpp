@@ -1,8 +1,10 @@
 #include "shell/TavrinRenderData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "ae/AEGP_SuiteHandler.h"
 #include "foundation/OX_Exception.h"
@@ -199,12 +201,21 @@ bool TavrinRenderData::SwapGlimmetData(uint64_t uid, TavrinGlimmetData&& fresh) 
     return true;
 }
 
-// A render that holds the state mutex shared keeps the exclusive side from being taken; the holder
-// recorded last tells whose render it is.
+ScopedStateRead::ScopedStateRead(TavrinRenderData& renderData)
+    : m_renderData(renderData), m_lock(renderData.stateMutex) {
+    std::lock_guard<std::mutex> lock(renderData.stateHoldersMutex);
+    renderData.stateHolders.push_back(std::this_thread::get_id());
+}
+
+ScopedStateRead::~ScopedStateRead() {
+    std::lock_guard<std::mutex> lock(m_renderData.stateHoldersMutex);
+    std::vector<std::thread::id>& holders = m_renderData.stateHolders;
+    const auto held = std::find(holders.begin(), holders.end(), std::this_thread::get_id());
+    if (held != holders.end()) holders.erase(held);
+}
+
 bool TavrinRenderData::StateLockedByThisThread() {
-    if (stateMutex.try_lock()) {
-        stateMutex.unlock();
-        return false;
-    }
-    return stateMutexHolder.load() == std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(stateHoldersMutex);
+    return std::find(stateHolders.begin(), stateHolders.end(), std::this_thread::get_id()) !=
+           stateHolders.end();
 }

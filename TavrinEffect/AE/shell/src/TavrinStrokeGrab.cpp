@@ -1,12 +1,14 @@
 #include "shell/TavrinStrokeGrab.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "ParamPositions.h"
 #include "StrokeConversionHolder.h"
 #include "TavrinSuiteHandler.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "ae/AE_UtilitySuite.h"
+#include "brush/StrokeRasterizationHandler.h"
 #include "brush/Tavrin_brush_values.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Utilities.h"
@@ -160,15 +162,28 @@ void TellStrokeInProgress(PF_InData& in, bool inProgress) {
     });
 }
 
-// Flow, opacity and alpha of the stroke as the parameters stand now (the caller's values when they cannot
-// be read); the glue draw grabs at full strength.
-void ReadStrokeStrength(KeyInfo& key, StrokeGrabValues& values) {
-    StrokeRasterizeBrushParams params;
-    if (key.effect != nullptr && ReadEffectBrushParams(key.in_data, key.effect, params) == PF_Err_NONE) {
-        values.flow = params.flow;
-        values.opacity = params.opacity;
-        values.alpha = params.alpha;
+// The brush the stroke was stamped with. A stroke keeps its flow, opacity and colour jitters whatever the
+// parameters say by the time it closes: a brush change closes an open stroke before the handler takes it.
+StrokeRasterizeBrushParams StrokeBrushOf(StrokeRasterizationHandler& handler) {
+    std::lock_guard<std::mutex> lock(handler.Mutex());
+    return handler.Params();
+}
+
+// The conversion of what the handler stamped, with the clone source of a clone brush and the colour
+// jitters of the stroke's brush.
+HandlerConversionArgs ConversionArgsOf(const FramePaintGridInfo& geometry, TavrinStrokeRenderData& record,
+                                       bool inPassing, const StrokeGrabValues& values,
+                                       const StrokeRasterizeBrushParams& brush, const TavrinRenderData& rd,
+                                       const RowPassDriver& rows) {
+    HandlerConversionArgs args{&geometry, &record, inPassing, values.drawOperation, values.brushKind, rows};
+    if (values.brushKind == kBrushKindClone && rd.cloneSource && rd.cloneSource->texture) {
+        args.cloneSource = rd.cloneSource->texture.get();
+        args.cloneX = rd.cloneSource->cloneOffset.x, args.cloneY = rd.cloneSource->cloneOffset.y;
     }
+    args.hueJitter = brush.hueJitter;
+    args.saturationJitter = brush.saturationJitter;
+    args.lightnessJitter = brush.lightnessJitter;
+    return args;
 }
 
 // The glimmet mesh's generation at the previous conversion. A new generation (the glimmet grab rebuilt
@@ -214,7 +229,8 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     TellStrokeInProgress(in, state.open);
     // A stroke begun with the pen's eraser end paints as Un-Paint, whatever the tool.
     if (state.startedWithEraser) values.drawOperation = kDrawOpUnPaint;
-    ReadStrokeStrength(key, values);
+    const StrokeRasterizeBrushParams brush = StrokeBrushOf(handler);
+    values.flow = brush.flow, values.opacity = brush.opacity, values.alpha = brush.alpha;
     const StrokeGrabFlags flags = StrokeGrabFlagsFor(values, result.final);
     renderData->drawOperation = values.drawOperation;
     renderData->drawMode = values.drawMode;
@@ -232,8 +248,8 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     StrokeTargets targets(in.pica_basicP);
     targets.grid = geometry;
     const bool grab = result.final && flags.frameGrab && MakeTargets(key, time, targets, rows);
-    HandlerConversionArgs args{&geometry,        &record, !result.final, values.drawOperation,
-                               values.brushKind, rows};
+    const HandlerConversionArgs args =
+        ConversionArgsOf(geometry, record, !result.final, values, brush, *renderData, rows);
     const HandlerConversion converted = ConvertHandlerStroke(*renderData->strokeConversion, handler, args);
     result.err = converted.error;
     if (grab && converted.error == 0) {

@@ -56,8 +56,7 @@ PF_Err PreRender(CommandCall& call, TavrinRenderData& renderData) {
     request.preserve_rgb_of_zero_alpha = true;
     ScopedKeyInfo key(in, call.out_data);
     DeserializeData(key.Get());  // takes the state mutex itself when the glimmet data change
-    std::shared_lock<std::shared_mutex> state(renderData.stateMutex);
-    renderData.stateMutexHolder = std::this_thread::get_id();
+    ScopedStateRead state(renderData);
     ActivateBrushBeforeFirstEvent(in);
     FindFramePaint(key.Get(), tavrin::kParamPaintKeyframes);
     RenderParamCheckouts params(in);

@@ -204,8 +204,7 @@ PF_Err HandleSmartRender(CommandCall& call) {
     TavrinRenderData* renderData = RenderDataOf(call.in_data);
     if (renderData == nullptr || call.extra == nullptr) return PF_Err_NONE;
     if (!renderData->hasSource) return ClearOutputOfSourcelessLayer(call);
-    std::shared_lock<std::shared_mutex> state(renderData->stateMutex);
-    renderData->stateMutexHolder = std::this_thread::get_id();
+    ScopedStateRead state(*renderData);
     ScopedRenderBusy busy(*renderData);
     ClearNoSaveFlag(call.in_data);
     SmartRender render(call, *renderData);

@@ -1,6 +1,8 @@
 #include "StrokePaintProbe.h"
 
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "DataFileIO.h"
@@ -20,11 +22,18 @@ FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid, int16_t x, int16_t y
         probe.firstRed = entity->samples[0].red;
         probe.firstAlpha = entity->samples[0].coverage;
     }
+    std::set<long> colours;
+    const auto level = [](float c) { return long(std::lround(c * 255.0f)); };
     for (int32_t i = 0; i < entity->sampleCount; ++i) {
         const tavrin::TavrinFrameSampleData& sample = entity->samples[i];
         probe.coverageSum += sample.coverage;
-        if (sample.x == x && sample.y == y) probe.coverageAtPoint = sample.coverage;
+        colours.insert((level(sample.red) * 1024 + level(sample.green)) * 1024 + level(sample.blue));
+        if (sample.x == x && sample.y == y) {
+            probe.coverageAtPoint = sample.coverage;
+            probe.redAtPoint = sample.red, probe.greenAtPoint = sample.green, probe.blueAtPoint = sample.blue;
+        }
     }
+    probe.distinctColours = int32_t(colours.size());
     std::vector<uint8_t> bytes;
     const tavrin::DataFileReadResult read =
         tavrin::ReadDataFile(entity->GetSelfFilePath(), tavrin::kTavrinFramePaint, [&](size_t size) {

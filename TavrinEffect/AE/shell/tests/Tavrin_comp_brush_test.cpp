@@ -13,7 +13,9 @@
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
 #include "aehost/DesktopSession.h"
+#include "aehost/ImageFiles.h"
 #include "aehost/ParamChanges.h"
+#include "aehost/SmartRender.h"
 #include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
 #include "macos/Pointer.h"
@@ -85,6 +87,60 @@ class CompBrushTest : public StrokeHostTest {
     void Idle() {
         EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_IDLE), PF_Err_NONE);
     }
+    // The layer's footage: opaque red left of layer column 24, opaque blue from there on. The layer lies in
+    // the composition where the window's composition points find it: a window point is a composition
+    // point times the window's scale, which this window's origin makes 1/5.
+    void AttachPlate() {
+        aehost::Worlds& worlds = m_host.GetWorlds();
+        PF_EffectWorld* world = worlds.NewHostWorld(AEGP_WorldType_8, kWidth, kHeight, true);
+        for (A_long y = 0; y < kHeight; ++y)
+            for (A_long x = 0; x < kWidth; ++x)
+                reinterpret_cast<PF_Pixel*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
+                    x < kPlateSplit ? PF_Pixel{255, 255, 0, 0} : PF_Pixel{255, 0, 0, 255};
+        const std::string path = m_folder + "/plate.png";
+        ASSERT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_8), "");
+        worlds.ReleaseWorld(world);
+        m_host.Render().AttachFootage(*m_layer->source, path);
+        constexpr double kCompPerWindow = 5;
+        m_layer->toWorld.mat[0][0] = m_layer->toWorld.mat[1][1] = kCompPerWindow;
+        m_layer->toWorld.mat[3][0] = kCompPerWindow * kLayerOrigin.h;
+        m_layer->toWorld.mat[3][1] = kCompPerWindow * kLayerOrigin.v;
+    }
+    /// The monitor's idle call: it serves the composition-buffer grabs the presses asked for.
+    void MonitorIdle() { m_host.General().Idle(); }
+    struct Frame {
+        PF_Err err = PF_Err_NONE;
+        A_long width = 0;
+        std::vector<PF_PixelFloat> pixels;
+        const PF_PixelFloat& At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    };
+    // A float render of the layer at frame 5.
+    Frame RenderFrame5() {
+        aehost::SmartRenderSession::Settings settings;
+        settings.depth = AEGP_WorldType_32;
+        settings.time = kStrokeFrame5;
+        aehost::SmartRenderSession session(m_host, *m_instance, settings);
+        aehost::EffectCall call;
+        const PF_InData in = session.InData(*m_effect);
+        Frame frame;
+        frame.err = m_host.CallWithInData(*m_effect, PF_Cmd_SMART_PRE_RENDER, call, m_instance,
+                                          session.PreRenderExtra(), in);
+        if (frame.err == PF_Err_NONE)
+            frame.err = m_host.CallWithInData(*m_effect, PF_Cmd_SMART_RENDER, call, m_instance,
+                                              session.RenderExtra(), in);
+        if (const PF_EffectWorld* out = session.Output()) {
+            frame.width = out->width;
+            for (A_long y = 0; y < out->height; ++y) {
+                const auto* row = reinterpret_cast<const PF_PixelFloat*>(static_cast<const char*>(out->data) +
+                                                                         out->rowbytes * y);
+                frame.pixels.insert(frame.pixels.end(), row, row + out->width);
+            }
+        }
+        return frame;
+    }
+    const PF_Pixel& BrushColour() { return m_instance->params[kParamColor].def.u.cd.value; }
+
+    static constexpr A_long kPlateSplit = 24;
 
     aehost::DesktopSession m_session;  // a system pointer of this test's own
     aehost::UiHost m_ui{m_host};
@@ -292,6 +348,8 @@ TEST_F(CompBrushTest, MergeWindowRules) {
              t.Idle();
          },
          2},
+        {"brush change ends it at the next press", kFastPreview, 5,
+         [](CompBrushTest& t) { t.SetParam(kParamSize, 13); }, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,6 +403,143 @@ TEST_F(CompBrushTest, ClosingTheWindowDuringAnOpenStrokeFreesNothingInUse) {
     macos::SetSystemPressedMouseButtons(0);
     EXPECT_FALSE(Painting());
     EXPECT_EQ(EntityAt(kStrokeFrame5), 0u) << "an open stroke closes only inside a host call";
+}
+
+// While a stroke is open, a render shows it over the last full render: the stroke memory of the
+// conversions reaches the render's preview (without it the render asked to be run again, 517).
+TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsTheStroke) {
+    AttachPlate();
+    SetParam(kParamSize, 6);
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamStrokeMergeTime, 10);
+    Line(16);
+    ASSERT_TRUE(Painting()) << "the stroke waits in its merge time";
+    // The window's draw converts the last stamps; the first render keeps the frame the stroke previews
+    // over, the next one previews.
+    // (The rasterization thread may still be stamping: the draws go on until a conversion found stamps.)
+    tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
+    for (int draw = 0; draw < 200 && !StrokeMemoryHeld(conversion); ++draw) {
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+    const Frame kept = RenderFrame5();
+    ASSERT_EQ(kept.err, PF_Err_NONE);
+    const Frame previewed = RenderFrame5();
+    ASSERT_EQ(previewed.err, PF_Err_NONE);
+    ASSERT_EQ(previewed.width, kWidth);
+    EXPECT_EQ(kept.At(24, 16).alpha, 0.0f) << "the stroke is not paint yet";
+    EXPECT_GT(previewed.At(24, 16).alpha, 0.5f) << "the white stroke";
+    EXPECT_GT(previewed.At(24, 16).green, 0.9f);
+    EXPECT_EQ(previewed.At(24, 2).alpha, 0.0f) << "nothing away from it";
+    EXPECT_TRUE(Painting());
+}
+
+// A stroke keeps the opacity it was painted with, although the brush changes while it waits in its merge
+// time: the change closes it, and it lands as painted.
+TEST_F(CompBrushTest, AStrokeKeepsTheOpacityItWasPaintedWith) {
+    SetParam(kParamSize, 6);
+    SetParam(kParamPaintMode, kFullRender);
+    Line(8);
+    const float painted = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 8).coverageAtPoint;
+    ASSERT_GT(painted, 0.5f);
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamStrokeMergeTime, 10);
+    Line(24);
+    ASSERT_TRUE(Painting());
+    SetParam(kParamOpacity, 50);
+    Idle();
+    ASSERT_FALSE(Painting()) << "the brush change closed the stroke";
+    const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 24);
+    ASSERT_TRUE(probe.found);
+    EXPECT_NEAR(probe.coverageAtPoint, painted, 0.2f * painted) << "painted at 100, not at 50";
+}
+
+// The colour jitters reach the paint: with "Hue Jitter" the stroke's conversions each take another hue.
+TEST_F(CompBrushTest, HueJitterPaintsManyHues) {
+    m_instance->params[kParamColor].def.u.cd.value = {255, 255, 0, 0};
+    SetParam(kParamPaintMode, kFullRender);
+    struct Case {
+        double hueJitter;
+        bool manyHues;
+    };
+    A_long row = 4;
+    for (const Case c : {Case{0, false}, Case{100, true}}) {
+        SCOPED_TRACE(c.hueJitter);
+        SetParam(kParamHueJitter, c.hueJitter);
+        std::vector<PF_Point> points;
+        for (A_long x = 4; x <= 44; x += 2) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + row});
+        Stroke(points);
+        row += 16;
+        const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5));
+        ASSERT_TRUE(probe.found);
+        if (c.manyHues)
+            EXPECT_GT(probe.distinctColours, 2);
+        else
+            EXPECT_EQ(probe.distinctColours, 1) << "one red";
+    }
+}
+
+// Alt: the eyedropper takes the composition's colour under the press into "Color" once the monitor has
+// rendered the composition; a transparent point gives black.
+TEST_F(CompBrushTest, TheEyedropperSetsTheBrushColourFromTheComposition) {
+    AttachPlate();
+    SetParam(kParamPaintMode, kFullRender);
+    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 10}, {kLayerOrigin.h + 31, kLayerOrigin.v + 10}},
+           macos::kOptionKeyFlag);
+    EXPECT_EQ(m_key.block->grabEyedropper, 1) << "waits for the composition";
+    MonitorIdle();
+    EXPECT_EQ(m_key.block->grabEyedropper, 0);
+    EXPECT_EQ(BrushColour().blue, 255) << "the blue of the plate";
+    EXPECT_EQ(BrushColour().red, 0);
+    Stroke({{kLayerOrigin.h - 20, kLayerOrigin.v + 10}, {kLayerOrigin.h - 19, kLayerOrigin.v + 10}},
+           macos::kOptionKeyFlag);
+    MonitorIdle();
+    EXPECT_EQ(BrushColour().blue, 0) << "outside the layer: black";
+    EXPECT_EQ(BrushColour().alpha, 255);
+}
+
+// Alt+Shift picks a clone source; the next stroke elsewhere paints the source's pixels from the pick
+// point on.
+TEST_F(CompBrushTest, ACloneStrokePaintsTheSourcesPixels) {
+    AttachPlate();
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamSize, 8);
+    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 16}}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
+    MonitorIdle();
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    ASSERT_NE(renderData.cloneSource, nullptr) << "the grab was served";
+    ASSERT_EQ(m_key.block->grabCloneSource, 0);
+    std::vector<PF_Point> points;
+    for (A_long x = 32; x <= 40; x += 2) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + 16});
+    Stroke(points);
+    EXPECT_EQ(StrokeSteps(), 1);
+    const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 34, 16);
+    ASSERT_TRUE(probe.found);
+    EXPECT_GT(probe.coverageAtPoint, 0.0f) << "the clone stroke painted";
+    EXPECT_GT(probe.redAtPoint, 0.9f) << "the red of the pick point over the blue plate";
+    EXPECT_LT(probe.blueAtPoint, 0.1f);
+}
+
+// Whatever a press asked for, the window takes the next press: every grab is served (or dropped) and
+// a plain press still paints.
+TEST_F(CompBrushTest, NoModifierPressLeavesTheWindowRefusingPresses) {
+    AttachPlate();
+    SetParam(kParamPaintMode, kFullRender);
+    const uint64_t alt = macos::kOptionKeyFlag, shift = macos::kShiftKeyFlag, ctrl = macos::kControlKeyFlag;
+    const uint64_t combinations[] = {alt,          shift,      alt | shift,       ctrl,
+                                     ctrl | shift, ctrl | alt, ctrl | alt | shift};
+    int strokes = 0;
+    for (const uint64_t modifiers : combinations) {
+        SCOPED_TRACE(modifiers);
+        Line(10, modifiers);
+        MonitorIdle();
+        const int before = StrokeSteps();
+        Line(20);
+        EXPECT_EQ(StrokeSteps() - before, 1) << "the plain press painted";
+        strokes = StrokeSteps();
+    }
+    EXPECT_GE(strokes, int(std::size(combinations)));
 }
 
 }  // namespace

@@ -413,12 +413,13 @@ TEST_F(EventTest, IdleIsLeftToTheHostWhileARenderRunsOrHoldsTheLockOnThisThread)
     EXPECT_TRUE(idleHandled());
     {
         RenderOnAnotherThread render(*renderData);
-        renderData->stateMutexHolder = render.Id();
         EXPECT_TRUE(idleHandled()) << "a render of another thread does not hold the UI back";
-        renderData->stateMutexHolder = std::this_thread::get_id();
+        // A render of this thread holds the lock shared, as the other one does: the probe tells them apart
+        // without trying the lock.
+        ScopedStateRead state(*renderData);
         EXPECT_FALSE(idleHandled());
     }
-    EXPECT_TRUE(idleHandled()) << "the holder recorded last counts only while the lock is held";
+    EXPECT_TRUE(idleHandled()) << "a lock let go counts no more";
 }
 
 }  // namespace

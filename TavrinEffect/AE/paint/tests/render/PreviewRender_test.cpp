@@ -28,9 +28,14 @@ struct World {
 struct Preview {
     World source{4, 2, 3}, destination{4, 2, 3}, background{4, 2, 3};
     FramePaintGridInfo grid;
-    std::vector<const TavrinPreviewSample*> cells;
-    TavrinPreviewSample sample{0.2f, 0.4f, 0.6f, 1.0f, 0, 0.5f};
+    std::vector<const TavrinSampleBasicData*> cells;
+    // Weight 1 (the preview's alpha), coverage 0.5 (its strength).
+    TavrinSampleBasicData sample{0.2f, 0.4f, 0.6f, 1.0f, 1, 0, 0.5f, kDrawOpDraw};
     PreviewPass pass;
+
+    PreviewSampleGrid Cells() const {
+        return {cells.data(), grid.basePlace, grid.basePlace + int64_t(cells.size())};
+    }
 
     Preview() {
         FramePaintSetupData({4, 2, nullptr}, grid, 4, 2, 0, 0, 1, 1);
@@ -45,7 +50,7 @@ struct Preview {
         pass.source = source.Target(), pass.destination = destination.Target();
         pass.background = background.Target();
         pass.grid = &grid;
-        pass.previewGrid = cells.data();
+        pass.previewGrid = Cells();
     }
 };
 
@@ -93,7 +98,7 @@ TEST(PreviewRender, EightBitResultsAreClampedAndTruncated) {
         Preview p;
         World src(4, 2, 1), dst(4, 2, 1), back(4, 2, 1);
         p.pass.source = src.Target(), p.pass.destination = dst.Target(), p.pass.background = back.Target();
-        p.sample = {channels[i], channels[i], channels[i], 1.0f, 0, 1.0f};
+        p.sample = {channels[i], channels[i], channels[i], 1.0f, 1, 0, 1.0f, kDrawOpDraw};
         p.pass.compositeOverInput = false;
         RenderPreviewLine(p.pass, 0);
         EXPECT_EQ(dst.Byte(1, 0).red, expected[i]) << channels[i];
@@ -108,7 +113,7 @@ TEST(PreviewRender, ASmallerOutputTakesTheNearestSourcePixels) {
         for (int x = 0; x < 8; ++x) src.Float(x, y) = {1.0f, float(x), float(y), 0};
     p.pass.source = src.Target();
     p.cells.assign(p.cells.size(), nullptr);
-    p.pass.previewGrid = p.cells.data();
+    p.pass.previewGrid = p.Cells();
     RenderPreviewLine(p.pass, 1);
     for (int x = 0; x < 4; ++x) {
         EXPECT_EQ(p.destination.Float(x, 1).red, float(2 * x));

@@ -214,8 +214,9 @@ class TavrinRenderData {
 
     /// Whether a render of the instance runs now (the render-busy flags).
     bool RenderBusy() const { return rendersInProgress.load() > 0; }
-    /// Whether the state mutex is held by someone and the thread recorded as its holder is the calling
-    /// thread: a render of this very thread is in progress. Never waits.
+    /// Whether the calling thread holds the state mutex through a ScopedStateRead: a render of this very
+    /// thread is in progress. Never touches the mutex (trying to lock one that this thread holds is
+    /// undefined).
     bool StateLockedByThisThread();
 
     SPBasicSuite* basicSuite;                                       // 1
@@ -226,26 +227,28 @@ class TavrinRenderData {
     std::unique_ptr<TavrinSuperLUT> superLUT;                       // 6  (state mutex)
     std::unique_ptr<TavrinSupermesh> supermesh;                     // 7  (state mutex)
     std::shared_mutex stateMutex;                                   // 8
-    std::atomic<std::thread::id> stateMutexHolder{};                // 9
-    std::unique_ptr<std::atomic<int32_t>> changeCounter;            // 10
-    std::unique_ptr<TavrinFramePaintGeneralInfo> framePaintInfo;    // 11
-    std::unique_ptr<TavrinFillPaintGeneralInfo> fillInfo;           // 12
-    std::unique_ptr<TavrinPreviewBuffer> previewBuffer;             // 13
-    TavrinStrokeMemory strokeMemory[2];                             // 14
-    void** previewGrid = nullptr;                                   // 15
-    TavrinFillSource fillSource;                                    // 16
-    int32_t pendingStrokeSteps = 0;                                 // 17 (step mutex)
-    uint8_t renderedWhilePending = 0;                               // 18 (step mutex)
-    int32_t rasterStepCounter = 0;                                  // 19 (step mutex)
-    int32_t previewedStep = 0;                                      // 20 (step mutex)
-    std::mutex stepMutex;                                           // 21
-    std::shared_mutex renderMutex;                                  // 22
-    std::atomic<std::thread::id> glimmetRenderThread{};             // 23
-    std::vector<uint8_t> strokeBuffers[2];                          // 24
-    uint8_t strokeGridSaved = 0;                                    // 25
-    TavrinSavedStrokeGrid savedStrokeGrid;                          // 26
-    int32_t brushEngineValue27 = 0;                                 // 27
-    int32_t brushKind = 1;                                          // 28
+    /// The threads holding the state mutex through a ScopedStateRead, one entry per hold.
+    std::mutex stateHoldersMutex;
+    std::vector<std::thread::id> stateHolders;
+    std::unique_ptr<std::atomic<int32_t>> changeCounter;          // 10
+    std::unique_ptr<TavrinFramePaintGeneralInfo> framePaintInfo;  // 11
+    std::unique_ptr<TavrinFillPaintGeneralInfo> fillInfo;         // 12
+    std::unique_ptr<TavrinPreviewBuffer> previewBuffer;           // 13
+    TavrinStrokeMemory strokeMemory[2];                           // 14
+    void** previewGrid = nullptr;                                 // 15
+    TavrinFillSource fillSource;                                  // 16
+    int32_t pendingStrokeSteps = 0;                               // 17 (step mutex)
+    uint8_t renderedWhilePending = 0;                             // 18 (step mutex)
+    int32_t rasterStepCounter = 0;                                // 19 (step mutex)
+    int32_t previewedStep = 0;                                    // 20 (step mutex)
+    std::mutex stepMutex;                                         // 21
+    std::shared_mutex renderMutex;                                // 22
+    std::atomic<std::thread::id> glimmetRenderThread{};           // 23
+    std::vector<uint8_t> strokeBuffers[2];                        // 24
+    uint8_t strokeGridSaved = 0;                                  // 25
+    TavrinSavedStrokeGrid savedStrokeGrid;                        // 26
+    int32_t brushEngineValue27 = 0;                               // 27
+    int32_t brushKind = 1;                                        // 28
     /// The picked clone source (none until a clone grab was served), with the next clone stroke's offset.
     std::unique_ptr<CloneSourceInfo> cloneSource;
     std::unique_ptr<TavrinEntityTexture, TextureInfoDeleter> brushTexture;  // 29
@@ -287,6 +290,20 @@ class TavrinRenderData {
 
   private:
     void SetInitialValues();
+};
+
+/// The state mutex held shared for the holder's lifetime, and the calling thread known as its holder
+/// (StateLockedByThisThread).
+class ScopedStateRead {
+  public:
+    explicit ScopedStateRead(TavrinRenderData& renderData);
+    ~ScopedStateRead();
+    ScopedStateRead(const ScopedStateRead&) = delete;
+    ScopedStateRead& operator=(const ScopedStateRead&) = delete;
+
+  private:
+    TavrinRenderData& m_renderData;
+    std::shared_lock<std::shared_mutex> m_lock;
 };
 
 /// Marks a render of the instance as running for the holder's lifetime.

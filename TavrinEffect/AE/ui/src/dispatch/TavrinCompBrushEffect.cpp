@@ -15,6 +15,7 @@
 #include "brush/ToolPaletteChange.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "shell/KeyInfo.h"
+#include "shell/TavrinCompGrab.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinPanelExchange.h"
 #include "shell/TavrinRenderData.h"
@@ -37,10 +38,6 @@ constexpr A_long kDataFolderDialog = 0;
 // Picking a brush in the palette leaves the fill tool for Frame and Draw.
 constexpr double kDrawModeFrame = 1;
 constexpr double kDrawOperationDraw = 1;
-
-// The composition buffer is asked of the monitor once its grab requests are built; until then a press
-// only leaves its pending grab in the session block.
-void RequestCompBufferGrab(TavrinPortData&) {}
 
 class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
   public:
@@ -335,7 +332,10 @@ void EffectCompBrushPort::RequestGrab(CompGrabKind kind, std::int16_t x, std::in
     }
     block->grabPointX = x;
     block->grabPointY = y;
-    RequestCompBufferGrab(Data());
+    // A grab that cannot be asked for is never served: it must not stay pending.
+    if (!InEvent() || !RequestCompBufferGrab(Data().in_data))
+        block->grabCloneSource = block->grabNewTextureBrush = block->grabCaptureFrame =
+            block->grabEyedropper = 0;
 }
 
 }  // namespace

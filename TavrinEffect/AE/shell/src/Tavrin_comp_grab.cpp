@@ -1,0 +1,138 @@
+#include <algorithm>
+#include <sstream>
+
+#include "ParamPositions.h"
+#include "TavrinSuiteHandler.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "brush/CloneSource.h"
+#include "brush/Tavrin_brush_services.h"
+#include "foundation/OXLD_AE_Plugin_utilities.h"
+#include "shell/TavrinCompGrab.h"
+#include "shell/TavrinKeyframes.h"
+#include "shell/TavrinSessionBlock.h"
+#include "shell/Tavrin_global_access.h"
+
+namespace {
+
+constexpr A_long kFloatWorld = 3;
+
+// The grabbed world as a float image view; an empty view for anything but float pixels.
+OX_GenericImageBuffer FloatViewOf(const PF_LayerDef& world) {
+    if (world.data == nullptr || world.width <= 0 || world.height <= 0 || world.rowbytes <= 0) return {};
+    const int rowPixels = int(world.rowbytes / A_long(sizeof(PF_PixelFloat)));
+    return OX_GenericImageBuffer(world.data, rowPixels, world.width, world.height,
+                                 OX_GenericImageBuffer::kFloatBitsPerPixel);
+}
+
+// The session block of the calling instance, looked up under the global data's lock, which is not held
+// while the consumers call the host.
+SequenceDataVars* CallerBlock(PF_InData* in_data) {
+    LockedGlobalData global(in_data);
+    return global.Get() != nullptr ? FindSessionBlock(in_data, *global.Get()) : nullptr;
+}
+
+TavrinRenderData* LiveRenderData(SequenceDataVars& block) {
+    TavrinRenderData* renderData = block.renderData;
+    return renderData != nullptr && renderData != kDeadRenderData ? renderData : nullptr;
+}
+
+bool InsideWorld(const PF_LayerDef& world, int x, int y) {
+    return x >= 0 && y >= 0 && x < world.width && y < world.height;
+}
+
+void RunOnIdle(const SPBasicSuite* basic, const std::string& script) {
+    WithTavrinSuite(basic, [&](const AEGP_TavrinSuite1& suite) {
+        suite.RunScriptOnIdle(script.c_str(), nullptr, nullptr, true);
+    });
+}
+
+// The colour under the grab point becomes the brush colour (black where the composition is empty), and
+// the panels are told.
+void GrabPixelColor(PF_InData* in_data, SequenceDataVars& block, const PF_LayerDef& world) {
+    if (!InsideWorld(world, block.grabPointX, block.grabPointY)) return;
+    const auto* row = reinterpret_cast<const PF_PixelFloat*>(static_cast<const char*>(world.data) +
+                                                             world.rowbytes * block.grabPointY);
+    PF_PixelFloat pixel = row[block.grabPointX];
+    if (pixel.alpha == 0.0f) pixel = {0, 0, 0, 0};
+    OX_AE_EffectObj effect(in_data->pica_basicP);
+    effect.GetCurrent(in_data);
+    if (effect.effect != nullptr) {
+        AEGP_SuiteHandler suites(in_data->pica_basicP);
+        ParamAccessInfo access{&suites, {in_data->current_time, in_data->time_scale}};
+        AEGP_StreamVal2 value{};
+        value.color = {1.0, pixel.red, pixel.green, pixel.blue};
+        SetParamValue(access, tavrin::kParamColor, effect.effect, value);
+    }
+    const std::string rgb =
+        floatToString(pixel.red) + "," + floatToString(pixel.green) + "," + floatToString(pixel.blue);
+    RunOnIdle(in_data->pica_basicP, "dbx_active_color_tool_palette_callback([" + rgb +
+                                        "]);\n\t\t\t\t\t\tdbx_active_color_swatches_palette_callback([" +
+                                        rgb + "]);");
+}
+
+// The whole composition becomes the clone source, picked at the grab point.
+void TakeCloneSource(SequenceDataVars& block, const PF_LayerDef& world) {
+    TavrinRenderData* renderData = LiveRenderData(block);
+    if (renderData == nullptr) return;
+    CaptureCloneBuffer(renderData->cloneSource, FloatViewOf(world), {block.grabPointX, block.grabPointY});
+}
+
+// Clears the flag and tells whether it was set: a flag is cleared before its consumer runs.
+bool TakeFlag(uint8_t& flag) {
+    const bool set = flag != 0;
+    flag = 0;
+    return set;
+}
+
+}  // namespace
+
+std::string floatToString(double value) {
+    std::ostringstream text;
+    text << value;
+    std::string out = text.str();
+    std::replace(out.begin(), out.end(), ',', '.');
+    return out;
+}
+
+bool RequestCompBufferGrab(PF_InData* in_data) {
+    OX_AE_EffectObj effect(in_data->pica_basicP);
+    effect.GetCurrent(in_data);
+    if (effect.effect == nullptr) return false;
+    RequestItemBufferGrabInfo request;
+    request.horizontalDownsample = request.verticalDownsample = 1;
+    request.worldType = kFloatWorld;
+    request.effect.GetFullIdentification(effect.effect, effect.identifier.layer, in_data->pica_basicP);
+    request.item = request.effect.comp.compItem;
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    A_Time compTime{in_data->current_time, A_u_long(in_data->time_scale)};
+    suites.Get<AEGP_PFInterfaceSuite1>().AEGP_ConvertEffectToCompTime(
+        in_data->effect_ref, in_data->current_time, A_u_long(in_data->time_scale), &compTime);
+    request.renderTime = compTime;
+    request.callBack = true;
+    request.callBackTime = {in_data->current_time, A_u_long(in_data->time_scale)};
+    PF_Err err = PF_Err_BAD_CALLBACK_PARAM;
+    WithTavrinSuite(in_data->pica_basicP,
+                    [&](const AEGP_TavrinSuite1& suite) { err = suite.RequestItemBufferGrab(request); });
+    return err == PF_Err_NONE;
+}
+
+// Every pending grab is served from the one world, then the world goes back to the monitor. Without a
+// world (the render failed) the pending grabs are dropped, so no press waits for them.
+void SomeoneOrderedCompBuffer(PF_InData* in_data) {
+    if (in_data == nullptr) return;
+    SequenceDataVars* block = CallerBlock(in_data);
+    PF_LayerDef* world = nullptr;
+    WithTavrinSuite(in_data->pica_basicP,
+                    [&](const AEGP_TavrinSuite1& suite) { suite.GetItemBufferGrabWorld(&world); });
+    if (block != nullptr) {
+        const bool capture = TakeFlag(block->grabCaptureFrame);
+        const bool color = TakeFlag(block->grabEyedropper);
+        const bool clone = TakeFlag(block->grabCloneSource);
+        const bool texture = TakeFlag(block->grabNewTextureBrush);
+        static_cast<void>(capture), static_cast<void>(texture);
+        if (world != nullptr && color) GrabPixelColor(in_data, *block, *world);
+        if (world != nullptr && clone) TakeCloneSource(*block, *world);
+    }
+    WithTavrinSuite(in_data->pica_basicP,
+                    [&](const AEGP_TavrinSuite1& suite) { suite.ReleaseItemBufferGrabWorld(); });
+}
