@@ -244,7 +244,7 @@ TEST_F(KeyframeHelpersTest, DeserializeDataMatrix) {
     EXPECT_EQ(data.stateUID, 300u);
     EXPECT_EQ(data.glimmetPaintUID, 555u) << "a glimmet paint that names no entity";
     EXPECT_TRUE(data.sampleRepository->Empty());
-    EXPECT_TRUE(data.superLUT->Samples().empty());
+    EXPECT_TRUE(data.superLUT->IsEmpty());
     EXPECT_EQ(data.supermesh->MeshCount(), 0);
 
     WriteState(400, 0);
