@@ -42,7 +42,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeGrab.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_paint_render tavrin_render_rules tavrin_params tavrin_shell_config
-       tavrin_shell_state tavrin_brush_convert)
+       tavrin_shell_state tavrin_brush_convert tavrin_glimmet)
 
 daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp

@@ -86,6 +86,13 @@ void TavrinSuperLUT::DestroyNodes() {
     m_root = nullptr;
 }
 
+bool TavrinSuperLUT::IsEmpty() const {
+    for (int i = 0; i < 8; ++i) {
+        if (m_root->Child(i) != nullptr) return false;
+    }
+    return m_root->Samples().size == 0 && m_root->Polygons().size == 0 && m_materialLUTs.empty();
+}
+
 TavrinSuperLUT* TavrinSuperLUT::GetLUTForID(const tavrin::TavrinMaterialBlock& material,
                                             TavrinMeshAccessData& access) {
     if (material.materialId.flag == 0) return this;

@@ -49,6 +49,8 @@ class TavrinSuperLUT {
     void FindNearestNeighbors(const float* point, TavrinSampleListRefs& out, TavrinMeshAccessData& access);
 
     const TavrinMiniLUT* Root() const { return m_root; }
+    /// True while nothing has been stored.
+    bool IsEmpty() const;
     /// Tables made so far for materials with an ID.
     int MaterialLUTCount() const { return int(m_materialLUTs.size()); }
 

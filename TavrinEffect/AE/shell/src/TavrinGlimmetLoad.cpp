@@ -15,7 +15,7 @@ TavrinGlimmetData BuildGlimmetData(SPBasicSuite* basicSuite,
                                    std::span<const tavrin::TavrinGlimmetSampleData> samples) {
     TavrinGlimmetData data = MakeEmptyGlimmetData(basicSuite);
     for (const tavrin::TavrinGlimmetSampleData& sample : samples) data.sampleRepository->Add(sample);
-    data.supermesh->Init(*data.sampleRepository);
+    data.supermesh->Init(*data.sampleRepository, basicSuite);
     TavrinMeshAccessData access;
     for (int32_t i = 0; i < data.sampleRepository->SampleCount(); ++i)
         data.superLUT->SetSampleWithRad(data.sampleRepository->Sample(i), access);

@@ -51,14 +51,6 @@ const tavrin::TavrinGlimmetSampleData* TavrinSampleArrayRepository::Sample(int32
     return reinterpret_cast<const tavrin::TavrinGlimmetSampleData*>(magazine + offset);
 }
 
-void TavrinSupermesh::Init(const TavrinSampleArrayRepository&) {
-    meshes.clear();
-}
-
-void TavrinSuperLUT::SetSampleWithRad(const tavrin::TavrinGlimmetSampleData* sample, TavrinMeshAccessData&) {
-    if (sample != nullptr) m_samples.push_back(sample);
-}
-
 TavrinGlimmetData MakeEmptyGlimmetData(SPBasicSuite* basicSuite) {
     TavrinGlimmetData data;
     data.sampleRepository = std::make_unique<TavrinSampleArrayRepository>(basicSuite);

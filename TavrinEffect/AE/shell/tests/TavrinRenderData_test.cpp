@@ -17,10 +17,27 @@ namespace {
 
 using tavrin::TavrinGlimmetSampleData;
 
+// Small dabs on distinct places of a 100 x 100 x n lattice in the unit cube; red numbers the sample.
 std::vector<TavrinGlimmetSampleData> Samples(int count) {
     std::vector<TavrinGlimmetSampleData> samples(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) samples[static_cast<std::size_t>(i)].radius = float(i);
+    for (int i = 0; i < count; ++i) {
+        TavrinGlimmetSampleData& s = samples[static_cast<std::size_t>(i)];
+        s.red = float(i);
+        s.alpha = s.strength = 1.0f;
+        s.refX = (float(i % 100) + 0.5f) / 100;
+        s.refY = (float(i / 100 % 100) + 0.5f) / 100;
+        s.refZ = (float(i / 10000) + 0.5f) / 4;
+        s.radius = 0.001f;
+    }
     return samples;
+}
+
+// The samples the lookup holds at a sample's place.
+std::vector<const TavrinGlimmetSampleData*> LookedUp(TavrinSuperLUT& lut, const TavrinGlimmetSampleData& at) {
+    TavrinMeshAccessData access;
+    lut.GetSamplesArray(at.refX, at.refY, at.refZ, access);
+    if (access.currentSamples == nullptr) return {};
+    return {access.currentSamples->begin(), access.currentSamples->end()};
 }
 
 TEST(GlimmetData, TenThousandSamplesFillExactlyOneMagazine) {
@@ -35,19 +52,21 @@ TEST(GlimmetData, TenThousandSamplesFillExactlyOneMagazine) {
         const TavrinSampleArrayRepository& repository = *data.sampleRepository;
         EXPECT_EQ(repository.SampleCount(), c.samples);
         EXPECT_EQ(repository.Dispenser().MagazineCount(), c.magazines) << c.samples << " samples";
-        ASSERT_EQ(data.superLUT->Samples().size(), std::size_t(c.samples)) << "every sample entered";
+        EXPECT_EQ(data.superLUT->IsEmpty(), c.samples == 0);
         for (int i = 0; i < c.samples; i += (i % 10000 == 9999 ? 1 : 997)) {
             // Sample i: magazine i / 10,000 at offset (i mod 10,000) x 80.
             const char* expected =
                 repository.Dispenser().MagazineAddress(i / kGlimmetSamplesPerMagazine) +
                 std::size_t(i % kGlimmetSamplesPerMagazine) * sizeof(TavrinGlimmetSampleData);
             EXPECT_EQ(reinterpret_cast<const char*>(repository.Sample(i)), expected) << i;
-            EXPECT_EQ(data.superLUT->Samples()[std::size_t(i)], repository.Sample(i))
-                << "lookup order, " << i;
-            EXPECT_EQ(repository.Sample(i)->radius, float(i)) << "copied sample " << i;
+            const std::vector<const TavrinGlimmetSampleData*> found =
+                LookedUp(*data.superLUT, *repository.Sample(i));
+            EXPECT_EQ(found, std::vector<const TavrinGlimmetSampleData*>{repository.Sample(i)})
+                << "entered, " << i;
+            EXPECT_EQ(repository.Sample(i)->red, float(i)) << "copied sample " << i;
         }
         EXPECT_EQ(repository.Sample(c.samples), nullptr) << "past the end";
-        EXPECT_EQ(data.supermesh->MeshCount(), 0);
+        EXPECT_EQ(data.supermesh->MeshCount(), c.samples > 0 ? 1 : 0) << "one mesh group";
     }
 }
 
@@ -64,7 +83,7 @@ TEST(RenderData, StartsWithItsInitialValues) {
     TavrinRenderData data(nullptr, nullptr, nullptr);
     EXPECT_EQ(data.ChangeCount(), 0);
     EXPECT_TRUE(data.sampleRepository->Empty());
-    EXPECT_TRUE(data.superLUT->Samples().empty());
+    EXPECT_TRUE(data.superLUT->IsEmpty());
     EXPECT_EQ(data.brushKind, 1);
     EXPECT_EQ(data.previewBufferStale, 1);
     EXPECT_EQ(data.brushEngineValue39, -1);
@@ -118,18 +137,23 @@ TEST(RenderData, SwappingTheSameGlimmetPaintTwiceKeepsTheFirst) {
     EXPECT_TRUE(data.sampleRepository->Empty());
 }
 
-// Readers walk the lookup and the samples it points into under the shared state mutex while a writer
+// Readers query the lookup and read the samples it points into under the shared state mutex while a writer
 // swaps in new structures: no reader sees a repository freed under it (run under ThreadSanitizer and ASan).
 TEST(RenderData, ReadersNeverSeeStructuresSwappedUnderThem) {
     TavrinRenderData data(nullptr, nullptr, nullptr);
     std::atomic<bool> stop{false};
     std::atomic<long> reads{0};
+    const std::vector<TavrinGlimmetSampleData> probes = Samples(60);
     auto reader = [&] {
         while (!stop.load()) {
             std::shared_lock<std::shared_mutex> lock(data.stateMutex);
             float sum = 0;
-            for (const TavrinGlimmetSampleData* sample : data.superLUT->Samples()) sum += sample->radius;
-            EXPECT_EQ(data.superLUT->Samples().size(), std::size_t(data.sampleRepository->SampleCount()));
+            int found = 0;
+            for (const TavrinGlimmetSampleData& at : probes) {
+                for (const TavrinGlimmetSampleData* sample : LookedUp(*data.superLUT, at))
+                    sum += sample->radius, ++found;
+            }
+            EXPECT_LE(found, data.sampleRepository->SampleCount());
             EXPECT_GE(sum, 0.0f);
             ++reads;
         }

@@ -2,11 +2,14 @@
 // arbitrary values they write are made, copied, blended and compared by the effect's own callbacks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AeHostTest.h"
 #include "ParamPositions.h"
+#include "TavrinEntityStore.h"
 #include "aehost/EffectLifecycle.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Utilities.h"
@@ -14,6 +17,7 @@
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/Tavrin_global_access.h"
 
 namespace {
 
@@ -94,7 +98,8 @@ TEST_F(KeyframeHelpersTest, SetFrameKeyframeThenGetFrameKeyframeByTime) {
 TEST_F(KeyframeHelpersTest, FramesAreFoundOnlyOnTheTwoPaintStreamsWithAStore) {
     SetKey({2, 1}, 0x51);
     EXPECT_EQ(GetFrameByTime(m_key, {2, 1}, kParamPaintKeyframes), nullptr) << "no monitor, no store";
-    EXPECT_EQ(GetFrameByTime(m_key, {2, 1}, tavrin::kParamOnionEnable), nullptr) << "no store for other streams";
+    EXPECT_EQ(GetFrameByTime(m_key, {2, 1}, tavrin::kParamOnionEnable), nullptr)
+        << "no store for other streams";
     EXPECT_EQ(SetFrameByTime(m_key, {3, 1}, nullptr, kParamPaintKeyframes), PF_Err_NONE);
     EXPECT_EQ(EntityAt({3, 1}), 0u) << "a frame without paint";
     EXPECT_EQ(m_host.ProjectApi().OpenUndoDepth(), 1) << "SetFrameByTime opens the request's group";
@@ -244,7 +249,7 @@ TEST_F(KeyframeHelpersTest, DeserializeDataMatrix) {
     EXPECT_EQ(data.stateUID, 300u);
     EXPECT_EQ(data.glimmetPaintUID, 555u) << "a glimmet paint that names no entity";
     EXPECT_TRUE(data.sampleRepository->Empty());
-    EXPECT_TRUE(data.superLUT->Samples().empty());
+    EXPECT_TRUE(data.superLUT->IsEmpty());
     EXPECT_EQ(data.supermesh->MeshCount(), 0);
 
     WriteState(400, 0);
@@ -253,6 +258,79 @@ TEST_F(KeyframeHelpersTest, DeserializeDataMatrix) {
     m_host.ProjectApi().ClearFailures();
     EXPECT_EQ(data.stateUID, 300u) << "an unreadable state is not the default state";
     EXPECT_EQ(data.glimmetPaintUID, 555u) << "the glimmet paint stays";
+}
+
+// Glimmet paint in the monitor's store, named by a new state: its samples become one mesh per mesh group,
+// and a point on the painted surface gathers the paint laid there.
+class GlimmetLoadTest : public KeyframeHelpersTest {
+  protected:
+    void SetUp() override {
+        char folder[] = "/tmp/daubrix_glimmet_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        setenv("DAUBRIX_DATA_HOME", folder, 1);
+        ASSERT_EQ(m_host.General().Load(aehost::PluginPath("Daubrix_monitor")), PF_Err_NONE);
+        KeyframeHelpersTest::SetUp();
+    }
+    void TearDown() override {
+        KeyframeHelpersTest::TearDown();
+        std::filesystem::remove_all(m_folder);
+    }
+    std::filesystem::path m_folder;
+};
+
+TEST_F(GlimmetLoadTest, ALoadedGlimmetPaintBecomesMeshesThatAnswerForThePaintedSurface) {
+    TavrinGlimmetStore* store = nullptr;
+    {
+        LockedGlobalData global(&m_in);
+        ASSERT_NE(global.Get(), nullptr);
+        store = global.Get()->glimmetStore;
+    }
+    ASSERT_NE(store, nullptr) << "the monitor's glimmet store";
+    auto* paint = static_cast<TavrinGlimmetPaintData*>(store->NewItem());
+    ASSERT_NE(paint, nullptr);
+    const int32_t cells[2] = {3, 2};  // a 3 x 3 block of group 1, then a 2 x 2 block of group 2
+    paint->SerializePreOps(cells[0] * cells[0] + cells[1] * cells[1]);
+    ASSERT_NE(paint->samples, nullptr);
+    int32_t next = 0;
+    for (int32_t group = 0; group < 2; ++group) {
+        for (int32_t i = 0; i < cells[group] * cells[group]; ++i) {
+            tavrin::TavrinGlimmetSampleData& s = *paint->GetSample(next++);
+            s = {};
+            s.cellX = int16_t(i % cells[group] + 10 * group);
+            s.cellY = int16_t(i / cells[group]);
+            s.red = 0.25f + 0.5f * float(group);
+            s.alpha = s.strength = 1.0f;
+            s.refX = 0.2f + 0.01f * float(s.cellX);
+            s.refY = 0.2f + 0.01f * float(s.cellY);
+            s.refZ = 0.5f;
+            s.radius = 0.008f;
+            s.radiusSquared = s.radius * s.radius;
+            s.meshGroup = group + 1;
+        }
+    }
+    paint->loaded = 1;
+    store->Add(paint);
+
+    TavrinRenderData& data = *RenderDataOf(m_key);
+    WriteState(600, paint->identifier);
+    DeserializeData(m_key);
+    ASSERT_EQ(data.glimmetPaintUID, paint->identifier);
+    EXPECT_EQ(data.sampleRepository->SampleCount(), 13);
+    ASSERT_EQ(data.supermesh->MeshCount(), 2);
+    EXPECT_EQ(data.supermesh->Mesh(0).getPolygonCount(), 8);
+    EXPECT_EQ(data.supermesh->Mesh(1).getPolygonCount(), 2);
+    EXPECT_FALSE(data.superLUT->IsEmpty());
+
+    TavrinSampleDispenserHolder holder(m_host.Basic());
+    TavrinMeshAccessData access;
+    access.dispenserHolder = &holder;
+    access.x = 0.2 + 0.015, access.y = 0.2 + 0.01, access.z = 0.5;  // between two cells of the first block
+    access.searchRadius = 0.005f;
+    data.supermesh->GetSamplesArray(access);
+    ASSERT_EQ(access.outputSamples.size, 1);
+    EXPECT_FLOAT_EQ(access.outputSamples.items[0]->red, 0.25f);
+    EXPECT_EQ(access.outputSamples.items[0]->meshGroup, 1);
 }
 
 TEST_F(KeyframeHelpersTest, SerializeDataWritesOnlyWhenTheStateMovedOn) {

@@ -27,6 +27,7 @@
 #include "brush/CloneSource.h"
 #include "foundation/OXLD_Memory_Handler.h"
 #include "foundation/OX_MemDispenser.h"
+#include "glimmet/TavrinSupermesh.h"
 
 class TavrinEntityStore;
 class TavrinFrameStore;
@@ -61,37 +62,6 @@ class TavrinSampleArrayRepository {
     SPBasicSuite* m_basicSuite;
     OX_MemDispenser m_dispenser;
     int32_t m_sampleCount = 0;
-};
-
-/// What one caller carries through a run of lookups (filled in by the lookup tables).
-struct TavrinMeshAccessData {};
-
-/// The glimmet mesh of one mesh group. Holder: the mesh itself is built by the glue-mesh code.
-struct TavrinMesh {};
-
-/// The meshes of the loaded glimmet paint. Holder: it stays empty until the glue-mesh code fills it.
-struct TavrinSupermesh {
-    std::vector<std::unique_ptr<TavrinMesh>> meshes;
-
-    int32_t MeshCount() const { return int32_t(meshes.size()); }
-    /// Builds the meshes of the repository's samples (none until the glue-mesh code lands).
-    void Init(const TavrinSampleArrayRepository& samples);
-};
-
-/// The per-material lookup of glimmet samples. Holder: it records the samples entered, in order, until
-/// the lookup tables land; the samples stay owned by the repository.
-class TavrinSuperLUT {
-  public:
-    explicit TavrinSuperLUT(SPBasicSuite* basicSuite) : m_basicSuite(basicSuite) {}
-    TavrinSuperLUT(const TavrinSuperLUT&) = delete;
-    TavrinSuperLUT& operator=(const TavrinSuperLUT&) = delete;
-
-    void SetSampleWithRad(const tavrin::TavrinGlimmetSampleData* sample, TavrinMeshAccessData& access);
-    const std::vector<const tavrin::TavrinGlimmetSampleData*>& Samples() const { return m_samples; }
-
-  private:
-    SPBasicSuite* m_basicSuite;
-    std::vector<const tavrin::TavrinGlimmetSampleData*> m_samples;
 };
 
 /// The glimmet structures of one glimmet paint, built together and swapped in together. Members are

@@ -1,0 +1,142 @@
+// The glimmet mesh of one mesh group: the group's samples laid out on their texture-map cells, triangulated
+// in reference space (each vertex carries its texture-map position), indexed in a lookup table and reduced
+// into a resolution pyramid. Built once by Init, then only read, from any number of threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "dxmesh.h"
+#include "glimmet/MultiLayerGlueMap.h"
+#include "glimmet/TavrinSuperLUT.h"
+
+/// One texture-map cell: the sample laid there (null for an empty cell) and that sample's vertex.
+struct TextureMapPoint {
+    const tavrin::TavrinGlimmetSampleData* sample = nullptr;
+    uint32_t vertex = 0;
+};
+
+/// The operation of paint that takes its colour from the live layer.
+inline constexpr int32_t kLiveLayerOperation = 9;
+
+/// Which fan triangles around a border cell to build (one bit per triangle, centre vertex first).
+using TAVRIN_POLYGON_BIT_MASK = uint32_t;
+
+/// The cells of a mesh. A map of at most kMaxDenseCells cells (or 16 per sample) is one array; a sparse
+/// group spanning more (samples far apart across the frame) keeps only its painted cells.
+class TavrinTextureMap {
+  public:
+    static constexpr int64_t kMaxDenseCells = int64_t(1) << 23;  // a UHD frame: 3840 x 2160 = 8,294,400
+
+    void Init(int32_t width, int32_t height, int32_t sampleCount);
+    bool IsDense() const { return m_dense; }
+    TextureMapPoint Get(int32_t x, int32_t y) const;
+    void Set(int32_t x, int32_t y, TextureMapPoint point);
+
+  private:
+    int64_t Key(int32_t x, int32_t y) const { return int64_t(y) * m_width + x; }
+
+    int32_t m_width = 0;
+    bool m_dense = true;
+    std::vector<TextureMapPoint> m_cells;
+    std::unordered_map<int64_t, TextureMapPoint> m_sparse;
+};
+
+class TavrinMesh : public DX_Mesh {
+  public:
+    TavrinMesh() = default;
+    ~TavrinMesh() override;
+    TavrinMesh(const TavrinMesh&) = delete;
+    TavrinMesh& operator=(const TavrinMesh&) = delete;
+
+    /// Builds the mesh from the run of samples of one mesh group that starts at `first`; returns the index
+    /// after the run. The dispenser gives SampleCount() and Sample(i) and must outlive the mesh.
+    template <class Dispenser>
+    unsigned Init(const Dispenser& dispenser, unsigned first, SPBasicSuite* basicSuite) {
+        std::vector<const tavrin::TavrinGlimmetSampleData*> run;
+        const unsigned count = unsigned(dispenser.SampleCount());
+        if (first >= count) return count;
+        const int32_t group = dispenser.Sample(int32_t(first))->meshGroup;
+        for (unsigned i = first; i < count && dispenser.Sample(int32_t(i))->meshGroup == group; ++i)
+            run.push_back(dispenser.Sample(int32_t(i)));
+        InitFromRun(std::move(run), basicSuite);
+        return first + unsigned(m_samples.size());
+    }
+    void InitFromRun(std::vector<const tavrin::TavrinGlimmetSampleData*> run, SPBasicSuite* basicSuite);
+
+    /// Appends the paint sample at texture-map position (u, v) (cells from the first column and row) to the
+    /// access record's output array, or nothing. `scale` is one cell's size in output pixels.
+    void GetSample(float u, float v, float distance, float scale, TavrinMeshAccessData& access) const;
+    /// The full-resolution sample at (u, v) for the access record's material, or null. At whole-number
+    /// positions the stored sample itself, else a new one from the access record's dispenser.
+    const tavrin::TavrinGlimmetSampleData* GetTopLevelSample(float u, float v, float distance,
+                                                             TavrinMeshAccessData& access) const;
+    void GetSampleFromLiveLayer(float u, float v, float distance, float scale,
+                                TavrinMeshAccessData& access) const;
+    const tavrin::TavrinGlimmetSampleData* GetTopLevelSampleQuant(int32_t column, int32_t row) const;
+    const tavrin::TavrinGlimmetSampleData* GetSample(int32_t column, int32_t row,
+                                                     const tavrin::TavrinMaterialID& material) const;
+
+    int32_t getVertexCount() const override { return int32_t(m_samples.size()); }
+    int32_t getPolygonCount() const override { return int32_t(m_polygons.size()); }
+    const DX_Vertex* getVertices() const override { return m_vertices.data(); }
+    const DX_Polygon* getPolygons() const override { return m_polygons.data(); }
+    void getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& halfExtents) const override;
+
+    int32_t SampleCount() const { return int32_t(m_samples.size()); }
+    const tavrin::TavrinGlimmetSampleData* FirstSample() const {
+        return m_samples.empty() ? nullptr : m_samples[0];
+    }
+    const tavrin::TavrinGlimmetSampleData* SampleOfVertex(uint32_t vertex) const { return m_samples[vertex]; }
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
+    int32_t FirstColumn() const { return m_firstColumn; }
+    int32_t FirstRow() const { return m_firstRow; }
+    /// Cell (x, y) relative to the first column and row; empty outside the map.
+    TextureMapPoint Cell(int32_t x, int32_t y) const;
+    int32_t LevelCount() const { return m_glueMaps.levelCount; }
+    const MultiLayerGlueMapSet& GlueMaps() const { return m_glueMaps; }
+    TavrinSuperLUT* SuperLUT() const { return m_superLUT.get(); }
+    int32_t TotalVertexCount() const { return int32_t(m_vertices.size()); }
+
+  private:
+    void MeasureBounds();
+    void CreateTextureMap();
+    void CreatePolygons();
+    void CreateQuadPolygons(int32_t x, int32_t y, std::vector<DX_Polygon>& polygons);
+    void CreatePolygonsDerelict(int32_t column, int32_t row, std::vector<DX_Polygon>& polygons,
+                                TAVRIN_POLYGON_BIT_MASK mask);
+    uint32_t CreateVertexForSample(const tavrin::TavrinGlimmetSampleData& sample);
+    void EnterPolygons();
+    bool GetLevelSample(int32_t level, double x, double y, const tavrin::TavrinMaterialID& material,
+                        tavrin::MinimalSampleData& out) const;
+    void AppendTopLevel(const tavrin::TavrinGlimmetSampleData* top, float u, float v, float distance,
+                        TavrinMeshAccessData& access) const;
+
+    SPBasicSuite* m_basicSuite = nullptr;
+    std::vector<const tavrin::TavrinGlimmetSampleData*> m_samples;
+    int32_t m_firstRow = 1000000, m_firstColumn = 1000000, m_lastRow = -1000000, m_lastColumn = -1000000;
+    double m_min[3] = {1000000, 1000000, 1000000};
+    double m_max[3] = {-1000000, -1000000, -1000000};
+    int32_t m_width = 0, m_height = 0;
+    TavrinTextureMap m_map;
+    MultiLayerGlueMapSet m_glueMaps;
+    std::vector<DX_Vertex> m_vertices;
+    std::vector<DX_Polygon> m_polygons;
+    std::unique_ptr<TavrinSuperLUT> m_superLUT;
+};
+
+/// Mean of two cells' samples into `out`: false when either cell is empty.
+bool InterpolateSamples(tavrin::TavrinGlimmetSampleData& out, const TextureMapPoint& a,
+                        const TextureMapPoint& b);
+/// The point beyond a, away from b, by the factor t. The radius stays positive.
+void ExtrapolateSamples(tavrin::TavrinGlimmetSampleData& out, const tavrin::TavrinGlimmetSampleData& a,
+                        const tavrin::TavrinGlimmetSampleData& b, float t);
+bool ExtrapolateSamples(tavrin::TavrinGlimmetSampleData& out, const TextureMapPoint& a,
+                        const TextureMapPoint& b, float t);
+float ExtrapolateClamped(float a, float b, float t);
+float ExtrapolateUnclamped(float a, float b, float t);
+const tavrin::TavrinGlimmetSampleData* GetMatchIDSample(const TextureMapPoint& point,
+                                                        const tavrin::TavrinMaterialID& material);

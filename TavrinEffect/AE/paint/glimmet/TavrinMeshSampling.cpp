@@ -1,0 +1,150 @@
+// Reading paint off a built mesh: full resolution (bilinear between cells), between pyramid levels when
+// the surface is seen smaller than painted, or from the live layer. Everything produced comes from the
+// access record's dispenser; the mesh is never written.
+#include <cmath>
+
+#include "glimmet/TavrinMesh.h"
+
+using tavrin::MinimalSampleData;
+using tavrin::TavrinGlimmetSampleData;
+
+namespace {
+
+bool IsWhole(float x) {
+    return x == std::floor(x);
+}
+
+void TakeColourAndStrength(TavrinGlimmetSampleData& to, const MinimalSampleData& from) {
+    to.red = from.red, to.green = from.green, to.blue = from.blue, to.alpha = from.alpha;
+    to.strength = from.strength;
+}
+
+}  // namespace
+
+const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,
+                                                             TavrinMeshAccessData& access) const {
+    const tavrin::TavrinMaterialID& material = access.material.materialId;
+    if (IsWhole(u) && IsWhole(v)) {
+        if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return nullptr;
+        return GetSample(int32_t(u), int32_t(v), material);
+    }
+    if (!(u >= 0.0f && u < float(m_width) && v >= 0.0f && v < float(m_height))) return nullptr;
+    const int32_t x = int32_t(u), y = int32_t(v);
+    const float fu = u - std::floor(u), fv = v - std::floor(v);
+    const bool right = fu != 0.0f && u < float(m_width - 1);
+    const bool down = fv != 0.0f && v < float(m_height - 1);
+    const TavrinGlimmetSampleData* candidates[4] = {
+        GetSample(x, y, material), down ? GetSample(x, y + 1, material) : nullptr,
+        right ? GetSample(x + 1, y, material) : nullptr,
+        right && down ? GetSample(x + 1, y + 1, material) : nullptr};
+    const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
+    TavrinGlimmetSampleData sum;
+    float total = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        if (candidates[i] == nullptr || candidates[i]->strength == 0.0f) continue;
+        tavrin::SumSamples(sum, *candidates[i], weights[i]);
+        total += weights[i];
+    }
+    if (total == 0.0f) return nullptr;
+    TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample();
+    const float strength = sum.strength;
+    *out = sum;
+    tavrin::MultSample(*out, 1.0f / total);
+    out->strength = strength;  // not divided: the strength fades where neighbours are missing or unpainted
+    out->distance = distance;
+    return out;
+}
+
+void TavrinMesh::AppendTopLevel(const TavrinGlimmetSampleData* top, float u, float v, float distance,
+                                TavrinMeshAccessData& access) const {
+    if (top == nullptr) return;
+    // A stored sample of the mesh is copied so that rendering never writes into the mesh.
+    const bool stored = IsWhole(u) && IsWhole(v);
+    TavrinGlimmetSampleData* out =
+        stored ? access.dispenserHolder->NewSample(top) : const_cast<TavrinGlimmetSampleData*>(top);
+    out->distance = distance;
+    AppendOutputSample(access, out);
+}
+
+bool TavrinMesh::GetLevelSample(int32_t level, double x, double y, const tavrin::TavrinMaterialID& material,
+                                MinimalSampleData& out) const {
+    if (level < 1 || level > int32_t(m_glueMaps.levels.size())) return false;
+    return m_glueMaps.levels[std::size_t(level - 1)]->GetSubpixel(float(x), float(y), material, out);
+}
+
+void TavrinMesh::GetSample(float u, float v, float distance, float scale,
+                           TavrinMeshAccessData& access) const {
+    if (m_samples.empty()) return;
+    if (m_samples[0]->operation == kLiveLayerOperation)
+        return GetSampleFromLiveLayer(u, v, distance, scale, access);
+    if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return;
+    const int32_t levels = LevelCount();
+    if (scale >= 1.0f || levels == 0)
+        return AppendTopLevel(GetTopLevelSample(u, v, distance, access), u, v, distance, access);
+
+    const double cellsPerPixel = 1.0 / double(scale);
+    int32_t k = 1;
+    if (cellsPerPixel >= 2.0) {
+        while (k <= levels) {
+            ++k;
+            if (cellsPerPixel < std::ldexp(1.0, k)) break;
+        }
+    }
+    const double lo = std::ldexp(1.0, k - 1), hi = std::ldexp(1.0, k);
+    const double t = hi - lo > cellsPerPixel - lo ? (cellsPerPixel - lo) / (hi - lo) : 1.0;
+    const TavrinGlimmetSampleData* top = k == 1 ? GetTopLevelSample(u, v, distance, access) : nullptr;
+    if (k == 1 && t == 0.0 && top != nullptr) return AppendTopLevel(top, u, v, distance, access);
+
+    TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample(top != nullptr ? top : m_samples[0]);
+    const tavrin::TavrinMaterialID& material = access.material.materialId;
+    if (t == 0.0 || k > levels) {
+        MinimalSampleData alone;
+        if (!GetLevelSample(k - 1, u / lo, v / lo, material, alone)) return;
+        TakeColourAndStrength(*out, alone);
+    } else {
+        MinimalSampleData finer, coarser;
+        bool hasFiner = false;
+        if (k == 1) {
+            if (top != nullptr)
+                finer.red = top->red, finer.green = top->green, finer.blue = top->blue,
+                finer.alpha = top->alpha, finer.strength = top->strength, hasFiner = true;
+        } else {
+            hasFiner = GetLevelSample(k - 1, u / lo - 0.5, v / lo - 0.5, material, finer);
+        }
+        const bool hasCoarser =
+            GetLevelSample(k, (u / lo) * 0.5 - 0.5, (v / lo) * 0.5 - 0.5, material, coarser);
+        MinimalSampleData sum;
+        float weight = 0.0f;
+        if (hasFiner && finer.strength != 0.0f)
+            tavrin::SumMinimalSamples(sum, finer, float(1.0 - t)), weight += float(1.0 - t);
+        if (hasCoarser && coarser.strength != 0.0f)
+            tavrin::SumMinimalSamples(sum, coarser, float(t)), weight += float(t);
+        if (weight == 0.0f) return;
+        const float strength = sum.strength;
+        tavrin::MultMinimalSample(sum, 1.0f / weight);
+        sum.strength = strength;
+        TakeColourAndStrength(*out, sum);
+    }
+    out->distance = distance;
+    AppendOutputSample(access, out);
+}
+
+void TavrinMesh::GetSampleFromLiveLayer(float u, float v, float distance, float scale,
+                                        TavrinMeshAccessData& access) const {
+    const OX_GenericImageBuffer& image = access.liveLayer;
+    if (image.Width() == 0 || m_samples.empty()) return;
+    const float x = (float(m_firstColumn) + u) * access.liveScaleX;
+    const float y = (float(m_firstRow) + v) * access.liveScaleY;
+    PF_PixelFloat pixel{};
+    const float ratio = scale / access.liveScaleX;
+    if (ratio >= 1.0f) {
+        image.GetSubpixel(x, y, pixel);
+    } else {
+        const float side = 1.0f / ratio;
+        image.GetSurface(x - side / 2, y - side / 2, side, side, pixel);
+    }
+    TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample(m_samples[0]);
+    out->red = pixel.red, out->green = pixel.green, out->blue = pixel.blue, out->alpha = pixel.alpha;
+    out->distance = distance;
+    AppendOutputSample(access, out);
+}

@@ -1,0 +1,164 @@
+#include "glimmet/TavrinSupermesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using tavrin::TavrinGlimmetSampleData;
+
+namespace {
+
+bool IsLiveLayerPaint(const TavrinMesh& mesh) {
+    return mesh.SampleCount() > 0 && mesh.FirstSample()->operation == kLiveLayerOperation;
+}
+
+// Bytes 24 to 75 of a sample: operation, position, radius, material block and mesh group.
+constexpr std::size_t kTemplateFirst = offsetof(TavrinGlimmetSampleData, operation);
+constexpr std::size_t kTemplateEnd = offsetof(TavrinGlimmetSampleData, distance);
+
+struct ProximitySums {
+    const TavrinGlimmetSampleData* first = nullptr;
+    float colour[4] = {};
+    float colourWeight = 0.0f;
+    float weight = 0.0f;
+    float strength = 0.0f;
+};
+
+void AddLiveLayerColour(const TavrinGlimmetSampleData& s, float w, const TavrinMeshAccessData& access,
+                        ProximitySums& sums) {
+    const OX_GenericImageBuffer& image = access.liveLayer;
+    const int x = int(float(s.cellX) * access.liveScaleX), y = int(float(s.cellY) * access.liveScaleY);
+    if (x < 0 || y < 0 || x >= image.Width() || y >= image.Height()) return;
+    const PF_PixelFloat& p = *image.GetPixelAddress(x, y);
+    if (p.alpha == 0.0f) return;
+    const float rgba[4] = {p.red, p.green, p.blue, p.alpha};
+    for (int i = 0; i < 4; ++i) sums.colour[i] += w * rgba[i];
+    sums.colourWeight += w;
+}
+
+// The samples of the cube query in list order, each once: a sample is stored in every node its cube
+// touches, and would otherwise weigh several times.
+const std::vector<const TavrinGlimmetSampleData*>& UniqueInListOrder(TavrinMeshAccessData& access) {
+    TavrinProximityScratch& scratch = access.proximity;
+    scratch.inOrder.clear();
+    for (const TavrinSampleList* list : access.cubeLists)
+        scratch.inOrder.insert(scratch.inOrder.end(), list->begin(), list->end());
+    scratch.sorted = scratch.inOrder;
+    std::sort(scratch.sorted.begin(), scratch.sorted.end());
+    scratch.sorted.erase(std::unique(scratch.sorted.begin(), scratch.sorted.end()), scratch.sorted.end());
+    scratch.taken.assign(scratch.sorted.size(), 0);
+    std::size_t kept = 0;
+    for (const TavrinGlimmetSampleData* s : scratch.inOrder) {
+        const std::size_t at = std::size_t(std::lower_bound(scratch.sorted.begin(), scratch.sorted.end(), s) -
+                                           scratch.sorted.begin());
+        if (scratch.taken[at]) continue;
+        scratch.taken[at] = 1;
+        scratch.inOrder[kept++] = s;
+    }
+    scratch.inOrder.resize(kept);
+    return scratch.inOrder;
+}
+
+}  // namespace
+
+double Distance3DUnrooted(double x1, double y1, double z1, double x2, double y2, double z2) {
+    return (x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2) + (z1 - z2) * (z1 - z2);
+}
+
+bool PolygonEligibilityPreGatherCheck(unsigned, void*) {
+    return true;
+}
+
+bool PolygonEligibilityPreDistanceCheck(unsigned polygonIndex, void* userData) {
+    const auto& access = *static_cast<const TavrinMeshAccessData*>(userData);
+    const TavrinMesh& mesh = *access.currentMesh;
+    const DX_Polygon& polygon = mesh.getPolygons()[polygonIndex];
+    if (!polygon.box.contains({access.x, access.y, access.z})) return false;
+    const DX_Vertex& first = mesh.getVertices()[polygon.a];
+    const TavrinGlimmetSampleData* sample = mesh.Cell(int32_t(first.w.x), int32_t(first.w.y)).sample;
+    return sample != nullptr && tavrin::MatchObjectID(sample->materialId, access.material.materialId);
+}
+
+double ApplyTextureAABoost(double scale, float boost) {
+    if (boost <= -1.0f) return 1.0;
+    if (boost > 0.0f) return (1.0 - boost) * scale + boost * (scale * 0.5);
+    if (boost < 0.0f) return scale * (boost + 1.0) - boost;
+    return scale;
+}
+
+bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
+    access.lutCache.valid = false;
+    ResetArray(access.polygonIndices);
+    mesh.SuperLUT()->GetPolygonArray(float(access.x), float(access.y), float(access.z), access);
+    if (access.polygonIndices.size == 0) return false;
+    DX_Vertex found{};
+    if (!getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), mesh.getVertices(),
+                                 mesh.getPolygons(), {access.x, access.y, access.z}, found,
+                                 access.polygonIndices.items, unsigned(access.polygonIndices.size)))
+        return false;
+    const double scale = access.searchRadius != 0.0f ? found.weightedRadius / access.searchRadius : 1.0;
+    mesh.GetSample(float(found.w.x), float(found.w.y), float(found.w.z),
+                   float(ApplyTextureAABoost(scale, access.textureAABoost)), access);
+    return true;
+}
+
+void TavrinSupermesh::GetSamplesArray(TavrinMeshAccessData& access) const {
+    ResetArray(access.firstSamples);
+    ResetArray(access.secondSamples);
+    ResetArray(access.outputSamples);
+    access.currentSamples = &access.outputSamples;
+    access.dispenserHolder->sampleCount = 0;
+    bool anyFound = false;
+    for (const std::unique_ptr<TavrinMesh>& mesh : m_meshes) {
+        access.currentMesh = mesh.get();
+        if (IsLiveLayerPaint(*mesh) && access.liveLayer.Width() == 0) continue;
+        anyFound = SampleMesh(*mesh, access) || anyFound;
+    }
+    if (!anyFound && access.textureAABoost > -1.0f) GetSamplesArrayByProximity(access);
+}
+
+void TavrinSupermesh::GetSamplesArrayByProximity(TavrinMeshAccessData& access) const {
+    const float R = (access.textureAABoost + 1.0f) * access.searchRadius;
+    for (const std::unique_ptr<TavrinMesh>& mesh : m_meshes) {
+        if (mesh->SampleCount() == 0) continue;
+        access.lutCache.valid = false;
+        access.currentMesh = mesh.get();
+        const bool live = IsLiveLayerPaint(*mesh);
+        if (live && access.liveLayer.Width() == 0) continue;
+        AverageNearbySamples(*mesh, live ? R / access.liveScaleX : R, access);
+    }
+}
+
+void TavrinSupermesh::AverageNearbySamples(TavrinMesh& mesh, float r, TavrinMeshAccessData& access) const {
+    const float px = float(access.x), py = float(access.y), pz = float(access.z);
+    ResetArray(access.cubeLists);
+    mesh.SuperLUT()->GetSamplesCube(px, py, pz, r, access.cubeLists, access);
+    const bool live = IsLiveLayerPaint(mesh);
+    ProximitySums sums;
+    for (const TavrinGlimmetSampleData* at : UniqueInListOrder(access)) {
+        const TavrinGlimmetSampleData& s = *at;
+        const float d2 = float(Distance3DUnrooted(px, py, pz, s.refX, s.refY, s.refZ));
+        if (!(d2 < r * r)) continue;
+        if (sums.first == nullptr) sums.first = &s;
+        const float w = 1.0f - std::sqrt(d2) / r;
+        if (live) {
+            AddLiveLayerColour(s, w, access, sums);
+        } else if (s.strength != 0.0f) {
+            for (int i = 0; i < 4; ++i) sums.colour[i] += w * (&s.red)[i];
+            sums.colourWeight += w;
+        }
+        sums.weight += w;
+        sums.strength += w * w * s.strength;
+    }
+    if (sums.first == nullptr || sums.weight == 0.0f) return;
+    TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample();
+    const float divisor = sums.colourWeight != 0.0f ? sums.colourWeight : 1.0f;
+    for (int i = 0; i < 4; ++i) (&out->red)[i] = sums.colour[i] / divisor;
+    out->cellX = sums.first->cellX;
+    out->cellY = sums.first->cellY;
+    std::memcpy(reinterpret_cast<char*>(out) + kTemplateFirst,
+                reinterpret_cast<const char*>(sums.first) + kTemplateFirst, kTemplateEnd - kTemplateFirst);
+    out->strength = sums.strength / sums.weight;
+    out->distance = 0.0f;
+    AppendOutputSample(access, out);
+}

@@ -1,0 +1,174 @@
+#include "dxmesh.h"
+
+#include <algorithm>
+
+namespace gx::math3d {
+namespace {
+
+double Clamp01(double x) {
+    return std::clamp(x, 0.0, 1.0);
+}
+
+// Corners of a triangle too thin to have a plane: relative to its edge lengths, det is (almost) zero.
+bool IsDegenerate(double a, double c, double det) {
+    return !(det > 1e-12 * a * c) || a <= 0.0 || c <= 0.0;
+}
+
+vector NearestCorner(const vector& P, const vector* t, double& s, double& u) {
+    int best = 0;
+    double bestDistance = (t[0] - P).dot(t[0] - P);
+    for (int i = 1; i < 3; ++i) {
+        const double d = (t[i] - P).dot(t[i] - P);
+        if (d < bestDistance) bestDistance = d, best = i;
+    }
+    s = best == 1 ? 1.0 : 0.0;
+    u = best == 2 ? 1.0 : 0.0;
+    return t[best];
+}
+
+// The weights (s, t) of the closest point when the unconstrained minimum lies beyond the edge s + t = 1.
+void BeyondHypotenuse(double a, double b, double c, double d, double e, double& s, double& t) {
+    s = Clamp01((c + e - b - d) / (a - 2.0 * b + c));
+    t = 1.0 - s;
+}
+
+void RegionWeights(double a, double b, double c, double d, double e, double det, double& s, double& t) {
+    s = b * e - c * d;
+    t = b * d - a * e;
+    if (s + t < det) {
+        if (s < 0.0 && t < 0.0) {
+            if (d < 0.0)
+                s = Clamp01(-d / a), t = 0.0;
+            else
+                s = 0.0, t = Clamp01(-e / c);
+        } else if (s < 0.0) {
+            s = 0.0, t = Clamp01(-e / c);
+        } else if (t < 0.0) {
+            s = Clamp01(-d / a), t = 0.0;
+        } else {
+            s /= det, t /= det;
+        }
+    } else if (s < 0.0) {
+        if (c + e > b + d)
+            BeyondHypotenuse(a, b, c, d, e, s, t);
+        else
+            s = 0.0, t = Clamp01(-e / c);
+    } else if (t < 0.0) {
+        if (a + d > b + e)
+            BeyondHypotenuse(a, b, c, d, e, s, t);
+        else
+            s = Clamp01(-d / a), t = 0.0;
+    } else {
+        BeyondHypotenuse(a, b, c, d, e, s, t);
+    }
+}
+
+}  // namespace
+
+vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double* sOut, double* tOut) {
+    const vector e0 = triangle[1] - triangle[0];
+    const vector e1 = triangle[2] - triangle[0];
+    const vector diff = triangle[0] - P;
+    const double a = e0.dot(e0), b = e0.dot(e1), c = e1.dot(e1), d = e0.dot(diff), e = e1.dot(diff);
+    const double det = a * c - b * b;
+    double s = 0.0, t = 0.0;
+    vector q;
+    if (IsDegenerate(a, c, det)) {
+        q = NearestCorner(P, triangle, s, t);
+    } else {
+        RegionWeights(a, b, c, d, e, det, s, t);
+        q = triangle[0] + e0 * s + e1 * t;
+    }
+    if (sOut != nullptr) *sOut = s;
+    if (tOut != nullptr) *tOut = t;
+    return q;
+}
+
+bool IsDegenerateTriangle(const vector* triangle) {
+    const vector e0 = triangle[1] - triangle[0];
+    const vector e1 = triangle[2] - triangle[0];
+    const double a = e0.dot(e0), b = e0.dot(e1), c = e1.dot(e1);
+    return IsDegenerate(a, c, a * c - b * b);
+}
+
+}  // namespace gx::math3d
+
+using gx::math3d::vector;
+
+DX_Polygon::DX_Polygon(const DX_Vertex* vertices, uint32_t ia, uint32_t ib, uint32_t ic)
+    : a(ia), b(ib), c(ic) {
+    vector lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    for (uint32_t index : {ia, ib, ic}) {
+        const DX_Vertex& v = vertices[index];
+        const double r = float(v.w.z);
+        lo = {std::min(lo.x, v.position.x - r), std::min(lo.y, v.position.y - r),
+              std::min(lo.z, v.position.z - r)};
+        hi = {std::max(hi.x, v.position.x + r), std::max(hi.y, v.position.y + r),
+              std::max(hi.z, v.position.z + r)};
+    }
+    box.center = (lo + hi) * 0.5;
+    box.r = (hi - lo) * 0.5;
+}
+
+namespace {
+
+struct Candidate {
+    vector q;
+    double s = 0.0, t = 0.0;
+    float W = 0.0f, V = 0.0f;
+};
+
+// The closest point of one triangle when P lies within its interpolated radius there.
+bool Evaluate(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P, Candidate& out) {
+    const DX_Vertex* corner[3] = {&vertices[polygon.a], &vertices[polygon.b], &vertices[polygon.c]};
+    const vector triangle[3] = {corner[0]->position, corner[1]->position, corner[2]->position};
+    if (gx::math3d::IsDegenerateTriangle(triangle)) return false;
+    // The region's own weights: on a shared edge they are exact, where recomputing them from the point can
+    // round below zero on both triangles and lose the point.
+    out.q = gx::math3d::calcClosesPointOnTriangle(P, triangle, &out.s, &out.t);
+    const double u = 1.0 - out.s - out.t;
+    out.W = float(u * corner[0]->w.z + out.s * corner[1]->w.z + out.t * corner[2]->w.z);
+    const vector d = out.q - P;
+    out.V = float(d.dot(d));
+    return out.W > 0.0f && std::isfinite(out.W) && std::isfinite(out.V) && out.V <= out.W * out.W;
+}
+
+}  // namespace
+
+bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                             const DX_Polygon* polygons, const vector& P, DX_Vertex& out,
+                             const unsigned* polygonIndices, unsigned indexCount) {
+    if (indexCount == 0) return false;
+    const unsigned candidates = polygonIndices != nullptr ? indexCount : polygonCount;
+    const DX_Polygon* nearest = nullptr;
+    Candidate best;
+    for (unsigned i = 0; i < candidates; ++i) {
+        const unsigned index = polygonIndices != nullptr ? polygonIndices[i] : i;
+        if (index >= polygonCount || !PolygonEligibilityPreDistanceCheck(index, userData)) continue;
+        Candidate candidate;
+        if (!Evaluate(vertices, polygons[index], P, candidate)) continue;
+        if (nearest != nullptr && !(candidate.V < best.V)) continue;  // of equal ones the first stays
+        best = candidate;
+        nearest = &polygons[index];
+    }
+    if (nearest == nullptr) return false;
+    const double u = 1.0 - best.s - best.t;
+    const DX_Vertex& a = vertices[nearest->a];
+    const DX_Vertex& b = vertices[nearest->b];
+    const DX_Vertex& c = vertices[nearest->c];
+    out.position = best.q;
+    out.w.x = u * a.w.x + best.s * b.w.x + best.t * c.w.x;
+    out.w.y = u * a.w.y + best.s * b.w.y + best.t * c.w.y;
+    out.w.z = std::sqrt(double(best.V)) / best.W;
+    out.weightedRadius = best.W;
+    return true;
+}
+
+bool getClosestUVCoordinates(void*, const DX_Mesh* mesh, const vector&, DX_Vertex&) {
+    if (mesh != nullptr) {
+        (void)mesh->getPolygonCount();
+        (void)mesh->getVertices();
+        (void)mesh->getPolygons();
+    }
+    return false;
+}

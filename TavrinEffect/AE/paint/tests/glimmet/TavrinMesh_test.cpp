@@ -1,0 +1,223 @@
+#include "glimmet/TavrinMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "GlimmetTestData.h"
+
+using namespace glimmet_test;
+using tavrin::TavrinGlimmetSampleData;
+
+namespace {
+
+struct Built {
+    SampleRun run;
+    TavrinMesh mesh;
+    explicit Built(SampleRun samples) : run(std::move(samples)) { mesh.Init(run, 0, nullptr); }
+};
+
+// The sample a vertex's texture-map position names.
+const TavrinGlimmetSampleData* NamedSample(const TavrinMesh& mesh, uint32_t vertex) {
+    const DX_Vertex& v = mesh.getVertices()[vertex];
+    return mesh.Cell(int32_t(v.w.x), int32_t(v.w.y)).sample;
+}
+
+struct Reader {
+    TavrinSampleDispenserHolder holder;
+    TavrinMeshAccessData access;
+    Reader() { access.dispenserHolder = &holder; }
+};
+
+}  // namespace
+
+TEST(TavrinMesh, ShapesBuildTheirTrianglesAndPyramid) {
+    SampleRun twoMaterials = FullGrid(2, 2);
+    twoMaterials.samples[1].materialId = Material(1, 1, 0, 0);
+    twoMaterials.samples[3].materialId = Material(1, 1, 0, 0);
+    SampleRun zeroStrengthCorner = SampleRun{{OnCell(0, 0), OnCell(1, 0), OnCell(0, 1)}};
+    zeroStrengthCorner.samples[1].strength = 0.0f;
+    struct Case {
+        const char* name;
+        SampleRun run;
+        int width, height, polygons, levels;
+    } cases[] = {
+        {"one sample", SampleRun{{OnCell(4, 7)}}, 1, 1, 0, 0},
+        {"2x2 quad", FullGrid(2, 2), 2, 2, 2, 0},
+        {"L of three cells", SampleRun{{OnCell(0, 0), OnCell(1, 0), OnCell(0, 1)}}, 2, 2, 3, 0},
+        {"L with a border cell of no strength", zeroStrengthCorner, 2, 2, 2, 0},
+        {"8x8", FullGrid(8, 8), 8, 8, 2 * 7 * 7, 2},
+        {"two materials", twoMaterials, 2, 2, -1, 0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built built(c.run);
+        const TavrinMesh& mesh = built.mesh;
+        EXPECT_EQ(mesh.Width(), c.width);
+        EXPECT_EQ(mesh.Height(), c.height);
+        EXPECT_EQ(mesh.LevelCount(), c.levels);
+        EXPECT_EQ(mesh.getVertexCount(), int32_t(c.run.samples.size()));
+        if (c.polygons >= 0) {
+            EXPECT_EQ(mesh.getPolygonCount(), c.polygons);
+        }
+        for (int32_t i = 0; i < mesh.getPolygonCount(); ++i) {
+            const DX_Polygon& p = mesh.getPolygons()[i];
+            EXPECT_TRUE(p.box.r.positive());
+            // No triangle joins two objects.
+            const TavrinGlimmetSampleData* a = NamedSample(mesh, p.a);
+            EXPECT_TRUE(tavrin::MatchObjectID(a->materialId, NamedSample(mesh, p.b)->materialId));
+            EXPECT_TRUE(tavrin::MatchObjectID(a->materialId, NamedSample(mesh, p.c)->materialId));
+        }
+    }
+    Built quad(FullGrid(2, 2));
+    const DX_Polygon* p = quad.mesh.getPolygons();
+    EXPECT_EQ(std::vector<uint32_t>({p[0].a, p[0].b, p[0].c, p[1].a, p[1].b, p[1].c}),
+              std::vector<uint32_t>({0, 1, 2, 1, 3, 2}));
+    EXPECT_EQ(quad.mesh.TotalVertexCount(), 4);  // no border vertices
+}
+
+TEST(TavrinMesh, TheLaterSampleOnACellTakesItAndBothHaveVertices) {
+    Built built(SampleRun{{OnCell(0, 0, 0.1f), OnCell(0, 0, 0.9f)}});
+    EXPECT_EQ(built.mesh.GetTopLevelSampleQuant(0, 0)->red, 0.9f);
+    EXPECT_EQ(built.mesh.TotalVertexCount(), 2);
+}
+
+TEST(TavrinMesh, TopLevelSamplesAreBilinearAndFadeWhereNeighboursAreMissing) {
+    SampleRun run{
+        {OnCell(0, 0, 0.0f), OnCell(1, 0, 1.0f), OnCell(0, 1, 0.0f), OnCell(1, 1, 1.0f), OnCell(2, 0, 1.0f)}};
+    run.samples[3].strength = 0.0f;  // painted over with nothing
+    Built built(run);
+    Reader reader;
+    struct Case {
+        float u, v, red, strength;
+    } cases[] = {
+        {0.25f, 0.0f, 0.25f, 1.0f},  // between two painted cells
+        {0.5f, 0.5f, 1.0f / 3,
+         0.75f},                   // the fourth cell has no strength: colour renormalised, strength fades
+        {1.5f, 0.5f, 1.0f, 0.5f},  // only (1, 0) and (2, 0) on the row above; (2, 1) is empty
+        {2.5f, 0.0f, 1.0f, 0.5f},  // width - 1 < u < width: only the cell itself
+    };
+    for (const Case& c : cases) {
+        const TavrinGlimmetSampleData* s = built.mesh.GetTopLevelSample(c.u, c.v, 0.25f, reader.access);
+        ASSERT_NE(s, nullptr) << c.u << " " << c.v;
+        EXPECT_NEAR(s->red, c.red, 1e-6f) << c.u << " " << c.v;
+        EXPECT_NEAR(s->strength, c.strength, 1e-6f) << c.u << " " << c.v;
+        EXPECT_EQ(s->distance, 0.25f);
+    }
+    EXPECT_EQ(built.mesh.GetTopLevelSample(1, 0, 0, reader.access), built.mesh.GetTopLevelSampleQuant(1, 0));
+    EXPECT_EQ(built.mesh.GetTopLevelSample(3.0f, 0, 0, reader.access), nullptr);
+    EXPECT_EQ(built.mesh.GetTopLevelSample(-0.5f, 0, 0, reader.access), nullptr);
+    reader.access.material.materialId = Material(1, 1, 1, 1);  // another object: nothing
+    EXPECT_EQ(built.mesh.GetTopLevelSample(0.25f, 0, 0, reader.access), nullptr);
+}
+
+TEST(TavrinMesh, TheScaleChoosesThePyramidLevels) {
+    Built built(FullGrid(8, 8));  // red = column / 8; levels 4x4, 2x2 (and 1x1, not sampled)
+    ASSERT_EQ(built.mesh.LevelCount(), 2);
+    struct Case {
+        float scale, red;
+    } cases[] = {
+        {1.0f, 0.5f},                         // full resolution: cell (4, 4)
+        {4.0f, 0.5f},                         // magnified
+        {0.75f, 0.5f * 2 / 3 + 0.4375f / 3},  // between the cells and level 1
+        {0.5f, 4.5f / 8},                     // level 1 alone, pixel (2, 2)
+        {0.25f, 5.5f / 8},                    // level 2 alone, pixel (1, 1)
+        {0.1f, 5.5f / 8},                     // beyond the last usable level: that level
+    };
+    for (const Case& c : cases) {
+        Reader reader;
+        ResetArray(reader.access.outputSamples);
+        built.mesh.GetSample(4.0f, 4.0f, 0.125f, c.scale, reader.access);
+        ASSERT_EQ(reader.access.outputSamples.size, 1) << c.scale;
+        const TavrinGlimmetSampleData* s = reader.access.outputSamples.items[0];
+        EXPECT_NEAR(s->red, c.red, 1e-5f) << c.scale;
+        EXPECT_EQ(s->distance, 0.125f);
+        EXPECT_NE(s, built.mesh.GetTopLevelSampleQuant(4, 4));  // never the mesh's own sample
+    }
+}
+
+TEST(TavrinMesh, ExtrapolationRules) {
+    auto sample = [](float colour, float strength, float position, float radius) {
+        TavrinGlimmetSampleData s = At(position, position, position, radius);
+        s.red = s.green = s.blue = s.alpha = colour;
+        s.strength = strength;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        TavrinGlimmetSampleData a, b;
+        float red, strength, position, radius;
+    } cases[] = {
+        {"both live", sample(0.6f, 0.5f, 0.4f, 0.02f), sample(0.4f, 0.25f, 0.3f, 0.01f), 0.8f, 0.75f, 0.5f,
+         0.03f},
+        {"clamped to 0..1", sample(0.9f, 0.9f, 0.9f, 0.02f), sample(0.1f, 0.1f, 0.1f, 0.02f), 1.0f, 1.0f,
+         1.0f, 0.02f},
+        {"only a live", sample(0.6f, 0.4f, 0.5f, 0.02f), sample(0.2f, 0.0f, 0.5f, 0.02f), 0.6f, 0.8f, 0.5f,
+         0.02f},
+        {"only b live", sample(0.6f, 0.0f, 0.5f, 0.02f), sample(0.2f, 0.5f, 0.5f, 0.02f), 0.2f, 0.0f, 0.5f,
+         0.02f},
+        // A shrinking radius keeps half of a's instead of reaching 0 or below.
+        {"radius floor", sample(0.5f, 0.5f, 0.5f, 0.01f), sample(0.5f, 0.5f, 0.5f, 0.03f), 0.5f, 0.5f, 0.5f,
+         0.005f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TavrinGlimmetSampleData out = c.a;
+        ExtrapolateSamples(out, c.a, c.b, 1.0f);
+        EXPECT_NEAR(out.red, c.red, 1e-6f);
+        EXPECT_NEAR(out.strength, c.strength, 1e-6f);
+        EXPECT_NEAR(out.refX, c.position, 1e-6f);
+        EXPECT_NEAR(out.radius, c.radius, 1e-6f);
+        EXPECT_FLOAT_EQ(out.radiusSquared, out.radius * out.radius);
+    }
+    TavrinGlimmetSampleData dead = sample(0.5f, 0.0f, 0.5f, 0.02f), out = dead;
+    ExtrapolateSamples(out, dead, dead, 1.0f);
+    EXPECT_EQ(out.alpha, 0.0f);
+    EXPECT_EQ(out.strength, 0.0f);
+    EXPECT_FLOAT_EQ(ExtrapolateUnclamped(0.2f, 0.6f, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(ExtrapolateClamped(0.2f, 0.8f, 1.0f), 1.0f);
+    EXPECT_FALSE(ExtrapolateSamples(out, TextureMapPoint{}, TextureMapPoint{&dead, 0}, 1.0f));
+}
+
+TEST(TavrinMesh, ACornerIsSynthesisedBeyondTheMidpointOfItsEdgeNeighbours) {
+    // Cell (1, 1) has only its upper and left neighbours; its quad fails and its fan synthesises the rest.
+    // The far cell (3, 3) widens the map so that (1, 1) heads a quad.
+    Built built(SampleRun{{OnCell(1, 0), OnCell(0, 1), OnCell(1, 1), OnCell(3, 3)}});
+    const TavrinMesh& mesh = built.mesh;
+    bool upperLeft = false;
+    for (int32_t i = mesh.getVertexCount(); i < mesh.TotalVertexCount(); ++i) {
+        const DX_Vertex& v = mesh.getVertices()[i];
+        if (v.w.x != 1.0 || v.w.y != 1.0) continue;
+        EXPECT_FALSE(std::fabs(v.position.x - 0.315) < 1e-4 && std::fabs(v.position.y - 0.315) < 1e-4)
+            << "corner folded back over the centre";
+        upperLeft =
+            upperLeft || (std::fabs(v.position.x - 0.30) < 1e-4 && std::fabs(v.position.y - 0.30) < 1e-4);
+    }
+    EXPECT_TRUE(upperLeft);
+}
+
+TEST(TavrinMesh, CellsAtBothEndsOfTheInt16RangeKeepOnlyTheirCells) {
+    Built built(SampleRun{{OnCell(-32768, -32768), OnCell(32767, 32767)}});
+    const TavrinMesh& mesh = built.mesh;
+    EXPECT_EQ(mesh.Width(), 65536);
+    EXPECT_EQ(mesh.Height(), 65536);
+    EXPECT_EQ(mesh.GetTopLevelSampleQuant(0, 0), built.run.Sample(0));
+    EXPECT_EQ(mesh.GetTopLevelSampleQuant(65535, 65535), built.run.Sample(1));
+    EXPECT_EQ(mesh.GetTopLevelSampleQuant(1, 0), nullptr);
+    EXPECT_EQ(mesh.LevelCount(), 0);
+    EXPECT_EQ(mesh.getPolygonCount(), 0);
+}
+
+TEST(TavrinMesh, InitTakesOneRunOfAMeshGroup) {
+    SampleRun run{{OnCell(0, 0, 0, 4), OnCell(1, 0, 0, 4), OnCell(0, 0, 0, 2), OnCell(3, 0, 0, 4)}};
+    TavrinMesh first, second, third;
+    EXPECT_EQ(first.Init(run, 0, nullptr), 2u);
+    EXPECT_EQ(second.Init(run, 2, nullptr), 3u);
+    EXPECT_EQ(third.Init(run, 3, nullptr), 4u);
+    EXPECT_EQ(first.SampleCount(), 2);
+    gx::math3d::vector centre, half;
+    first.getBoundingBox(centre, half);
+    EXPECT_NEAR(centre.x, 0.305, 1e-6);
+    EXPECT_NEAR(half.x, 0.005 + 0.008, 1e-6);
+}

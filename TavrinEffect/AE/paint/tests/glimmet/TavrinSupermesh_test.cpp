@@ -1,0 +1,171 @@
+#include "glimmet/TavrinSupermesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "GlimmetTestData.h"
+
+using namespace glimmet_test;
+using tavrin::TavrinGlimmetSampleData;
+
+namespace {
+
+struct Gatherer {
+    TavrinSampleDispenserHolder holder;
+    TavrinMeshAccessData access;
+    Gatherer(double x, double y, double z, float searchRadius) {
+        access.dispenserHolder = &holder;
+        access.x = x, access.y = y, access.z = z;
+        access.searchRadius = searchRadius;
+    }
+    std::vector<const TavrinGlimmetSampleData*> Gather(const TavrinSupermesh& supermesh) {
+        supermesh.GetSamplesArray(access);
+        EXPECT_EQ(access.currentSamples, &access.outputSamples);
+        return {access.outputSamples.begin(), access.outputSamples.end()};
+    }
+};
+
+// The reference position of cell (x, y) (see OnCell).
+double CellX(double x) {
+    return 0.3 + 0.01 * x;
+}
+
+}  // namespace
+
+TEST(TavrinSupermesh, EachRunOfAMeshGroupMakesOneMesh) {
+    SampleRun run{{OnCell(0, 0, 0, 1), OnCell(1, 0, 0, 1), OnCell(0, 0, 0, 2), OnCell(0, 0, 0, 1)}};
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    ASSERT_EQ(supermesh.MeshCount(), 3);
+    EXPECT_EQ(supermesh.Mesh(0).SampleCount(), 2);
+    EXPECT_EQ(supermesh.Mesh(2).FirstSample(), run.Sample(3));
+}
+
+TEST(TavrinSupermesh, TheTextureAntiAliasingBoostTable) {
+    struct Case {
+        double scale;
+        float boost;
+        double result;
+    } cases[] = {
+        {0.5, 0.0f, 0.5},   {0.5, -1.0f, 1.0},  {0.5, -2.0f, 1.0}, {0.5, 1.0f, 0.25},
+        {0.5, 0.5f, 0.375}, {0.5, -0.5f, 0.75}, {4.0, -0.5f, 2.5},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(ApplyTextureAABoost(c.scale, c.boost), c.result, 1e-6) << c.boost;
+}
+
+TEST(TavrinSupermesh, APointOnThePaintedSurfaceGetsTheSampleThere) {
+    SampleRun run = FullGrid(4, 4);  // red = column / 4
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    Gatherer g(CellX(1.5), CellX(2.0), 0.5, 0.01f);  // scale 0.8 / 1: magnified, full resolution
+    g.access.searchRadius = 0.004f;
+    const std::vector<const TavrinGlimmetSampleData*> found = g.Gather(supermesh);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0]->red, 1.5f / 4, 1e-4f);
+    EXPECT_NEAR(found[0]->distance, 0.0f, 1e-4f);
+    // Seen from far away (a search radius of 3 cells), the pyramid blends in.
+    Gatherer far(CellX(1.5), CellX(2.0), 0.5, 0.03f);
+    EXPECT_EQ(far.Gather(supermesh).size(), 1u);
+}
+
+TEST(TavrinSupermesh, AnotherObjectsPaintIsNotGathered) {
+    SampleRun run = FullGrid(3, 3);
+    for (auto& s : run.samples) s.materialId = Material(1, 0.25f, 0.5f, 0.75f);
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    Gatherer same(CellX(1), CellX(1), 0.5, 0.004f);
+    same.access.material.materialId = Material(1, 0.25f, 0.5f, 0.75f);
+    EXPECT_EQ(same.Gather(supermesh).size(), 1u);
+    Gatherer other(CellX(1), CellX(1), 0.5, 0.004f);
+    other.access.material.materialId = Material(1, 0.25f, 0.5f, 0.7f);
+    EXPECT_TRUE(other.Gather(supermesh).empty());
+    Gatherer none(CellX(1), CellX(1), 0.5, 0.004f);
+    EXPECT_TRUE(none.Gather(supermesh).empty());
+}
+
+TEST(TavrinSupermesh, TwoMeshesCoveringThePointEachGiveOneSampleInMeshOrder) {
+    SampleRun run;
+    for (int group : {7, 9}) {
+        SampleRun grid = FullGrid(3, 3);
+        for (auto& s : grid.samples) s.meshGroup = group, s.green = float(group);
+        run.samples.insert(run.samples.end(), grid.samples.begin(), grid.samples.end());
+    }
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    Gatherer g(CellX(0.5), CellX(1.5), 0.5, 0.004f);
+    const std::vector<const TavrinGlimmetSampleData*> found = g.Gather(supermesh);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->green, 7.0f);
+    EXPECT_EQ(found[1]->green, 9.0f);
+}
+
+TEST(TavrinSupermesh, AwayFromAnySurfaceNearbySamplesAreAveragedOncePerMesh) {
+    // Isolated cells make no triangles. The first sample straddles the centre planes of the unit cube, so it
+    // is stored in eight nodes; the second lies inside one node.
+    TavrinGlimmetSampleData straddling = At(0.5f, 0.5f, 0.5f, 0.02f);
+    straddling.red = 1.0f, straddling.strength = 1.0f;
+    TavrinGlimmetSampleData inside = At(0.54f, 0.54f, 0.54f, 0.005f);
+    inside.cellX = 5, inside.cellY = 5;
+    inside.red = 0.0f, inside.strength = 0.5f;
+    SampleRun run{{straddling, inside}};
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    ASSERT_EQ(supermesh.Mesh(0).getPolygonCount(), 0);
+
+    const double P[3] = {0.51, 0.51, 0.51};
+    const float R = 0.08f;
+    Gatherer g(P[0], P[1], P[2], R);
+    const std::vector<const TavrinGlimmetSampleData*> found = g.Gather(supermesh);
+    ASSERT_EQ(found.size(), 1u);
+    // The reference, written plainly: weights 1 - d / R, strength sum of w^2 s over the weight sum, colour
+    // the weighted mean of the painted samples.
+    double weights = 0, strength = 0, colour = 0, colourWeight = 0;
+    for (const TavrinGlimmetSampleData& s : run.samples) {
+        const double d = std::sqrt(3 * (P[0] - s.refX) * (P[0] - s.refX));
+        const double w = 1 - d / R;
+        weights += w, strength += w * w * s.strength, colour += w * s.red, colourWeight += w;
+    }
+    EXPECT_NEAR(found[0]->strength, strength / weights, 1e-5);
+    EXPECT_NEAR(found[0]->red, colour / colourWeight, 1e-5);
+    EXPECT_EQ(found[0]->distance, 0.0f);
+    EXPECT_EQ(found[0]->refX, straddling.refX);  // the first hit's template
+
+    Gatherer off(P[0], P[1], P[2], R);
+    off.access.textureAABoost = -1.0f;  // no fallback
+    EXPECT_TRUE(off.Gather(supermesh).empty());
+    Gatherer far(0.9, 0.9, 0.9, R);
+    EXPECT_TRUE(far.Gather(supermesh).empty());
+}
+
+TEST(TavrinSupermesh, OneSampleInReachGivesItsColourAndAFadedStrength) {
+    TavrinGlimmetSampleData alone = At(0.5f, 0.5f, 0.5f, 0.01f);
+    alone.red = 0.7f, alone.strength = 0.8f;
+    SampleRun run{{alone}};
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    Gatherer g(0.51, 0.5, 0.5, 0.04f);
+    const std::vector<const TavrinGlimmetSampleData*> found = g.Gather(supermesh);
+    ASSERT_EQ(found.size(), 1u);
+    const float w = 1.0f - 0.01f / 0.04f;
+    EXPECT_NEAR(found[0]->strength, w * 0.8f, 1e-5f);
+    EXPECT_NEAR(found[0]->red, 0.7f, 1e-5f);
+}
+
+TEST(TavrinSupermesh, LiveLayerPaintIsSkippedWithoutALiveLayer) {
+    SampleRun run = FullGrid(3, 3);
+    for (auto& s : run.samples) s.operation = 9;
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    Gatherer g(CellX(1), CellX(1), 0.5, 0.004f);
+    EXPECT_TRUE(g.Gather(supermesh).empty());
+
+    std::vector<PF_PixelFloat> pixels(16 * 16, PF_PixelFloat{1.0f, 0.25f, 0.5f, 0.75f});
+    Gatherer live(CellX(1), CellX(1), 0.5, 0.004f);
+    live.access.liveLayer.Init(pixels.data(), 16, 16, 16, OX_GenericImageBuffer::kFloatBitsPerPixel);
+    const std::vector<const TavrinGlimmetSampleData*> found = live.Gather(supermesh);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FLOAT_EQ(found[0]->red, 0.25f);
+    EXPECT_FLOAT_EQ(found[0]->alpha, 1.0f);
+}

@@ -1,0 +1,228 @@
+#include "glimmet/dxmesh.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "GlimmetTestData.h"
+#include "glimmet/TavrinSupermesh.h"
+
+using gx::math3d::vector;
+using namespace glimmet_test;
+
+namespace {
+
+// Closest point on the segment a-b, written plainly.
+vector OnSegment(const vector& P, const vector& a, const vector& b) {
+    const vector d = b - a;
+    const double t = std::clamp((P - a).dot(d) / d.dot(d), 0.0, 1.0);
+    return a + d * t;
+}
+
+vector Cross(const vector& a, const vector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// The reference: the projection onto the plane when it falls inside, else the nearest edge point.
+vector BruteForceClosest(const vector& P, const vector* t) {
+    const vector n = Cross(t[1] - t[0], t[2] - t[0]);
+    const vector projected = P - n * ((P - t[0]).dot(n) / n.dot(n));
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        const vector edge = Cross(t[(i + 1) % 3] - t[i], projected - t[i]);
+        inside = inside && edge.dot(n) >= 0.0;
+    }
+    if (inside) return projected;
+    vector best = OnSegment(P, t[0], t[1]);
+    for (int i = 1; i < 3; ++i) {
+        const vector candidate = OnSegment(P, t[i], t[(i + 1) % 3]);
+        if ((candidate - P).dot(candidate - P) < (best - P).dot(best - P)) best = candidate;
+    }
+    return best;
+}
+
+// Which of the seven regions the weights (s, t) lie in: 0 inside, 1-3 edges, 4-6 corners.
+int Region(double s, double t) {
+    const double eps = 1e-12, u = 1.0 - s - t;
+    const bool zs = s < eps, zt = t < eps, zu = u < eps;
+    if (zs && zt) return 4;
+    if (zs && zu) return 6;
+    if (zt && zu) return 5;
+    if (zt) return 1;
+    if (zs) return 2;
+    if (zu) return 3;
+    return 0;
+}
+
+}  // namespace
+
+TEST(dxmesh, ClosestPointOnATriangleMatchesTheReferenceInAllSevenRegions) {
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> coordinate(-1.0, 1.0);
+    std::set<int> regions;
+    for (int i = 0; i < 20000; ++i) {
+        const vector triangle[3] = {{coordinate(rng), coordinate(rng), coordinate(rng)},
+                                    {coordinate(rng), coordinate(rng), coordinate(rng)},
+                                    {coordinate(rng), coordinate(rng), coordinate(rng)}};
+        if (gx::math3d::IsDegenerateTriangle(triangle)) continue;
+        const vector P = {2 * coordinate(rng), 2 * coordinate(rng), 2 * coordinate(rng)};
+        double s = 0, t = 0;
+        const vector q = gx::math3d::calcClosesPointOnTriangle(P, triangle, &s, &t);
+        const vector expected = BruteForceClosest(P, triangle);
+        ASSERT_NEAR(std::sqrt((q - P).dot(q - P)), std::sqrt((expected - P).dot(expected - P)), 1e-9) << i;
+        const vector fromWeights =
+            triangle[0] + (triangle[1] - triangle[0]) * s + (triangle[2] - triangle[0]) * t;
+        ASSERT_NEAR((fromWeights - q).dot(fromWeights - q), 0.0, 1e-20);
+        regions.insert(Region(s, t));
+    }
+    EXPECT_EQ(regions, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST(dxmesh, ADegenerateTriangleGivesACornerNotANaN) {
+    const vector line[3] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
+    EXPECT_TRUE(gx::math3d::IsDegenerateTriangle(line));
+    const vector q = gx::math3d::calcClosesPointOnTriangle({2.5, 2, 2}, line);
+    EXPECT_TRUE(q.finite());
+    EXPECT_EQ(q.x, 2.0);
+}
+
+namespace {
+
+// A flat grid mesh whose cells sit at awkward positions (not representable in binary), so that points on
+// the shared diagonals of its quads test the search's handling of shared edges.
+struct GridMesh {
+    SampleRun run;
+    TavrinMesh mesh;
+    TavrinMeshAccessData access;
+    explicit GridMesh(int size) {
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                tavrin::TavrinGlimmetSampleData s =
+                    At(0.1f + 0.0713f * x, 0.17f + 0.0391f * y + 0.013f * x, 0.3f + 0.021f * y, 0.05f);
+                s.cellX = int16_t(x);
+                s.cellY = int16_t(y);
+                run.samples.push_back(s);
+            }
+        }
+        mesh.Init(run, 0, nullptr);
+        access.currentMesh = &mesh;
+    }
+    bool Find(const vector& P, DX_Vertex& out, const std::vector<unsigned>& indices) {
+        access.x = P.x, access.y = P.y, access.z = P.z;
+        return getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), mesh.getVertices(),
+                                       mesh.getPolygons(), P, out, indices.data(), unsigned(indices.size()));
+    }
+    std::vector<unsigned> All() const {
+        std::vector<unsigned> all(std::size_t(mesh.getPolygonCount()));
+        for (unsigned i = 0; i < all.size(); ++i) all[i] = i;
+        return all;
+    }
+};
+
+}  // namespace
+
+TEST(dxmesh, PointsOnEdgesSharedByTwoTrianglesAreFound) {
+    GridMesh grid(6);
+    const std::vector<unsigned> all = grid.All();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> along(0.0, 1.0);
+    int misses = 0;
+    for (int32_t i = 0; i < grid.mesh.getPolygonCount(); ++i) {
+        const DX_Polygon& p = grid.mesh.getPolygons()[i];
+        const DX_Vertex* v = grid.mesh.getVertices();
+        // The edge b-c of every triangle is shared with its quad's other triangle.
+        for (int k = 0; k < 50; ++k) {
+            const double t = along(rng);
+            const vector P = v[p.b].position + (v[p.c].position - v[p.b].position) * t;
+            DX_Vertex out;
+            if (!grid.Find(P, out, all)) {
+                ++misses;
+                continue;
+            }
+            EXPECT_LT(out.w.z, 1e-6);
+            EXPECT_GE(out.w.z, 0.0);
+        }
+    }
+    EXPECT_EQ(misses, 0);
+}
+
+TEST(dxmesh, TheSearchMatchesABruteForceOverTheCandidates) {
+    GridMesh grid(5);
+    const std::vector<unsigned> all = grid.All();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> x(0.05, 0.45), y(0.1, 0.45), z(0.25, 0.42);
+    int hits = 0;
+    for (int q = 0; q < 3000; ++q) {
+        const vector P{x(rng), y(rng), z(rng)};
+        DX_Vertex out;
+        const bool found = grid.Find(P, out, all);
+        // The reference: the nearest triangle among those whose box holds P and whose radius reaches P.
+        double best = -1;
+        for (unsigned i : all) {
+            const DX_Polygon& p = grid.mesh.getPolygons()[i];
+            if (!p.box.contains(P)) continue;
+            const DX_Vertex* v = grid.mesh.getVertices();
+            const vector t[3] = {v[p.a].position, v[p.b].position, v[p.c].position};
+            const vector c = BruteForceClosest(P, t);
+            const double d = std::sqrt((c - P).dot(c - P));
+            if (d <= 0.05 - 1e-6 && (best < 0 || d < best)) best = d;  // all radii are 0.05
+        }
+        if (best >= 0) {
+            ASSERT_TRUE(found);
+            EXPECT_NEAR(out.w.z, best / 0.05, 1e-5);
+            EXPECT_NEAR(out.weightedRadius, 0.05f, 1e-6);
+            ++hits;
+        }
+    }
+    EXPECT_GT(hits, 100);
+    DX_Vertex out;
+    EXPECT_FALSE(grid.Find({0.2, 0.2, 0.3}, out, {}));  // no candidates: nothing, even on the mesh
+}
+
+TEST(dxmesh, VerticesWithoutPositiveRadiusNeverGiveANegativeOrNaNDistance) {
+    // Near a vertex of radius 0 or below, the interpolated radius W is 0 or negative there.
+    for (float radius : {0.0f, -0.5f}) {
+        SampleRun run = FullGrid(2, 2);
+        run.samples[2].radius = radius;
+        TavrinMesh mesh;
+        mesh.Init(run, 0, nullptr);
+        TavrinMeshAccessData access;
+        access.currentMesh = &mesh;
+        const DX_Vertex* v = mesh.getVertices();
+        for (const vector& offset : {vector{0, 0, 0}, vector{0, 0, 0.01}}) {
+            const vector P = v[2].position + offset;
+            access.x = P.x, access.y = P.y, access.z = P.z;
+            DX_Vertex out;
+            const unsigned indices[] = {0, 1};
+            if (getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), v, mesh.getPolygons(), P,
+                                        out, indices, 2)) {
+                EXPECT_GE(out.w.z, 0.0) << radius;
+                EXPECT_TRUE(std::isfinite(out.w.z)) << radius;
+                EXPECT_GT(out.weightedRadius, 0.0f) << radius;
+            }
+        }
+    }
+}
+
+TEST(dxmesh, APointOverTheSharedDiagonalMapsBetweenItsCornersFromEitherTriangle) {
+    SampleRun run = FullGrid(2, 2);
+    TavrinMesh mesh;
+    mesh.Init(run, 0, nullptr);
+    TavrinMeshAccessData access;
+    access.currentMesh = &mesh;
+    const DX_Vertex* v = mesh.getVertices();
+    // A point on the shared diagonal (vertices 1 and 2), straight above it.
+    const vector P = (v[1].position + v[2].position) * 0.5 + vector{0, 0, 0.001};
+    access.x = P.x, access.y = P.y, access.z = P.z;
+    for (const std::vector<unsigned>& order : {std::vector<unsigned>{0, 1}, std::vector<unsigned>{1, 0}}) {
+        DX_Vertex out;
+        ASSERT_TRUE(getClosestUVCoordinates(&access, 2, v, mesh.getPolygons(), P, out, order.data(), 2));
+        EXPECT_NEAR(out.w.x, 0.5, 1e-9);
+        EXPECT_NEAR(out.w.y, 0.5, 1e-9);
+    }
+    DX_Vertex out;
+    EXPECT_FALSE(getClosestUVCoordinates(&access, &mesh, P, out));
+}
