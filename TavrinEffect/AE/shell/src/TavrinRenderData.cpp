@@ -7,6 +7,7 @@
 #include "ae/AEGP_SuiteHandler.h"
 #include "foundation/OX_Exception.h"
 #include "foundation/OX_HostImageBuffer.h"
+#include "shell/Tavrin_onion_skin.h"
 
 #ifndef _WIN32
 #include "TavrinEntityData.h"
@@ -118,6 +119,7 @@ TavrinRenderData::TavrinRenderData(TavrinFrameStore* frameStore, TavrinFillStore
     framePaintInfo = std::make_unique<TavrinFramePaintGeneralInfo>(AsEntityStore(frameStore));
     fillInfo = std::make_unique<TavrinFillPaintGeneralInfo>(AsEntityStore(fillStore));
     previewBuffer = std::make_unique<TavrinPreviewBuffer>(basic);
+    onionCache = std::make_shared<OnionCacheState>();
 #ifdef _WIN32
     // A reader-writer lock of the mingw thread runtime sets itself up on first use; take each once here,
     // before render threads can reach it together.

@@ -8,9 +8,9 @@
 #include "DataFilePath.h"
 #include "PaintPayload.h"
 #include "TavrinSuiteHandler.h"
+#include "ae/AEGP_SuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ImageFiles.h"
-#include "ae/AEGP_SuiteHandler.h"
 #include "shell/TavrinKeyframes.h"
 
 namespace render_test {
@@ -138,7 +138,8 @@ Rendered SmartRenderFixture::Render(A_long frame, aehost::SmartRenderSession::Se
     aehost::SmartRenderSession session(m_host, *m_instance, settings);
     Rendered r;
     aehost::EffectCall call;
-    const PF_InData in = session.InData(*m_effect);
+    PF_InData in = session.InData(*m_effect);
+    in.time_step = in.local_time_step = 1;  // one frame at the time scale of 24
     r.preRender = m_host.CallWithInData(*m_effect, PF_Cmd_SMART_PRE_RENDER, call, m_instance,
                                         session.PreRenderExtra(), in);
     r.render =
