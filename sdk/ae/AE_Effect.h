@@ -218,6 +218,9 @@ struct PF_OutData {
     A_long out_flags2;
 };
 
+/// The largest channel value of a 16-bit pixel.
+inline constexpr A_long PF_MAX_CHAN16 = 32768;
+
 /// Pixels of the three world depths: 8 bits, 16 bits (channel range 0 to 32768) and 32-bit float
 /// (colour not multiplied by alpha).
 struct PF_Pixel {

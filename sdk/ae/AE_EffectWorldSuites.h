@@ -38,8 +38,8 @@ enum : PF_TransferMode {
     PF_Xfer_ALPHA_ADD = 22,
 };
 
-/// How a transfer composites. Opacity is on the 8-bit scale 0 to 255 in both fields: `opacity` serves
-/// 8-bit worlds, `opacitySu` serves 16-bit and float worlds (callers write the same 0..255 value in it).
+/// How a transfer composites: `opacity` (0 to 255) serves 8-bit worlds, `opacitySu` (0 to 32768, the
+/// 16-bit channel scale) serves 16-bit and float worlds.
 struct PF_CompositeMode {
     PF_TransferMode xfer;
     A_long rand_seed;

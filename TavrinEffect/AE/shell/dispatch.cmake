@@ -36,6 +36,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_render_worlds.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_render_context.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_preview_keeping.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_onion_skin.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinFramePaintLocks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinRender.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeFrames.cpp

@@ -182,9 +182,12 @@ struct WorldFunctions {
         s.bottom = std::min(s.bottom, s.top + (dstWorld->height - d.top));
         if (s.left >= s.right || s.top >= s.bottom) return PF_Err_NONE;
         d.right = d.left + (s.right - s.left), d.bottom = d.top + (s.bottom - s.top);
-        const A_long opacity = depth == AEGP_WorldType_8 ? mode->opacity : mode->opacitySu;
+        // 8-bit worlds take the 8-bit field; 16-bit and float worlds the 16-bit one, on the scale 0..32768.
+        const float opacity = depth == AEGP_WorldType_8
+                                  ? mode->opacity / 255.0f
+                                  : std::min<A_long>(mode->opacitySu, PF_MAX_CHAN16) / float(PF_MAX_CHAN16);
         TransferPixels(View(*const_cast<PF_EffectWorld*>(srcWorld), depth, s), View(*dstWorld, depth, d),
-                       mode->xfer, std::min<A_long>(opacity, 255) / 255.0f);
+                       mode->xfer, opacity);
         return PF_Err_NONE;
     }
 };

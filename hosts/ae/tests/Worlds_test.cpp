@@ -161,8 +161,9 @@ TEST_F(WorldsTest, TransferModesAtEveryDepth) {
             Set(src, f, 0, 0, c.src), Set(dst, f, 0, 0, c.dst);
             // The field of the other depth holds nonsense: only the world's own field may count.
             const A_u_char eight = A_u_char(c.opacity * 255);
+            const A_u_short deep = A_u_short(c.opacity * PF_MAX_CHAN16);
             PF_CompositeMode mode{c.mode, 0, f == PF_PixelFormat_ARGB32 ? eight : A_u_char(3), 0,
-                                  f == PF_PixelFormat_ARGB32 ? A_u_short(9) : A_u_short(eight)};
+                                  f == PF_PixelFormat_ARGB32 ? A_u_short(9) : deep};
             ASSERT_EQ(transform.transfer_rect(nullptr, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME,
                                               nullptr, &src, &mode, nullptr, 0, 0, &dst),
                       PF_Err_NONE);
@@ -183,7 +184,7 @@ TEST_F(WorldsTest, TransferIsCutToTheDestination) {
     PF_EffectWorld src = NewWorld(f, 4, 4), dst = NewWorld(f, 4, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) Set(src, f, x, y, {1, float(x), float(y), 0});
-    PF_CompositeMode mode{PF_Xfer_IN_FRONT, 0, 255, 0, 255};
+    PF_CompositeMode mode{PF_Xfer_IN_FRONT, 0, 255, 0, PF_MAX_CHAN16};
     ASSERT_EQ(m_suites.Get<PF_WorldTransformSuite1>().transfer_rect(
                   nullptr, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, nullptr, &src, &mode, nullptr,
                   -1, 2, &dst),

@@ -9,6 +9,7 @@
 #include "ae/AEGP_SuiteHandler.h"
 #include "foundation/OX_Exception.h"
 #include "foundation/OX_HostImageBuffer.h"
+#include "shell/Tavrin_onion_skin.h"
 
 #ifndef _WIN32
 #include "TavrinEntityData.h"
@@ -128,6 +129,7 @@ void TavrinRenderData::Init(TavrinFrameStore* frameStore, TavrinFillStore* fillS
     framePaintInfo = std::make_unique<TavrinFramePaintGeneralInfo>(AsEntityStore(frameStore));
     fillInfo = std::make_unique<TavrinFillPaintGeneralInfo>(AsEntityStore(fillStore));
     previewBuffer = std::make_unique<TavrinPreviewBuffer>(basic);
+    onionCache = std::make_shared<OnionCacheState>();
     SetInitialValues();
 }
 

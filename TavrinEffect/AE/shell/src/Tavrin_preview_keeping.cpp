@@ -103,6 +103,16 @@ PF_Err StoreParameterState(PF_InData* in_data, TavrinRenderData& renderData, con
     return err;
 }
 
+bool ParametersChangedSinceLastRender(PF_InData* in_data, TavrinRenderData& renderData) {
+    PF_State now{}, rendered{};
+    {
+        std::lock_guard<std::mutex> lock(PreviewFieldsMutex());
+        if (!renderData.previewSaved) return false;
+        now = renderData.currentParamState, rendered = renderData.renderedParamState;
+    }
+    return !StatesIdentical(in_data, now, rendered);
+}
+
 bool DecideAndTakePreview(PF_InData* in_data, TavrinRenderData& renderData, KeyInfo& key,
                           const PF_EffectWorld& output, std::unique_ptr<ScopedHostWorld>& copy) {
     std::lock_guard<std::mutex> lock(PreviewFieldsMutex());

@@ -35,6 +35,13 @@ double RenderParamCheckouts::Float(int position) const {
     return m_checkedOut.at(i) ? m_defs[i].u.fs_d.value : 0.0;
 }
 
+void RenderParamCheckouts::Color(int position, float rgba[4]) const {
+    const size_t i = size_t(position);
+    const PF_Pixel c = m_checkedOut.at(i) ? m_defs[i].u.cd.value : PF_Pixel{};
+    rgba[0] = c.red / 255.0f, rgba[1] = c.green / 255.0f, rgba[2] = c.blue / 255.0f,
+    rgba[3] = c.alpha / 255.0f;
+}
+
 PF_Err LayerPixelsCheckout::Checkout() {
     const PF_Err err = m_extra->cb->checkout_layer_pixels(m_in->effect_ref, m_id, &m_world);
     m_checkedOut = err == PF_Err_NONE;

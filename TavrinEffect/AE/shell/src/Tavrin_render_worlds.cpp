@@ -33,7 +33,7 @@ PF_Err PlaceWorldAt(PF_InData* in_data, PF_EffectWorld& src, PF_EffectWorld& dst
     const A_long cutX = std::max<A_long>(0, -dx), cutY = std::max<A_long>(0, -dy);
     from.left += cutX, from.top += cutY;
     if (from.left >= from.right || from.top >= from.bottom) return PF_Err_NONE;
-    PF_CompositeMode mode{PF_Xfer_IN_FRONT, 0, 255, 0, 255};
+    PF_CompositeMode mode{PF_Xfer_IN_FRONT, 0, 255, 0, A_u_short(PF_MAX_CHAN16)};
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     return suites.Get<PF_WorldTransformSuite1>().transfer_rect(
         in_data->effect_ref, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, &from, &src, &mode, nullptr,

@@ -1,6 +1,6 @@
-// PF_Cmd_SMART_PRE_RENDER: tells the host what the render needs and how large its result is. The input
-// at the current time; the pass layers and onion-skin frames join once glimmet and onion-skin rendering
-// are built in.
+// PF_Cmd_SMART_PRE_RENDER: tells the host what the render needs and how large its result is: the input at
+// the current time, and the input at each onion-skin frame's time when the onion frames render over it.
+// The pass layers join once glimmet rendering is built in.
 #include <thread>
 
 #include "ParamPositions.h"
@@ -11,6 +11,7 @@
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_commands.h"
 #include "shell/Tavrin_global_access.h"
+#include "shell/Tavrin_onion_skin.h"
 #include "shell/Tavrin_render_checkouts.h"
 #include "shell/Tavrin_render_context.h"
 
@@ -48,6 +49,20 @@ void ActivateBrushBeforeFirstEvent(PF_InData* in) {
     if (block != nullptr && block->brushParamsWritten == 0) ActivateSelectedBrush(*block);
 }
 
+// The input at every onion frame's time, under the frame's own checkout identifier; the results stay out of
+// the rectangles (the current frame decides the size).
+PF_Err CheckoutOnionFrames(PF_InData* in, PF_PreRenderExtra* extra, const PF_RenderRequest& request) {
+    tavrin::TavrinOnionState onion;
+    PF_Err err = GetOnionState(in, onion);
+    for (int i = 0; i < onion.totalFrames && !err; ++i) {
+        PF_CheckoutResult result{};
+        const tavrin::TavrinOnionSampleInfo& frame = onion.records[i];
+        err = extra->cb->checkout_layer(in->effect_ref, 0, frame.checkoutId, &request, frame.time,
+                                        in->time_step, in->time_scale, &result);
+    }
+    return err;
+}
+
 PF_Err PreRender(CommandCall& call, TavrinRenderData& renderData) {
     PF_InData* in = call.in_data;
     auto* extra = static_cast<PF_PreRenderExtra*>(call.extra);
@@ -61,13 +76,18 @@ PF_Err PreRender(CommandCall& call, TavrinRenderData& renderData) {
     FindFramePaint(key.Get(), tavrin::kParamPaintKeyframes);
     RenderParamCheckouts params(in);
     PF_Err err = params.Checkout({tavrin::kParamPaintOnTransparent});
+    bool sourceUnderOnion = err == PF_Err_NONE && params.Int(tavrin::kParamPaintOnTransparent) == 0;
     params.CheckinAll();
     const bool illegal = CheckIllegalLayer(in);
     if (!err) err = CheckoutInput(in, extra, request);
     if (illegal) return PF_Err_NONE;
-    // The pass layers (checkout identifiers 2000, 3000, 4000) and the onion-skin frames are checked out
-    // here once glimmet and onion-skin rendering are built in; until then the render needs the input.
-    if (EffectLayerIsAdjustment(in)) AddAdjustmentRect(in, extra, request);
+    // The pass layers (checkout identifiers 2000, 3000, 4000) are checked out here once glimmet rendering
+    // is built in.
+    if (EffectLayerIsAdjustment(in)) {
+        AddAdjustmentRect(in, extra, request);
+        sourceUnderOnion = true;
+    }
+    if (!err && sourceUnderOnion) err = CheckoutOnionFrames(in, extra, request);
     return err;
 }
 

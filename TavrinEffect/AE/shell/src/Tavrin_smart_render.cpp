@@ -1,7 +1,7 @@
 // PF_Cmd_SMART_RENDER: checks the input and the output out, prepares the render request and renders the
-// paint of the current frame into the output; keeps the last full render as the stroke preview's source.
-// Glimmet paint and the onion skin keep their places behind switches that stay off until their renderers
-// are built in.
+// paint of the current frame into the output, with its onion-skin frames when the onion skin is on; keeps
+// the last full render as the stroke preview's source. Glimmet paint keeps its place behind a switch that
+// stays off until its renderer is built in.
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -14,6 +14,7 @@
 #include "shell/TavrinRender.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/Tavrin_commands.h"
+#include "shell/Tavrin_onion_skin.h"
 #include "shell/Tavrin_preview_keeping.h"
 #include "shell/Tavrin_render_checkouts.h"
 #include "shell/Tavrin_render_context.h"
@@ -26,9 +27,8 @@ using namespace tavrin;
 constexpr A_long kInputCheckoutId = 0;
 /// Edge weighting of every smart render.
 constexpr int32_t kSmartRenderEdgeWeighting = 3;
-/// The glimmet stages and the onion skin are not built in yet: their branches stay off.
+/// The glimmet stages are not built in yet: their branch stays off.
 constexpr bool kGlimmetRendering = false;
-constexpr bool kOnionSkinRendering = false;
 
 void ClearWorld(PF_EffectWorld& world) {
     std::memset(world.data, 0, size_t(world.height) * size_t(world.rowbytes));
@@ -57,6 +57,7 @@ class SmartRender {
     void SetRequestFlags();
     void DecidePreview();
     PF_Err PrepareBackground();
+    PF_Err Render();
     PF_Err Finish(PF_Err err);
 
     PF_InData* m_in;
@@ -151,6 +152,24 @@ PF_Err SmartRender::PrepareBackground() {
     return PF_Err_NONE;
 }
 
+// The current frame alone, or with its onion frames (a reused stroke preview shows no onion skin).
+PF_Err SmartRender::Render() {
+    KeyInfo& key = m_key.Get();
+    tavrin::TavrinOnionState onion;
+    if (!m_previewReused) {
+        if (const PF_Err err = GetOnionState(m_in, onion)) return err;
+    }
+    if (!onion.active) {
+        key.preview = 1, key.skipPainting = 0;
+        return TavrinRender(key);
+    }
+    OnionRenderInputs inputs;
+    inputs.in_data = m_in, inputs.extra = m_extra, inputs.input = key.backgroundWorld;
+    inputs.sourceNeeded = key.compositeOverInput != 0;
+    inputs.glimmetShown = key.glimmet != 0;
+    return RenderWithOnionSkin(inputs, key, m_renderData, onion);
+}
+
 PF_Err SmartRender::Run() {
     PF_Err err = CheckoutWorlds();
     if (m_output == nullptr) return Finish(err);
@@ -168,11 +187,7 @@ PF_Err SmartRender::Run() {
     key.drawOperation = m_renderData.drawOperation, key.drawMode = m_renderData.drawMode;
     DecidePreview();
     if (!err) err = PrepareBackground();
-    // With the onion skin on, the onion frames render and composite here once they are built in.
-    if (!err && !(kOnionSkinRendering && m_params.Int(kParamOnionEnable) != 0)) {
-        key.preview = 1, key.skipPainting = 0;
-        err = TavrinRender(key);
-    }
+    if (!err) err = Render();
     KeepPreview(m_in, m_renderData, key, *m_output, m_previewReused, err);
     return Finish(err);
 }

@@ -149,6 +149,11 @@ inline Colour PixelOf(const HostImage& image, int x, int y) {
         std::memcpy(&p, &image.pixels[index * 16], 16);
         return {p.alpha, p.red, p.green, p.blue};
     }
+    if (image.type == AEGP_WorldType_16) {
+        PF_Pixel16 p;
+        std::memcpy(&p, &image.pixels[index * 8], 8);
+        return {p.alpha / 32768.0, p.red / 32768.0, p.green / 32768.0, p.blue / 32768.0};
+    }
     PF_Pixel p;
     std::memcpy(&p, &image.pixels[index * 4], 4);
     return {p.alpha / 255.0, p.red / 255.0, p.green / 255.0, p.blue / 255.0};

@@ -98,14 +98,7 @@ class ScenarioFramePaintTest : public ::testing::TestWithParam<int> {
         for (std::size_t i = 0; i < frames.size(); ++i) text << (i ? ", " : "") << frames[i];
         text << "]}";
         WriteText(m_folder.File("scenario.json"), text.str());
-        aehost::ScenarioRunOptions options;
-        options.outDir = m_folder.File("out");
-        options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
-        options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor.so";
-        auto result = aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), options);
-        EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
-        EXPECT_TRUE(result.notes.empty()) << result.notes.front();
-        return result;
+        return aehost::testing::RunQuietScenario(m_folder);
     }
 
     void ExpectFrames(const std::vector<Key>& keys, const std::vector<int>& frames) {

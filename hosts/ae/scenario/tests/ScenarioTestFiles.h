@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ScenarioRun.h"
 #include "aehost/ImageFiles.h"
 
 namespace aehost::testing {
@@ -59,6 +60,18 @@ HostImage EightBitImage(int width, int height, F pixel) {
 
 inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+/// Runs the folder's scenario.json through the built plug-ins into out/, expecting no leak and no note.
+inline ScenarioRunResult RunQuietScenario(const Scratch& folder) {
+    ScenarioRunOptions options;
+    options.outDir = folder.File("out");
+    options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
+    options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor.so";
+    auto result = RunScenario(ReadScenario(folder.File("scenario.json")), options);
+    EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
+    EXPECT_TRUE(result.notes.empty()) << result.notes.front();
+    return result;
 }
 
 inline HostImage ReadBack(const std::string& path) {

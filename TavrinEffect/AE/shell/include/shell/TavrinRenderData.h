@@ -222,7 +222,7 @@ class TavrinRenderData {
     /// The picked clone source (none until a clone grab was served), with the next clone stroke's offset.
     std::unique_ptr<CloneSourceInfo> cloneSource;
     std::unique_ptr<TavrinEntityTexture, TextureInfoDeleter> brushTexture;  // 29
-    std::shared_ptr<OnionCacheState> onionCache;                            // 30 (made by the onion skin)
+    std::shared_ptr<OnionCacheState> onionCache;                            // 30
     TavrinOutputGeometry lastOutput;                                        // 31
     PF_State currentParamState{};                                           // 32
     PF_State renderedParamState{};                                          // 33

@@ -22,6 +22,10 @@ PF_Err CaptureFillSource(PF_InData* in_data, TavrinRenderData& renderData, PF_Ef
 PF_Err StoreParameterState(PF_InData* in_data, TavrinRenderData& renderData, const PF_EffectWorld& output,
                            KeyInfo& key);
 
+/// Whether the parameter state taken for this render differs from the one after the last render (false
+/// before the first render).
+bool ParametersChangedSinceLastRender(PF_InData* in_data, TavrinRenderData& renderData);
+
 /// Decides whether the last full render stands in as the stroke preview (updating the stale byte and the
 /// request's stroke-in-progress-here byte). On reuse the request's source becomes a copy of the preview
 /// image, owned by `copy`, so that a concurrent render replacing the preview cannot pull it away.

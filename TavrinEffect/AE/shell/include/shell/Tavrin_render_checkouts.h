@@ -27,6 +27,8 @@ class RenderParamCheckouts {
     A_long Int(int position) const;
     /// The value of a checked-out float slider (0 when it was not checked out).
     double Float(int position) const;
+    /// The value of a checked-out colour as red, green, blue, alpha in 0..1 (zeros when not checked out).
+    void Color(int position, float rgba[4]) const;
 
   private:
     PF_InData* m_in;

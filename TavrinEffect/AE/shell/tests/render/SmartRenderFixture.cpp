@@ -140,7 +140,8 @@ Rendered SmartRenderFixture::Render(A_long frame, aehost::SmartRenderSession::Se
     aehost::SmartRenderSession session(m_host, *m_instance, settings);
     Rendered r;
     aehost::EffectCall call;
-    const PF_InData in = session.InData(*m_effect);
+    PF_InData in = session.InData(*m_effect);
+    in.time_step = in.local_time_step = 1;  // one frame at the time scale of 24
     r.preRender = m_host.CallWithInData(*m_effect, PF_Cmd_SMART_PRE_RENDER, call, m_instance,
                                         session.PreRenderExtra(), in);
     r.render =

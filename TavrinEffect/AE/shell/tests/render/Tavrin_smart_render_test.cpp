@@ -353,3 +353,53 @@ TEST_F(SmartRenderTest, ALayerWithoutSourceLeavesADefinedOutput) {
 
 }  // namespace
 }  // namespace render_test
+
+namespace render_test {
+namespace {
+
+// Onion skin: paint keyed at frames 2, 4 and 6, each a pixel of its own in row 2, one past and one future
+// frame two frames away, paint on transparent.
+class OnionSkinRenderTest : public SmartRenderFixture {
+  protected:
+    void SetUp() override {
+        SmartRenderFixture::SetUp();
+        SetParam(tavrin::kParamPaintOnTransparent, 1);
+        SetParam(tavrin::kParamRenderPaint, 2);
+        for (A_long frame : {2, 4, 6})
+            KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint({Paint(frame, 2)}), frame);
+        SetParam(tavrin::kParamOnionEnable, 1);
+        SetParam(tavrin::kParamOnionFrameStep, 2);
+        m_host.Iterate().SetThreadCount(1);  // polls in a fixed order
+    }
+};
+
+TEST_F(OnionSkinRenderTest, NeighboursShowUnderTheCurrentFrame) {
+    const Rendered r = Render(4);
+    ASSERT_EQ(r.render, PF_Err_NONE);
+    EXPECT_NEAR(r.At(2, 2).alpha, 0.75f, 0.01f) << "the past frame at the near opacity";
+    EXPECT_NEAR(r.At(6, 2).alpha, 0.75f, 0.01f) << "the future frame at the near opacity";
+    ExpectPixel(r.At(4, 2), kPaintColour, "the current frame");
+    ExpectPixel(r.At(3, 2), kTransparent, "no paint");
+}
+
+// Whichever pass the host stops, the images that pass touched are not trusted: the next render at the same
+// frame equals one made from scratch.
+TEST_F(OnionSkinRenderTest, AnAbortedOnionRenderIsRebuiltNextTime) {
+    const Rendered reference = Render(4);
+    ASSERT_EQ(reference.render, PF_Err_NONE);
+    // With one thread: polls 1 and 2 fall in the past frame's passes, 3 and 4 in the future frame's, 5 and
+    // on in the tint of the past image.
+    for (long poll : {2, 5}) {
+        ASSERT_EQ(Render(6).render, PF_Err_NONE);  // the cache now holds frame 6's images
+        m_host.Abort().FireOnPoll(poll);
+        const Rendered cut = Render(4);
+        m_host.Abort().FireOnPoll(0);
+        EXPECT_EQ(cut.render, PF_Interrupt_CANCEL) << poll;
+        const Rendered again = Render(4);
+        ASSERT_EQ(again.render, PF_Err_NONE);
+        EXPECT_EQ(again.bytes, reference.bytes) << "after an abort at poll " << poll;
+    }
+}
+
+}  // namespace
+}  // namespace render_test
