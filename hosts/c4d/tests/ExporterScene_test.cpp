@@ -313,3 +313,42 @@ TEST_F(C4dHostTest, SelectedBoxTagShowsItsBoxAndColouredPoints) {
 
 }  // namespace
 }  // namespace c4dhost
+
+namespace c4dhost {
+namespace {
+
+constexpr char kTwoTagged[] = R"({"width": 4, "height": 4, "camera": {},
+  "objects": [{"name": "A", "type": "plane", "tag": {}},
+              {"name": "B", "type": "null", "children": [{"name": "C", "type": "plane", "tag": {}}]}]})";
+
+TEST_F(C4dHostTest, BulkTagButtonsActOnEveryTag) {
+    const LoadedScene scene = Load(kTwoTagged);
+    m_host.RunCommand(kCommand);
+    BaseVideoPost* vp = scene.doc->GetActiveRenderData()->FindVideoPost(kVideoPost);
+    BaseTag* a = scene.doc->SearchObject("A")->GetTag(kTag);
+    BaseTag* c = scene.doc->SearchObject("C")->GetTag(kTag);
+    Press(vp, 1026);
+    EXPECT_TRUE(a->GetBit(BIT_ACTIVE) && c->GetBit(BIT_ACTIVE));
+    scene.doc->SearchObject("A")->SetBit(BIT_ACTIVE);
+    Press(vp, 1030);  // tags of the selected objects only
+    EXPECT_TRUE(a->GetBit(BIT_ACTIVE));
+    EXPECT_FALSE(c->GetBit(BIT_ACTIVE));
+    m_host.QueueQuestion(false);
+    Press(vp, 1016);
+    EXPECT_EQ(scene.doc->SearchObject("C")->GetTag(kTag), c);
+    m_host.QueueQuestion(true);
+    Press(vp, 1016);
+    EXPECT_EQ(scene.doc->SearchObject("A")->GetTag(kTag), nullptr);
+    EXPECT_EQ(scene.doc->SearchObject("C")->GetTag(kTag), nullptr);
+    EXPECT_EQ(scene.doc->FindSceneHook(kHook)->GetData().GetString(1001), "");
+}
+
+TEST_F(C4dHostTest, ButtonsOfAVideoPostOutsideADocumentAreRefused) {
+    std::unique_ptr<BaseVideoPost> loose(static_cast<BaseVideoPost*>(m_host.AllocNode(kVideoPost)));
+    EXPECT_FALSE(Press(loose.get(), 1007));
+    EXPECT_TRUE(loose->GetData().GetBool(1000));  // defaults of a new video post
+    EXPECT_EQ(loose->GetData().GetFloat(1031), 2.0);
+}
+
+}  // namespace
+}  // namespace c4dhost
