@@ -352,3 +352,47 @@ TEST_F(C4dHostTest, ButtonsOfAVideoPostOutsideADocumentAreRefused) {
 
 }  // namespace
 }  // namespace c4dhost
+
+namespace c4dhost {
+namespace {
+
+TEST_F(C4dHostTest, ErrorDialogListsRenderInstancesAndFixesThem) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4, "camera": {},
+      "objects": [{"name": "Card", "type": "plane"}]})");
+    for (const char* name : {"I1", "I2"}) {
+        auto inst = std::make_unique<BaseObject>(Oinstance);
+        inst->SetName(name);
+        inst->GetDataInstance()->SetBool(1002, true);
+        inst->GetDataInstance()->SetString(1001, "Card");
+        scene.doc->InsertObject(std::move(inst));
+    }
+    BaseVideoPost* vp = scene.doc->GetActiveRenderData()->FindVideoPost(kVideoPost);
+    Press(vp, 1017);
+    ASSERT_EQ(m_host.Dialogs().size(), 1u);
+    GeDialog& dialog = *m_host.Dialogs()[0];
+    EXPECT_EQ(dialog.GetTitle(), "Daubrix Error Check");
+    ASSERT_TRUE(dialog.Find(1016));
+    ASSERT_TRUE(dialog.Find(1017));
+    EXPECT_EQ(dialog.Find(1017)->text, "Render Instances");
+    EXPECT_EQ(dialog.Find(10170)->text, "2 Objects");
+    EXPECT_FALSE(dialog.Find(1018));  // no Boole category
+    EXPECT_TRUE(dialog.Find(1012)->hidden);
+    ASSERT_TRUE(dialog.Find(200001));
+    EXPECT_EQ(dialog.Find(200001)->text, "I2");
+
+    dialog.Command(200001);
+    EXPECT_TRUE(scene.doc->SearchObject("I2")->GetBit(BIT_ACTIVE));
+    EXPECT_FALSE(scene.doc->SearchObject("I1")->GetBit(BIT_ACTIVE));
+    EXPECT_EQ(m_host.HostCommands(), std::vector<Int32>{100004769});
+
+    dialog.Command(1003);  // Fix All, then the check runs again
+    EXPECT_FALSE(scene.doc->SearchObject("I1")->GetData().GetBool(1002));
+    EXPECT_FALSE(dialog.Find(1016));
+    EXPECT_FALSE(dialog.Find(1012)->hidden);
+    EXPECT_EQ(dialog.Find(1012)->color, Vector(0, 1, 0));
+    ASSERT_TRUE(scene.doc->DoUndo());
+    EXPECT_TRUE(scene.doc->SearchObject("I1")->GetData().GetBool(1002));
+}
+
+}  // namespace
+}  // namespace c4dhost
