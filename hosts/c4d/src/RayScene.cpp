@@ -128,7 +128,7 @@ void RayScene::Weights(const RayHitID& hit, const Vector& p, RayPolyWeight* w) c
     };
     Float wa, wb, wc;
     if (bary(pts[poly.a], pts[poly.b], pts[poly.c], wa, wb, wc) || poly.IsTriangle()) {
-        *w = poly.IsTriangle() ? RayPolyWeight{wa, wb, wc, 0} : RayPolyWeight{wa, wb, wc, 0};
+        *w = {wa, wb, wc, 0};
         return;
     }
     Float xa, xc, xd;
