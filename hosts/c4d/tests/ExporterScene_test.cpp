@@ -396,3 +396,28 @@ TEST_F(C4dHostTest, ErrorDialogListsRenderInstancesAndFixesThem) {
 
 }  // namespace
 }  // namespace c4dhost
+
+namespace c4dhost {
+namespace {
+
+TEST_F(C4dHostTest, AutoUpdatingTagRecomputesWhenItsObjectChanges) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4, "frames": [0, 10], "camera": {},
+      "objects": [{"name": "Card", "type": "plane",
+        "keys": [{"frame": 0, "position": [0, 0, 0]}, {"frame": 10, "position": [100, 0, 0]}],
+        "tag": {"mapping": "box"}}]})");
+    BaseTag* tag = scene.doc->SearchObject("Card")->GetTag(kTag);
+    auto evaluateAt = [&](Int32 frame) {
+        const Int32 before = m_host.Evaluations();
+        scene.doc->SetTime(frame / 25.0);
+        m_host.ExecutePasses(scene.doc, nullptr, true, true, true, 0);
+        return m_host.Evaluations() - before;
+    };
+    EXPECT_EQ(evaluateAt(5), 1);  // 1008 is off: the expression does nothing
+    tag->GetDataInstance()->SetBool(1008, true);
+    EXPECT_EQ(evaluateAt(6), 2);  // the update evaluates the render state once more
+    EXPECT_EQ(evaluateAt(6), 1);  // nothing changed since
+    EXPECT_EQ(tag->GetData().GetContainer(1007).GetCount(), 4);
+}
+
+}  // namespace
+}  // namespace c4dhost
