@@ -110,11 +110,120 @@ void DbkErrorDialog::FixAll(BaseDocument* doc) {
     }
 }
 
-bool DbkErrorDialog::Command(Int32 id) {
+namespace {
+
+struct Category {
+    Int32 group;
+    const char* title;
+    const char* explanation[2];
+    Int32 selectButton;
+    Int32 buttonBase;
+};
+
+constexpr char kTopologyText[] = "Dynamic topology is not supported by Daubrix.";
+constexpr char kNoWorkaround[] = "Sorry: We've got no workaround for it.";
+constexpr Category kCategories[] = {
+    {1017,
+     "Render Instances",
+     {"Daubrix does not support Render instances.",
+      "You can use Fix All to disable Render Instances on all objects in the scene."},
+     1002,
+     200000},
+    {1018, "Boole Animation", {kTopologyText, kNoWorkaround}, 1004, 300000},
+    {1019, "Deformers", {kTopologyText, kNoWorkaround}, 1005, 400000},
+};
+constexpr Int32 kScrollCommand = 100004769;
+
+}  // namespace
+
+Bool DbkErrorDialog::CreateLayout() {
+    SetTitle("Daubrix Error Check");
+    GroupBegin(0);
+    GroupBegin(kContent);
+    GroupEnd();
+    GroupBegin(kRow);
+    AddButton(kCheckForErrors, "Check for Errors");
+    AddStaticText(0, "");
+    AddStaticText(kNoErrors, "No Errors Found");
+    AddCheckbox(kScrollToObject, "Scroll To Object");
+    SetBool(kScrollToObject, true);
+    HideElement(kScrollToObject, true);
+    GroupEnd();
+    GroupEnd();
+    CreateDynamicGroup();
+    return true;
+}
+
+void DbkErrorDialog::CreateDynamicGroup() {
+    LayoutOpen(kContent);
+    UpdateErrorList();
+    const bool errors = HasErrors();
+    HideElement(kScrollToObject, !errors);
+    HideElement(kNoErrors, errors);
+    if (!errors) {
+        SetTextColor(kNoErrors, Vector(0, 1, 0));
+        return;
+    }
+    TabGroupBegin(kTabs);
+    for (Int32 category = 1; category <= 3; ++category) CreateDynamicSubGroup(category);
+    GroupEnd();
+}
+
+void DbkErrorDialog::CreateDynamicSubGroup(Int32 category) {
+    const std::vector<BaseObject*> objects = Objects(category);
+    if (m_lists[category - 1].empty()) return;
+    const Category& c = kCategories[category - 1];
+    GroupBegin(c.group, c.title);
+    GroupBegin(c.group * 10, CountTitle(m_lists[category - 1].size()));
+    AddStaticText(0, c.explanation[0]);
+    AddStaticText(0, c.explanation[1]);
+    AddButton(c.selectButton, "Select All");
+    if (category == kRenderInstances) AddButton(kFixAll, "Fix All");
+    AddSeparatorH();
+    for (size_t i = 0; i < m_lists[category - 1].size(); ++i) {
+        BaseObject* op = m_lists[category - 1][i];
+        if (std::find(objects.begin(), objects.end(), op) == objects.end()) continue;
+        AddBitmapButton(c.buttonBase + Int32(i), op->GetName());
+        AddStaticText(0, op->GetName());
+    }
+    GroupEnd();
+    GroupEnd();
+}
+
+void DbkErrorDialog::ReLayout() {
+    LayoutFlushGroup(kContent);
+    CreateDynamicGroup();
+}
+
+bool DbkErrorDialog::SelectObject(Int32 id, bool scroll) {
+    for (Int32 category = 1; category <= 3; ++category) {
+        const Int32 index = id - kCategories[category - 1].buttonBase;
+        const auto& list = m_lists[category - 1];
+        if (index < 0 || index >= Int32(list.size())) continue;
+        BaseObject* op = list[size_t(index)];
+        const std::vector<BaseObject*> alive = Objects(category);
+        if (std::find(alive.begin(), alive.end(), op) == alive.end()) return true;
+        m_doc->StartUndo();
+        ForEachObject(m_doc->GetFirstObject(), [&](BaseObject* o) {
+            if (o->GetBit(BIT_ACTIVE) != (o == op)) m_doc->AddUndo(UNDOTYPE_BITS, o);
+            o == op ? o->SetBit(BIT_ACTIVE) : o->DelBit(BIT_ACTIVE);
+        });
+        m_doc->EndUndo();
+        if (scroll)
+            if (C4DHostApi* host = GetC4DHost()) host->CallCommand(kScrollCommand);
+        EventAdd();
+        return true;
+    }
+    return false;
+}
+
+Bool DbkErrorDialog::Command(Int32 id) {
     BaseDocument* doc = m_doc;
     if (!doc) return true;
+    const bool scroll = GetBool(kScrollToObject);
+    if (SelectObject(id, scroll)) return true;
     if (id == kCheckForErrors) {
-        UpdateErrorList();
+        ReLayout();
         return true;
     }
     if (id < kSelectInstances || id > kSelectDeformers) return true;
@@ -128,19 +237,21 @@ bool DbkErrorDialog::Command(Int32 id) {
                                            : kDeformers);
     doc->EndUndo();
     EventAdd();
-    if (id == kFixAll) UpdateErrorList();
+    if (id == kFixAll) ReLayout();
     return true;
 }
 
-bool DbkErrorDialog::AskClose() {
+Bool DbkErrorDialog::AskClose() {
     for (auto& list : m_lists) list.clear();
-    m_open = false;
+    SetOpen(false);
     return false;
 }
 
 void DbkErrorDialog::Open() {
-    UpdateErrorList();
-    m_open = true;
+    if (IsOpen())
+        ReLayout();
+    else
+        GeDialog::Open(DLG_TYPE_ASYNC, 0, -1, -1, 400, 400);
 }
 
 }  // namespace dbk

@@ -4,11 +4,12 @@
 
 #include <vector>
 
+#include "c4d/c4d_dialog.h"
 #include "c4d/c4d_plugin.h"
 
 namespace dbk {
 
-class DbkErrorDialog {
+class DbkErrorDialog : public GeDialog {
   public:
     static constexpr Int32 kRenderInstances = 1;
     static constexpr Int32 kBooleAnimation = 2;
@@ -31,20 +32,30 @@ class DbkErrorDialog {
     std::vector<BaseObject*> Objects(Int32 category) const;
     /// "1 Object" or the count followed by " Objects".
     static String CountTitle(size_t count);
-    /// The select and fix buttons; true when handled.
-    bool Command(Int32 id);
+    /// The object, select, fix and check buttons.
+    Bool Command(Int32 id) override;
     /// Empties the lists; the dialog may close.
-    bool AskClose();
-    bool IsOpen() const { return m_open; }
+    Bool AskClose() override;
+    Bool CreateLayout() override;
+    /// Opens the dialog, or rebuilds its content when it is open.
     void Open();
 
+    static constexpr Int32 kContent = 1001;
+    static constexpr Int32 kScrollToObject = 1007;
+    static constexpr Int32 kNoErrors = 1012;
+    static constexpr Int32 kTabs = 1016;
+    static constexpr Int32 kRow = 1020;
+
   private:
+    void CreateDynamicGroup();
+    void CreateDynamicSubGroup(Int32 category);
+    void ReLayout();
+    bool SelectObject(Int32 id, bool scroll);
     void Select(BaseDocument* doc, Int32 category);
     void FixAll(BaseDocument* doc);
     // Entries whose objects have left the document are skipped when read.
     std::vector<BaseObject*> m_lists[3];
     BaseDocument* m_doc = nullptr;
-    bool m_open = false;
 };
 
 }  // namespace dbk

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "c4d/c4d_dialog.h"
 #include "c4d/c4d_render.h"
 
 class Description;
@@ -170,6 +171,10 @@ class C4DHostApi {
     virtual Bool IsEscapeHeld() = 0;
     virtual Int64 Milliseconds() = 0;
     virtual void OpenWebPage(const String& url) = 0;
+    /// Runs one of the host's own commands by ID.
+    virtual void CallCommand(Int32 id) = 0;
+    /// Opens a dialog (the host calls its CreateLayout); false when it cannot.
+    virtual Bool OpenDialog(GeDialog* dialog) = 0;
     /// Thread accounting: a plug-in thread began or finished its Main.
     virtual void ThreadStarted() = 0;
     virtual void ThreadEnded() = 0;

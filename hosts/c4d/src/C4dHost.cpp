@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -218,6 +219,13 @@ void C4dHost::DrawViewport(BaseDocument* doc, BaseDraw* view) {
         for (const auto& tag : op->Tags())
             if (auto* data = static_cast<TagData*>(tag->GetNodeData())) data->Draw(tag.get(), op, view);
     });
+}
+
+Bool C4dHost::OpenDialog(GeDialog* dialog) {
+    if (!dialog->IsOpen() && !dialog->CreateLayout()) return false;
+    dialog->SetOpen(true);
+    if (std::find(m_dialogs.begin(), m_dialogs.end(), dialog) == m_dialogs.end()) m_dialogs.push_back(dialog);
+    return true;
 }
 
 Bool C4dHost::RenameDialog(String* name) {

@@ -52,7 +52,7 @@ void RayScene::Collect(BaseObject* op) {
         if (op->GetDeformCache())
             Collect(op->GetDeformCache());
         else
-            AddPiece(static_cast<PolygonObject*>(op));
+            AddSurface(static_cast<PolygonObject*>(op));
     } else if (op->GetDeformCache()) {
         Collect(op->GetDeformCache());
     } else if (op->GetCache()) {
@@ -61,35 +61,35 @@ void RayScene::Collect(BaseObject* op) {
     for (BaseObject* c = op->GetDown(); c; c = c->GetNext()) Collect(c);
 }
 
-void RayScene::AddPiece(PolygonObject* p) {
+void RayScene::AddSurface(PolygonObject* p) {
     if (p->GetPolygonCount() == 0) return;
-    auto piece = std::make_unique<Piece>();
+    auto surface = std::make_unique<Surface>();
     const Matrix mg = p->GetMg();
-    for (Int32 i = 0; i < p->GetPointCount(); ++i) piece->world.push_back(mg * p->GetPointR()[i]);
+    for (Int32 i = 0; i < p->GetPointCount(); ++i) surface->world.push_back(mg * p->GetPointR()[i]);
     Vector sum;
-    for (const Vector& w : piece->world) sum += w;
-    piece->centre = sum / Float(std::max<size_t>(piece->world.size(), 1));
-    for (const Vector& w : piece->world)
-        piece->radius = std::max(piece->radius, (w - piece->centre).GetLength());
-    piece->radius += 1e-6;
-    piece->transparent = HostTransparent(p);
-    piece->object = {O_POLYGON,           p,
-                     piece->world.data(), Int32(piece->world.size()),
-                     p->GetPolygonR(),    p->GetPolygonCount()};
-    m_pieces.push_back(std::move(piece));
+    for (const Vector& w : surface->world) sum += w;
+    surface->centre = sum / Float(std::max<size_t>(surface->world.size(), 1));
+    for (const Vector& w : surface->world)
+        surface->radius = std::max(surface->radius, (w - surface->centre).GetLength());
+    surface->radius += 1e-6;
+    surface->transparent = HostTransparent(p);
+    surface->object = {
+        O_POLYGON,           p, surface->world.data(), Int32(surface->world.size()), p->GetPolygonR(),
+        p->GetPolygonCount()};
+    m_surfaces.push_back(std::move(surface));
 }
 
-const RayScene::Piece* RayScene::Find(const RayObject* object) const {
-    for (const auto& p : m_pieces)
+const RayScene::Surface* RayScene::Find(const RayObject* object) const {
+    for (const auto& p : m_surfaces)
         if (&p->object == object) return p.get();
     return nullptr;
 }
 
 bool RayScene::Trace(const Ray& ray, Float maxdist, const RayHitID& last, SurfaceIntersection* si) const {
     bool found = false;
-    for (const auto& piece : m_pieces) {
-        if (MissesSphere(ray, piece->centre, piece->radius)) continue;
-        const RayObject& ro = piece->object;
+    for (const auto& surface : m_surfaces) {
+        if (MissesSphere(ray, surface->centre, surface->radius)) continue;
+        const RayObject& ro = surface->object;
         for (Int32 i = 0; i < ro.vcnt; ++i) {
             if (last.object == &ro && last.polygon == i) continue;
             const CPolygon& poly = ro.vadr[i];
@@ -112,8 +112,8 @@ bool RayScene::Trace(const Ray& ray, Float maxdist, const RayHitID& last, Surfac
 
 void RayScene::Weights(const RayHitID& hit, const Vector& p, RayPolyWeight* w) const {
     *w = {};
-    const Piece* piece = Find(hit.object);
-    if (!piece || hit.polygon < 0 || hit.polygon >= hit.object->vcnt) return;
+    const Surface* surface = Find(hit.object);
+    if (!surface || hit.polygon < 0 || hit.polygon >= hit.object->vcnt) return;
     const CPolygon& poly = hit.object->vadr[hit.polygon];
     const Vector* pts = hit.object->padr;
     // Barycentrics of p in triangle (a, b, c), from areas.
@@ -128,7 +128,7 @@ void RayScene::Weights(const RayHitID& hit, const Vector& p, RayPolyWeight* w) c
     };
     Float wa, wb, wc;
     if (bary(pts[poly.a], pts[poly.b], pts[poly.c], wa, wb, wc) || poly.IsTriangle()) {
-        *w = poly.IsTriangle() ? RayPolyWeight{wa, wb, wc, 0} : RayPolyWeight{wa, wb, wc, 0};
+        *w = {wa, wb, wc, 0};
         return;
     }
     Float xa, xc, xd;
@@ -137,8 +137,8 @@ void RayScene::Weights(const RayHitID& hit, const Vector& p, RayPolyWeight* w) c
 }
 
 bool RayScene::IsTransparent(const RayHitID& hit) const {
-    const Piece* piece = Find(hit.object);
-    return piece && piece->transparent;
+    const Surface* surface = Find(hit.object);
+    return surface && surface->transparent;
 }
 
 }  // namespace c4dhost

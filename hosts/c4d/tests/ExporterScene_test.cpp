@@ -313,3 +313,111 @@ TEST_F(C4dHostTest, SelectedBoxTagShowsItsBoxAndColouredPoints) {
 
 }  // namespace
 }  // namespace c4dhost
+
+namespace c4dhost {
+namespace {
+
+constexpr char kTwoTagged[] = R"({"width": 4, "height": 4, "camera": {},
+  "objects": [{"name": "A", "type": "plane", "tag": {}},
+              {"name": "B", "type": "null", "children": [{"name": "C", "type": "plane", "tag": {}}]}]})";
+
+TEST_F(C4dHostTest, BulkTagButtonsActOnEveryTag) {
+    const LoadedScene scene = Load(kTwoTagged);
+    m_host.RunCommand(kCommand);
+    BaseVideoPost* vp = scene.doc->GetActiveRenderData()->FindVideoPost(kVideoPost);
+    BaseTag* a = scene.doc->SearchObject("A")->GetTag(kTag);
+    BaseTag* c = scene.doc->SearchObject("C")->GetTag(kTag);
+    Press(vp, 1026);
+    EXPECT_TRUE(a->GetBit(BIT_ACTIVE) && c->GetBit(BIT_ACTIVE));
+    scene.doc->SearchObject("A")->SetBit(BIT_ACTIVE);
+    Press(vp, 1030);  // tags of the selected objects only
+    EXPECT_TRUE(a->GetBit(BIT_ACTIVE));
+    EXPECT_FALSE(c->GetBit(BIT_ACTIVE));
+    m_host.QueueQuestion(false);
+    Press(vp, 1016);
+    EXPECT_EQ(scene.doc->SearchObject("C")->GetTag(kTag), c);
+    m_host.QueueQuestion(true);
+    Press(vp, 1016);
+    EXPECT_EQ(scene.doc->SearchObject("A")->GetTag(kTag), nullptr);
+    EXPECT_EQ(scene.doc->SearchObject("C")->GetTag(kTag), nullptr);
+    EXPECT_EQ(scene.doc->FindSceneHook(kHook)->GetData().GetString(1001), "");
+}
+
+TEST_F(C4dHostTest, ButtonsOfAVideoPostOutsideADocumentAreRefused) {
+    std::unique_ptr<BaseVideoPost> loose(static_cast<BaseVideoPost*>(m_host.AllocNode(kVideoPost)));
+    EXPECT_FALSE(Press(loose.get(), 1007));
+    EXPECT_TRUE(loose->GetData().GetBool(1000));  // defaults of a new video post
+    EXPECT_EQ(loose->GetData().GetFloat(1031), 2.0);
+}
+
+}  // namespace
+}  // namespace c4dhost
+
+namespace c4dhost {
+namespace {
+
+TEST_F(C4dHostTest, ErrorDialogListsRenderInstancesAndFixesThem) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4, "camera": {},
+      "objects": [{"name": "Card", "type": "plane"}]})");
+    for (const char* name : {"I1", "I2"}) {
+        auto inst = std::make_unique<BaseObject>(Oinstance);
+        inst->SetName(name);
+        inst->GetDataInstance()->SetBool(1002, true);
+        inst->GetDataInstance()->SetString(1001, "Card");
+        scene.doc->InsertObject(std::move(inst));
+    }
+    BaseVideoPost* vp = scene.doc->GetActiveRenderData()->FindVideoPost(kVideoPost);
+    Press(vp, 1017);
+    ASSERT_EQ(m_host.Dialogs().size(), 1u);
+    GeDialog& dialog = *m_host.Dialogs()[0];
+    EXPECT_EQ(dialog.GetTitle(), "Daubrix Error Check");
+    ASSERT_TRUE(dialog.Find(1016));
+    ASSERT_TRUE(dialog.Find(1017));
+    EXPECT_EQ(dialog.Find(1017)->text, "Render Instances");
+    EXPECT_EQ(dialog.Find(10170)->text, "2 Objects");
+    EXPECT_FALSE(dialog.Find(1018));  // no Boole category
+    EXPECT_TRUE(dialog.Find(1012)->hidden);
+    ASSERT_TRUE(dialog.Find(200001));
+    EXPECT_EQ(dialog.Find(200001)->text, "I2");
+
+    dialog.Command(200001);
+    EXPECT_TRUE(scene.doc->SearchObject("I2")->GetBit(BIT_ACTIVE));
+    EXPECT_FALSE(scene.doc->SearchObject("I1")->GetBit(BIT_ACTIVE));
+    EXPECT_EQ(m_host.HostCommands(), std::vector<Int32>{100004769});
+
+    dialog.Command(1003);  // Fix All, then the check runs again
+    EXPECT_FALSE(scene.doc->SearchObject("I1")->GetData().GetBool(1002));
+    EXPECT_FALSE(dialog.Find(1016));
+    EXPECT_FALSE(dialog.Find(1012)->hidden);
+    EXPECT_EQ(dialog.Find(1012)->color, Vector(0, 1, 0));
+    ASSERT_TRUE(scene.doc->DoUndo());
+    EXPECT_TRUE(scene.doc->SearchObject("I1")->GetData().GetBool(1002));
+}
+
+}  // namespace
+}  // namespace c4dhost
+
+namespace c4dhost {
+namespace {
+
+TEST_F(C4dHostTest, AutoUpdatingTagRecomputesWhenItsObjectChanges) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4, "frames": [0, 10], "camera": {},
+      "objects": [{"name": "Card", "type": "plane",
+        "keys": [{"frame": 0, "position": [0, 0, 0]}, {"frame": 10, "position": [100, 0, 0]}],
+        "tag": {"mapping": "box"}}]})");
+    BaseTag* tag = scene.doc->SearchObject("Card")->GetTag(kTag);
+    auto evaluateAt = [&](Int32 frame) {
+        const Int32 before = m_host.Evaluations();
+        scene.doc->SetTime(frame / 25.0);
+        m_host.ExecutePasses(scene.doc, nullptr, true, true, true, 0);
+        return m_host.Evaluations() - before;
+    };
+    EXPECT_EQ(evaluateAt(5), 1);  // 1008 is off: the expression does nothing
+    tag->GetDataInstance()->SetBool(1008, true);
+    EXPECT_EQ(evaluateAt(6), 2);  // the update evaluates the render state once more
+    EXPECT_EQ(evaluateAt(6), 1);  // nothing changed since
+    EXPECT_EQ(tag->GetData().GetContainer(1007).GetCount(), 4);
+}
+
+}  // namespace
+}  // namespace c4dhost

@@ -80,6 +80,12 @@ class C4dHost : public C4DHostApi {
     Bool IsEscapeHeld() override { return m_escape; }
     Int64 Milliseconds() override;
     void OpenWebPage(const String& url) override { m_pages.push_back(url); }
+    Bool OpenDialog(GeDialog* dialog) override;
+    void CallCommand(Int32 id) override { m_hostCommands.push_back(id); }
+    /// The host commands plug-ins ran, in order.
+    const std::vector<Int32>& HostCommands() const { return m_hostCommands; }
+    /// Dialogs opened so far, in order (a dialog opened twice is listed once).
+    const std::vector<GeDialog*>& Dialogs() const { return m_dialogs; }
     void ThreadStarted() override { ++m_runningThreads; }
     void ThreadEnded() override { --m_runningThreads; }
     /// Plug-in threads started and not yet finished.
@@ -106,6 +112,8 @@ class C4dHost : public C4DHostApi {
     Int32 m_evaluations = 0;
     std::atomic<Int32> m_runningThreads{0};
     std::map<PolygonObject*, std::vector<PointKey>> m_pointKeys;
+    std::vector<GeDialog*> m_dialogs;
+    std::vector<Int32> m_hostCommands;
 };
 
 /// The resource folder of a plug-in library: "<library without extension>_res" beside it.

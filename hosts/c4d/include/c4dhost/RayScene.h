@@ -21,10 +21,10 @@ class RayScene {
     void Weights(const RayHitID& hit, const Vector& p, RayPolyWeight* w) const;
     /// Whether the surface of the hit object lets light through.
     bool IsTransparent(const RayHitID& hit) const;
-    size_t PieceCount() const { return m_pieces.size(); }
+    size_t SurfaceCount() const { return m_surfaces.size(); }
 
   private:
-    struct Piece {
+    struct Surface {
         RayObject object;
         std::vector<Vector> world;
         Vector centre;
@@ -32,10 +32,10 @@ class RayScene {
         bool transparent = false;
     };
     void Collect(BaseObject* op);
-    void AddPiece(PolygonObject* p);
-    const Piece* Find(const RayObject* object) const;
+    void AddSurface(PolygonObject* p);
+    const Surface* Find(const RayObject* object) const;
 
-    std::vector<std::unique_ptr<Piece>> m_pieces;
+    std::vector<std::unique_ptr<Surface>> m_surfaces;
 };
 
 }  // namespace c4dhost
