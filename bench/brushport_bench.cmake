@@ -3,7 +3,7 @@
 if(TARGET abraxa AND TARGET abraxa_fixtures AND TARGET brushport)
   daubrix_bench(brushport_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/brushport_bench.cpp
-    LIBS abraxa abraxa_fixtures
+    LIBS abraxa abraxa_fixtures daubrix_lodepng
     DEFINES BRUSHPORT_COMMAND="$<TARGET_FILE:brushport>")
 endif()
 if(TARGET brushport_bench)

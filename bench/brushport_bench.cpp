@@ -1,15 +1,20 @@
 // Brush converter figures: reader MB/s and brushes per second on the outside fixtures and on a
 // generated set of 200 sampled tips (sides 64 to 2,500 pixels, PackBits), and the peak memory of
-// converting the largest tip. Prints figures; judges nothing.
+// converting the largest tip. A floor in the same run: the PNG encoding and writing of the same tips
+// alone; prints `ratio brushport png-encode <floor time ÷ convert time>` (1 would mean the conversion
+// costs nothing beyond its PNG files).
 
 #include <benchmark/benchmark.h>
+#include <lodepng.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "AbrFixtureWriter.h"
@@ -127,6 +132,33 @@ void BM_ReadGeneratedSet(benchmark::State& state) {
     ReadBytes(state, GeneratedSet());
 }
 
+// The PNG files of the generated set's tips, encoded and written as the converter writes them.
+void BM_PngEncodeGeneratedSet(benchmark::State& state) {
+    std::vector<abraxa::brush> tips;
+    std::vector<abraxa::SettingsList> settings;
+    int version = 0;
+    std::ostringstream log;
+    abraxa::LoadAbrBytes(GeneratedSet(), "bench.abr", "-i", tips, settings, version, log);
+    std::vector<std::vector<uint8_t>> canvases;
+    std::vector<int64_t> sides;
+    for (const auto& tip : tips) {
+        int64_t side = 0;
+        canvases.push_back(abraxa::BuildTipCanvas(tip, side));
+        sides.push_back(side);
+    }
+    const fs::path out = fs::temp_directory_path() / ("brushport-bench-png-" + std::to_string(getpid()));
+    fs::create_directories(out);
+    for (auto _ : state) {
+        for (size_t k = 0; k < canvases.size(); ++k) {
+            const std::string path = (out / ("tip" + std::to_string(k) + ".png")).string();
+            if (lodepng::encode(path, canvases[k], unsigned(sides[k]), unsigned(sides[k])) != 0)
+                return state.SkipWithError("PNG encoder failed");
+        }
+    }
+    fs::remove_all(out);
+    state.counters["tips"] = double(canvases.size());
+}
+
 void BM_ConvertGeneratedSet(benchmark::State& state) {
     const fs::path file =
         fs::temp_directory_path() / ("brushport-bench-set-" + std::to_string(getpid()) + ".abr");
@@ -185,6 +217,36 @@ BENCHMARK_CAPTURE(BM_ConvertFixture, simple, std::string("simple"));
 BENCHMARK_CAPTURE(BM_ConvertFixture, tilt, std::string("tilt"));
 BENCHMARK_CAPTURE(BM_ConvertFixture, sample_and_pattern, std::string("sample-and-pattern"));
 BENCHMARK(BM_ReadGeneratedSet)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertGeneratedSet)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConvertGeneratedSet)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PngEncodeGeneratedSet)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-BENCHMARK_MAIN();
+namespace {
+
+// The best of each row's repetitions, for the ratio line.
+class BestTimeReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> best;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            const std::string name = run.run_name.function_name;
+            const double seconds = run.real_accumulated_time / double(run.iterations);
+            if (!best.count(name) || seconds < best[name]) best[name] = seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    BestTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto convert = reporter.best.find("BM_ConvertGeneratedSet");
+    const auto floor = reporter.best.find("BM_PngEncodeGeneratedSet");
+    if (convert != reporter.best.end() && floor != reporter.best.end() && convert->second > 0)
+        std::printf("ratio brushport png-encode %.3f\n", floor->second / convert->second);
+    benchmark::Shutdown();
+    return 0;
+}

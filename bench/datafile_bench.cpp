@@ -1,7 +1,9 @@
 // Data-file throughput of our codec (libdeflate, level 1) and of zlib at level 1, side by side on the
 // same payloads: encode and decode in memory, and whole writes and reads through files. Payloads: sparse
 // frame paint (a few strokes on a 1920×1080 layer), dense frame paint (every pixel of 1920×1080) and a
-// glimmet paint. Ends with one `ratio` line per comparison (our MB/s over zlib's) and the file sizes.
+// glimmet paint. Ends with one `ratio` line per comparison (our MB/s over zlib's) and the file sizes; the
+// figure that matters is `ratio datafile-roundtrip-<payload> zlib1`, a write and a read whose decoded bytes
+// are compared with the written ones.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -183,13 +185,33 @@ bool ReadOnce(const Input& input, const Codec& codec, Scratch& scratch) {
            ReadPaintPayload(input.kind, payload.Bytes()).info;
 }
 
+// A write, then a read as a fetch does it; the decoded payload is kept in the scratch so that it can be
+// compared with the written one after the timed loop.
+bool RoundTripOnce(const Input& input, const Codec& codec, Scratch& scratch) {
+    HeapBytes image;
+    if (!WriteOnce(input, codec, scratch)) return false;
+    const auto bytes = ReadDataFileImage(scratch.path, image.Allocator());
+    const std::optional<size_t> size = bytes ? DataFilePayloadSize(*bytes) : std::nullopt;
+    return size && scratch.payload.Allocate(*size).size() == *size &&
+           codec.inflate(*bytes, scratch.payload.Bytes()) &&
+           ReadPaintPayload(input.kind, scratch.payload.Bytes()).info;
+}
+
+bool SamePayload(const Input& input, const Scratch& scratch) {
+    return scratch.payload.Size() == input.payload.size() &&
+           std::memcmp(scratch.payload.Bytes().data(), input.payload.data(), input.payload.size()) == 0;
+}
+
 struct Step {
     const char* name;
     bool (*once)(const Input&, const Codec&, Scratch&);
 };
 
-const Step kSteps[] = {
-    {"encode", EncodeOnce}, {"decode", DecodeOnce}, {"write", WriteOnce}, {"read", ReadOnce}};
+const Step kSteps[] = {{"encode", EncodeOnce},
+                       {"decode", DecodeOnce},
+                       {"write", WriteOnce},
+                       {"read", ReadOnce},
+                       {"roundtrip", RoundTripOnce}};
 
 // Every step starts from the payload's image on disk and in memory, and runs once untimed so that the
 // first contender does not pay for cold memory.
@@ -209,6 +231,8 @@ void RunStep(benchmark::State& state, const Input& input, const Codec& codec, co
     for (auto _ : state) {
         if (!step.once(input, codec, scratch)) state.SkipWithError("step failed");
     }
+    if (step.once == RoundTripOnce && !SamePayload(input, scratch))
+        state.SkipWithError("the payload read back differs from the one written");
     std::filesystem::remove(scratch.path);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.payload.size()));
 }
@@ -249,7 +273,10 @@ void PrintFigures(const RateReporter& reporter) {
         for (const Input& input : Inputs()) {
             const double ours = reporter.Rate(BenchName(step, input, kCodecs[0]));
             const double peer = reporter.Rate(BenchName(step, input, kCodecs[1]));
-            if (ours > 0 && peer > 0) {
+            if (ours <= 0 || peer <= 0) continue;
+            if (step.once == RoundTripOnce) {
+                std::printf("ratio datafile-roundtrip-%s %s %.2f\n", input.name, kPeer, ours / peer);
+            } else {
                 std::printf("ratio %s_%s %s %.2f\n", step.name, input.name, kPeer, ours / peer);
             }
         }

@@ -1,6 +1,7 @@
-# Frame-paint pass over fully painted frames, beside a plain memcpy of the same frame bytes.
-if(TARGET tavrin_paint_render)
+# A whole frame-paint render through the headless host's iterate suite, beside an all-threads copy of the
+# same frame; the kernel alone, batched against one pixel at a time.
+if(TARGET tavrin_paint_render AND TARGET aehost)
   daubrix_bench(framepaint_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/framepaint_bench.cpp
-    LIBS foundation tavrin_paint_render)
+    LIBS foundation tavrin_paint_render aehost)
 endif()

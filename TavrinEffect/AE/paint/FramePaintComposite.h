@@ -9,6 +9,9 @@
 //   colour = (F × sample + H × O + E × O + I × g) / T, each term only when its weight is not 0.
 #pragma once
 
+// The rule runs once per pixel: its parts are always inlined into the pass's loop.
+#define TAVRIN_PIXEL_INLINE inline __attribute__((always_inline))
+
 namespace tavrin {
 
 using FloatLanes = float __attribute__((vector_size(16)));
@@ -36,27 +39,27 @@ struct PaintResult {
 namespace composite {
 
 template <class M, class V>
-inline V Select(M mask, V yes, V no) {
+TAVRIN_PIXEL_INLINE V Select(M mask, V yes, V no) {
     return mask ? yes : no;
 }
 template <class V>
-inline V Splat(float v) {
+TAVRIN_PIXEL_INLINE V Splat(float v) {
     return V{} + v;
 }
 // std::min(a, b) as the scalar rule writes it; a NaN in b keeps a.
 template <class V>
-inline V Min(V a, V b) {
+TAVRIN_PIXEL_INLINE V Min(V a, V b) {
     return Select(b < a, b, a);
 }
 template <class V>
-inline V Term(V weight, V colour) {
+TAVRIN_PIXEL_INLINE V Term(V weight, V colour) {
     return Select(weight != 0.0f, weight * colour, Splat<V>(0.0f));
 }
 
 }  // namespace composite
 
 template <bool PaintShown, FillTerm Fill, class V>
-inline auto CompositePaintLanes(const PaintLanes<V>& l, bool overInput) {
+TAVRIN_PIXEL_INLINE auto CompositePaintLanes(const PaintLanes<V>& l, bool overInput) {
     using namespace composite;
     const V zero = Splat<V>(0.0f), one = Splat<V>(1.0f);
     V K = l.keep * l.oAlpha, E = l.oAlpha * l.restore, F = zero;

@@ -94,22 +94,35 @@ int WalkChunk(const FramePaintPass& pass, std::span<const Sample> samples, const
     return PF_Err_NONE;
 }
 
-// Lane access for one pixel (float) and for four (FloatLanes).
-inline float& Lane(float& v, int) {
-    return v;
-}
-inline float& Lane(FloatLanes& v, int k) {
-    return reinterpret_cast<float*>(&v)[k];
-}
-template <class M>
-bool LaneSet(M mask, int k) {
-    if constexpr (std::is_same_v<M, bool> || std::is_integral_v<M>)
-        return mask != 0;
-    else
-        return mask[k] != 0;
-}
 template <class V>
 inline constexpr int kLanesOf = std::is_same_v<V, float> ? 1 : kCompositeLanes;
+
+// Lane k of a result: the value itself for one pixel.
+inline float LaneOf(float v, int) {
+    return v;
+}
+inline float LaneOf(const FloatLanes& v, int k) {
+    return v[k];
+}
+template <class M>
+bool LaneSet(const M& mask, int k) {
+    if constexpr (std::is_arithmetic_v<M>) {
+        return mask != 0;
+    } else {
+        return mask[k] != 0;
+    }
+}
+
+// One field of the batch's records as lanes, built from scalars (never written lane by lane through
+// memory, which would stall the vector load that follows).
+template <class V, class T>
+TAVRIN_PIXEL_INLINE V Gather(const T* const* items, float T::*field) {
+    if constexpr (std::is_same_v<V, float>) {
+        return items[0]->*field;
+    } else {
+        return V{items[0]->*field, items[1]->*field, items[2]->*field, items[3]->*field};
+    }
+}
 
 // Painted pixels gathered for one run of the rule: where each lies, its sample and the fill under it.
 template <class Pixel>
@@ -120,34 +133,54 @@ struct PaintBatch {
     int count = 0;
 };
 
-// Lane k of the rule's inputs from the batch's pixel k (empty lanes stay zero and are never stored).
+// The rule's inputs of a full batch; lanes past the batch's count repeat its first pixel (computed,
+// never stored).
 template <class Pixel, class V>
-void LoadLane(const PaintBatch<Pixel>& batch, int k, PaintLanes<V>& l) {
-    const TavrinFrameSampleData& s = *batch.samples[k];
-    Lane(l.red, k) = s.red, Lane(l.green, k) = s.green, Lane(l.blue, k) = s.blue, Lane(l.alpha, k) = s.alpha;
-    Lane(l.keep, k) = s.keepWeight, Lane(l.paint, k) = s.paintWeight, Lane(l.restore, k) = s.restoreWeight;
-    const PF_PixelFloat O = PixelIO<Pixel>::Load(*batch.pixels[k]);
-    Lane(l.oAlpha, k) = O.alpha, Lane(l.oRed, k) = O.red, Lane(l.oGreen, k) = O.green;
-    Lane(l.oBlue, k) = O.blue;
-    if (const TavrinFillSampleData* g = batch.fills[k]) {
-        Lane(l.gWeight, k) = g->weight, Lane(l.gAlpha, k) = g->alpha;
-        Lane(l.gRed, k) = g->red, Lane(l.gGreen, k) = g->green, Lane(l.gBlue, k) = g->blue;
+TAVRIN_PIXEL_INLINE PaintLanes<V> LoadLanes(PaintBatch<Pixel>& batch, PF_PixelFloat (&O)[kCompositeLanes]) {
+    static const TavrinFillSampleData kNoFill{};
+    constexpr int n = kLanesOf<V>;
+    const PF_PixelFloat* o[n];
+    const TavrinFillSampleData* g[n];
+    for (int k = 0; k < n; ++k) {
+        const int from = k < batch.count ? k : 0;
+        batch.samples[k] = batch.samples[from];
+        O[k] = PixelIO<Pixel>::Load(*batch.pixels[from]);
+        o[k] = &O[k];
+        g[k] = batch.fills[from] != nullptr ? batch.fills[from] : &kNoFill;
     }
+    using S = TavrinFrameSampleData;
+    using G = TavrinFillSampleData;
+    const S* const* s = batch.samples;
+    return {Gather<V>(s, &S::red),
+            Gather<V>(s, &S::green),
+            Gather<V>(s, &S::blue),
+            Gather<V>(s, &S::alpha),
+            Gather<V>(s, &S::keepWeight),
+            Gather<V>(s, &S::paintWeight),
+            Gather<V>(s, &S::restoreWeight),
+            Gather<V>(o, &PF_PixelFloat::alpha),
+            Gather<V>(o, &PF_PixelFloat::red),
+            Gather<V>(o, &PF_PixelFloat::green),
+            Gather<V>(o, &PF_PixelFloat::blue),
+            Gather<V>(g, &G::weight),
+            Gather<V>(g, &G::alpha),
+            Gather<V>(g, &G::red),
+            Gather<V>(g, &G::green),
+            Gather<V>(g, &G::blue)};
 }
 
 // Runs the rule over the batch's pixels at once and stores each lane that the rule writes.
 template <class Pixel, class V, bool PaintShown, FillTerm Fill>
-void CompositeBatch(const FramePaintPass& pass, PaintBatch<Pixel>& batch) {
-    PaintLanes<V> l{};
-    for (int k = 0; k < batch.count; ++k) LoadLane(batch, k, l);
-    auto r = CompositePaintLanes<PaintShown, Fill>(l, pass.compositeOverInput);
+TAVRIN_PIXEL_INLINE void CompositeBatch(const FramePaintPass& pass, PaintBatch<Pixel>& batch) {
+    PF_PixelFloat O[kCompositeLanes]{};
+    const auto r =
+        CompositePaintLanes<PaintShown, Fill>(LoadLanes<Pixel, V>(batch, O), pass.compositeOverInput);
     for (int k = 0; k < batch.count; ++k) {
         if (LaneSet(r.clear, k)) {
-            PixelIO<Pixel>::Store(*batch.pixels[k],
-                                  {0.0f, Lane(l.oRed, k), Lane(l.oGreen, k), Lane(l.oBlue, k)});
+            PixelIO<Pixel>::Store(*batch.pixels[k], {0.0f, O[k].red, O[k].green, O[k].blue});
         } else if (LaneSet(r.apply, k)) {
-            PixelIO<Pixel>::Store(*batch.pixels[k],
-                                  {Lane(r.alpha, k), Lane(r.red, k), Lane(r.green, k), Lane(r.blue, k)});
+            PixelIO<Pixel>::Store(*batch.pixels[k], {LaneOf(r.alpha, k), LaneOf(r.red, k), LaneOf(r.green, k),
+                                                     LaneOf(r.blue, k)});
         }
     }
     batch.count = 0;
