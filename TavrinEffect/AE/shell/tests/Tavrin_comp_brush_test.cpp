@@ -322,6 +322,50 @@ TEST_F(CompBrushTest, EffectResetIsTakenOnTheIdleCallAndUnchecked) {
     EXPECT_EQ(m_key.block->toolPalette.lastSeenIndex, 0u) << "the monitor's palette index";
 }
 
+// The brush palette's state changes: the brush's idle call pulls it. Picking a brush (a reply naming a
+// file) leaves the fill tool, unless the panel changed because of a tool change; a reply already applied
+// is not applied again until "Effect reset".
+TEST_F(CompBrushTest, APaletteChangePullsThePanelAndPickingABrushLeavesTheFillTool) {
+    Line(16);                 // the brush is active
+    m_host.General().Idle();  // the monitor's first idle call: scripting is ready
+    AEGP_Command palette = 0;
+    for (const auto& item : m_host.General().Menu())
+        if (item.name == " ") palette = item.command;
+    ASSERT_NE(palette, 0);
+    const auto panel = [&](const std::string& script) {
+        const aehost::ScriptEngine::Result result = m_host.General().Scripts().Run(script);
+        ASSERT_TRUE(result.ok) << result.error;
+    };
+    const auto answer = [&](int size) {
+        panel(
+            "aa_Daubrix_tool_brush_palette_initialized = true; dbx_data_callback = function() { return "
+            "'{\"Main_Filename\": \"/brushes/tip.png\", \"BrushTipShape_Size\": " +
+            std::to_string(size) + "}'; };");
+    };
+    const auto paletteChanged = [&] {
+        m_host.General().DoCommand(palette);
+        Idle();
+    };
+    answer(7);
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    panel("aa_Daubrix_param_changed_by_tool_change = true;");
+    paletteChanged();
+    EXPECT_EQ(m_instance->params[kParamSize].value, 7);
+    EXPECT_EQ(m_instance->params[kParamDrawMode].value, 4) << "a tool change keeps the fill tool";
+    answer(8);
+    paletteChanged();
+    EXPECT_EQ(m_instance->params[kParamSize].value, 8);
+    EXPECT_EQ(m_instance->params[kParamDrawMode].value, 1) << "a picked brush leaves the fill tool";
+    EXPECT_EQ(m_instance->params[kParamDrawOperation].value, 1);
+    SetParam(kParamSize, 40);
+    paletteChanged();
+    EXPECT_EQ(m_instance->params[kParamSize].value, 40) << "the same reply again";
+    SetParam(kParamEffectReset, 1);
+    Idle();
+    EXPECT_EQ(m_instance->params[kParamSize].value, 8) << "after Effect reset";
+}
+
 TEST_F(CompBrushTest, MergeWindowRules) {
     struct Case {
         const char* what;

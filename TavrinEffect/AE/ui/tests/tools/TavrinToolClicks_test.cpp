@@ -162,6 +162,32 @@ TEST_F(ToolClickTest, EachGalleryButtonSetsItsDrawModeAndOperation) {
     }
 }
 
+// A gallery button tells the brush palette panel its tool on the monitor's idle call; glue drawing has no
+// panel tool.
+TEST_F(ToolClickTest, EachGalleryButtonTellsThePanelItsTool) {
+    m_host.General().Idle();  // the monitor's first idle call: scripting is ready
+    const auto panel = [&](const std::string& script) {
+        const aehost::ScriptEngine::Result result = m_host.General().Scripts().Run(script);
+        EXPECT_TRUE(result.ok) << result.error;
+        return result.value;
+    };
+    panel(
+        "aa_Daubrix_tool_brush_palette_initialized = true; var tools = [];"
+        "dbx_active_tool_callback = function(data) { tools.push(data.index + ' ' + data.name); };");
+    aehost::UiWindow& frameTools = OpenEffectControls(kParamPaintTools);
+    aehost::UiWindow& glimmetTools = OpenEffectControls(kParamGlimmetPaintTools);
+    const std::string told[] = {"0 Paint", "1 Erase", "2 Matte", "", ""};
+    for (std::size_t i = 0; i < std::size(kGalleryClicks); ++i) {
+        const GalleryClick& row = kGalleryClicks[i];
+        SCOPED_TRACE("parameter " + std::to_string(row.gallery) + ", button " + std::to_string(row.button));
+        SelectNoTool();
+        panel("tools = [];");
+        Click(row.gallery == kParamPaintTools ? frameTools : glimmetTools, {GalleryButtonCentre(row.button)});
+        m_host.General().Idle();
+        EXPECT_EQ(panel("tools.join(';')"), told[i]);
+    }
+}
+
 TEST_F(ToolClickTest, AClickBesideTheButtonsChangesNothing) {
     aehost::UiWindow& frameTools = OpenEffectControls(kParamPaintTools);
     SelectNoTool();
