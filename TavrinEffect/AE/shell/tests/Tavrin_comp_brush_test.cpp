@@ -413,20 +413,24 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsTheStroke) {
     SetParam(kParamStrokeMergeTime, 10);
     Line(16);
     ASSERT_TRUE(Painting()) << "the stroke waits in its merge time";
-    // The window's draw converts the last stamps; the first render keeps the frame the stroke previews
-    // over, the next one previews.
-    // (The rasterization thread may still be stamping: the draws go on until a conversion found stamps.)
+    // The first render keeps the frame the stroke previews over; the next ones preview. The window's draws
+    // convert the stamps the rasterization thread has made by then (it may still be stamping).
+    const Frame kept = RenderFrame5();
+    ASSERT_EQ(kept.err, PF_Err_NONE);
     tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
     for (int draw = 0; draw < 200 && !StrokeMemoryHeld(conversion); ++draw) {
         EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
-    const Frame kept = RenderFrame5();
-    ASSERT_EQ(kept.err, PF_Err_NONE);
-    const Frame previewed = RenderFrame5();
-    ASSERT_EQ(previewed.err, PF_Err_NONE);
-    ASSERT_EQ(previewed.width, kWidth);
+    Frame previewed;
+    for (int draw = 0; draw < 200; ++draw) {
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        previewed = RenderFrame5();
+        ASSERT_EQ(previewed.err, PF_Err_NONE) << "not asked to render again";
+        ASSERT_EQ(previewed.width, kWidth);
+        if (previewed.At(24, 16).alpha > 0.5f) break;
+        std::this_thread::sleep_for(10ms);
+    }
     EXPECT_EQ(kept.At(24, 16).alpha, 0.0f) << "the stroke is not paint yet";
     EXPECT_GT(previewed.At(24, 16).alpha, 0.5f) << "the white stroke";
     EXPECT_GT(previewed.At(24, 16).green, 0.9f);
