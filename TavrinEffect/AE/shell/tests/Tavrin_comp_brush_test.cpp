@@ -67,6 +67,9 @@ class CompBrushTest : public StrokeHostTest {
     // and release), 10 ms between points, so that a loaded machine still starts the brush's sampler inside
     // the press; `modifiers` are the desktop's modifier flags.
     void Stroke(const std::vector<PF_Point>& points, uint64_t modifiers = 0) {
+        ASSERT_EQ(Play(points, modifiers), PF_Err_NONE);
+    }
+    PF_Err Play(const std::vector<PF_Point>& points, uint64_t modifiers = 0) {
         aehost::PlayedStroke stroke;
         double timeMs = 0;
         for (const PF_Point& p : points) {
@@ -76,7 +79,7 @@ class CompBrushTest : public StrokeHostTest {
         stroke.samples.push_back({float(points.back().h), float(points.back().v), timeMs + 2, 0, modifiers});
         aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);
         aehost::StrokePlayback player(target);
-        ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+        return player.Play(stroke);
     }
     // A stroke across the layer at layer row y, from x 8 to 40.
     void Line(A_long y, uint64_t modifiers = 0) {
@@ -458,20 +461,24 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsTheStroke) {
     SetParam(kParamStrokeMergeTime, 10);
     Line(16);
     ASSERT_TRUE(Painting()) << "the stroke waits in its merge time";
-    // The window's draw converts the last stamps; the first render keeps the frame the stroke previews
-    // over, the next one previews.
-    // (The rasterization thread may still be stamping: the draws go on until a conversion found stamps.)
+    // The first render keeps the frame the stroke previews over; the next ones preview. The window's draws
+    // convert the stamps the rasterization thread has made by then (it may still be stamping).
+    const Frame kept = RenderFrame5();
+    ASSERT_EQ(kept.err, PF_Err_NONE);
     tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
     for (int draw = 0; draw < 200 && !StrokeMemoryHeld(conversion); ++draw) {
         EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
-    const Frame kept = RenderFrame5();
-    ASSERT_EQ(kept.err, PF_Err_NONE);
-    const Frame previewed = RenderFrame5();
-    ASSERT_EQ(previewed.err, PF_Err_NONE);
-    ASSERT_EQ(previewed.width, kWidth);
+    Frame previewed;
+    for (int draw = 0; draw < 200; ++draw) {
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        previewed = RenderFrame5();
+        ASSERT_EQ(previewed.err, PF_Err_NONE) << "not asked to render again";
+        ASSERT_EQ(previewed.width, kWidth);
+        if (previewed.At(24, 16).alpha > 0.5f) break;
+        std::this_thread::sleep_for(10ms);
+    }
     EXPECT_EQ(kept.At(24, 16).alpha, 0.0f) << "the stroke is not paint yet";
     EXPECT_GT(previewed.At(24, 16).alpha, 0.5f) << "the white stroke";
     EXPECT_GT(previewed.At(24, 16).green, 0.9f);
@@ -584,6 +591,25 @@ TEST_F(CompBrushTest, NoModifierPressLeavesTheWindowRefusingPresses) {
         strokes = StrokeSteps();
     }
     EXPECT_GE(strokes, int(std::size(combinations)));
+}
+
+// A grab that runs out of host memory keys nothing: no keyframe names paint that is never stored, the
+// host learns the error, and the brush paints on.
+TEST_F(CompBrushTest, AFailedGrabLeavesNoKeyframe) {
+    SetParam(kParamPaintMode, kFullRender);
+    m_host.Memory().FailSizesAtOrAbove(10000);  // the paint's grid and copies; the brush's own are smaller
+    std::vector<PF_Point> points;
+    for (A_long x = 8; x <= 40; x += 8) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + 16});
+    EXPECT_EQ(Play(points), PF_Err_OUT_OF_MEMORY) << "the host learns why";
+    m_host.Memory().ClearFailures();
+    EXPECT_FALSE(Painting());
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u) << "no paint keyframe";
+    for (const aehost::Keyframe& key : m_instance->params[kParamFillKeyframes].keyframes)
+        EXPECT_NE(aehost::CompareTimes(key.time, kStrokeFrame5), 0) << "no fill keyframe";
+    Line(16);
+    const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
+    ASSERT_TRUE(probe.found);
+    EXPECT_GT(probe.coverageAtPoint, 0.0f);
 }
 
 }  // namespace

@@ -178,6 +178,33 @@ TEST_F(PortTest, UnknownKindsAnswerNothing) {
     EXPECT_TRUE(m_log.empty());
 }
 
+// A port whose receiver counts its calls.
+class CountingPort : public TestPort<> {
+  public:
+    using TestPort<>::TestPort;
+    int PortEventReceiver() override {
+        ++received;
+        return TestPort<>::PortEventReceiver();
+    }
+    int received = 0;
+};
+
+TEST_F(PortTest, AnEventOutsideTheHostsRangeIsNeitherPreparedNorReceived) {
+    CountingPort port(&m_log);
+    PF_EventExtra extra{};
+    extra.contextH = &m_contextPtr;
+    extra.e_type = PF_Event_MOUSE_EXITED;
+    bool prepared = false;
+    EXPECT_EQ(DispatchHostEvent(port, &m_in, &m_out, &extra, &m_setup, [&] { prepared = true; }, {}),
+              PortDispatch::kDispatched);
+    EXPECT_FALSE(prepared);
+    EXPECT_EQ(port.received, 0);
+    extra.e_type = PF_Event_IDLE;
+    DispatchHostEvent(port, &m_in, &m_out, &extra, &m_setup, [&] { prepared = true; }, {});
+    EXPECT_TRUE(prepared);
+    EXPECT_EQ(port.received, 1) << "an event in range is";
+}
+
 TEST_F(PortTest, OfManyConcurrentEntriesExactlyOneWins) {
     TestPort<> port(&m_log);
     for (int round = 0; round < 50; ++round) {

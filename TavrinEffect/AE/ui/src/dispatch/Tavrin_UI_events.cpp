@@ -214,7 +214,6 @@ void DispatchToPort(TavrinPort& port, EventCall& call) {
     }
     UIeventData& data = port.EventData();
     const auto prepare = [&] {
-        if (data.outsideRange) return;
         preparation.Prepare();
         if (data.kind >= kFirstClickKind && data.kind <= kLastClickKind && data.mouseButton == 0)
             data.mouseButton = kUIMouseLeft;

@@ -217,6 +217,8 @@ PortDispatch DispatchHostEvent(OXLD_UIPort& port, PF_InData* in_data, PF_OutData
     std::lock_guard<std::mutex> tree(port.TreeLock());
     EventEnd end(port, in_data, out_data, extra, cleanUp);
     OX_AeEffectInitUIdata(in_data, out_data, extra, setup, &port.EventData());
+    // An event outside the host's range reaches neither the preparation nor the tree.
+    if (port.EventData().outsideRange) return PortDispatch::kDispatched;
     if (prepare) prepare();
     port.PortEventReceiver();
     return PortDispatch::kDispatched;
