@@ -63,7 +63,8 @@ TavrinSuperLUT::TavrinSuperLUT(SPBasicSuite* basicSuite, OX_MemDispenser* nodeSo
             std::make_unique<OX_MemDispenser>(basicSuite, kLUTsPerMagazine * int32_t(sizeof(TavrinSuperLUT)));
         m_nodes = m_ownNodes.get();
     }
-    m_root = NewNode(*m_nodes, 0.5f, 0.5f, 0.5f, 0.5f, m_handler.get());
+    // The unit cube; its own allocation, so that an empty table takes no magazine of nodes.
+    m_root = m_constructorRoot = new TavrinMiniLUT(0.5f, 0.5f, 0.5f, 0.5f, m_handler.get());
 }
 
 TavrinSuperLUT::~TavrinSuperLUT() {
@@ -81,7 +82,10 @@ void TavrinSuperLUT::DestroyNodes() {
         for (int i = 0; i < 8; ++i) {
             if (node->Child(i) != nullptr) pending.push_back(node->Child(i));
         }
-        node->~TavrinMiniLUT();
+        if (node == m_constructorRoot)
+            delete node;
+        else
+            node->~TavrinMiniLUT();
     }
     m_root = nullptr;
 }

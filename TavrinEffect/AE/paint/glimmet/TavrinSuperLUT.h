@@ -70,6 +70,8 @@ class TavrinSuperLUT {
     std::unique_ptr<OXLD_CrossMemHandler> m_handler;
     SPBasicSuite* m_basicSuite;
     TavrinMiniLUT* m_root = nullptr;
+    TavrinMiniLUT* m_constructorRoot =
+        nullptr;  ///< the unit cube, allocated on its own; all others are pooled
     Tavrin_WildLUT m_wildLUT;
     std::vector<TavrinSuperLUT*> m_materialLUTs;
 };
