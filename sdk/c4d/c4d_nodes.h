@@ -344,6 +344,8 @@ class BaseDocument : public BaseList2D {
 
     BaseSceneHook* FindSceneHook(Int32 type) const;
     BaseSceneHook* InsertSceneHook(std::unique_ptr<BaseSceneHook> hook);
+    /// Takes the hook of the type out; the caller owns it (null when there is none).
+    std::unique_ptr<BaseSceneHook> RemoveSceneHook(Int32 type);
 
     // Time in seconds, frames at the document's rate.
     Float GetTime() const { return m_time; }

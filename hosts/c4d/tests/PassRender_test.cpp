@@ -145,6 +145,20 @@ TEST_F(C4dHostTest, EachNamedBufferHasItsOwnPassesWithCleanedNames) {
     EXPECT_EQ(IdAt(*frame.Find("Glimmet ID Default"), 8, 8)[0], 0);  // not a member of buffer 0
 }
 
+TEST_F(C4dHostTest, BufferZeroIsNamedByTheHookOrElseByTheResourceString) {
+    const LoadedScene scene = Load(QuadScene(kUvwTag));
+    BaseSceneHook* hook = scene.doc->FindSceneHook(1037021);
+    GeData list = hook->GetData().GetData(1002);
+    list.GetListView()->entries[0].name = "Main";
+    hook->GetDataInstance()->SetData(1002, list);
+    EXPECT_TRUE(Render(scene).Find("Glimmet ID Main"));
+    const std::unique_ptr<BaseSceneHook> removed = scene.doc->RemoveSceneHook(1037021);
+    const FrameResult frame = Render(scene);
+    ASSERT_EQ(frame.passes.size(), 2u);
+    EXPECT_EQ(frame.passes[0].name, "Glimmet Pass Default");
+    EXPECT_EQ(IdAt(*frame.Find("Glimmet ID Default"), 8, 8)[0], 7);
+}
+
 TEST_F(C4dHostTest, EveryLineIsRenderedOnceWhateverTheThreadCount) {
     std::vector<unsigned char> reference;
     for (int threads : {1, 3, 4}) {

@@ -345,6 +345,17 @@ BaseSceneHook* BaseDocument::InsertSceneHook(std::unique_ptr<BaseSceneHook> hook
     return raw;
 }
 
+std::unique_ptr<BaseSceneHook> BaseDocument::RemoveSceneHook(Int32 type) {
+    for (auto it = m_hooks.begin(); it != m_hooks.end(); ++it)
+        if ((*it)->GetType() == type) {
+            std::unique_ptr<BaseSceneHook> out = std::move(*it);
+            m_hooks.erase(it);
+            out->SetDocument(nullptr);
+            return out;
+        }
+    return nullptr;
+}
+
 bool BaseDocument::StartUndo() {
     if (m_undoDepth++ == 0) ++m_undoGroups;
     return true;
