@@ -1,5 +1,7 @@
 #include "AeHostTest.h"
 
+#include "aehost/EffectLifecycle.h"
+
 namespace aehost {
 
 namespace {
@@ -29,6 +31,17 @@ EffectInstance& AeHostTest::AddEffectOnNewLayer(int paramCount) {
     Comp& comp = project.AddComp("comp");
     Layer& layer = project.AddLayer(comp, &footage);
     return project.AddEffect(layer, kFirstInstalledKey, paramCount);
+}
+
+EffectInstance* AeHostTest::ApplyDaubrixOnNewLayer(EffectModule*& effect) {
+    effect = &LoadDaubrix();
+    EXPECT_EQ(Call(*effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+    EXPECT_EQ(Call(*effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
+    Project& project = m_host.GetProject();
+    Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate"));
+    EffectInstance* instance = nullptr;
+    EXPECT_EQ(ApplyEffect(m_host, *effect, layer, &instance), PF_Err_NONE);
+    return instance;
 }
 
 PF_Err AeHostTest::Call(EffectModule& effect, PF_Cmd cmd, EffectInstance* instance, void* extra) {

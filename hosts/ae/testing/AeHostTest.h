@@ -27,6 +27,9 @@ class AeHostTest : public ::testing::Test {
     EffectModule& LoadDaubrix();
     /// A composition with one footage layer carrying one effect of paramCount parameters.
     EffectInstance& AddEffectOnNewLayer(int paramCount);
+    /// Loads Daubrix.so, runs its global and parameter setup and applies it to a footage layer of a new
+    /// composition; null (with the test failed) when the effect refuses.
+    EffectInstance* ApplyDaubrixOnNewLayer(EffectModule*& effect);
     /// Calls the effect for the instance (or for no instance); returns the host error code.
     PF_Err Call(EffectModule& effect, PF_Cmd cmd, EffectInstance* instance = nullptr, void* extra = nullptr);
 

@@ -369,6 +369,29 @@ TEST_F(CompBrushTest, APaletteChangePullsThePanelAndPickingABrushLeavesTheFillTo
     EXPECT_EQ(m_instance->params[kParamSize].value, 8) << "after Effect reset";
 }
 
+// Each instance remembers the reply it applied itself: a reply that another instance took already still
+// reaches this one when its palette changes.
+TEST_F(CompBrushTest, AReplyAnotherInstanceTookStillReachesThisOne) {
+    Line(16);  // the brush is active
+    m_host.General().Idle();
+    aehost::Project& project = m_host.GetProject();
+    aehost::Layer& otherLayer = project.AddLayer(*m_layer->comp, &project.AddFootage("other"));
+    aehost::EffectInstance* other = nullptr;
+    ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, otherLayer, &other), PF_Err_NONE);
+    const aehost::ScriptEngine::Result panel = m_host.General().Scripts().Run(
+        "aa_Daubrix_tool_brush_palette_initialized = true;"
+        "dbx_data_callback = function() { return '{\"BrushTipShape_Size\": 9}'; };");
+    ASSERT_TRUE(panel.ok) << panel.error;
+    ASSERT_EQ(aehost::UserChangesParam(m_host, *m_effect, *other, kParamQueryP2S, 1), PF_Err_NONE);
+    EXPECT_EQ(other->params[kParamSize].value, 9) << "the other instance took the reply";
+    AEGP_Command palette = 0;
+    for (const auto& item : m_host.General().Menu())
+        if (item.name == " ") palette = item.command;
+    m_host.General().DoCommand(palette);
+    Idle();
+    EXPECT_EQ(m_instance->params[kParamSize].value, 9);
+}
+
 TEST_F(CompBrushTest, MergeWindowRules) {
     struct Case {
         const char* what;

@@ -45,12 +45,8 @@ class PanelExchangeTest : public aehost::AeHostTest {
         m_folder = folder;
         setenv("DAUBRIX_DATA_HOME", m_folder.c_str(), 1);
         ASSERT_EQ(m_host.General().Load(aehost::PluginPath("Daubrix_monitor")), PF_Err_NONE);
-        m_effect = &LoadDaubrix();
-        ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
-        ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
-        aehost::Project& project = m_host.GetProject();
-        aehost::Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate"));
-        ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, layer, &m_instance), PF_Err_NONE);
+        m_instance = ApplyDaubrixOnNewLayer(m_effect);
+        ASSERT_NE(m_instance, nullptr);
         ASSERT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
     }
     void TearDown() override {

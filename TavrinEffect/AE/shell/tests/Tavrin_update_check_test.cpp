@@ -139,12 +139,8 @@ class UpdateCheckTest : public aehost::AeHostTest {
     void Load(const std::string& address) {
         setenv("DAUBRIX_UPDATE_CHECK_URL", address.c_str(), 1);
         m_host.GetParamUtils().ClearUpdates();
-        m_effect = &LoadDaubrix();
-        ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
-        ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
-        aehost::Project& project = m_host.GetProject();
-        aehost::Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate"));
-        ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, layer, &m_instance), PF_Err_NONE);
+        m_instance = ApplyDaubrixOnNewLayer(m_effect);
+        ASSERT_NE(m_instance, nullptr);
     }
     void Unload() { EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE); }
     // Shown: made visible and its user interface updated (twice, its twirl closed and opened).
