@@ -32,7 +32,7 @@ std::string Scenario(const std::string& reply) {
                      "brush": {"Color": [255, 0, 0], "Paint Mode": "Full Render"},
                      "samples": [)";
     for (int i = 0; i < 12; ++i) text << "[" << 2 + i << ", 4, " << 8 * i << "], ";
-    text << R"([13, 4, 100, 0, 0, 0, 0]]}], "frames": [5]})";
+    text << R"([13, 4, 100, 0, 0, 0, 0]]}], "steps": ["save"], "frames": [5]})";
     return text.str();
 }
 
