@@ -74,7 +74,8 @@ class GeData {
 
 class BaseContainer {
   public:
-    explicit BaseContainer(Int32 id = 0) : m_id(id) {}
+    BaseContainer() = default;
+    explicit BaseContainer(Int32 id) : m_id(id) {}
     Int32 GetId() const { return m_id; }
 
     /// The value stored under `id`, or null.

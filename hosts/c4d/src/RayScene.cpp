@@ -126,12 +126,12 @@ void RayScene::Weights(const RayHitID& hit, const Vector& p, RayPolyWeight* w) c
         wa = 1 - wb - wc;
         return wa >= -1e-9 && wb >= -1e-9 && wc >= -1e-9;
     };
-    Float wa, wb, wc;
+    Float wa = 0, wb = 0, wc = 0;
     if (bary(pts[poly.a], pts[poly.b], pts[poly.c], wa, wb, wc) || poly.IsTriangle()) {
         *w = {wa, wb, wc, 0};
         return;
     }
-    Float xa, xc, xd;
+    Float xa = 0, xc = 0, xd = 0;
     bary(pts[poly.a], pts[poly.c], pts[poly.d], xa, xc, xd);
     *w = {xa, 0, xc, xd};
 }

@@ -19,6 +19,7 @@
 #include "TavrinEntityStore.h"
 #include "ae/AE_GeneralPlug.h"
 #include "ae/AE_GeneralPlugHooks.h"
+#include "ae/AE_PiPL.h"
 #include "ae/SPSuites.h"
 #include "paint/AEGP_TavrinSuite1.h"
 
@@ -229,9 +230,10 @@ std::set<std::string> ExportedNames(HMODULE module) {
     return names;
 }
 
-TEST_F(MonitorDllTest, ExportsOnlyItsEntryPoint) {
+// The entry point and the plug-in kind the host reads before it loads a module.
+TEST_F(MonitorDllTest, ExportsOnlyItsEntryPointAndKind) {
     ASSERT_NO_FATAL_FAILURE(Load());
-    EXPECT_EQ(ExportedNames(m_library), std::set<std::string>{kEntryPointName});
+    EXPECT_EQ(ExportedNames(m_library), (std::set<std::string>{kEntryPointName, kPiPLKindSymbol}));
 }
 
 TEST_F(MonitorDllTest, WithoutASaveHookTheSharedSuiteAndTheStoresStand) {

@@ -50,7 +50,9 @@ class PanelExchangeTest : public aehost::AeHostTest {
         ASSERT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
     }
     void TearDown() override {
-        if (m_effect != nullptr) EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
+        if (m_effect != nullptr) {
+            EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
+        }
         m_host.General().Shutdown();
         AeHostTest::TearDown();
         std::filesystem::remove_all(m_folder);

@@ -62,13 +62,11 @@ TEST(Shortcuts, FileTableWithModifiersThroughTheEventLayer) {
                           {"type":"onion toggle","key":"o","mods":["alt","shift"]},
                           {"type":"brush","key":"p","mods":["command"]},
                           {"type":"fast draw toggle","key":"q"}])");
-#ifdef _WIN32
-    const A_long controlKey = PF_Mod_CMD_CTRL_KEY;  // Ctrl
-#else
-    const A_long controlKey = PF_Mod_MAC_CONTROL_KEY;
-#endif
+    // "control" and "command" are distinct flags everywhere; the Windows event layer reports Ctrl as the
+    // command key, so a Windows user writes "command" for Ctrl.
     const MatchCase cases[] = {
-        {"control r", 'r', controlKey, kShortcutOpRefresh},
+        {"control r", 'r', PF_Mod_MAC_CONTROL_KEY, kShortcutOpRefresh},
+        {"command r is not control r", 'r', PF_Mod_CMD_CTRL_KEY, 0},
         {"plain r", 'r', 0, 0},
         {"option shift o", 'o', PF_Mod_OPT_ALT_KEY | PF_Mod_SHIFT_KEY, kShortcutOpOnionToggle},
         {"option o", 'o', PF_Mod_OPT_ALT_KEY, 0},
