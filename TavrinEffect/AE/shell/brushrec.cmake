@@ -16,3 +16,14 @@ foreach(unit BrushValues FlatSequenceData TavrinParamsUi KeyframeTiming PanelRep
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
     LIBS tavrin_shell_state)
 endforeach()
+
+# The flat data fuzz target's checks (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+if(NOT DAUBRIX_WINDOWS)
+  daubrix_test(tavrin_FlatSequenceFuzzRegressions_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FlatSequenceFuzzRegressions_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/fuzz/FlatSequenceReplay.cpp
+    LIBS tavrin_shell_state)
+  target_include_directories(tavrin_FlatSequenceFuzzRegressions_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+  target_compile_definitions(tavrin_FlatSequenceFuzzRegressions_test
+    PRIVATE SHELL_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
+endif()

@@ -14,3 +14,12 @@ daubrix_library(tavrin_shell_config
 foreach(unit TavrinGeometry TavrinGlobalData TavrinKeyboardShortcuts TavrinPluginPaths TavrinPreferences TavrinToolIcons)
   daubrix_test(shell_${unit}_test SOURCES tests/${unit}_test.cpp LIBS tavrin_shell_config LABELS shell)
 endforeach()
+
+# The shortcut-file fuzz target (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+if(NOT DAUBRIX_WINDOWS)
+  daubrix_test(shell_ShortcutsFuzzRegressions_test
+    SOURCES tests/fuzz/ShortcutsFuzzRegressions_test.cpp fuzz/shortcuts_fuzz.cpp
+    LIBS tavrin_shell_config LABELS shell)
+  target_compile_definitions(shell_ShortcutsFuzzRegressions_test
+    PRIVATE SHELL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+endif()

@@ -15,3 +15,11 @@ daubrix_library(tavrin_ui_tree
 foreach(unit BasicDataFacilities IndexedPointer OXBaseUIElement SimpleCircle UIClassFactory)
   daubrix_test(ui_${unit}_test SOURCES tests/${unit}_test.cpp LIBS tavrin_ui_tree LABELS ui)
 endforeach()
+
+# The element tree fuzz target (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+if(NOT DAUBRIX_WINDOWS)
+  daubrix_test(ui_TreeFuzzRegressions_test
+    SOURCES tests/fuzz/TreeFuzzRegressions_test.cpp fuzz/element_tree_fuzz.cpp
+    LIBS tavrin_ui_tree LABELS ui)
+  target_compile_definitions(ui_TreeFuzzRegressions_test PRIVATE UI_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+endif()

@@ -128,4 +128,41 @@ TEST_F(ArbHandlersTest, KeyframeInterpolationKeepsTheDefaultsSize) {
     EXPECT_EQ(Compare(fill, out, Load(fill, StoredValue(64, 42, 0))), kEqual);
 }
 
+// Every prefix of a saved value of each handler, as a damaged project hands it over: refused as
+// damaged with no value, or read into a value that compares without reading past it.
+TEST_F(ArbHandlersTest, EveryPrefixOfASavedValueUnflattensDefined) {
+    struct Saved {
+        A_long position;
+        Bytes whole;
+    };
+    const Saved saved[] = {
+        {tavrin::kParamEffectDataState, StoredValue(72, 0, 0x1111, 0x2222)},
+        {tavrin::kParamFrameCacheMesser, StoredValue(72, 9, 0)},
+        {tavrin::kParamPaintKeyframes, StoredValue(64, 10, 0)},
+        {tavrin::kParamFillKeyframes, StoredValue(64, 11, 0)},
+    };
+    for (const Saved& s : saved) {
+        for (std::size_t size = 0; size <= s.whole.size(); ++size) {
+            SCOPED_TRACE("position " + std::to_string(s.position) + " prefix " + std::to_string(size));
+            const Bytes cut(s.whole.begin(), s.whole.begin() + size);
+            PF_Handle value = nullptr;
+            const PF_Err err = aehost::ArbUnflatten(m_host, *m_effect, Def(s.position), cut, &value);
+            if (err != PF_Err_NONE || size == 0) {  // no bytes at all: nothing stored, nothing made
+                EXPECT_TRUE(err == PF_Err_INTERNAL_STRUCT_DAMAGED || size == 0) << err;
+                EXPECT_EQ(value, nullptr);
+                continue;
+            }
+            ASSERT_NE(value, nullptr);
+            Keep(Def(s.position), value);
+            EXPECT_EQ(SizeOf(value), size);
+            A_long result = -1;
+            EXPECT_EQ(
+                aehost::ArbCompare(m_host, *m_effect, Def(s.position), value, Default(s.position), &result),
+                PF_Err_NONE);
+        }
+        PF_Handle whole = Load(s.position, s.whole);
+        EXPECT_EQ(SizeOf(whole), s.whole.size());
+    }
+}
+
 }  // namespace
