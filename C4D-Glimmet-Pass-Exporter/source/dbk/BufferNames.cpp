@@ -71,7 +71,8 @@ std::vector<String> DistinctPassNames(const std::vector<ListViewEntry>& entries)
         String name = CleanBufferName(e.name);
         for (const String& taken : names)
             if (taken == name) {
-                name += "_" + std::to_string(e.id);
+                name += '_';
+                name += std::to_string(e.id);
                 break;
             }
         names.push_back(name);

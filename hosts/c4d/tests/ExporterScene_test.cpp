@@ -254,7 +254,7 @@ TEST_F(C4dHostTest, PerObjectIdsComeFromTheTagsRangesAtRenderStart) {
     Render(scene);
     const Int32 expected[] = {1, 2, 3, 10, 0xffff};
     for (int i = 0; i < 5; ++i) {
-        const std::string name = "P" + std::to_string(i + 1);
+        const std::string name = std::string(1, 'P') + std::to_string(i + 1);
         EXPECT_EQ(scene.doc->SearchObject(name)->GetData().GetInt32(1036884), expected[i]) << name;
     }
 }

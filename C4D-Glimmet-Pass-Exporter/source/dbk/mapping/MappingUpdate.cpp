@@ -165,7 +165,9 @@ ColorRangeData GetMergedColorRange(BaseDocument* doc) {
         if (!tag) return 1;
         const Int32 mode = tag->GetData().GetInt32(tag::kIdMode);
         if (mode == kIdPerObject) {
-            for (const ColorRange& r : ColorRangeData(tag).Ranges())
+            // Named: a range-for over a member of a temporary would read it after it is gone.
+            const ColorRangeData ranges(tag);
+            for (const ColorRange& r : ranges.Ranges())
                 if (r.IsValid()) merged.AddRange(r);
         } else if (mode == kIdManual || mode == kIdAutomatic) {
             const Int32 id = tag->GetData().GetInt32(tag::kColorId);
