@@ -155,6 +155,7 @@ void TavrinEntityData::FreeBuffer() {
 }
 
 void TavrinEntityData::AllocateStorage(int32_t dataSize) {
+    std::lock_guard<std::mutex> previous(m_previousBlockMutex);
     // The block replaced last time is still the effect's to release; one replaced before that is not.
     DisposeHostBlock(basicSuite, m_previousBlock);
     m_previousBlock = m_bufferBlock;
@@ -181,6 +182,7 @@ void TavrinEntityData::AllocateStorage(int32_t dataSize) {
 }
 
 void TavrinEntityData::DeallocateTempMem() {
+    std::lock_guard<std::mutex> previous(m_previousBlockMutex);
     DisposeHostBlock(basicSuite, m_previousBlock);
     m_previousBuffer = nullptr;
 }

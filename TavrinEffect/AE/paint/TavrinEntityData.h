@@ -131,6 +131,8 @@ class TavrinEntityData {
     std::atomic<uint8_t*> m_buffer{nullptr};
     std::atomic<int32_t> m_bufferSize{0};
     OXLD_CrossMem m_bufferBlock{};
+    // The block a reallocation replaced: readers giving their use back release it on their own threads.
+    std::mutex m_previousBlockMutex;
     uint8_t* m_previousBuffer = nullptr;
     OXLD_CrossMem m_previousBlock{};
     mutable std::mutex m_pathMutex;
