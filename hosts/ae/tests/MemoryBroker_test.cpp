@@ -70,7 +70,9 @@ TEST_F(MemoryBrokerTest, AnInjectedLockFailureRefusesTheNthLockOnly) {
         void* address = reinterpret_cast<void*>(1);
         const PF_Err err = Memory().AEGP_LockMemHandle(handle, &address);
         locked.push_back(err == PF_Err_NONE && address != nullptr);
-        if (err != PF_Err_NONE) EXPECT_EQ(address, nullptr);
+        if (err != PF_Err_NONE) {
+            EXPECT_EQ(address, nullptr);
+        }
     }
     EXPECT_EQ(locked, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(m_broker.LockCount(handle), 2) << "a refused lock is not counted";

@@ -364,7 +364,9 @@ TEST(FramePaintRender, KeptFillGridIsClearForTheNextRender) {
                              : FrameFillSetupGrid(scene.memory, scene.grid, driver, 3),
                       0);
             if (k == 0 && render == 0) firstBlock = scene.grid.fillGrid;
-            if (k == 0 && render > 0) EXPECT_EQ(scene.grid.fillGrid, firstBlock) << "the kept block is taken";
+            if (k == 0 && render > 0) {
+                EXPECT_EQ(scene.grid.fillGrid, firstBlock) << "the kept block is taken";
+            }
             FramePaintPass pass;
             pass.target = {scene.bytes.data(), scene.RowBytes(), scene.width, scene.height, 0, 0, 3};
             pass.grid = &scene.grid;
