@@ -2,10 +2,8 @@
 #pragma once
 
 #include "ae/AE_Effect.h"
+#include "foundation/OX_AE_LayerEffects.h"
 
-/// True when the layer of the calling effect has more effects than `index` and the effect at `index`
-/// is of the same installed kind as the calling one. Host failures answer false.
-bool IsThereAnEffectInstanceOnLayerAtIndex(PF_InData* in_data, A_long index);
 /// False only when the host says the calling effect's layer has no source (shape and text layers).
 bool LayerHasSource(PF_InData* in_data);
 /// Writes the text into out_data's return message through the host's formatted print.
