@@ -60,6 +60,7 @@ class SeqDataHandlerTest : public aehost::AeHostTest {
   protected:
     void SetUp() override {
         aehost::EffectInstance& instance = AddEffectOnNewLayer(1);
+        m_instance = &instance;
         m_in = m_host.MakeInData(LoadDaubrix(), &instance);
         m_in.sequence_data = nullptr;
         m_handler = std::make_unique<NoteHandler>(m_host.Basic(), [this] { return m_now; });
@@ -92,6 +93,7 @@ class SeqDataHandlerTest : public aehost::AeHostTest {
     }
 
     OX_ClockSeconds m_now = 500.0;
+    aehost::EffectInstance* m_instance = nullptr;
     PF_InData m_in{};
     PF_OutData m_out{};
     std::unique_ptr<NoteHandler> m_handler;
@@ -150,6 +152,39 @@ TEST_F(SeqDataHandlerTest, GettingTheFlatFormKeepsTheLiveData) {
     m_host.Utils()->handles.host_dispose_handle(m_out.sequence_data);
     ASSERT_NE(Record(), nullptr);
     EXPECT_EQ(Record()->value, 9);
+}
+
+// The host duplicates an effect by setting up the copy again from the original's flat form: the copy
+// starts from the original's values and from then on has a record of its own.
+TEST_F(SeqDataHandlerTest, ADuplicatedEffectGetsARecordOfItsOwn) {
+    ASSERT_EQ(Run(PF_Cmd_SEQUENCE_SETUP), PF_Err_NONE);
+    ASSERT_EQ(Run(PF_Cmd_UPDATE_PARAMS_UI), PF_Err_NONE);
+    Record()->value = 3;
+    m_out = PF_OutData{};
+    m_out.sequence_data = m_in.sequence_data;
+    ASSERT_EQ(m_handler->AECall(PF_Cmd_GET_FLATTENED_SEQUENCE_DATA, &m_in, &m_out, nullptr), PF_Err_NONE);
+    PF_Handle copyFlat = m_out.sequence_data;
+    PF_InData original = m_in;
+
+    aehost::EffectInstance& copy =
+        m_host.GetProject().AddEffect(*m_instance->layer, m_instance->installedKey, 1);
+    m_in = m_host.MakeInData(LoadDaubrix(), &copy);
+    m_in.sequence_data = copyFlat;
+    ASSERT_EQ(Run(PF_Cmd_SEQUENCE_RESETUP), PF_Err_NONE);
+    ASSERT_EQ(Run(PF_Cmd_UPDATE_PARAMS_UI), PF_Err_NONE);
+    NoteRecord* copied = Record();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->value, 3);
+    copied->value = 4;
+    ASSERT_EQ(Run(PF_Cmd_UPDATE_PARAMS_UI), PF_Err_NONE);
+    EXPECT_EQ(Record(), copied) << "the copy keeps its record across calls";
+    ASSERT_EQ(Run(PF_Cmd_SEQUENCE_SETDOWN), PF_Err_NONE);
+
+    m_in = original;
+    ASSERT_EQ(Run(PF_Cmd_UPDATE_PARAMS_UI), PF_Err_NONE);
+    ASSERT_NE(Record(), nullptr);
+    EXPECT_NE(Record(), copied);
+    EXPECT_EQ(Record()->value, 3) << "the original keeps its own value";
 }
 
 TEST_F(SeqDataHandlerTest, AResetupOfLiveDataKeepsItsHandle) {
