@@ -50,6 +50,10 @@ std::string CheckFlatArbValue(std::span<const uint8_t> flat) {
     if (flat.size() < kArbMinValueSize)
         return "stored value of " + std::to_string(flat.size()) + " bytes is shorter than 56";
     const OXLDSerializedHeader header = ReadArbHeader(flat);
+    // Flatten refuses any other kind, so a value taken here would load but never save again.
+    if (header.kindTag != kArbKindTag)
+        return "stored value is of kind " + std::to_string(header.kindTag) + ", not " +
+               std::to_string(kArbKindTag);
     if (!header.isInline) return "stored value names a payload outside its bytes";
     if (header.payloadSize < 0) return "stored value has a negative payload size";
     if (kArbHeaderSize + static_cast<std::size_t>(header.payloadSize) > flat.size())

@@ -27,3 +27,13 @@ if(NOT DAUBRIX_WINDOWS)
   target_compile_definitions(tavrin_FlatSequenceFuzzRegressions_test
     PRIVATE SHELL_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
 endif()
+
+# The panel reply fuzz target (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+if(NOT DAUBRIX_WINDOWS)
+  daubrix_test(tavrin_PanelReplyFuzzRegressions_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/PanelReplyFuzzRegressions_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/fuzz/panel_reply_fuzz.cpp
+    LIBS tavrin_shell_state)
+  target_compile_definitions(tavrin_PanelReplyFuzzRegressions_test
+    PRIVATE SHELL_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
+endif()

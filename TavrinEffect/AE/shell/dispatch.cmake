@@ -66,6 +66,16 @@ daubrix_test(shell_TavrinRenderData_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests
 daubrix_test(shell_Tavrin_stroke_counts_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_stroke_counts_test.cpp
   LIBS daubrix_shell LABELS shell)
 
+# The handlers' unflatten fuzz target (fuzz/, built by tools/run-fuzz) replayed over the values it kept.
+if(NOT DAUBRIX_WINDOWS)
+  daubrix_test(shell_ArbUnflattenFuzzRegressions_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/ArbUnflattenFuzzRegressions_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/fuzz/arb_unflatten_fuzz.cpp
+    LIBS daubrix_shell LABELS shell)
+  target_compile_definitions(shell_ArbUnflattenFuzzRegressions_test
+    PRIVATE SHELL_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
+endif()
+
 if(DAUBRIX_WINDOWS)
   # Under wine: the DLL loaded as the host loads it.
   daubrix_test(shell_Tavrin_dll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_dll_test.cpp

@@ -48,9 +48,9 @@ OXLDSerializedHeader ReadArbHeader(std::span<const uint8_t> value);
 /// The span must hold at least 56 bytes.
 void WriteDefaultArbHeader(std::span<uint8_t> value, bool shareOnLoad);
 
-/// Why a stored (flat) value cannot be taken, empty when it can: shorter than 56 bytes, a negative
-/// payload size, a payload running past the bytes, or a payload held outside the bytes (isInline 0:
-/// its pointer word would come from the file).
+/// Why a stored (flat) value cannot be taken, empty when it can: shorter than 56 bytes, a kind tag
+/// other than kArbKindTag (flattening refuses those), a negative payload size, a payload running past
+/// the bytes, or a payload held outside the bytes (isInline 0: its pointer word would come from the file).
 std::string CheckFlatArbValue(std::span<const uint8_t> flat);
 
 uint64_t ReadU64(std::span<const uint8_t> bytes, std::size_t offset);

@@ -165,4 +165,23 @@ TEST_F(ArbHandlersTest, EveryPrefixOfASavedValueUnflattensDefined) {
     }
 }
 
+// A value loaded from a project must save again: one of another kind (which saving refuses) is refused
+// as damaged when the project loads, and one of ours flattens back to its bytes.
+TEST_F(ArbHandlersTest, OnlyValuesThatSaveAgainAreLoaded) {
+    for (const A_long position : {tavrin::kParamEffectDataState, tavrin::kParamPaintKeyframes}) {
+        SCOPED_TRACE(position);
+        const Bytes ours = StoredValue(position == tavrin::kParamEffectDataState ? 72 : 64, 7, 0x1111);
+        Bytes flat;
+        EXPECT_EQ(aehost::ArbFlatten(m_host, *m_effect, Def(position), Load(position, ours), flat),
+                  PF_Err_NONE);
+        EXPECT_EQ(flat, ours);
+        Bytes foreign = ours;
+        WriteI32(foreign, kArbKindTagOffset, kArbKindTag + 1);
+        PF_Handle value = nullptr;
+        EXPECT_EQ(aehost::ArbUnflatten(m_host, *m_effect, Def(position), foreign, &value),
+                  PF_Err_INTERNAL_STRUCT_DAMAGED);
+        EXPECT_EQ(value, nullptr);
+    }
+}
+
 }  // namespace
