@@ -132,10 +132,16 @@ int StrokePrintTexture(const StrokeConversionLine& work, int32_t line) {
             return;
         }
         TavrinSampleBasicData& s = work.target->Link(place);
-        if (work.jitter.active) {
-            ShiftColour(p, work.jitter.hueOffset, work.jitter.saturationFactor, work.jitter.lightnessFactor);
+        if (work.under != nullptr) {
+            // The first print of a place keeps what lay under the stroke; later ones start from it again.
+            s = (*work.under)[std::size_t(y)].try_emplace(x, s).first->second;
         }
-        PrintPixel(s, p, p.alpha * work.opacityFactor, work.operation, x, y);
+        PF_PixelFloat colour = p;
+        if (work.jitter.active) {
+            ShiftColour(colour, work.jitter.hueOffset, work.jitter.saturationFactor,
+                        work.jitter.lightnessFactor);
+        }
+        PrintPixel(s, colour, p.alpha * work.opacityFactor, work.operation, x, y);
     });
     return 0;
 }
@@ -244,6 +250,8 @@ void PrintPass(StrokeConversionData& data, StrokeConversionSource& source,
     if (cloned) {
         RunRows(request.rows, work, StrokeOverwriteTexture, error);
     } else {
+        data.under.resize(std::size_t(std::max(0, request.geometry->height)));
+        work.under = &data.under;
         work.jitter = DrawColourJitter(request.hueJitter, request.saturationJitter, request.lightnessJitter,
                                        request.random);
         RunRows(request.rows, work, StrokePrintTexture, error);
@@ -254,7 +262,8 @@ void PrintPass(StrokeConversionData& data, StrokeConversionSource& source,
     data.paintedChanged = true;
     data.processedCopy = request.stroke != nullptr ? request.stroke->processed : 0;
     if (!cloned) {
-        CleanRasterRect(*source.RasterBuffer(), source.CloneBuffer(), bounds);
+        // The raster keeps the open stroke whole; its final conversion cleans it.
+        data.strokeRasterBounds.Grow(bounds);
         source.ClearFirstRasterChanged();
         source.MergeBounds().Reset();
         source.CloneDirty() = false;
@@ -268,6 +277,15 @@ void PrintPass(StrokeConversionData& data, StrokeConversionSource& source,
 bool NothingToConvert(StrokeConversionSource& source, const StrokeConversionRequest& request) {
     std::lock_guard<std::mutex> handlerLock(source.Mutex());
     return request.inPassing && !source.RasterDirty() && !source.CloneDirty();
+}
+
+// Cleans the raster the stroke stamped and forgets the samples under it.
+void EndStrokeRaster(StrokeConversionData& data, StrokeConversionSource& source) {
+    if (TextureInfo* raster = source.RasterBuffer()) {
+        CleanRasterRect(*raster, source.CloneBuffer(), data.strokeRasterBounds);
+    }
+    data.strokeRasterBounds.Reset();
+    data.under.clear();
 }
 
 // Lock order: the render data exclusively, then the handler mutex (the rasterization thread takes only
@@ -285,6 +303,7 @@ void ConvertLocked(StrokeConversionData& data, StrokeConversionSource& source,
         PrintPass(data, source, request, *target, cloned, error);
     }
     if (!request.inPassing) {
+        EndStrokeRaster(data, source);
         source.EndStrokeFlags();
     }
 }
@@ -338,6 +357,8 @@ void RestartStrokeConversion(StrokeConversionData& data, StrokeConversionSource&
     if (TextureInfo* raster = source.RasterBuffer()) {
         CleanRasterRect(*raster, source.CloneBuffer(), StrokeBounds{0, 0, raster->Height(), raster->Width()});
     }
+    data.strokeRasterBounds.Reset();
+    data.under.clear();
     source.ConversionBounds().Reset();
     source.MergeBounds().Reset();
     source.RasterDirty() = false;

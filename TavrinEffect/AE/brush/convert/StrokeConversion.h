@@ -11,6 +11,8 @@
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "StrokeGluePasses.h"
 #include "StrokeSampleGrid.h"
@@ -36,6 +38,11 @@ struct StrokeColourJitter {
 StrokeColourJitter DrawColourJitter(float hueJitter, float saturationJitter, float lightnessJitter,
                                     const std::function<int()>& random);
 
+/// The samples the open stroke printed over, one map a grid row (keyed by column): each conversion
+/// prints the stroke's whole raster over them, so the result does not depend on how many conversions
+/// the stroke was split into. Each row kernel writes only its own row's map.
+using StrokeUnderSamples = std::vector<std::unordered_map<int32_t, TavrinSampleBasicData>>;
+
 /// What the row kernels read.
 struct StrokeConversionLine {
     StrokeSampleGrid* target = nullptr;
@@ -46,6 +53,8 @@ struct StrokeConversionLine {
     float opacityFactor = 1.0f;
     int32_t operation = kDrawOpDraw;
     StrokeColourJitter jitter;
+    /// When given, the print starts from the sample a place held before the stroke touched it.
+    StrokeUnderSamples* under = nullptr;
     // Clone pass.
     const TextureInfo* strokeRaster = nullptr;  ///< the stamped raster (its alpha)
     const TextureInfo* cloneSource = nullptr;
@@ -104,6 +113,10 @@ struct StrokeConversionData {
     StrokeBounds paintedBounds;  ///< maxima exclusive
     bool paintedChanged = false;
     int32_t processedCopy = 0;
+    /// The open stroke: the samples under it and the raster area it stamped (kept until its final
+    /// conversion).
+    StrokeUnderSamples under;
+    StrokeBounds strokeRasterBounds;
 };
 
 /// What one conversion is asked to do.
@@ -134,8 +147,10 @@ struct StrokeConversionResult {
 };
 
 /// `StrokeRasterize`: makes the grids on first use, prints (or clones and overwrites) what was stamped
-/// since the last conversion under the render data lock then the handler mutex, and clears what it
-/// converted from the raster; a final conversion then runs the glue passes (glue mode) and the ring.
+/// since the last conversion under the render data lock then the handler mutex. An open stroke's raster
+/// is kept whole and printed over the samples under the stroke, so conversions in passing (the idle call,
+/// a redraw) leave the same samples wherever they fall; the final conversion clears the stroke's raster,
+/// then runs the glue passes (glue mode) and the ring.
 StrokeConversionResult StrokeRasterize(StrokeConversionData& data, StrokeConversionSource& source,
                                        const StrokeConversionRequest& request);
 

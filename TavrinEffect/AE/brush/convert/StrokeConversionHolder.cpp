@@ -39,6 +39,7 @@ void DisposeStrokeMemory(StrokeConversionData& data) {
     data.strokeGrid = StrokeSampleGrid{};
     data.glueGrid = StrokeSampleGrid{};
     data.lastTarget = nullptr;
+    data.under.clear();
     data.paintedBounds.Reset();
     data.paintedChanged = true;
     data.processedCopy = 0;

@@ -89,10 +89,13 @@ void ExpectSample(const TavrinSampleBasicData* s, float r, float g, float b, flo
     EXPECT_FLOAT_EQ(1.0f, s->weight);
 }
 
-TEST(StrokeConversion, PrintsOnAnEmptyPixelAndClearsTheRaster) {
+TEST(StrokeConversion, PrintsOnAnEmptyPixelAndTheFinalConversionClearsTheRaster) {
     Conversion c;
     c.request.operation = kDrawOpErase;
     c.source.Stamp(1, 1, kHalfRed);
+    c.Run();
+    EXPECT_FLOAT_EQ(0.5f, c.source.raster.At(1, 1).alpha) << "an open stroke keeps its raster";
+    c.request.inPassing = false;
     const StrokeConversionResult result = c.Run();
     EXPECT_EQ(0, result.error);
     ExpectSample(c.Sample(1, 1), 1, 0, 0, 0.5f);
@@ -111,6 +114,7 @@ TEST(StrokeConversion, PrintsOnAnEmptyPixelAndClearsTheRaster) {
 TEST(StrokeConversion, PrintsOverTheSamplesOfEarlierConversions) {
     Conversion c;
     c.source.Stamp(2, 0, kHalfRed);
+    c.request.inPassing = false;
     c.Run();
     c.source.Stamp(2, 0, kHalfBlue);
     c.Run();

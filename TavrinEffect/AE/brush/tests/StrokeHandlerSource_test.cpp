@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "StrokeTestSupport.h"
@@ -107,6 +108,39 @@ TEST(StrokeHandlerSource, ClosedStrokeStaysClosedWhileTheThreadRuns) {
     }
     s.handler.StopThread();
     EXPECT_FALSE(s.stroke.open);
+}
+
+// Paints one stroke in two hand-overs; the idle call or a redraw may convert between them or not.
+void PaintInTwoHandOvers(HandlerStroke& s, bool convertBetween) {
+    for (int k = 0; k < 8; ++k) {
+        ASSERT_TRUE(s.handler.Grabber().Append(Sample(8.0f + 3 * k, 20.0f + k, 0.01 * k)));
+        if (k == 3) {
+            s.now = 1.0;
+            s.handler.Rasterize();
+            if (convertBetween) StrokeRasterize(s.data, s.source, s.request);
+        }
+    }
+    s.handler.Grabber().Append(Sample(40, 28, 0.09, false));
+    s.now = 2.0;
+    s.handler.Rasterize();
+    StrokeRasterize(s.data, s.source, s.request);
+}
+
+// Where a conversion falls in the stroke depends on the machine's timing; the samples must not.
+TEST(StrokeHandlerSource, ConversionsInPassingLeaveTheSameSamplesAsOne) {
+    HandlerStroke split, whole;
+    split.request.inPassing = whole.request.inPassing = true;
+    PaintInTwoHandOvers(split, true);
+    PaintInTwoHandOvers(whole, false);
+    ASSERT_GT(whole.Linked(), 100);
+    ASSERT_EQ(whole.Linked(), split.Linked());
+    int differing = 0;
+    for (int64_t place = whole.geometry.basePlace; place < whole.geometry.endPlace; ++place) {
+        const TavrinSampleBasicData* a = whole.data.strokeGrid.Cell(place);
+        const TavrinSampleBasicData* b = split.data.strokeGrid.Cell(place);
+        if (a != nullptr && b != nullptr && std::memcmp(a, b, sizeof(*a)) != 0) ++differing;
+    }
+    EXPECT_EQ(0, differing) << "samples differ bit for bit";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The demo scenario as `make demo` runs it: three runs at once (a loaded machine) give the same frames,
-// and a few of its frames match the stored ones within 1/255. Runs are held to 1/255 of each other; a
-// run whose bytes differ within that is reported (a rare rounding difference on a heavily loaded machine),
-// while playback in real time, which loses and moves samples, differs far more.
+// The demo scenario as `make demo` runs it: three runs at once (a loaded machine) give the same frames
+// byte for byte, however the machine's timing splits the strokes' conversions, and a few of its frames
+// match the stored ones within 1/255 (other compilers and libraries may round otherwise). Playback in
+// real time, which loses and moves samples, is not held to this.
 //
 // The stored frames live in tests/data/ref/demo_frame_NNNN.png. When a change to the brush or the render
 // changes the demo on purpose, rewrite them with
@@ -91,13 +91,10 @@ TEST(ScenarioDemo, ThreeRunsGiveTheSameBytesAndTheStoredFrames) {
         if (entry.path().extension() == ".png") images.push_back(entry.path().filename());
     ASSERT_GE(images.size(), kGoldenFrames.size() + 1);
     for (const fs::path& name : images)
-        for (int i = 1; i < kRuns; ++i) {
-            if (Bytes(outs[0] / name) == Bytes(outs[i] / name)) continue;
-            const std::string difference =
-                CompareWithin(ReadBack((outs[i] / name).string()), ReadBack((outs[0] / name).string()));
-            EXPECT_EQ(difference, "") << name << " of run " << i;
-            if (difference.empty()) std::printf("note: %s of run %d differs within 1/255\n", name.c_str(), i);
-        }
+        for (int i = 1; i < kRuns; ++i)
+            EXPECT_TRUE(Bytes(outs[0] / name) == Bytes(outs[i] / name))
+                << name << " of run " << i << " differs from run 0; beyond 1/255: "
+                << CompareWithin(ReadBack((outs[i] / name).string()), ReadBack((outs[0] / name).string()));
 
     const bool update = std::getenv("DAUBRIX_UPDATE_GOLDEN") != nullptr;
     for (const int frame : kGoldenFrames) {
