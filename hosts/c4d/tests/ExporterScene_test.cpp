@@ -378,6 +378,18 @@ TEST_F(C4dHostTest, UndoTakesBackWhatTheExporterMadeAndBringsBackWhatItDeleted) 
     EXPECT_TRUE(doc->GetActiveRenderData()->Multipasses().empty());
 }
 
+TEST_F(C4dHostTest, ShowInManagerShowsTheVideoPostsOwnElement) {
+    BaseDocument* doc = m_host.NewDocument();
+    m_host.RunCommand(kCommand);
+    BaseVideoPost* vp = doc->GetActiveRenderData()->FindVideoPost(kVideoPost);
+    EXPECT_EQ(m_host.AttributeManager().node, nullptr);
+    Press(vp, 1028);
+    EXPECT_EQ(m_host.AttributeManager().node, vp);
+    EXPECT_EQ(m_host.AttributeManager().element, 1040);
+    EXPECT_EQ(m_host.AttributeManager().mode, 14);
+    EXPECT_EQ(m_host.AttributeManager().flags, 1);
+}
+
 TEST_F(C4dHostTest, ButtonsOfAVideoPostOutsideADocumentAreRefused) {
     std::unique_ptr<BaseVideoPost> loose(static_cast<BaseVideoPost*>(m_host.AllocNode(kVideoPost)));
     EXPECT_FALSE(Press(loose.get(), 1007));

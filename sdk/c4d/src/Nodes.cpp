@@ -84,6 +84,8 @@ Bool Description::LoadDescription(Int32 type) {
     C4DHostApi* host = GetC4DHost();
     if (!host || !host->HasDescription(type)) return false;
     m_loaded = type;
+    for (DescriptionElement& e : host->DescriptionResource(type))
+        SetParameter(e.id, e.settings, e.settings.GetInt32(DESC_PARENTGROUP));
     return true;
 }
 
