@@ -215,6 +215,7 @@ Bool C4dHost::ExecutePasses(BaseDocument* doc, BaseThread* bt, Bool animation, B
             // Generators make their cache anew on every evaluation, as the real host does when their
             // parameters may have changed.
             if (std::unique_ptr<PolygonObject> cache = BuildPrimitive(*op)) op->SetCache(std::move(cache));
+            if (op->GetType() == Oinstance) op->SetCache(BuildInstance(*doc, *op));
             if (op->GetType() != Opolygon) return;
             if (auto it = m_pointKeys.find(static_cast<PolygonObject*>(op)); it != m_pointKeys.end())
                 ApplyPointKeys(doc, it->first, it->second);

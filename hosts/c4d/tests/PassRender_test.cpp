@@ -116,6 +116,19 @@ TEST_F(C4dHostTest, TheNormalImageShadesSurfacesByHowTheyFaceTheCamera) {
     EXPECT_EQ(IdAt(frame.image, 8, 8)[0], 159);  // 255 * (0.25 + 0.75 * 0.5)
 }
 
+TEST_F(C4dHostTest, AnInstancesOwnTagWinsOverTheTagItsCacheCopied) {
+    // The linked quad (ID 3) sits out of view; its instance fills the view and has a tag of its own (ID 5).
+    const std::string quad = R"({"name": "Original", "type": "mesh", "position": [0, 0, 100],
+        "points": [[-0.5, 0.5, 0], [0.5, 0.5, 0], [0.5, -0.5, 0], [-0.5, -0.5, 0]], "polygons": [[0, 1, 2, 3]],
+        "tag": {"mapping": "uvw", "id_mode": "manual", "color_id": 3}},)";
+    const FrameResult frame = Render(Load(R"({"width": 16, "height": 16,
+      "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 1},
+      "objects": [)" + quad + R"({"name": "Copy", "type": "instance", "link": "Original",
+        "tag": {"mapping": "uvw", "id_mode": "manual", "color_id": 5}}]})"));
+    EXPECT_EQ(IdAt(*frame.Find("Glimmet ID Default"), 8, 8)[0], 5);
+    EXPECT_EQ(IdAt(frame.image, 8, 8)[0], 255);
+}
+
 TEST_F(C4dHostTest, TwoTaggedObjectsGetTwoIdsFromTheMappingUpdate) {
     const std::string text = R"({"width": 16, "height": 16,
       "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 2},
