@@ -28,6 +28,9 @@ constexpr Int32 kOpenDialog = 1017;
 constexpr Int32 kSelectTags = 1026;
 constexpr Int32 kShowInManager = 1028;
 constexpr Int32 kSelectTagsOfSelection = 1030;
+constexpr char kOwnElementName[] = "Daubrix";
+constexpr Int32 kAttributeManagerMode = 14;
+constexpr Int32 kAttributeManagerFlags = 1;
 constexpr Int32 kProductPage = 20007;
 constexpr Int32 kDeveloperPage = 20011;
 constexpr Int32 kVendorPage = 20014;
@@ -96,6 +99,17 @@ RenderData* FindOrMakePassOnly(BaseDocument* doc, RenderData* r, const String& n
     RenderData* target = r->InsertChild(std::move(copy));
     doc->AddUndo(UNDOTYPE_NEW, target);
     return target;
+}
+
+// Shows the element of the node's own description that has the name in the attribute manager.
+void ShowOwnElement(BaseList2D* node, const String& name) {
+    Description description;
+    if (!node->GetDescription(description)) return;
+    for (const DescriptionElement& e : description.Elements())
+        if (e.settings.GetString(DESC_NAME) == name) {
+            ActiveObjectManager_SetObject(kAttributeManagerMode, node, kAttributeManagerFlags, e.id);
+            return;
+        }
 }
 
 void WithUndo(BaseDocument* doc, const std::function<void()>& change) {
@@ -219,6 +233,8 @@ Bool DbkVideoPost::Command(BaseVideoPost* node, Int32 button) {
                                                              : kVendorUrl);
             break;
         case kShowInManager:
+            ShowOwnElement(node, kOwnElementName);
+            break;
         default:
             break;
     }

@@ -185,7 +185,8 @@ class BaseObject : public BaseList2D {
     BaseTag* GetFirstTag() const { return m_tags.empty() ? nullptr : m_tags.front().get(); }
     BaseTag* GetTag(Int32 type, Int32 nr = 0) const;
     BaseTag* InsertTag(std::unique_ptr<BaseTag> tag);
-    /// Takes the tag out; the caller owns it.
+    /// Takes the tag out; the caller owns it, unless a delete step of the document's open undo group
+    /// recorded it: then that step keeps it (null is returned) to bring it back on undo.
     std::unique_ptr<BaseTag> RemoveTag(BaseTag* tag);
     const std::vector<std::unique_ptr<BaseTag>>& Tags() const { return m_tags; }
 
@@ -317,7 +318,8 @@ class BaseSceneHook : public BaseList2D {
     explicit BaseSceneHook(Int32 type) : BaseList2D(type) {}
 };
 
-/// One recorded undo step. Change and bits steps keep the node's container and bits as they were.
+/// One recorded undo step. Change and bits steps keep the node's container and bits as they were; a
+/// delete step of a tag keeps the tag once it is taken out, its object and its place among the tags.
 struct UndoRecord {
     Int32 type = 0;
     BaseList2D* node = nullptr;
@@ -325,6 +327,9 @@ struct UndoRecord {
     bool keepsState = false;
     BaseContainer data;
     Int32 bits = 0;
+    std::unique_ptr<BaseTag> deletedTag;
+    BaseObject* holder = nullptr;
+    size_t place = 0;
 };
 
 class BaseDocument : public BaseList2D {
@@ -367,9 +372,12 @@ class BaseDocument : public BaseList2D {
     bool StartUndo();
     bool EndUndo();
     bool AddUndo(Int32 type, BaseList2D* node);
-    /// Undoes the last group: change and bits steps get their node's state back; new and delete steps
-    /// are dropped without effect. False when there is nothing to undo.
+    /// Undoes the last group, newest step first: change and bits steps get their node's state back, a
+    /// new tag, video post, multipass entry or render setting is taken out and freed, a deleted tag
+    /// comes back to its place. False when there is nothing to undo.
     bool DoUndo();
+    /// Hands a tag just taken out to the open group's delete step that recorded it; false when none did.
+    bool KeepDeleted(std::unique_ptr<BaseTag>& tag);
     const std::vector<UndoRecord>& UndoRecords() const { return m_undo; }
     Int32 UndoGroupCount() const { return m_undoGroups; }
 
@@ -380,6 +388,10 @@ class BaseDocument : public BaseList2D {
     RenderData* m_activeRenderData = nullptr;
     Float m_time = 0, m_minTime = 0, m_maxTime = 0;
     Int32 m_fps = 30;
+    void UndoNew(BaseList2D* node);
+    void UndoDelete(UndoRecord& record);
+    bool UnlinkFromRenderData(RenderData& rd, BaseList2D* node);
+
     std::vector<UndoRecord> m_undo;
     Int32 m_undoDepth = 0;
     Int32 m_undoGroups = 0;

@@ -173,6 +173,10 @@ class C4DHostApi {
     virtual void OpenWebPage(const String& url) = 0;
     /// Runs one of the host's own commands by ID.
     virtual void CallCommand(Int32 id) = 0;
+    /// The elements the registered description resource of the type lays out (name, parent group).
+    virtual std::vector<DescriptionElement> DescriptionResource(Int32 type) = 0;
+    /// Shows an element of a node's description in the attribute manager.
+    virtual Bool ShowInAttributeManager(Int32 mode, BaseList2D* node, Int32 flags, Int32 element) = 0;
     /// Opens a dialog (the host calls its CreateLayout); false when it cannot.
     virtual Bool OpenDialog(GeDialog* dialog) = 0;
     /// Thread accounting: a plug-in thread began or finished its Main.
@@ -199,6 +203,7 @@ Bool RenameDialog(String* name);
 void MessageDialog(const String& text);
 Bool QuestionDialog(const String& text);
 Int64 GeGetTimer();
+Bool ActiveObjectManager_SetObject(Int32 mode, BaseList2D* node, Int32 flags, Int32 element);
 
 // Entry points every plug-in defines.
 Bool PluginStart();

@@ -89,6 +89,24 @@ std::string C4dHost::LoadPlugin(const std::string& path) {
     return initialised ? "" : path + ": resources could not be loaded";
 }
 
+namespace {
+// A description resource: one element per line, its ID, its parent group's ID, a space, its name. A
+// plug-in without the file has a description without laid-out elements.
+std::vector<DescriptionElement> ReadDescriptionResource(const std::string& libraryPath, const String& name) {
+    std::vector<DescriptionElement> out;
+    std::ifstream in(ResourceFolder(libraryPath) + "/description/" + name + ".txt");
+    Int32 id = 0, parent = 0;
+    std::string text;
+    while (in >> id >> parent && std::getline(in >> std::ws, text)) {
+        DescriptionElement e{id, {}};
+        e.settings.SetString(DESC_NAME, text);
+        e.settings.SetInt32(DESC_PARENTGROUP, parent);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+}  // namespace
+
 Bool C4dHost::Register(const PluginRegistration& reg) {
     if (m_refused.count(reg.id)) {
         delete reg.command;
@@ -96,8 +114,16 @@ Bool C4dHost::Register(const PluginRegistration& reg) {
     }
     m_registrations[reg.id] = reg;
     if (reg.command) m_commands.emplace_back(reg.command);
-    if (!reg.description.empty()) m_descriptions.insert(reg.id);
+    if (!reg.description.empty()) {
+        m_descriptions.insert(reg.id);
+        m_descriptionElements[reg.id] = ReadDescriptionResource(m_loadingPath, reg.description);
+    }
     return true;
+}
+
+std::vector<DescriptionElement> C4dHost::DescriptionResource(Int32 type) {
+    const auto it = m_descriptionElements.find(type);
+    return it == m_descriptionElements.end() ? std::vector<DescriptionElement>() : it->second;
 }
 
 Bool C4dHost::RegisterDescription(Int32 id, const String& resource) {
@@ -189,6 +215,7 @@ Bool C4dHost::ExecutePasses(BaseDocument* doc, BaseThread* bt, Bool animation, B
             // Generators make their cache anew on every evaluation, as the real host does when their
             // parameters may have changed.
             if (std::unique_ptr<PolygonObject> cache = BuildPrimitive(*op)) op->SetCache(std::move(cache));
+            if (op->GetType() == Oinstance) op->SetCache(BuildInstance(*doc, *op));
             if (op->GetType() != Opolygon) return;
             if (auto it = m_pointKeys.find(static_cast<PolygonObject*>(op)); it != m_pointKeys.end())
                 ApplyPointKeys(doc, it->first, it->second);

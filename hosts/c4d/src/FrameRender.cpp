@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace c4dhost {
@@ -106,6 +107,26 @@ void HostVolumeData::GetRay(Float x, Float y, Ray* ray) const {
     ray->v = (ahead + right * (sx * t) + up * (sy * t * h / w)).GetNormalized();
 }
 
+// The host's own render of the normal image: a light at the camera, so a surface facing the view is
+// brightest; both sides of a polygon are lit.
+void ShadeImage(const HostVolumeData& vd, VPBuffer& rgba) {
+    std::vector<unsigned char> line(size_t(3 * rgba.GetBw()));
+    for (Int32 y = 0; y < rgba.GetBh(); ++y) {
+        for (Int32 x = 0; x < rgba.GetBw(); ++x) {
+            Ray ray;
+            vd.GetRay(Float(x), Float(y), &ray);
+            SurfaceIntersection si;
+            unsigned char grey = 0;
+            if (vd.TraceGeometry(&ray, std::numeric_limits<Float>::max(), RayHitID{}, &si)) {
+                const Float facing = std::abs(si.n.GetNormalized().Dot(ray.v.GetNormalized()));
+                grey = static_cast<unsigned char>(std::lround(255 * (0.25 + 0.75 * facing)));
+            }
+            std::fill_n(&line[size_t(3 * x)], 3, grey);
+        }
+        rgba.SetLine(0, y, rgba.GetBw(), line.data(), 8, false);
+    }
+}
+
 class HostRender : public Render {
   public:
     HostRender(const RayScene& scene, const RenderSetup& setup)
@@ -131,6 +152,7 @@ class HostRender : public Render {
         return thread >= 0 && size_t(thread) < m_volumes.size() ? m_volumes[size_t(thread)].get() : nullptr;
     }
     HostVolumeData* Main() { return m_volumes.empty() ? nullptr : m_volumes.front().get(); }
+    HostBuffer& Rgba() { return m_rgba; }
     std::vector<PassImage> TakePasses() {
         std::vector<PassImage> out;
         for (auto& b : m_buffers) out.push_back(std::move(b->Image()));
@@ -176,7 +198,7 @@ FrameResult RenderFrame(C4dHost& host, BaseDocument* doc, const RenderSetup& set
             if (vp->GetNodeData()) posts.push_back(vp.get());
     for (BaseVideoPost* vp : posts)
         static_cast<VideoPostData*>(vp->GetNodeData())->AllocateBuffers(vp, &render, doc);
-    for (const Stage& stage : kStages)
+    for (const Stage& stage : kStages) {
         for (BaseVideoPost* vp : posts) {
             VideoPostStruct vps{stage.vp, stage.open, RENDERFLAGS_EXTERNAL, &render, render.Main(),
                                 doc,      nullptr};
@@ -184,7 +206,14 @@ FrameResult RenderFrame(C4dHost& host, BaseDocument* doc, const RenderSetup& set
             out.threadsLeftRunning = std::max(out.threadsLeftRunning, host.RunningThreads());
             if (result != RENDERRESULT_OK && out.result == RENDERRESULT_OK) out.result = result;
         }
+        // The renderer's own pass runs once the inner stage is open, unless a video post skipped it.
+        if (stage.vp == VIDEOPOSTCALL_INNER && stage.open) {
+            out.imageSkipped = render.Main() && render.Main()->Skipped();
+            if (render.Main() && !out.imageSkipped) ShadeImage(*render.Main(), render.Rgba());
+        }
+    }
     out.passes = render.TakePasses();
+    out.image = std::move(render.Rgba().Image());
     return out;
 }
 

@@ -62,6 +62,27 @@ std::unique_ptr<PolygonObject> Sphere(Float radius, Int32 segments) {
 
 }  // namespace
 
+std::unique_ptr<PolygonObject> BuildInstance(const BaseDocument& doc, const BaseObject& instance) {
+    const BaseObject* linked = doc.SearchObject(instance.GetData().GetString(INSTANCEOBJECT_LINK));
+    if (!linked || linked == &instance) return nullptr;
+    std::unique_ptr<PolygonObject> out = BuildPrimitive(*linked);
+    if (!out && linked->GetType() == Opolygon) {
+        const auto& mesh = static_cast<const PolygonObject&>(*linked);
+        out = std::make_unique<PolygonObject>();
+        out->Points().assign(mesh.GetPointR(), mesh.GetPointR() + mesh.GetPointCount());
+        out->Polygons().assign(mesh.GetPolygonR(), mesh.GetPolygonR() + mesh.GetPolygonCount());
+        out->Uvw() = mesh.Uvw();
+    }
+    if (!out) return nullptr;
+    // The copy carries the linked object's tags, as the host's instances do.
+    for (const auto& tag : linked->Tags())
+        if (std::unique_ptr<BaseTag> copy = BaseTag::Alloc(tag->GetType())) {
+            tag->CopyBaseTo(*copy);
+            out->InsertTag(std::move(copy));
+        }
+    return out;
+}
+
 std::unique_ptr<PolygonObject> BuildPrimitive(const BaseObject& generator) {
     const BaseContainer& d = generator.GetData();
     switch (generator.GetType()) {

@@ -287,19 +287,22 @@ void ReadPointKeys(Builder& b, BaseObject* op, const Json& item, const std::stri
     b.host.SetPointKeys(mesh, std::move(keys));
 }
 
-constexpr std::string_view kObjectKeys[] = {
-    "name", "type",     "width",    "height", "size", "radius",     "segments",    "points", "polygons",
-    "uvw",  "position", "rotation", "scale",  "keys", "point_keys", "transparent", "tag",    "children"};
+constexpr std::string_view kObjectKeys[] = {"name",        "type",     "width",    "height",   "size",
+                                            "radius",      "segments", "points",   "polygons", "uvw",
+                                            "position",    "rotation", "scale",    "keys",     "point_keys",
+                                            "transparent", "tag",      "children", "link"};
 
 void ReadObject(Builder& b, const Json& item, const std::string& field, BaseObject* parent);
 
 std::unique_ptr<BaseObject> MakeObject(const Json& item, const std::string& field) {
     const int type = Choice(Required(item, "type", field), Join(field, "type"),
-                            {"plane", "cube", "sphere", "mesh", "null"});
+                            {"plane", "cube", "sphere", "mesh", "null", "instance"});
     if (type == 3) return ReadMesh(item, field);
-    static constexpr Int32 kTypes[] = {Oplane, Ocube, Osphere, 0, Onull};
+    static constexpr Int32 kTypes[] = {Oplane, Ocube, Osphere, 0, Onull, Oinstance};
     auto op = std::make_unique<BaseObject>(kTypes[type]);
     BaseContainer* d = op->GetDataInstance();
+    if (type == 5)
+        d->SetString(INSTANCEOBJECT_LINK, Text(Required(item, "link", field), Join(field, "link")));
     d->SetFloat(PRIM_PLANE_WIDTH, OptionalNumber(item, "width", field, 400, 1e-6, kBig));
     d->SetFloat(PRIM_PLANE_HEIGHT, OptionalNumber(item, "height", field, 400, 1e-6, kBig));
     if (type == 1) {

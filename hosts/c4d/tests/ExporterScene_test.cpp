@@ -343,6 +343,53 @@ TEST_F(C4dHostTest, BulkTagButtonsActOnEveryTag) {
     EXPECT_EQ(scene.doc->FindSceneHook(kHook)->GetData().GetString(1001), "");
 }
 
+TEST_F(C4dHostTest, UndoTakesBackWhatTheExporterMadeAndBringsBackWhatItDeleted) {
+    const LoadedScene scene = Load(kThreePlanes);
+    m_host.RunCommand(kCommand);
+    RenderData* main = scene.doc->GetActiveRenderData();
+    // The pass-only render setting goes again, and the main setting is active once more.
+    Press(main->FindVideoPost(kVideoPost), 1008);
+    ASSERT_EQ(main->Children().size(), 1u);
+    ASSERT_TRUE(scene.doc->DoUndo());
+    EXPECT_TRUE(main->Children().empty());
+    EXPECT_EQ(scene.doc->GetActiveRenderData(), main);
+    // Deleted tags come back in their place with their IDs.
+    m_host.QueueQuestion(true);
+    Press(main->FindVideoPost(kVideoPost), 1016);
+    ASSERT_EQ(scene.doc->SearchObject("B")->GetTag(kTag), nullptr);
+    ASSERT_TRUE(scene.doc->DoUndo());
+    EXPECT_EQ(IdOf(scene.doc, "A"), 1);
+    EXPECT_EQ(IdOf(scene.doc, "B"), 2);
+    EXPECT_EQ(IdOf(scene.doc, "C"), 3);
+    EXPECT_EQ(scene.doc->SearchObject("C")->GetTag(kTag)->GetObject(), scene.doc->SearchObject("C"));
+    // Undoing everything takes out the tags of the mapping update; the tag from the scene file stays.
+    while (scene.doc->DoUndo()) {
+    }
+    EXPECT_EQ(scene.doc->SearchObject("A")->GetTag(kTag), nullptr);
+    EXPECT_EQ(scene.doc->SearchObject("B")->GetTag(kTag), nullptr);
+    EXPECT_EQ(scene.doc->SearchObject("C")->GetTag(kTag)->GetData().GetInt32(1000), 0);
+    // In a new document, undoing the command takes out its video post and post-effect pass.
+    BaseDocument* doc = m_host.NewDocument();
+    m_host.RunCommand(kCommand);
+    ASSERT_TRUE(doc->GetActiveRenderData()->FindVideoPost(kVideoPost));
+    while (doc->DoUndo()) {
+    }
+    EXPECT_EQ(doc->GetActiveRenderData()->FindVideoPost(kVideoPost), nullptr);
+    EXPECT_TRUE(doc->GetActiveRenderData()->Multipasses().empty());
+}
+
+TEST_F(C4dHostTest, ShowInManagerShowsTheVideoPostsOwnElement) {
+    BaseDocument* doc = m_host.NewDocument();
+    m_host.RunCommand(kCommand);
+    BaseVideoPost* vp = doc->GetActiveRenderData()->FindVideoPost(kVideoPost);
+    EXPECT_EQ(m_host.AttributeManager().node, nullptr);
+    Press(vp, 1028);
+    EXPECT_EQ(m_host.AttributeManager().node, vp);
+    EXPECT_EQ(m_host.AttributeManager().element, 1040);
+    EXPECT_EQ(m_host.AttributeManager().mode, 14);
+    EXPECT_EQ(m_host.AttributeManager().flags, 1);
+}
+
 TEST_F(C4dHostTest, ButtonsOfAVideoPostOutsideADocumentAreRefused) {
     std::unique_ptr<BaseVideoPost> loose(static_cast<BaseVideoPost*>(m_host.AllocNode(kVideoPost)));
     EXPECT_FALSE(Press(loose.get(), 1007));

@@ -87,6 +87,48 @@ TEST_F(C4dHostTest, BackgroundIsBlackInBothPasses) {
     EXPECT_EQ(IdAt(id, 8, 8)[0], 7);
 }
 
+TEST_F(C4dHostTest, TheNormalImageIsRenderedBesideThePassesUnlessTheVideoPostSkipsIt) {
+    LoadedScene scene = Load(QuadScene(kUvwTag));
+    scene.setup.camera.viewWidth = 2;  // the quad, facing the camera, covers the middle half
+    const FrameResult shown = Render(scene);
+    ASSERT_FALSE(shown.imageSkipped);
+    ASSERT_EQ(shown.image.width, 16);
+    EXPECT_EQ(IdAt(shown.image, 8, 8)[0], 255);
+    EXPECT_EQ(IdAt(shown.image, 0, 0)[0], 0);
+    EXPECT_EQ(IdAt(*shown.Find("Glimmet ID Default"), 8, 8)[0], 7);
+    // Switched to passes only, the video post skips the render process: the passes stay, the image is
+    // left black.
+    scene.doc->GetActiveRenderData()->FindVideoPost(1036641)->GetDataInstance()->SetBool(1000, false);
+    const FrameResult skipped = Render(scene);
+    EXPECT_TRUE(skipped.imageSkipped);
+    EXPECT_EQ(IdAt(skipped.image, 8, 8)[0], 0);
+    EXPECT_EQ(IdAt(*skipped.Find("Glimmet ID Default"), 8, 8)[0], 7);
+}
+
+TEST_F(C4dHostTest, TheNormalImageShadesSurfacesByHowTheyFaceTheCamera) {
+    // The quad turned 60 degrees about the vertical axis: half as bright a facing, over a quarter.
+    LoadedScene scene = Load(R"({"width": 16, "height": 16,
+      "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 1},
+      "objects": [{"name": "Quad", "type": "mesh",
+        "points": [[-1, 0.5, -1.7320508], [1, 0.5, 1.7320508], [1, -0.5, 1.7320508], [-1, -0.5, -1.7320508]],
+        "polygons": [[0, 1, 2, 3]]}]})");
+    const FrameResult frame = Render(scene);
+    EXPECT_EQ(IdAt(frame.image, 8, 8)[0], 159);  // 255 * (0.25 + 0.75 * 0.5)
+}
+
+TEST_F(C4dHostTest, AnInstancesOwnTagWinsOverTheTagItsCacheCopied) {
+    // The linked quad (ID 3) sits out of view; its instance fills the view and has a tag of its own (ID 5).
+    const std::string quad = R"({"name": "Original", "type": "mesh", "position": [0, 0, 100],
+        "points": [[-0.5, 0.5, 0], [0.5, 0.5, 0], [0.5, -0.5, 0], [-0.5, -0.5, 0]], "polygons": [[0, 1, 2, 3]],
+        "tag": {"mapping": "uvw", "id_mode": "manual", "color_id": 3}},)";
+    const FrameResult frame = Render(Load(R"({"width": 16, "height": 16,
+      "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 1},
+      "objects": [)" + quad + R"({"name": "Copy", "type": "instance", "link": "Original",
+        "tag": {"mapping": "uvw", "id_mode": "manual", "color_id": 5}}]})"));
+    EXPECT_EQ(IdAt(*frame.Find("Glimmet ID Default"), 8, 8)[0], 5);
+    EXPECT_EQ(IdAt(frame.image, 8, 8)[0], 255);
+}
+
 TEST_F(C4dHostTest, TwoTaggedObjectsGetTwoIdsFromTheMappingUpdate) {
     const std::string text = R"({"width": 16, "height": 16,
       "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 2},

@@ -93,6 +93,8 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
          "objects[0].tag.buffers[0]: no buffer named \"Nope\""},
         {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"plane\", \"colour\": 1}]}",
          "objects[0].colour: unknown field"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"instance\"}]}",
+         "objects[0].link: missing"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {\"fov\": \"wide\"}, \"objects\": []}",
          "camera.fov: must be a number"},
         {"[1, 2", "scene: must be an object"},

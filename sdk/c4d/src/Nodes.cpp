@@ -84,6 +84,8 @@ Bool Description::LoadDescription(Int32 type) {
     C4DHostApi* host = GetC4DHost();
     if (!host || !host->HasDescription(type)) return false;
     m_loaded = type;
+    for (DescriptionElement& e : host->DescriptionResource(type))
+        SetParameter(e.id, e.settings, e.settings.GetInt32(DESC_PARENTGROUP));
     return true;
 }
 
@@ -185,6 +187,8 @@ std::unique_ptr<BaseTag> BaseObject::RemoveTag(BaseTag* tag) {
             std::unique_ptr<BaseTag> out = std::move(*it);
             m_tags.erase(it);
             out->m_object = nullptr;
+            // A delete step of the open undo group keeps the tag to bring it back.
+            if (BaseDocument* doc = GetDocument(); doc && doc->KeepDeleted(out)) return nullptr;
             return out;
         }
     return nullptr;
@@ -373,8 +377,26 @@ bool BaseDocument::AddUndo(Int32 type, BaseList2D* node) {
         record.data = node->GetData();
         record.bits = node->GetAllBits();
     }
+    // The tag stays where it is until the caller takes it out: then this step keeps it (KeepDeleted).
+    auto* tag = dynamic_cast<BaseTag*>(node);
+    if (type == UNDOTYPE_DELETE && tag && tag->GetObject()) {
+        record.holder = tag->GetObject();
+        const auto& tags = record.holder->Tags();
+        record.place =
+            size_t(std::find_if(tags.begin(), tags.end(), [&](const auto& t) { return t.get() == tag; }) -
+                   tags.begin());
+    }
     m_undo.push_back(std::move(record));
     return true;
+}
+
+bool BaseDocument::KeepDeleted(std::unique_ptr<BaseTag>& tag) {
+    for (auto it = m_undo.rbegin(); it != m_undo.rend() && it->group == m_undoGroups; ++it)
+        if (m_undoDepth > 0 && it->type == UNDOTYPE_DELETE && it->node == tag.get() && !it->deletedTag) {
+            it->deletedTag = std::move(tag);
+            return true;
+        }
+    return false;
 }
 
 bool BaseDocument::DoUndo() {
@@ -385,10 +407,60 @@ bool BaseDocument::DoUndo() {
         if (r.keepsState) {
             *r.node->GetDataInstance() = r.data;
             r.node->SetAllBits(r.bits);
+        } else if (r.type == UNDOTYPE_NEW && r.node) {
+            UndoNew(r.node);
+        } else if (r.type == UNDOTYPE_DELETE && r.deletedTag) {
+            UndoDelete(r);
         }
         m_undo.pop_back();
     }
     return true;
+}
+
+namespace {
+// Frees the entry of the list that is the node; true when there was one.
+template <typename T>
+bool EraseNode(std::vector<std::unique_ptr<T>>& list, const BaseList2D* node) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.get() == node; });
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+}  // namespace
+
+void BaseDocument::UndoNew(BaseList2D* node) {
+    if (auto* tag = dynamic_cast<BaseTag*>(node)) {
+        if (tag->GetObject()) tag->GetObject()->RemoveTag(tag);
+        return;
+    }
+    for (auto& rd : m_renderDatas) {
+        if (rd.get() == node) {
+            if (m_activeRenderData == node) m_activeRenderData = nullptr;
+            EraseNode(m_renderDatas, node);
+            return;
+        }
+        if (UnlinkFromRenderData(*rd, node)) return;
+    }
+}
+
+bool BaseDocument::UnlinkFromRenderData(RenderData& rd, BaseList2D* node) {
+    for (auto& child : rd.Children())
+        if (child.get() == node) {
+            // A render setting that goes away hands being active back to the one above it.
+            if (m_activeRenderData == node) m_activeRenderData = &rd;
+            return EraseNode(rd.Children(), node);
+        }
+    if (EraseNode(rd.VideoPosts(), node) || EraseNode(rd.Multipasses(), node)) return true;
+    for (auto& child : rd.Children())
+        if (UnlinkFromRenderData(*child, node)) return true;
+    return false;
+}
+
+void BaseDocument::UndoDelete(UndoRecord& record) {
+    record.holder->InsertTag(std::move(record.deletedTag));
+    auto& tags = record.holder->m_tags;
+    const size_t place = std::min(record.place, tags.size() - 1);
+    std::rotate(tags.begin() + std::ptrdiff_t(place), tags.end() - 1, tags.end());
 }
 
 namespace {

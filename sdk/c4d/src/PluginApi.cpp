@@ -21,6 +21,9 @@ Bool RegisterPlugin(const PluginRegistration& reg) {
 Bool RegisterDescription(Int32 id, const String& resource) {
     return g_host && g_host->RegisterDescription(id, resource);
 }
+Bool ActiveObjectManager_SetObject(Int32 mode, BaseList2D* node, Int32 flags, Int32 element) {
+    return g_host && g_host->ShowInAttributeManager(mode, node, flags, element);
+}
 String GeLoadString(Int32 id) {
     return g_host ? g_host->ResourceString(id) : String();
 }

@@ -63,6 +63,19 @@ class C4dHost : public C4DHostApi {
     Bool Register(const PluginRegistration& reg) override;
     Bool RegisterDescription(Int32 id, const String& resource) override;
     Bool HasDescription(Int32 type) override { return m_descriptions.count(type) != 0; }
+    std::vector<DescriptionElement> DescriptionResource(Int32 type) override;
+    Bool ShowInAttributeManager(Int32 mode, BaseList2D* node, Int32 flags, Int32 element) override {
+        m_shown = {mode, node, flags, element};
+        return node != nullptr;
+    }
+    /// What the attribute manager shows: the last element a plug-in asked it to show.
+    struct AttributeManagerView {
+        Int32 mode = 0;
+        BaseList2D* node = nullptr;
+        Int32 flags = 0;
+        Int32 element = 0;
+    };
+    const AttributeManagerView& AttributeManager() const { return m_shown; }
     Bool InitResources() override;
     String ResourceString(Int32 id) override;
     BaseList2D* AllocNode(Int32 type) override;
@@ -99,6 +112,8 @@ class C4dHost : public C4DHostApi {
     std::map<Int32, PluginRegistration> m_registrations;
     std::vector<std::unique_ptr<CommandData>> m_commands;
     std::set<Int32> m_descriptions;
+    std::map<Int32, std::vector<DescriptionElement>> m_descriptionElements;
+    AttributeManagerView m_shown;
     std::set<Int32> m_refused;
     std::map<Int32, std::string> m_strings;
     std::vector<std::unique_ptr<BaseDocument>> m_documents;

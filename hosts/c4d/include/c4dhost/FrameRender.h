@@ -49,6 +49,10 @@ struct FrameResult {
     /// Plug-in threads still running when a video-post call returned (the most seen).
     Int32 threadsLeftRunning = 0;
     std::vector<PassImage> passes;  // the post-effect buffers in allocation order
+    /// The normal image (the RGBA buffer's colour, 8 bits): grey shading of what each pixel's ray hits,
+    /// black where it hits nothing. Stays black when a video post skipped the render process.
+    PassImage image;
+    bool imageSkipped = false;
     const PassImage* Find(const std::string& name) const;
 };
 

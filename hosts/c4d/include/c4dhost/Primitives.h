@@ -16,7 +16,13 @@ inline constexpr Int32 PRIM_SPHERE_RADIUS = 1110;
 inline constexpr Int32 PRIM_SPHERE_SEGMENTS = 1111;
 inline constexpr Int32 PRIM_SPHERE_PERFECT = 1113;
 
+inline constexpr Int32 INSTANCEOBJECT_LINK = 1001;  // the linked object's name
+
 /// The polygon object that a plane, cube or sphere generator stands for; null for other types.
 std::unique_ptr<PolygonObject> BuildPrimitive(const BaseObject& generator);
+
+/// The cache of an instance: the linked generator's or mesh's geometry with copies of its tags; null
+/// when the link names no such object of the document.
+std::unique_ptr<PolygonObject> BuildInstance(const BaseDocument& doc, const BaseObject& instance);
 
 }  // namespace c4dhost
