@@ -80,6 +80,7 @@ function(daubrix_test name)
   add_executable(${name} ${a_SOURCES})
   _daubrix_common(${name})
   target_link_libraries(${name} PRIVATE ${a_LIBS} GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/foundation/tests/support)
   target_compile_definitions(${name} PRIVATE ${a_DEFINES}
     DAUBRIX_PLUGIN_DIR="${DAUBRIX_PLUGIN_DIR}"
     DAUBRIX_BIN_DIR="${DAUBRIX_BIN_DIR}"

@@ -2,6 +2,8 @@
 // in here: a failed check aborts the test), and every prefix and bit flip of a saved state value.
 #include <gtest/gtest.h>
 
+#include "KeptFuzzInputs.h"
+
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -16,16 +18,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 TEST(ArbValueFuzzRegressions, EveryKeptInputEndsDefined) {
-    size_t replayed = 0;
-    for (const auto& entry :
-         fs::directory_iterator(fs::path(FOUNDATION_TEST_DATA) / "arb-fuzz-regressions")) {
-        if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << entry.path().filename();
-        ++replayed;
-    }
-    if (replayed == 0) GTEST_SKIP() << "the fuzz target has kept no input";
+    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(FOUNDATION_TEST_DATA) / "arb-fuzz-regressions");
+    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
+    for (const KeptFuzzInput& input : kept) EXPECT_EQ(LLVMFuzzerTestOneInput(input.bytes.data(), input.bytes.size()), 0) << input.name;
 }
 
 TEST(ArbValueFuzzRegressions, EveryPrefixAndBitFlipOfASavedStateValueEndsDefined) {

@@ -2,6 +2,8 @@
 // a real file of each kind, so that the fuzz harness's own rules are exercised by every test run.
 #include <gtest/gtest.h>
 
+#include "KeptFuzzInputs.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,13 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DataFileFuzzRegressions, EveryKeptInputEndsDefined) {
-    size_t replayed = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(PAINT_TEST_DATA) / "fuzz-regressions")) {
-        if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-        EXPECT_TRUE(ReplayDataFileInput(testing::ReadFileBytes(entry.path()))) << entry.path().filename();
-        ++replayed;
-    }
-    if (replayed == 0) GTEST_SKIP() << "the fuzz target has kept no input";
+    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(PAINT_TEST_DATA) / "fuzz-regressions");
+    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
+    for (const KeptFuzzInput& input : kept) EXPECT_TRUE(ReplayDataFileInput(input.bytes)) << input.name;
 }
 
 // An input as the seeds are made: the kind's pick byte, then the file our encoder wrote.

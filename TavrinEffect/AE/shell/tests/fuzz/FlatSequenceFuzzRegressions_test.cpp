@@ -2,6 +2,8 @@
 // of a handle our writer made, so that the fuzz harness's rules are exercised by every test run.
 #include <gtest/gtest.h>
 
+#include "KeptFuzzInputs.h"
+
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -14,15 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FlatSequenceFuzzRegressions, EveryKeptInputEndsDefined) {
-    size_t replayed = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(SHELL_TEST_DATA) / "flat-fuzz-regressions")) {
-        if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_TRUE(ReplayFlatSequenceInput(bytes)) << entry.path().filename();
-        ++replayed;
-    }
-    if (replayed == 0) GTEST_SKIP() << "the fuzz target has kept no input";
+    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(SHELL_TEST_DATA) / "flat-fuzz-regressions");
+    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
+    for (const KeptFuzzInput& input : kept) EXPECT_TRUE(ReplayFlatSequenceInput(input.bytes)) << input.name;
 }
 
 TEST(FlatSequenceFuzzRegressions, EveryBitFlipOfASavedHandleEndsDefined) {

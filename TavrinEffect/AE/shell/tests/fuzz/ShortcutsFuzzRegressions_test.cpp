@@ -2,6 +2,8 @@
 // here: a failed check aborts the test), and every prefix of a file naming every word.
 #include <gtest/gtest.h>
 
+#include "KeptFuzzInputs.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,16 +19,9 @@ int Replay(const std::string& text) {
 }
 
 TEST(ShortcutsFuzzRegressions, EveryKeptInputEndsDefined) {
-    size_t replayed = 0;
-    for (const auto& entry :
-         fs::directory_iterator(fs::path(SHELL_TEST_DATA) / "shortcuts-fuzz-regressions")) {
-        if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        EXPECT_EQ(Replay(std::string((std::istreambuf_iterator<char>(in)), {})), 0)
-            << entry.path().filename();
-        ++replayed;
-    }
-    if (replayed == 0) GTEST_SKIP() << "the fuzz target has kept no input";
+    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(SHELL_TEST_DATA) / "shortcuts-fuzz-regressions");
+    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
+    for (const KeptFuzzInput& input : kept) EXPECT_EQ(Replay(input.Text()), 0) << input.name;
 }
 
 TEST(ShortcutsFuzzRegressions, EveryPrefixOfAFullFileEndsDefined) {

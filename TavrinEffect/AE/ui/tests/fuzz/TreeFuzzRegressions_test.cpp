@@ -2,6 +2,8 @@
 // a failed check aborts the test), and every prefix and bit flip of a tree our writer stored.
 #include <gtest/gtest.h>
 
+#include "KeptFuzzInputs.h"
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,15 +22,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 TEST(TreeFuzzRegressions, EveryKeptInputEndsDefined) {
-    size_t replayed = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(UI_TEST_DATA) / "tree-fuzz-regressions")) {
-        if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << entry.path().filename();
-        ++replayed;
-    }
-    if (replayed == 0) GTEST_SKIP() << "the fuzz target has kept no input";
+    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(UI_TEST_DATA) / "tree-fuzz-regressions");
+    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
+    for (const KeptFuzzInput& input : kept) EXPECT_EQ(LLVMFuzzerTestOneInput(input.bytes.data(), input.bytes.size()), 0) << input.name;
 }
 
 TEST(TreeFuzzRegressions, EveryPrefixAndBitFlipOfAStoredTreeEndsDefined) {

@@ -2,6 +2,8 @@
 // failed check aborts the test), and every prefix of the demo's scenario.
 #include <gtest/gtest.h>
 
+#include "KeptFuzzInputs.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,13 +24,9 @@ int Replay(std::string_view text) {
 }
 
 TEST(ScenarioFuzzRegressions, EveryKeptInputEndsDefined) {
-    size_t replayed = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(SCENARIO_TEST_DATA) / "fuzz-regressions")) {
-        if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-        EXPECT_EQ(Replay(FileText(entry.path())), 0) << entry.path().filename();
-        ++replayed;
-    }
-    if (replayed == 0) GTEST_SKIP() << "the fuzz target has kept no input";
+    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(SCENARIO_TEST_DATA) / "fuzz-regressions");
+    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
+    for (const KeptFuzzInput& input : kept) EXPECT_EQ(Replay(input.Text()), 0) << input.name;
 }
 
 TEST(ScenarioFuzzRegressions, EveryPrefixOfTheDemoScenarioEndsDefined) {
