@@ -252,8 +252,11 @@ void PrintPass(StrokeConversionData& data, StrokeConversionSource& source,
     } else {
         data.under.resize(std::size_t(std::max(0, request.geometry->height)));
         work.under = &data.under;
-        work.jitter = DrawColourJitter(request.hueJitter, request.saturationJitter, request.lightnessJitter,
-                                       request.random);
+        if (!data.strokeJitter) {
+            data.strokeJitter = DrawColourJitter(request.hueJitter, request.saturationJitter,
+                                                 request.lightnessJitter, request.random);
+        }
+        work.jitter = *data.strokeJitter;
         RunRows(request.rows, work, StrokePrintTexture, error);
     }
     if (!work.rect.Empty()) {
@@ -284,8 +287,7 @@ void EndStrokeRaster(StrokeConversionData& data, StrokeConversionSource& source)
     if (TextureInfo* raster = source.RasterBuffer()) {
         CleanRasterRect(*raster, source.CloneBuffer(), data.strokeRasterBounds);
     }
-    data.strokeRasterBounds.Reset();
-    data.under.clear();
+    ForgetOpenStroke(data);
 }
 
 // Lock order: the render data exclusively, then the handler mutex (the rasterization thread takes only
@@ -347,6 +349,12 @@ StrokeConversionResult StrokeRasterize(StrokeConversionData& data, StrokeConvers
     return result;
 }
 
+void ForgetOpenStroke(StrokeConversionData& data) {
+    data.strokeRasterBounds.Reset();
+    data.under.clear();
+    data.strokeJitter.reset();
+}
+
 void RestartStrokeConversion(StrokeConversionData& data, StrokeConversionSource& source) {
     std::unique_lock<std::shared_mutex> renderLock(data.lock);
     std::lock_guard<std::mutex> handlerLock(source.Mutex());
@@ -357,8 +365,7 @@ void RestartStrokeConversion(StrokeConversionData& data, StrokeConversionSource&
     if (TextureInfo* raster = source.RasterBuffer()) {
         CleanRasterRect(*raster, source.CloneBuffer(), StrokeBounds{0, 0, raster->Height(), raster->Width()});
     }
-    data.strokeRasterBounds.Reset();
-    data.under.clear();
+    ForgetOpenStroke(data);
     source.ConversionBounds().Reset();
     source.MergeBounds().Reset();
     source.RasterDirty() = false;

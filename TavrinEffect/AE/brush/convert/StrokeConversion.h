@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +26,7 @@ namespace tavrin {
 /// The intersection of the grid's area (0 .. width, 0 .. height) with bounds whose maxima are exclusive.
 StrokeGrabRect GridIntersection(const FramePaintGridInfo& grid, const StrokeBounds& bounds);
 
-/// One conversion's colour jitter: hue offset in turns, saturation and value factors.
+/// A stroke's colour jitter: hue offset in turns, saturation and value factors.
 struct StrokeColourJitter {
     bool active = false;
     float hueOffset = 0.0f;
@@ -117,7 +118,15 @@ struct StrokeConversionData {
     /// conversion).
     StrokeUnderSamples under;
     StrokeBounds strokeRasterBounds;
+    /// Drawn at the open stroke's first print and kept to its end: every conversion reprints the whole
+    /// raster, so a draw per conversion would recolour the stroke each time and make its colour depend
+    /// on how many conversions the machine's timing gave it.
+    std::optional<StrokeColourJitter> strokeJitter;
 };
+
+/// Forgets what the conversions kept of the open stroke (the samples under it, its raster area, its
+/// colour jitter).
+void ForgetOpenStroke(StrokeConversionData& data);
 
 /// What one conversion is asked to do.
 struct StrokeConversionRequest {

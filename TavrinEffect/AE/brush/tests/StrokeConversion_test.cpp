@@ -182,6 +182,28 @@ TEST(StrokeConversion, LightnessJitterShiftsTheWholeConversion) {
     ExpectSample(c.Sample(3, 2), 0, 0, 0, 0.5f);
 }
 
+// However many conversions in passing the machine's timing gives a stroke, it draws its jitter once, so
+// its colour and the process's draws do not depend on that timing; the next stroke draws anew.
+TEST(StrokeConversion, AStrokeDrawsItsColourJitterOnceWhateverItsConversions) {
+    Conversion c;
+    c.request.lightnessJitter = 100;
+    int draws = 0;
+    c.request.random = [&] { return ++draws == 3 ? 1000 : 0; };  // first stroke: value factor 0
+    for (int32_t x = 0; x < 3; ++x) {
+        c.source.Stamp(x, 0, kHalfRed);
+        c.Run();
+    }
+    c.request.inPassing = false;
+    c.Run();
+    EXPECT_EQ(3, draws);
+    for (int32_t x = 0; x < 3; ++x) ExpectSample(c.Sample(x, 0), 0, 0, 0, 0.5f);
+    c.request.inPassing = true;
+    c.source.Stamp(0, 2, kHalfRed);
+    c.Run();
+    EXPECT_EQ(6, draws);
+    ExpectSample(c.Sample(0, 2), 1, 0, 0, 0.5f);  // second stroke: value factor 1
+}
+
 TEST(StrokeConversion, ClonePassCopiesTheSourceAndKeepsTheRaster) {
     Conversion c;
     c.source.withClone = true;

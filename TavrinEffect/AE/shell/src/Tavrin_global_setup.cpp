@@ -1,10 +1,10 @@
 #include <cstdlib>
-#include <ctime>
 #include <new>
 #include <string>
 
 #include "ae/AE_AppSuites.h"
 #include "foundation/OXLD_Memory_Handler.h"
+#include "foundation/OXLD_Utilities.h"
 #include "foundation/OX_SessionMem.h"
 #include "foundation/TLog.h"
 #include "shell/TavrinArbHandlers.h"
@@ -118,7 +118,9 @@ PF_Err FillGlobalData(PF_InData* in_data, my_global_data& data) {
 // A failure after the handle exists (registration refused, no memory) frees all of it: the host
 // never receives the handle, so nothing else would.
 PF_Err HandleGlobalSetup(CommandCall& call) {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // The system's clock rather than the C library's, so that a session that plays a timeline (the
+    // headless host) makes the same identifiers and jitters on every run.
+    std::srand(static_cast<unsigned>(OX_GetSystemTimeAsSecondsWithMiliseconds()));
     call.out_data->my_version = kEffectVersion;
     call.out_data->out_flags = kOutFlags;
     call.out_data->out_flags2 = kOutFlags2;

@@ -529,7 +529,8 @@ TEST_F(CompBrushTest, AStrokeKeepsTheOpacityItWasPaintedWith) {
     EXPECT_NEAR(probe.coverageAtPoint, painted, 0.2f * painted) << "painted at 100, not at 50";
 }
 
-// The colour jitters reach the paint: with "Hue Jitter" the stroke's conversions each take another hue.
+// The colour jitters reach the paint: with "Hue Jitter" the second stroke takes another hue than the
+// first stroke's red, and their blend where they overlap leaves many hues.
 TEST_F(CompBrushTest, HueJitterPaintsManyHues) {
     m_instance->params[kParamColor].def.u.cd.value = {255, 255, 0, 0};
     SetParam(kParamPaintMode, kFullRender);

@@ -1,7 +1,8 @@
 // The demo scenario as `make demo` runs it: three runs at once (a loaded machine) give the same frames
 // byte for byte, however the machine's timing splits the strokes' conversions, and a few of its frames
-// match the stored ones within 1/255 (other compilers and libraries may round otherwise). Playback in
-// real time, which loses and moves samples, is not held to this.
+// match the stored ones within 1/255 (other compilers and libraries may round otherwise). A scenario
+// with colour jitter gives the same frames and data files (names and bytes) on every run too. Playback
+// in real time, which loses and moves samples, is not held to this.
 //
 // The stored frames live in tests/data/ref/demo_frame_NNNN.png. When a change to the brush or the render
 // changes the demo on purpose, rewrite them with
@@ -40,10 +41,10 @@ std::string Bytes(const fs::path& path) {
 }
 
 // Starts every run before waiting for any: the runs compete for the machine as a loaded one does.
-std::vector<int> RunDemoAtOnce(const std::vector<fs::path>& outs) {
+std::vector<int> RunAtOnce(const fs::path& scenario, const std::vector<fs::path>& outs) {
     std::vector<FILE*> pipes;
     for (const fs::path& out : outs) {
-        const std::string command = std::string(DAUBRIX_BIN_DIR) + "/daubrix-host run '" + kDemo.string() +
+        const std::string command = std::string(DAUBRIX_BIN_DIR) + "/daubrix-host run '" + scenario.string() +
                                     "' --out '" + out.string() + "' 2>&1";
         pipes.push_back(popen(command.c_str(), "r"));
     }
@@ -80,21 +81,38 @@ std::string CompareWithin(const aehost::HostImage& actual, const aehost::HostIma
     return "";
 }
 
-TEST(ScenarioDemo, ThreeRunsGiveTheSameBytesAndTheStoredFrames) {
-    aehost::testing::Scratch folder;
+std::vector<fs::path> RunFolders(const aehost::testing::Scratch& folder) {
     std::vector<fs::path> outs;
     for (int i = 0; i < kRuns; ++i) outs.push_back(fs::path(folder.Path()) / ("run" + std::to_string(i)));
-    for (const int code : RunDemoAtOnce(outs)) ASSERT_EQ(code, 0);
+    return outs;
+}
 
-    std::vector<fs::path> images;
-    for (const auto& entry : fs::directory_iterator(outs[0]))
-        if (entry.path().extension() == ".png") images.push_back(entry.path().filename());
-    ASSERT_GE(images.size(), kGoldenFrames.size() + 1);
-    for (const fs::path& name : images)
-        for (int i = 1; i < kRuns; ++i)
+// The files of `sub` in run 0 (names relative to it), each the same bytes in every other run.
+std::vector<fs::path> ExpectSameFiles(const std::vector<fs::path>& outs, const fs::path& sub,
+                                      const std::string& extension) {
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(outs[0] / sub))
+        if (entry.path().extension() == extension) names.push_back(sub / entry.path().filename());
+    for (const fs::path& name : names)
+        for (std::size_t i = 1; i < outs.size(); ++i) {
+            if (extension != ".png") {
+                EXPECT_TRUE(Bytes(outs[0] / name) == Bytes(outs[i] / name))
+                    << name << " of run " << i << " is missing or differs from run 0";
+                continue;
+            }
             EXPECT_TRUE(Bytes(outs[0] / name) == Bytes(outs[i] / name))
                 << name << " of run " << i << " differs from run 0; beyond 1/255: "
                 << CompareWithin(ReadBack((outs[i] / name).string()), ReadBack((outs[0] / name).string()));
+        }
+    return names;
+}
+
+TEST(ScenarioDemo, ThreeRunsGiveTheSameBytesAndTheStoredFrames) {
+    aehost::testing::Scratch folder;
+    const std::vector<fs::path> outs = RunFolders(folder);
+    for (const int code : RunAtOnce(kDemo, outs)) ASSERT_EQ(code, 0);
+
+    ASSERT_GE(ExpectSameFiles(outs, "", ".png").size(), kGoldenFrames.size() + 1);
 
     const bool update = std::getenv("DAUBRIX_UPDATE_GOLDEN") != nullptr;
     for (const int frame : kGoldenFrames) {
@@ -114,6 +132,40 @@ TEST(ScenarioDemo, ThreeRunsGiveTheSameBytesAndTheStoredFrames) {
         fs::copy_file(stored, kept / ("expected_" + FrameName(frame)), fs::copy_options::overwrite_existing);
         ADD_FAILURE() << FrameName(frame) << ": " << difference << " (both images in " << kept << ")";
     }
+}
+
+// Colour jitter draws from the process's random source, seeded from the system's clock, which a run holds
+// on its timeline: each stroke keeps its own jittered colour and every run paints the same.
+TEST(ScenarioDemo, JitteredStrokesGiveTheSameFramesAndDataFilesOnEveryRun) {
+    aehost::testing::Scratch folder;
+    aehost::testing::WriteFootage(folder.Path() + "/plate.png",
+                                  aehost::testing::EightBitImage(96, 64, [](int, int) {
+                                      return PF_Pixel{255, 128, 128, 128};
+                                  }));
+    std::string strokes;
+    for (int s = 0; s < 3; ++s) {
+        const std::string y = std::to_string(12 + 20 * s);
+        strokes += std::string(s ? ", " : "") + R"({"frame": 1, "brush": {"Size": 8, "Color": [200, 40, 40],
+            "Hue Jitter": 100, "Saturation Jitter": 50, "Lightness Jitter": 50, "16": 100,
+            "Paint Mode": "Fast Preview", "Stroke Merge Time": 0},
+            "samples": [[8, )" +
+                   y + R"(, 0], [40, )" + y + R"(, 40], [80, )" + y + R"(, 80], [80, )" + y +
+                   R"(, 96, 0, 0, 0, 0]]})";
+    }
+    const fs::path scenario = fs::path(folder.Path()) / "jitter.json";
+    aehost::testing::WriteText(scenario.string(), R"({"composition": {"width": 96, "height": 64,
+        "frame_rate": 24, "duration": 0.125},
+        "layers": [{"footage": "plate.png", "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
+        "strokes": [)" + strokes + R"(], "frames": [1], "steps": ["save"]})");
+    const std::vector<fs::path> outs = RunFolders(folder);
+    // The first run alone, the others after it: runs started in another second of the real clock must
+    // paint the same too.
+    for (const int code : RunAtOnce(scenario, {outs[0]})) ASSERT_EQ(code, 0);
+    for (const int code : RunAtOnce(scenario, {outs.begin() + 1, outs.end()})) ASSERT_EQ(code, 0);
+
+    EXPECT_EQ(ExpectSameFiles(outs, "", ".png").size(), 2u) << "frame 1 and the contact sheet";
+    const fs::path data = fs::path("cache") / "Daubrix" / "FrameCache";
+    EXPECT_FALSE(ExpectSameFiles(outs, data, ".tqf").empty()) << "the strokes' data files";
 }
 
 }  // namespace
