@@ -48,16 +48,25 @@ std::string WritePng(const std::string& path, const PassImage& image) {
     return err ? path + ": " + lodepng_error_text(err) : "";
 }
 
+std::string FrameNumber(Int32 frame) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", frame);
+    return number;
+}
+
 }  // namespace
 
 std::string PassFileName(const std::string& bufferName, Int32 frame) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%04d", frame);
+    const std::string number = FrameNumber(frame);
     if (StartsWith(bufferName, kUvPrefix))
         return bufferName.substr(sizeof kUvPrefix - 1) + "_uv_" + number + ".exr";
     if (StartsWith(bufferName, kIdPrefix))
         return bufferName.substr(sizeof kIdPrefix - 1) + "_id_" + number + ".png";
     return "";
+}
+
+std::string ImageFileName(Int32 frame) {
+    return "image_" + FrameNumber(frame) + ".png";
 }
 
 std::string WritePassFile(const std::string& path, const PassImage& image) {

@@ -27,6 +27,7 @@ constexpr Int32 kTagMapping = 1009;
 constexpr Int32 kTagIdMode = 1019;
 constexpr Int32 kMemberBase = 10000;
 constexpr Int32 kMatteBase = 20000;
+constexpr Int32 kVpRenderImage = 1000;
 constexpr Int32 kVpTraceTransparency = 1001;
 constexpr Int32 kVpUvPass = 1002;
 constexpr Int32 kVpIdPass = 1003;
@@ -290,7 +291,7 @@ void ReadPointKeys(Builder& b, BaseObject* op, const Json& item, const std::stri
 constexpr std::string_view kObjectKeys[] = {"name",        "type",     "width",    "height",   "size",
                                             "radius",      "segments", "points",   "polygons", "uvw",
                                             "position",    "rotation", "scale",    "keys",     "point_keys",
-                                            "transparent", "tag",      "children", "link"};
+                                            "transparent", "tag",      "children", "link",     "perfect"};
 
 void ReadObject(Builder& b, const Json& item, const std::string& field, BaseObject* parent);
 
@@ -315,6 +316,9 @@ std::unique_ptr<BaseObject> MakeObject(const Json& item, const std::string& fiel
     if (type == 2) {
         d->SetFloat(PRIM_SPHERE_RADIUS, OptionalNumber(item, "radius", field, 100, 1e-6, kBig));
         d->SetInt32(PRIM_SPHERE_SEGMENTS, Int32(OptionalNumber(item, "segments", field, 24, 4, 256)));
+        d->SetBool(PRIM_SPHERE_PERFECT, OptionalBool(item, "perfect", field, false));
+    } else if (Member(item, "perfect")) {
+        throw SceneError(Join(field, "perfect"), "only a sphere renders perfect");
     }
     if (std::unique_ptr<PolygonObject> cache = BuildPrimitive(*op)) op->SetCache(std::move(cache));
     return op;
@@ -383,8 +387,10 @@ void ReadVideoPost(C4dHost& host, BaseDocument* doc, const Json* item, const std
     }
     if (!item) return;
     RequireKind(*item, OXLD_JsonType::Object, field);
-    OnlyKeys(*item, field, {"uv_pass", "id_pass", "trace_transparency", "reference_scale", "prepare"});
+    OnlyKeys(*item, field,
+             {"uv_pass", "id_pass", "trace_transparency", "reference_scale", "prepare", "render_image"});
     BaseContainer* d = rd->FindVideoPost(kVideoPost)->GetDataInstance();
+    d->SetBool(kVpRenderImage, OptionalBool(*item, "render_image", field, true));
     d->SetBool(kVpUvPass, OptionalBool(*item, "uv_pass", field, true));
     d->SetBool(kVpIdPass, OptionalBool(*item, "id_pass", field, true));
     d->SetBool(kVpTraceTransparency, OptionalBool(*item, "trace_transparency", field, true));

@@ -65,6 +65,25 @@ TEST_F(RenderCommandTest, WritesEachBuffersPassesPerFrame) {
     EXPECT_EQ(id.bytes[2], 1);
 }
 
+TEST_F(RenderCommandTest, WritesTheNormalImageUnlessTheVideoPostSkipsIt) {
+    ASSERT_EQ(Run({WriteScene(kScene), "--out", m_dir.string(), "--frames", "2-2"}), 0) << m_err.str();
+    const PassFile image = ReadPassFile((m_dir / "image_0002.png").string());
+    ASSERT_EQ(image.error, "");
+    ASSERT_EQ(image.width, 8);
+    ASSERT_EQ(image.height, 4);
+    EXPECT_EQ(image.bytes[size_t(3 * (2 * 8 + 4))], 255);  // the card faces the camera
+    EXPECT_NE(m_out.str().find("image_0002.png"), std::string::npos);
+
+    // Passes only: the image is not rendered, so no file; the passes are still written.
+    std::string passesOnly = kScene;
+    passesOnly.insert(passesOnly.find("\"objects\""), R"("video_post": {"render_image": false}, )");
+    fs::remove_all(m_dir / "skip");
+    ASSERT_EQ(Run({WriteScene(passesOnly), "--out", (m_dir / "skip").string(), "--frames", "2-2"}), 0)
+        << m_err.str();
+    EXPECT_TRUE(fs::exists(m_dir / "skip" / "Default_id_0002.png"));
+    EXPECT_FALSE(fs::exists(m_dir / "skip" / "image_0002.png"));
+}
+
 TEST_F(RenderCommandTest, FramesOptionChoosesTheFrames) {
     ASSERT_EQ(Run({WriteScene(kScene), "--out", m_dir.string(), "--frames", "7-7"}), 0) << m_err.str();
     EXPECT_TRUE(fs::exists(m_dir / "Default_id_0007.png"));
