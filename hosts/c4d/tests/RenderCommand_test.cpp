@@ -99,13 +99,14 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
     };
     const Case cases[] = {
         {"{\"width\": 8, \"height\": 4, \"objects\": []}", "camera: missing"},
-        {"{\"width\": 0, \"height\": 4, \"camera\": {}, \"objects\": []}", "width: must lie in"},
+        {"{\"width\": 0, \"height\": 4, \"camera\": {}, \"objects\": []}",
+         "scene: width: 0 is outside 1 to 16384"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"teapot\"}]}",
          "objects[0].type: must be one of"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"mesh\", \"points\": "
          "[[0,0,0]], "
          "\"polygons\": [[0, 0, 5]]}]}",
-         "objects[0].polygons[0][2]: must lie in"},
+         "objects[0].polygons[0][2]: 5 is outside 0 to 0"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"plane\", \"tag\": "
          "{\"buffers\": "
          "[\"Nope\"]}}]}",
