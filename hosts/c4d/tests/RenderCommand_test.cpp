@@ -30,10 +30,16 @@ class RenderCommandTest : public ::testing::Test {
         std::ofstream(path) << text;
         return path;
     }
-    int Run(const std::vector<std::string>& args) {
+    int Run(const std::vector<std::string>& args, const char* exporter = kExporterFile) {
         m_out.str("");
         m_err.str("");
-        return RunRenderCommand(args, ExporterPath(), m_out, m_err);
+        return RunRenderCommand(args, ExporterPath(exporter), m_out, m_err);
+    }
+    std::string Bytes(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     fs::path m_dir;
@@ -82,6 +88,18 @@ TEST_F(RenderCommandTest, WritesTheNormalImageUnlessTheVideoPostSkipsIt) {
         << m_err.str();
     EXPECT_TRUE(fs::exists(m_dir / "skip" / "Default_id_0002.png"));
     EXPECT_FALSE(fs::exists(m_dir / "skip" / "image_0002.png"));
+}
+
+TEST_F(RenderCommandTest, BothReleasesOfTheExporterWriteTheSameFiles) {
+    const std::string scene = WriteScene(kScene);
+    ASSERT_EQ(Run({scene, "--out", (m_dir / "r15").string()}), 0) << m_err.str();
+    ASSERT_EQ(Run({scene, "--out", (m_dir / "r14").string()}, kOlderExporterFile), 0) << m_err.str();
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir / "r15")) {
+        ++files;
+        EXPECT_EQ(Bytes(entry.path()), Bytes(m_dir / "r14" / entry.path().filename())) << entry.path();
+    }
+    EXPECT_EQ(files, 10);  // two frames of two buffers' passes and the image
 }
 
 TEST_F(RenderCommandTest, FramesOptionChoosesTheFrames) {

@@ -14,7 +14,7 @@ constexpr char kUsage[] = "usage: daubrix-c4d-host render SCENE.json --out DIR [
 std::string PluginPath(const char* argv0) {
     if (const char* env = std::getenv("DAUBRIX_C4D_PLUGIN")) return env;
     const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
-    return (self.parent_path().parent_path() / "plugins" / "c4d-glimmet-pass-exporter.so").string();
+    return (self.parent_path().parent_path() / "plugins" / c4dhost::kExporterFile).string();
 }
 
 }  // namespace
