@@ -146,6 +146,8 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
     EXPECT_EQ(Run({"--out", m_dir.string()}), 2);
 }
 
+// The Windows tree runs the program through ctest instead (c4dhost_render_example).
+#ifndef _WIN32
 TEST_F(RenderCommandTest, TheProgramLoadsTheExporterItself) {
     const std::string scene = WriteScene(kScene);
     const std::string command = std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render " + scene +
@@ -156,6 +158,7 @@ TEST_F(RenderCommandTest, TheProgramLoadsTheExporterItself) {
                             (m_dir / "none.json").string() + " --out " + m_dir.string() + " 2> /dev/null";
     EXPECT_NE(std::system(bad.c_str()), 0);
 }
+#endif
 
 }  // namespace
 }  // namespace c4dhost
