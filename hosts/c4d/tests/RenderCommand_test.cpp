@@ -135,6 +135,12 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
          "objects[0].link: missing"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {\"fov\": \"wide\"}, \"objects\": []}",
          "camera.fov: must be a number"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"cube\", \"perfect\": "
+         "true}]}",
+         "objects[0].perfect: only a sphere renders perfect"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"video_post\": {\"render_image\": 2}, \"objects\": "
+         "[]}",
+         "video_post.render_image: 2 is outside 0 to 1"},
         {"[1, 2", "scene: must be an object"},
     };
     for (const Case& c : cases) {
