@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "c4dhost/FrameRender.h"
+#include "c4dhost/RenderCommand.h"
 #include "c4dhost/SceneFile.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 void BM_PassFrame(benchmark::State& state) {
     c4dhost::C4dHost host;
     if (const std::string error =
-            host.LoadPlugin(std::string(DAUBRIX_PLUGIN_DIR) + "/c4d-glimmet-pass-exporter.so");
+            host.LoadPlugin(std::string(DAUBRIX_PLUGIN_DIR) + "/" + c4dhost::kExporterFile);
         !error.empty()) {
         state.SkipWithError(error.c_str());
         return;

@@ -1,7 +1,11 @@
 #include "dbk/BufferNames.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <locale.h>
 #include <wctype.h>
+#endif
 
 namespace dbk {
 
@@ -30,11 +34,26 @@ Decoded DecodeUtf8(const String& s, size_t i) {
     return {code, n};
 }
 
+#ifdef _WIN32
+// Letter classes come from the system's Unicode tables; characters past U+FFFF go as surrogate pairs.
+bool IsUnicodeLetter(int32_t code) {
+    wchar_t units[2] = {wchar_t(code), 0};
+    int count = 1;
+    if (code >= 0x10000) {
+        units[0] = wchar_t(0xd800 + ((code - 0x10000) >> 10));
+        units[1] = wchar_t(0xdc00 + ((code - 0x10000) & 0x3ff));
+        count = 2;
+    }
+    WORD types[2] = {0, 0};
+    return GetStringTypeW(CT_CTYPE1, units, count, types) && (types[0] & C1_ALPHA) != 0;
+}
+#else
 // Letter classes come from a UTF-8 locale, whatever locale the host process runs in.
 bool IsUnicodeLetter(int32_t code) {
     static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
     return utf8 != locale_t(0) && iswalpha_l(wint_t(code), utf8);
 }
+#endif
 
 bool IsAllowed(int32_t code) {
     if (code < 0) return false;

@@ -222,7 +222,9 @@ bool Scenario::UsesEffect() const {
     return false;
 }
 
-Scenario ParseScenario(std::string_view text, const std::string& folder) {
+namespace {
+
+Scenario ReadScenarioText(std::string_view text, const std::string& folder) {
     CheckJsonSyntax(text);
     Json root;
     const size_t stop = root.Parse(text);
@@ -238,6 +240,17 @@ Scenario ParseScenario(std::string_view text, const std::string& folder) {
     s.frames = ReadFrames(root, s.composition);
     s.sheet = ReadSheet(root);
     return s;
+}
+
+}  // namespace
+
+// The shared field checks name a faulty field by their own error; here it becomes the scenario's.
+Scenario ParseScenario(std::string_view text, const std::string& folder) {
+    try {
+        return ReadScenarioText(text, folder);
+    } catch (const hostjson::FieldError& error) {
+        FailScenario(error.Field(), error.Problem());
+    }
 }
 
 Scenario ReadScenario(const std::string& path) {

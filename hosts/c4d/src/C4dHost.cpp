@@ -1,11 +1,10 @@
 #include "c4dhost/C4dHost.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 
+#include "PluginLibrary.h"
 #include "c4dhost/Animation.h"
 #include "c4dhost/Primitives.h"
 
@@ -39,21 +38,19 @@ namespace c4dhost {
 // One loaded library; the destructor ends the plug-in and unloads it.
 class LoadedPlugin {
   public:
-    LoadedPlugin(void* handle, EntryPoint entry) : m_handle(handle), m_entry(entry) {}
-    ~LoadedPlugin() {
-        m_entry(C4DPL_END, nullptr, nullptr);
-        dlclose(m_handle);
-    }
+    LoadedPlugin(std::unique_ptr<PluginLibrary> library, EntryPoint entry)
+        : m_library(std::move(library)), m_entry(entry) {}
+    ~LoadedPlugin() { m_entry(C4DPL_END, nullptr, nullptr); }
     Int32 Call(Int32 action, void* p1, void* p2) { return m_entry(action, p1, p2); }
 
   private:
-    void* m_handle;
+    std::unique_ptr<PluginLibrary> m_library;
     EntryPoint m_entry;
 };
 
 std::string ResourceFolder(const std::string& libraryPath) {
     const size_t dot = libraryPath.rfind('.');
-    const size_t slash = libraryPath.rfind('/');
+    const size_t slash = libraryPath.find_last_of("/\\");
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? libraryPath.substr(0, dot) : libraryPath) + "_res";
 }
@@ -72,14 +69,11 @@ C4dHost::~C4dHost() {
 }
 
 std::string C4dHost::LoadPlugin(const std::string& path) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return std::string("cannot load ") + path + ": " + dlerror();
-    auto entry = reinterpret_cast<EntryPoint>(dlsym(handle, "c4d_main"));
-    if (!entry) {
-        dlclose(handle);
-        return path + ": no entry point c4d_main";
-    }
-    m_plugins.push_back(std::make_unique<LoadedPlugin>(handle, entry));
+    auto library = std::make_unique<PluginLibrary>();
+    if (const std::string error = library->Open(path); !error.empty()) return error;
+    auto entry = reinterpret_cast<EntryPoint>(library->Symbol("c4d_main"));
+    if (!entry) return path + ": no entry point c4d_main";
+    m_plugins.push_back(std::make_unique<LoadedPlugin>(std::move(library), entry));
     m_loadingPath = path;
     m_plugins.back()->Call(C4DPL_ATTACH, static_cast<C4DHostApi*>(this), nullptr);
     const bool initialised =

@@ -67,10 +67,7 @@ class HostVolumeData : public VolumeData {
         m_scene.Weights(hit, p, wgt);
     }
     UVWStruct GetPolygonUVW(const RayObject* op, Int32 polygon, Int32 uvwSet) const override {
-        auto* poly = op && op->link && op->link->GetType() == Opolygon ? static_cast<PolygonObject*>(op->link)
-                                                                       : nullptr;
-        if (!poly || uvwSet != 1 || polygon < 0 || size_t(polygon) >= poly->Uvw().size()) return {};
-        return poly->Uvw()[size_t(polygon)];
+        return uvwSet == 1 ? m_scene.Uvw(op, polygon) : UVWStruct{};
     }
     Int32 GetThreadCount() const override { return m_setup.threads; }
     void StatusSetText(const String& text) override {}

@@ -1,13 +1,20 @@
 #include "c4dhost/PassFiles.h"
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "c4dhost/PassCodecs.h"
+
+// Natively the files are read back with OpenEXR and lodepng, apart from the host's own writers; Windows
+// builds have neither and read them with the host's own readers.
+#ifndef _WIN32
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
-#include <ImfOutputFile.h>
 #include <lodepng.h>
-
-#include <cstdio>
+#endif
 
 namespace c4dhost {
 
@@ -15,65 +22,24 @@ namespace {
 
 constexpr char kUvPrefix[] = "Glimmet Pass ";
 constexpr char kIdPrefix[] = "Glimmet ID ";
-constexpr const char* kChannels[] = {"R", "G", "B"};
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-void AddSlices(Imf::FrameBuffer& fb, float* base, Int32 width) {
-    const size_t xStride = 3 * sizeof(float), yStride = xStride * size_t(width);
-    for (int k = 0; k < 3; ++k)
-        fb.insert(kChannels[k], Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(base + k), xStride, yStride));
-}
-
-std::string WriteExr(const std::string& path, const PassImage& image) {
-    try {
-        Imf::Header header(image.width, image.height);
-        for (const char* name : kChannels) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
-        Imf::OutputFile file(path.c_str(), header);
-        Imf::FrameBuffer fb;
-        AddSlices(fb, const_cast<float*>(image.floats.data()), image.width);
-        file.setFrameBuffer(fb);
-        file.writePixels(image.height);
-        return "";
-    } catch (const std::exception& e) {
-        return path + ": " + e.what();
-    }
-}
-
-std::string WritePng(const std::string& path, const PassImage& image) {
-    const unsigned err =
-        lodepng::encode(path, image.bytes, unsigned(image.width), unsigned(image.height), LCT_RGB, 8);
-    return err ? path + ": " + lodepng_error_text(err) : "";
-}
-
-}  // namespace
-
-std::string PassFileName(const std::string& bufferName, Int32 frame) {
+std::string FrameNumber(Int32 frame) {
     char number[16];
     std::snprintf(number, sizeof number, "%04d", frame);
-    if (StartsWith(bufferName, kUvPrefix))
-        return bufferName.substr(sizeof kUvPrefix - 1) + "_uv_" + number + ".exr";
-    if (StartsWith(bufferName, kIdPrefix))
-        return bufferName.substr(sizeof kIdPrefix - 1) + "_id_" + number + ".png";
-    return "";
+    return number;
 }
 
-std::string WritePassFile(const std::string& path, const PassImage& image) {
-    return image.depth == 32 ? WriteExr(path, image) : WritePng(path, image);
+bool EndsWithPng(const std::string& path) {
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
 }
 
-PassFile ReadPassFile(const std::string& path) {
+#ifndef _WIN32
+PassFile ReadExr(const std::string& path) {
     PassFile out;
-    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
-        unsigned w = 0, h = 0;
-        if (const unsigned err = lodepng::decode(out.bytes, w, h, path, LCT_RGB, 8))
-            out.error = lodepng_error_text(err);
-        out.width = Int32(w);
-        out.height = Int32(h);
-        return out;
-    }
     try {
         Imf::InputFile file(path.c_str());
         const auto box = file.header().dataWindow();
@@ -81,13 +47,76 @@ PassFile ReadPassFile(const std::string& path) {
         out.height = box.max.y - box.min.y + 1;
         out.floats.assign(size_t(3 * out.width * out.height), 0.0f);
         Imf::FrameBuffer fb;
-        AddSlices(fb, out.floats.data(), out.width);
+        const size_t xStride = 3 * sizeof(float), yStride = xStride * size_t(out.width);
+        const char* channels[] = {"R", "G", "B"};
+        for (int k = 0; k < 3; ++k)
+            fb.insert(channels[k], Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(out.floats.data() + k),
+                                              xStride, yStride));
         file.setFrameBuffer(fb);
         file.readPixels(box.min.y, box.max.y);
     } catch (const std::exception& e) {
         out.error = e.what();
     }
     return out;
+}
+
+PassFile ReadPng(const std::string& path) {
+    PassFile out;
+    unsigned w = 0, h = 0;
+    if (const unsigned err = lodepng::decode(out.bytes, w, h, path, LCT_RGB, 8))
+        out.error = lodepng_error_text(err);
+    out.width = Int32(w);
+    out.height = Int32(h);
+    return out;
+}
+#else
+std::string ReadBytes(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) error = "cannot read " + path;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+PassFile ReadExr(const std::string& path) {
+    std::string error;
+    DecodedRgb<float> image = DecodeExrRgb(ReadBytes(path, error));
+    return {image.width, image.height, std::move(image.pixels), {}, error.empty() ? image.error : error};
+}
+
+PassFile ReadPng(const std::string& path) {
+    std::string error;
+    DecodedRgb<unsigned char> image = DecodePngRgb(ReadBytes(path, error));
+    return {image.width, image.height, {}, std::move(image.pixels), error.empty() ? image.error : error};
+}
+#endif
+
+}  // namespace
+
+std::string PassFileName(const std::string& bufferName, Int32 frame) {
+    const std::string number = FrameNumber(frame);
+    if (StartsWith(bufferName, kUvPrefix))
+        return bufferName.substr(sizeof kUvPrefix - 1) + "_uv_" + number + ".exr";
+    if (StartsWith(bufferName, kIdPrefix))
+        return bufferName.substr(sizeof kIdPrefix - 1) + "_id_" + number + ".png";
+    return "";
+}
+
+std::string ImageFileName(Int32 frame) {
+    return "image_" + FrameNumber(frame) + ".png";
+}
+
+std::string WritePassFile(const std::string& path, const PassImage& image) {
+    const std::string bytes = image.depth == 32 ? EncodeExrRgb(image.floats.data(), image.width, image.height)
+                                                : EncodePngRgb(image.bytes.data(), image.width, image.height);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    return out ? "" : path + ": cannot be written";
+}
+
+PassFile ReadPassFile(const std::string& path) {
+    return EndsWithPng(path) ? ReadPng(path) : ReadExr(path);
 }
 
 }  // namespace c4dhost

@@ -52,19 +52,25 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
     return "";
 }
 
+bool WriteImage(const PassImage& image, const std::string& name, const std::string& dir, std::ostream& out,
+                std::ostream& err) {
+    const std::string path = (std::filesystem::path(dir) / name).string();
+    if (const std::string error = WritePassFile(path, image); !error.empty()) {
+        err << "render: " << error << "\n";
+        return false;
+    }
+    out << path << "\n";
+    return true;
+}
+
+// The passes, then the normal image unless a video post skipped the host's render of it.
 bool WriteFrame(const FrameResult& frame, Int32 number, const std::string& dir, std::ostream& out,
                 std::ostream& err) {
     for (const PassImage& pass : frame.passes) {
         const std::string name = PassFileName(pass.name, number);
-        if (name.empty()) continue;
-        const std::string path = (std::filesystem::path(dir) / name).string();
-        if (const std::string error = WritePassFile(path, pass); !error.empty()) {
-            err << "render: " << error << "\n";
-            return false;
-        }
-        out << path << "\n";
+        if (!name.empty() && !WriteImage(pass, name, dir, out, err)) return false;
     }
-    return true;
+    return frame.imageSkipped || WriteImage(frame.image, ImageFileName(number), dir, out, err);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "c4dhost/SceneFile.h"
 
-#include <cmath>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -8,13 +7,22 @@
 
 #include "c4dhost/Animation.h"
 #include "c4dhost/Primitives.h"
-#include "foundation/OXLD_JsonItem.h"
+#include "hostjson/JsonFields.h"
 
 namespace c4dhost {
 
 namespace {
 
-using Json = OXLD_JsonItem;
+using hostjson::FieldError;
+using hostjson::Indexed;
+using hostjson::IntegerIn;
+using hostjson::Join;
+using hostjson::Json;
+using hostjson::Member;
+using hostjson::NumberIn;
+using hostjson::OnlyKeys;
+using hostjson::Required;
+using hostjson::RequireKind;
 
 // The exporter's node types and parameters, as scene files of the real host store them.
 constexpr Int32 kPassTag = 1036642;
@@ -27,6 +35,7 @@ constexpr Int32 kTagMapping = 1009;
 constexpr Int32 kTagIdMode = 1019;
 constexpr Int32 kMemberBase = 10000;
 constexpr Int32 kMatteBase = 20000;
+constexpr Int32 kVpRenderImage = 1000;
 constexpr Int32 kVpTraceTransparency = 1001;
 constexpr Int32 kVpUvPass = 1002;
 constexpr Int32 kVpIdPass = 1003;
@@ -35,72 +44,6 @@ constexpr Int32 kPrepareCommand = 1036947;
 constexpr Float kDegrees = 3.14159265358979323846 / 180;
 constexpr int kMaxSide = 16384;
 constexpr int kMaxFrame = 1000000;
-
-std::string Join(const std::string& field, std::string_view key) {
-    return field.empty() ? std::string(key) : field + "." + std::string(key);
-}
-
-std::string Indexed(const std::string& field, int i) {
-    return field + "[" + std::to_string(i) + "]";
-}
-
-const char* KindName(OXLD_JsonType t) {
-    switch (t) {
-        case OXLD_JsonType::Object:
-            return "an object";
-        case OXLD_JsonType::Array:
-            return "an array";
-        case OXLD_JsonType::String:
-            return "a text";
-        case OXLD_JsonType::Number:
-            return "a number";
-        default:
-            return "nothing";
-    }
-}
-
-void RequireKind(const Json& item, OXLD_JsonType type, const std::string& field) {
-    if (item.Type() != type)
-        throw SceneError(field, std::string("must be ") + KindName(type) + ", not " + KindName(item.Type()));
-}
-
-const Json* Member(const Json& object, std::string_view key) {
-    for (int i = 0; i < object.Count(); ++i)
-        if (const Json* m = object[i]; m && m->Key() == key) return m;
-    return nullptr;
-}
-
-const Json& Required(const Json& object, std::string_view key, const std::string& field) {
-    const Json* m = Member(object, key);
-    if (!m) throw SceneError(Join(field, key), "missing");
-    return *m;
-}
-
-void OnlyKeys(const Json& object, const std::string& field, std::initializer_list<std::string_view> keys) {
-    for (int i = 0; i < object.Count(); ++i) {
-        const std::string_view key = object[i]->Key();
-        bool known = false;
-        for (std::string_view k : keys) known = known || k == key;
-        if (!known) throw SceneError(Join(field, key), "unknown field");
-    }
-}
-
-double NumberIn(const Json& item, const std::string& field, double low, double high) {
-    RequireKind(item, OXLD_JsonType::Number, field);
-    const double v = item.Number();
-    if (!std::isfinite(v) || v < low || v > high) {
-        std::ostringstream text;
-        text << "must lie in [" << low << ", " << high << "]";
-        throw SceneError(field, text.str());
-    }
-    return v;
-}
-
-int IntegerIn(const Json& item, const std::string& field, int low, int high) {
-    const double v = NumberIn(item, field, low, high);
-    if (v != std::floor(v)) throw SceneError(field, "must be a whole number");
-    return int(v);
-}
 
 double OptionalNumber(const Json& object, std::string_view key, const std::string& field, double def,
                       double low, double high) {
@@ -290,7 +233,7 @@ void ReadPointKeys(Builder& b, BaseObject* op, const Json& item, const std::stri
 constexpr std::string_view kObjectKeys[] = {"name",        "type",     "width",    "height",   "size",
                                             "radius",      "segments", "points",   "polygons", "uvw",
                                             "position",    "rotation", "scale",    "keys",     "point_keys",
-                                            "transparent", "tag",      "children", "link"};
+                                            "transparent", "tag",      "children", "link",     "perfect"};
 
 void ReadObject(Builder& b, const Json& item, const std::string& field, BaseObject* parent);
 
@@ -315,6 +258,9 @@ std::unique_ptr<BaseObject> MakeObject(const Json& item, const std::string& fiel
     if (type == 2) {
         d->SetFloat(PRIM_SPHERE_RADIUS, OptionalNumber(item, "radius", field, 100, 1e-6, kBig));
         d->SetInt32(PRIM_SPHERE_SEGMENTS, Int32(OptionalNumber(item, "segments", field, 24, 4, 256)));
+        d->SetBool(PRIM_SPHERE_PERFECT, OptionalBool(item, "perfect", field, false));
+    } else if (Member(item, "perfect")) {
+        throw SceneError(Join(field, "perfect"), "only a sphere renders perfect");
     }
     if (std::unique_ptr<PolygonObject> cache = BuildPrimitive(*op)) op->SetCache(std::move(cache));
     return op;
@@ -322,11 +268,7 @@ std::unique_ptr<BaseObject> MakeObject(const Json& item, const std::string& fiel
 
 void ReadObject(Builder& b, const Json& item, const std::string& field, BaseObject* parent) {
     RequireKind(item, OXLD_JsonType::Object, field);
-    for (int i = 0; i < item.Count(); ++i) {
-        bool known = false;
-        for (std::string_view k : kObjectKeys) known = known || k == item[i]->Key();
-        if (!known) throw SceneError(Join(field, item[i]->Key()), "unknown field");
-    }
+    OnlyKeys(item, field, kObjectKeys);
     std::unique_ptr<BaseObject> made = MakeObject(item, field);
     if (const Json* n = Member(item, "name")) made->SetName(Text(*n, Join(field, "name")));
     BaseContainer* d = made->GetDataInstance();
@@ -383,8 +325,10 @@ void ReadVideoPost(C4dHost& host, BaseDocument* doc, const Json* item, const std
     }
     if (!item) return;
     RequireKind(*item, OXLD_JsonType::Object, field);
-    OnlyKeys(*item, field, {"uv_pass", "id_pass", "trace_transparency", "reference_scale", "prepare"});
+    OnlyKeys(*item, field,
+             {"uv_pass", "id_pass", "trace_transparency", "reference_scale", "prepare", "render_image"});
     BaseContainer* d = rd->FindVideoPost(kVideoPost)->GetDataInstance();
+    d->SetBool(kVpRenderImage, OptionalBool(*item, "render_image", field, true));
     d->SetBool(kVpUvPass, OptionalBool(*item, "uv_pass", field, true));
     d->SetBool(kVpIdPass, OptionalBool(*item, "id_pass", field, true));
     d->SetBool(kVpTraceTransparency, OptionalBool(*item, "trace_transparency", field, true));
@@ -403,9 +347,7 @@ void ReadFrames(LoadedScene& scene, const Json& root) {
     scene.doc->SetTimeRange(scene.firstFrame / fps, scene.lastFrame / fps);
 }
 
-}  // namespace
-
-LoadedScene LoadSceneText(C4dHost& host, const std::string& text) {
+LoadedScene ReadScene(C4dHost& host, const std::string& text) {
     Json root;
     root.Parse(text);
     RequireKind(root, OXLD_JsonType::Object, "");
@@ -435,6 +377,17 @@ LoadedScene LoadSceneText(C4dHost& host, const std::string& text) {
         tag->Message(MSG_DESCRIPTION_COMMAND, &update);
     }
     return scene;
+}
+
+}  // namespace
+
+// The shared field checks name a faulty field by their own error; here it becomes the scene file's.
+LoadedScene LoadSceneText(C4dHost& host, const std::string& text) {
+    try {
+        return ReadScene(host, text);
+    } catch (const FieldError& error) {
+        throw SceneError(error.Field(), error.Problem());
+    }
 }
 
 LoadedScene LoadSceneFile(C4dHost& host, const std::string& path) {

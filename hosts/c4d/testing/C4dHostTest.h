@@ -7,12 +7,13 @@
 
 #include "c4dhost/C4dHost.h"
 #include "c4dhost/FrameRender.h"
+#include "c4dhost/RenderCommand.h"
 #include "c4dhost/SceneFile.h"
 
 namespace c4dhost {
 
-inline std::string ExporterPath() {
-    return std::string(DAUBRIX_PLUGIN_DIR) + "/c4d-glimmet-pass-exporter.so";
+inline std::string ExporterPath(const char* file = kExporterFile) {
+    return std::string(DAUBRIX_PLUGIN_DIR) + "/" + file;
 }
 
 class C4dHostTest : public ::testing::Test {

@@ -249,5 +249,79 @@ TEST_F(C4dHostTest, BoxMappingFollowsTheObjectAsItMoves) {
     EXPECT_NEAR(a[2], 0.5, 1e-5);
 }
 
+// A sphere of radius 1 at the origin, seen by a parallel camera over [-1.1, 1.1] on both axes; `extra`
+// holds the sphere's further fields.
+std::string BallScene(const std::string& extra) {
+    return R"({"width": 44, "height": 44, "video_post": {"reference_scale": 1},
+      "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 2.2},
+      "objects": [{"name": "Ball", "type": "sphere", "radius": 1, )" +
+           extra + "}]}";
+}
+
+// The scene point that pixel (x, y) of BallScene looks through.
+double BallX(int x) {
+    return (x + 0.5) * 0.05 - 1.1;
+}
+double BallY(int y) {
+    return 1.1 - (y + 0.5) * 0.05;
+}
+
+TEST_F(C4dHostTest, APerfectSphereIsHitOnItsTrueSurface) {
+    // Four segments make an octahedron of the cache; rendered perfect, every pixel inside the circle
+    // sees the round surface, and its position coordinates lie on it.
+    const FrameResult frame = Render(
+        Load(BallScene(R"("segments": 4, "perfect": true, "tag": {"mapping": "position", "color_id": 9})")));
+    const PassImage& id = *frame.Find("Glimmet ID Default");
+    const PassImage& uv = *frame.Find("Glimmet Pass Default");
+    int inside = 0;
+    for (int y = 0; y < 44; ++y)
+        for (int x = 0; x < 44; ++x) {
+            const double px = BallX(x), py = BallY(y), rr = px * px + py * py;
+            if (std::fabs(rr - 1) < 1e-3) continue;
+            if (rr > 1) {
+                EXPECT_EQ(IdAt(id, x, y)[0], 0) << x << "," << y;
+                continue;
+            }
+            ++inside;
+            EXPECT_EQ(IdAt(id, x, y)[0], 9) << x << "," << y;
+            const double pz = -std::sqrt(1 - rr);
+            EXPECT_NEAR(UvAt(uv, x, y)[0], (px + 1) / 2, 1e-6) << x << "," << y;
+            EXPECT_NEAR(UvAt(uv, x, y)[1], (py + 1) / 2, 1e-6) << x << "," << y;
+            EXPECT_NEAR(UvAt(uv, x, y)[2], (pz + 1) / 2, 1e-6) << x << "," << y;
+        }
+    EXPECT_GT(inside, 1000);
+    // Not perfect, the same sphere is the octahedron: (0.6, 0.6) lies inside the circle but outside it.
+    const FrameResult faceted =
+        Render(Load(BallScene(R"("segments": 4, "tag": {"mapping": "position", "color_id": 9})")));
+    EXPECT_EQ(IdAt(*faceted.Find("Glimmet ID Default"), 33, 9)[0], 0);
+    EXPECT_EQ(IdAt(id, 33, 9)[0], 9);
+}
+
+TEST_F(C4dHostTest, APerfectSphereTakesUvwFromTheCachePolygonUnderTheHit) {
+    const FrameResult frame = Render(
+        Load(BallScene(R"("segments": 64, "perfect": true, "tag": {"mapping": "uvw", "color_id": 9})")));
+    const PassImage& uv = *frame.Find("Glimmet Pass Default");
+    constexpr double kPi = 3.14159265358979323846;
+    for (const auto& [x, y] : {std::pair{28, 17}, std::pair{12, 30}, std::pair{22, 5}}) {
+        const double px = BallX(x), py = BallY(y), pz = -std::sqrt(1 - px * px - py * py);
+        // The cache's coordinates: u along the longitude from -z towards +x, v down from the north pole.
+        const double u = std::atan2(px, -pz) / (2 * kPi), v = std::acos(py) / kPi;
+        EXPECT_NEAR(UvAt(uv, x, y)[0], u < 0 ? u + 1 : u, 2e-3) << x << "," << y;
+        EXPECT_NEAR(UvAt(uv, x, y)[1], v, 2e-3) << x << "," << y;
+    }
+}
+
+TEST_F(C4dHostTest, APerfectSphereShowsItsOwnPerObjectId) {
+    // The sphere itself is what the ray hits, so its own colour ID shows, not its cache polygon's.
+    const LoadedScene scene = Load(BallScene(R"("perfect": true, "tag": {"id_mode": "per-object"})"));
+    BaseObject* ball = scene.doc->SearchObject("Ball");
+    BaseContainer ranges;
+    for (Int32 v : {4, 9}) ranges.SetInt32(ranges.GetCount(), v);
+    ball->GetTag(1036642)->GetDataInstance()->SetContainer(1020, ranges);
+    const FrameResult frame = Render(scene);
+    EXPECT_EQ(ball->GetData().GetInt32(1036884), 4);
+    EXPECT_EQ(IdAt(*frame.Find("Glimmet ID Default"), 22, 22)[0], 4);
+}
+
 }  // namespace
 }  // namespace c4dhost

@@ -30,10 +30,16 @@ class RenderCommandTest : public ::testing::Test {
         std::ofstream(path) << text;
         return path;
     }
-    int Run(const std::vector<std::string>& args) {
+    int Run(const std::vector<std::string>& args, const char* exporter = kExporterFile) {
         m_out.str("");
         m_err.str("");
-        return RunRenderCommand(args, ExporterPath(), m_out, m_err);
+        return RunRenderCommand(args, ExporterPath(exporter), m_out, m_err);
+    }
+    std::string Bytes(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     fs::path m_dir;
@@ -65,6 +71,37 @@ TEST_F(RenderCommandTest, WritesEachBuffersPassesPerFrame) {
     EXPECT_EQ(id.bytes[2], 1);
 }
 
+TEST_F(RenderCommandTest, WritesTheNormalImageUnlessTheVideoPostSkipsIt) {
+    ASSERT_EQ(Run({WriteScene(kScene), "--out", m_dir.string(), "--frames", "2-2"}), 0) << m_err.str();
+    const PassFile image = ReadPassFile((m_dir / "image_0002.png").string());
+    ASSERT_EQ(image.error, "");
+    ASSERT_EQ(image.width, 8);
+    ASSERT_EQ(image.height, 4);
+    EXPECT_EQ(image.bytes[size_t(3 * (2 * 8 + 4))], 255);  // the card faces the camera
+    EXPECT_NE(m_out.str().find("image_0002.png"), std::string::npos);
+
+    // Passes only: the image is not rendered, so no file; the passes are still written.
+    std::string passesOnly = kScene;
+    passesOnly.insert(passesOnly.find("\"objects\""), R"("video_post": {"render_image": false}, )");
+    fs::remove_all(m_dir / "skip");
+    ASSERT_EQ(Run({WriteScene(passesOnly), "--out", (m_dir / "skip").string(), "--frames", "2-2"}), 0)
+        << m_err.str();
+    EXPECT_TRUE(fs::exists(m_dir / "skip" / "Default_id_0002.png"));
+    EXPECT_FALSE(fs::exists(m_dir / "skip" / "image_0002.png"));
+}
+
+TEST_F(RenderCommandTest, BothReleasesOfTheExporterWriteTheSameFiles) {
+    const std::string scene = WriteScene(kScene);
+    ASSERT_EQ(Run({scene, "--out", (m_dir / "r15").string()}), 0) << m_err.str();
+    ASSERT_EQ(Run({scene, "--out", (m_dir / "r14").string()}, kOlderExporterFile), 0) << m_err.str();
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir / "r15")) {
+        ++files;
+        EXPECT_EQ(Bytes(entry.path()), Bytes(m_dir / "r14" / entry.path().filename())) << entry.path();
+    }
+    EXPECT_EQ(files, 10);  // two frames of two buffers' passes and the image
+}
+
 TEST_F(RenderCommandTest, FramesOptionChoosesTheFrames) {
     ASSERT_EQ(Run({WriteScene(kScene), "--out", m_dir.string(), "--frames", "7-7"}), 0) << m_err.str();
     EXPECT_TRUE(fs::exists(m_dir / "Default_id_0007.png"));
@@ -80,13 +117,14 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
     };
     const Case cases[] = {
         {"{\"width\": 8, \"height\": 4, \"objects\": []}", "camera: missing"},
-        {"{\"width\": 0, \"height\": 4, \"camera\": {}, \"objects\": []}", "width: must lie in"},
+        {"{\"width\": 0, \"height\": 4, \"camera\": {}, \"objects\": []}",
+         "scene: width: 0 is outside 1 to 16384"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"teapot\"}]}",
          "objects[0].type: must be one of"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"mesh\", \"points\": "
          "[[0,0,0]], "
          "\"polygons\": [[0, 0, 5]]}]}",
-         "objects[0].polygons[0][2]: must lie in"},
+         "objects[0].polygons[0][2]: 5 is outside 0 to 0"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"plane\", \"tag\": "
          "{\"buffers\": "
          "[\"Nope\"]}}]}",
@@ -97,6 +135,12 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
          "objects[0].link: missing"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {\"fov\": \"wide\"}, \"objects\": []}",
          "camera.fov: must be a number"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"cube\", \"perfect\": "
+         "true}]}",
+         "objects[0].perfect: only a sphere renders perfect"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"video_post\": {\"render_image\": 2}, \"objects\": "
+         "[]}",
+         "video_post.render_image: 2 is outside 0 to 1"},
         {"[1, 2", "scene: must be an object"},
     };
     for (const Case& c : cases) {
@@ -108,6 +152,8 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
     EXPECT_EQ(Run({"--out", m_dir.string()}), 2);
 }
 
+// The Windows tree runs the program through ctest instead (c4dhost_render_example).
+#ifndef _WIN32
 TEST_F(RenderCommandTest, TheProgramLoadsTheExporterItself) {
     const std::string scene = WriteScene(kScene);
     const std::string command = std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render " + scene +
@@ -118,6 +164,7 @@ TEST_F(RenderCommandTest, TheProgramLoadsTheExporterItself) {
                             (m_dir / "none.json").string() + " --out " + m_dir.string() + " 2> /dev/null";
     EXPECT_NE(std::system(bad.c_str()), 0);
 }
+#endif
 
 }  // namespace
 }  // namespace c4dhost

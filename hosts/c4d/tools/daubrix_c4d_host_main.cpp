@@ -1,5 +1,10 @@
 // daubrix-c4d-host: the headless 3D host. `render` loads the pass exporter from the plug-in folder
 // beside this program and renders a scene file's passes.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,10 +16,20 @@ namespace {
 
 constexpr char kUsage[] = "usage: daubrix-c4d-host render SCENE.json --out DIR [--frames A-B]";
 
-std::string PluginPath(const char* argv0) {
+std::filesystem::path ProgramPath() {
+#ifdef _WIN32
+    wchar_t path[4096];
+    const DWORD n = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
+    return std::filesystem::path(std::wstring(path, n));
+#else
+    return std::filesystem::canonical("/proc/self/exe");
+#endif
+}
+
+// The plug-in folder sits beside the program's folder.
+std::string PluginPath() {
     if (const char* env = std::getenv("DAUBRIX_C4D_PLUGIN")) return env;
-    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
-    return (self.parent_path().parent_path() / "plugins" / "c4d-glimmet-pass-exporter.so").string();
+    return (ProgramPath().parent_path().parent_path() / "plugins" / c4dhost::kExporterFile).string();
 }
 
 }  // namespace
@@ -25,5 +40,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<std::string> args(argv + 2, argv + argc);
-    return c4dhost::RunRenderCommand(args, PluginPath(argv[0]), std::cout, std::cerr);
+    return c4dhost::RunRenderCommand(args, PluginPath(), std::cout, std::cerr);
 }

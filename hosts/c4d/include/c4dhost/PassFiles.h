@@ -1,5 +1,6 @@
 // Pass images on disk: "Glimmet Pass <buffer>" as <buffer>_uv_####.exr (32-bit float R, G, B) and
-// "Glimmet ID <buffer>" as <buffer>_id_####.png (8-bit RGB), and reading them back.
+// "Glimmet ID <buffer>" as <buffer>_id_####.png (8-bit RGB), the normal image as image_####.png, and
+// reading them back.
 #pragma once
 
 #include <string>
@@ -11,6 +12,8 @@ namespace c4dhost {
 
 /// The file name of a pass buffer at a frame, or "" for buffers that are not passes.
 std::string PassFileName(const std::string& bufferName, Int32 frame);
+/// The file name of the normal image at a frame: image_####.png.
+std::string ImageFileName(Int32 frame);
 /// Writes one pass image; returns "" or an error.
 std::string WritePassFile(const std::string& path, const PassImage& image);
 

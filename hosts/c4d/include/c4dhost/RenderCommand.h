@@ -8,6 +8,16 @@
 
 namespace c4dhost {
 
+/// The pass exporter's two builds (one source, built for the host's two releases); a host loads the newer
+/// unless told otherwise.
+#ifdef _WIN32
+inline constexpr char kExporterFile[] = "c4d-glimmet-pass-exporter-r15.dll";
+inline constexpr char kOlderExporterFile[] = "c4d-glimmet-pass-exporter-r14.dll";
+#else
+inline constexpr char kExporterFile[] = "c4d-glimmet-pass-exporter-r15.so";
+inline constexpr char kOlderExporterFile[] = "c4d-glimmet-pass-exporter-r14.so";
+#endif
+
 /// Runs the command with its arguments (after "render"); returns the exit code. Messages go to `err`,
 /// the files written to `out`.
 int RunRenderCommand(const std::vector<std::string>& args, const std::string& pluginPath, std::ostream& out,

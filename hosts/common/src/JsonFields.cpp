@@ -1,0 +1,87 @@
+#include "hostjson/JsonFields.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace hostjson {
+
+namespace {
+
+const char* KindName(OXLD_JsonType type) {
+    switch (type) {
+        case OXLD_JsonType::Object:
+            return "an object";
+        case OXLD_JsonType::Array:
+            return "an array";
+        case OXLD_JsonType::String:
+            return "a text";
+        case OXLD_JsonType::Number:
+            return "a number";
+        default:
+            return "nothing";
+    }
+}
+
+}  // namespace
+
+FieldError::FieldError(const std::string& field, const std::string& problem)
+    : std::runtime_error(field.empty() ? problem : field + ": " + problem),
+      m_field(field),
+      m_problem(problem) {}
+
+std::string Join(const std::string& field, std::string_view key) {
+    return field.empty() ? std::string(key) : field + "." + std::string(key);
+}
+
+std::string Indexed(const std::string& field, int index) {
+    return field + "[" + std::to_string(index) + "]";
+}
+
+void RequireKind(const Json& item, OXLD_JsonType type, const std::string& field) {
+    if (item.Type() != type)
+        throw FieldError(field, std::string("must be ") + KindName(type) + ", not " + KindName(item.Type()));
+}
+
+const Json* Member(const Json& object, std::string_view key) {
+    for (int i = 0; i < object.Count(); ++i)
+        if (const Json* child = object[i]; child != nullptr && child->Key() == key) return child;
+    return nullptr;
+}
+
+const Json& Required(const Json& object, std::string_view key, const std::string& field) {
+    const Json* member = Member(object, key);
+    if (member == nullptr) throw FieldError(Join(field, key), "missing");
+    return *member;
+}
+
+void OnlyKeys(const Json& object, const std::string& field, std::span<const std::string_view> keys) {
+    for (int i = 0; i < object.Count(); ++i) {
+        const std::string_view key = object[i]->Key();
+        bool known = false;
+        for (std::string_view k : keys) known = known || k == key;
+        if (!known) throw FieldError(Join(field, key), "unknown field");
+    }
+}
+
+void OnlyKeys(const Json& object, const std::string& field, std::initializer_list<std::string_view> keys) {
+    OnlyKeys(object, field, std::span<const std::string_view>(keys.begin(), keys.size()));
+}
+
+double NumberIn(const Json& item, const std::string& field, double low, double high) {
+    RequireKind(item, OXLD_JsonType::Number, field);
+    const double v = item.Number();
+    if (!std::isfinite(v) || v < low || v > high) {
+        std::ostringstream text;
+        text << v << " is outside " << low << " to " << high;
+        throw FieldError(field, text.str());
+    }
+    return v;
+}
+
+int IntegerIn(const Json& item, const std::string& field, int low, int high) {
+    const double v = NumberIn(item, field, low, high);
+    if (v != std::floor(v)) throw FieldError(field, "must be a whole number");
+    return int(v);
+}
+
+}  // namespace hostjson
