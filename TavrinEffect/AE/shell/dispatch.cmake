@@ -48,8 +48,9 @@ daubrix_library(daubrix_shell
 daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp
   LIBS daubrix_shell)
+target_link_libraries(daubrix_shell PUBLIC tavrin_brush_grab)
 if(NOT DAUBRIX_WINDOWS)
-  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images tavrin_brush_grab)
+  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images)
 endif()
 # The update check's transfer: libcurl where the build has it, else a check that always fails.
 find_package(CURL QUIET)
