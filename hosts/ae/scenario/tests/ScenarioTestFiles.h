@@ -66,8 +66,8 @@ inline void WriteText(const std::string& path, const std::string& text) {
 inline ScenarioRunResult RunQuietScenario(const Scratch& folder) {
     ScenarioRunOptions options;
     options.outDir = folder.File("out");
-    options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
-    options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor.so";
+    options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix" + kPluginSuffix;
+    options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor" + kPluginSuffix;
     auto result = RunScenario(ReadScenario(folder.File("scenario.json")), options);
     EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
     EXPECT_TRUE(result.notes.empty()) << result.notes.front();
