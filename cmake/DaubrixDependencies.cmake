@@ -9,6 +9,12 @@ if(DAUBRIX_WINDOWS)
   # The static library, so that plug-ins and tests need no zlib1.dll beside them.
   set(ZLIB_USE_STATIC_LIBS ON)
   find_package(ZLIB QUIET)
+  # Duktape, the headless host's script engine, from the one source file Debian's duktape-dev ships.
+  if(EXISTS /usr/share/duktape/duktape.c)
+    add_library(daubrix_duktape STATIC /usr/share/duktape/duktape.c)
+    target_include_directories(daubrix_duktape SYSTEM PUBLIC /usr/share/duktape)
+    add_library(PkgConfig::DUKTAPE ALIAS daubrix_duktape)
+  endif()
   # googletest's own build defines the GTest:: aliases.
   return()
 endif()

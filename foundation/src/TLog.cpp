@@ -1,5 +1,7 @@
 #include "foundation/TLog.h"
 
+#include "foundation/OX_FileOpen.h"
+
 std::atomic<bool> debugLog{false};
 
 namespace {
@@ -24,7 +26,9 @@ std::ostream& TLog::Start() {
 }
 
 void TLog::SetFile(const std::string& path) {
-    Stream() = path.empty() ? stderr : std::fopen(path.c_str(), "w");
+    // The path is UTF-8: on Windows it opens through the wide call, so a profile folder outside the
+    // ANSI code page names the same file.
+    Stream() = path.empty() ? stderr : fopenUTF(path.c_str(), "w");
     logStartTime = std::time(nullptr);
 }
 

@@ -18,7 +18,7 @@ foreach(unit StrokeConversion FramePaintMerge StrokeGluePasses StrokeHandlerSour
     LABELS brush)
 endforeach()
 
-# The frame side of the grab works on paint entities (native only, like the entities themselves).
+# The frame side of the grab works on paint entities (where the data-file codec builds: both trees).
 if(TARGET tavrin_paint_entities)
   daubrix_library(tavrin_brush_grab
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/convert/FramePaintGrab.cpp

@@ -48,8 +48,9 @@ daubrix_library(daubrix_shell
 daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp
   LIBS daubrix_shell)
+target_link_libraries(daubrix_shell PUBLIC tavrin_brush_grab)
 if(NOT DAUBRIX_WINDOWS)
-  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images tavrin_brush_grab)
+  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images)
 endif()
 # The update check's transfer: libcurl where the build has it, else a check that always fails.
 find_package(CURL QUIET)
@@ -77,6 +78,11 @@ if(NOT DAUBRIX_WINDOWS)
 endif()
 
 if(DAUBRIX_WINDOWS)
+  # The update check's proxy from the user's Internet settings.
+  target_sources(daubrix_shell PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows/src/shell/WinHttpProxy.cpp)
+  target_link_libraries(daubrix_shell PRIVATE winhttp)
+  daubrix_test(shell_WinHttpProxy_test SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/tests/shell/WinHttpProxy_test.cpp
+    LIBS daubrix_shell LABELS shell)
   # Under wine: the DLL loaded as the host loads it.
   daubrix_test(shell_Tavrin_dll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_dll_test.cpp
     LIBS daubrix_sdk LABELS shell)

@@ -24,7 +24,7 @@ class TLog {
     /// The line being collected, for writers that skip Start.
     std::ostream& Text() { return m_line; }
 
-    /// Sets the destination (an empty path means the standard error stream; any other path is opened
+    /// Sets the destination (an empty path means the standard error stream; any other UTF-8 path is opened
     /// for writing, emptying the file; null when that fails) and restarts the log clock. A file opened
     /// before is not closed. Not thread-safe against concurrent writers.
     static void SetFile(const std::string& path);

@@ -56,9 +56,14 @@ std::uint64_t PlaceDataFile(const ScenarioKeyframe& key, std::int32_t kind, cons
     const std::uint64_t id = DataFileIdentifier(key.file);
     const std::string target = tavrin::JoinDataFilePath(dataFolder, tavrin::DataFileName(id, kind));
     std::error_code error;
-    if (std::filesystem::absolute(key.file) != std::filesystem::absolute(target))
+    if (std::filesystem::absolute(key.file) != std::filesystem::absolute(target)) {
+        // The file of an earlier run into the same folder goes first: mingw's copy_file refuses to replace
+        // a file even when told to, and the copy is made from the scenario's own file again.
+        std::filesystem::remove(target, error);
+        error.clear();
         std::filesystem::copy_file(key.file, target, std::filesystem::copy_options::overwrite_existing,
                                    error);
+    }
     if (error)
         FailScenario(field, "cannot be copied into the data folder " + dataFolder + ": " + error.message());
     return id;

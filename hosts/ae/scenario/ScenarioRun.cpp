@@ -1,7 +1,5 @@
 #include "ScenarioRun.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "aehost/AeHost.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/EffectLifecycle.h"
+#include "aehost/HostPlatform.h"
 #include "aehost/ProjectFile.h"
 #include "aehost/SessionTimeline.h"
 
@@ -27,6 +26,9 @@ namespace {
 constexpr char kCompName[] = "Scenario";
 constexpr char kWriteProbeName[] = ".daubrix-write-check";
 constexpr char kFrameLabel[] = "frame ";
+constexpr char kNoStrokesOnWindows[] =
+    "strokes are not played by the Windows host yet (it cannot hold the effect's pointer and clock); "
+    "paint and fill data files are";
 constexpr char kMonitorMissing[] =
     "the monitor plug-in is not loaded: the effect keeps no paint and finds none";
 
@@ -37,19 +39,6 @@ AEGP_WorldType WorldTypeOfDepth(int depth) {
 // Bytes of one pixel of a world at the depth: 8 bits ARGB, 16 bits ARGB, 32-bit float ARGB.
 std::uint64_t PixelBytes(int depth) {
     return depth == 8 ? 4 : depth == 16 ? 8 : 16;
-}
-
-// Memory the system can hand out now (MemAvailable), or all of it where that is not reported; 0 when
-// neither can be read.
-std::uint64_t AvailableMemory() {
-    std::ifstream info("/proc/meminfo");
-    std::string key;
-    std::uint64_t kilobytes = 0;
-    std::string unit;
-    while (info >> key >> kilobytes >> unit)
-        if (key == "MemAvailable:") return kilobytes * 1024;
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
 }
 
 std::string Gigabytes(std::uint64_t bytes) {
@@ -66,7 +55,7 @@ void CheckFramesFitInMemory(const Scenario& scenario) {
     const std::uint64_t pixels = std::uint64_t(comp.width) * std::uint64_t(comp.height);
     std::uint64_t needed = pixels * PixelBytes(comp.depth) * (2 + scenario.layers.size());
     if (!scenario.strokes.empty()) needed += pixels * PixelBytes(32);
-    const std::uint64_t available = AvailableMemory();
+    const std::uint64_t available = HostAvailableMemory();
     if (available == 0 || needed <= available) return;
     FailScenario("composition", std::to_string(comp.width) + "x" + std::to_string(comp.height) + " at " +
                                     std::to_string(comp.depth) + " bits needs about " + Gigabytes(needed) +
@@ -181,7 +170,7 @@ void Run::PrepareFolders() {
     if (error)
         throw std::runtime_error("cannot make the data folder " + cache.string() + ": " + error.message());
     // The plug-ins find their data folder under this root, as the stores do in the effect and the monitor.
-    setenv(kDataRootVariable, fs::absolute(cache).string().c_str(), 1);
+    SetHostEnvironment(kDataRootVariable, fs::absolute(cache).string());
     m_result.dataFolder = tavrin::DefaultTavrinCachePath();
     CheckWritable(m_result.dataFolder);
 }
@@ -254,6 +243,9 @@ RunLayer& Run::LayerAt(std::size_t described) {
 
 void Run::PaintStrokes() {
     if (m_scenario.strokes.empty()) return;
+#ifdef _WIN32
+    FailScenario("strokes", kNoStrokesOnWindows);
+#else
     StrokePainter painter(*m_host, *m_effect, m_scenario.composition, m_result.dataFolder, m_timeline);
     for (const ScenarioStroke& stroke : m_scenario.strokes) {
         RunLayer& layer = LayerAt(stroke.layer);
@@ -263,6 +255,7 @@ void Run::PaintStrokes() {
     }
     painter.Finish();
     if (!painter.TabletReached()) m_result.notes.push_back(kMouseStrokesNote);
+#endif
 }
 
 void Run::RunSteps() {

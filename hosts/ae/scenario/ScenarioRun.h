@@ -15,8 +15,13 @@ namespace aehost {
 inline constexpr char kContactSheetName[] = "contact_sheet.png";
 inline constexpr char kDefaultCacheFolderName[] = "cache";
 inline constexpr char kSavedProjectName[] = "project.daubrix";
-/// The environment variable whose folder the plug-ins keep their data files under.
+/// The environment variable whose folder the plug-ins keep their data files under (on Windows the
+/// system's shared data folder, which the plug-ins take as their root there).
+#ifdef _WIN32
+inline constexpr char kDataRootVariable[] = "ALLUSERSPROFILE";
+#else
 inline constexpr char kDataRootVariable[] = "DAUBRIX_DATA_HOME";
+#endif
 /// The run's note when no tablet server took the pen events. Only the effect starts one in the run's own
 /// desktop session (from its plug-in folder), so without one the effect read no pen.
 inline constexpr char kMouseStrokesNote[] =

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "aehost/EffectLifecycle.h"
+#include "aehost/HostPlatform.h"
 
 namespace aehost {
 
@@ -91,7 +92,7 @@ AeHost::AeHost()
       m_ansi{},
       m_utils{} {
     // The effect's update check stays off the network unless a test points it at a server of its own.
-    setenv(kUpdateCheckAddressSetting, "", 0);
+    SetHostEnvironment(kUpdateCheckAddressSetting, "", false);
     m_ansi.sprintf = HostSprintf;
     m_ansi.strcpy = HostStrcpy;
     m_utils.handles = *m_memory.HandleSuite();

@@ -1,6 +1,7 @@
 #include "AeHostTest.h"
 
 #include "aehost/EffectLifecycle.h"
+#include "aehost/HostPlatform.h"
 
 namespace aehost {
 
@@ -10,11 +11,11 @@ constexpr AEGP_InstalledEffectKey kFirstInstalledKey = 1;
 }  // namespace
 
 std::string PluginPath(const std::string& name) {
-    return std::string(DAUBRIX_PLUGIN_DIR) + "/" + name + ".so";
+    return std::string(DAUBRIX_PLUGIN_DIR) + "/" + name + kPluginSuffix;
 }
 
 std::string TestModulePath(const std::string& name) {
-    return std::string(DAUBRIX_TEST_DIR) + "/modules/" + name + ".so";
+    return std::string(DAUBRIX_TEST_DIR) + "/modules/" + name + kPluginSuffix;
 }
 
 void AeHostTest::TearDown() {

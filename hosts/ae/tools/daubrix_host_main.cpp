@@ -1,6 +1,4 @@
 // daubrix-host: loads the effect into the headless After Effects host and runs commands against it.
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -8,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "UiSnapshot.h"
 #include "aehost/AeHost.h"
+#include "aehost/HostPlatform.h"
 #include "project_commands.h"
+#ifndef _WIN32
+#include "UiSnapshot.h"
+#endif
 #include "run_command.h"
 
 namespace {
@@ -29,14 +30,14 @@ constexpr const char* kUsage =
     "%s"
     "\n"
     "options:\n"
-    "  --plugin PATH  the effect plug-in to load (default: ../plugins/Daubrix.so beside this program)\n";
-constexpr const char* kDefaultPlugin = "Daubrix.so";
+    "  --plugin PATH  the effect plug-in to load (default: ../plugins/Daubrix%s beside this program)\n";
 
 enum ExitCode { kExitOk = 0, kExitUsage = 2, kExitEffectError = 3, kExitLeak = 4, kExitLoad = 5 };
 
 std::string DefaultPluginPath() {
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path().parent_path() / "plugins" / kDefaultPlugin).string();
+    const std::filesystem::path self = aehost::HostExecutablePath();
+    return (self.parent_path().parent_path() / "plugins" / ("Daubrix" + std::string(aehost::kPluginSuffix)))
+        .string();
 }
 
 // The host shows return messages with the Mac line ends turned into the platform's own.
@@ -97,6 +98,7 @@ int About(const std::string& pluginPath) {
 }
 
 // Global setup, one instance on a new layer, the windows' pictures, global setdown.
+#ifndef _WIN32
 int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
     aehost::AeHost host;
     aehost::EffectModule& effect = host.LoadEffect(pluginPath);
@@ -113,16 +115,23 @@ int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
         return int(kExitOk);
     });
 }
+#else
+// The windows' pictures are drawn with Cairo, which the Windows tree does not have.
+int UiSnapshot(const std::string&, const std::string&) {
+    std::fprintf(stderr, "%s: ui-snapshot is not available in the Windows host\n", kProgramName);
+    return kExitUsage;
+}
+#endif
 
 int Usage(std::FILE* out, int code) {
-    std::fprintf(out, kUsage, kProjectCommandsUsage, kRunCommandUsage);
+    std::fprintf(out, kUsage, kProjectCommandsUsage, kRunCommandUsage, aehost::kPluginSuffix);
     return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = aehost::HostArguments(argc, argv);
     std::string pluginPath;
     if (args.size() >= 2 && args[0] == "--plugin") {
         pluginPath = args[1];

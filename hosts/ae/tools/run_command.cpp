@@ -6,12 +6,13 @@
 #include <filesystem>
 
 #include "ScenarioRun.h"
+#include "aehost/HostPlatform.h"
 
 namespace {
 
 constexpr const char* kProgramName = "daubrix-host";
 enum ExitCode { kExitOk = 0, kExitRun = 3, kExitLeak = 4, kExitScenario = 7 };
-constexpr char kMonitorPluginFile[] = "Daubrix_monitor.so";
+const std::string kMonitorPluginFile = std::string("Daubrix_monitor") + aehost::kPluginSuffix;
 
 const char* const kUsageText =
     "  run SCENARIO --out DIR [--cache DIR]\n"

@@ -11,7 +11,6 @@ TavrinEntityData* FindFramePaint(KeyInfo& request, int position) {
     return GetFrameByTime(request, time, position);
 }
 
-#ifndef _WIN32
 namespace {
 
 // The instance's cache folder: entities fetched for a render read their files from it.
@@ -35,4 +34,3 @@ TavrinFramePaintData* TavrinFramePaintScopedReadLock::FindAndFetchFramePaint(Key
 TavrinFillPaintData* TavrinFillPaintScopedReadLock::FindAndFetchFramePaint(KeyInfo& request) {
     return FindAndHold(*this, request, tavrin::kParamFillKeyframes);
 }
-#endif

@@ -1,15 +1,11 @@
-// The paint entities are not in the Windows tree yet: there no glimmet paint is found, as without a monitor.
 #include "shell/TavrinGlimmetLoad.h"
 
 #include <mutex>
 #include <shared_mutex>
 
-#include "shell/Tavrin_global_access.h"
-
-#ifndef _WIN32
 #include "EntityReadLock.h"
 #include "TavrinEntityStore.h"
-#endif
+#include "shell/Tavrin_global_access.h"
 
 TavrinGlimmetData BuildGlimmetData(SPBasicSuite* basicSuite,
                                    std::span<const tavrin::TavrinGlimmetSampleData> samples) {
@@ -22,7 +18,6 @@ TavrinGlimmetData BuildGlimmetData(SPBasicSuite* basicSuite,
     return data;
 }
 
-#ifndef _WIN32
 namespace {
 
 TavrinGlimmetStore* GlimmetStoreOf(PF_InData* in_data) {
@@ -49,8 +44,3 @@ TavrinGlimmetData LoadGlimmetData(PF_InData* in_data, uint64_t glimmetPaintUID) 
     entity->Purge();
     return data;
 }
-#else
-TavrinGlimmetData LoadGlimmetData(PF_InData* in_data, uint64_t) {
-    return MakeEmptyGlimmetData(in_data->pica_basicP);
-}
-#endif

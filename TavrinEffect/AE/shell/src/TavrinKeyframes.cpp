@@ -6,6 +6,7 @@
 #include "KeyframeTiming.h"
 #include "ParamNames.h"
 #include "ParamPositions.h"
+#include "TavrinEntityStore.h"
 #include "TavrinInstanceUIDs.h"
 #include "ae/AE_ParamUtils.h"
 #include "ae/AE_UtilitySuite.h"
@@ -16,10 +17,6 @@
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/TavrinStreamAccess.h"
-
-#ifndef _WIN32
-#include "TavrinEntityStore.h"
-#endif
 
 namespace {
 
@@ -124,7 +121,6 @@ TavrinKeyframeValue GetFrameKeyframeByTime(PF_InData* in_data, AEGP_EffectRefH e
 }
 
 TavrinEntityData* GetFrameByTime(KeyInfo& key, const A_Time& time, A_long position) {
-#ifndef _WIN32
     TavrinRenderData* renderData = RenderDataOf(key);
     if (renderData == nullptr) return nullptr;
     TavrinPaintGeneralInfo* info = nullptr;
@@ -133,10 +129,6 @@ TavrinEntityData* GetFrameByTime(KeyInfo& key, const A_Time& time, A_long positi
     if (info == nullptr || info->store == nullptr) return nullptr;
     const TavrinKeyframeValue value = GetFrameKeyframeByTime(key.in_data, key.effect, time, position);
     return value.entityUID != 0 ? info->store->FindByUID(value.entityUID) : nullptr;
-#else
-    (void)key, (void)time, (void)position;
-    return nullptr;
-#endif
 }
 
 PF_Err SetFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time, uint64_t entityUID,
@@ -194,12 +186,7 @@ PF_Err SetEmptyFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A
 
 PF_Err SetFrameByTime(KeyInfo& key, const A_Time& time, const TavrinEntityData* entity, A_long position) {
     StartUndoGroup(key);
-#ifndef _WIN32
     const uint64_t uid = entity != nullptr ? entity->identifier : 0;
-#else
-    const uint64_t uid = 0;
-    (void)entity;
-#endif
     return SetFrameKeyframe(key.in_data, key.effect, time, uid, 0, position);
 }
 

@@ -59,14 +59,12 @@ PF_Err TavrinRender(KeyInfo& key) {
     TavrinRenderData* rd = RenderDataOf(key);
     if (rd == nullptr || key.outputWorld == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     TavrinRenderJob job = JobOf(key, *rd);
-#ifndef _WIN32
     TavrinFramePaintScopedReadLock paintLock;
     TavrinFillPaintScopedReadLock fillLock;
     if (job.paint) {
         if (key.framePaint) job.framePaintSamples = SamplesOf(paintLock.FindAndFetchFramePaint(key));
         if (key.fill) job.fillSamples = SamplesOf(fillLock.FindAndFetchFramePaint(key));
     }
-#endif
     // The glimmet stages run here, before the frame paint, once they are built in (key.glimmet).
     return RenderWithJob(key, job);
 }

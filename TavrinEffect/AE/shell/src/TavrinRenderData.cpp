@@ -6,30 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "TavrinEntityData.h"
+#include "TavrinEntityStore.h"
+#include "TavrinSuiteHandler.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "foundation/OX_Exception.h"
 #include "foundation/OX_HostImageBuffer.h"
 #include "shell/Tavrin_onion_skin.h"
 
-#ifndef _WIN32
-#include "TavrinEntityData.h"
-#include "TavrinEntityStore.h"
-#include "TavrinSuiteHandler.h"
-#endif
-
 namespace {
 constexpr int32_t kSampleBytes = int32_t(sizeof(tavrin::TavrinGlimmetSampleData));
 
-// Without the paint entities (the Windows tree for now) there are no stores: the pointers stay null.
-template <class Store>
-TavrinEntityStore* AsEntityStore(Store* store) {
-#ifndef _WIN32
-    return store;
-#else
-    (void)store;
-    return nullptr;
-#endif
-}
 }  // namespace
 
 TavrinSampleArrayRepository::TavrinSampleArrayRepository(SPBasicSuite* basicSuite)
@@ -94,12 +81,8 @@ void TavrinFillSource::Release() {
 }
 
 void TextureInfoDeleter::operator()(TavrinEntityTexture* texture) const {
-#ifndef _WIN32
     texture->Dispose();
     delete texture;
-#else
-    (void)texture;  // no textures are made without the paint entities
-#endif
 }
 
 TavrinRenderData::TavrinRenderData(TavrinFrameStore* frameStore, TavrinFillStore* fillStore,
@@ -126,8 +109,8 @@ void TavrinRenderData::Init(TavrinFrameStore* frameStore, TavrinFillStore* fillS
     superLUT = std::move(glimmet.superLUT);
     supermesh = std::move(glimmet.supermesh);
     changeCounter = std::make_unique<std::atomic<int32_t>>(0);
-    framePaintInfo = std::make_unique<TavrinFramePaintGeneralInfo>(AsEntityStore(frameStore));
-    fillInfo = std::make_unique<TavrinFillPaintGeneralInfo>(AsEntityStore(fillStore));
+    framePaintInfo = std::make_unique<TavrinFramePaintGeneralInfo>(frameStore);
+    fillInfo = std::make_unique<TavrinFillPaintGeneralInfo>(fillStore);
     previewBuffer = std::make_unique<TavrinPreviewBuffer>(basic);
     onionCache = std::make_shared<OnionCacheState>();
     SetInitialValues();
@@ -161,10 +144,8 @@ void TavrinRenderData::SetInitialValues() {
 // The monitor forgets a folder dialog queued for this instance; the members then go in reverse order of
 // declaration, which puts the supermesh and the lookup before the repository they point into.
 TavrinRenderData::~TavrinRenderData() {
-#ifndef _WIN32
     WithTavrinSuite(basicSuite,
                     [this](const AEGP_TavrinSuite1& suite) { suite.InvalidateInstanceHandles(); });
-#endif
     supermesh.reset();
     superLUT.reset();
     sampleRepository.reset();

@@ -3,15 +3,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "EntityReadLock.h"
+#include "FramePaintGrab.h"
 #include "ParamPositions.h"
+#include "TavrinEntityStore.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinRenderData.h"
-
-#ifndef _WIN32
-#include "EntityReadLock.h"
-#include "FramePaintGrab.h"
-#include "TavrinEntityStore.h"
 
 namespace {
 
@@ -106,13 +104,3 @@ TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& tim
 void ReleaseStrokeFrame(TavrinEntityData* fresh) {
     if (fresh != nullptr) fresh->SetUse(false);
 }
-
-#else
-
-TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo&, const A_Time&, A_long) {
-    return nullptr;
-}
-
-void ReleaseStrokeFrame(TavrinEntityData*) {}
-
-#endif

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "FramePaintGrab.h"
+#include "FramePaintGridSetup.h"
 #include "ParamPositions.h"
 #include "StrokeConversionHolder.h"
 #include "TavrinSuiteHandler.h"
@@ -18,11 +20,6 @@
 #include "shell/TavrinStreamAccess.h"
 #include "shell/TavrinStrokeFrames.h"
 #include "shell/Tavrin_session_queries.h"
-
-#ifndef _WIN32
-#include "FramePaintGrab.h"
-#include "FramePaintGridSetup.h"
-#endif
 
 namespace tavrin {
 
@@ -92,7 +89,6 @@ StrokeRenderRequest CountStrokeConversion(TavrinRenderData& renderData, int32_t 
     return request;
 }
 
-#ifndef _WIN32
 namespace {
 
 constexpr int kGridChunks = 16;
@@ -263,14 +259,5 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     FinishStroke(key, *renderData, result, time, flags);
     return result;
 }
-
-#else
-
-StrokeGrabResult HandleStroke(KeyInfo&, StrokeRasterizationHandler&, TavrinStrokeRenderData&,
-                              StrokeGrabValues) {
-    return {};
-}
-
-#endif
 
 }  // namespace tavrin

@@ -1,8 +1,6 @@
 #include "shell/Tavrin_render_context.h"
 
-#ifndef _WIN32
 #include "TavrinSuiteHandler.h"
-#endif
 #include "ae/AEGP_SuiteHandler.h"
 #include "shell/TavrinArbHandlers.h"
 #include "shell/TavrinKeyframes.h"
@@ -68,15 +66,10 @@ PF_Err EffectCompSize(PF_InData* in_data, A_long& width, A_long& height) {
 }
 
 bool StrokeInProgressHere(PF_InData* in_data) {
-#ifdef _WIN32
-    (void)in_data;
-    return false;  // the shared-suite client is not in the Windows tree yet
-#else
     bool inProgress = false;
     OX_AE_EffectIdentifier painter;
     WithTavrinSuite(in_data->pica_basicP, [&](const AEGP_TavrinSuite1& suite) {
         if (suite.StrokeInProgressGet(inProgress, painter) != PF_Err_NONE) inProgress = false;
     });
     return inProgress && painter == OX_GetSelfIdentifier(in_data);
-#endif
 }

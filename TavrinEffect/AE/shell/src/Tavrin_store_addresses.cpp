@@ -1,9 +1,6 @@
 // The stores live in the monitor for the whole host session; the effect only borrows their addresses.
-// The paint entities (and the data-file codec under them) are not in the Windows tree yet, so there the
-// addresses stay null, as without a monitor.
 #include "shell/Tavrin_store_addresses.h"
 
-#ifndef _WIN32
 #include <algorithm>
 #include <iterator>
 
@@ -32,6 +29,3 @@ void FetchStoreAddresses(const PF_InData* in_data, my_global_data& data) {
     data.glimmetStore = StoreOf<TavrinGlimmetStore>(stores[2]);
     data.brushStore = StoreOf<TavrinBrushStore>(stores[3]);
 }
-#else
-void FetchStoreAddresses(const PF_InData*, my_global_data&) {}
-#endif

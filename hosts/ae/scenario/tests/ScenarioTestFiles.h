@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "ScenarioRun.h"
+#include "aehost/HostPlatform.h"
 #include "aehost/ImageFiles.h"
 
 namespace aehost::testing {
@@ -22,7 +22,7 @@ class Scratch {
     Scratch() {
         static std::atomic<int> counter{0};
         m_path = std::filesystem::temp_directory_path() /
-                 ("daubrix-scenario-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+                 ("daubrix-scenario-" + std::to_string(HostProcessId()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }
@@ -66,8 +66,8 @@ inline void WriteText(const std::string& path, const std::string& text) {
 inline ScenarioRunResult RunQuietScenario(const Scratch& folder) {
     ScenarioRunOptions options;
     options.outDir = folder.File("out");
-    options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
-    options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor.so";
+    options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix" + kPluginSuffix;
+    options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor" + kPluginSuffix;
     auto result = RunScenario(ReadScenario(folder.File("scenario.json")), options);
     EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
     EXPECT_TRUE(result.notes.empty()) << result.notes.front();

@@ -1,6 +1,5 @@
 // The frame paint and fill of a request's time: found through the keyframe that governs the time on
-// "Paint Keyframes" (5) or "Fill Keyframes" (6), and held by read locks while a render reads them. The
-// paint entities are not in the Windows tree yet: there nothing is ever found.
+// "Paint Keyframes" (5) or "Fill Keyframes" (6), and held by read locks while a render reads them.
 #pragma once
 
 struct KeyInfo;
@@ -10,7 +9,6 @@ class TavrinEntityData;
 /// no keyframe lies at the time and the motion around it is linear, or when the keyframe names nothing.
 TavrinEntityData* FindFramePaint(KeyInfo& request, int position);
 
-#ifndef _WIN32
 #include "EntityReadLock.h"
 
 /// Holds the frame paint (position 5) of a request while a render reads it.
@@ -25,4 +23,3 @@ class TavrinFillPaintScopedReadLock : public TavrinEntityReadHold<TavrinFillPain
   public:
     TavrinFillPaintData* FindAndFetchFramePaint(KeyInfo& request);
 };
-#endif

@@ -1,0 +1,29 @@
+# The Windows tree's host tests, under wine: the image files through the imaging component, and the
+# scenario runner with the Windows plug-ins, in-process and as daubrix-host.exe.
+daubrix_test(aehost_ImageFilesWindows_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../tests/win/ImageFilesWindows_test.cpp
+  LIBS aehost ZLIB::ZLIB LABELS aehost)
+
+daubrix_test(aehost_ScenarioPaintFiles_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ScenarioPaintFiles_test.cpp
+  LIBS aehost_scenario LABELS aehost)
+add_dependencies(aehost_ScenarioPaintFiles_test daubrix-host Daubrix Daubrix_monitor Daubrix_parser_frame
+  Daubrix_parser_fill Daubrix_parser_glue Daubrix_parser_brush)
+
+# daubrix-host.exe itself, run from build/windows as a user would (ctest runs it through wine).
+add_test(NAME aehost_daubrix_host_exe_run
+  COMMAND daubrix-host run ${CMAKE_SOURCE_DIR}/examples/paint-files/scenario.json
+          --out ${DAUBRIX_TEST_DIR}/daubrix-host-exe-run
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(aehost_daubrix_host_exe_run PROPERTIES TIMEOUT 300 LABELS aehost)
+
+# Reading scenarios, and the onion skin rendered through the Windows plug-ins at 8 and 16 bits (32-bit
+# footage is EXR, which the Windows host does not read).
+daubrix_test(aehost_ScenarioParse_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ScenarioParse_test.cpp
+  LIBS aehost_scenario LABELS aehost)
+daubrix_test(aehost_ScenarioOnionSkin_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ScenarioOnionSkin_test.cpp
+  LIBS aehost_scenario ZLIB::ZLIB LABELS aehost)
+add_dependencies(aehost_ScenarioOnionSkin_test Daubrix Daubrix_monitor Daubrix_parser_frame)
+set_tests_properties(aehost_ScenarioOnionSkin_test PROPERTIES ENVIRONMENT "GTEST_FILTER=-*Depth32")
