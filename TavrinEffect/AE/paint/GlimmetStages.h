@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "TavrinSamples.h"
@@ -40,6 +41,38 @@ bool UsablePassPixel(const PF_PixelFloat& p);
 void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples, const PF_PixelFloat& source,
                         bool compositeOverInput, GlimmetPixelRecord& record);
 
+/// What stage 1 asks the glimmet lookup for one pixel: the surface point the UV pass shows there, the
+/// distance to the neighbouring pixels' points (the search radius), and the object the ID pass names.
+struct GlimmetQuery {
+    double u = 0, v = 0, w = 0;
+    float radius = 0;
+    TavrinMaterialID material;  ///< flag 0: no ID pass pixel
+    float idAlpha = 0;
+};
+/// The samples the lookup found for a query (each with its lookup distance), valid until the next query.
+using GlimmetLookup = std::function<std::span<const TavrinGlimmetSampleData* const>(const GlimmetQuery&)>;
+
+/// One row of stage 1.
+struct GlimmetStage1Row {
+    const void* source = nullptr;  ///< row y, depth code `depth`
+    int32_t depth = 1;
+    PF_PixelFloat* destination = nullptr;   ///< row y of the first intermediate image
+    const PF_PixelFloat* uv[3] = {};        ///< the UV pass: rows y - 1, y, y + 1 (null outside the image)
+    const PF_PixelFloat* id[3] = {};        ///< the ID pass, rows likewise; all null without one
+    GlimmetPixelRecord* records = nullptr;  ///< row y
+    int32_t width = 0;
+    bool compositeOverInput = true;
+};
+
+/// The smallest squared UVW distance from pixel x to a usable neighbour (diagonals count half), only
+/// neighbours of the same object when withId; 0 when there is none.
+double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId);
+
+/// Stage 1 over one row: every pixel starts as the source; where the source and the UV pass show something
+/// (a finite UV pass pixel), the samples the lookup finds there are composited into the pixel's record.
+/// Without composite over the input, a pixel no sample hit becomes transparent.
+void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lookup);
+
 /// Stage 2 over one row: the record's result where a sample hit the pixel (marking it taken), else the
 /// first intermediate image's pixel.
 void GlimmetStage2Row(GlimmetPixelRecord* records, const PF_PixelFloat* first, PF_PixelFloat* second,
@@ -68,5 +101,22 @@ void GlimmetStage3RowRender(const GlimmetStage3Row& row);
 /// Keys out the empty pixels of a float pass row: alpha becomes 0 where the colour is exactly black, and
 /// where any channel is not finite.
 void KeyOutBlackRow(PF_PixelFloat* row, int32_t width);
+
+/// Loads a row of width pixels of depth code 1, 2 or 3 into float pixels (a pass image read from an 8- or
+/// 16-bit world is converted, never reinterpreted).
+void LoadRowAsFloat(const void* row, int32_t depth, PF_PixelFloat* out, int32_t width);
+
+/// Rows of pixels of one depth code (a float destination has depth 3).
+struct PassImageView {
+    void* data = nullptr;
+    int64_t rowBytes = 0;
+    int32_t depth = 3;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+/// Places src into the float image dst with src's corner at (dx, dy), converted to float; what falls
+/// outside dst is cut, the rest of dst is left as it was.
+void PlaceAsFloat(const PassImageView& src, const PassImageView& dst, int32_t dx, int32_t dy);
 
 }  // namespace tavrin

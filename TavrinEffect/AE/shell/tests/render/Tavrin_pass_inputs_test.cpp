@@ -1,0 +1,230 @@
+// The pass layers of a render through the real plug-in: where "Glimmet Pass" and "Glimmet ID" come from at
+// each project depth, the auxiliary-channel path, and that everything fetched goes back to the host after
+// every injected failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ParamPositions.h"
+#include "SmartRenderFixture.h"
+#include "ae/AEGP_RenderSuites.h"
+#include "ae/AE_ChannelSuite.h"
+
+namespace render_test {
+namespace {
+
+using tavrin::kParamGlimmetId;
+using tavrin::kParamGlimmetPass;
+
+class PassInputsTest : public SmartRenderFixture {
+  protected:
+    void SetUp() override {
+        SmartRenderFixture::SetUp();
+        std::vector<PF_PixelFloat> uv, id;
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x) {
+                uv.push_back({1.0f, (x + 0.5f) / kLayerWidth, (y + 0.5f) / kLayerHeight, 0.5f});
+                id.push_back({1.0f, 0.5f, 0.25f, 1.0f});
+            }
+        m_uv = &AddFloatLayer("uv", uv, kLayerWidth, kLayerHeight);
+        m_id = &AddFloatLayer("id", id, kLayerWidth, kLayerHeight);
+        tavrin::TavrinGlimmetSampleData sample;
+        sample.alpha = sample.strength = 1.0f, sample.operation = 1;
+        sample.refX = sample.refY = sample.refZ = 0.5f, sample.radius = 0.01f;
+        sample.radiusSquared = sample.radius * sample.radius, sample.meshGroup = 1;
+        ShowGlimmetPaint(AddGlimmetPaint({sample}));
+    }
+
+    static bool Has(const Rendered& r, A_long id) {
+        return std::find(r.checkoutIds.begin(), r.checkoutIds.end(), id) != r.checkoutIds.end();
+    }
+    static aehost::SmartRenderSession::Settings AtDepth(AEGP_WorldType depth) {
+        aehost::SmartRenderSession::Settings settings;
+        settings.depth = depth;
+        return settings;
+    }
+
+    aehost::Layer* m_uv = nullptr;
+    aehost::Layer* m_id = nullptr;
+};
+
+// Passes of other layers are checked out through the smart-render pair in a float project and rendered as
+// items at float in 8- and 16-bit projects; an empty "Glimmet Pass" fetches nothing of another layer.
+TEST_F(PassInputsTest, WhereThePassesComeFromAtEachDepth) {
+    struct Case {
+        const char* name;
+        AEGP_WorldType depth;
+        bool passesChosen;
+        bool checkedOut;
+    };
+    const Case cases[] = {{"float, passes chosen", AEGP_WorldType_32, true, true},
+                          {"16-bit, passes chosen", AEGP_WorldType_16, true, false},
+                          {"8-bit, passes chosen", AEGP_WorldType_8, true, false},
+                          {"float, no pass chosen", AEGP_WorldType_32, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetParam(kParamGlimmetPass, c.passesChosen ? m_uv->id : 0);
+        SetParam(kParamGlimmetId, c.passesChosen ? m_id->id : 0);
+        const Rendered r = Render(0, AtDepth(c.depth));
+        EXPECT_EQ(r.preRender, PF_Err_NONE);
+        EXPECT_EQ(r.render, PF_Err_NONE);
+        EXPECT_EQ(Has(r, 2000), c.checkedOut);
+        EXPECT_EQ(Has(r, 3000), c.checkedOut);
+        EXPECT_FALSE(Has(r, 4000)) << "no live layer chosen";
+    }
+}
+
+// A layer that carries an unclamped-colour channel gives its UV pass through the channel suite, read from
+// the chosen layer; without the channel suite the pass is still fetched, by checkout.
+TEST_F(PassInputsTest, TheChannelPathAndAHostWithoutIt) {
+    m_uv->auxChannels[PF_ChannelType_UNCLAMPED_COLOR] = m_uv->source;
+    SetParam(kParamGlimmetPass, m_uv->id);
+    Rendered r = Render(0, AtDepth(AEGP_WorldType_32));
+    EXPECT_EQ(r.render, PF_Err_NONE);
+    EXPECT_FALSE(Has(r, 2000)) << "read through the chosen layer's channel";
+
+    m_host.Suites().Withdraw<PF_ChannelSuite1>();
+    r = Render(0, AtDepth(AEGP_WorldType_32));
+    m_host.Suites().Restore<PF_ChannelSuite1>();
+    EXPECT_EQ(r.render, PF_Err_NONE);
+    EXPECT_TRUE(Has(r, 2000)) << "the UV pass is fetched without the channel suite";
+}
+
+// Every checkout, frame receipt and world goes back after each injected failure (the fixture checks the
+// pixels, channels, receipts and render options of every render; the worlds are counted here).
+TEST_F(PassInputsTest, EverythingFetchedIsGivenBackAfterEachFailure) {
+    SetParam(kParamGlimmetPass, m_uv->id);
+    SetParam(kParamGlimmetId, m_id->id);
+    struct Case {
+        const char* name;
+        AEGP_WorldType depth;
+        A_long failingPixels;
+        const char* withdrawn;
+        A_long version;
+    };
+    const Case cases[] = {
+        {"the ID pass's pixels", AEGP_WorldType_32, 3000, nullptr, 0},
+        {"the UV pass's pixels", AEGP_WorldType_32, 2000, nullptr, 0},
+        {"the key-out after the UV pass was checked out", AEGP_WorldType_32, -1, "AEGP Iterate Suite", 1},
+        {"the item render", AEGP_WorldType_8, -1, AEGP_RenderSuite2::kName, AEGP_RenderSuite2::kVersion},
+        {"the key-out after the item render", AEGP_WorldType_16, -1, "AEGP Iterate Suite", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        aehost::SmartRenderSession::Settings settings = AtDepth(c.depth);
+        settings.failingPixels = c.failingPixels;
+        if (c.withdrawn != nullptr) m_host.Suites().Withdraw(c.withdrawn, c.version);
+        const Rendered r = Render(0, settings);
+        if (c.withdrawn != nullptr) m_host.Suites().Restore(c.withdrawn, c.version);
+        EXPECT_NE(r.render, PF_Err_NONE);
+        EXPECT_EQ(m_host.GetWorlds().OutstandingWorlds(), 0) << "a failed render keeps no preview either";
+    }
+    EXPECT_EQ(Render(0, AtDepth(AEGP_WorldType_32)).render, PF_Err_NONE) << "a later render succeeds";
+}
+
+// Glimmet paint laid on a 2 x 2 block of a surface at frame 0 follows the surface: a UV pass that shows the
+// surface moved shows the block moved with it; an ID pass that names another object shows nothing.
+class GlimmetRenderTest : public SmartRenderFixture {
+  protected:
+    static constexpr int kShift = 3;
+    static constexpr PF_PixelFloat kObject{1.0f, 0.5f, 0.25f, 1.0f};
+
+    // The surface point at layer pixel (x, y) of frame 0: exact binary fractions.
+    static PF_PixelFloat Surface(int x, int y) { return {1.0f, (x + 0.5f) / 16, (y + 0.5f) / 16, 0.5f}; }
+
+    void SetUp() override {
+        SmartRenderFixture::SetUp();
+        std::vector<PF_PixelFloat> still, moved, id(size_t(kLayerWidth) * kLayerHeight, kObject), other = id;
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x) {
+                still.push_back(Surface(x, y));
+                moved.push_back(x >= kShift ? Surface(x - kShift, y) : PF_PixelFloat{1, 0, 0, 0});
+            }
+        for (PF_PixelFloat& p : other) p.red += 1.0f / 255;
+        m_still = AddFloatLayer("still", still, kLayerWidth, kLayerHeight).id;
+        m_moved = AddFloatLayer("moved", moved, kLayerWidth, kLayerHeight).id;
+        m_id = AddFloatLayer("id", id, kLayerWidth, kLayerHeight).id;
+        m_otherId = AddFloatLayer("other", other, kLayerWidth, kLayerHeight).id;
+        std::vector<tavrin::TavrinGlimmetSampleData> block;
+        for (int y = 3; y <= 4; ++y)
+            for (int x = 4; x <= 5; ++x) {
+                tavrin::TavrinGlimmetSampleData s;
+                s.red = 1.0f, s.green = 0.5f, s.blue = 0.0f, s.alpha = s.strength = 1.0f, s.operation = 1;
+                s.cellX = int16_t(x), s.cellY = int16_t(y);
+                const PF_PixelFloat p = Surface(x, y);
+                s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
+                s.radius = 0.05f, s.radiusSquared = s.radius * s.radius, s.meshGroup = 1;
+                s.materialId.flag = 1;
+                s.materialId.red = kObject.red, s.materialId.green = kObject.green,
+                s.materialId.blue = kObject.blue;
+                s.idAlpha = 1.0f;
+                block.push_back(s);
+            }
+        ShowGlimmetPaint(AddGlimmetPaint(block));
+        SetParam(tavrin::kParamPaintOnTransparent, 1);
+        SetParam(tavrin::kParamRenderGlue, 1);
+        SetParam(tavrin::kParamEdgeAntiAliasing, 1);
+    }
+
+    Rendered RenderThrough(AEGP_LayerIDVal uv, AEGP_LayerIDVal id, AEGP_WorldType depth) {
+        SetParam(kParamGlimmetPass, uv);
+        SetParam(kParamGlimmetId, id);
+        aehost::SmartRenderSession::Settings settings;
+        settings.depth = depth;
+        Rendered r = Render(0, settings);
+        EXPECT_EQ(r.render, PF_Err_NONE);
+        return r;
+    }
+
+    AEGP_LayerIDVal m_still = 0, m_moved = 0, m_id = 0, m_otherId = 0;
+};
+
+TEST_F(GlimmetRenderTest, PaintFollowsTheSurface) {
+    for (AEGP_WorldType depth : {AEGP_WorldType_32, AEGP_WorldType_16, AEGP_WorldType_8}) {
+        SCOPED_TRACE(depth);
+        const Rendered still = RenderThrough(m_still, m_id, depth);
+        ASSERT_EQ(still.width, kLayerWidth);
+        for (int y = 3; y <= 4; ++y)
+            for (int x = 4; x <= 5; ++x) {
+                EXPECT_GT(still.At(x, y).alpha, 0.9f) << x << "," << y;
+                EXPECT_NEAR(still.At(x, y).red, 1.0f, 0.01f);
+                EXPECT_NEAR(still.At(x, y).green, 0.5f, 0.01f);
+            }
+        for (int y = 0; y < kLayerHeight; ++y) {
+            EXPECT_EQ(still.At(1, y).alpha, 0.0f) << "far from the block";
+            EXPECT_EQ(still.At(8, y).alpha, 0.0f);
+        }
+        const Rendered moved = RenderThrough(m_moved, m_id, depth);
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x) {
+                const PF_PixelFloat& p = moved.At(x, y);
+                const PF_PixelFloat want = x >= kShift ? still.At(x - kShift, y) : PF_PixelFloat{};
+                EXPECT_NEAR(p.alpha, want.alpha, 1e-6f) << x << "," << y;
+                if (want.alpha > 0) EXPECT_NEAR(p.red, want.red, 1e-6f) << x << "," << y;
+            }
+        const Rendered otherObject = RenderThrough(m_still, m_otherId, depth);
+        for (const PF_PixelFloat& p : otherObject.pixels) EXPECT_EQ(p.alpha, 0.0f) << "an ID off by 1/255";
+    }
+}
+
+// An abort at any poll of the render (the pass key-outs, the three stages, the paint passes) gives every
+// checkout, world and dispenser back, and the next render equals one made from scratch.
+TEST_F(GlimmetRenderTest, AnAbortedGlimmetRenderGivesEverythingBack) {
+    const Rendered reference = RenderThrough(m_moved, m_id, AEGP_WorldType_32);
+    for (long poll : {1L, 5L, 12L}) {
+        SCOPED_TRACE(poll);
+        m_host.Abort().FireOnPoll(poll);
+        SetParam(kParamGlimmetPass, m_moved);
+        aehost::SmartRenderSession::Settings settings;
+        settings.depth = AEGP_WorldType_32;
+        const Rendered aborted = Render(0, settings);
+        m_host.Abort().FireOnPoll(0);
+        EXPECT_EQ(m_host.GetWorlds().OutstandingWorlds(), aborted.render == PF_Err_NONE ? 1 : 0)
+            << "only a finished render keeps its preview";
+        const Rendered again = RenderThrough(m_moved, m_id, AEGP_WorldType_32);
+        EXPECT_EQ(again.bytes, reference.bytes);
+    }
+}
+
+}  // namespace
+}  // namespace render_test
