@@ -370,7 +370,16 @@ void TavrinCompBrush::ConvertForPreview() {
 void TavrinCompBrush::SetStrokeGrabData() {
     if (!m_handler) return;
     if (!m_prepared && !PrepareStroke()) return;
+    RenewPen();
     BringBrushInLine();
+}
+
+// The effect's pen connection is checked (and reconnected to a relaunched tablet server) on every event:
+// the sampler reads a copy, which must follow it.
+void TavrinCompBrush::RenewPen() {
+    GraphicPenApiData pen;
+    if (!m_port->TabletData(pen)) pen = GraphicPenApiData{};
+    m_grabber->RenewPenApi(pen);
 }
 
 // Once per preparation: the root the sampler asks, the pen, the view, the layer-sized raster; the

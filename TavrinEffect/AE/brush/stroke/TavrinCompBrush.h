@@ -184,6 +184,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void AwaitSampledRelease();
     void SetStrokeGrabData();
     bool PrepareStroke();
+    void RenewPen();
     void BringBrushInLine();
     void TakeTextureBrush(const StrokeRasterizeBrushParams& params);
     void DragStep(UIeventData& event);
