@@ -669,6 +669,28 @@ TEST_F(CompBrushTest, AFailedGrabLeavesNoKeyframe) {
     EXPECT_GT(probe.coverageAtPoint, 0.0f);
 }
 
+// A grab whose conversion fails after the stroke's new entities were made (an abort reaches the
+// conversion's row passes) keys nothing either: no keyframe names paint that was never stored, the
+// store keeps no stray copy, and the brush paints on.
+TEST_F(CompBrushTest, AGrabFailingAfterItsCopiesKeysNothing) {
+    SetParam(kParamPaintMode, kFullRender);
+    TavrinEntityStore& frames = *RenderDataOf(m_key)->framePaintInfo->store;
+    const std::size_t entitiesBefore = frames.Entities().size();
+    m_host.Abort().FireOnPoll(1);
+    Line(16);
+    m_host.Abort().FireOnPoll(0);
+    EXPECT_GT(m_host.Abort().Polls(), 0) << "the grab's row passes ran";
+    EXPECT_FALSE(Painting());
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u) << "no paint keyframe";
+    for (const aehost::Keyframe& key : m_instance->params[kParamFillKeyframes].keyframes)
+        EXPECT_NE(aehost::CompareTimes(key.time, kStrokeFrame5), 0) << "no fill keyframe";
+    EXPECT_EQ(frames.Entities().size(), entitiesBefore) << "no copy left in the store";
+    Line(16);
+    const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
+    ASSERT_TRUE(probe.found);
+    EXPECT_GT(probe.coverageAtPoint, 0.0f);
+}
+
 // A Ctrl drag resizes the brush by the pointer's x movement and tells the brush palette on the monitor's
 // idle call; releasing Ctrl turns the drag into a hardness change. Both stop at their limits, and the
 // drags paint nothing.
