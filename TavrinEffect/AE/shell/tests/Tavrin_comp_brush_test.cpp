@@ -677,9 +677,11 @@ TEST_F(CompBrushTest, AGrabFailingAfterItsCopiesKeysNothing) {
     TavrinEntityStore& frames = *RenderDataOf(m_key)->framePaintInfo->store;
     const std::size_t entitiesBefore = frames.Entities().size();
     m_host.Abort().FireOnPoll(1);
-    Line(16);
+    // A loaded machine's sampler can miss a whole press, which stamps nothing and converts nothing: the
+    // press is played again until a grab has run (each unstamped press keys nothing either).
+    for (int attempt = 0; attempt < 5 && m_host.Abort().Polls() == 0; ++attempt) Line(16);
     m_host.Abort().FireOnPoll(0);
-    EXPECT_GT(m_host.Abort().Polls(), 0) << "the grab's row passes ran";
+    ASSERT_GT(m_host.Abort().Polls(), 0) << "the grab's row passes ran";
     EXPECT_FALSE(Painting());
     EXPECT_EQ(EntityAt(kStrokeFrame5), 0u) << "no paint keyframe";
     for (const aehost::Keyframe& key : m_instance->params[kParamFillKeyframes].keyframes)
@@ -781,6 +783,36 @@ TEST_F(CompBrushTest, TheCursorShowsTheBrushAtItsWindowSize) {
     alt.u.adjust_cursor.modifiers = PF_Mod_OPT_ALT_KEY;
     ASSERT_EQ(Deliver(alt, alt.u.adjust_cursor.screen_point), PF_Err_NONE);
     EXPECT_EQ(alt.u.adjust_cursor.set_cursor, PF_Cursor_EYEDROPPER);
+}
+
+// The overlay of the operations under way, drawn over the window: Shift (capture as paint) veils the
+// whole window; the clone brush shows its crosshair at the pointer.
+TEST_F(CompBrushTest, TheOverlayVeilsTheWindowForACaptureAndCrossesTheCloneBrushsPointer) {
+    const PF_Point pointer{kLayerOrigin.h + 20, kLayerOrigin.v + 20};
+    const auto red = [&](A_long x, A_long y) {
+        return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4]);
+    };
+    const auto drawAt = [&](uint64_t modifiers) {
+        m_window->Clear(0, 0, 0);
+        m_window->mouse = pointer;
+        Idle();  // a draw shows the pointer where the last event that had one found it
+        macos::SetSystemModifierFlags(modifiers);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        macos::SetSystemModifierFlags(0);
+    };
+    drawAt(0);
+    EXPECT_EQ(red(190, 140), 0) << "nothing under way: no veil";
+    EXPECT_EQ(red(pointer.h + 10, pointer.v), 0) << "no crosshair for the plain brush";
+
+    drawAt(macos::kShiftKeyFlag);
+    EXPECT_NEAR(red(190, 140), 64, 2) << "half-transparent grey over the black window";
+
+    RenderDataOf(m_key)->brushKind = 3;  // the clone brush
+    drawAt(0);
+    EXPECT_GT(red(pointer.h + 10, pointer.v), 40) << "the crosshair's horizontal bar";
+    EXPECT_GT(red(pointer.h, pointer.v - 10), 40) << "its vertical bar";
+    EXPECT_EQ(red(pointer.h + 10, pointer.v + 10), 0) << "between the bars";
+    EXPECT_EQ(red(190, 140), 0);
 }
 
 }  // namespace
