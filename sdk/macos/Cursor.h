@@ -17,8 +17,11 @@ using CursorRef = std::shared_ptr<const Cursor>;
 
 CursorRef CursorCreateWithImage(ImageRef image, int hotX, int hotY);
 CursorRef CrosshairCursor();
-/// Makes the cursor current.
+/// Makes the cursor current, and shows it to the whole session (see PublishedCursor).
 void CursorSet(CursorRef cursor);
+/// The image cursor last set by any process of the session, as the window server shows it on the
+/// desktop (null for the crosshair or none). A fresh copy: compare pictures, not pointers.
+CursorRef PublishedCursor();
 CursorRef CurrentCursor();
 void CursorHide();
 void CursorUnhide();

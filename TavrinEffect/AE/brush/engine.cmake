@@ -5,6 +5,7 @@ daubrix_library(tavrin_brush_engine
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeRasterizeBrushParams.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushTexture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushTipTexture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine/BrushCursorPicture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushDynamics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeIntake.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeStamping.cpp
@@ -15,7 +16,7 @@ daubrix_library(tavrin_brush_engine
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation tavrin_shell_state)
 
-foreach(unit BrushParams BrushTexture BrushDynamics StrokeStamping StrokeIntake CompositeNormal RoundStampRender CloneSource)
+foreach(unit BrushParams BrushTexture BrushCursorPicture BrushDynamics StrokeStamping StrokeIntake CompositeNormal RoundStampRender CloneSource)
   daubrix_test(tavrin_brush_${unit}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
     LIBS tavrin_brush_engine daubrix_brush

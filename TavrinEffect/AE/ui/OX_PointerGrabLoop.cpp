@@ -16,6 +16,7 @@ PointerGrabLoop::PointerGrabLoop(OX_PointerSampleInfo& sampler)
       m_pressesHandledUntil(sampler.m_clock()) {}
 
 bool PointerGrabLoop::RunPass() {
+    m_sampler.TakeRenewedPen();
     if (m_sampler.pause.load()) {
         if (!m_prevDown) return false;
         m_releasePending = true;

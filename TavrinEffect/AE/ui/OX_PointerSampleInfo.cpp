@@ -72,6 +72,30 @@ void OX_PointerSampleInfo::KillGrabThread() noexcept {
     m_thread.reset();
 }
 
+namespace {
+
+bool SameConnection(const GraphicPenApiData& a, const GraphicPenApiData& b) {
+    return a.connected == b.connected && a.serverData == b.serverData && a.mapping == b.mapping &&
+           a.connection == b.connection;
+}
+
+}  // namespace
+
+void OX_PointerSampleInfo::RenewPenApi(const GraphicPenApiData& api) {
+    std::lock_guard lock(m_penMutex);
+    if (m_penRenewed && SameConnection(m_renewedPen, api)) return;
+    m_renewedPen = api;
+    m_penRenewed = true;
+    m_penRenewPending.store(true);
+}
+
+void OX_PointerSampleInfo::TakeRenewedPen() {
+    if (!m_penRenewPending.load()) return;
+    std::lock_guard lock(m_penMutex);
+    penApi = m_renewedPen;
+    m_penRenewPending.store(false);
+}
+
 int OX_PointerSampleInfo::GetSampleCount() {
     std::lock_guard lock(m_mutex);
     return m_count;

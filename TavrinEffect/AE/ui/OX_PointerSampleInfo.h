@@ -95,6 +95,11 @@ class OX_PointerSampleInfo {
     /// no thread runs. The pointer and the pen source must outlive the thread.
     void SetSources(const macos::PointerSource& pointer, SamplerClock clock, PointerPenSource* pen);
 
+    /// Hands the sampling thread a copy of the pen connection, which it takes at its next pass: a tablet
+    /// server that was launched again publishes a new record, and the old copy would read the dead one's
+    /// last state for ever. A copy of the same connection changes nothing. Any thread.
+    void RenewPenApi(const GraphicPenApiData& api);
+
     GraphicPenApiData penApi;                   // set by the owner before launching; the thread only reads it
     std::atomic<bool> stop{false};              // asks the thread to end
     std::atomic<bool> pause{false};             // ends a press with a release sample, then samples nothing
@@ -105,6 +110,8 @@ class OX_PointerSampleInfo {
     friend void OX_PointerGrabFunction(OX_PointerSampleInfo* sampler);
 
     void ReportGrabError(std::string text);
+    /// The sampling thread takes a renewed pen connection into `penApi`.
+    void TakeRenewedPen();
 
     std::unique_ptr<std::thread> m_thread;
     std::mutex m_mutex;  // guards the buffer's count and slots from count on, the button state and the error
@@ -115,6 +122,11 @@ class OX_PointerSampleInfo {
     OX_ClockSeconds m_lastButtonUpTime = 0;
     std::string m_grabError;
     std::atomic<bool> m_grabFailed{false};
+
+    std::mutex m_penMutex;  // guards the renewed connection
+    GraphicPenApiData m_renewedPen;
+    bool m_penRenewed = false;
+    std::atomic<bool> m_penRenewPending{false};
 
     const macos::PointerSource* m_pointer;
     SamplerClock m_clock;

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "aehost/ImageFiles.h"
+
 namespace {
 
 struct HostRun {
@@ -95,6 +97,19 @@ TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
         EXPECT_GT(std::filesystem::exists(out / name) ? std::filesystem::file_size(out / name) : 0u, 0u)
             << name;
     }
+    // The pointer rests over the layer at (400, 200): the brush cursor's orange outline is drawn round it.
+    const aehost::ImageReadResult composition = aehost::ReadImageFile((out / "composition.png").string());
+    ASSERT_EQ(composition.error, "");
+    const aehost::HostImage& image = composition.image;
+    ASSERT_EQ(image.type, AEGP_WorldType_8);
+    int orange = 0;
+    for (A_long y = 150; y < 250; ++y)
+        for (A_long x = 350; x < 450; ++x) {
+            const unsigned char* p =
+                &image.pixels[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
+            orange += p[1] == 255 && p[2] >= 120 && p[2] <= 135 && p[3] == 0;  // alpha, red, green, blue
+        }
+    EXPECT_GT(orange, 10) << "the brush cursor";
 }
 
 // The processes of this user whose environment holds `entry` (the session tag of one command).

@@ -1,9 +1,13 @@
 #include "UiSnapshot.h"
 
+#include <cairo.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 
 #include "aehost/UiWindows.h"
+#include "macos/Cursor.h"
 
 namespace aehost {
 
@@ -23,6 +27,33 @@ constexpr WindowSpec kWindows[] = {
     {PF_Window_EFFECT, 320, 480, 0.16, kEffectControlsSnapshot},
 };
 
+// Where the snapshot rests the pointer in the composition window: over the layer, away from the toolbox.
+constexpr PF_Point kCompPointer{400, 200};
+
+// The desktop shows the session's cursor over the window at the pointer: premultiplied alpha-first bytes
+// become cairo's native-endian premultiplied words.
+void DrawPublishedCursor(UiWindow& window, PF_Point pointer) {
+    const macos::CursorRef cursor = macos::PublishedCursor();
+    if (cursor == nullptr || cursor->image == nullptr) return;
+    const macos::Image& image = *cursor->image;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    cairo_surface_flush(picture);
+    unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    for (int y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p =
+                &image.pixels[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
+            row[x] = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+        }
+    }
+    cairo_surface_mark_dirty(picture);
+    cairo_set_source_surface(window.Cairo(), picture, pointer.h - cursor->hotX, pointer.v - cursor->hotY);
+    cairo_paint(window.Cairo());
+    cairo_surface_destroy(picture);
+}
+
 }  // namespace
 
 PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* instance,
@@ -33,6 +64,11 @@ PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* inst
         UiWindow& window = ui.OpenWindow(view.type, view.width, view.height);
         window.Clear(view.grey, view.grey, view.grey);
         if (PF_Err err = ui.OpenContext(effect, instance, window)) return err;
+        if (view.type == PF_Window_COMP) {
+            // The pointer rests over the layer: the brush shows its cursor.
+            if (PF_Err err = ui.DeliverAdjustCursor(effect, instance, window, kCompPointer)) return err;
+            DrawPublishedCursor(window, kCompPointer);
+        }
         const std::string path = (std::filesystem::path(outDir) / view.file).string();
         const bool written = window.WritePng(path);
         // The context closes whether or not the picture could be written.

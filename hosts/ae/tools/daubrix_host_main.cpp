@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "aehost/AeHost.h"
+#include "aehost/EffectLifecycle.h"
 #include "aehost/HostPlatform.h"
 #include "project_commands.h"
 #ifndef _WIN32
@@ -104,9 +105,16 @@ int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
     aehost::EffectModule& effect = host.LoadEffect(pluginPath);
     aehost::Project& project = host.GetProject();
     aehost::Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("footage"));
-    aehost::EffectInstance& instance = project.AddEffect(layer, 1, 0);
     return WithGlobalSetup(host, effect, [&](const aehost::EffectCall&) -> int {
-        const PF_Err err = aehost::WriteUiSnapshots(host, effect, &instance, outDir);
+        // Applied as the user applies it, so that its windows have the instance's session to draw.
+        aehost::EffectCall params;
+        aehost::EffectInstance* instance = nullptr;
+        PF_Err err = host.Call(effect, PF_Cmd_PARAMS_SETUP, params);
+        if (err == PF_Err_NONE) err = aehost::ApplyEffect(host, effect, layer, &instance);
+        if (err == PF_Err_NONE) err = aehost::WriteUiSnapshots(host, effect, instance, outDir);
+        if (instance != nullptr && aehost::RemoveEffect(host, effect, *instance) != PF_Err_NONE &&
+            err == PF_Err_NONE)
+            err = PF_Err_INTERNAL_STRUCT_DAMAGED;
         if (err != PF_Err_NONE) {
             std::fprintf(stderr, "%s: the effect returned error %d for an event\n", kProgramName, err);
             return int(kExitEffectError);

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "brush/StrokeRasterizationHandler.h"
+
+#include "brush/BrushCursorPicture.h"
 #include "foundation/OXLD_Utilities.h"
 #include "foundation/OX_Matrix.h"
 #include "foundation/OX_Transform2D.h"
@@ -157,24 +159,7 @@ void StrokeRasterizationHandler::SetBrushParameters(const StrokeRasterizeBrushPa
     std::lock_guard<std::mutex> lock(m_mutex);
     m_params = params;
     m_brushInfo = TavrinRenderBrushInfo{};
-    TavrinRenderBrushInfo::Request request;
-    request.hardness = params.hardness;
-    request.roundness = params.roundness;
-    request.colour.hue = params.hue;
-    request.colour.saturation = params.saturation;
-    request.colour.lightness = params.lightness;
-    const BrushColor color{params.colorR, params.colorG, params.colorB, params.colorA};
-    if (textureBrush && !textureBrush->Empty()) {
-        request.texture = textureBrush;
-        request.colour.tintAmount = params.tint;
-        request.colour.tintColor = color;
-        request.colour.tintMode = params.tintMode;
-    } else {
-        // Written so that a NaN radius also gets the smallest stamp.
-        request.size = params.radius > 2.0f ? params.radius : 2.0f;
-        request.fill = color;
-    }
-    m_brushInfo.CreateBrush(request, m_poolRows);
+    m_brushInfo.CreateBrush(StampRequestFor(params, textureBrush), m_poolRows);
     m_roundTip = m_brushInfo.AsRoundTip();
     m_stampMipmap = std::make_unique<OX_Mipmap>(m_brushInfo.Stamp().View());
 }

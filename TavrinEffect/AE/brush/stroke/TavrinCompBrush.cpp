@@ -104,10 +104,6 @@ void TavrinCompBrush::BrushStrokeEnd() {
     if (UIeventData* event = Event()) event->forceRenderRequest = true;
 }
 
-// Brush cursor, resize, feather and the previews come with the cursor work; until then the cursor is the
-// host's.
-void TavrinCompBrush::CreateBrushCursor() {}
-
 double TavrinCompBrush::SecondsSinceLastMouseUp() const {
     if (!m_stroke) return 1e9;
     return m_port->Now() - m_stroke->LastReleaseTime();
@@ -140,13 +136,17 @@ void TavrinCompBrush::ClearModes() {
     }
 }
 
-void TavrinCompBrush::DecideOperation() {
+MouseOperation TavrinCompBrush::OperationNow() {
     std::int32_t drawMode = 0, drawOperation = 0;
     m_port->ReadTool(drawMode, drawOperation);
     const TavrinPortData* data = PortData();
     const UIeventData* event = Event();
-    m_operation = TellMouseOperation(drawMode, drawOperation, data != nullptr && data->newBrushMode != 0,
-                                     event != nullptr ? event->modifiers : UIModifiers{});
+    return TellMouseOperation(drawMode, drawOperation, data != nullptr && data->newBrushMode != 0,
+                              event != nullptr ? event->modifiers : UIModifiers{});
+}
+
+void TavrinCompBrush::DecideOperation() {
+    m_operation = OperationNow();
 }
 
 void TavrinCompBrush::MouseDown() {
@@ -265,7 +265,8 @@ void TavrinCompBrush::DragStep(UIeventData& event) {
         data.strokeMode = 0, data.resizeMode = 1, data.featherMode = 0;
         if (stroking) BrushStrokeMouseUp();
     }
-    // BrushResize and BrushFeather come with the cursor work: the drag changes nothing meanwhile.
+    if (data.resizeMode != 0) BrushResize(event);
+    if (data.featherMode != 0) BrushFeather(event);
     if (m_operation == MouseOperation::kFillTolerance) {
         const double moved = double(event.windowPoint.x) - double(event.previousWindowPoint.x);
         const double value = m_port->ParamValue(kParamFillTolerance) + moved;
@@ -291,8 +292,13 @@ void TavrinCompBrush::MouseUp() {
         m_port->SetGrabPoint(x, y);
         data->cloneOffsetPending = 1;
     }
-    if (data != nullptr && (data->resizeMode != 0 || data->featherMode != 0)) CreateBrushCursor();
+    const bool resizing = data != nullptr && (data->resizeMode != 0 || data->featherMode != 0);
     ClearModes();
+    if (resizing) {
+        // The cursor, hidden while dragging, comes back at the brush's new size.
+        m_port->ShowCursor();
+        CreateBrushCursor();
+    }
     m_operation = MouseOperation::kNone;
     if (event != nullptr) event->eventResult = 1;
 }
@@ -341,6 +347,12 @@ void TavrinCompBrush::Idle() {
 }
 
 void TavrinCompBrush::Draw() {
+    ConvertForPreview();
+    UIeventData* event = Event();
+    if (event != nullptr && PortData() != nullptr) DrawOverlay(*event, OperationNow());
+}
+
+void TavrinCompBrush::ConvertForPreview() {
     if (!m_stroke || !m_stroke->Open()) return;
     if (m_stroke->EndLogic()) {
         BrushStrokeEnd();
@@ -358,7 +370,16 @@ void TavrinCompBrush::Draw() {
 void TavrinCompBrush::SetStrokeGrabData() {
     if (!m_handler) return;
     if (!m_prepared && !PrepareStroke()) return;
+    RenewPen();
     BringBrushInLine();
+}
+
+// The effect's pen connection is checked (and reconnected to a relaunched tablet server) on every event:
+// the sampler reads a copy, which must follow it.
+void TavrinCompBrush::RenewPen() {
+    GraphicPenApiData pen;
+    if (!m_port->TabletData(pen)) pen = GraphicPenApiData{};
+    m_grabber->RenewPenApi(pen);
 }
 
 // Once per preparation: the root the sampler asks, the pen, the view, the layer-sized raster; the

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "BrushStrokeLifecycle.h"
+#include "TavrinCursorData.h"
 #include "TavrinMainCompUI.h"
 #include "TavrinMouseOperation.h"
 #include "TavrinPointerGrabber.h"
@@ -100,6 +101,26 @@ class TavrinCompBrushPort {
     /// Copies the tip of the texture brush `identifier` out of the brush store into `texture` (the store
     /// keeps only that brush afterwards); false when the store has no such brush.
     virtual bool TextureBrush(std::uint64_t identifier, TextureInfo& texture) = 0;
+    /// The render data's brush source kind (3: the clone brush).
+    virtual std::int32_t BrushSourceKind() = 0;
+
+    // The cursor and the brush palette panel.
+    /// The system cursor is still the brush cursor last set (the system did not replace it).
+    virtual bool BrushCursorCurrent() = 0;
+    /// Makes the system cursor from the picture (float, straight colour) with the hot spot in its pixels.
+    virtual void SetBrushCursor(const TextureInfo& picture, int hotX, int hotY) = 0;
+    /// The cursor handler takes the kind of the host's eyedropper cursor; no picture.
+    virtual void SetEyedropperCursor() = 0;
+    virtual void HideCursor() = 0;
+    virtual void ShowCursor() = 0;
+    /// Stores "Size" in the gallery's record of the brush in use when it differs there, and marks the
+    /// project changed then.
+    virtual void StoreGallerySize(float size) = 0;
+    /// Runs `callback("value");` on the host's idle call (the idle call is woken); the value is written
+    /// with a decimal point whatever the locale.
+    virtual void TellPanel(const char* callback, double value) = 0;
+    /// The session block's grab point (composition pixels): the pending clone pick point.
+    virtual OX_WindowPoint GrabPoint() = 0;
 };
 
 class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHost {
@@ -114,8 +135,8 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void MouseDrag() override;
     void MouseUp() override;
     void Idle() override;
-    /// Closes a stroke that is due, and converts what was stamped since the last conversion into the
-    /// stroke memory that renders preview.
+    /// Closes a stroke that is due, converts what was stamped since the last conversion into the stroke
+    /// memory that renders preview, and draws the overlay of the operation under way.
     void Draw() override;
     void WindowResize() override;
     /// kStrokeCureCall closes the open stroke.
@@ -123,6 +144,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
 
     void BrushStrokeEnd() override;
     void StopStrokeThreads() override;
+    /// Builds the brush cursor from its inputs when they changed or the system replaced it.
     void CreateBrushCursor() override;
     double SecondsSinceLastMouseUp() const override;
     bool StrokeOpen() const override { return m_stroke != nullptr && m_stroke->Open(); }
@@ -162,9 +184,26 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void AwaitSampledRelease();
     void SetStrokeGrabData();
     bool PrepareStroke();
+    void RenewPen();
     void BringBrushInLine();
     void TakeTextureBrush(const StrokeRasterizeBrushParams& params);
     void DragStep(UIeventData& event);
+    /// The operation a press would perform now (the tool and the event's modifiers).
+    MouseOperation OperationNow();
+    TavrinCursorData CursorInputs(MouseOperation op, float windowDiameter);
+    void CreateBrushCursorImage(const TavrinCursorData& inputs, MouseOperation op, int diameter);
+    /// Size and hardness follow the drag's x movement; the panel is told on the idle call.
+    void BrushResize(UIeventData& event);
+    void BrushFeather(UIeventData& event);
+    double DragBrushValue(UIeventData& event, float& value, double low, double high, std::int32_t position,
+                          const char* panelCallback);
+    float WindowPerLayerPixel() const;
+    // The Draw overlay of the special operations.
+    void DrawOverlay(UIeventData& event, MouseOperation op);
+    void DrawCloneMarks(UIeventData& event, OX_WindowPoint p, bool picking);
+    void DrawBrushOutline(UIeventData& event, OX_WindowPoint p);
+    void DrawFillTolerance(UIeventData& event, OX_WindowPoint p);
+    void ConvertForPreview();
     void SetButtonState(bool down);
     bool FullRenderConvertPending();
     void DropHandler();
@@ -186,6 +225,9 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     std::unique_ptr<RootJudge> m_rootJudge;
     std::unique_ptr<StrokeRasterizationHandler> m_handler;
     std::unique_ptr<BrushStrokeLifecycle> m_stroke;
+    /// The inputs of the cursor last built, and whether it is the crosshair cursor.
+    TavrinCursorData m_cursorData;
+    bool m_smallCursor = false;
 };
 
 }  // namespace tavrin

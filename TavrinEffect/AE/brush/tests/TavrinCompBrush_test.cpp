@@ -95,6 +95,15 @@ class FakePort : public TavrinCompBrushPort {
         texture = m_e.storedTip;
         return true;
     }
+    std::int32_t BrushSourceKind() override { return 1; }
+    bool BrushCursorCurrent() override { return true; }
+    void SetBrushCursor(const TextureInfo&, int, int) override {}
+    void SetEyedropperCursor() override {}
+    void HideCursor() override {}
+    void ShowCursor() override {}
+    void StoreGallerySize(float) override {}
+    void TellPanel(const char*, double) override {}
+    OX_WindowPoint GrabPoint() override { return {}; }
 
   private:
     FakeEffect& m_e;

@@ -55,7 +55,7 @@ void PrepareFresh(TavrinEntityData& fresh, std::string_view cacheFolder) {
 }
 
 template <class Entity>
-TavrinEntityData* CopyUnderHold(KeyInfo& key, const A_Time& time, A_long position, TavrinEntityStore& store,
+TavrinEntityData* CopyUnderHold(KeyInfo& key, TavrinEntityStore& store, A_long position,
                                 TavrinEntityData* found) {
     const std::string_view cacheFolder = RenderDataOf(key)->cachePath;
     // The old frame is held (shared lock and a use) from its fetch to the end of the copy, so that no
@@ -72,33 +72,53 @@ TavrinEntityData* CopyUnderHold(KeyInfo& key, const A_Time& time, A_long positio
         store.DeleteItem(fresh);
         throw;
     }
-    if (SetFrameByTime(key, time, fresh, position) != PF_Err_NONE) {
-        store.DeleteItem(fresh);
-        return nullptr;
-    }
-    store.Add(fresh);
-    // In use until the stroke merged into it is stored (the caller's ReleaseStrokeFrame): a store's
-    // sweep must not write it half done.
-    fresh->SetUse(true);
     return fresh;
+}
+
+TavrinEntityStore* StoreOf(KeyInfo& key, A_long position) {
+    TavrinRenderData* renderData = RenderDataOf(key);
+    TavrinPaintGeneralInfo* info = renderData != nullptr ? InfoOf(*renderData, position) : nullptr;
+    return info != nullptr && key.in_data != nullptr ? info->store : nullptr;
 }
 
 }  // namespace
 
-TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& time, A_long position) {
-    TavrinRenderData* renderData = RenderDataOf(key);
-    TavrinPaintGeneralInfo* info = renderData != nullptr ? InfoOf(*renderData, position) : nullptr;
-    if (info == nullptr || info->store == nullptr || key.in_data == nullptr) return nullptr;
-    TavrinEntityStore& store = *info->store;
+TavrinEntityData* CopyFrameForStroke(KeyInfo& key, const A_Time& time, A_long position) {
+    TavrinEntityStore* store = StoreOf(key, position);
+    if (store == nullptr) return nullptr;
     // The paint in effect is the one the renderer shows: none where no keyframe governs the time.
     const bool governed = GetFrameInterpolationByTime(key.in_data, key.effect, time, position) != 0;
     const uint64_t named =
         governed ? GetFrameKeyframeByTime(key.in_data, key.effect, time, position).entityUID : 0;
-    TavrinEntityData* old = named != 0 ? store.FindByUID(named) : nullptr;
+    TavrinEntityData* old = named != 0 ? store->FindByUID(named) : nullptr;
     if (named != 0 && old == nullptr) return nullptr;
     if (position == tavrin::kParamPaintKeyframes)
-        return CopyUnderHold<TavrinFramePaintData>(key, time, position, store, old);
-    return CopyUnderHold<TavrinFillPaintData>(key, time, position, store, old);
+        return CopyUnderHold<TavrinFramePaintData>(key, *store, position, old);
+    return CopyUnderHold<TavrinFillPaintData>(key, *store, position, old);
+}
+
+bool KeyStrokeFrame(KeyInfo& key, const A_Time& time, TavrinEntityData* fresh, A_long position) {
+    TavrinEntityStore* store = StoreOf(key, position);
+    if (store == nullptr || fresh == nullptr) return false;
+    if (SetFrameByTime(key, time, fresh, position) != PF_Err_NONE) {
+        store->DeleteItem(fresh);
+        return false;
+    }
+    store->Add(fresh);
+    // In use until the stroke merged into it is stored (the caller's ReleaseStrokeFrame): a store's
+    // sweep must not write it half done.
+    fresh->SetUse(true);
+    return true;
+}
+
+void DropStrokeFrame(KeyInfo& key, TavrinEntityData* fresh, A_long position) {
+    TavrinEntityStore* store = StoreOf(key, position);
+    if (store != nullptr && fresh != nullptr) store->DeleteItem(fresh);
+}
+
+TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& time, A_long position) {
+    TavrinEntityData* fresh = CopyFrameForStroke(key, time, position);
+    return fresh != nullptr && KeyStrokeFrame(key, time, fresh, position) ? fresh : nullptr;
 }
 
 void ReleaseStrokeFrame(TavrinEntityData* fresh) {

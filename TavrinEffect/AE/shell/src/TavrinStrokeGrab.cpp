@@ -93,33 +93,40 @@ namespace {
 
 constexpr int kGridChunks = 16;
 
-// The stroke's frame-paint and fill entities and their grids, released on every path.
+// The stroke's frame-paint and fill entities and their grids, released on every path: the entities are
+// keyed only once the stroke is merged into them, and copies that were never keyed are deleted.
 struct StrokeTargets {
-    explicit StrokeTargets(SPBasicSuite* basic) : memory(basic) {}
+    StrokeTargets(KeyInfo& key, SPBasicSuite* basic) : key(key), memory(basic) {}
     ~StrokeTargets() {
         FramePaintSetdownGrid(memory, grid);
         FrameFillSetdownGrid(memory, grid);
-        ReleaseStrokeFrame(frame);
-        ReleaseStrokeFrame(fill);
+        Let(frame, frameKeyed, kParamPaintKeyframes);
+        Let(fill, fillKeyed, kParamFillKeyframes);
     }
+    void Let(TavrinEntityData* entity, bool keyed, A_long position) {
+        if (keyed)
+            ReleaseStrokeFrame(entity);
+        else
+            DropStrokeFrame(key, entity, position);
+    }
+    KeyInfo& key;
     OXLD_CrossMemHandler memory;
     FramePaintGridInfo grid;
     TavrinFramePaintData* frame = nullptr;
     TavrinFillPaintData* fill = nullptr;
+    bool frameKeyed = false;
+    bool fillKeyed = false;
 };
 
-// The new entities of the stroke's frame; false (nothing named anew) when the frame's paint cannot be read.
+// The new entities of the stroke's frame, not keyed yet; false when the frame's paint cannot be read.
 bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows) {
-    targets.frame =
-        static_cast<TavrinFramePaintData*>(CreateNewFrameWithOldFrameData(key, time, kParamPaintKeyframes));
+    targets.frame = static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes));
     if (targets.frame == nullptr) return false;
     const TavrinKeyframeValue fill =
         GetFrameKeyframeByTime(key.in_data, key.effect, time, kParamFillKeyframes);
     if (fill.entityUID != 0) {
-        targets.fill =
-            static_cast<TavrinFillPaintData*>(CreateNewFrameWithOldFrameData(key, time, kParamFillKeyframes));
-    } else {
-        SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamFillKeyframes);
+        targets.fill = static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes));
+        if (targets.fill == nullptr) return false;
     }
     FramePaintGridInfo& grid = targets.grid;
     grid.framePaintSamples = {targets.frame->samples, std::size_t(targets.frame->sampleCount)};
@@ -129,6 +136,24 @@ bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const
         if (FrameFillSetupGrid(targets.memory, grid, rows, kGridChunks) != 0) return false;
     }
     return true;
+}
+
+// The merged entities are named by the frame's keyframes; a frame without a fill gets an empty fill
+// keyframe. False when a keyframe cannot be written (the entities are then deleted).
+bool KeyTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets) {
+    // A keyframe that cannot be written deletes its entity.
+    targets.frameKeyed = KeyStrokeFrame(key, time, targets.frame, kParamPaintKeyframes);
+    if (!targets.frameKeyed) {
+        targets.frame = nullptr;
+        return false;
+    }
+    if (targets.fill == nullptr) {
+        SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamFillKeyframes);
+        return true;
+    }
+    targets.fillKeyed = KeyStrokeFrame(key, time, targets.fill, kParamFillKeyframes);
+    if (!targets.fillKeyed) targets.fill = nullptr;
+    return targets.fillKeyed;
 }
 
 int MergeIntoTargets(StrokeTargets& targets, StrokeSampleGrid& stroke, const StrokeGrabRect& rect,
@@ -241,7 +266,7 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     const GridSetupContext context{in.width, in.height, nullptr};
     FramePaintSetupData(context, geometry, in.width, in.height, 0, 0,
                         std::max<int32_t>(1, in.downsample_x.den), std::max<int32_t>(1, in.downsample_y.den));
-    StrokeTargets targets(in.pica_basicP);
+    StrokeTargets targets(key, in.pica_basicP);
     targets.grid = geometry;
     const bool grab = result.final && flags.frameGrab && MakeTargets(key, time, targets, rows);
     const HandlerConversionArgs args =
@@ -251,10 +276,14 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     if (grab && converted.error == 0) {
         result.err = MergeIntoTargets(targets, StrokeGridOf(*renderData->strokeConversion), converted.rect,
                                       values.opacity, in.pica_basicP, rows);
-        targets.frame->Store();
-        if (targets.fill != nullptr) targets.fill->Store();
-        result.keyframesWritten = true;
-        result.frameEntity = targets.frame->identifier;
+        // Only paint that is whole gets keyframes: a failure leaves the frame's keyframes as they were.
+        if (result.err == 0) KeyTargets(key, time, targets);
+        if (targets.frameKeyed) {
+            targets.frame->Store();
+            result.keyframesWritten = true;
+            result.frameEntity = targets.frame->identifier;
+        }
+        if (targets.fillKeyed) targets.fill->Store();
     }
     FinishStroke(key, *renderData, result, time, flags);
     return result;

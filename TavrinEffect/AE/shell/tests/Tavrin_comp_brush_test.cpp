@@ -18,10 +18,13 @@
 #include "aehost/SmartRender.h"
 #include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
+#include "macos/Cursor.h"
 #include "macos/Pointer.h"
+#include "shell/TavrinCompGrab.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/TavrinStrokeFrames.h"
 #include "shell/Tavrin_global_access.h"
+#include "ui/OXLD_Images.h"
 
 namespace {
 
@@ -142,6 +145,37 @@ class CompBrushTest : public StrokeHostTest {
         return frame;
     }
     const PF_Pixel& BrushColour() { return m_instance->params[kParamColor].def.u.cd.value; }
+    double ParamNow(PF_ParamIndex index) const { return m_instance->params[index].value; }
+    // Script text run in the host's script engine, where the monitor runs the panels' callbacks.
+    std::string Script(const std::string& script) {
+        const aehost::ScriptEngine::Result result = m_host.General().Scripts().Run(script);
+        EXPECT_TRUE(result.ok) << script << ": " << result.error;
+        return result.value;
+    }
+    // A press at the first point and drags along the rest, each point with its own desktop modifiers.
+    void Drag(const std::vector<std::pair<PF_Point, uint64_t>>& points) {
+        aehost::PlayedStroke stroke;
+        double timeMs = 0;
+        for (const auto& [p, modifiers] : points) {
+            stroke.samples.push_back({float(p.h), float(p.v), timeMs, macos::kPrimaryButtonBit, modifiers});
+            timeMs += 10;
+        }
+        const auto& [last, modifiers] = points.back();
+        stroke.samples.push_back({float(last.h), float(last.v), timeMs + 2, 0, modifiers});
+        aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);
+        aehost::StrokePlayback player(target);
+        ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+    }
+    // The brush cursor after the pointer rests at the layer point, as the effect's cursor handler made it
+    // (the plug-in's window server is its own).
+    macos::CursorRef HoverCursor(A_long x, A_long y) {
+        EXPECT_EQ(m_ui.DeliverAdjustCursor(*m_effect, m_instance, *m_window,
+                                           {kLayerOrigin.h + x, kLayerOrigin.v + y}),
+                  PF_Err_NONE);
+        LockedGlobalData global(&m_in);
+        if (global.Get() == nullptr || !global.Get()->cursorHandler) return nullptr;
+        return global.Get()->cursorHandler->Cursor();
+    }
 
     static constexpr A_long kPlateSplit = 24;
 
@@ -634,6 +668,152 @@ TEST_F(CompBrushTest, AFailedGrabLeavesNoKeyframe) {
     const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
     ASSERT_TRUE(probe.found);
     EXPECT_GT(probe.coverageAtPoint, 0.0f);
+}
+
+// A grab whose conversion fails after the stroke's new entities were made (an abort reaches the
+// conversion's row passes) keys nothing either: no keyframe names paint that was never stored, the
+// store keeps no stray copy, and the brush paints on.
+TEST_F(CompBrushTest, AGrabFailingAfterItsCopiesKeysNothing) {
+    SetParam(kParamPaintMode, kFullRender);
+    TavrinEntityStore& frames = *RenderDataOf(m_key)->framePaintInfo->store;
+    const std::size_t entitiesBefore = frames.Entities().size();
+    m_host.Abort().FireOnPoll(1);
+    // A loaded machine's sampler can miss a whole press, which stamps nothing and converts nothing: the
+    // press is played again until a grab has run (each unstamped press keys nothing either).
+    for (int attempt = 0; attempt < 5 && m_host.Abort().Polls() == 0; ++attempt) Line(16);
+    m_host.Abort().FireOnPoll(0);
+    ASSERT_GT(m_host.Abort().Polls(), 0) << "the grab's row passes ran";
+    EXPECT_FALSE(Painting());
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u) << "no paint keyframe";
+    for (const aehost::Keyframe& key : m_instance->params[kParamFillKeyframes].keyframes)
+        EXPECT_NE(aehost::CompareTimes(key.time, kStrokeFrame5), 0) << "no fill keyframe";
+    EXPECT_EQ(frames.Entities().size(), entitiesBefore) << "no copy left in the store";
+    Line(16);
+    const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
+    ASSERT_TRUE(probe.found);
+    EXPECT_GT(probe.coverageAtPoint, 0.0f);
+}
+
+// A Ctrl drag resizes the brush by the pointer's x movement and tells the brush palette on the monitor's
+// idle call; releasing Ctrl turns the drag into a hardness change. Both stop at their limits, and the
+// drags paint nothing.
+TEST_F(CompBrushTest, ACtrlDragResizesTheBrushAndWithoutCtrlChangesItsHardness) {
+    MonitorIdle();  // the monitor defines the panels' callbacks
+    Script(
+        "var sizes = [], hardnesses = [];"
+        "dbx_brush_size_callback = function(v) { sizes.push(v); };"
+        "dbx_brush_hardness_callback = function(v) { hardnesses.push(v); };");
+    const uint64_t ctrl = macos::kCommandKeyFlag;  // the host's Ctrl
+    const auto at = [](A_long x) { return PF_Point{kLayerOrigin.h + x, kLayerOrigin.v + 16}; };
+    struct Case {
+        const char* what;
+        double size, hardness;  // before the drag
+        std::vector<std::pair<PF_Point, uint64_t>> drag;
+        double sizeAfter, hardnessAfter;
+    };
+    const Case cases[] = {
+        {"32 pixels right", 20, 50, {{at(8), ctrl}, {at(24), ctrl}, {at(40), ctrl}}, 52, 50},
+        {"left beyond the smallest size", 20, 50, {{at(40), ctrl}, {at(10), ctrl}, {at(0), ctrl}}, 1, 50},
+        {"right beyond the largest size", 990, 50, {{at(8), ctrl}, {at(28), ctrl}, {at(48), ctrl}}, 1000, 50},
+        {"Ctrl released: hardness",
+         20,
+         50,
+         {{at(8), ctrl}, {at(16), ctrl}, {at(26), 0}, {at(36), 0}},
+         28,
+         70},
+        {"hardness stops at 100", 20, 90, {{at(8), ctrl}, {at(9), 0}, {at(40), 0}}, 20, 100},
+        {"and at 0", 20, 10, {{at(40), ctrl}, {at(39), 0}, {at(0), 0}}, 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetParam(kParamSize, c.size);
+        SetParam(kParamHardness, c.hardness);
+        Drag(c.drag);
+        EXPECT_EQ(ParamNow(kParamSize), c.sizeAfter);
+        EXPECT_EQ(ParamNow(kParamHardness), c.hardnessAfter);
+        MonitorIdle();
+        if (c.sizeAfter != c.size) EXPECT_EQ(Script("sizes[sizes.length - 1]"), floatToString(c.sizeAfter));
+        if (c.hardnessAfter != c.hardness)
+            EXPECT_EQ(Script("hardnesses[hardnesses.length - 1]"), floatToString(c.hardnessAfter));
+    }
+    EXPECT_EQ(StrokeSteps(), 0) << "no drag painted";
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
+}
+
+// Resting over the layer, the pointer is the brush: its stamp at its size in the window, framed by an
+// orange outline, the hot spot in the middle. A brush smaller than 11 window pixels gets the 30-pixel
+// crosshair; "Show Brush In Cursor" off leaves the outline alone; Alt asks for the host's eyedropper.
+TEST_F(CompBrushTest, TheCursorShowsTheBrushAtItsWindowSize) {
+    SetParam(kParamShowBrushInCursor, 1);
+    SetParam(kParamSize, 100);
+    const macos::CursorRef cursor = HoverCursor(20, 20);
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(cursor->image, nullptr) << "an image cursor";
+    const macos::Image& image = *cursor->image;
+    const int side = image.width;
+    EXPECT_EQ(image.height, side);
+    EXPECT_EQ(side, 100 / 5 + 4)
+        << "100 layer pixels at this window's scale of 1/5, and the outline's margin";
+    EXPECT_EQ(cursor->hotX, side / 2);
+    EXPECT_EQ(cursor->hotY, side / 2);
+    const auto pixel = [&](const macos::Image& im, int x, int y) {
+        return &im.pixels[(size_t(y) * im.width + x) * 4];
+    };
+    EXPECT_EQ(pixel(image, side / 2, side / 2)[0], 255) << "the stamp's opaque middle";
+    bool orange = false;
+    for (int y = 0; y < 4; ++y) {
+        const std::uint8_t* p = pixel(image, side / 2, y);
+        orange = orange || (p[0] == 255 && p[1] == 255 && p[2] == 127 && p[3] == 0);
+    }
+    EXPECT_TRUE(orange) << "the outline's top";
+    EXPECT_EQ(pixel(image, 0, 0)[0], 0) << "outside the circle";
+    EXPECT_EQ(m_ui.cursors.back(), PF_Cursor_CUSTOM);
+
+    SetParam(kParamShowBrushInCursor, 0);
+    const macos::CursorRef outline = HoverCursor(20, 20);
+    ASSERT_NE(outline, cursor) << "rebuilt: an input changed";
+    EXPECT_EQ(pixel(*outline->image, side / 2, side / 2)[0], 0) << "no stamp";
+    EXPECT_EQ(HoverCursor(21, 20), outline) << "nothing changed: not rebuilt";
+
+    SetParam(kParamSize, 30);  // 6 window pixels
+    const macos::CursorRef small = HoverCursor(20, 20);
+    EXPECT_EQ(small->image->width, 30) << "the crosshair";
+
+    PF_EventExtra alt = m_ui.MakeEvent(*m_window, PF_Event_ADJUST_CURSOR);
+    alt.u.adjust_cursor.screen_point = {kLayerOrigin.h + 20, kLayerOrigin.v + 20};
+    alt.u.adjust_cursor.modifiers = PF_Mod_OPT_ALT_KEY;
+    ASSERT_EQ(Deliver(alt, alt.u.adjust_cursor.screen_point), PF_Err_NONE);
+    EXPECT_EQ(alt.u.adjust_cursor.set_cursor, PF_Cursor_EYEDROPPER);
+}
+
+// The overlay of the operations under way, drawn over the window: Shift (capture as paint) veils the
+// whole window; the clone brush shows its crosshair at the pointer.
+TEST_F(CompBrushTest, TheOverlayVeilsTheWindowForACaptureAndCrossesTheCloneBrushsPointer) {
+    const PF_Point pointer{kLayerOrigin.h + 20, kLayerOrigin.v + 20};
+    const auto red = [&](A_long x, A_long y) {
+        return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4]);
+    };
+    const auto drawAt = [&](uint64_t modifiers) {
+        m_window->Clear(0, 0, 0);
+        m_window->mouse = pointer;
+        Idle();  // a draw shows the pointer where the last event that had one found it
+        macos::SetSystemModifierFlags(modifiers);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        macos::SetSystemModifierFlags(0);
+    };
+    drawAt(0);
+    EXPECT_EQ(red(190, 140), 0) << "nothing under way: no veil";
+    EXPECT_EQ(red(pointer.h + 10, pointer.v), 0) << "no crosshair for the plain brush";
+
+    drawAt(macos::kShiftKeyFlag);
+    EXPECT_NEAR(red(190, 140), 64, 2) << "half-transparent grey over the black window";
+
+    RenderDataOf(m_key)->brushKind = 3;  // the clone brush
+    drawAt(0);
+    EXPECT_GT(red(pointer.h + 10, pointer.v), 40) << "the crosshair's horizontal bar";
+    EXPECT_GT(red(pointer.h, pointer.v - 10), 40) << "its vertical bar";
+    EXPECT_EQ(red(pointer.h + 10, pointer.v + 10), 0) << "between the bars";
+    EXPECT_EQ(red(190, 140), 0);
 }
 
 }  // namespace

@@ -32,16 +32,21 @@ Event PenEvent(EventType type) {
     return event;
 }
 
+// Connects to the server bundle made in the session, which the connection launches.
+bool ConnectToNewServer(pentest::PenTestSession& session, GraphicPenApiData& api) {
+    const auto bundle = session.MakeServerBundle();
+    if (!SetTabletServerAppPath(api, bundle.parent_path().string() + "/")) return false;
+    OXLD_TabletInit(api, kGenerousRetrySeconds);
+    return api.connected;
+}
+
 // A press and release that the poll never sees (the system's button mask stays up) reach the sampler
 // through the server's press and release times: one pressed sample with the eraser's pen data, then a
 // release sample, then nothing.
 TEST(PointerSamplerWithServer, ClickShorterThanAPollIsSeenThroughTheServer) {
     pentest::PenTestSession session;
     GraphicPenApiData api;
-    const auto bundle = session.MakeServerBundle();
-    ASSERT_TRUE(SetTabletServerAppPath(api, bundle.parent_path().string() + "/"));
-    OXLD_TabletInit(api, kGenerousRetrySeconds);
-    ASSERT_TRUE(api.connected);
+    ASSERT_TRUE(ConnectToNewServer(session, api));
 
     const Event eraser = pentest::EraserProximity();
     ASSERT_EQ(macos::PostGlobalEvents(std::vector<Event>{eraser, PenEvent(EventType::kTabletPoint)}), 1u);
@@ -101,6 +106,46 @@ TEST(PointerSamplerWithServer, ClickShorterThanAPollIsSeenThroughTheServer) {
     EXPECT_GT(sampler.LastButtonDownTime(), 0.0L);
     EXPECT_GE(sampler.LastButtonUpTime(), sampler.LastButtonDownTime());
     EXPECT_FALSE(sampler.GrabFailed());
+}
+
+// The pressure of the next pressed sample, the pen at `pressure` on the server.
+float PressedPressure(OX_PointerSampleInfo& sampler, GraphicPenApiData& api, float pressure) {
+    Event pen = PenEvent(EventType::kTabletPoint);
+    pen.pressure = pressure;
+    EXPECT_EQ(macos::PostGlobalEvents(std::vector<Event>{pen}), 1u);
+    GraphicPenStateData state;
+    EXPECT_TRUE(pentest::WaitUntil(
+        [&] { return GetCurrentTabletState(api, state) && state.pressure == pressure; }, kWait));
+    sampler.ResumeGrab(sampler.GetSampleCount());
+    macos::SetSystemPressedMouseButtons(macos::kPrimaryButtonBit);
+    EXPECT_TRUE(pentest::WaitUntil([&] { return sampler.GetSampleCount() >= 1; }, kWait));
+    const float sampled = sampler.GetSampleCount() >= 1 ? sampler.Samples()[0].pressure : -1.0f;
+    macos::SetSystemPressedMouseButtons(0);
+    EXPECT_TRUE(pentest::WaitUntil([&] { return !sampler.ButtonDown(); }, kWait));
+    sampler.ResumeGrab(sampler.GetSampleCount());
+    return sampled;
+}
+
+// A tablet server that went away and was launched again publishes a new record. The effect's connection
+// follows it; the sampler's copy, renewed from it, reads the new server (a copy taken once kept reading
+// the dead server's last pen: frozen pressure for every later stroke).
+TEST(PointerSamplerWithServer, ARenewedConnectionReadsARelaunchedServer) {
+    pentest::PenTestSession session;
+    GraphicPenApiData api;
+    ASSERT_TRUE(ConnectToNewServer(session, api));
+    macos::SetSystemPressedMouseButtons(0);
+    OX_PointerSampleInfo sampler;
+    sampler.penApi = api;
+    ASSERT_TRUE(sampler.LaunchGrabThread());
+    EXPECT_EQ(PressedPressure(sampler, api, 0.625f), 0.625f);
+
+    pentest::StopApplications(session.BundleIdentifier());
+    OXLD_TabletInit(api, kGenerousRetrySeconds);  // what the effect's checkup does on the next event
+    ASSERT_TRUE(api.connected);
+    sampler.RenewPenApi(api);
+    EXPECT_EQ(PressedPressure(sampler, api, 0.25f), 0.25f) << "the relaunched server's pen";
+    sampler.KillGrabThread();
+    OXLD_TabletCleanup(api);
 }
 
 }  // namespace

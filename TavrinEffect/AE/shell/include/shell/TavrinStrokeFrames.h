@@ -16,5 +16,13 @@ class TavrinEntityData;
 /// be written: a stroke must never replace paint it could not read with an empty entity.
 TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& time, A_long position);
 
+/// The two halves of CreateNewFrameWithOldFrameData for a stroke, which keys its entities only once its
+/// paint is merged into them: the copy (not yet listed in its store nor named by a keyframe; null as
+/// above), then the keyframe, the listing and the use (false, with the copy deleted, when the keyframe
+/// cannot be written). A copy that is not keyed is deleted with DropStrokeFrame.
+TavrinEntityData* CopyFrameForStroke(KeyInfo& key, const A_Time& time, A_long position);
+bool KeyStrokeFrame(KeyInfo& key, const A_Time& time, TavrinEntityData* fresh, A_long position);
+void DropStrokeFrame(KeyInfo& key, TavrinEntityData* fresh, A_long position);
+
 /// Gives back the use that CreateNewFrameWithOldFrameData took (null does nothing).
 void ReleaseStrokeFrame(TavrinEntityData* fresh);

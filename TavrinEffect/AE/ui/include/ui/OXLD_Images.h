@@ -105,6 +105,8 @@ class OXLD_CursorHandler {
     int hotSpotX = 0;
     int hotSpotY = 0;
     bool IsHidden() const { return m_hidden; }
+    /// The cursor last set from an image (null for none).
+    const macos::CursorRef& Cursor() const { return m_cursor; }
 
   private:
     macos::CursorRef m_cursor;

@@ -23,6 +23,7 @@
 #include "shell/TavrinStrokeGrab.h"
 #include "shell/Tavrin_global_access.h"
 #include "ui/EffectParamStreams.h"
+#include "ui/OXLD_Images.h"
 #include "ui/TavrinPortData.h"
 #include "ui/TavrinPorts.h"
 #include "ui/UIConverters.h"
@@ -34,6 +35,8 @@ using tavrin::CompGrabKind;
 using tavrin::StrokeTime;
 
 constexpr int kRedrawNow = 2;
+// The cursor handler's kind for the host's eyedropper cursor.
+constexpr int kEyedropperCursorKind = 4;
 constexpr A_long kDataFolderDialog = 0;
 // Picking a brush in the palette leaves the fill tool for Frame and Draw.
 constexpr double kDrawModeFrame = 1;
@@ -156,6 +159,36 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     }
     bool ToolPaletteChanged() override;
     bool TextureBrush(std::uint64_t identifier, TextureInfo& texture) override;
+    std::int32_t BrushSourceKind() override {
+        const TavrinRenderData* renderData = RenderData();
+        return renderData != nullptr ? renderData->brushKind : 0;
+    }
+
+    bool BrushCursorCurrent() override {
+        OXLD_CursorHandler* handler = Cursor();
+        return handler != nullptr && handler->Compare();
+    }
+    void SetBrushCursor(const TextureInfo& picture, int hotX, int hotY) override;
+    void SetEyedropperCursor() override {
+        if (OXLD_CursorHandler* handler = Cursor()) handler->cursorKind = kEyedropperCursorKind;
+    }
+    void HideCursor() override {
+        if (OXLD_CursorHandler* handler = Cursor()) handler->Hide();
+    }
+    void ShowCursor() override {
+        if (OXLD_CursorHandler* handler = Cursor()) handler->Show();
+    }
+    void StoreGallerySize(float size) override;
+    void TellPanel(const char* callback, double value) override {
+        const std::string script = std::string(callback) + "(\"" + floatToString(value) + "\");";
+        WithTavrinSuite(Basic(), [&](const AEGP_TavrinSuite1& suite) {
+            suite.RunScriptOnIdle(script.c_str(), nullptr, nullptr, true);
+        });
+    }
+    OX_WindowPoint GrabPoint() override {
+        const SequenceDataVars* block = InEvent() ? Data().sessionBlock : nullptr;
+        return block != nullptr ? OX_WindowPoint{block->grabPointX, block->grabPointY} : OX_WindowPoint{};
+    }
 
   private:
     TavrinPortData& Data() const { return *m_global.portData; }
@@ -176,8 +209,53 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
         return block->renderData;
     }
 
+    /// The effect's cursor handler (made on first use); null outside an event.
+    OXLD_CursorHandler* Cursor();
+
     OX_UIGlobalData& m_global;
+    /// The picture of the cursor last set.
+    std::unique_ptr<OXLD_PlatformImage> m_cursorImage;
 };
+
+OXLD_CursorHandler* EffectCompBrushPort::Cursor() {
+    if (!InEvent()) return nullptr;
+    LockedGlobalData global(Data().in_data);
+    if (global.Get() == nullptr) return nullptr;
+    if (!global.Get()->cursorHandler) global.Get()->cursorHandler = MakeTavrinOwned<OXLD_CursorHandler>();
+    return global.Get()->cursorHandler.get();
+}
+
+void EffectCompBrushPort::SetBrushCursor(const TextureInfo& picture, int hotX, int hotY) {
+    OXLD_CursorHandler* handler = Cursor();
+    if (handler == nullptr || picture.Empty()) return;
+    PF_LayerDef world{};
+    world.data = const_cast<PF_PixelFloat*>(picture.Row(0));
+    world.width = picture.Width();
+    world.height = picture.Height();
+    world.rowbytes = A_long(picture.Width() * sizeof(PF_PixelFloat));
+    m_cursorImage = std::make_unique<OXLD_PlatformImage>(picture.Width(), picture.Height());
+    m_cursorImage->CopyFromAEWorld(world, OX_WorldDepth::k32);
+    handler->image = m_cursorImage.get();
+    handler->cursorKind = OXLD_CursorHandler::kImageCursor;
+    handler->hotSpotX = hotX;
+    handler->hotSpotY = hotY;
+    handler->Set();
+    handler->image = nullptr;  // the cursor holds its own copy of the picture
+}
+
+// The gallery remembers the brush's size in the value block of the tool in use.
+void EffectCompBrushPort::StoreGallerySize(float size) {
+    TavrinRenderData* renderData = RenderData();
+    if (renderData == nullptr) return;
+    auto& records = Data().sessionBlock->gallery.brushParams;
+    const auto record = records.find(renderData->activeBrushUID);
+    const auto slot = std::size_t(renderData->activeBrushSlot);
+    if (record == records.end() || slot >= record->second.blocks.size()) return;
+    float& stored = record->second.blocks[slot].size;
+    if (stored == size) return;
+    stored = size;
+    Data().suites->Get<PF_AdvAppSuite2>().PF_SetProjectDirty();
+}
 
 bool EffectCompBrushPort::PointerInsideWindow() {
     UIeventData* event = Event();
