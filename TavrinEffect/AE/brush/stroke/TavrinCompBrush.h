@@ -100,6 +100,13 @@ class TavrinCompBrushPort {
     /// Copies the tip of the texture brush `identifier` out of the brush store into `texture` (the store
     /// keeps only that brush afterwards); false when the store has no such brush.
     virtual bool TextureBrush(std::uint64_t identifier, TextureInfo& texture) = 0;
+
+    // The bucket fill.
+    /// One idle step of the fill tool's request for the layer's image of the current time (nothing asked,
+    /// and the request reset, while another tool is active).
+    virtual void FillBufferRequest() = 0;
+    /// The fill at a layer point of a press of the fill tool.
+    virtual void Fill(OX_WindowPoint layerPoint) = 0;
 };
 
 class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHost {
