@@ -7,6 +7,7 @@ daubrix_library(tavrin_ui_tools
     tools/TavrinToolGalleries.cpp
     tools/TavrinCompToolbox.cpp
     tools/TavrinMainCompUI.cpp
+    tools/Tavrin_CachePathECW.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/tools
   LIBS tavrin_ui_draw tavrin_params)
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class OXLD_GraphicPortBitmap;
 
@@ -55,4 +56,15 @@ class TavrinToolHost {
 
     /// Icon `index` of the 22 tool icons; null when not loaded.
     virtual OXLD_GraphicPortBitmap* Icon(int index) = 0;
+
+    // The one-line widgets of the effect controls. The neutral answers suit hosts without them.
+    /// The instance's data-file folder, the universal brush folder and the update check's label.
+    virtual std::string CacheFolderPath() { return {}; }
+    virtual std::string BrushFolderPath() { return {}; }
+    virtual std::string UpdateLabel() { return {}; }
+    /// Asks the monitor for the folder dialog of the data-file folder or of the universal brush folder.
+    virtual void AskForCacheFolder() {}
+    virtual void AskForBrushFolder() {}
+    /// Opens the product's download page in the web browser.
+    virtual void OpenDownloadPage() {}
 };

@@ -62,6 +62,13 @@ class TavrinPortToolHost : public TavrinToolHost {
 
     OXLD_GraphicPortBitmap* Icon(int index) override;
 
+    std::string CacheFolderPath() override;
+    std::string BrushFolderPath() override;
+    std::string UpdateLabel() override;
+    void AskForCacheFolder() override;
+    void AskForBrushFolder() override;
+    void OpenDownloadPage() override;
+
   private:
     TavrinPortData& Data() const;
     /// True while the record holds an event's host call and effect.

@@ -1,10 +1,16 @@
 #include "ui/TavrinPortToolHost.h"
 
 #include "TavrinMainCompUI.h"
+#include "TavrinSuiteHandler.h"
+#include "macos/Workspace.h"
 #include "shell/KeyInfo.h"
+#include "shell/TavrinGlobalData.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinPanelExchange.h"
+#include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinUpdateCheck.h"
+#include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_session_queries.h"
 #include "ui/EffectParamStreams.h"
 #include "ui/TavrinPorts.h"
@@ -14,6 +20,10 @@
 #endif
 
 namespace {
+
+// The monitor's folder dialogs: the instance's data-file folder, the universal brush folder.
+constexpr A_long kDataFolderDialog = 0;
+constexpr A_long kUniversalBrushFolderDialog = 1;
 
 // A brush that paints only from its parameters (not a texture, not the clone source).
 constexpr int32_t kPlainBrushSource = 1;
@@ -179,4 +189,46 @@ OXLD_GraphicPortBitmap* TavrinPortToolHost::Icon(int index) {
     bitmap = std::move(made);
 #endif
     return bitmap.get();
+}
+
+std::string TavrinPortToolHost::CacheFolderPath() {
+    const SequenceDataVars* block = Data().sessionBlock;
+    return RenderDataAlive(block) ? std::string(block->renderData->cachePath) : std::string();
+}
+
+std::string TavrinPortToolHost::BrushFolderPath() {
+    if (Data().in_data == nullptr) return {};
+    LockedGlobalData global(Data().in_data);
+    return global.Get() != nullptr ? std::string(global.Get()->brushFolder) : std::string();
+}
+
+std::string TavrinPortToolHost::UpdateLabel() {
+    if (Data().in_data == nullptr) return {};
+    LockedGlobalData global(Data().in_data);
+    return global.Get() != nullptr ? global.Get()->updateLabel : std::string();
+}
+
+// The monitor shows the dialog on its idle call and writes the chosen folder into the target.
+void TavrinPortToolHost::AskForCacheFolder() {
+    SequenceDataVars* block = Data().sessionBlock;
+    if (!RenderDataAlive(block) || Data().in_data == nullptr) return;
+    WithTavrinSuite(Data().in_data->pica_basicP, [&](const AEGP_TavrinSuite1& suite) {
+        suite.SelectFolderDialogOnIdle(block->renderData->cachePath, kDataFolderDialog, nullptr);
+    });
+}
+
+void TavrinPortToolHost::AskForBrushFolder() {
+    SequenceDataVars* block = Data().sessionBlock;
+    if (block == nullptr || Data().in_data == nullptr) return;
+    LockedGlobalData global(Data().in_data);
+    if (global.Get() == nullptr) return;
+    char* target = global.Get()->brushFolder;
+    WithTavrinSuite(Data().in_data->pica_basicP, [&](const AEGP_TavrinSuite1& suite) {
+        suite.SelectFolderDialogOnIdle(target, kUniversalBrushFolderDialog, &block->brushFolderChanged);
+    });
+}
+
+// The address is the product's own constant: nothing from outside reaches what is opened.
+void TavrinPortToolHost::OpenDownloadPage() {
+    macos::OpenURL(kDownloadPageAddress);
 }
