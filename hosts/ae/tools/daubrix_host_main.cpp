@@ -10,6 +10,7 @@
 
 #include "UiSnapshot.h"
 #include "aehost/AeHost.h"
+#include "aehost/EffectLifecycle.h"
 #include "project_commands.h"
 #include "run_command.h"
 
@@ -102,9 +103,17 @@ int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
     aehost::EffectModule& effect = host.LoadEffect(pluginPath);
     aehost::Project& project = host.GetProject();
     aehost::Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("footage"));
-    aehost::EffectInstance& instance = project.AddEffect(layer, 1, 0);
     return WithGlobalSetup(host, effect, [&](const aehost::EffectCall&) -> int {
-        const PF_Err err = aehost::WriteUiSnapshots(host, effect, &instance, outDir);
+        // Applied as the user applies it, so that the effect's custom UIs have their session block.
+        aehost::EffectInstance* instance = nullptr;
+        PF_Err err = aehost::ApplyEffect(host, effect, layer, &instance);
+        try {
+            if (err == PF_Err_NONE) err = aehost::WriteUiSnapshots(host, effect, instance, outDir);
+        } catch (...) {
+            if (instance != nullptr) aehost::RemoveEffect(host, effect, *instance);
+            throw;
+        }
+        if (instance != nullptr) aehost::RemoveEffect(host, effect, *instance);
         if (err != PF_Err_NONE) {
             std::fprintf(stderr, "%s: the effect returned error %d for an event\n", kProgramName, err);
             return int(kExitEffectError);

@@ -69,6 +69,12 @@ class TavrinPortToolHost : public TavrinToolHost {
     void AskForBrushFolder() override;
     void OpenDownloadPage() override;
 
+    bool GalleryState(GalleryStateView& state) override;
+    bool TakeBrushFolderChanged() override;
+    std::vector<GalleryBrushView> GalleryBrushes() override;
+    void SelectGalleryBrush(std::uint64_t uid) override;
+    void RemoveGalleryBrush(std::uint64_t uid) override;
+
   private:
     TavrinPortData& Data() const;
     /// True while the record holds an event's host call and effect.
