@@ -29,7 +29,7 @@ std::string RingSamples() {
     return text.str();
 }
 
-std::string Scenario(bool fill, const std::string& steps) {
+std::string Scenario(bool fill, const std::string& steps, int fills = 1) {
     std::ostringstream text;
     text << R"({"composition": {"width": 40, "height": 40, "frame_rate": 24, "duration": 0.25},
         "layers": [{"footage": "plate.png", "position": [0, 0],
@@ -39,7 +39,7 @@ std::string Scenario(bool fill, const std::string& steps) {
                                "Stroke Merge Time": 0},
                      "samples": [)"
          << RingSamples() << "]}";
-    if (fill)
+    for (int i = 0; fill && i < fills; ++i)
         text << R"(, {"frame": 2, "draw_mode": 4, "draw_operation": "Fill",
                      "brush": {"Color": [0, 0, 255], "Fill Tolerance": 50},
                      "samples": [[20, 20, 0], [20, 20, 30, 0, 0, 0, 0]]})";
@@ -63,8 +63,8 @@ class ScenarioBucketFillTest : public ::testing::Test {
                          return PF_Pixel{255, 128, 128, 128};
                      }));
     }
-    aehost::ScenarioRunResult Run(bool fill, const std::string& steps) {
-        WriteText(m_folder.File("scenario.json"), Scenario(fill, steps));
+    aehost::ScenarioRunResult Run(bool fill, const std::string& steps, int fills = 1) {
+        WriteText(m_folder.File("scenario.json"), Scenario(fill, steps, fills));
         return RunQuietScenario(m_folder);
     }
 
@@ -95,6 +95,15 @@ TEST_F(ScenarioBucketFillTest, UndoTakesTheFillBackAndLeavesTheRing) {
     const aehost::HostImage frame = ReadBack(undone.frameFiles.at(0));
     EXPECT_LT(At(frame, 20, 20).b, 40);
     EXPECT_EQ(frame.pixels, ringOnly.pixels);
+}
+
+// Filling again at the same spot with the fill's own colour takes that fill away.
+TEST_F(ScenarioBucketFillTest, FillingTwiceWithTheSameColourRemovesTheFill) {
+    const aehost::ScenarioRunResult twice = Run(true, "[]", 2);
+    ASSERT_EQ(twice.fillKeyframes.size(), 1u);
+    const aehost::HostImage frame = ReadBack(twice.frameFiles.at(0));
+    EXPECT_LT(At(frame, 20, 20).b, 40);
+    EXPECT_GT(At(frame, 10, 20).r, 200) << "the ring stays";
 }
 
 }  // namespace
