@@ -86,7 +86,7 @@ if(DAUBRIX_WINDOWS)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
   foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup
-               Tavrin_keyframes Tavrin_event Tavrin_stroke_frames)
+               Tavrin_keyframes Tavrin_event Tavrin_stroke_frames Tavrin_bucket_fill)
     daubrix_test(shell_${unit}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
       LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
     add_dependencies(shell_${unit}_test Daubrix)
@@ -110,6 +110,7 @@ else()
   # Global setup borrows the monitor's stores.
   add_dependencies(shell_Tavrin_global_setup_test Daubrix_monitor)
   add_dependencies(shell_Tavrin_stroke_frames_test Daubrix_monitor)
+  add_dependencies(shell_Tavrin_bucket_fill_test Daubrix_monitor)
   # A stroke from the brush's lifecycle into a paint keyframe and its data file.
   daubrix_test(shell_Tavrin_stroke_paint_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_stroke_paint_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
@@ -126,7 +127,8 @@ else()
     LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
   add_dependencies(shell_Tavrin_comp_brush_test Daubrix Daubrix_monitor)
   # The stroke fixture gives each test a session of its own.
-  foreach(test shell_Tavrin_stroke_frames_test shell_Tavrin_stroke_paint_test shell_Tavrin_comp_brush_test)
+  foreach(test shell_Tavrin_stroke_frames_test shell_Tavrin_stroke_paint_test shell_Tavrin_comp_brush_test
+          shell_Tavrin_bucket_fill_test)
     target_include_directories(${test} PRIVATE ${PROJECT_SOURCE_DIR}/sdk/macos/tests)
   endforeach()
 endif()
