@@ -17,6 +17,12 @@
 #include "ui/EffectParamStreams.h"
 #include "ui/TavrinPorts.h"
 
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <shellapi.h>
+#endif
+
 #ifndef _WIN32
 #include "TavrinEntityStore.h"
 #include "ui/OXLD_Images.h"
@@ -233,9 +239,14 @@ void TavrinPortToolHost::AskForBrushFolder() {
     });
 }
 
-// The address is the product's own constant: nothing from outside reaches what is opened.
+// The address is the product's own constant: nothing from outside reaches what is opened, and no
+// command interpreter runs (the workspace on macOS, the shell's open verb on Windows).
 void TavrinPortToolHost::OpenDownloadPage() {
+#ifdef _WIN32
+    ShellExecuteA(nullptr, "open", kDownloadPageAddress, nullptr, nullptr, SW_SHOWNORMAL);
+#else
     macos::OpenURL(kDownloadPageAddress);
+#endif
 }
 
 bool TavrinPortToolHost::GalleryState(GalleryStateView& state) {
