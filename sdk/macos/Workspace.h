@@ -32,4 +32,10 @@ std::vector<pid_t> RunningApplicationsWithBundleIdentifier(std::string_view iden
 /// arguments, the caller's environment and no standard streams. Throws std::system_error.
 void LaunchApplication(const Bundle& bundle);
 
+/// Opens a web address in the user's browser, as the workspace does: no shell, the address passed as one
+/// argument. This machine has no browser: each address opened is appended as one line to
+/// <UserRuntimeFolder()>/<SessionScopedName("opened-urls")>, where tests and a person can see it.
+/// Addresses other than http and https, or holding control characters, are refused (false).
+bool OpenURL(std::string_view address);
+
 }  // namespace macos

@@ -34,3 +34,15 @@ if(NOT DAUBRIX_WINDOWS AND EXISTS ${CMAKE_SOURCE_DIR}/hosts/ae/CMakeLists.txt)
     LIBS daubrix_brush aehost_testing
     LABELS brush)
 endif()
+
+# PNG brush tips: read with LodePNG (native builds, where the package is).
+if(TARGET daubrix_lodepng)
+  daubrix_library(tavrin_brush_png
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/png/PngBrush.cpp
+    PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/png
+    LIBS daubrix_lodepng)
+  daubrix_test(tavrin_brush_PngBrush_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PngBrush_test.cpp
+    LIBS tavrin_brush_png daubrix_lodepng
+    LABELS brush)
+endif()

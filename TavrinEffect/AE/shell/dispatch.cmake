@@ -43,6 +43,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinGlimmetRender.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeFrames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeGrab.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinBucketFill.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_paint_render tavrin_render_rules tavrin_params tavrin_shell_config
        tavrin_shell_state tavrin_brush_convert tavrin_glimmet)
@@ -52,7 +53,8 @@ daubrix_plugin(Daubrix
   LIBS daubrix_shell)
 target_link_libraries(daubrix_shell PUBLIC tavrin_brush_grab)
 if(NOT DAUBRIX_WINDOWS)
-  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images)
+  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images tavrin_brush_png)
+  target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_png_brushes.cpp)
 endif()
 # The update check's transfer: libcurl where the build has it, else a check that always fails.
 find_package(CURL QUIET)
@@ -92,7 +94,7 @@ if(DAUBRIX_WINDOWS)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
   foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup
-               Tavrin_keyframes Tavrin_event Tavrin_stroke_frames)
+               Tavrin_keyframes Tavrin_event Tavrin_stroke_frames Tavrin_bucket_fill)
     daubrix_test(shell_${unit}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
       LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
     add_dependencies(shell_${unit}_test Daubrix)
@@ -121,6 +123,7 @@ else()
   # Global setup borrows the monitor's stores.
   add_dependencies(shell_Tavrin_global_setup_test Daubrix_monitor)
   add_dependencies(shell_Tavrin_stroke_frames_test Daubrix_monitor)
+  add_dependencies(shell_Tavrin_bucket_fill_test Daubrix_monitor)
   # A stroke from the brush's lifecycle into a paint keyframe and its data file.
   daubrix_test(shell_Tavrin_stroke_paint_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_stroke_paint_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
@@ -137,7 +140,8 @@ else()
     LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
   add_dependencies(shell_Tavrin_comp_brush_test Daubrix Daubrix_monitor)
   # The stroke fixture gives each test a session of its own.
-  foreach(test shell_Tavrin_stroke_frames_test shell_Tavrin_stroke_paint_test shell_Tavrin_comp_brush_test)
+  foreach(test shell_Tavrin_stroke_frames_test shell_Tavrin_stroke_paint_test shell_Tavrin_comp_brush_test
+          shell_Tavrin_bucket_fill_test)
     target_include_directories(${test} PRIVATE ${PROJECT_SOURCE_DIR}/sdk/macos/tests)
   endforeach()
 endif()

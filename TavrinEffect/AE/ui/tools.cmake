@@ -7,10 +7,13 @@ daubrix_library(tavrin_ui_tools
     tools/TavrinToolGalleries.cpp
     tools/TavrinCompToolbox.cpp
     tools/TavrinMainCompUI.cpp
+    tools/Tavrin_CachePathECW.cpp
+    tools/Tavrin_gallery.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/tools
   LIBS tavrin_ui_draw tavrin_params)
 
 daubrix_test(ui_TavrinTools_test SOURCES tests/tools/TavrinTools_test.cpp LIBS tavrin_ui_tools LABELS ui)
+daubrix_test(ui_BrushGallery_test SOURCES tests/tools/BrushGallery_test.cpp LIBS tavrin_ui_tools LABELS ui)
 
 if(NOT DAUBRIX_WINDOWS)
   # The effect ports' tool host over a fake composition port.

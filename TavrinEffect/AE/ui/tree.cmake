@@ -9,10 +9,11 @@ daubrix_library(tavrin_ui_tree
     src/SimpleBox.cpp
     src/SimpleCircle.cpp
     src/UIClassFactory.cpp
+    src/OX_VerticalScrollBar.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include
   LIBS foundation)
 
-foreach(unit BasicDataFacilities IndexedPointer OXBaseUIElement SimpleCircle UIClassFactory)
+foreach(unit BasicDataFacilities IndexedPointer OXBaseUIElement SimpleCircle UIClassFactory OX_VerticalScrollBar)
   daubrix_test(ui_${unit}_test SOURCES tests/${unit}_test.cpp LIBS tavrin_ui_tree LABELS ui)
 endforeach()
 

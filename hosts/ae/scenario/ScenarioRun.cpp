@@ -321,7 +321,8 @@ void Run::Inspect() {
 
 void Run::InspectPaintKeyframes(const RunLayer& layer) {
     for (const ParamStream& stream : layer.instance->params) {
-        if (stream.name != kPaintKeyframesName || stream.def.param_type != PF_Param_ARBITRARY_DATA) continue;
+        const bool paint = stream.name == kPaintKeyframesName, fill = stream.name == kFillKeyframesName;
+        if (!(paint || fill) || stream.def.param_type != PF_Param_ARBITRARY_DATA) continue;
         for (const Keyframe& key : stream.keyframes) {
             std::vector<std::uint8_t> flat;
             if (PF_Err err = ArbFlatten(*m_host, *m_effect, stream.def, key.arb, flat))
@@ -329,7 +330,7 @@ void Run::InspectPaintKeyframes(const RunLayer& layer) {
                                          std::to_string(err));
             RunPaintKeyframe found{layer.described->field, key.time, KeyframeIdentifier(flat), key.inInterp,
                                    key.outInterp};
-            m_result.paintKeyframes.push_back(found);
+            (paint ? m_result.paintKeyframes : m_result.fillKeyframes).push_back(found);
         }
     }
 }

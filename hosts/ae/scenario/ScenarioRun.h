@@ -52,6 +52,7 @@ struct ScenarioRunResult {
     std::vector<std::string> notes;  ///< what the user should know (an effect that drew nothing)
     std::vector<std::string> leaks;  ///< host resources not given back, misuse seen
     std::vector<RunPaintKeyframe> paintKeyframes;
+    std::vector<RunPaintKeyframe> fillKeyframes;  ///< the same for "Fill Keyframes" (<identifier>.tqp files)
     std::vector<std::string>
         undoGroups;  ///< names of the undo groups opened, in order (since the last reopen)
 };

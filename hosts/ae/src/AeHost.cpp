@@ -186,6 +186,8 @@ PF_InData AeHost::MakeInData(const EffectModule& effect, EffectInstance* instanc
     in.appl_id = m_applicationId;
     in.num_params = instance != nullptr ? static_cast<A_long>(instance->params.size()) : 0;
     in.time_scale = 1;
+    // Full resolution unless a render says otherwise, as the host's calls carry.
+    in.downsample_x = in.downsample_y = {1, 1};
     in.global_data = effect.globalData;
     in.sequence_data = instance != nullptr ? instance->sequenceData : nullptr;
     in.pica_basicP = Basic();

@@ -93,7 +93,9 @@ TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
     std::filesystem::remove_all(out);
     const HostRun run = RunHost("ui-snapshot " + out.string());
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* name : {"composition.png", "effect_controls.png"}) {
+    for (const char* name : {"composition.png", "effect_controls.png", "param_brushes.png", "param_error.png",
+                             "param_new_version_notification.png", "param_frame_location.png",
+                             "param_universal_brush_folder.png", "param_paint_tools.png"}) {
         EXPECT_GT(std::filesystem::exists(out / name) ? std::filesystem::file_size(out / name) : 0u, 0u)
             << name;
     }

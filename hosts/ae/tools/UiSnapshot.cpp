@@ -54,6 +54,35 @@ void DrawPublishedCursor(UiWindow& window, PF_Point pointer) {
     cairo_surface_destroy(picture);
 }
 
+// The custom UIs of the effect controls, each drawn in a window of its own parameter: the one-line
+// widgets and the brush gallery (kept low, so that its scroll bar shows).
+struct ParamSpec {
+    PF_ParamIndex param;
+    int width;
+    int height;
+    const char* file;
+};
+
+constexpr ParamSpec kParamWindows[] = {
+    {1, 320, 24, "param_error.png"},          {2, 320, 24, "param_new_version_notification.png"},
+    {3, 320, 24, "param_frame_location.png"}, {96, 320, 24, "param_universal_brush_folder.png"},
+    {64, 220, 80, "param_brushes.png"},       {7, 260, 80, "param_paint_tools.png"},
+};
+
+// Opens the effect's context on the window, lets `addToPicture` draw over it and writes the picture; the
+// context closes whether or not the picture could be written.
+template <class AddToPicture>
+PF_Err Snapshot(UiHost& ui, EffectModule& effect, EffectInstance* instance, UiWindow& window,
+                const std::string& outDir, const char* file, AddToPicture addToPicture) {
+    if (PF_Err err = ui.OpenContext(effect, instance, window)) return err;
+    if (PF_Err err = addToPicture()) return err;
+    const std::string path = (std::filesystem::path(outDir) / file).string();
+    const bool written = window.WritePng(path);
+    if (PF_Err err = ui.CloseContext(effect, instance, window)) return err;
+    if (!written) throw std::runtime_error("cannot write " + path);
+    return PF_Err_NONE;
+}
+
 }  // namespace
 
 PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* instance,
@@ -63,17 +92,23 @@ PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* inst
     for (const WindowSpec& view : kWindows) {
         UiWindow& window = ui.OpenWindow(view.type, view.width, view.height);
         window.Clear(view.grey, view.grey, view.grey);
-        if (PF_Err err = ui.OpenContext(effect, instance, window)) return err;
-        if (view.type == PF_Window_COMP) {
+        const PF_Err err = Snapshot(ui, effect, instance, window, outDir, view.file, [&]() -> PF_Err {
+            if (view.type != PF_Window_COMP) return PF_Err_NONE;
             // The pointer rests over the layer: the brush shows its cursor.
             if (PF_Err err = ui.DeliverAdjustCursor(effect, instance, window, kCompPointer)) return err;
             DrawPublishedCursor(window, kCompPointer);
-        }
-        const std::string path = (std::filesystem::path(outDir) / view.file).string();
-        const bool written = window.WritePng(path);
-        // The context closes whether or not the picture could be written.
-        if (PF_Err err = ui.CloseContext(effect, instance, window)) return err;
-        if (!written) throw std::runtime_error("cannot write " + path);
+            return PF_Err_NONE;
+        });
+        if (err != PF_Err_NONE) return err;
+    }
+    for (const ParamSpec& view : kParamWindows) {
+        UiWindow& window = ui.OpenWindow(PF_Window_EFFECT, view.width, view.height);
+        window.effectParam = view.param;
+        window.effectArea = PF_EA_CONTROL;
+        window.Clear(0.16, 0.16, 0.16);
+        const PF_Err err =
+            Snapshot(ui, effect, instance, window, outDir, view.file, []() -> PF_Err { return PF_Err_NONE; });
+        if (err != PF_Err_NONE) return err;
     }
     return PF_Err_NONE;
 }

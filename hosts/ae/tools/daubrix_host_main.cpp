@@ -111,7 +111,12 @@ int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
         aehost::EffectInstance* instance = nullptr;
         PF_Err err = host.Call(effect, PF_Cmd_PARAMS_SETUP, params);
         if (err == PF_Err_NONE) err = aehost::ApplyEffect(host, effect, layer, &instance);
-        if (err == PF_Err_NONE) err = aehost::WriteUiSnapshots(host, effect, instance, outDir);
+        try {
+            if (err == PF_Err_NONE) err = aehost::WriteUiSnapshots(host, effect, instance, outDir);
+        } catch (...) {
+            if (instance != nullptr) aehost::RemoveEffect(host, effect, *instance);
+            throw;
+        }
         if (instance != nullptr && aehost::RemoveEffect(host, effect, *instance) != PF_Err_NONE &&
             err == PF_Err_NONE)
             err = PF_Err_INTERNAL_STRUCT_DAMAGED;

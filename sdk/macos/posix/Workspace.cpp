@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -170,6 +171,16 @@ void LaunchApplication(const Bundle& bundle) {
     }
     const int result = WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
     if (result != 0) throw std::system_error(result, std::system_category(), executable);
+}
+
+bool OpenURL(std::string_view address) {
+    const bool web = address.starts_with("https://") || address.starts_with("http://");
+    const bool plain = std::none_of(address.begin(), address.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    if (!web || !plain) return false;
+    std::ofstream log(UserRuntimeFolder() / SessionScopedName("opened-urls"), std::ios::app);
+    log << address << '\n';
+    return bool(log);
 }
 
 }  // namespace macos

@@ -168,7 +168,10 @@ void TavrinCompBrush::MouseDown() {
     if (event != nullptr) GrabPress(*event);
     if (m_operation != MouseOperation::kStroke) BrushStrokeEnd();  // another operation closes the stroke
     if (m_operation == MouseOperation::kStroke) BrushStrokeMouseDown();
-    // Bucket fill comes with the fill work; the press is taken meanwhile.
+    if (m_operation == MouseOperation::kFill && event != nullptr) {
+        m_port->Fill(event->layerPoint);
+        event->forceRenderRequest = true;
+    }
     CreateBrushCursor();
     if (event != nullptr) event->eventResult = 1;
 }
@@ -321,7 +324,7 @@ void TavrinCompBrush::Idle() {
         if (event != nullptr) event->refreshUiRequest = true;
         return;
     }
-    // The bucket fill's buffer request comes with the fill work.
+    m_port->FillBufferRequest();
     if (m_syncToolPending) {
         m_syncToolPending = false;
         m_port->SyncToolData();

@@ -121,6 +121,13 @@ class TavrinCompBrushPort {
     virtual void TellPanel(const char* callback, double value) = 0;
     /// The session block's grab point (composition pixels): the pending clone pick point.
     virtual OX_WindowPoint GrabPoint() = 0;
+
+    // The bucket fill.
+    /// One idle step of the fill tool's request for the layer's image of the current time (nothing asked,
+    /// and the request reset, while another tool is active).
+    virtual void FillBufferRequest() = 0;
+    /// The fill at a layer point of a press of the fill tool.
+    virtual void Fill(OX_WindowPoint layerPoint) = 0;
 };
 
 class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHost {

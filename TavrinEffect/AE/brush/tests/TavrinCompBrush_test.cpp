@@ -40,6 +40,8 @@ struct FakeEffect {
     std::uint64_t storedBrush = 0;
     TextureInfo storedTip;
     std::vector<std::uint64_t> textureLookups;
+    int fillRequests = 0;
+    std::vector<OX_WindowPoint> fills;
 };
 
 class FakePort : public TavrinCompBrushPort {
@@ -104,6 +106,9 @@ class FakePort : public TavrinCompBrushPort {
     void StoreGallerySize(float) override {}
     void TellPanel(const char*, double) override {}
     OX_WindowPoint GrabPoint() override { return {}; }
+
+    void FillBufferRequest() override { ++m_e.fillRequests; }
+    void Fill(OX_WindowPoint layerPoint) override { m_e.fills.push_back(layerPoint); }
 
   private:
     FakeEffect& m_e;
@@ -326,6 +331,27 @@ TEST(TavrinCompBrush, FillToleranceFollowsTheHorizontalDragWithinItsRange) {
     rig.event.windowPoint = {150, 20};
     rig.Event([&] { rig.brush->MouseDrag(); });
     EXPECT_DOUBLE_EQ(rig.effect.fillTolerance, 100);
+}
+
+// A plain press of the fill tool fills at its layer point and asks for a render; it opens no stroke. Every
+// idle call steps the fill source's request, whatever the tool.
+TEST(TavrinCompBrush, AFillToolPressFillsAtItsLayerPoint) {
+    Rig rig;
+    rig.effect.drawMode = 4, rig.effect.drawOperation = 8;
+    rig.event.layerPoint = {7, 9};
+    rig.Press();
+    ASSERT_EQ(rig.brush->Operation(), MouseOperation::kFill);
+    ASSERT_EQ(rig.effect.fills.size(), 1u);
+    EXPECT_EQ(rig.effect.fills[0].x, 7);
+    EXPECT_EQ(rig.effect.fills[0].y, 9);
+    EXPECT_TRUE(rig.event.forceRenderRequest);
+    EXPECT_EQ(rig.effect.undoSteps, 0) << "no stroke";
+    rig.Release();
+    rig.Idle();
+    EXPECT_GE(rig.effect.fillRequests, 1);
+    rig.effect.drawMode = 1, rig.effect.drawOperation = 1;
+    rig.Press();
+    EXPECT_EQ(rig.effect.fills.size(), 1u) << "a brush press fills nothing";
 }
 
 TEST(TavrinCompBrush, HostUndoOfTheOpenStrokeBringsAFreshHandler) {

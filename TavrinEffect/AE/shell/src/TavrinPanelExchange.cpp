@@ -8,6 +8,7 @@
 #include "TavrinSuiteHandler.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "ae/AE_EffectUISuites.h"
+#include "brush/Tavrin_brush_services.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Utilities.h"
 #include "shell/TavrinSessionBlock.h"
@@ -63,21 +64,28 @@ bool IsNoReply(const std::string& reply) {
 }
 
 // A brush file the instance already made a brush of is that brush again: a panel that answers with the
-// same file on every forced pull must not fill the brush store with copies. The PNG brush maker is not
-// part of the effect yet, so a file not seen before selects no brush.
-uint64_t BrushOfFile(const GalleryData& gallery, const std::string& file) {
+// same file on every forced pull must not fill the brush store with copies. A file not seen before is
+// read as a PNG brush; one that cannot be read selects no brush.
+uint64_t BrushOfFile(PF_InData* in_data, const GalleryData& gallery, const std::string& file) {
     for (const auto& [uid, params] : gallery.brushParams)
         if (uid != 0 && params.source == kBrushSourceFile && params.name == file) return uid;
-    return 0;
+    uint64_t made = 0;
+#ifndef _WIN32
+    if (!CreateBrushFromFile(file, in_data, kBrushSourceFile, &made)) made = 0;
+#else
+    (void)in_data;
+#endif
+    return made;
 }
 
 // Steps of a reply that choose the brush: the file's brush (or none) becomes the selected and the active
-// brush, and the gallery learns that its state changed.
+// brush, painting with its tip, and the gallery learns that its state changed.
 uint64_t SelectReplyBrush(PF_InData* in_data, SequenceDataVars& block, const PanelReplyPlan& plan) {
-    const uint64_t uid = plan.loadBrushFile ? BrushOfFile(block.gallery, plan.brushFile) : 0;
+    const uint64_t uid = plan.loadBrushFile ? BrushOfFile(in_data, block.gallery, plan.brushFile) : 0;
     if (TavrinRenderData* renderData = LiveRenderData(block);
         renderData != nullptr && !plan.brushFile.empty()) {
         renderData->activeBrushUID = renderData->galleryBrushUID = uid;
+        if (uid != 0) renderData->brushKind = kBrushKindTexture;
         renderData->brushChanged = 1;
     }
     block.gallery.selectedBrushUID = uid;

@@ -80,6 +80,57 @@ void TavrinFillSource::Release() {
     slotBuffer[1].reset();
 }
 
+namespace {
+
+bool SameTime(const A_Time& a, const A_Time& b) {
+    return a.value == b.value && a.scale == b.scale;
+}
+
+}  // namespace
+
+int32_t FindFillSourceSlot(TavrinFillSource& fill, int32_t kind, const A_Time& time) {
+    fill.chosenSlot = -1;
+    for (int32_t slot = 0; slot < 2 && fill.chosenSlot < 0; ++slot)
+        if (fill.slotBuffer[slot] && fill.state == kind && SameTime(fill.slotTime[slot], time))
+            fill.chosenSlot = slot;
+    return fill.chosenSlot;
+}
+
+int32_t UsableFillSourceSlot(TavrinFillSource& fill, int32_t kind, const A_Time& time) {
+    const int32_t slot = FindFillSourceSlot(fill, kind, time);
+    return slot >= 0 && fill.slotUID[slot] != 0 ? slot : -1;
+}
+
+FillSourceRequest StepFillSourceRequest(TavrinFillSource& fill, bool fillTool, int32_t kind,
+                                        const A_Time& time) {
+    std::lock_guard<std::mutex> lock(fill.mutex);
+    FillSourceRequest request;
+    if (!fillTool) {
+        fill.state = fill.requestCount = 0;
+        fill.cacheInvalidated = 0;
+        return request;
+    }
+    if (UsableFillSourceSlot(fill, kind, time) >= 0) {
+        fill.requestCount = 0;
+        fill.cacheInvalidated = 0;
+        return request;
+    }
+    fill.state = kind;
+    if (!SameTime(fill.armedTime, time)) {
+        fill.armedTime = time;
+        fill.requestCount = 1;
+        request.forceRender = true;
+    } else if (fill.requestCount == 2) {
+        fill.cacheInvalidated = 1;
+        fill.requestCount = 3;
+        request.forceRender = request.invalidateCache = true;
+    } else if (fill.requestCount < 2) {
+        ++fill.requestCount;
+        request.forceRender = true;
+    }
+    return request;
+}
+
 void TextureInfoDeleter::operator()(TavrinEntityTexture* texture) const {
     texture->Dispose();
     delete texture;

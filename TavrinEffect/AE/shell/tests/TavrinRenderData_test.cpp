@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/OX_HostImageBuffer.h"
 #include "shell/TavrinGlimmetLoad.h"
 
 namespace {
@@ -185,3 +186,34 @@ TEST(RenderData, StrokeConversionWaitsForARenderInProgress) {
 }
 
 }  // namespace
+
+// The fill tool's request for the layer's image: a render on each of the first three idle calls for a
+// time, the third also dropping the host's cached frames, then nothing until the time changes; an image
+// of the time stops the requests, another tool resets them.
+TEST(FillSourceRequest, AsksThreeTimesAndDropsTheCacheOnce) {
+    TavrinFillSource fill;
+    const A_Time t5{5, 24}, t6{6, 24};
+    struct Step {
+        A_Time time;
+        bool render, invalidate;
+    } steps[] = {{t5, true, false},  {t5, true, false}, {t5, true, true}, {t5, false, false},
+                 {t5, false, false}, {t6, true, false}, {t6, true, false}};
+    for (const Step& s : steps) {
+        const FillSourceRequest r = StepFillSourceRequest(fill, true, 1, s.time);
+        EXPECT_EQ(r.forceRender, s.render);
+        EXPECT_EQ(r.invalidateCache, s.invalidate);
+    }
+    EXPECT_EQ(fill.state, 1);
+    // The renderer's image of the time, with its identifier: found, and nothing more is asked.
+    fill.slotBuffer[1] = std::make_unique<OX_HostImageBuffer>();
+    fill.slotTime[1] = t6, fill.slotUID[1] = 77;
+    EXPECT_FALSE(StepFillSourceRequest(fill, true, 1, t6).forceRender);
+    EXPECT_EQ(fill.requestCount, 0);
+    EXPECT_EQ(UsableFillSourceSlot(fill, 1, t6), 1);
+    EXPECT_EQ(UsableFillSourceSlot(fill, 0, t6), -1) << "an image kept for another kind";
+    fill.slotUID[1] = 0;
+    EXPECT_EQ(UsableFillSourceSlot(fill, 1, t6), -1) << "not filled by a render yet";
+    StepFillSourceRequest(fill, false, 1, t6);
+    EXPECT_EQ(fill.state, 0);
+    EXPECT_EQ(fill.requestCount, 0);
+}

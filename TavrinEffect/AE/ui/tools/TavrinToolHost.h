@@ -4,8 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class OXLD_GraphicPortBitmap;
+
+/// The brush gallery's view of its instance.
+struct GalleryStateView {
+    std::uint64_t stamp = 0;        ///< renewed whenever a brush record or the colour changes
+    std::uint64_t activeBrush = 0;  ///< 0: the colour brush
+    float colour[4]{1, 1, 1, 1};    ///< the gallery colour: red, green, blue, alpha
+};
+
+/// A texture brush the gallery shows, in gallery order.
+struct GalleryBrushView {
+    std::uint64_t uid = 0;
+    bool removable = false;        ///< a memory-only brush (a PNG brush) has no cross
+    std::int32_t side = 0;         ///< the thumbnail's side
+    std::vector<float> thumbnail;  ///< side x side pixels: alpha, red, green, blue
+};
 
 class TavrinToolHost {
   public:
@@ -55,4 +72,29 @@ class TavrinToolHost {
 
     /// Icon `index` of the 22 tool icons; null when not loaded.
     virtual OXLD_GraphicPortBitmap* Icon(int index) = 0;
+
+    // The one-line widgets of the effect controls. The neutral answers suit hosts without them.
+    /// The instance's data-file folder, the universal brush folder and the update check's label.
+    virtual std::string CacheFolderPath() { return {}; }
+    virtual std::string BrushFolderPath() { return {}; }
+    virtual std::string UpdateLabel() { return {}; }
+    /// Asks the monitor for the folder dialog of the data-file folder or of the universal brush folder.
+    virtual void AskForCacheFolder() {}
+    virtual void AskForBrushFolder() {}
+    /// Opens the product's download page in the web browser.
+    virtual void OpenDownloadPage() {}
+
+    // The brush gallery.
+    /// False without a session block (the gallery then draws an empty frame).
+    virtual bool GalleryState(GalleryStateView& /*state*/) { return false; }
+    /// Whether the universal-brush folder dialog closed since the last call (the flag is cleared).
+    virtual bool TakeBrushFolderChanged() { return false; }
+    /// The texture brushes of the instance's records whose brush is in the brush store.
+    virtual std::vector<GalleryBrushView> GalleryBrushes() { return {}; }
+    /// A selection the composition window's toolbox asked for (the request is cleared).
+    virtual bool TakePendingBrushSelection(std::uint64_t& /*uid*/) { return false; }
+    /// Makes the brush the active one (0: the colour brush).
+    virtual void SelectGalleryBrush(std::uint64_t /*uid*/) {}
+    /// Forgets the brush's record (its brush stays in the store) and selects the colour brush.
+    virtual void RemoveGalleryBrush(std::uint64_t /*uid*/) {}
 };

@@ -129,7 +129,28 @@ struct TavrinFillSource {
     std::unique_ptr<OX_HostImageBuffer> slotBuffer[2];
     uint64_t reserved = 0;
     uint64_t slotUID[2]{};
+    int32_t requestCount = 0;      ///< re-renders asked for the armed time
+    uint8_t cacheInvalidated = 0;  ///< the host's cached frames were dropped for this request
+    int32_t chosenSlot = -1;       ///< the slot of the last look-up, -1 none
 };
+
+/// What the brush element must do after one request step of the fill source.
+struct FillSourceRequest {
+    bool forceRender = false;      ///< ask the host for a render of the current frame
+    bool invalidateCache = false;  ///< drop the host's cached frames first (once per time)
+};
+
+/// The slot holding the layer's image of `time` for a fill of `kind` (1: the layer's image wanted), or -1;
+/// the look-up is kept as the chosen slot. Call with the mutex held.
+int32_t FindFillSourceSlot(TavrinFillSource& fill, int32_t kind, const A_Time& time);
+/// The slot of FindFillSourceSlot when its image was filled by a render (its identifier is not 0), or -1.
+int32_t UsableFillSourceSlot(TavrinFillSource& fill, int32_t kind, const A_Time& time);
+
+/// One idle step of the fill tool's request for the layer's image of `time`: a render is asked for on each
+/// of the first three steps for a time, the third one also dropping the host's cached frames; after that
+/// nothing until the time changes or an image arrives. `fillTool` false resets the request. Takes the mutex.
+FillSourceRequest StepFillSourceRequest(TavrinFillSource& fill, bool fillTool, int32_t kind,
+                                        const A_Time& time);
 
 /// Two stroke buffers of the brush engine: the first block goes with the render data, the second is
 /// freed by the brush engine's stroke disposal.

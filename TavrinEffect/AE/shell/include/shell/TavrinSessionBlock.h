@@ -35,6 +35,8 @@ struct SequenceDataVars {
     int32_t grabCloneValue = 0;
     int32_t grabTextureSize = 0;
     uint8_t updateBrushes = 0;
+    /// Set by the monitor when the universal-brush folder dialog closed; the brush gallery clears it.
+    bool brushFolderChanged = false;
     /// The tool palette's state index last seen and the forced re-read (set when the panel queries the
     /// effect, or by "Effect reset").
     ToolPaletteState toolPalette;

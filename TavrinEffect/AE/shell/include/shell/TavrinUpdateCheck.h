@@ -13,6 +13,8 @@
 /// The setting that points the check elsewhere (tests use a server of their own); set but empty, it
 /// switches the check off.
 inline constexpr char kUpdateCheckAddressVariable[] = "DAUBRIX_UPDATE_CHECK_URL";
+/// The product's download page, opened by the update widget.
+inline constexpr char kDownloadPageAddress[] = "https://www.daubrix.com/customer/downloads";
 
 /// The address the check asks: the service's own, or the setting's.
 std::string UpdateCheckAddress();

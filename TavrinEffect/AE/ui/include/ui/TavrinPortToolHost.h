@@ -62,6 +62,19 @@ class TavrinPortToolHost : public TavrinToolHost {
 
     OXLD_GraphicPortBitmap* Icon(int index) override;
 
+    std::string CacheFolderPath() override;
+    std::string BrushFolderPath() override;
+    std::string UpdateLabel() override;
+    void AskForCacheFolder() override;
+    void AskForBrushFolder() override;
+    void OpenDownloadPage() override;
+
+    bool GalleryState(GalleryStateView& state) override;
+    bool TakeBrushFolderChanged() override;
+    std::vector<GalleryBrushView> GalleryBrushes() override;
+    void SelectGalleryBrush(std::uint64_t uid) override;
+    void RemoveGalleryBrush(std::uint64_t uid) override;
+
   private:
     TavrinPortData& Data() const;
     /// True while the record holds an event's host call and effect.

@@ -7,6 +7,7 @@
 #include "StrokeConversionHolder.h"
 #include "TavrinCompBrush.h"
 #include "TavrinEntityStore.h"
+#include "TavrinMouseOperation.h"
 #include "TavrinSuiteHandler.h"
 #include "TavrinToolHost.h"
 #include "ae/AEGP_SuiteHandler.h"
@@ -15,6 +16,7 @@
 #include "brush/ToolPaletteChange.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "shell/KeyInfo.h"
+#include "shell/TavrinBucketFill.h"
 #include "shell/TavrinCompGrab.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinPanelExchange.h"
@@ -189,8 +191,12 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
         const SequenceDataVars* block = InEvent() ? Data().sessionBlock : nullptr;
         return block != nullptr ? OX_WindowPoint{block->grabPointX, block->grabPointY} : OX_WindowPoint{};
     }
+    void FillBufferRequest() override;
+    void Fill(OX_WindowPoint layerPoint) override;
 
   private:
+    bool FillNeedsLayerImage();
+    tavrin::BucketFillValues FillValues();
     TavrinPortData& Data() const { return *m_global.portData; }
     // The record's host pointers are those of the event being dispatched only while its effect is set:
     // between events they are left over from the last one.
@@ -215,6 +221,8 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     OX_UIGlobalData& m_global;
     /// The picture of the cursor last set.
     std::unique_ptr<OXLD_PlatformImage> m_cursorImage;
+    /// 1 while the fill tool needs the layer's image, 0 while it fills on the paint alone.
+    std::int32_t m_fillSourceKind = 0;
 };
 
 OXLD_CursorHandler* EffectCompBrushPort::Cursor() {
@@ -367,6 +375,63 @@ bool EffectCompBrushPort::TextureBrush(std::uint64_t identifier, TextureInfo& te
     const bool copied = CopyTexturePixels(tip.Pixels(), tip.width, tip.height, texture);
     brush->SetUse(false);
     return copied;
+}
+
+// An adjustment layer, or paint not on transparent, fills on the layer's own image.
+bool EffectCompBrushPort::FillNeedsLayerImage() {
+    AEGP_LayerFlags flags = 0;
+    if (Data().layer != nullptr)
+        Data().suites->Get<AEGP_LayerSuite13>().AEGP_GetLayerFlags(Data().layer, &flags);
+    return (flags & AEGP_LayerFlag_ADJUSTMENT_LAYER) != 0 ||
+           ParamValue(tavrin::kParamPaintOnTransparent) == 0;
+}
+
+void EffectCompBrushPort::FillBufferRequest() {
+    TavrinRenderData* renderData = RenderData();
+    if (renderData == nullptr) return;
+    std::int32_t mode = 0, operation = 0;
+    ReadTool(mode, operation);
+    const bool fillTool = tavrin::IsFillTool(mode, operation);
+    if (!fillTool && m_fillSourceKind == 0) return;
+    m_fillSourceKind = fillTool && FillNeedsLayerImage() ? 1 : 0;
+    const PF_InData& in = *Data().in_data;
+    const FillSourceRequest request = StepFillSourceRequest(
+        renderData->fillSource, fillTool, m_fillSourceKind, A_Time{in.current_time, A_u_long(in.time_scale)});
+    if (request.invalidateCache) FrameCacheMesserUpper(Data().in_data, Data().effect);
+    if (request.forceRender) {
+        if (UIeventData* event = Event()) event->forceRenderRequest = true;
+    }
+}
+
+// The fill colour is the brush colour at the brush alpha times "Opacity".
+tavrin::BucketFillValues EffectCompBrushPort::FillValues() {
+    const TavrinPortData& data = Data();
+    tavrin::BucketFillValues values;
+    values.tolerance = float(ParamValue(tavrin::kParamFillTolerance) / 100.0);
+    values.color[0] = data.brushColor.red, values.color[1] = data.brushColor.green;
+    values.color[2] = data.brushColor.blue;
+    values.color[3] = data.brushColor.alpha * data.opacity / 100.0f;
+    return values;
+}
+
+// Only at full resolution; a fill that needs the layer's image waits for the render that brings it.
+void EffectCompBrushPort::Fill(OX_WindowPoint layerPoint) {
+    TavrinRenderData* renderData = RenderData();
+    if (!InEvent() || renderData == nullptr || Data().keyInfo == nullptr) return;
+    const PF_InData& in = *Data().in_data;
+    if (in.downsample_x.den != 1 || in.downsample_y.den != 1) return;
+    TavrinFillSource& source = renderData->fillSource;
+    std::lock_guard<std::mutex> lock(source.mutex);
+    const OX_HostImageBuffer* image = nullptr;
+    if (m_fillSourceKind != 0) {
+        const std::int32_t slot =
+            UsableFillSourceSlot(source, m_fillSourceKind, A_Time{in.current_time, A_u_long(in.time_scale)});
+        if (slot < 0) return;
+        image = source.slotBuffer[slot].get();
+    }
+    KeyInfo& key = *Data().keyInfo;
+    key.out_data = Data().out_data;
+    tavrin::HandleFill(key, layerPoint.x, layerPoint.y, image, FillValues());
 }
 
 bool EffectCompBrushPort::CompDimensions(A_long& width, A_long& height) const {

@@ -1,22 +1,43 @@
 #include "ui/TavrinPortToolHost.h"
 
 #include "TavrinMainCompUI.h"
+#include "TavrinSuiteHandler.h"
+#include "ae/AE_EffectUISuites.h"
+#include "foundation/OXLD_Utilities.h"
+#include "macos/Workspace.h"
 #include "shell/KeyInfo.h"
+#include "shell/TavrinGlobalData.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinPanelExchange.h"
+#include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinUpdateCheck.h"
+#include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_session_queries.h"
 #include "ui/EffectParamStreams.h"
 #include "ui/TavrinPorts.h"
 
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <shellapi.h>
+#endif
+
 #ifndef _WIN32
+#include "TavrinEntityStore.h"
 #include "ui/OXLD_Images.h"
 #endif
 
 namespace {
 
+// The monitor's folder dialogs: the instance's data-file folder, the universal brush folder.
+constexpr A_long kDataFolderDialog = 0;
+constexpr A_long kUniversalBrushFolderDialog = 1;
+
 // A brush that paints only from its parameters (not a texture, not the clone source).
 constexpr int32_t kPlainBrushSource = 1;
+constexpr int32_t kTextureBrushSource = 2;
+constexpr int32_t kCloneBrushSource = 3;
 
 bool RenderDataAlive(const SequenceDataVars* block) {
     return block != nullptr && block->renderData != nullptr && block->renderData != kDeadRenderData;
@@ -179,4 +200,148 @@ OXLD_GraphicPortBitmap* TavrinPortToolHost::Icon(int index) {
     bitmap = std::move(made);
 #endif
     return bitmap.get();
+}
+
+std::string TavrinPortToolHost::CacheFolderPath() {
+    const SequenceDataVars* block = Data().sessionBlock;
+    return RenderDataAlive(block) ? std::string(block->renderData->cachePath) : std::string();
+}
+
+std::string TavrinPortToolHost::BrushFolderPath() {
+    if (Data().in_data == nullptr) return {};
+    LockedGlobalData global(Data().in_data);
+    return global.Get() != nullptr ? std::string(global.Get()->brushFolder) : std::string();
+}
+
+std::string TavrinPortToolHost::UpdateLabel() {
+    if (Data().in_data == nullptr) return {};
+    LockedGlobalData global(Data().in_data);
+    return global.Get() != nullptr ? global.Get()->updateLabel : std::string();
+}
+
+// The monitor shows the dialog on its idle call and writes the chosen folder into the target.
+void TavrinPortToolHost::AskForCacheFolder() {
+    SequenceDataVars* block = Data().sessionBlock;
+    if (!RenderDataAlive(block) || Data().in_data == nullptr) return;
+    WithTavrinSuite(Data().in_data->pica_basicP, [&](const AEGP_TavrinSuite1& suite) {
+        suite.SelectFolderDialogOnIdle(block->renderData->cachePath, kDataFolderDialog, nullptr);
+    });
+}
+
+void TavrinPortToolHost::AskForBrushFolder() {
+    SequenceDataVars* block = Data().sessionBlock;
+    if (block == nullptr || Data().in_data == nullptr) return;
+    LockedGlobalData global(Data().in_data);
+    if (global.Get() == nullptr) return;
+    char* target = global.Get()->brushFolder;
+    WithTavrinSuite(Data().in_data->pica_basicP, [&](const AEGP_TavrinSuite1& suite) {
+        suite.SelectFolderDialogOnIdle(target, kUniversalBrushFolderDialog, &block->brushFolderChanged);
+    });
+}
+
+// The address is the product's own constant: nothing from outside reaches what is opened, and no
+// command interpreter runs (the workspace on macOS, the shell's open verb on Windows).
+void TavrinPortToolHost::OpenDownloadPage() {
+#ifdef _WIN32
+    ShellExecuteA(nullptr, "open", kDownloadPageAddress, nullptr, nullptr, SW_SHOWNORMAL);
+#else
+    macos::OpenURL(kDownloadPageAddress);
+#endif
+}
+
+bool TavrinPortToolHost::GalleryState(GalleryStateView& state) {
+    const SequenceDataVars* block = Data().sessionBlock;
+    if (block == nullptr) return false;
+    const tavrin::GalleryData& gallery = block->gallery;
+    state.stamp = gallery.galleryStamp;
+    state.activeBrush = gallery.selectedBrushUID;
+    const tavrin::GalleryColor& c = gallery.brushColor;
+    state.colour[0] = c.red, state.colour[1] = c.green, state.colour[2] = c.blue, state.colour[3] = c.alpha;
+    return true;
+}
+
+bool TavrinPortToolHost::TakeBrushFolderChanged() {
+    SequenceDataVars* block = Data().sessionBlock;
+    if (block == nullptr || !block->brushFolderChanged) return false;
+    block->brushFolderChanged = false;
+    return true;
+}
+
+#ifndef _WIN32
+namespace {
+
+constexpr std::int32_t kThumbnailSide = 46;
+constexpr int32_t kListedFirst = 2, kMadeHere = 0, kFromPanel = 1;
+
+// The tip sampled down (or up) to the thumbnail's side; the brush is held in use meanwhile.
+GalleryBrushView ViewOf(uint64_t uid, TavrinBrushData& brush) {
+    GalleryBrushView view;
+    view.uid = uid;
+    view.removable = brush.transient == 0;
+    brush.SetUse(true);
+    const TavrinEntityTexture& tip = brush.texture;
+    if (tip.Pixels() != nullptr && tip.width > 0 && tip.height > 0) {
+        view.side = kThumbnailSide;
+        view.thumbnail.resize(size_t(kThumbnailSide) * kThumbnailSide * 4);
+        for (int32_t y = 0; y < kThumbnailSide; ++y)
+            for (int32_t x = 0; x < kThumbnailSide; ++x) {
+                const float* p = tip.Pixels() + (size_t(y * tip.height / kThumbnailSide) * size_t(tip.width) +
+                                                 size_t(x * tip.width / kThumbnailSide)) *
+                                                    4;
+                std::copy(p, p + 4, view.thumbnail.data() + (size_t(y) * kThumbnailSide + size_t(x)) * 4);
+            }
+    }
+    brush.SetUse(false);
+    return view;
+}
+
+}  // namespace
+
+// Records of origin 2 first, then those made here, then those the panel named; only brushes the store
+// holds. Brushes of the first and last groups are kept in memory only.
+std::vector<GalleryBrushView> TavrinPortToolHost::GalleryBrushes() {
+    std::vector<GalleryBrushView> views;
+    const SequenceDataVars* block = Data().sessionBlock;
+    if (block == nullptr || Data().in_data == nullptr) return views;
+    LockedGlobalData global(Data().in_data);
+    TavrinBrushStore* store = global.Get() != nullptr ? global.Get()->brushStore : nullptr;
+    if (store == nullptr) return views;
+    for (int32_t origin : {kListedFirst, kMadeHere, kFromPanel})
+        for (const auto& [uid, record] : block->gallery.brushParams) {
+            if (record.source != origin) continue;
+            auto* brush = static_cast<TavrinBrushData*>(store->FindByUID(uid));
+            if (brush == nullptr || (origin == kMadeHere && brush->missing)) continue;
+            if (origin != kMadeHere) brush->transient = 1;
+            views.push_back(ViewOf(uid, *brush));
+        }
+    return views;
+}
+#else
+std::vector<GalleryBrushView> TavrinPortToolHost::GalleryBrushes() {
+    return {};
+}
+#endif
+
+void TavrinPortToolHost::SelectGalleryBrush(std::uint64_t uid) {
+    SequenceDataVars* block = Data().sessionBlock;
+    if (block == nullptr) return;
+    block->gallery.selectedBrushUID = uid;
+    if (!RenderDataAlive(block)) return;
+    TavrinRenderData& renderData = *block->renderData;
+    renderData.activeBrushUID = uid;
+    if (uid != 0)
+        renderData.brushKind = kTextureBrushSource;
+    else if (renderData.brushKind != kCloneBrushSource)
+        renderData.brushKind = kPlainBrushSource;
+    renderData.brushChanged = 1;
+}
+
+void TavrinPortToolHost::RemoveGalleryBrush(std::uint64_t uid) {
+    SequenceDataVars* block = Data().sessionBlock;
+    if (block == nullptr) return;
+    if (Data().suites != nullptr) Data().suites->Get<PF_AdvAppSuite2>().PF_SetProjectDirty();
+    SelectGalleryBrush(0);
+    if (uid == 0) return;
+    block->gallery.brushParams.erase(uid);
+    block->gallery.galleryStamp = OX_GenerateUID64();
 }

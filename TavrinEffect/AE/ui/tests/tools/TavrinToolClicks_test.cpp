@@ -3,6 +3,8 @@
 // without painting, the toolbox snaps to the corner it is dropped in, and a tool change, in either place,
 // first ends a stroke that waits to be merged.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "aehost/ParamChanges.h"
 #include "aehost/UiWindows.h"
 #include "macos/Pointer.h"
+#include "macos/Session.h"
 #include "shell/TavrinSessionBlock.h"
 #include "ui/TavrinPortToolHost.h"
 
@@ -341,6 +344,44 @@ TEST_F(ToolClickTest, FastDrawTwiceComesBackAndReenablesTheMergeTime) {
     Click(*m_comp, {fastDraw});
     EXPECT_EQ(Param(kParamPaintMode), kFastPreview);
     EXPECT_FALSE(m_instance->params[kParamStrokeMergeTime].def.ui_flags & PF_PUI_DISABLED);
+}
+
+// The one-line widgets of the effect controls through the real plug-in: the warning explains itself in the
+// return message, the same every time; the update notice opens the download page, the product's own
+// address, without a shell (the workspace records what it opened).
+TEST_F(ToolClickTest, TheWarningAndUpdateWidgetsActOnAClick) {
+    aehost::UiWindow& warning = OpenEffectControls(kParamError);
+    for (int i = 0; i < 2; ++i) {
+        m_ui.returnMessages.clear();
+        Click(warning, {PF_Point{40, 10}});
+        ASSERT_EQ(m_ui.returnMessages.size(), 1u);
+        EXPECT_EQ(m_ui.returnMessages[0],
+                  "Daubrix does not support \"Render multiple frames simultaneously\" under After "
+                  "Effects/Preferences/Memory & Processing/.  Paint will not be rendered if it is enabled. "
+                  "Please disable it to use Daubrix.");
+    }
+    const std::filesystem::path log = macos::UserRuntimeFolder() / macos::SessionScopedName("opened-urls");
+    std::filesystem::remove(log);
+    aehost::UiWindow& update = OpenEffectControls(kParamNewVersionNotification);
+    Click(update, {PF_Point{40, 10}});
+    std::ifstream opened(log);
+    std::string line;
+    ASSERT_TRUE(std::getline(opened, line));
+    EXPECT_EQ(line, "https://www.daubrix.com/customer/downloads");
+    std::filesystem::remove(log);
+}
+
+// A click on the gallery's colour entry makes the colour brush active; the drawn gallery frames it.
+TEST_F(ToolClickTest, TheGallerysColourEntrySelectsTheColourBrush) {
+    SequenceDataVars* block = m_key.block;
+    ASSERT_NE(block, nullptr);
+    block->gallery.selectedBrushUID = 42;  // a brush the store does not hold
+    aehost::UiWindow& gallery = OpenEffectControls(kParamBrushes);
+    EXPECT_EQ(block->gallery.selectedBrushUID, 0u) << "a missing brush falls back to the colour brush";
+    block->renderData->brushKind = 2;
+    Click(gallery, {PF_Point{40, 40}});
+    EXPECT_EQ(block->gallery.selectedBrushUID, 0u);
+    EXPECT_EQ(block->renderData->brushKind, 1) << "the colour brush paints from its parameters";
 }
 
 }  // namespace

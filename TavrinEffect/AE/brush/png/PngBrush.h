@@ -1,0 +1,46 @@
+// PNG brush tips: the image read from a brush folder, its size checked from the file's header before
+// anything is decoded, placed centred in a square float texture; and the walk that lists a folder's PNG
+// files. Host-free.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tavrin {
+
+/// The largest side of a PNG brush, in pixels.
+inline constexpr uint32_t kPngBrushMaxSide = 1000;
+
+/// The width and height a PNG file's header (signature and IHDR chunk) gives; false when the bytes do
+/// not begin as a PNG file does.
+bool ReadPngHeaderSize(std::span<const uint8_t> file, uint32_t& width, uint32_t& height);
+
+/// A decoded tip: 8-bit RGBA, rows packed.
+struct PngBrushImage {
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+/// Reads the file and decodes it to 8-bit RGBA. False, with `error` set, when it cannot be read, is not a
+/// PNG file, its header gives a side over kPngBrushMaxSide (refused before decoding, whatever it holds),
+/// or the decoder fails.
+bool LoadPngBrushImage(const std::string& path, PngBrushImage& image, std::string& error);
+
+/// The square texture side of a w x h tip: max(w, h).
+inline int32_t PngBrushTextureSide(uint32_t w, uint32_t h) {
+    return int32_t(w > h ? w : h);
+}
+
+/// Copies the tip centred into `texture`, s x s pixels of four floats (alpha, red, green, blue), which the
+/// caller cleared: image row i goes to row s/2 - h/2 + i, column j to s/2 - w/2 + j; channels / 255.
+void PlacePngBrush(const PngBrushImage& image, float* texture, int32_t side);
+
+/// Appends the path of every PNG file (a name that contains ".png", any case) in the folder and,
+/// recursively, in its subfolders whose names do not begin with "("; symbolic links to files count.
+/// Returns -1 when the folder cannot be opened, else 0.
+int ParseDir(const std::string& folder, std::vector<std::string>& paths);
+
+}  // namespace tavrin

@@ -1,0 +1,79 @@
+// A PNG brush named by the brush palette panel: the effect reads the file the reply's "Main_Filename"
+// names and paints with its tip. A clear tip paints nothing where an opaque one paints; a file larger than
+// a brush may be, or not a PNG, is refused and the stroke paints with the plain brush.
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FramePaintCheck.h"
+#include "ScenarioRun.h"
+#include "ScenarioTestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using aehost::testing::WriteFootage;
+using aehost::testing::WriteText;
+using namespace aehost::framepaint;
+
+std::string Scenario() {
+    std::ostringstream text;
+    text << R"({"composition": {"width": )" << kWidth << R"(, "height": )" << kHeight << R"(, "frame_rate": )"
+         << kFrameRate << R"(, "duration": 1},
+        "layers": [{"footage": "plate.png", "position": [0, 0],
+                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
+        "strokes": [{"frame": 5, "draw_mode": "Frame", "draw_operation": "Draw", "panel_reply": "reply.json",
+                     "brush": {"Color": [255, 0, 0], "Paint Mode": "Full Render"},
+                     "samples": [)";
+    for (int i = 0; i < 12; ++i) text << "[" << 2 + i << ", 4, " << 8 * i << "], ";
+    text << R"([13, 4, 100, 0, 0, 0, 0]]}], "steps": ["save"], "frames": [5]})";
+    return text.str();
+}
+
+class ScenarioPngBrushTest : public ::testing::Test {
+  protected:
+    void SetUp() override { WriteFootage(m_folder.File("plate.png"), FootageImage(false)); }
+    std::string Tip(const std::string& name, unsigned side, unsigned char alpha) {
+        std::vector<unsigned char> rgba(size_t(side) * side * 4, 0);
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            rgba[i] = rgba[i + 1] = rgba[i + 2] = 255, rgba[i + 3] = alpha;
+        const std::string path = m_folder.File(name);
+        EXPECT_EQ(lodepng::encode(path, rgba, side, side), 0u);
+        return path;
+    }
+    // The painted samples of a run whose panel names `file` as its brush.
+    int PaintedSamples(const std::string& file) {
+        WriteText(
+            m_folder.File("reply.json"),
+            R"({"Main_Opacity": 100, "Main_Flow": 100, "BrushTipShape_Size": 4, "BrushTipShape_Hardness": 100,
+                      "Transfer_Opacity": 100, "Main_Filename": ")" +
+                file + R"("})");
+        WriteText(m_folder.File("scenario.json"), Scenario());
+        const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(m_folder);
+        if (result.paintKeyframes.size() != 1) return -1;
+        const std::string data =
+            (fs::path(result.dataFolder) / (std::to_string(result.paintKeyframes[0].identifier) + ".tqf"))
+                .string();
+        int painted = 0;
+        for (const Sample& s : DecodeFramePaintFile(data)) painted += s.paint > 0 && s.colour.alpha > 0;
+        return painted;
+    }
+
+    aehost::testing::Scratch m_folder;
+};
+
+TEST_F(ScenarioPngBrushTest, TheStrokePaintsWithTheTipOfThePngThePanelNames) {
+    EXPECT_GT(PaintedSamples(Tip("opaque.png", 8, 255)), 0);
+    EXPECT_EQ(PaintedSamples(Tip("clear.png", 8, 0)), 0) << "a clear tip paints nothing";
+}
+
+TEST_F(ScenarioPngBrushTest, AFileThatIsNoBrushLeavesThePlainBrush) {
+    EXPECT_GT(PaintedSamples(Tip("huge.png", 1001, 0)), 0) << "1001 pixels a side is refused";
+    WriteText(m_folder.File("text.png"), "not an image");
+    EXPECT_GT(PaintedSamples(m_folder.File("text.png")), 0);
+}
+
+}  // namespace
