@@ -101,9 +101,10 @@ AeHost::AeHost()
     m_suites.Register(m_memory.MemorySuite());
     m_suites.Register(m_memory.HandleSuite());
     m_suites.Register(&m_ansi);
-    m_projectSuites.SetEffectCaller([this](EffectInstance& instance, PF_Cmd cmd, void* extra) {
-        return CallInstance(instance, cmd, extra);
-    });
+    m_projectSuites.SetEffectCaller(
+        [this](EffectInstance& instance, PF_Cmd cmd, void* extra, const A_Time* time) {
+            return CallInstance(instance, cmd, extra, time);
+        });
     ProjectSuites::FillUndoSlots(m_appSuites.Utility());
     SetUpArbValueOps();
     m_projectSuites.SetMemory(m_memory);
@@ -225,12 +226,23 @@ PF_Err AeHost::CallWithInData(EffectModule& effect, PF_Cmd cmd, EffectCall& call
     return err;
 }
 
-// Another plug-in's call of an instance goes to the loaded effect whose instances carry its key.
-PF_Err AeHost::CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra) {
+// Another plug-in's call of an instance goes to the loaded effect whose instances carry its key, at the
+// time the caller names and with the layer's size, as the host's own calls at a time do.
+PF_Err AeHost::CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra, const A_Time* time) {
     for (EffectModule& effect : m_effects) {
         if (effect.installedKey != instance.installedKey) continue;
         EffectCall call;
-        return Call(effect, cmd, call, &instance, extra);
+        PF_InData in = MakeInData(effect, &instance);
+        if (time != nullptr && time->scale != 0) {
+            in.current_time = time->value;
+            in.time_scale = time->scale;
+            in.time_step = 1;
+        }
+        if (instance.layer != nullptr && instance.layer->source != nullptr) {
+            in.width = instance.layer->source->width;
+            in.height = instance.layer->source->height;
+        }
+        return CallWithInData(effect, cmd, call, &instance, extra, in);
     }
     return PF_Err_BAD_CALLBACK_PARAM;
 }

@@ -20,8 +20,7 @@
 #include "shell/Tavrin_session_queries.h"
 
 #ifndef _WIN32
-#include "FramePaintGrab.h"
-#include "FramePaintGridSetup.h"
+#include "TavrinStrokeTargets.h"
 #endif
 
 namespace tavrin {
@@ -97,21 +96,6 @@ namespace {
 
 constexpr int kGridChunks = 16;
 
-// The stroke's frame-paint and fill entities and their grids, released on every path.
-struct StrokeTargets {
-    explicit StrokeTargets(SPBasicSuite* basic) : memory(basic) {}
-    ~StrokeTargets() {
-        FramePaintSetdownGrid(memory, grid);
-        FrameFillSetdownGrid(memory, grid);
-        ReleaseStrokeFrame(frame);
-        ReleaseStrokeFrame(fill);
-    }
-    OXLD_CrossMemHandler memory;
-    FramePaintGridInfo grid;
-    TavrinFramePaintData* frame = nullptr;
-    TavrinFillPaintData* fill = nullptr;
-};
-
 // The new entities of the stroke's frame; false (nothing named anew) when the frame's paint cannot be read.
 bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows) {
     targets.frame =
@@ -133,24 +117,6 @@ bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const
         if (FrameFillSetupGrid(targets.memory, grid, rows, kGridChunks) != 0) return false;
     }
     return true;
-}
-
-int MergeIntoTargets(StrokeTargets& targets, StrokeSampleGrid& stroke, const StrokeGrabRect& rect,
-                     float opacity, SPBasicSuite* basic, const RowPassDriver& rows) {
-    FramePaintGrabInfo grab;
-    // The cells point into the new entities' own payloads, which this stroke alone writes.
-    grab.merge = FramePaintMergeInfo{&targets.grid,
-                                     const_cast<TavrinFrameSampleData**>(targets.grid.framePaintGrid),
-                                     const_cast<TavrinFillSampleData**>(targets.grid.fillGrid),
-                                     &stroke,
-                                     rect,
-                                     opacity};
-    grab.frame = targets.frame;
-    grab.fill = targets.fill;
-    grab.allocate = [basic](TavrinEntityData* entity, int32_t size) {
-        TavrinRasterEntityDataAllocateStorage(entity, basic, size);
-    };
-    return GrabStrokeFrameSide(grab, rows, false);
 }
 
 // The monitor's stroke flag: set (naming this instance) while the stroke is open, cleared otherwise.
