@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "aehost/EffectLifecycle.h"
+#include "aehost/SmartRender.h"
 
 namespace aehost {
 
@@ -105,6 +106,8 @@ AeHost::AeHost()
         [this](EffectInstance& instance, PF_Cmd cmd, void* extra, const A_Time* time) {
             return CallInstance(instance, cmd, extra, time);
         });
+    m_render.SetLayerRenderer([this](const Layer& layer, const A_Time& time, AEGP_WorldType type,
+                                     HostImage& out) { return RenderLayerEffect(layer, time, type, out); });
     ProjectSuites::FillUndoSlots(m_appSuites.Utility());
     SetUpArbValueOps();
     m_projectSuites.SetMemory(m_memory);
@@ -245,6 +248,38 @@ PF_Err AeHost::CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra, c
         return CallWithInData(effect, cmd, call, &instance, extra, in);
     }
     return PF_Err_BAD_CALLBACK_PARAM;
+}
+
+// A composition shows a layer as its first loaded effect renders it (the smart pre-render and render pair,
+// whole layer, at the time); false without such an effect or when the effect fails.
+bool AeHost::RenderLayerEffect(const Layer& layer, const A_Time& time, AEGP_WorldType type, HostImage& out) {
+    for (const auto& instance : layer.effects) {
+        EffectModule* effect = ModuleOf(*instance);
+        if (effect == nullptr) continue;
+        SmartRenderSession::Settings settings;
+        settings.depth = type;
+        settings.time = time;
+        SmartRenderSession session(*this, *instance, settings);
+        EffectCall call;
+        const PF_InData in = session.InData(*effect);
+        PF_Err err = CallWithInData(*effect, PF_Cmd_SMART_PRE_RENDER, call, instance.get(),
+                                    session.PreRenderExtra(), in);
+        if (err == PF_Err_NONE)
+            err =
+                CallWithInData(*effect, PF_Cmd_SMART_RENDER, call, instance.get(), session.RenderExtra(), in);
+        const PF_EffectWorld* output = session.Output();
+        if (err != PF_Err_NONE || output == nullptr) return false;
+        const std::size_t rowBytes = std::size_t(output->width) * std::size_t(PixelBytesOf(type));
+        out = HostImage{output->width, output->height, type,
+                        std::vector<unsigned char>(rowBytes * std::size_t(output->height))};
+        for (A_long y = 0; y < output->height; ++y)
+            std::memcpy(
+                &out.pixels[std::size_t(y) * rowBytes],
+                static_cast<const char*>(output->data) + std::size_t(y) * std::size_t(output->rowbytes),
+                rowBytes);
+        return true;
+    }
+    return false;
 }
 
 void AeHost::Adopt(EffectModule& effect, PF_Cmd cmd, const EffectCall& call, EffectInstance* instance) {

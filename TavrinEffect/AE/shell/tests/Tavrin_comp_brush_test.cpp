@@ -120,6 +120,8 @@ class CompBrushTest : public StrokeHostTest {
         m_layer->toWorld.mat[3][0] = kCompPerWindow * kLayerOrigin.h;
         m_layer->toWorld.mat[3][1] = kCompPerWindow * kLayerOrigin.v;
     }
+    /// The layer shows its footage under the paint, so that the composition the grabs render shows it.
+    void ShowFootageUnderPaint() { SetParam(kParamPaintOnTransparent, 0); }
     /// The monitor's idle call: it serves the composition-buffer grabs the presses asked for.
     void MonitorIdle() { m_host.General().Idle(); }
     struct Frame {
@@ -569,6 +571,7 @@ TEST_F(CompBrushTest, HueJitterPaintsManyHues) {
 // rendered the composition; a transparent point gives black.
 TEST_F(CompBrushTest, TheEyedropperSetsTheBrushColourFromTheComposition) {
     AttachPlate();
+    ShowFootageUnderPaint();
     SetParam(kParamPaintMode, kFullRender);
     Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 10}, {kLayerOrigin.h + 31, kLayerOrigin.v + 10}},
            macos::kOptionKeyFlag);
@@ -584,10 +587,26 @@ TEST_F(CompBrushTest, TheEyedropperSetsTheBrushColourFromTheComposition) {
     EXPECT_EQ(BrushColour().alpha, 255);
 }
 
+// The grabs see the composition as it is rendered, the effect's paint included: the eyedropper on a
+// white stroke over the blue half of the footage picks white.
+TEST_F(CompBrushTest, TheEyedropperSeesTheEffectsPaintInTheComposition) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamPaintMode, kFullRender);
+    Line(16);
+    ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
+    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 16}}, macos::kOptionKeyFlag);
+    MonitorIdle();
+    EXPECT_EQ(BrushColour().blue, 255);
+    EXPECT_EQ(BrushColour().red, 255) << "the white stroke, not the blue footage under it";
+    EXPECT_EQ(BrushColour().green, 255);
+}
+
 // Alt+Shift picks a clone source; the next stroke elsewhere paints the source's pixels from the pick
 // point on.
 TEST_F(CompBrushTest, ACloneStrokePaintsTheSourcesPixels) {
     AttachPlate();
+    ShowFootageUnderPaint();
     SetParam(kParamPaintMode, kFullRender);
     SetParam(kParamSize, 8);
     Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 16}}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
@@ -611,6 +630,7 @@ TEST_F(CompBrushTest, ACloneStrokePaintsTheSourcesPixels) {
 // (x / 5, y / 5)), the frame's fill is dropped, and the capture is one undo step.
 TEST_F(CompBrushTest, CaptureAsPaintKeysTheCompositionsPixels) {
     AttachFootage([](A_long x, A_long y) { return PF_Pixel{255, A_u_char(x * 5), A_u_char(y * 7), 40}; });
+    ShowFootageUnderPaint();
     const std::size_t undoSteps = m_host.ProjectApi().UndoGroups().size();
     Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}}, macos::kShiftKeyFlag);
     EXPECT_EQ(m_key.block->grabCaptureFrame, 1) << "waits for the composition";
@@ -643,6 +663,7 @@ TEST_F(CompBrushTest, CaptureAsPaintKeysTheCompositionsPixels) {
 // the square straddles the footage's red and blue halves.
 TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
     AttachPlate();
+    ShowFootageUnderPaint();
     SetParam(kParamSize, 8);
     const std::string brushes = m_folder + "/brush's \"folder\"";
     std::filesystem::create_directories(brushes);

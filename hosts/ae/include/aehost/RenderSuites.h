@@ -4,6 +4,7 @@
 // Render options and frame receipts are counted so that tests can assert each one was given back.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,12 @@ class RenderSuites {
     /// The pixels of a footage item made by ImportFootage, else null.
     const HostImage* ImageOf(const Item* item) const;
 
+    /// Renders a layer with its effects at a composition time into an image of the world type; false when
+    /// the layer has no effect to render (the composition then shows its footage).
+    using LayerRenderer =
+        std::function<bool(const Layer& layer, const A_Time& time, AEGP_WorldType type, HostImage& out)>;
+    void SetLayerRenderer(LayerRenderer renderer) { m_layerRenderer = std::move(renderer); }
+
     long OutstandingOptions() const;
     long OutstandingReceipts() const;
 
@@ -44,6 +51,7 @@ class RenderSuites {
 
     mutable std::mutex m_mutex;
     Worlds& m_worlds;
+    LayerRenderer m_layerRenderer;
     std::map<const Item*, HostImage> m_footage;
     std::map<const Options*, std::unique_ptr<Options>> m_options;
     std::map<const Receipt*, std::unique_ptr<Receipt>> m_receipts;
