@@ -39,11 +39,6 @@ std::string CollapseDoubleBackslashes(const std::string& text) {
     return out;
 }
 
-std::string BrushFolder(PF_InData* in_data) {
-    LockedGlobalData global(in_data);
-    return global.Get() != nullptr ? std::string(global.Get()->brushFolder) : std::string();
-}
-
 }  // namespace
 
 void LoadBrushPath(PF_InData* in_data) {
@@ -74,6 +69,11 @@ std::vector<std::uint8_t> TextureToRgba(const TextureInfo& texture) {
 
 #ifndef _WIN32
 namespace {
+
+std::string BrushFolder(PF_InData* in_data) {
+    LockedGlobalData global(in_data);
+    return global.Get() != nullptr ? std::string(global.Get()->brushFolder) : std::string();
+}
 
 // A brush of the brush store holding the texture, kept in memory only (never written as a data file).
 TavrinBrushData* NewTextureBrushEntity(PF_InData* in_data, const TextureInfo& texture,
