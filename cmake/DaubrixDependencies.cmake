@@ -25,6 +25,8 @@ find_package(Boost 1.74 REQUIRED COMPONENTS thread chrono date_time system)
 find_package(PkgConfig REQUIRED)
 find_package(CURL QUIET)
 find_package(ZLIB QUIET)
+# Debian's libjpeg-dev (libjpeg-turbo): the JPEG decoder of the macOS image stand-in.
+find_package(JPEG REQUIRED)
 pkg_check_modules(CAIRO QUIET IMPORTED_TARGET cairo)
 pkg_check_modules(DUKTAPE QUIET IMPORTED_TARGET duktape)
 pkg_check_modules(OPENEXR QUIET IMPORTED_TARGET OpenEXR)

@@ -58,6 +58,15 @@ struct Event {
 /// Copies the event's proximity record; false when the event carries none.
 bool GetTabletProximityRecord(const Event& event, TabletProximityRecord& record);
 
+/// A key or mouse event delivered to a window (the events of the effect's own platform UI path): the
+/// button number (0 left, 1 right, 2 other), the click count and the typed character.
+struct WindowEvent {
+    EventType type = EventType::kMouseMoved;
+    int32_t buttonNumber = 0;
+    int32_t clickCount = 0;
+    uint16_t character = 0;
+};
+
 /// Fixed little-endian size of one event on the wire between a driver and the monitors.
 inline constexpr size_t kEventWireSize = 40;
 

@@ -20,8 +20,7 @@ using ImageRef = std::shared_ptr<const Image>;
 
 /// Decodes a PNG file; null when the file is missing or not a PNG.
 ImageRef ImageCreateWithPNGFile(const std::string& path);
-/// Decodes a JPEG file; null when the file is missing or not a JPEG. (This build has no JPEG decoder and
-/// answers null for every file.)
+/// Decodes a JPEG file (opaque pixels); null when the file is missing, not a JPEG or damaged.
 ImageRef ImageCreateWithJPEGFile(const std::string& path);
 /// An image over a copy of premultiplied alpha-first pixels with the given row bytes; null for a bad size.
 ImageRef ImageCreateWithBitmap(const std::uint8_t* data, int width, int height, std::size_t rowBytes);

@@ -44,6 +44,9 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeFrames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeGrab.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinBucketFill.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeTargets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_comp_capture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_new_texture_brush.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation daubrix_sdk daubrix_brush daubrix_ui daubrix_paint tavrin_paint_render tavrin_render_rules tavrin_params tavrin_shell_config
        tavrin_shell_state tavrin_brush_convert tavrin_glimmet)
@@ -53,7 +56,7 @@ daubrix_plugin(Daubrix
   LIBS daubrix_shell)
 target_link_libraries(daubrix_shell PUBLIC tavrin_brush_grab)
 if(NOT DAUBRIX_WINDOWS)
-  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images tavrin_brush_png)
+  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images tavrin_brush_png daubrix_lodepng)
   target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_png_brushes.cpp)
 endif()
 # The update check's transfer: libcurl where the build has it, else a check that always fails.

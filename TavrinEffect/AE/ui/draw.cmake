@@ -25,10 +25,10 @@ endif()
 # The macOS bodies of pictures and the cursor, written against the macOS stand-in (native only).
 if(NOT DAUBRIX_WINDOWS)
   daubrix_library(tavrin_ui_images
-    SOURCES src/mac/MacPlatformInput.cpp src/mac/OXLD_Images.cpp src/mac/UIKeys.cpp
+    SOURCES src/mac/MacPlatformInput.cpp src/mac/MacDrawing.cpp src/mac/OXLD_Images.cpp src/mac/UIKeys.cpp
     LIBS tavrin_ui_draw daubrix_macos)
   daubrix_test(ui_OXLD_Images_test SOURCES tests/OXLD_Images_test.cpp
-    LIBS tavrin_ui_images daubrix_lodepng LABELS ui DEFINES DAUBRIX_TEST_DIR_OUT="${DAUBRIX_TEST_DIR}")
+    LIBS tavrin_ui_images daubrix_lodepng aehost JPEG::JPEG LABELS ui DEFINES DAUBRIX_TEST_DIR_OUT="${DAUBRIX_TEST_DIR}")
 endif()
 
 # The Windows bodies of keys, buttons and modifiers (asynchronous key state), tested under wine.

@@ -104,9 +104,12 @@ AeHost::AeHost()
     m_suites.Register(m_memory.HandleSuite());
     m_suites.Register(&m_ansi);
     m_suites.Register(SmartRenderSession::ChannelSuite());
-    m_projectSuites.SetEffectCaller([this](EffectInstance& instance, PF_Cmd cmd, void* extra) {
-        return CallInstance(instance, cmd, extra);
-    });
+    m_projectSuites.SetEffectCaller(
+        [this](EffectInstance& instance, PF_Cmd cmd, void* extra, const A_Time* time) {
+            return CallInstance(instance, cmd, extra, time);
+        });
+    m_render.SetLayerRenderer([this](const Layer& layer, const A_Time& time, AEGP_WorldType type,
+                                     HostImage& out) { return RenderLayerEffect(layer, time, type, out); });
     ProjectSuites::FillUndoSlots(m_appSuites.Utility());
     SetUpArbValueOps();
     m_projectSuites.SetMemory(m_memory);
@@ -230,14 +233,57 @@ PF_Err AeHost::CallWithInData(EffectModule& effect, PF_Cmd cmd, EffectCall& call
     return err;
 }
 
-// Another plug-in's call of an instance goes to the loaded effect whose instances carry its key.
-PF_Err AeHost::CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra) {
+// Another plug-in's call of an instance goes to the loaded effect whose instances carry its key, at the
+// time the caller names and with the layer's size, as the host's own calls at a time do.
+PF_Err AeHost::CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra, const A_Time* time) {
     for (EffectModule& effect : m_effects) {
         if (effect.installedKey != instance.installedKey) continue;
         EffectCall call;
-        return Call(effect, cmd, call, &instance, extra);
+        PF_InData in = MakeInData(effect, &instance);
+        if (time != nullptr && time->scale != 0) {
+            in.current_time = time->value;
+            in.time_scale = time->scale;
+            in.time_step = 1;
+        }
+        if (instance.layer != nullptr && instance.layer->source != nullptr) {
+            in.width = instance.layer->source->width;
+            in.height = instance.layer->source->height;
+        }
+        return CallWithInData(effect, cmd, call, &instance, extra, in);
     }
     return PF_Err_BAD_CALLBACK_PARAM;
+}
+
+// A composition shows a layer as its first loaded effect renders it (the smart pre-render and render pair,
+// whole layer, at the time); false without such an effect or when the effect fails.
+bool AeHost::RenderLayerEffect(const Layer& layer, const A_Time& time, AEGP_WorldType type, HostImage& out) {
+    for (const auto& instance : layer.effects) {
+        EffectModule* effect = ModuleOf(*instance);
+        if (effect == nullptr) continue;
+        SmartRenderSession::Settings settings;
+        settings.depth = type;
+        settings.time = time;
+        SmartRenderSession session(*this, *instance, settings);
+        EffectCall call;
+        const PF_InData in = session.InData(*effect);
+        PF_Err err = CallWithInData(*effect, PF_Cmd_SMART_PRE_RENDER, call, instance.get(),
+                                    session.PreRenderExtra(), in);
+        if (err == PF_Err_NONE)
+            err =
+                CallWithInData(*effect, PF_Cmd_SMART_RENDER, call, instance.get(), session.RenderExtra(), in);
+        const PF_EffectWorld* output = session.Output();
+        if (err != PF_Err_NONE || output == nullptr) return false;
+        const std::size_t rowBytes = std::size_t(output->width) * std::size_t(PixelBytesOf(type));
+        out = HostImage{output->width, output->height, type,
+                        std::vector<unsigned char>(rowBytes * std::size_t(output->height))};
+        for (A_long y = 0; y < output->height; ++y)
+            std::memcpy(
+                &out.pixels[std::size_t(y) * rowBytes],
+                static_cast<const char*>(output->data) + std::size_t(y) * std::size_t(output->rowbytes),
+                rowBytes);
+        return true;
+    }
+    return false;
 }
 
 void AeHost::Adopt(EffectModule& effect, PF_Cmd cmd, const EffectCall& call, EffectInstance* instance) {

@@ -270,7 +270,7 @@ struct ProjectSuiteFunctions {
         return PF_Err_NONE;
     }
     // The effect runs without the suites' lock, as it may call back into them from other threads.
-    static PF_Err EffectCallGeneric(AEGP_PluginID, AEGP_EffectRefH effectH, const A_Time*, PF_Cmd cmd,
+    static PF_Err EffectCallGeneric(AEGP_PluginID, AEGP_EffectRefH effectH, const A_Time* time, PF_Cmd cmd,
                                     void* extra) {
         EffectInstance* effect = nullptr;
         {
@@ -279,7 +279,7 @@ struct ProjectSuiteFunctions {
             effect = S().EffectOf(effectH, "AEGP_EffectCallGeneric");
         }
         if (effect == nullptr || !S().m_effectCaller) return PF_Err_BAD_CALLBACK_PARAM;
-        return S().m_effectCaller(*effect, cmd, extra);
+        return S().m_effectCaller(*effect, cmd, extra, time);
     }
     static PF_Err DisposeEffect(AEGP_EffectRefH effectH) {
         auto lock = Lock();

@@ -79,12 +79,17 @@ struct RenderSuiteFunctions {
                 image.width,
                 image.height};
     }
-    // A composition renders the footage of its layers, the bottom layer first, each placed by the 2D part
-    // of its transform (row vectors on the left) in front of what lies below; effects are not applied.
+    // A composition renders its layers, the bottom layer first, each placed by the 2D part of its
+    // transform (row vectors on the left) in front of what lies below: a layer with an effect as the
+    // effect renders it, any other as its footage.
     static void RenderComp(const Comp& comp, const Options& o, const PixelView& dst) {
         for (auto layer = comp.layers.rbegin(); layer != comp.layers.rend(); ++layer) {
             const HostImage* image =
                 (*layer)->source != nullptr ? R().ImageOf((*layer)->source, o.time) : nullptr;
+            HostImage rendered;
+            if (image != nullptr && R().m_layerRenderer &&
+                R().m_layerRenderer(**layer, o.time, o.type, rendered))
+                image = &rendered;
             if (image == nullptr) continue;
             const A_Matrix4& m = (*layer)->toWorld;
             const Placement2D placement{m.mat[0][0], m.mat[0][1], m.mat[1][0],

@@ -1,9 +1,14 @@
 #include "macos/Images.h"
 
 #include <lodepng.h>
+// libjpeg's header needs the standard I/O declarations first.
+#include <jpeglib.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace macos {
 
@@ -24,8 +29,73 @@ ImageRef ImageCreateWithPNGFile(const std::string& path) {
     return image;
 }
 
-ImageRef ImageCreateWithJPEGFile(const std::string&) {
-    return nullptr;
+namespace {
+
+// A decoding error leaves libjpeg's decoder through longjmp back to the caller, which gives up the file.
+// Warnings (a truncated or damaged stream, which libjpeg would fill with grey) give it up too.
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf escape;
+};
+
+void LeaveOnJpegError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->escape, 1);
+}
+
+void LeaveOnJpegWarning(j_common_ptr info, int level) {
+    if (level < 0) LeaveOnJpegError(info);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Decodes into RGB rows; false on any decoding error. Nothing with a destructor lives across the
+// longjmp: the rows are written into `rgb`, which the caller owns.
+bool DecodeJpeg(std::FILE* file, jpeg_decompress_struct& info, std::vector<std::uint8_t>& rgb) {
+    JpegErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = LeaveOnJpegError;
+    errors.base.emit_message = LeaveOnJpegWarning;
+    if (setjmp(errors.escape) != 0) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const std::size_t rowBytes = std::size_t(info.output_width) * 3;
+    rgb.resize(rowBytes * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = &rgb[std::size_t(info.output_scanline) * rowBytes];
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+ImageRef ImageCreateWithJPEGFile(const std::string& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (file == nullptr) return nullptr;
+    jpeg_decompress_struct info{};
+    std::vector<std::uint8_t> rgb;
+    if (!DecodeJpeg(file.get(), info, rgb) || info.output_width == 0 || info.output_height == 0)
+        return nullptr;
+    auto image = std::make_shared<Image>();
+    image->width = int(info.output_width);
+    image->height = int(info.output_height);
+    image->pixels.resize(std::size_t(image->width) * std::size_t(image->height) * 4);
+    // JPEG has no alpha: every pixel is opaque, so premultiplied equals straight.
+    for (std::size_t i = 0, o = 0; i < rgb.size(); i += 3, o += 4) {
+        image->pixels[o] = 255;
+        std::memcpy(&image->pixels[o + 1], &rgb[i], 3);
+    }
+    return image;
 }
 
 ImageRef ImageCreateWithBitmap(const std::uint8_t* data, int width, int height, std::size_t rowBytes) {

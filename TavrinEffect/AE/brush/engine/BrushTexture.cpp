@@ -202,9 +202,12 @@ struct Span {
 };
 
 // The rectangle's extent on one axis, clipped to the image; a one-pixel request at the very edge keeps one.
+// The extent is `size` long from centre - size / 2, so that an odd size (an odd-sized whole image, an odd
+// brush size) keeps its last pixel.
 Span ClipAxis(int centre, int size, int limit) {
-    const int end = std::max(0, std::min(centre + size / 2, limit));
-    const int start = std::max(0, std::min(centre - size / 2, limit));
+    const int first = centre - size / 2;
+    const int end = std::max(0, std::min(first + size, limit));
+    const int start = std::max(0, std::min(first, limit));
     int count = end - start;
     if (start == end && size == 1) count += 1;
     return {start, count};

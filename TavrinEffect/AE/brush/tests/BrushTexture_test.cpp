@@ -140,6 +140,21 @@ TEST(TextureGrab, RectangleIsClippedAtTheEdgeAndAnEmptyTextureTakesTheWholeImage
     ASSERT_EQ(whole.Width(), 10);
     ASSERT_EQ(whole.Height(), 6);
     EXPECT_EQ(whole.At(9, 5).red, 9.0f);
+    // Odd sizes keep their last pixel: the whole of an odd image, and an odd square of its size.
+    TextureInfo odd(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) odd.At(x, y) = {1, float(x), float(y), 0};
+    TextureInfo oddWhole;
+    GrabTextureFromBuffer(odd.View(), oddWhole, 0, 0);
+    ASSERT_EQ(oddWhole.Width(), 5);
+    ASSERT_EQ(oddWhole.Height(), 3);
+    EXPECT_EQ(oddWhole.At(4, 2).red, 4.0f);
+    TextureInfo square(3, 3);
+    GrabTextureFromBuffer(world.View(), square, 5, 3);
+    ASSERT_EQ(square.Width(), 3);  // columns 4..6
+    ASSERT_EQ(square.Height(), 3);
+    EXPECT_EQ(square.At(0, 0).red, 4.0f);
+    EXPECT_EQ(square.At(2, 2).green, 4.0f);
 }
 
 BrushTextureRequest Tip(float radius, float hardRadius, float roundness = 1) {

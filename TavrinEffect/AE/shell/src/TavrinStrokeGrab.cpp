@@ -21,6 +21,8 @@
 #include "shell/TavrinStrokeFrames.h"
 #include "shell/Tavrin_session_queries.h"
 
+#include "TavrinStrokeTargets.h"
+
 namespace tavrin {
 
 uint64_t BrushStrokeSetCureUID(PF_InData* in_data, AEGP_EffectRefH effect) {
@@ -93,31 +95,6 @@ namespace {
 
 constexpr int kGridChunks = 16;
 
-// The stroke's frame-paint and fill entities and their grids, released on every path: the entities are
-// keyed only once the stroke is merged into them, and copies that were never keyed are deleted.
-struct StrokeTargets {
-    StrokeTargets(KeyInfo& key, SPBasicSuite* basic) : key(key), memory(basic) {}
-    ~StrokeTargets() {
-        FramePaintSetdownGrid(memory, grid);
-        FrameFillSetdownGrid(memory, grid);
-        Let(frame, frameKeyed, kParamPaintKeyframes);
-        Let(fill, fillKeyed, kParamFillKeyframes);
-    }
-    void Let(TavrinEntityData* entity, bool keyed, A_long position) {
-        if (keyed)
-            ReleaseStrokeFrame(entity);
-        else
-            DropStrokeFrame(key, entity, position);
-    }
-    KeyInfo& key;
-    OXLD_CrossMemHandler memory;
-    FramePaintGridInfo grid;
-    TavrinFramePaintData* frame = nullptr;
-    TavrinFillPaintData* fill = nullptr;
-    bool frameKeyed = false;
-    bool fillKeyed = false;
-};
-
 // The new entities of the stroke's frame, not keyed yet; false when the frame's paint cannot be read.
 bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows) {
     targets.frame = static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes));
@@ -154,24 +131,6 @@ bool KeyTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets) {
     targets.fillKeyed = KeyStrokeFrame(key, time, targets.fill, kParamFillKeyframes);
     if (!targets.fillKeyed) targets.fill = nullptr;
     return targets.fillKeyed;
-}
-
-int MergeIntoTargets(StrokeTargets& targets, StrokeSampleGrid& stroke, const StrokeGrabRect& rect,
-                     float opacity, SPBasicSuite* basic, const RowPassDriver& rows) {
-    FramePaintGrabInfo grab;
-    // The cells point into the new entities' own payloads, which this stroke alone writes.
-    grab.merge = FramePaintMergeInfo{&targets.grid,
-                                     const_cast<TavrinFrameSampleData**>(targets.grid.framePaintGrid),
-                                     const_cast<TavrinFillSampleData**>(targets.grid.fillGrid),
-                                     &stroke,
-                                     rect,
-                                     opacity};
-    grab.frame = targets.frame;
-    grab.fill = targets.fill;
-    grab.allocate = [basic](TavrinEntityData* entity, int32_t size) {
-        TavrinRasterEntityDataAllocateStorage(entity, basic, size);
-    };
-    return GrabStrokeFrameSide(grab, rows, false);
 }
 
 // The monitor's stroke flag: set (naming this instance) while the stroke is open, cleared otherwise.

@@ -16,14 +16,6 @@ namespace {
 
 constexpr A_long kFloatWorld = 3;
 
-// The grabbed world as a float image view; an empty view for anything but float pixels.
-OX_GenericImageBuffer FloatViewOf(const PF_LayerDef& world) {
-    if (world.data == nullptr || world.width <= 0 || world.height <= 0 || world.rowbytes <= 0) return {};
-    const int rowPixels = int(world.rowbytes / A_long(sizeof(PF_PixelFloat)));
-    return OX_GenericImageBuffer(world.data, rowPixels, world.width, world.height,
-                                 OX_GenericImageBuffer::kFloatBitsPerPixel);
-}
-
 // The session block of the calling instance, looked up under the global data's lock, which is not held
 // while the consumers call the host.
 SequenceDataVars* CallerBlock(PF_InData* in_data) {
@@ -38,12 +30,6 @@ TavrinRenderData* LiveRenderData(SequenceDataVars& block) {
 
 bool InsideWorld(const PF_LayerDef& world, int x, int y) {
     return x >= 0 && y >= 0 && x < world.width && y < world.height;
-}
-
-void RunOnIdle(const SPBasicSuite* basic, const std::string& script) {
-    WithTavrinSuite(basic, [&](const AEGP_TavrinSuite1& suite) {
-        suite.RunScriptOnIdle(script.c_str(), nullptr, nullptr, true);
-    });
 }
 
 // The colour under the grab point becomes the brush colour (black where the composition is empty), and
@@ -65,16 +51,17 @@ void GrabPixelColor(PF_InData* in_data, SequenceDataVars& block, const PF_LayerD
     }
     const std::string rgb =
         floatToString(pixel.red) + "," + floatToString(pixel.green) + "," + floatToString(pixel.blue);
-    RunOnIdle(in_data->pica_basicP, "dbx_active_color_tool_palette_callback([" + rgb +
-                                        "]);\n\t\t\t\t\t\tdbx_active_color_swatches_palette_callback([" +
-                                        rgb + "]);");
+    RunScriptOnIdleNow(in_data->pica_basicP,
+                       "dbx_active_color_tool_palette_callback([" + rgb +
+                           "]);\n\t\t\t\t\t\tdbx_active_color_swatches_palette_callback([" + rgb + "]);");
 }
 
 // The whole composition becomes the clone source, picked at the grab point.
 void TakeCloneSource(SequenceDataVars& block, const PF_LayerDef& world) {
     TavrinRenderData* renderData = LiveRenderData(block);
     if (renderData == nullptr) return;
-    CaptureCloneBuffer(renderData->cloneSource, FloatViewOf(world), {block.grabPointX, block.grabPointY});
+    CaptureCloneBuffer(renderData->cloneSource, GrabbedWorldView(world),
+                       {block.grabPointX, block.grabPointY});
 }
 
 // Clears the flag and tells whether it was set: a flag is cleared before its consumer runs.
@@ -84,7 +71,39 @@ bool TakeFlag(uint8_t& flag) {
     return set;
 }
 
+// The grabbed world, given back to the monitor on every path.
+class GrabbedWorld {
+  public:
+    explicit GrabbedWorld(const SPBasicSuite* basic) : m_basic(basic) {
+        WithTavrinSuite(m_basic,
+                        [&](const AEGP_TavrinSuite1& suite) { suite.GetItemBufferGrabWorld(&m_world); });
+    }
+    ~GrabbedWorld() {
+        WithTavrinSuite(m_basic, [](const AEGP_TavrinSuite1& suite) { suite.ReleaseItemBufferGrabWorld(); });
+    }
+    GrabbedWorld(const GrabbedWorld&) = delete;
+    GrabbedWorld& operator=(const GrabbedWorld&) = delete;
+    const PF_LayerDef* Get() const { return m_world; }
+
+  private:
+    const SPBasicSuite* m_basic;
+    PF_LayerDef* m_world = nullptr;
+};
+
 }  // namespace
+
+OX_GenericImageBuffer GrabbedWorldView(const PF_LayerDef& world) {
+    if (world.data == nullptr || world.width <= 0 || world.height <= 0 || world.rowbytes <= 0) return {};
+    const int rowPixels = int(world.rowbytes / A_long(sizeof(PF_PixelFloat)));
+    return OX_GenericImageBuffer(world.data, rowPixels, world.width, world.height,
+                                 OX_GenericImageBuffer::kFloatBitsPerPixel);
+}
+
+void RunScriptOnIdleNow(const SPBasicSuite* basic, const std::string& script) {
+    WithTavrinSuite(basic, [&](const AEGP_TavrinSuite1& suite) {
+        suite.RunScriptOnIdle(script.c_str(), nullptr, nullptr, true);
+    });
+}
 
 std::string floatToString(double value) {
     std::ostringstream text;
@@ -116,23 +135,19 @@ bool RequestCompBufferGrab(PF_InData* in_data) {
     return err == PF_Err_NONE;
 }
 
-// Every pending grab is served from the one world, then the world goes back to the monitor. Without a
-// world (the render failed) the pending grabs are dropped, so no press waits for them.
+// Every pending grab is served from the one world, in a fixed order (capture, eyedropper, clone, new
+// texture), then the world goes back to the monitor. Without a world (the render failed) the pending grabs
+// are dropped, so no press waits for them.
 void SomeoneOrderedCompBuffer(PF_InData* in_data) {
     if (in_data == nullptr) return;
     SequenceDataVars* block = CallerBlock(in_data);
-    PF_LayerDef* world = nullptr;
-    WithTavrinSuite(in_data->pica_basicP,
-                    [&](const AEGP_TavrinSuite1& suite) { suite.GetItemBufferGrabWorld(&world); });
-    if (block != nullptr) {
-        const bool capture = TakeFlag(block->grabCaptureFrame);
-        const bool color = TakeFlag(block->grabEyedropper);
-        const bool clone = TakeFlag(block->grabCloneSource);
-        const bool texture = TakeFlag(block->grabNewTextureBrush);
-        static_cast<void>(capture), static_cast<void>(texture);
-        if (world != nullptr && color) GrabPixelColor(in_data, *block, *world);
-        if (world != nullptr && clone) TakeCloneSource(*block, *world);
-    }
-    WithTavrinSuite(in_data->pica_basicP,
-                    [&](const AEGP_TavrinSuite1& suite) { suite.ReleaseItemBufferGrabWorld(); });
+    const GrabbedWorld grabbed(in_data->pica_basicP);
+    if (block == nullptr) return;
+    const PF_LayerDef* world = grabbed.Get();
+    if (TakeFlag(block->grabCaptureFrame) && world != nullptr)
+        CopyBufferIntoFramePaintBuffer(in_data, *block, *world);
+    if (TakeFlag(block->grabEyedropper) && world != nullptr) GrabPixelColor(in_data, *block, *world);
+    if (TakeFlag(block->grabCloneSource) && world != nullptr) TakeCloneSource(*block, *world);
+    if (TakeFlag(block->grabNewTextureBrush) && world != nullptr)
+        MakeNewTextureFromBuffer(in_data, *block, *world);
 }

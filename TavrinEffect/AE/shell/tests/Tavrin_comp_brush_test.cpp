@@ -2,8 +2,11 @@
 // monitor: the pointer is the system pointer the brush's sampler polls, the events are the host's. Each
 // stroke is one undo step "Daubrix Stroke" and lands as a paint keyframe at its start frame; the merge
 // window keeps a stroke open across presses until a rule closes it; a host undo drops an open stroke.
+#include <lodepng.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "aehost/SmartRender.h"
 #include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
+#include "brush/CloneSource.h"
 #include "macos/Cursor.h"
 #include "macos/Pointer.h"
 #include "shell/TavrinCompGrab.h"
@@ -97,12 +101,18 @@ class CompBrushTest : public StrokeHostTest {
     // the composition where the window's composition points find it: a window point is a composition
     // point times the window's scale, which this window's origin makes 1/5.
     void AttachPlate() {
+        AttachFootage([](A_long x, A_long) {
+            return x < kPlateSplit ? PF_Pixel{255, 255, 0, 0} : PF_Pixel{255, 0, 0, 255};
+        });
+    }
+    // The same with footage of the given pixels.
+    void AttachFootage(PF_Pixel (*pixelAt)(A_long x, A_long y)) {
         aehost::Worlds& worlds = m_host.GetWorlds();
         PF_EffectWorld* world = worlds.NewHostWorld(AEGP_WorldType_8, kWidth, kHeight, true);
         for (A_long y = 0; y < kHeight; ++y)
             for (A_long x = 0; x < kWidth; ++x)
                 reinterpret_cast<PF_Pixel*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
-                    x < kPlateSplit ? PF_Pixel{255, 255, 0, 0} : PF_Pixel{255, 0, 0, 255};
+                    pixelAt(x, y);
         const std::string path = m_folder + "/plate.png";
         ASSERT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_8), "");
         worlds.ReleaseWorld(world);
@@ -112,6 +122,8 @@ class CompBrushTest : public StrokeHostTest {
         m_layer->toWorld.mat[3][0] = kCompPerWindow * kLayerOrigin.h;
         m_layer->toWorld.mat[3][1] = kCompPerWindow * kLayerOrigin.v;
     }
+    /// The layer shows its footage under the paint, so that the composition the grabs render shows it.
+    void ShowFootageUnderPaint() { SetParam(kParamPaintOnTransparent, 0); }
     /// The monitor's idle call: it serves the composition-buffer grabs the presses asked for.
     void MonitorIdle() { m_host.General().Idle(); }
     struct Frame {
@@ -593,6 +605,7 @@ TEST_F(CompBrushTest, HueJitterPaintsManyHues) {
 // rendered the composition; a transparent point gives black.
 TEST_F(CompBrushTest, TheEyedropperSetsTheBrushColourFromTheComposition) {
     AttachPlate();
+    ShowFootageUnderPaint();
     SetParam(kParamPaintMode, kFullRender);
     Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 10}, {kLayerOrigin.h + 31, kLayerOrigin.v + 10}},
            macos::kOptionKeyFlag);
@@ -608,10 +621,26 @@ TEST_F(CompBrushTest, TheEyedropperSetsTheBrushColourFromTheComposition) {
     EXPECT_EQ(BrushColour().alpha, 255);
 }
 
+// The grabs see the composition as it is rendered, the effect's paint included: the eyedropper on a
+// white stroke over the blue half of the footage picks white.
+TEST_F(CompBrushTest, TheEyedropperSeesTheEffectsPaintInTheComposition) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamPaintMode, kFullRender);
+    Line(16);
+    ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
+    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 16}}, macos::kOptionKeyFlag);
+    MonitorIdle();
+    EXPECT_EQ(BrushColour().blue, 255);
+    EXPECT_EQ(BrushColour().red, 255) << "the white stroke, not the blue footage under it";
+    EXPECT_EQ(BrushColour().green, 255);
+}
+
 // Alt+Shift picks a clone source; the next stroke elsewhere paints the source's pixels from the pick
 // point on.
 TEST_F(CompBrushTest, ACloneStrokePaintsTheSourcesPixels) {
     AttachPlate();
+    ShowFootageUnderPaint();
     SetParam(kParamPaintMode, kFullRender);
     SetParam(kParamSize, 8);
     Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 16}}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
@@ -628,6 +657,139 @@ TEST_F(CompBrushTest, ACloneStrokePaintsTheSourcesPixels) {
     EXPECT_GT(probe.coverageAtPoint, 0.0f) << "the clone stroke painted";
     EXPECT_GT(probe.redAtPoint, 0.9f) << "the red of the pick point over the blue plate";
     EXPECT_LT(probe.blueAtPoint, 0.1f);
+}
+
+// Shift captures the composition as paint of the current frame: each layer pixel takes the composition
+// pixel it lies on (the layer is shown five times enlarged, so layer pixel (x, y) shows footage pixel
+// (x / 5, y / 5)), the frame's fill is dropped, and the capture is one undo step.
+TEST_F(CompBrushTest, CaptureAsPaintKeysTheCompositionsPixels) {
+    AttachFootage([](A_long x, A_long y) { return PF_Pixel{255, A_u_char(x * 5), A_u_char(y * 7), 40}; });
+    ShowFootageUnderPaint();
+    const std::size_t undoSteps = m_host.ProjectApi().UndoGroups().size();
+    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}}, macos::kShiftKeyFlag);
+    EXPECT_EQ(m_key.block->grabCaptureFrame, 1) << "waits for the composition";
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
+    MonitorIdle();
+    EXPECT_EQ(m_key.block->grabCaptureFrame, 0);
+    const uint64_t uid = EntityAt(kStrokeFrame5);
+    ASSERT_NE(uid, 0u) << "a paint keyframe at the current frame";
+    EXPECT_EQ(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u);
+    EXPECT_EQ(m_host.ProjectApi().UndoGroups().size(), undoSteps + 1);
+    for (const PF_Point p : {PF_Point{0, 0}, PF_Point{23, 11}, PF_Point{47, 31}}) {
+        SCOPED_TRACE(testing::Message() << p.h << "," << p.v);
+        const FramePaintProbe probe = ProbeFramePaint(m_key, uid, int16_t(p.h), int16_t(p.v));
+        ASSERT_TRUE(probe.found);
+        EXPECT_EQ(probe.sampleCount, kWidth * kHeight) << "one sample a layer pixel";
+        EXPECT_FLOAT_EQ(probe.coverageAtPoint, 1.0f);
+        EXPECT_NEAR(probe.redAtPoint, float(p.h / 5 * 5) / 255.0f, 1e-4f);
+        EXPECT_NEAR(probe.greenAtPoint, float(p.v / 5 * 7) / 255.0f, 1e-4f);
+        EXPECT_NEAR(probe.blueAtPoint, 40.0f / 255.0f, 1e-4f);
+        EXPECT_TRUE(probe.fileDecodes);
+    }
+    // The whole composition is the clone source now, picked at the layer's origin.
+    const TavrinRenderData& renderData = *RenderDataOf(m_key);
+    ASSERT_NE(renderData.cloneSource, nullptr);
+    EXPECT_EQ(renderData.cloneSource->texture->Width(), m_layer->comp->width);
+}
+
+// Ctrl+Alt+Shift takes a new texture brush: the square of the brush's size around the release point,
+// written as a PNG into the brush palette's folder, made the active brush and listed by the panel. Here
+// the square straddles the footage's red and blue halves.
+TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamSize, 8);
+    const std::string brushes = m_folder + "/brush's \"folder\"";
+    std::filesystem::create_directories(brushes);
+    m_host.General().Idle();  // scripting is ready
+    const auto panel = [&](const std::string& script) {
+        const aehost::ScriptEngine::Result result = m_host.General().Scripts().Run(script);
+        ASSERT_TRUE(result.ok) << result.error;
+    };
+    std::string folderLiteral;
+    for (const char c : brushes) (c == '"' || c == '\\' ? folderLiteral += '\\' : folderLiteral) += c;
+    panel(
+        "aa_Daubrix_tool_brush_palette_initialized = true; refreshed = '';"
+        "dbx_brush_refresh_callback = function(p) { refreshed = p; };"
+        "app = {settings: {haveSetting: function(s, k) { return k == 'Brush Palette_BrushFolderLocation'; },"
+        "getSetting: function() { return \"" +
+        folderLiteral + "\"; }}};");
+    const uint64_t ctrlAltShift = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
+    Stroke({{kLayerOrigin.h + kPlateSplit, kLayerOrigin.v + 10}}, ctrlAltShift);
+    EXPECT_EQ(m_key.block->grabNewTextureBrush, 1) << "waits for the composition";
+    MonitorIdle();  // the grab
+    MonitorIdle();  // the panel's refresh
+    EXPECT_EQ(m_key.block->grabNewTextureBrush, 0);
+    const TavrinRenderData& renderData = *RenderDataOf(m_key);
+    const uint64_t uid = renderData.activeBrushUID;
+    ASSERT_NE(uid, 0u) << "the new brush is the active brush";
+    EXPECT_EQ(renderData.brushKind, tavrin::kBrushKindTexture);
+    EXPECT_EQ(m_key.block->gallery.selectedBrushUID, uid);
+    EXPECT_EQ(m_key.block->gallery.brushParams.at(uid).kind, tavrin::kBrushKindTexture);
+    const std::string file = brushes + "/" + std::to_string(uid) + ".png";
+    EXPECT_EQ(m_host.General().Scripts().Run("refreshed").value, file);
+    std::vector<unsigned char> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_EQ(lodepng::decode(rgba, width, height, file), 0u) << file;
+    ASSERT_EQ(width, 8u);
+    ASSERT_EQ(height, 8u);
+    EXPECT_EQ(std::vector<unsigned>(rgba.begin(), rgba.begin() + 4), (std::vector<unsigned>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<unsigned>(rgba.end() - 4, rgba.end()), (std::vector<unsigned>{0, 0, 255, 255}));
+    LockedGlobalData global(&m_in);
+    auto* brush = static_cast<TavrinBrushData*>(global.Get()->brushStore->FindByUID(uid));
+    ASSERT_NE(brush, nullptr) << "the brush store holds the new brush";
+    EXPECT_EQ(brush->texture.width, 8);
+}
+
+// Without the brush palette's folder the new texture brush only asks the user to open the palette.
+TEST_F(CompBrushTest, ANewTextureBrushWithoutABrushFolderOnlyAsksForThePalette) {
+    AttachPlate();
+    m_host.General().Idle();
+    ASSERT_TRUE(m_host.General()
+                    .Scripts()
+                    .Run("app = {settings: {haveSetting: function() { return true; },"
+                         "getSetting: function() { return 'undefined'; }}};")
+                    .ok);
+    const uint64_t ctrlAltShift = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
+    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}}, ctrlAltShift);
+    MonitorIdle();
+    MonitorIdle();
+    EXPECT_EQ(m_key.block->grabNewTextureBrush, 0);
+    EXPECT_EQ(RenderDataOf(m_key)->activeBrushUID, 0u);
+    const std::vector<std::string> alerts = m_host.Alerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back(), "Please open the Brush Palette first before creating a new brush.");
+}
+
+// The capture's region: the texture placed at minus the layer's origin, cut to the layer.
+TEST(CaptureRegionTest, IsTheTextureCutToTheLayer) {
+    struct Case {
+        int32_t originX, originY;
+        StrokeGrabRect expected;
+    };
+    const Case cases[] = {
+        {0, 0, {0, 48, 0, 32}},    // the layer at the composition's corner
+        {90, 50, {0, 10, 0, 10}},  // only 10 columns and rows of the composition lie past the origin
+        {-5, -7, {5, 48, 7, 32}},  // the layer reaches left of and above the composition
+        {100, 20, {0, 0, 0, 32}},  // the origin right of the composition: nothing
+        {10, 60, {0, 48, 0, 0}},   // the origin below it: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.originX << "," << c.originY);
+        const StrokeGrabRect r = CaptureRegion(48, 32, 100, 60, c.originX, c.originY);
+        EXPECT_EQ(r.x0, c.expected.x0);
+        EXPECT_EQ(r.x1, c.expected.x1);
+        EXPECT_EQ(r.y0, c.expected.y0);
+        EXPECT_EQ(r.y1, c.expected.y1);
+    }
+}
+
+// Float compositions may hold values outside 0..1: the brush's PNG bytes are clamped, not wrapped.
+TEST(TextureToRgbaTest, ClampsEachChannel) {
+    TextureInfo texture(2, 1);
+    texture.At(0, 0) = PF_PixelFloat{1.0f, 2.5f, -0.5f, 0.5f};
+    texture.At(1, 0) = PF_PixelFloat{0.0f, 1.0f, 0.0f, 0.999f};
+    EXPECT_EQ(TextureToRgba(texture), (std::vector<std::uint8_t>{255, 0, 127, 255, 255, 0, 254, 0}));
 }
 
 // Whatever a press asked for, the window takes the next press: every grab is served (or dropped) and

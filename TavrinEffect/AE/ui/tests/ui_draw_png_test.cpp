@@ -83,18 +83,29 @@ std::vector<unsigned char> SideBySide(const std::vector<unsigned char>& a,
     return out;
 }
 
-TEST(UiDrawPng, SmallTreeMatchesTheReferencePicture) {
+// The host, an effect-controls window and the records of an event, for drawing through a port.
+struct DrawHost {
     aehost::AeHost host;
-    aehost::UiHost ui(host);
+    aehost::UiHost ui{host};
     aehost::UiWindow& window = ui.OpenWindow(PF_Window_EFFECT, kWidth, kHeight);
-    window.Clear(0, 0, 0);
-    PF_InData in{};
-    in.pica_basicP = host.Basic();
-    in.utils = host.Utils();
-    in.time_scale = 1;
+    PF_InData in = MakeIn(host);
     PF_OutData out{};
     FakePlatformInput input;
     UIGlobalSetupData setup{&input};
+
+    static PF_InData MakeIn(aehost::AeHost& host) {
+        PF_InData in{};
+        in.pica_basicP = host.Basic();
+        in.utils = host.Utils();
+        in.time_scale = 1;
+        return in;
+    }
+};
+
+TEST(UiDrawPng, SmallTreeMatchesTheReferencePicture) {
+    DrawHost context;
+    auto& [host, ui, window, in, out, input, setup] = context;
+    window.Clear(0, 0, 0);
     TreePort port;
     PF_EventExtra draw = ui.MakeEvent(window, PF_Event_DRAW);
     window.mouse = {30, 75};
@@ -129,6 +140,52 @@ TEST(UiDrawPng, SmallTreeMatchesTheReferencePicture) {
     }
     EXPECT_LE(share, kAllowedShare) << "see " << actualPath;
     EXPECT_LE(worst, kHardLimit) << "see " << actualPath;
+}
+
+// An element that keeps its picture's pixels across draws, as the toolbox keeps its icons: each draw
+// gets a drawing object of its own, released when the draw ends.
+class KeptPicture : public OXBaseUIElement {
+  public:
+    explicit KeptPicture(OX_UIGlobalData* globalData) : OXBaseUIElement(globalData) {}
+    void Draw() override {
+        auto& data = static_cast<UIeventData&>(*GetEventDataUIp());
+        if (!m_picture) m_picture.reset(CreatePortImageFromColor(data, {0, 1, 0, 1}, 8, 8));
+        if (m_picture && m_picture->ImageForThisDraw(data) != nullptr)
+            data.DrawImage(*m_picture, {4, 4, 12, 12});
+    }
+
+  private:
+    std::unique_ptr<OXLD_GraphicPortBitmap> m_picture;
+};
+
+class KeptPicturePort : public OXLD_EffectUIPort {
+  public:
+    KeptPicturePort() {
+        auto root = std::make_unique<KeptPicture>(&GlobalData());
+        root->SetRect({0, 0, kHeight - 1, kWidth - 1});
+        SetRoot(std::move(root));
+    }
+};
+
+TEST(UiDrawPng, AKeptPictureHoldsNoDrawingObjectBetweenDraws) {
+    DrawHost context;
+    auto& [host, ui, window, in, out, input, setup] = context;
+    {
+        KeptPicturePort port;
+        for (int draw = 0; draw < 2; ++draw) {
+            SCOPED_TRACE(draw);
+            window.Clear(0, 0, 0);
+            PF_EventExtra event = ui.MakeEvent(window, PF_Event_DRAW);
+            ui.BeginDraw(&window);
+            ASSERT_EQ(DispatchHostEvent(port, &in, &out, &event, &setup), PortDispatch::kDispatched);
+            ui.BeginDraw(nullptr);
+            EXPECT_EQ(ui.LiveObjects(), 0) << "the picture's object went with its draw";
+            const std::vector<unsigned char> rgba = window.Rgba();
+            EXPECT_EQ(rgba[(8 * kWidth + 8) * 4 + 1], 255) << "the picture is drawn";
+        }
+    }
+    EXPECT_EQ(ui.LiveObjects(), 0);
+    EXPECT_EQ(host.Suites().Outstanding(), 0);
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ class AeHost {
   private:
     void Alert(const std::string& text);
     std::string MatchNameOf(AEGP_InstalledEffectKey key) const;
-    PF_Err CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra);
+    PF_Err CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra, const A_Time* time);
+    bool RenderLayerEffect(const Layer& layer, const A_Time& time, AEGP_WorldType type, HostImage& out);
     EffectModule* ModuleOf(const EffectInstance& instance);
     void SetUpArbValueOps();
     void Adopt(EffectModule& effect, PF_Cmd cmd, const EffectCall& call, EffectInstance* instance);

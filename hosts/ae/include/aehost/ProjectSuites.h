@@ -41,7 +41,9 @@ class ProjectSuites {
     std::vector<std::string> Violations() const;
 
     /// What AEGP_EffectCallGeneric runs: a call of the instance's entry point with the command and extra.
-    using EffectCaller = std::function<PF_Err(EffectInstance& instance, PF_Cmd cmd, void* extra)>;
+    /// `time` is the layer time the caller names (null: none).
+    using EffectCaller =
+        std::function<PF_Err(EffectInstance& instance, PF_Cmd cmd, void* extra, const A_Time* time)>;
     void SetEffectCaller(EffectCaller caller) { m_effectCaller = std::move(caller); }
 
     /// The effect's arbitrary-data callbacks for the values of an instance's streams.

@@ -5,6 +5,7 @@
 // are counted so that tests can assert each one was given back.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,12 @@ class RenderSuites {
     /// Whether the item is an image sequence.
     bool IsSequence(const Item* item) const;
 
+    /// Renders a layer with its effects at a composition time into an image of the world type; false when
+    /// the layer has no effect to render (the composition then shows its footage).
+    using LayerRenderer =
+        std::function<bool(const Layer& layer, const A_Time& time, AEGP_WorldType type, HostImage& out)>;
+    void SetLayerRenderer(LayerRenderer renderer) { m_layerRenderer = std::move(renderer); }
+
     long OutstandingOptions() const;
     long OutstandingReceipts() const;
 
@@ -58,6 +65,7 @@ class RenderSuites {
 
     mutable std::mutex m_mutex;
     Worlds& m_worlds;
+    LayerRenderer m_layerRenderer;
     std::map<const Item*, HostImage> m_footage;
     mutable std::map<const Item*, SequenceFootage> m_sequences;
     std::map<const Options*, std::unique_ptr<Options>> m_options;

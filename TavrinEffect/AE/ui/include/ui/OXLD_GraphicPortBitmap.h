@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ae/AEGP_RenderSuites.h"
 #include "ae/AE_Drawbot.h"
 #include "ae/AE_Effect.h"
 #include "foundation/OXLD_Memory_Handler.h"
@@ -26,8 +27,12 @@ class OXLD_GraphicPortBitmap {
     void CopyMemToNewBitmap(UIeventData& data, int width, int height, const std::uint8_t* hostPixels);
     /// Makes the DRAWBOT image over the bitmap's own memory. `premultiplied` says what the pixels hold.
     void CreateObjectWithExistingMem(UIeventData& data, bool premultiplied = false);
-    /// Releases the DRAWBOT image; the pixel memory stays.
+    /// Releases the DRAWBOT image through the event's supplier suite; the pixel memory stays.
     void ReleaseObjectAndRetainMem(UIeventData& data);
+    /// For a bitmap kept across draws: makes its DRAWBOT image for the event's draw (when it has none)
+    /// over its memory, to be released at the end of that draw, so that it never holds an object or a
+    /// suite of a finished draw. Returns the image (null outside a draw).
+    DRAWBOT_ImageRef ImageForThisDraw(UIeventData& data);
     /// Zeroes the pixels.
     void ClearBuffer();
     /// Copies a 32-bit float world (straight colour) into the bitmap with the world's top-left corner at
@@ -48,6 +53,7 @@ class OXLD_GraphicPortBitmap {
     const DRAWBOT_SupplierSuite1* m_supplierSuite = nullptr;
     int m_width = 0;
     int m_height = 0;
+    bool m_premultiplied = false;
     OX_MemoryAccessInfo m_allocator{};
 };
 
@@ -61,3 +67,27 @@ OXLD_GraphicPortBitmap* CreatePortImageFromColor(UIeventData& data, const OX_RGB
 void ReverseToPortOrder(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels);
 /// One row of a straight float world into port order: each channel × 255, clamped to 0..255, truncated.
 void PortBitmapFillWithWorldLine(const PF_PixelFloat* source, std::uint8_t* destination, int count);
+
+/// A new bitmap of a 32-bit float world (straight colour) at width × height, the world scaled to that size
+/// (nearest pixel, as the host's copy routine scales) when its size differs: each channel × 255, clamped,
+/// truncated; with its DRAWBOT image when the event draws. Null for an empty size or world, or without
+/// memory.
+OXLD_GraphicPortBitmap* CreatePortImageFromWorld(UIeventData& data, const PF_LayerDef& world, int width,
+                                                 int height);
+/// One row y of a float world scaled nearest-pixel to width × height, into host-order bytes.
+void ScaledWorldRowToHostBytes(const PF_LayerDef& world, int width, int height, int y, std::uint8_t* out);
+
+/// Copies width × height pixels of host or platform order (alpha first) from `source` into new handle
+/// memory in port order and makes the DRAWBOT image over it (straight colour). The memory handle goes to
+/// *portMemory; both are given back with OX_ReleasePortBitmap. Null (nothing kept) when the event does
+/// not draw or memory cannot be had.
+DRAWBOT_ImageRef OX_CopyToNewPortImage(UIeventData& data, int width, int height, PF_Handle source,
+                                       PF_Handle* portMemory);
+/// Releases the DRAWBOT image and the pixel memory under it (either may be null).
+void OX_ReleasePortBitmap(UIeventData& data, DRAWBOT_ImageRef image, PF_Handle portMemory);
+
+/// A host world (type 1 8-bit, 2 16-bit, 3 float) of the size with its layer description; with a colour
+/// (straight floats) every pixel is filled with it: 8-bit trunc(× 255), 16-bit trunc(× 32768), float as
+/// given. Returns the host error; *world stays null when none was made. The caller disposes the world.
+PF_Err OX_CreateWrapAndFillAEWorld(PF_InData* in_data, AEGP_WorldType type, int width, int height,
+                                   const PF_PixelFloat* colour, AEGP_WorldH* world, PF_LayerDef* layer);

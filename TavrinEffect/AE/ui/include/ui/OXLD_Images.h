@@ -20,6 +20,9 @@ struct ImageVariables {
 /// ".JPEG" (the extension from the last "."); anything else, or a missing file, gives no image and size 0.
 void GetPicRefFromFile(const std::string& path, ImageVariables* variables);
 
+/// Releases the image and clears the pointer.
+void ReleaseFilePicRef(macos::ImageRef* image);
+
 /// An image file loaded by path.
 class OXLD_ImageFile {
   public:
@@ -58,6 +61,13 @@ class OXLD_PlatformBitmap {
 /// Draws the image file into a platform bitmap and makes the port bitmap of it (premultiplied, as the
 /// platform bitmap holds it). Nothing when the file has no image.
 void CopyImageFromOXImage(OXLD_GraphicPortBitmap& bitmap, UIeventData& data, const OXLD_ImageFile& file);
+
+/// Draws the image file into a platform bitmap and copies it into a new host world of depth 8, 16 or 32
+/// (bits per channel; anything else makes no world), pixel by pixel in host order, keeping the platform
+/// bitmap's premultiplication: 8-bit as is, 16-bit (c × 32768 + 128) / 255, float c / 255. Returns the host
+/// error; *world stays null when no world was made (no image, no memory). The caller disposes the world.
+PF_Err OX_CopyImageFileToHostBitmap(UIeventData& data, AEGP_WorldH* world, int depth,
+                                    const OXLD_ImageFile& file);
 
 /// World depths of `OXLD_PlatformImage::CopyFromAEWorld`.
 enum class OX_WorldDepth { k8, k16, k32 };

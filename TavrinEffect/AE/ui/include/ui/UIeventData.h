@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ae/AE_Drawbot.h"
 #include "ae/AE_Effect.h"
@@ -134,6 +135,9 @@ struct UIeventData final : UITreeEventData {
     std::int16_t updateLeft = 0;
     std::int16_t updateTop = 0;
     int flipOffset = 0;
+    /// The platform graphics context the platform drawing calls draw into (macOS: a bitmap context),
+    /// set by OX_SetDrawingContext; null when none is set.
+    void* platformContext = nullptr;
     OX_Rect invalidRect{};
     bool invalidPending = false;
 
@@ -158,6 +162,8 @@ struct UIeventData final : UITreeEventData {
     float penWidth = 1;
     float fontSize = 0;
     bool drawSuitesAcquired = false;
+    /// Kept bitmaps whose DRAWBOT images were made for this draw: released (memory kept) at its end.
+    std::vector<OXLD_GraphicPortBitmap*> imagesOfThisDraw;
     /// The suite handler through which the drawing suites were acquired (owned, null outside a draw).
     AEGP_SuiteHandler* drawSuites = nullptr;
 
@@ -225,6 +231,9 @@ void OX_AeEffectInitUIdata(PF_InData* in_data, PF_OutData* out_data, PF_EventExt
 /// objects and suites. Never throws.
 void OX_AeEffectEndUIdata(PF_InData* in_data, PF_OutData* out_data, PF_EventExtra* extra,
                           UIeventData* data) noexcept;
+
+/// The result 0 and every request of the end of the event cleared.
+void ClearRequests(UIeventData& data);
 
 /// A host key code in the program's numbering: a negative code's low 16 bits (a character), 0..52 as
 /// 1024 + code, anything larger 0.

@@ -184,12 +184,16 @@ double TavrinPortToolHost::MergeTime() {
     return Data().mergeTime;
 }
 
-// Icons come from the global data's images; the platform bitmap is made during a draw (its drawing
-// object needs the event's supplier) and kept for the port's life.
+// Icons come from the global data's images; their pixels are kept for the port's life, their drawing
+// object is made for each draw (it needs that draw's supplier) and released at its end, so that no icon
+// keeps an object or a suite of a draw that is over.
 OXLD_GraphicPortBitmap* TavrinPortToolHost::Icon(int index) {
     if (index < 0 || index >= kToolIconCount) return nullptr;
     std::unique_ptr<OXLD_GraphicPortBitmap>& bitmap = m_icons[static_cast<std::size_t>(index)];
-    if (bitmap != nullptr) return bitmap.get();
+    if (bitmap != nullptr) {
+        bitmap->ImageForThisDraw(m_port.EventData());
+        return bitmap.get();
+    }
 #ifndef _WIN32
     const TavrinIconArray<OXLD_ImageFile>* icons = Data().icons;
     const OXLD_ImageFile* file = icons != nullptr ? (*icons)[static_cast<std::size_t>(index)].get() : nullptr;
@@ -198,6 +202,7 @@ OXLD_GraphicPortBitmap* TavrinPortToolHost::Icon(int index) {
     CopyImageFromOXImage(*made, m_port.EventData(), *file);
     if (made->Pixels() == nullptr) return nullptr;
     bitmap = std::move(made);
+    bitmap->ImageForThisDraw(m_port.EventData());
 #endif
     return bitmap.get();
 }

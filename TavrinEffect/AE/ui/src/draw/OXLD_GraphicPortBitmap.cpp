@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ae/AEGP_SuiteHandler.h"
 #include "ui/UIeventData.h"
 
 namespace {
@@ -81,15 +82,30 @@ void OXLD_GraphicPortBitmap::CreateObjectWithExistingMem(UIeventData& data, bool
     if (m_pixels == nullptr || data.supplier == nullptr || data.supplierSuite == nullptr) return;
     ReleaseObjectAndRetainMem(data);
     m_supplierSuite = data.supplierSuite;
+    m_premultiplied = premultiplied;
     const DRAWBOT_PixelLayout layout =
         premultiplied ? kDRAWBOT_PixelLayout_32BGR_Premul : kDRAWBOT_PixelLayout_32BGR_Straight;
     m_supplierSuite->NewImageFromBuffer(data.supplier, m_width, m_height, m_width * 4, layout, m_pixels,
                                         &m_image);
 }
 
-void OXLD_GraphicPortBitmap::ReleaseObjectAndRetainMem(UIeventData&) {
-    if (m_image != nullptr && m_supplierSuite != nullptr) m_supplierSuite->ReleaseObject(m_image);
+void OXLD_GraphicPortBitmap::ReleaseObjectAndRetainMem(UIeventData& data) {
+    const DRAWBOT_SupplierSuite1* suite =
+        data.supplierSuite != nullptr ? data.supplierSuite : m_supplierSuite;
+    if (m_image != nullptr && suite != nullptr) suite->ReleaseObject(m_image);
     m_image = nullptr;
+    m_supplierSuite = nullptr;
+}
+
+DRAWBOT_ImageRef OXLD_GraphicPortBitmap::ImageForThisDraw(UIeventData& data) {
+    if (data.kind != kUIEventDraw || data.supplier == nullptr) return nullptr;
+    const auto& listed = data.imagesOfThisDraw;
+    if (std::find(listed.begin(), listed.end(), this) != listed.end()) return m_image;
+    // An image left from an earlier draw is that draw's object: it goes before a new one is made.
+    ReleaseObjectAndRetainMem(data);
+    CreateObjectWithExistingMem(data, m_premultiplied);
+    if (m_image != nullptr) data.imagesOfThisDraw.push_back(this);
+    return m_image;
 }
 
 void OXLD_GraphicPortBitmap::ClearBuffer() {
@@ -130,4 +146,100 @@ OXLD_GraphicPortBitmap* CreatePortImageFromColor(UIeventData& data, const OX_RGB
     bitmap->CopyMemToNewBitmap(data, width, height, hostPixels.data());
     if (bitmap->Pixels() == nullptr) return nullptr;
     return bitmap.release();
+}
+
+void ScaledWorldRowToHostBytes(const PF_LayerDef& world, int width, int height, int y, std::uint8_t* out) {
+    const int sy = int((std::int64_t(y) * 2 + 1) * world.height / (std::int64_t(height) * 2));
+    const auto* row = reinterpret_cast<const PF_PixelFloat*>(static_cast<const std::uint8_t*>(world.data) +
+                                                             static_cast<std::size_t>(sy) * world.rowbytes);
+    for (int x = 0; x < width; ++x) {
+        const int sx = int((std::int64_t(x) * 2 + 1) * world.width / (std::int64_t(width) * 2));
+        const PF_PixelFloat& p = row[sx];
+        std::uint8_t* o = out + static_cast<std::size_t>(x) * 4;
+        o[0] = ToByte(p.alpha), o[1] = ToByte(p.red), o[2] = ToByte(p.green), o[3] = ToByte(p.blue);
+    }
+}
+
+OXLD_GraphicPortBitmap* CreatePortImageFromWorld(UIeventData& data, const PF_LayerDef& world, int width,
+                                                 int height) {
+    if (width <= 0 || height <= 0 || world.data == nullptr || world.width <= 0 || world.height <= 0)
+        return nullptr;
+    std::vector<std::uint8_t> hostPixels(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        ScaledWorldRowToHostBytes(world, width, height, y,
+                                  &hostPixels[static_cast<std::size_t>(y) * width * 4]);
+    auto bitmap = std::make_unique<OXLD_GraphicPortBitmap>();
+    bitmap->CopyMemToNewBitmap(data, width, height, hostPixels.data());
+    if (bitmap->Pixels() == nullptr) return nullptr;
+    return bitmap.release();
+}
+
+DRAWBOT_ImageRef OX_CopyToNewPortImage(UIeventData& data, int width, int height, PF_Handle source,
+                                       PF_Handle* portMemory) {
+    *portMemory = nullptr;
+    if (source == nullptr || width <= 0 || height <= 0 || data.supplier == nullptr ||
+        data.supplierSuite == nullptr)
+        return nullptr;
+    const OX_MemoryAccessInfo allocator = AllocatorOf(data);
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    PF_Handle memory = nullptr;
+    if (!OXLD_AllocateHandle(allocator, A_u_long(pixels * 4), &memory)) return nullptr;
+    auto* port = static_cast<std::uint8_t*>(OXLD_LockHandle(allocator, memory));
+    ReverseToPortOrder(static_cast<const std::uint8_t*>(OXLD_LockHandle(allocator, source)), port, pixels);
+    OXLD_UnlockHandle(allocator, source);
+    DRAWBOT_ImageRef image = nullptr;
+    data.supplierSuite->NewImageFromBuffer(data.supplier, width, height, width * 4,
+                                           kDRAWBOT_PixelLayout_32BGR_Straight, port, &image);
+    *portMemory = memory;
+    return image;
+}
+
+void OX_ReleasePortBitmap(UIeventData& data, DRAWBOT_ImageRef image, PF_Handle portMemory) {
+    if (image != nullptr && data.supplierSuite != nullptr) data.supplierSuite->ReleaseObject(image);
+    if (portMemory == nullptr) return;
+    const OX_MemoryAccessInfo allocator = AllocatorOf(data);
+    OXLD_UnlockHandle(allocator, portMemory);
+    OXLD_DisposeHandle(allocator, &portMemory);
+}
+
+namespace {
+
+template <class Pixel>
+void FillWorldRows(const PF_LayerDef& layer, const Pixel& value) {
+    for (A_long y = 0; y < layer.height; ++y) {
+        auto* row = reinterpret_cast<Pixel*>(static_cast<std::uint8_t*>(layer.data) +
+                                             static_cast<std::size_t>(y) * layer.rowbytes);
+        std::fill(row, row + layer.width, value);
+    }
+}
+
+// The colour at the world's depth: 8-bit trunc(× 255), 16-bit trunc(× 32768), float as given.
+void FillWorld(const PF_LayerDef& layer, AEGP_WorldType type, const PF_PixelFloat& c) {
+    const auto scaled = [](float v, float full) { return std::clamp(v, 0.0f, 1.0f) * full; };
+    if (type == AEGP_WorldType_8)
+        FillWorldRows(layer, PF_Pixel{A_u_char(scaled(c.alpha, 255)), A_u_char(scaled(c.red, 255)),
+                                      A_u_char(scaled(c.green, 255)), A_u_char(scaled(c.blue, 255))});
+    else if (type == AEGP_WorldType_16)
+        FillWorldRows(layer, PF_Pixel16{A_u_short(scaled(c.alpha, 32768)), A_u_short(scaled(c.red, 32768)),
+                                        A_u_short(scaled(c.green, 32768)), A_u_short(scaled(c.blue, 32768))});
+    else
+        FillWorldRows(layer, c);
+}
+
+}  // namespace
+
+PF_Err OX_CreateWrapAndFillAEWorld(PF_InData* in_data, AEGP_WorldType type, int width, int height,
+                                   const PF_PixelFloat* colour, AEGP_WorldH* world, PF_LayerDef* layer) {
+    *world = nullptr;
+    AEGP_SuiteHandler suites(in_data->pica_basicP);
+    const auto& worlds = suites.Get<AEGP_WorldSuite3>();
+    AEGP_WorldH made = nullptr;
+    if (PF_Err err = worlds.AEGP_New(0, type, width, height, &made)) return err;
+    if (PF_Err err = worlds.AEGP_FillOutPFEffectWorld(made, layer)) {
+        worlds.AEGP_Dispose(made);
+        return err;
+    }
+    *world = made;
+    if (colour != nullptr) FillWorld(*layer, type, *colour);
+    return PF_Err_NONE;
 }

@@ -209,6 +209,8 @@ void RecordPressAndKeys(UIeventData& data, int buttonMask) {
     }
 }
 
+}  // namespace
+
 void ClearRequests(UIeventData& data) {
     data.eventResult = 0;
     data.cursorRequest = kUICursorNone;
@@ -217,8 +219,6 @@ void ClearRequests(UIeventData& data) {
     data.forceRenderRequest = false;
     data.redrawRequest = kUIRedrawNone;
 }
-
-}  // namespace
 
 UIeventData::UIeventData() = default;
 
@@ -251,6 +251,8 @@ void UIeventData::DrawImage(const OXLD_GraphicPortBitmap& image, const OX_Rect& 
 }
 
 void UIeventData::ReleaseDrawObjects() {
+    for (OXLD_GraphicPortBitmap* bitmap : imagesOfThisDraw) bitmap->ReleaseObjectAndRetainMem(*this);
+    imagesOfThisDraw.clear();
     for (DRAWBOT_ObjectRef* object : {&pen, &brush, &path, &font}) {
         if (*object != nullptr && supplierSuite != nullptr) supplierSuite->ReleaseObject(*object);
         *object = nullptr;

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "ae/AEGP_SuiteHandler.h"
 #include "macos/Cursor.h"
+#include "ui/MacDrawing.h"
 #include "ui/UIeventData.h"
 
 namespace {
@@ -65,6 +67,77 @@ void GetPicRefFromFile(const std::string& path, ImageVariables* variables) {
     variables->height = image->height;
 }
 
+// The image drawn at (0, 0) in its own size into the bitmap, which is the event's platform context for the
+// moment (the previous one is put back).
+static void DrawIntoPlatformBitmap(UIeventData& data, OXLD_PlatformBitmap& bitmap,
+                                   const OXLD_ImageFile& file) {
+    macos::BitmapContext* previous = OX_GetDrawingContext(data);
+    OX_SetDrawingContext(data, bitmap.Context());
+    OX_DrawPlatformImage(data, OX_Rect{0, 0, file.Height(), file.Width()}, *file.Image());
+    OX_SetDrawingContext(data, previous);
+}
+
+void ReleaseFilePicRef(macos::ImageRef* image) {
+    if (image != nullptr) image->reset();
+}
+
+namespace {
+
+AEGP_WorldType WorldTypeOfDepth(int depth) {
+    switch (depth) {
+        case 8:
+            return AEGP_WorldType_8;
+        case 16:
+            return AEGP_WorldType_16;
+        case 32:
+            return AEGP_WorldType_32;
+        default:
+            return AEGP_WorldType_NONE;
+    }
+}
+
+// One platform pixel (alpha, red, green, blue bytes) at the world's depth.
+void StoreHostPixel(void* row, int x, AEGP_WorldType type, const std::uint8_t* p) {
+    const auto to16 = [](std::uint8_t c) { return A_u_short((c * 32768 + 128) / 255); };
+    const auto toFloat = [](std::uint8_t c) { return float(c) / 255.0f; };
+    if (type == AEGP_WorldType_8)
+        static_cast<PF_Pixel*>(row)[x] = PF_Pixel{p[0], p[1], p[2], p[3]};
+    else if (type == AEGP_WorldType_16)
+        static_cast<PF_Pixel16*>(row)[x] = PF_Pixel16{to16(p[0]), to16(p[1]), to16(p[2]), to16(p[3])};
+    else
+        static_cast<PF_PixelFloat*>(row)[x] =
+            PF_PixelFloat{toFloat(p[0]), toFloat(p[1]), toFloat(p[2]), toFloat(p[3])};
+}
+
+}  // namespace
+
+PF_Err OX_CopyImageFileToHostBitmap(UIeventData& data, AEGP_WorldH* world, int depth,
+                                    const OXLD_ImageFile& file) {
+    *world = nullptr;
+    const AEGP_WorldType type = WorldTypeOfDepth(depth);
+    if (file.Image() == nullptr || type == AEGP_WorldType_NONE || data.inData == nullptr) return PF_Err_NONE;
+    OXLD_PlatformBitmap platform(data, file.Width(), file.Height());
+    if (platform.Context() == nullptr) return PF_Err_OUT_OF_MEMORY;
+    DrawIntoPlatformBitmap(data, platform, file);
+    AEGP_SuiteHandler suites(data.inData->pica_basicP);
+    const auto& worlds = suites.Get<AEGP_WorldSuite3>();
+    AEGP_WorldH made = nullptr;
+    if (PF_Err err = worlds.AEGP_New(0, type, file.Width(), file.Height(), &made)) return err;
+    PF_EffectWorld layer{};
+    if (PF_Err err = worlds.AEGP_FillOutPFEffectWorld(made, &layer)) {
+        worlds.AEGP_Dispose(made);
+        return err;
+    }
+    for (int y = 0; y < file.Height(); ++y) {
+        void* row = static_cast<std::uint8_t*>(layer.data) + static_cast<std::size_t>(y) * layer.rowbytes;
+        for (int x = 0; x < file.Width(); ++x)
+            StoreHostPixel(row, x, type,
+                           platform.Pixels() + (static_cast<std::size_t>(y) * file.Width() + x) * 4);
+    }
+    *world = made;
+    return PF_Err_NONE;
+}
+
 OXLD_PlatformBitmap::OXLD_PlatformBitmap(UIeventData& data, int width, int height)
     : m_allocator{data.inData != nullptr ? data.inData->pica_basicP : nullptr} {
     const auto size =
@@ -98,7 +171,7 @@ void CopyImageFromOXImage(OXLD_GraphicPortBitmap& bitmap, UIeventData& data, con
     if (file.Image() == nullptr) return;
     OXLD_PlatformBitmap platform(data, file.Width(), file.Height());
     if (platform.Context() == nullptr) return;
-    platform.Context()->DrawImage(0, 0, file.Width(), file.Height(), *file.Image());
+    DrawIntoPlatformBitmap(data, platform, file);
     std::uint8_t* pixels = bitmap.CreateMemOnly(data, file.Width(), file.Height());
     if (pixels == nullptr) return;
     ReverseToPortOrder(platform.Pixels(), pixels, static_cast<std::size_t>(file.Width()) * file.Height());
