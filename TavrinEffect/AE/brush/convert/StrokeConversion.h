@@ -117,6 +117,8 @@ struct StrokeConversionData {
     /// conversion).
     StrokeUnderSamples under;
     StrokeBounds strokeRasterBounds;
+    /// What the glue buttons ask of the next final glue conversion.
+    StrokeGlueRequest glueRequest;
 };
 
 /// What one conversion is asked to do.
