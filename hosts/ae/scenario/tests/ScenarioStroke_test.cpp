@@ -184,6 +184,10 @@ TEST_F(ScenarioStrokeTest, AGlimmetStrokeSaysWhyItPaintedNothingOrKeepsItsGlimme
     for (const auto& entry : fs::directory_iterator(glued.dataFolder))
         glimmetFiles += entry.path().extension() == ".tqg";
     EXPECT_EQ(glimmetFiles, 1) << "the saved project's glimmet paint";
+
+    const auto unsaved = Run("unsaved", "", "", {"Glimmet", true});
+    for (const auto& entry : fs::directory_iterator(unsaved.dataFolder))
+        ADD_FAILURE() << "glimmet paint no project refers to is left: " << entry.path();
 }
 
 }  // namespace

@@ -433,6 +433,9 @@ TEST_F(ToolClickTest, AGlueStrokeGluesTheFramePaintUnderIt) {
     ASSERT_NE(framePaint, 0u);
     SetParam(kParamDrawMode, 2);
     SetParam(kParamDrawOperation, 1);
+    Stroke();
+    EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlimmetNeedsPassMessage});
+    EXPECT_EQ(EntityAt(kStrokeFrame5), framePaint) << "without a pass nothing is taken out of the frame";
     UseUVPassOfTheLayer();
     m_ui.returnMessages.clear();
     Stroke();
