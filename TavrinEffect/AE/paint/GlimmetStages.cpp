@@ -163,4 +163,29 @@ void KeyOutBlackRow(PF_PixelFloat* row, int32_t width) {
     }
 }
 
+template <class Pixel>
+static void LoadRow(const void* row, PF_PixelFloat* out, int32_t width) {
+    const Pixel* in = static_cast<const Pixel*>(row);
+    for (int32_t x = 0; x < width; ++x) out[x] = PixelIO<Pixel>::Load(in[x]);
+}
+
+void LoadRowAsFloat(const void* row, int32_t depth, PF_PixelFloat* out, int32_t width) {
+    if (depth == 1) LoadRow<PF_Pixel>(row, out, width);
+    if (depth == 2) LoadRow<PF_Pixel16>(row, out, width);
+    if (depth == 3) LoadRow<PF_PixelFloat>(row, out, width);
+}
+
+void PlaceAsFloat(const PassImageView& src, const PassImageView& dst, int32_t dx, int32_t dy) {
+    const int32_t left = std::max(0, -dx), top = std::max(0, -dy);
+    const int32_t right = std::min(dst.width - dx, src.width), bottom = std::min(dst.height - dy, src.height);
+    if (left >= right || top >= bottom) return;
+    const int32_t pixelBytes = src.depth == 1 ? 4 : src.depth == 2 ? 8 : 16;
+    for (int32_t y = top; y < bottom; ++y) {
+        const auto* in = static_cast<const char*>(src.data) + src.rowBytes * y + int64_t(pixelBytes) * left;
+        auto* out = reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(dst.data) + dst.rowBytes * (y + dy)) +
+                    (left + dx);
+        LoadRowAsFloat(in, src.depth, out, right - left);
+    }
+}
+
 }  // namespace tavrin

@@ -69,4 +69,21 @@ void GlimmetStage3RowRender(const GlimmetStage3Row& row);
 /// where any channel is not finite.
 void KeyOutBlackRow(PF_PixelFloat* row, int32_t width);
 
+/// Loads a row of width pixels of depth code 1, 2 or 3 into float pixels (a pass image read from an 8- or
+/// 16-bit world is converted, never reinterpreted).
+void LoadRowAsFloat(const void* row, int32_t depth, PF_PixelFloat* out, int32_t width);
+
+/// Rows of pixels of one depth code (a float destination has depth 3).
+struct PassImageView {
+    void* data = nullptr;
+    int64_t rowBytes = 0;
+    int32_t depth = 3;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+/// Places src into the float image dst with src's corner at (dx, dy), converted to float; what falls
+/// outside dst is cut, the rest of dst is left as it was.
+void PlaceAsFloat(const PassImageView& src, const PassImageView& dst, int32_t dx, int32_t dy);
+
 }  // namespace tavrin

@@ -38,6 +38,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_render_context.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_preview_keeping.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_onion_skin.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_pass_inputs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinFramePaintLocks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinRender.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeFrames.cpp
@@ -96,6 +97,11 @@ else()
             ${CMAKE_CURRENT_LIST_DIR}/tests/render/SmartRenderFixture.cpp
     LIBS daubrix_shell aehost_testing tavrin_paint_entities LABELS shell)
   add_dependencies(shell_Tavrin_smart_render_test Daubrix Daubrix_monitor)
+  daubrix_test(shell_Tavrin_pass_inputs_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/render/Tavrin_pass_inputs_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/render/SmartRenderFixture.cpp
+    LIBS daubrix_shell aehost_testing tavrin_paint_entities LABELS shell)
+  add_dependencies(shell_Tavrin_pass_inputs_test Daubrix Daubrix_monitor)
   # The script panels played in the host's script engine, with the monitor's bridge.
   daubrix_test(shell_Tavrin_panel_exchange_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_panel_exchange_test.cpp

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "aehost/EffectLifecycle.h"
+#include "aehost/SmartRender.h"
 
 namespace aehost {
 
@@ -101,6 +102,7 @@ AeHost::AeHost()
     m_suites.Register(m_memory.MemorySuite());
     m_suites.Register(m_memory.HandleSuite());
     m_suites.Register(&m_ansi);
+    m_suites.Register(SmartRenderSession::ChannelSuite());
     m_projectSuites.SetEffectCaller([this](EffectInstance& instance, PF_Cmd cmd, void* extra) {
         return CallInstance(instance, cmd, extra);
     });

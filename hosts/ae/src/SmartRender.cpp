@@ -58,6 +58,7 @@ struct SmartRenderFunctions {
                                      " that pre-render did not make");
             return PF_Err_BAD_CALLBACK_PARAM;
         }
+        if (id == s.m_settings.failingPixels) return PF_Err_OUT_OF_MEMORY;
         SmartRenderSession::Checkout& c = found->second;
         const HostImage* image = s.LayerImage(c.index);
         const PF_Rect& r = c.result.result_rect;
@@ -106,6 +107,77 @@ struct SmartRenderFunctions {
     }
 };
 
+// The channel suite: a layer's auxiliary channels are footage items read as float at the down-sample.
+struct ChannelFunctions {
+    static SmartRenderSession* S() { return activeSession; }
+
+    static PF_Err Count(PF_ProgPtr, PF_ParamIndex index, A_long* count) {
+        if (S() == nullptr || count == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        const Layer* layer = S()->LayerOf(index);
+        *count = layer != nullptr ? A_long(layer->auxChannels.size()) : 0;
+        return PF_Err_NONE;
+    }
+    static PF_Err Typed(PF_ProgPtr, PF_ParamIndex index, PF_ChannelType type, PF_Boolean* found,
+                        PF_ChannelRef* ref, PF_ChannelDesc* desc) {
+        if (S() == nullptr || found == nullptr || ref == nullptr || desc == nullptr)
+            return PF_Err_BAD_CALLBACK_PARAM;
+        const Layer* layer = S()->LayerOf(index);
+        *found = layer != nullptr && layer->auxChannels.count(type) != 0;
+        *ref = PF_ChannelRef{{A_intptr_t(*found ? layer : nullptr), type, 0, 0}};
+        *desc = PF_ChannelDesc{type, PF_ChannelDataType_FLOAT, 4};
+        return PF_Err_NONE;
+    }
+    static PF_Err Checkout(PF_ProgPtr, const PF_ChannelRef* ref, A_long, A_long, A_u_long scale,
+                           PF_ChannelDataType dataType, PF_ChannelChunk* chunk) {
+        SmartRenderSession* s = S();
+        if (s == nullptr || ref == nullptr || chunk == nullptr || scale == 0 ||
+            dataType != PF_ChannelDataType_FLOAT)
+            return PF_Err_BAD_CALLBACK_PARAM;
+        const auto* layer = reinterpret_cast<const Layer*>(ref->opaque[0]);
+        const auto found = layer != nullptr ? layer->auxChannels.find(A_long(ref->opaque[1]))
+                                            : std::map<A_long, Item*>::const_iterator{};
+        if (layer == nullptr || found == layer->auxChannels.end()) return PF_Err_BAD_CALLBACK_PARAM;
+        const HostImage* image = s->m_host.Render().ImageOf(found->second);
+        if (image == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+        const PF_Rect extent = s->Extent(*image);
+        std::vector<PF_PixelFloat> pixels(size_t(extent.right) * size_t(extent.bottom));
+        const PixelView src{const_cast<unsigned char*>(image->pixels.data()),
+                            std::int64_t(image->width) * PixelBytesOf(image->type),
+                            int(image->type),
+                            0,
+                            0,
+                            image->width,
+                            image->height};
+        ConvertDownsampled(src,
+                           {reinterpret_cast<unsigned char*>(pixels.data()),
+                            std::int64_t(extent.right) * A_long(sizeof(PF_PixelFloat)),
+                            int(AEGP_WorldType_32), 0, 0, extent.right, extent.bottom},
+                           s->m_settings.downsample, s->DownsampleY());
+        *chunk = PF_ChannelChunk{*ref,
+                                 extent.right,
+                                 extent.bottom,
+                                 4,
+                                 extent.right * A_long(sizeof(PF_PixelFloat)),
+                                 PF_ChannelDataType_FLOAT,
+                                 pixels.data()};
+        s->m_channels[pixels.data()] = std::move(pixels);
+        return PF_Err_NONE;
+    }
+    static PF_Err Checkin(PF_ProgPtr, const PF_ChannelRef*, PF_ChannelChunk* chunk) {
+        SmartRenderSession* s = S();
+        if (s == nullptr || chunk == nullptr || s->m_channels.erase(chunk->data) != 1)
+            return PF_Err_BAD_CALLBACK_PARAM;
+        chunk->data = nullptr;
+        return PF_Err_NONE;
+    }
+};
+
+const PF_ChannelSuite1* SmartRenderSession::ChannelSuite() {
+    static const PF_ChannelSuite1 suite{ChannelFunctions::Count, ChannelFunctions::Typed,
+                                        ChannelFunctions::Checkout, ChannelFunctions::Checkin};
+    return &suite;
+}
+
 SmartRenderSession::SmartRenderSession(AeHost& host, EffectInstance& instance, const Settings& settings)
     : m_host(host), m_instance(instance), m_settings(settings) {
     if (activeSession != nullptr) throw std::logic_error("one smart render at a time");
@@ -153,15 +225,18 @@ PF_InData SmartRenderSession::InData(const EffectModule& effect) {
     return in;
 }
 
+const Layer* SmartRenderSession::LayerOf(PF_ParamIndex index) const {
+    if (index == 0) return m_instance.layer;
+    if (index < 0 || index >= A_long(m_instance.params.size())) return nullptr;
+    const AEGP_LayerIDVal id = AEGP_LayerIDVal(m_instance.params[size_t(index)].value);
+    if (id != 0 && m_instance.layer != nullptr && m_instance.layer->comp != nullptr)
+        for (const auto& other : m_instance.layer->comp->layers)
+            if (other->id == id) return other.get();
+    return nullptr;
+}
+
 const HostImage* SmartRenderSession::LayerImage(PF_ParamIndex index) const {
-    const Layer* layer = m_instance.layer;
-    if (index != 0) {
-        const AEGP_LayerIDVal id = AEGP_LayerIDVal(m_instance.params[size_t(index)].value);
-        layer = nullptr;
-        if (id != 0 && m_instance.layer != nullptr && m_instance.layer->comp != nullptr)
-            for (const auto& other : m_instance.layer->comp->layers)
-                if (other->id == id) layer = other.get();
-    }
+    const Layer* layer = LayerOf(index);
     return layer == nullptr ? nullptr : m_host.Render().ImageOf(layer->source);
 }
 

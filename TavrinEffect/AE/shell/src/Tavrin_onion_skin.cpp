@@ -12,6 +12,7 @@
 #include "shell/TavrinFramePaintLocks.h"
 #include "shell/TavrinRender.h"
 #include "shell/TavrinRenderData.h"
+#include "shell/Tavrin_pass_inputs.h"
 #include "shell/Tavrin_preview_keeping.h"
 #include "shell/Tavrin_render_checkouts.h"
 #include "shell/Tavrin_render_worlds.h"
@@ -157,7 +158,7 @@ PF_Err OnionRender::RebuildImages() {
 // The input of an onion frame at its time, in the output's place; null when the frame needs none.
 PF_Err OnionRender::SourceOfFrame(int record, LayerPixelsCheckout& pixels, PF_EffectWorld*& source) {
     source = m_in.input;
-    if (!m_in.sourceNeeded) return PF_Err_NONE;
+    if (!m_in.sourceNeeded && m_in.passes == nullptr) return PF_Err_NONE;
     PF_Err err = pixels.Checkout();
     PF_EffectWorld* world = pixels.World();
     if (world == nullptr && m_in.in_data->inter.abort(m_in.in_data->effect_ref) != PF_Err_NONE) {
@@ -193,7 +194,14 @@ PF_Err OnionRender::RenderOnionFrame(int record, PF_EffectWorld& frame) {
     m_key.sourceWorld = m_key.backgroundWorld = m_key.uvWorld = source;
     m_key.idWorld = m_key.liveWorld = nullptr;
     m_key.outputWorld = &frame;
-    err = TavrinRender(m_key);
+    if (m_in.passes != nullptr)
+        err = m_in.passes->Fetch(m_key, source, {r.time, m_in.in_data->time_scale}, m_in.in_data->time_step,
+                                 record + 1);
+    if (!err) err = TavrinRender(m_key);
+    if (m_in.passes != nullptr) {
+        const PF_Err disposed = m_in.passes->DisposeAll(m_key);
+        if (!err) err = disposed;
+    }
     const int side = m_state.IsPast(record) ? kOnionPast : kOnionFuture;
     if (err || !m_key.drawn) return err;
     MarkTouched(side);
@@ -257,7 +265,10 @@ PF_Err OnionRender::RenderCurrent() {
         PF_EffectWorld image = WorldOf(*m_cache.images[kOnionCurrent]);
         image.origin_x = m_output.origin_x, image.origin_y = m_output.origin_y;
         m_key.outputWorld = &image;
-        err = TavrinRender(m_key);
+        if (m_in.passes != nullptr)
+            err = m_in.passes->Fetch(m_key, m_in.input, {m_timeValue, m_in.in_data->time_scale},
+                                     m_in.in_data->time_step, 0);
+        if (!err) err = TavrinRender(m_key);
         m_key.outputWorld = &m_output;
         if (!err && current.tintAmount != 0 && m_key.drawn)
             err = TintImage(m_in.in_data, *m_cache.images[kOnionCurrent], m_key.depthCode, current.tintColor,

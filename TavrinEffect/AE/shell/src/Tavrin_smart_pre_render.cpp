@@ -1,6 +1,6 @@
 // PF_Cmd_SMART_PRE_RENDER: tells the host what the render needs and how large its result is: the input at
-// the current time, and the input at each onion-skin frame's time when the onion frames render over it.
-// The pass layers join once glimmet rendering is built in.
+// the current time, the pass layers checked out from other layers when glimmet paint is loaded, and the
+// input (with those pass layers) at each onion-skin frame's time when the onion frames render over it.
 #include <thread>
 
 #include "ParamPositions.h"
@@ -12,6 +12,7 @@
 #include "shell/Tavrin_commands.h"
 #include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_onion_skin.h"
+#include "shell/Tavrin_pass_inputs.h"
 #include "shell/Tavrin_render_checkouts.h"
 #include "shell/Tavrin_render_context.h"
 
@@ -49,16 +50,35 @@ void ActivateBrushBeforeFirstEvent(PF_InData* in) {
     if (block != nullptr && block->brushParamsWritten == 0) ActivateSelectedBrush(*block);
 }
 
-// The input at every onion frame's time, under the frame's own checkout identifier; the results stay out of
-// the rectangles (the current frame decides the size).
-PF_Err CheckoutOnionFrames(PF_InData* in, PF_PreRenderExtra* extra, const PF_RenderRequest& request) {
+// The pass layers that come from other layers' checkouts, at a time, each identifier raised by idOffset;
+// their results stay out of the rectangles.
+PF_Err CheckoutPassLayers(PF_InData* in, PF_PreRenderExtra* extra, const PF_RenderRequest& request,
+                          const TavrinInputsQueryInfo* passes, A_long time, int32_t idOffset) {
+    if (passes == nullptr) return PF_Err_NONE;
+    PF_Err err = PF_Err_NONE;
+    for (const TavrinPassSourceInfo& source : passes->sources) {
+        if (err || !source.used || !source.byCheckout || source.ownLayer) continue;
+        PF_CheckoutResult result{};
+        err = extra->cb->checkout_layer(in->effect_ref, source.paramIndex, source.checkoutId + idOffset,
+                                        &request, time, in->time_step, in->time_scale, &result);
+    }
+    return err;
+}
+
+// The input at every onion frame's time, under the frame's own checkout identifier, with the pass layers
+// (identifiers raised by the frame's index + 1); the results stay out of the rectangles (the current frame
+// decides the size).
+PF_Err CheckoutOnionFrames(PF_InData* in, PF_PreRenderExtra* extra, const PF_RenderRequest& request,
+                           bool sourceUnderOnion, const TavrinInputsQueryInfo* passes) {
     tavrin::TavrinOnionState onion;
     PF_Err err = GetOnionState(in, onion);
     for (int i = 0; i < onion.totalFrames && !err; ++i) {
         PF_CheckoutResult result{};
         const tavrin::TavrinOnionSampleInfo& frame = onion.records[i];
-        err = extra->cb->checkout_layer(in->effect_ref, 0, frame.checkoutId, &request, frame.time,
-                                        in->time_step, in->time_scale, &result);
+        if (sourceUnderOnion || passes != nullptr)
+            err = extra->cb->checkout_layer(in->effect_ref, 0, frame.checkoutId, &request, frame.time,
+                                            in->time_step, in->time_scale, &result);
+        if (!err) err = CheckoutPassLayers(in, extra, request, passes, frame.time, i + 1);
     }
     return err;
 }
@@ -81,13 +101,16 @@ PF_Err PreRender(CommandCall& call, TavrinRenderData& renderData) {
     const bool illegal = CheckIllegalLayer(in);
     if (!err) err = CheckoutInput(in, extra, request);
     if (illegal) return PF_Err_NONE;
-    // The pass layers (checkout identifiers 2000, 3000, 4000) are checked out here once glimmet rendering
-    // is built in.
+    TavrinInputsQueryInfo passes(in, call.out_data, extra->input->bitdepth * 4);
+    const bool glimmetLoaded = renderData.sampleRepository && !renderData.sampleRepository->Empty();
+    if (glimmetLoaded) SortTavrinInputs(passes);
+    const TavrinInputsQueryInfo* passLayers = glimmetLoaded ? &passes : nullptr;
+    if (!err) err = CheckoutPassLayers(in, extra, request, passLayers, in->current_time, 0);
     if (EffectLayerIsAdjustment(in)) {
         AddAdjustmentRect(in, extra, request);
         sourceUnderOnion = true;
     }
-    if (!err && sourceUnderOnion) err = CheckoutOnionFrames(in, extra, request);
+    if (!err) err = CheckoutOnionFrames(in, extra, request, sourceUnderOnion, passLayers);
     return err;
 }
 

@@ -15,6 +15,7 @@
 #include "shell/TavrinRenderData.h"
 #include "shell/Tavrin_commands.h"
 #include "shell/Tavrin_onion_skin.h"
+#include "shell/Tavrin_pass_inputs.h"
 #include "shell/Tavrin_preview_keeping.h"
 #include "shell/Tavrin_render_checkouts.h"
 #include "shell/Tavrin_render_context.h"
@@ -57,6 +58,7 @@ class SmartRender {
     void SetRequestFlags();
     void DecidePreview();
     PF_Err PrepareBackground();
+    PF_Err FetchPassLayers();
     PF_Err Render();
     PF_Err Finish(PF_Err err);
 
@@ -69,6 +71,7 @@ class SmartRender {
     PF_EffectWorld* m_output = nullptr;
     std::unique_ptr<ScopedHostWorld> m_background;
     std::unique_ptr<ScopedHostWorld> m_previewCopy;
+    std::unique_ptr<TavrinPassInputs> m_passes;  ///< null when the pass layers are not in use
     bool m_previewReused = false;
 };
 
@@ -104,13 +107,18 @@ PF_Err SmartRender::ReadParameters() {
 
 void SmartRender::SetRequestFlags() {
     KeyInfo& key = m_key.Get();
+    // The pass layers are in use when glimmet paint is loaded and "Glimmet Pass" names a layer, whatever
+    // "Render Glue" says; without a chosen pass glimmet paint is not rendered.
+    const bool glimmetLoaded = m_renderData.sampleRepository && !m_renderData.sampleRepository->Empty();
+    if (glimmetLoaded && GlimmetPassChosen(m_in))
+        m_passes = std::make_unique<TavrinPassInputs>(m_in, key.out_data, m_extra->input->bitdepth * 4);
     key.adjustmentLayer = EffectLayerIsAdjustment(m_in);
     key.compositeOverInput =
         CompositeOverInput(m_params.Int(kParamPaintOnTransparent) != 0, key.adjustmentLayer != 0);
     key.strokeInProgressHere = StrokeInProgressHere(m_in);
     key.preview = 1;
     key.previewAllowed = 0;
-    key.glimmet = kGlimmetRendering && m_params.Int(kParamRenderGlue) != 0;
+    key.glimmet = kGlimmetRendering && m_passes != nullptr && m_params.Int(kParamRenderGlue) != 0;
     key.paint = 1;
     const PaintKinds kinds = PaintKindsOf(m_params.Int(kParamRenderPaint));
     key.framePaint = kinds.framePaint, key.fill = kinds.fill, key.fillUnmatted = kinds.fillUnmatted;
@@ -132,7 +140,8 @@ PF_Err SmartRender::PrepareBackground() {
     KeyInfo& key = m_key.Get();
     PF_EffectWorld* input = m_input.World();
     PF_EffectWorld* background = input;
-    if (input == nullptr || (key.compositeOverInput && !SameGeometry(*input, *m_output))) {
+    const bool placed = key.compositeOverInput || m_passes != nullptr;
+    if (input == nullptr || (placed && !SameGeometry(*input, *m_output))) {
         m_background = std::make_unique<ScopedHostWorld>(m_in, WorldTypeOfDepth(key.depthCode),
                                                          m_output->width, m_output->height);
         background = m_background->World();
@@ -140,8 +149,7 @@ PF_Err SmartRender::PrepareBackground() {
             return m_background->Error() ? m_background->Error() : PF_Err_OUT_OF_MEMORY;
         background->origin_x = m_output->origin_x, background->origin_y = m_output->origin_y;
         if (input != nullptr) {
-            const PF_Err err = PlaceWorldAt(m_in, *input, *background, input->origin_x - m_output->origin_x,
-                                            input->origin_y - m_output->origin_y);
+            const PF_Err err = CompositeWithBufferOffset(m_in, *input, *background);
             if (err) return err;
         }
     }
@@ -150,6 +158,15 @@ PF_Err SmartRender::PrepareBackground() {
     key.backgroundWorld = background;
     key.idWorld = key.liveWorld = nullptr;
     return PF_Err_NONE;
+}
+
+// The pass layers of the current frame into the request (the UV pass defaults to the background).
+PF_Err SmartRender::FetchPassLayers() {
+    KeyInfo& key = m_key.Get();
+    if (m_passes == nullptr) return PF_Err_NONE;
+    m_passes->Sort();
+    return m_passes->Fetch(key, key.backgroundWorld, {m_in->current_time, m_in->time_scale}, m_in->time_step,
+                           0);
 }
 
 // The current frame alone, or with its onion frames (a reused stroke preview shows no onion skin).
@@ -167,6 +184,7 @@ PF_Err SmartRender::Render() {
     inputs.in_data = m_in, inputs.extra = m_extra, inputs.input = key.backgroundWorld;
     inputs.sourceNeeded = key.compositeOverInput != 0;
     inputs.glimmetShown = key.glimmet != 0;
+    inputs.passes = m_passes.get();
     return RenderWithOnionSkin(inputs, key, m_renderData, onion);
 }
 
@@ -187,6 +205,7 @@ PF_Err SmartRender::Run() {
     key.drawOperation = m_renderData.drawOperation, key.drawMode = m_renderData.drawMode;
     DecidePreview();
     if (!err) err = PrepareBackground();
+    if (!err) err = FetchPassLayers();
     if (!err) err = Render();
     KeepPreview(m_in, m_renderData, key, *m_output, m_previewReused, err);
     return Finish(err);
@@ -194,6 +213,8 @@ PF_Err SmartRender::Run() {
 
 PF_Err SmartRender::Finish(PF_Err err) {
     KeyInfo& key = m_key.Get();
+    const PF_Err passes = m_passes != nullptr ? m_passes->DisposeAll(key) : PF_Err_NONE;
+    if (!err) err = passes;
     m_background.reset();
     m_previewCopy.reset();
     const PF_Err checkin = m_params.CheckinAll();

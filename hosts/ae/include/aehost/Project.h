@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,7 +93,7 @@ struct Item {
     Item* parent = nullptr;                 // null: in the root folder
     std::unique_ptr<Comp> comp;             // set for compositions
     std::unique_ptr<FootageSource> source;  // set for footage read from a file or standing for one
-    A_long width = 0;  // footage: the size of its image
+    A_long width = 0;                       // footage: the size of its image
     A_long height = 0;
 };
 
@@ -107,6 +108,9 @@ struct Layer {
     A_Matrix4 toWorld{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};  // at every time
     bool orthographic = false;  // a camera layer of the orthographic type
     double cameraZoom = 0;      // a camera's distance to its image plane; 0: the composition's default
+    // Auxiliary channels by four-character type ("PF AE Channel Suite"): footage whose pixels are the
+    // channel's values, read as float.
+    std::map<A_long, Item*> auxChannels;
 };
 
 struct Comp {

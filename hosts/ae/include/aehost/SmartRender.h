@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ae/AE_ChannelSuite.h"
 #include "ae/AE_SmartRender.h"
 #include "aehost/AeHost.h"
 
@@ -24,6 +25,8 @@ class SmartRenderSession {
         A_long downsample = 1;   ///< both axes
         A_long downsampleY = 0;  ///< the y axis when not 0
         A_Time time{0, 1};
+        A_long failingPixels =
+            -1;  ///< a checkout identifier whose pixels the host fails to give (out of memory)
     };
     /// What a checkout recorded.
     struct Checkout {
@@ -51,10 +54,16 @@ class SmartRenderSession {
     /// Layer pixels checked out and not yet checked in (the session gives them back at its end).
     long OutstandingPixels() const;
     std::vector<std::string> Violations() const { return m_violations; }
+    /// Auxiliary-channel chunks checked out and not yet checked in.
+    long OutstandingChannels() const { return long(m_channels.size()); }
+    /// The "PF AE Channel Suite" record the host registers; it serves the active session.
+    static const PF_ChannelSuite1* ChannelSuite();
 
   private:
     friend struct SmartRenderFunctions;
+    friend struct ChannelFunctions;
 
+    const Layer* LayerOf(PF_ParamIndex index) const;
     const HostImage* LayerImage(PF_ParamIndex index) const;
     PF_Rect Extent(const HostImage& image) const;
     A_long DownsampleY() const {
@@ -74,6 +83,7 @@ class SmartRenderSession {
     std::map<A_long, Checkout> m_checkouts;
     PF_EffectWorld* m_output = nullptr;
     std::vector<std::string> m_violations;
+    std::map<const void*, std::vector<PF_PixelFloat>> m_channels;  ///< chunk pixels by their address
 };
 
 }  // namespace aehost

@@ -217,4 +217,50 @@ TEST(KeyOutBlackTest, EmptyAndUnusablePassPixels) {
     for (const PF_PixelFloat& p : row) EXPECT_EQ(UsablePassPixel(p), &p == &row[1]);
 }
 
+// A pass image placed by its origin into the float world the stages read: converted from its depth, cut
+// where it leaves the world, the rest of the world left cleared.
+TEST(PlaceAsFloatTest, PlacesConvertsAndCuts) {
+    struct Case {
+        const char* name;
+        int32_t dx, dy;
+        int covered;  ///< destination pixels the source lands on
+    };
+    const Case cases[] = {{"inside", 1, 1, 4},
+                          {"over the left and top edges", -1, -1, 1},
+                          {"over the right and bottom edges", 3, 2, 1},
+                          {"wholly outside", 4, 0, 0},
+                          {"wholly above", 0, -2, 0}};
+    const PF_Pixel src8[4] = {{255, 0, 0, 0}, {255, 255, 0, 0}, {128, 0, 255, 0}, {0, 0, 0, 255}};
+    const PF_Pixel16 src16[4] = {
+        {32768, 0, 0, 0}, {32768, 32768, 0, 0}, {16384, 0, 32768, 0}, {0, 0, 0, 32768}};
+    for (const Case& c : cases) {
+        for (int32_t depth : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + (depth == 1 ? " 8-bit" : " 16-bit"));
+            std::vector<PF_PixelFloat> dst(4 * 3, PF_PixelFloat{});
+            const void* src = depth == 1 ? static_cast<const void*>(src8) : static_cast<const void*>(src16);
+            PlaceAsFloat({const_cast<void*>(src), depth == 1 ? 8 : 16, depth, 2, 2},
+                         {dst.data(), 4 * 16, 3, 4, 3}, c.dx, c.dy);
+            int covered = 0;
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < 4; ++x) {
+                    const int sx = x - c.dx, sy = y - c.dy;
+                    const PF_PixelFloat& p = dst[size_t(y) * 4 + x];
+                    if (sx < 0 || sy < 0 || sx > 1 || sy > 1) {
+                        EXPECT_TRUE(p.alpha == 0 && p.red == 0 && p.green == 0 && p.blue == 0)
+                            << x << "," << y;
+                        continue;
+                    }
+                    ++covered;
+                    const PF_Pixel& want = src8[sy * 2 + sx];
+                    EXPECT_NEAR(p.alpha, want.alpha / 255.0f, 0.003f);
+                    EXPECT_NEAR(p.red, want.red / 255.0f, 0.003f);
+                    EXPECT_NEAR(p.green, want.green / 255.0f, 0.003f);
+                    EXPECT_NEAR(p.blue, want.blue / 255.0f, 0.003f);
+                }
+            }
+            EXPECT_EQ(covered, c.covered);
+        }
+    }
+}
+
 }  // namespace

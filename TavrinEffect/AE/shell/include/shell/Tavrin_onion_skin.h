@@ -13,6 +13,7 @@
 struct KeyInfo;
 class TavrinRenderData;
 class OX_HostImageBuffer;
+class TavrinPassInputs;
 
 /// The composed onion images of one instance and the records they were made from. One onion render of
 /// the instance runs at a time (the images are shared by its renders).
@@ -39,6 +40,8 @@ struct OnionRenderInputs {
     PF_EffectWorld* input = nullptr;  ///< the unpainted input at the current time (the request's background)
     bool sourceNeeded = false;        ///< onion frames render over their own input
     bool glimmetShown = false;        ///< the request renders glimmet paint
+    /// The pass layers, fetched again at each onion frame's time; null when they are not in use.
+    TavrinPassInputs* passes = nullptr;
 };
 
 /// Renders the current frame with its onion frames into the request's output: checks the cache, renders

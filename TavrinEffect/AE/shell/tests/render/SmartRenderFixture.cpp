@@ -1,5 +1,6 @@
 #include "SmartRenderFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -7,10 +8,13 @@
 #include "DataFileIO.h"
 #include "DataFilePath.h"
 #include "PaintPayload.h"
+#include "ParamPositions.h"
+#include "TavrinEntityTypes.h"
 #include "TavrinSuiteHandler.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ImageFiles.h"
+#include "shell/KeyInfo.h"
 #include "shell/TavrinKeyframes.h"
 
 namespace render_test {
@@ -101,9 +105,10 @@ uint64_t SmartRenderFixture::AddDataFile(int32_t kind, const void* samples, size
     tavrin::PaintPayloadInfo header;
     header.kind = tavrin::TavrinEntityTypes(kind);
     header.width = kLayerWidth, header.height = kLayerHeight, header.count = int32_t(count);
-    header.elementsOffset = 20, header.elementSize = int32_t(sampleSize), header.dataSize = *size;
+    const int32_t offset = tavrin::FindEntityKind(kind)->layout.elementsOffset;
+    header.elementsOffset = offset, header.elementSize = int32_t(sampleSize), header.dataSize = *size;
     EXPECT_TRUE(tavrin::WritePaintPayloadHeader(header, payload));
-    std::memcpy(payload.data() + 20, samples, count * sampleSize);
+    std::memcpy(payload.data() + offset, samples, count * sampleSize);
     const std::string path = (m_folder / tavrin::DataFileName(uid, kind)).string();
     EXPECT_EQ(tavrin::WriteDataFile(path, std::span<const uint8_t>(payload)),
               tavrin::DataFileWriteResult::kWritten);
@@ -119,6 +124,40 @@ uint64_t SmartRenderFixture::AddFramePaint(const std::vector<tavrin::TavrinFrame
 
 uint64_t SmartRenderFixture::AddFill(const std::vector<tavrin::TavrinFillSampleData>& samples) {
     return AddDataFile(tavrin::kTavrinFillPaint, samples.data(), samples.size(), sizeof(samples[0]));
+}
+
+uint64_t SmartRenderFixture::AddGlimmetPaint(const std::vector<tavrin::TavrinGlimmetSampleData>& samples) {
+    return AddDataFile(tavrin::kTavrinGlimmetPaint, samples.data(), samples.size(), sizeof(samples[0]));
+}
+
+void SmartRenderFixture::ShowGlimmetPaint(uint64_t uid) {
+    PF_InData in = m_host.MakeInData(*m_effect, m_instance);
+    AEGP_SuiteHandler suites(m_host.Basic());
+    AEGP_EffectRefH effect = nullptr;
+    ASSERT_EQ(suites.Get<AEGP_PFInterfaceSuite1>().AEGP_GetNewEffectForEffect(0, in.effect_ref, &effect),
+              PF_Err_NONE);
+    uint8_t bytes[72];
+    WriteStateValue(bytes, {m_nextUid++, uid});
+    EXPECT_EQ(SetArbParamBytes(&in, effect, tavrin::kParamEffectDataState, bytes), PF_Err_NONE);
+    EXPECT_EQ(suites.Get<AEGP_EffectSuite3>().AEGP_DisposeEffect(effect), PF_Err_NONE);
+}
+
+aehost::Layer& SmartRenderFixture::AddFloatLayer(const std::string& name,
+                                                 const std::vector<PF_PixelFloat>& pixels, int width,
+                                                 int height) {
+    PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_32, width, height, true);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(static_cast<char*>(world->data) + world->rowbytes * y, &pixels[size_t(y) * width],
+                    size_t(width) * sizeof(PF_PixelFloat));
+    const std::string path = (m_folder / (name + ".exr")).string();
+    EXPECT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_32), "");
+    m_host.GetWorlds().ReleaseWorld(world);
+    aehost::Item& item = m_host.Render().ImportFootage(m_host.GetProject(), path);
+    aehost::Layer& layer = m_host.GetProject().AddLayer(*m_layer->comp, &item);
+    // Below the effect's layer: the composition's layers are listed top first.
+    auto& layers = m_layer->comp->layers;
+    std::rotate(layers.begin(), layers.begin() + 1, layers.end());
+    return layer;
 }
 
 void SmartRenderFixture::KeyPaint(int position, uint64_t uid, A_long frame) {
@@ -149,9 +188,13 @@ Rendered SmartRenderFixture::Render(A_long frame, aehost::SmartRenderSession::Se
     EXPECT_EQ(session.OutstandingPixels(), 0) << "every checkout is checked in";
     EXPECT_EQ(m_host.Checkouts().Outstanding(), 0) << "every parameter is checked in";
     EXPECT_TRUE(session.Violations().empty());
+    EXPECT_EQ(session.OutstandingChannels(), 0) << "every channel is checked in";
+    for (const auto& [id, checkout] : session.Checkouts()) r.checkoutIds.push_back(id);
+    EXPECT_EQ(m_host.Render().OutstandingReceipts(), 0) << "every item render is checked in";
+    EXPECT_EQ(m_host.Render().OutstandingOptions(), 0);
     if (session.Output() != nullptr) {
         Rendered read = Read(*session.Output(), settings.depth);
-        read.preRender = r.preRender, read.render = r.render;
+        read.preRender = r.preRender, read.render = r.render, read.checkoutIds = r.checkoutIds;
         r = std::move(read);
     }
     return r;

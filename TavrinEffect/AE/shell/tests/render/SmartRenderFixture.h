@@ -25,7 +25,8 @@ struct Rendered {
     PF_Err render = PF_Err_NONE;
     int width = 0, height = 0;
     std::vector<PF_PixelFloat> pixels;
-    std::vector<uint8_t> bytes;  ///< the output rows without their padding
+    std::vector<uint8_t> bytes;       ///< the output rows without their padding
+    std::vector<A_long> checkoutIds;  ///< what pre-render checked out
     const PF_PixelFloat& At(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
 
@@ -40,6 +41,13 @@ class SmartRenderFixture : public ::testing::Test {
     /// reports it to the monitor; returns the entity identifier.
     uint64_t AddFramePaint(const std::vector<tavrin::TavrinFrameSampleData>& samples);
     uint64_t AddFill(const std::vector<tavrin::TavrinFillSampleData>& samples);
+    /// Writes glimmet paint into the cache folder, reported to the monitor; returns its identifier.
+    uint64_t AddGlimmetPaint(const std::vector<tavrin::TavrinGlimmetSampleData>& samples);
+    /// Names the glimmet paint in "Effect Data State" (with a new state identifier).
+    void ShowGlimmetPaint(uint64_t uid);
+    /// A float footage layer (an OpenEXR file of the pixels) under the effect's layer.
+    aehost::Layer& AddFloatLayer(const std::string& name, const std::vector<PF_PixelFloat>& pixels, int width,
+                                 int height);
     /// Puts the entity on "Paint Keyframes" (5) or "Fill Keyframes" (6) at the frame (24 per second).
     void KeyPaint(int position, uint64_t uid, A_long frame);
     /// Sets a parameter's value.
