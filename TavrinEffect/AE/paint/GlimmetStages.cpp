@@ -132,6 +132,68 @@ void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples,
     }
 }
 
+namespace {
+
+// Whether a neighbour counts: present, usable, and (with an ID) of the very same object.
+bool NeighbourCounts(const GlimmetStage1Row& row, int32_t dy, int32_t x, const PF_PixelFloat* id) {
+    const PF_PixelFloat* uvRow = row.uv[dy + 1];
+    if (uvRow == nullptr || x < 0 || x >= row.width || !UsablePassPixel(uvRow[x])) return false;
+    if (id == nullptr) return true;
+    const PF_PixelFloat* idRow = row.id[dy + 1];
+    if (idRow == nullptr || idRow[x].alpha == 0) return false;
+    return idRow[x].red == id->red && idRow[x].green == id->green && idRow[x].blue == id->blue;
+}
+
+double SquaredDistance(const PF_PixelFloat& a, const PF_PixelFloat& b) {
+    const double du = double(a.red) - b.red, dv = double(a.green) - b.green, dw = double(a.blue) - b.blue;
+    return du * du + dv * dv + dw * dw;
+}
+
+}  // namespace
+
+double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId) {
+    constexpr double kNone = 1000000.0;
+    const PF_PixelFloat& centre = row.uv[1][x];
+    const PF_PixelFloat* id = withId && row.id[1] != nullptr ? &row.id[1][x] : nullptr;
+    double shortest = kNone;
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            if ((dx == 0 && dy == 0) || !NeighbourCounts(row, dy, x + dx, id)) continue;
+            const double d =
+                SquaredDistance(centre, row.uv[dy + 1][x + dx]) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
+            shortest = std::min(shortest, d);
+        }
+    }
+    return shortest == kNone ? 0.0 : shortest;
+}
+
+void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lookup) {
+    LoadRowAsFloat(row.source, row.depth, row.destination, row.width);
+    for (int32_t x = 0; x < row.width; ++x) {
+        const PF_PixelFloat source = row.destination[x];
+        GlimmetPixelRecord& record = row.records[x];
+        record.hit = 0;
+        const PF_PixelFloat& uv = row.uv[1][x];
+        if (source.alpha != 0 && UsablePassPixel(uv)) {
+            GlimmetQuery query;
+            const PF_PixelFloat* id = row.id[1] != nullptr ? &row.id[1][x] : nullptr;
+            const bool withId = id != nullptr && UsablePassPixel(*id);
+            if (withId) {
+                query.material.flag = 1;
+                query.material.red = id->red, query.material.green = id->green,
+                query.material.blue = id->blue;
+                query.idAlpha = id->alpha;
+            }
+            const double r2 = ShortestAdjacentDistance(row, x, withId);
+            query.radius = r2 != 0 ? float(std::sqrt(r2)) : 0.0f;
+            query.u = uv.red, query.v = uv.green, query.w = uv.blue;
+            const auto samples = lookup(query);
+            if (!samples.empty()) RenderGlimmetPixel(samples, source, row.compositeOverInput, record);
+        }
+        if (!record.hit && !row.compositeOverInput) row.destination[x].alpha = 0;
+    }
+}
+
 void GlimmetStage2Row(GlimmetPixelRecord* records, const PF_PixelFloat* first, PF_PixelFloat* second,
                       int32_t width) {
     for (int32_t x = 0; x < width; ++x) {

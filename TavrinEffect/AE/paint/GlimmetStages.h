@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "TavrinSamples.h"
@@ -39,6 +40,38 @@ bool UsablePassPixel(const PF_PixelFloat& p);
 /// is set only when a sample wrote the result.
 void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples, const PF_PixelFloat& source,
                         bool compositeOverInput, GlimmetPixelRecord& record);
+
+/// What stage 1 asks the glimmet lookup for one pixel: the surface point the UV pass shows there, the
+/// distance to the neighbouring pixels' points (the search radius), and the object the ID pass names.
+struct GlimmetQuery {
+    double u = 0, v = 0, w = 0;
+    float radius = 0;
+    TavrinMaterialID material;  ///< flag 0: no ID pass pixel
+    float idAlpha = 0;
+};
+/// The samples the lookup found for a query (each with its lookup distance), valid until the next query.
+using GlimmetLookup = std::function<std::span<const TavrinGlimmetSampleData* const>(const GlimmetQuery&)>;
+
+/// One row of stage 1.
+struct GlimmetStage1Row {
+    const void* source = nullptr;  ///< row y, depth code `depth`
+    int32_t depth = 1;
+    PF_PixelFloat* destination = nullptr;   ///< row y of the first intermediate image
+    const PF_PixelFloat* uv[3] = {};        ///< the UV pass: rows y - 1, y, y + 1 (null outside the image)
+    const PF_PixelFloat* id[3] = {};        ///< the ID pass, rows likewise; all null without one
+    GlimmetPixelRecord* records = nullptr;  ///< row y
+    int32_t width = 0;
+    bool compositeOverInput = true;
+};
+
+/// The smallest squared UVW distance from pixel x to a usable neighbour (diagonals count half), only
+/// neighbours of the same object when withId; 0 when there is none.
+double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId);
+
+/// Stage 1 over one row: every pixel starts as the source; where the source and the UV pass show something
+/// (a finite UV pass pixel), the samples the lookup finds there are composited into the pixel's record.
+/// Without composite over the input, a pixel no sample hit becomes transparent.
+void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lookup);
 
 /// Stage 2 over one row: the record's result where a sample hit the pixel (marking it taken), else the
 /// first intermediate image's pixel.

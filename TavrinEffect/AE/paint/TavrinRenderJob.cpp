@@ -154,6 +154,7 @@ PF_Err PreviewPass(const TavrinRenderJob& job, FramePaintGridInfo& grid, const R
 PF_Err RunTavrinRenderJob(const TavrinRenderJob& job, FramePaintGridInfo& grid,
                           TavrinRenderOutcome& outcome) {
     outcome = TavrinRenderOutcome{};
+    outcome.drawn = job.glimmet;  // the glimmet stages wrote the whole output
     const SPBasicSuite* basic = job.in_data->pica_basicP;
     OXLD_CrossMemHandler memory(const_cast<SPBasicSuite*>(basic));
     const RowPassDriver driver = IterateRowsDriver(basic, job.in_data);

@@ -5,6 +5,7 @@
 #include "TavrinRenderJob.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinFramePaintLocks.h"
+#include "shell/TavrinGlimmetRender.h"
 #include "shell/TavrinRenderData.h"
 
 namespace {
@@ -67,6 +68,11 @@ PF_Err TavrinRender(KeyInfo& key) {
         if (key.fill) job.fillSamples = SamplesOf(fillLock.FindAndFetchFramePaint(key));
     }
 #endif
-    // The glimmet stages run here, before the frame paint, once they are built in (key.glimmet).
+    job.glimmet = false;
+    if (key.glimmet && !key.skipPainting) {
+        if (const PF_Err err = RenderGlimmetStages(key, *rd)) return err;
+        // The output now holds the glimmet paint over the input; the frame paint goes over it.
+        job.glimmet = true, job.compositeOverInput = true;
+    }
     return RenderWithJob(key, job);
 }

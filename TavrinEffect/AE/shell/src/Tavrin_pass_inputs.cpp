@@ -345,3 +345,8 @@ PF_Err TavrinPassInputs::DisposeAll(KeyInfo& key) {
     m_key = nullptr;
     return first;
 }
+
+bool TavrinPassInputs::UVPassIsFloat(const KeyInfo& key) const {
+    const TavrinPassSourceInfo& uv = m_query.sources[kTavrinUVPass];
+    return uv.convertedWorld != nullptr && key.uvWorld == &uv.converted;
+}

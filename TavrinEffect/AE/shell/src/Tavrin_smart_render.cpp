@@ -1,7 +1,6 @@
 // PF_Cmd_SMART_RENDER: checks the input and the output out, prepares the render request and renders the
 // paint of the current frame into the output, with its onion-skin frames when the onion skin is on; keeps
-// the last full render as the stroke preview's source. Glimmet paint keeps its place behind a switch that
-// stays off until its renderer is built in.
+// the last full render as the stroke preview's source.
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -28,8 +27,6 @@ using namespace tavrin;
 constexpr A_long kInputCheckoutId = 0;
 /// Edge weighting of every smart render.
 constexpr int32_t kSmartRenderEdgeWeighting = 3;
-/// The glimmet stages are not built in yet: their branch stays off.
-constexpr bool kGlimmetRendering = false;
 
 void ClearWorld(PF_EffectWorld& world) {
     std::memset(world.data, 0, size_t(world.height) * size_t(world.rowbytes));
@@ -118,7 +115,7 @@ void SmartRender::SetRequestFlags() {
     key.strokeInProgressHere = StrokeInProgressHere(m_in);
     key.preview = 1;
     key.previewAllowed = 0;
-    key.glimmet = kGlimmetRendering && m_passes != nullptr && m_params.Int(kParamRenderGlue) != 0;
+    key.glimmet = m_passes != nullptr && m_params.Int(kParamRenderGlue) != 0;
     key.paint = 1;
     const PaintKinds kinds = PaintKindsOf(m_params.Int(kParamRenderPaint));
     key.framePaint = kinds.framePaint, key.fill = kinds.fill, key.fillUnmatted = kinds.fillUnmatted;
@@ -165,8 +162,11 @@ PF_Err SmartRender::FetchPassLayers() {
     KeyInfo& key = m_key.Get();
     if (m_passes == nullptr) return PF_Err_NONE;
     m_passes->Sort();
-    return m_passes->Fetch(key, key.backgroundWorld, {m_in->current_time, m_in->time_scale}, m_in->time_step,
-                           0);
+    const PF_Err err =
+        m_passes->Fetch(key, key.backgroundWorld, {m_in->current_time, m_in->time_scale}, m_in->time_step, 0);
+    // Glimmet paint is drawn only through a float UV pass: never the input read as one.
+    if (!m_passes->UVPassIsFloat(key)) key.glimmet = 0;
+    return err;
 }
 
 // The current frame alone, or with its onion frames (a reused stroke preview shows no onion skin).

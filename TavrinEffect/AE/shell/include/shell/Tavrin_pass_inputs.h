@@ -113,6 +113,8 @@ class TavrinPassInputs {
     /// What an earlier Fetch got is given back first.
     PF_Err Fetch(KeyInfo& key, PF_LayerDef* input, const A_Time& time, A_long timeStep, int32_t idOffset);
     PF_Err DisposeAll(KeyInfo& key);
+    /// Whether the request's UV pass is a float world this fetched.
+    bool UVPassIsFloat(const KeyInfo& key) const;
 
   private:
     TavrinInputsQueryInfo m_query;

@@ -122,5 +122,90 @@ TEST_F(PassInputsTest, EverythingFetchedIsGivenBackAfterEachFailure) {
     EXPECT_EQ(Render(0, AtDepth(AEGP_WorldType_32)).render, PF_Err_NONE) << "a later render succeeds";
 }
 
+// Glimmet paint laid on a 2 x 2 block of a surface at frame 0 follows the surface: a UV pass that shows the
+// surface moved shows the block moved with it; an ID pass that names another object shows nothing.
+class GlimmetRenderTest : public SmartRenderFixture {
+  protected:
+    static constexpr int kShift = 3;
+    static constexpr PF_PixelFloat kObject{1.0f, 0.5f, 0.25f, 1.0f};
+
+    // The surface point at layer pixel (x, y) of frame 0: exact binary fractions.
+    static PF_PixelFloat Surface(int x, int y) { return {1.0f, (x + 0.5f) / 16, (y + 0.5f) / 16, 0.5f}; }
+
+    void SetUp() override {
+        SmartRenderFixture::SetUp();
+        std::vector<PF_PixelFloat> still, moved, id(size_t(kLayerWidth) * kLayerHeight, kObject), other = id;
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x) {
+                still.push_back(Surface(x, y));
+                moved.push_back(x >= kShift ? Surface(x - kShift, y) : PF_PixelFloat{1, 0, 0, 0});
+            }
+        for (PF_PixelFloat& p : other) p.red += 1.0f / 255;
+        m_still = AddFloatLayer("still", still, kLayerWidth, kLayerHeight).id;
+        m_moved = AddFloatLayer("moved", moved, kLayerWidth, kLayerHeight).id;
+        m_id = AddFloatLayer("id", id, kLayerWidth, kLayerHeight).id;
+        m_otherId = AddFloatLayer("other", other, kLayerWidth, kLayerHeight).id;
+        std::vector<tavrin::TavrinGlimmetSampleData> block;
+        for (int y = 3; y <= 4; ++y)
+            for (int x = 4; x <= 5; ++x) {
+                tavrin::TavrinGlimmetSampleData s;
+                s.red = 1.0f, s.green = 0.5f, s.blue = 0.0f, s.alpha = s.strength = 1.0f, s.operation = 1;
+                s.cellX = int16_t(x), s.cellY = int16_t(y);
+                const PF_PixelFloat p = Surface(x, y);
+                s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
+                s.radius = 0.05f, s.radiusSquared = s.radius * s.radius, s.meshGroup = 1;
+                s.materialId.flag = 1;
+                s.materialId.red = kObject.red, s.materialId.green = kObject.green,
+                s.materialId.blue = kObject.blue;
+                s.idAlpha = 1.0f;
+                block.push_back(s);
+            }
+        ShowGlimmetPaint(AddGlimmetPaint(block));
+        SetParam(tavrin::kParamPaintOnTransparent, 1);
+        SetParam(tavrin::kParamRenderGlue, 1);
+        SetParam(tavrin::kParamEdgeAntiAliasing, 1);
+    }
+
+    Rendered RenderThrough(AEGP_LayerIDVal uv, AEGP_LayerIDVal id, AEGP_WorldType depth) {
+        SetParam(kParamGlimmetPass, uv);
+        SetParam(kParamGlimmetId, id);
+        aehost::SmartRenderSession::Settings settings;
+        settings.depth = depth;
+        Rendered r = Render(0, settings);
+        EXPECT_EQ(r.render, PF_Err_NONE);
+        return r;
+    }
+
+    AEGP_LayerIDVal m_still = 0, m_moved = 0, m_id = 0, m_otherId = 0;
+};
+
+TEST_F(GlimmetRenderTest, PaintFollowsTheSurface) {
+    for (AEGP_WorldType depth : {AEGP_WorldType_32, AEGP_WorldType_16, AEGP_WorldType_8}) {
+        SCOPED_TRACE(depth);
+        const Rendered still = RenderThrough(m_still, m_id, depth);
+        ASSERT_EQ(still.width, kLayerWidth);
+        for (int y = 3; y <= 4; ++y)
+            for (int x = 4; x <= 5; ++x) {
+                EXPECT_GT(still.At(x, y).alpha, 0.9f) << x << "," << y;
+                EXPECT_NEAR(still.At(x, y).red, 1.0f, 0.01f);
+                EXPECT_NEAR(still.At(x, y).green, 0.5f, 0.01f);
+            }
+        for (int y = 0; y < kLayerHeight; ++y) {
+            EXPECT_EQ(still.At(1, y).alpha, 0.0f) << "far from the block";
+            EXPECT_EQ(still.At(8, y).alpha, 0.0f);
+        }
+        const Rendered moved = RenderThrough(m_moved, m_id, depth);
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x) {
+                const PF_PixelFloat& p = moved.At(x, y);
+                const PF_PixelFloat want = x >= kShift ? still.At(x - kShift, y) : PF_PixelFloat{};
+                EXPECT_NEAR(p.alpha, want.alpha, 1e-6f) << x << "," << y;
+                if (want.alpha > 0) EXPECT_NEAR(p.red, want.red, 1e-6f) << x << "," << y;
+            }
+        const Rendered otherObject = RenderThrough(m_still, m_otherId, depth);
+        for (const PF_PixelFloat& p : otherObject.pixels) EXPECT_EQ(p.alpha, 0.0f) << "an ID off by 1/255";
+    }
+}
+
 }  // namespace
 }  // namespace render_test

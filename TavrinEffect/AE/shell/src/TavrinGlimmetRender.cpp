@@ -1,0 +1,151 @@
+#include "shell/TavrinGlimmetRender.h"
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include "GlimmetStages.h"
+#include "foundation/OX_Exception.h"
+#include "foundation/OX_HostImageBuffer.h"
+#include "foundation/RowPass.h"
+#include "glimmet/TavrinMeshAccessData.h"
+#include "shell/KeyInfo.h"
+#include "shell/TavrinRenderData.h"
+
+namespace {
+
+using tavrin::GlimmetPixelRecord;
+
+template <class T>
+T* RowOf(const PF_LayerDef& world, int32_t y) {
+    return reinterpret_cast<T*>(static_cast<char*>(world.data) + std::int64_t(world.rowbytes) * y);
+}
+
+// Rows y - 1, y and y + 1 of a float world, null outside it.
+void ThreeRows(const PF_LayerDef* world, int32_t y, const PF_PixelFloat* rows[3]) {
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t r = y - 1 + i;
+        rows[i] = world != nullptr && r >= 0 && r < world->height ? RowOf<PF_PixelFloat>(*world, r) : nullptr;
+    }
+}
+
+// What the three stages share.
+struct GlimmetFrame {
+    KeyInfo& key;
+    const TavrinSupermesh& supermesh;
+    SPBasicSuite* basic;
+    int32_t width;
+    int32_t height;
+    std::vector<GlimmetPixelRecord> records;
+    OX_HostImageBuffer first;
+    OX_HostImageBuffer second;
+};
+
+// A row pass that turns a lookup's memory exhaustion into error 4.
+PF_Err Rows(GlimmetFrame& frame, const std::function<void(int32_t y)>& row) {
+    return IterateRows(frame.basic, frame.key.in_data, frame.height,
+                       [&row](const RowPassCall& call) -> PF_Err {
+                           if (call.Aborted()) return PF_Interrupt_CANCEL;
+                           try {
+                               row(call.index);
+                           } catch (const OX_EXCEPTION&) {
+                               return PF_Err_OUT_OF_MEMORY;
+                           } catch (const std::bad_alloc&) {
+                               return PF_Err_OUT_OF_MEMORY;
+                           }
+                           return PF_Err_NONE;
+                       });
+}
+
+void Stage1Row(GlimmetFrame& frame, int32_t y) {
+    KeyInfo& key = frame.key;
+    tavrin::GlimmetStage1Row row;
+    row.source = RowOf<const char>(*key.sourceWorld, y), row.depth = key.depthCode;
+    row.destination = RowOf<PF_PixelFloat>(frame.first.Image(), y);
+    ThreeRows(key.uvWorld, y, row.uv);
+    if (key.idWorld != nullptr) ThreeRows(key.idWorld, y, row.id);
+    row.records = &frame.records[size_t(y) * frame.width];
+    row.width = frame.width;
+    row.compositeOverInput = key.compositeOverInput != 0;
+    // The samples produced for this line live in the line's own dispenser.
+    TavrinSampleDispenserHolder holder(frame.basic);
+    TavrinMeshAccessData access;
+    access.dispenserHolder = &holder;
+    access.textureAABoost = key.textureAntiAliasingBoost;
+    tavrin::GlimmetStage1RowRender(row, [&](const tavrin::GlimmetQuery& q) {
+        access.x = q.u, access.y = q.v, access.z = q.w;
+        access.searchRadius = q.radius;
+        access.material.materialId = q.material, access.material.idAlpha = q.idAlpha;
+        frame.supermesh.GetSamplesArray(access);
+        const TavrinSampleList& found = access.outputSamples;
+        return std::span<const tavrin::TavrinGlimmetSampleData* const>(found.items, size_t(found.size));
+    });
+}
+
+void Stage3Row(GlimmetFrame& frame, int32_t y) {
+    KeyInfo& key = frame.key;
+    tavrin::GlimmetStage3Row row;
+    const PF_LayerDef& second = frame.second.Image();
+    ThreeRows(&second, y, row.rows);
+    row.edgeIsID = key.idWorld != nullptr;
+    ThreeRows(row.edgeIsID ? key.idWorld : key.uvWorld, y, row.edges);
+    row.records = &frame.records[size_t(y) * frame.width];
+    row.background = RowOf<const char>(*key.backgroundWorld, y);
+    row.output = RowOf<char>(*key.outputWorld, y);
+    row.depth = key.depthCode, row.width = frame.width;
+    row.interior = y > 0 && y < frame.height - 1;
+    row.edgeAntiAliasing = key.edgeAntiAliasing;
+    row.compositeOverInput = key.compositeOverInput != 0;
+    tavrin::GlimmetStage3RowRender(row);
+}
+
+PF_Err RunStages(GlimmetFrame& frame) {
+    PF_Err err = Rows(frame, [&frame](int32_t y) { Stage1Row(frame, y); });
+    if (!err)
+        err = Rows(frame, [&frame](int32_t y) {
+            tavrin::GlimmetStage2Row(&frame.records[size_t(y) * frame.width],
+                                     RowOf<const PF_PixelFloat>(frame.first.Image(), y),
+                                     RowOf<PF_PixelFloat>(frame.second.Image(), y), frame.width);
+        });
+    if (!err) err = Rows(frame, [&frame](int32_t y) { Stage3Row(frame, y); });
+    return err;
+}
+
+bool Usable(const KeyInfo& key) {
+    const PF_LayerDef* out = key.outputWorld;
+    const auto fits = [out](const PF_LayerDef* w) {
+        return w != nullptr && w->width >= out->width && w->height >= out->height;
+    };
+    return out != nullptr && fits(key.sourceWorld) && fits(key.backgroundWorld) && fits(key.uvWorld) &&
+           (key.idWorld == nullptr || fits(key.idWorld));
+}
+
+}  // namespace
+
+PF_Err RenderGlimmetStages(KeyInfo& key, TavrinRenderData& renderData) {
+    if (!Usable(key) || !renderData.supermesh) return PF_Err_BAD_CALLBACK_PARAM;
+    std::shared_lock<std::shared_mutex> render(renderData.renderMutex);
+    renderData.glimmetRenderThread = std::this_thread::get_id();
+    SPBasicSuite* basic = key.in_data->pica_basicP;
+    const PF_LayerDef& out = *key.outputWorld;
+    try {
+        GlimmetFrame frame{key,
+                           *renderData.supermesh,
+                           basic,
+                           std::min(out.width, key.sourceWorld->width),
+                           out.height,
+                           std::vector<GlimmetPixelRecord>(size_t(out.width) * size_t(out.height)),
+                           OX_HostImageBuffer(basic, out.width, out.height, AEGP_WorldType_32),
+                           OX_HostImageBuffer(basic, out.width, out.height, AEGP_WorldType_32)};
+        if (frame.first.Data() == nullptr || frame.second.Data() == nullptr) return PF_Err_OUT_OF_MEMORY;
+        return RunStages(frame);
+    } catch (const std::bad_alloc&) {
+        return PF_Err_OUT_OF_MEMORY;
+    } catch (const OX_EXCEPTION&) {
+        return PF_Err_OUT_OF_MEMORY;
+    }
+}
