@@ -190,4 +190,21 @@ TEST_F(ScenarioStrokeTest, AGlimmetStrokeSaysWhyItPaintedNothingOrKeepsItsGlimme
         ADD_FAILURE() << "glimmet paint no project refers to is left: " << entry.path();
 }
 
+// Glimmet paint renders through the UV pass on every frame, not only where a keyframe governs: the
+// stroke's red lies on its row in each frame, and so after save and reopen; undo takes it back.
+TEST_F(ScenarioStrokeTest, GlimmetPaintRendersOnEveryFrameThroughSaveReopenAndUndo) {
+    const auto strokeRed = [](const std::string& file) {
+        const Colour c = PixelOf(ReadBack(file), 7, 4);
+        return c.red > 0.9 && c.green < 0.1;
+    };
+    for (const char* steps : {"", R"("save", "reopen")"}) {
+        const auto result = Run(steps[0] == '\0' ? "glimmet" : "reopened", steps, "", {"Glimmet", true});
+        ASSERT_EQ(result.frameFiles.size(), 3u);
+        for (const std::string& file : result.frameFiles)
+            EXPECT_TRUE(strokeRed(file)) << steps << " " << file;
+    }
+    const auto undone = Run("undone", R"("undo")", "", {"Glimmet", true});
+    for (const std::string& file : undone.frameFiles) EXPECT_FALSE(strokeRed(file)) << file;
+}
+
 }  // namespace
