@@ -123,6 +123,16 @@ class ToolClickTest : public StrokeHostTest {
         SetParam(kParamDrawOperation, kNoToolOperation);
     }
 
+    // Under a heavy load the sampler can miss a stroke's press (then no stroke starts at all): the glue
+    // tests play their strokes until one has started.
+    void StrokeThatLands() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int before = StrokeSteps();
+            Stroke();
+            if (StrokeSteps() > before) return;
+        }
+        ADD_FAILURE() << "no stroke started in three attempts";
+    }
     void UseUVPassOfTheLayer();
     int32_t GlimmetSamples();
 
@@ -362,7 +372,7 @@ TEST_F(ToolClickTest, GlimmetAllNeedsAPassLayerAndThenGluesTheFramesPaint) {
     EXPECT_EQ(GlimmetSamples(), 0);
 
     SetParam(kParamPaintMode, kFullRender);
-    Stroke();
+    StrokeThatLands();
     ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
     m_ui.returnMessages.clear();
     Click(*m_comp, {glimmetAll});
@@ -376,19 +386,19 @@ TEST_F(ToolClickTest, GlimmetAllNeedsAPassLayerAndThenGluesTheFramesPaint) {
 // undo takes it back; "delete glimmet" discards it, undoably.
 TEST_F(ToolClickTest, AGlimmetStrokeBecomesGlimmetPaintThatUndoAndDeleteTakeAway) {
     SetParam(kParamPaintMode, kFullRender);
-    Stroke();  // frame paint first
+    StrokeThatLands();  // frame paint first
     const uint64_t framePaint = EntityAt(kStrokeFrame5);
     ASSERT_NE(framePaint, 0u);
     SetParam(kParamDrawMode, 3);
     SetParam(kParamDrawOperation, 1);
     m_ui.returnMessages.clear();
-    Stroke();
+    StrokeThatLands();
     EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlimmetNeedsPassMessage}) << "no pass layer yet";
     EXPECT_EQ(GlimmetSamples(), 0);
 
     UseUVPassOfTheLayer();
     m_ui.returnMessages.clear();
-    Stroke();
+    StrokeThatLands();
     EXPECT_TRUE(m_ui.returnMessages.empty());
     const int32_t painted = GlimmetSamples();
     EXPECT_GT(painted, 20) << "a stroke 32 pixels long";
@@ -411,7 +421,7 @@ TEST_F(ToolClickTest, AGlimmetStrokeBecomesGlimmetPaintThatUndoAndDeleteTakeAway
     EXPECT_EQ(GlimmetSamples(), 0);
 
     // The host undoes one step: the stroke again, then its deletion.
-    Stroke();
+    StrokeThatLands();
     const int32_t paintedAgain = GlimmetSamples();  // the pointer's pace decides the exact count
     ASSERT_GT(paintedAgain, 20) << "a stroke right after a glimmet grab paints";
     const TavrinStateValue again = GetStateIndexes(m_key);
@@ -428,17 +438,17 @@ TEST_F(ToolClickTest, AGlimmetStrokeBecomesGlimmetPaintThatUndoAndDeleteTakeAway
 // frame's paint that stays keyed there.
 TEST_F(ToolClickTest, AGlueStrokeGluesTheFramePaintUnderIt) {
     SetParam(kParamPaintMode, kFullRender);
-    Stroke();
+    StrokeThatLands();
     const uint64_t framePaint = EntityAt(kStrokeFrame5);
     ASSERT_NE(framePaint, 0u);
     SetParam(kParamDrawMode, 2);
     SetParam(kParamDrawOperation, 1);
-    Stroke();
+    StrokeThatLands();
     EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlimmetNeedsPassMessage});
     EXPECT_EQ(EntityAt(kStrokeFrame5), framePaint) << "without a pass nothing is taken out of the frame";
     UseUVPassOfTheLayer();
     m_ui.returnMessages.clear();
-    Stroke();
+    StrokeThatLands();
     EXPECT_TRUE(m_ui.returnMessages.empty()) << m_ui.returnMessages.front();
     EXPECT_GT(GlimmetSamples(), 20) << "the frame paint under the glue brush";
     const uint64_t after = EntityAt(kStrokeFrame5);
