@@ -423,7 +423,8 @@ TEST_F(ToolClickTest, AGlimmetStrokeBecomesGlimmetPaintThatUndoAndDeleteTakeAway
     // The host undoes one step: the stroke again, then its deletion.
     StrokeThatLands();
     const int32_t paintedAgain = GlimmetSamples();  // the pointer's pace decides the exact count
-    ASSERT_GT(paintedAgain, 20) << "a stroke right after a glimmet grab paints";
+    ASSERT_GT(paintedAgain, 20) << "a stroke right after a glimmet grab paints; the effect said "
+                                << ::testing::PrintToString(m_ui.returnMessages);
     const TavrinStateValue again = GetStateIndexes(m_key);
     Click(*m_comp, {ToolboxButtonCentre({0, 0}, 4, 3)});
     EXPECT_EQ(GlimmetSamples(), 0);
