@@ -10,7 +10,10 @@
 //        "visible": false,                            left out of the composite (pass layers); default true
 //        "effect": {"params": {"Render Paint": 2, "4": 1},   by name, or by position after the input
 //                   "paint_keyframes": [{"frame": 3, "file": "stroke.tqf"}],   or {"time": 0.125, ...}
-//                   "fill_keyframes": []}}
+//                   "fill_keyframes": [],
+//                   "glimmet_file": "glued.tqg"}}            glimmet paint shown by the effect
+//                                                   ("glimmet_keyframes": [{"frame": 0, "file": ...}]
+//                                                   says the same: glimmet paint holds at every time)
 //     ],
 //     "strokes": [                                  painted in order, each at its frame, on the layer's
 //       {"frame": 5, "layer": 0,                    effect (absent: the first layer with the effect)
@@ -87,6 +90,7 @@ struct ScenarioEffect {
     std::string field;
     std::vector<ScenarioParam> params;
     std::vector<ScenarioKeyframe> paintKeyframes;
+    std::optional<ScenarioKeyframe> glimmetFile;  ///< glimmet paint the effect shows (a .tqg data file)
     std::vector<ScenarioKeyframe> fillKeyframes;
 };
 

@@ -78,19 +78,38 @@ std::uint64_t KeyframeIdentifier(std::span<const std::uint8_t> value) {
     return ReadU64(value, kArbContentUIDOffset);
 }
 
-std::vector<std::uint8_t> FramePaintPayload(std::int32_t width, std::int32_t height,
-                                            std::span<const tavrin::TavrinFrameSampleData> samples) {
+namespace {
+
+std::vector<std::uint8_t> Payload(tavrin::TavrinEntityTypes kind, std::int32_t width, std::int32_t height,
+                                  std::span<const std::uint8_t> samples, std::int32_t count) {
     tavrin::PaintPayloadInfo info;
-    info.kind = tavrin::kTavrinFramePaint;
-    info.width = width, info.height = height, info.count = std::int32_t(samples.size());
+    info.kind = kind;
+    info.width = width, info.height = height, info.count = count;
     const std::optional<std::int32_t> dataSize = tavrin::PaintDataSize(info.kind, info.count);
-    if (!dataSize) throw std::length_error("too many frame-paint samples");
+    if (!dataSize) throw std::length_error("too many paint samples");
     // Header, samples and the spare bytes at the end: 8 bytes more than the format's data size.
     std::vector<std::uint8_t> payload(std::size_t(*dataSize) + 8);
     tavrin::WritePaintPayloadHeader(info, payload);
     const std::size_t offset = std::size_t(tavrin::FindEntityKind(info.kind)->layout.elementsOffset);
-    if (!samples.empty()) std::memcpy(payload.data() + offset, samples.data(), samples.size_bytes());
+    if (!samples.empty()) std::memcpy(payload.data() + offset, samples.data(), samples.size());
     return payload;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FramePaintPayload(std::int32_t width, std::int32_t height,
+                                            std::span<const tavrin::TavrinFrameSampleData> samples) {
+    return Payload(tavrin::kTavrinFramePaint, width, height,
+                   std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                                                 samples.size_bytes()),
+                   std::int32_t(samples.size()));
+}
+
+std::vector<std::uint8_t> GlimmetPaintPayload(std::span<const tavrin::TavrinGlimmetSampleData> samples) {
+    return Payload(tavrin::kTavrinGlimmetPaint, 0, 0,
+                   std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                                                 samples.size_bytes()),
+                   std::int32_t(samples.size()));
 }
 
 }  // namespace aehost

@@ -35,5 +35,7 @@ std::uint64_t KeyframeIdentifier(std::span<const std::uint8_t> value);
 /// file holds it (write it with tavrin::WriteDataFile). For demos and tests that make their own paint.
 std::vector<std::uint8_t> FramePaintPayload(std::int32_t width, std::int32_t height,
                                             std::span<const tavrin::TavrinFrameSampleData> samples);
+/// The payload of glimmet paint holding `samples`, laid out as its data file holds it.
+std::vector<std::uint8_t> GlimmetPaintPayload(std::span<const tavrin::TavrinGlimmetSampleData> samples);
 
 }  // namespace aehost

@@ -1,8 +1,10 @@
 #include "ScenarioEffect.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 
@@ -10,6 +12,7 @@
 #include "ScenarioData.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/SmartRender.h"
+#include "foundation/OXLDSerializedData.h"
 
 namespace aehost {
 
@@ -17,6 +20,12 @@ namespace {
 
 constexpr std::int32_t kFramePaintKind = 1;
 constexpr std::int32_t kFillKind = 2;
+constexpr std::int32_t kGlimmetKind = 3;
+// "Effect Data State": a 72-byte value naming the state and the glimmet paint shown.
+constexpr char kEffectDataStateName[] = "Effect Data State";
+constexpr std::size_t kStateValueSize = 72;
+constexpr std::size_t kStateUIDOffset = 56;
+constexpr std::size_t kStateGlimmetUIDOffset = 64;
 
 bool IsPosition(const std::string& key, std::size_t& index) {
     const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
@@ -230,6 +239,24 @@ void SetParams(EffectInstance& instance, const std::vector<ScenarioParam>& param
     for (const ScenarioParam& param : params) SetParam(instance, param, shared);
 }
 
+// The glimmet paint the effect shows: its data file in the data folder, named by "Effect Data State".
+static void ShowGlimmetPaint(AeHost& host, EffectModule& effect, EffectInstance& instance,
+                      const ScenarioKeyframe& file, const std::string& dataFolder) {
+    const std::uint64_t id = PlaceDataFile(file, kGlimmetKind, dataFolder);
+    std::array<std::uint8_t, kStateValueSize> value{};
+    const std::span<std::uint8_t> bytes(value);
+    WriteDefaultArbHeader(bytes, false);
+    WriteU64(bytes, kStateUIDOffset, id);
+    WriteU64(bytes, kStateGlimmetUIDOffset, id);
+    ParamStream& stream = StreamNamed(instance, kEffectDataStateName, file.field);
+    PF_Handle handle = nullptr;
+    if (PF_Err err = ArbUnflatten(host, effect, stream.def, value, &handle))
+        throw std::runtime_error(file.field + ": the effect refused the glimmet state with error " +
+                                 std::to_string(err));
+    if (stream.def.u.arb_d.value != nullptr) ArbDispose(host, effect, stream.def, stream.def.u.arb_d.value);
+    stream.def.u.arb_d.value = handle;
+}
+
 void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance,
                      const ScenarioEffect& described, const ScenarioComposition& comp,
                      const std::string& dataFolder) {
@@ -242,6 +269,7 @@ void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instanc
         AddKeyframes(host, effect,
                      StreamNamed(instance, kFillKeyframesName, described.field + ".fill_keyframes"),
                      described.fillKeyframes, kFillKind, comp, dataFolder);
+    if (described.glimmetFile) ShowGlimmetPaint(host, effect, instance, *described.glimmetFile, dataFolder);
 }
 
 void ConnectLayerParams(EffectInstance& instance, const ScenarioEffect& described,

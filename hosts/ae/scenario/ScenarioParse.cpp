@@ -12,6 +12,7 @@
 #include "ScenarioJson.h"
 #include "ScenarioJsonSyntax.h"
 #include "ScenarioStrokeParse.h"
+#include "aehost/ImageSequence.h"
 
 namespace aehost {
 
@@ -31,6 +32,17 @@ std::string ExistingFile(const Json& item, const std::string& field, const std::
     if (!std::filesystem::is_regular_file(path, error))
         FailScenario(field, "file not found: " + path.string());
     return path.lexically_normal().string();
+}
+
+// A footage file, or an image sequence ("uv_####.exr") with at least one frame.
+std::string ExistingFootage(const Json& item, const std::string& field, const std::string& folder) {
+    RequireKind(item, OXLD_JsonType::String, field);
+    const std::string path =
+        (std::filesystem::path(folder) / std::string(item.String())).lexically_normal().string();
+    const std::optional<ImageSequence> sequence = ImageSequence::Parse(path);
+    if (!sequence) return ExistingFile(item, field, folder);
+    if (sequence->frames.empty()) FailScenario(field, "no frame of the image sequence was found: " + path);
+    return path;
 }
 
 // A stroke's "panel_reply": the brush palette's answer, a file holding one JSON object.
@@ -121,12 +133,25 @@ std::vector<ScenarioParam> ReadParams(const Json& effect, const std::string& fie
 ScenarioEffect ReadEffect(const Json& item, const std::string& field, const ScenarioComposition& comp,
                           const std::string& folder) {
     RequireKind(item, OXLD_JsonType::Object, field);
-    OnlyKeys(item, field, {"params", "paint_keyframes", "fill_keyframes"});
+    OnlyKeys(item, field,
+             {"params", "paint_keyframes", "fill_keyframes", "glimmet_file", "glimmet_keyframes"});
     ScenarioEffect e;
     e.field = field;
     e.params = ReadParams(item, field);
     e.paintKeyframes = ReadKeyframes(item, "paint_keyframes", field, comp, folder);
     e.fillKeyframes = ReadKeyframes(item, "fill_keyframes", field, comp, folder);
+    // Glimmet paint is one for all times: a file, or a list of one keyframe.
+    const std::vector<ScenarioKeyframe> glimmet =
+        ReadKeyframes(item, "glimmet_keyframes", field, comp, folder);
+    if (glimmet.size() > 1)
+        FailScenario(Join(field, "glimmet_keyframes"), "holds one glimmet paint, at any frame");
+    if (!glimmet.empty()) e.glimmetFile = glimmet.front();
+    if (const Json* file = Member(item, "glimmet_file")) {
+        if (e.glimmetFile)
+            FailScenario(Join(field, "glimmet_file"), "and \"glimmet_keyframes\" both name glimmet paint");
+        e.glimmetFile = ScenarioKeyframe{Join(field, "glimmet_file"), 0,
+                                         ExistingFile(*file, Join(field, "glimmet_file"), folder)};
+    }
     return e;
 }
 
@@ -143,7 +168,7 @@ ScenarioLayer ReadLayer(const Json& item, const std::string& field, const Scenar
     OnlyKeys(item, field, {"footage", "position", "visible", "effect"});
     ScenarioLayer layer;
     layer.field = field;
-    layer.footage = ExistingFile(Required(item, "footage", field), Join(field, "footage"), folder);
+    layer.footage = ExistingFootage(Required(item, "footage", field), Join(field, "footage"), folder);
     if (const Json* position = Member(item, "position"))
         layer.position = ReadPosition(*position, Join(field, "position"));
     if (const Json* visible = Member(item, "visible"))

@@ -130,7 +130,7 @@ class Run {
     void LoadPlugins();
     void BuildComposition();
     void AddLayer(Comp& comp, const ScenarioLayer& described);
-    void PlaceFootage(RunLayer& run, Item* footage);
+    void PlaceFootage(RunLayer& run, Item* footage, int frame = 0);
     RunLayer& LayerAt(std::size_t described);
     void PaintStrokes();
     void RunSteps();
@@ -227,6 +227,7 @@ void Run::AddLayer(Comp& comp, const ScenarioLayer& described) {
     } catch (const std::runtime_error& error) {
         FailScenario(described.field + ".footage", error.what());
     }
+    m_host->Render().SetSequenceFrameRate(*footage, comp.frameRate);
     run.layer = &m_host->GetProject().AddLayer(comp, footage);
     PlaceFootage(run, footage);
     if (!described.effect) return;
@@ -237,10 +238,13 @@ void Run::AddLayer(Comp& comp, const ScenarioLayer& described) {
                     m_result.dataFolder);
 }
 
-// The layer's place in the composition and its footage at the composition's depth.
-void Run::PlaceFootage(RunLayer& run, Item* footage) {
+// The layer's place in the composition and its footage at the composition's depth, at a frame (an image
+// sequence shows its frame of the time).
+void Run::PlaceFootage(RunLayer& run, Item* footage, int frame) {
     const Comp& comp = *run.layer->comp;
-    const HostImage& image = *m_host->Render().ImageOf(footage);
+    const HostImage* shown = m_host->Render().ImageOf(footage, FrameTime(m_scenario.composition, frame));
+    if (shown == nullptr) shown = m_host->Render().ImageOf(footage);
+    const HostImage& image = *shown;
     const ScenarioLayer& described = *run.described;
     run.x = described.position ? described.position->first : FloorHalf(comp.width - image.width);
     run.y = described.position ? described.position->second : FloorHalf(comp.height - image.height);
@@ -364,8 +368,11 @@ void Run::RenderFrames() {
                                    m_scenario.sheet.thumbnailWidth));
     for (std::size_t i = 0; i < frames.size(); ++i) {
         LentWorld output(m_host->GetWorlds(), m_type, comp.width, comp.height, true);
-        for (RunLayer& layer : m_layers)
+        for (RunLayer& layer : m_layers) {
+            if (m_host->Render().IsSequence(layer.layer->source))
+                PlaceFootage(layer, layer.layer->source, frames[i]);
             if (layer.described->visible) RenderLayer(layer, frames[i], *output);
+        }
         const std::string path =
             (std::filesystem::path(m_options.outDir) / FrameFileName(frames[i], comp.depth)).string();
         if (std::string error = WriteImageFile(path, *output, m_type); !error.empty())

@@ -1,5 +1,6 @@
 #include "aehost/RenderSuites.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "WorldPixels.h"
@@ -82,7 +83,8 @@ struct RenderSuiteFunctions {
     // of its transform (row vectors on the left) in front of what lies below; effects are not applied.
     static void RenderComp(const Comp& comp, const Options& o, const PixelView& dst) {
         for (auto layer = comp.layers.rbegin(); layer != comp.layers.rend(); ++layer) {
-            const HostImage* image = (*layer)->source != nullptr ? R().ImageOf((*layer)->source) : nullptr;
+            const HostImage* image =
+                (*layer)->source != nullptr ? R().ImageOf((*layer)->source, o.time) : nullptr;
             if (image == nullptr) continue;
             const A_Matrix4& m = (*layer)->toWorld;
             const Placement2D placement{m.mat[0][0], m.mat[0][1], m.mat[1][0],
@@ -94,7 +96,7 @@ struct RenderSuiteFunctions {
                                     AEGP_FrameReceiptH* receiptPH) {
         Options* o = OptionsOf(h);
         const Comp* comp = o != nullptr && o->item != nullptr ? o->item->comp.get() : nullptr;
-        const HostImage* image = o == nullptr || comp != nullptr ? nullptr : R().ImageOf(o->item);
+        const HostImage* image = o == nullptr || comp != nullptr ? nullptr : R().ImageOf(o->item, o->time);
         if ((image == nullptr && comp == nullptr) || receiptPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         const A_long fullWidth = comp != nullptr ? comp->width : image->width;
         const A_long fullHeight = comp != nullptr ? comp->height : image->height;
@@ -150,17 +152,57 @@ RenderSuites::~RenderSuites() {
 }
 
 Item& RenderSuites::ImportFootage(Project& project, const std::string& path) {
-    ImageReadResult read = ReadImageFile(path);
-    if (!read.error.empty()) throw std::runtime_error(path + ": " + read.error);
     Item& item = project.AddFootage(path.substr(path.find_last_of('/') + 1));
-    Attach(item, std::move(read.image));
+    AttachFile(item, path);
     return item;
 }
 
 void RenderSuites::AttachFootage(Item& item, const std::string& path) {
-    ImageReadResult read = ReadImageFile(path);
-    if (!read.error.empty()) throw std::runtime_error(path + ": " + read.error);
+    AttachFile(item, path);
+}
+
+// A still image, or an image sequence whose first frame gives the item its size.
+void RenderSuites::AttachFile(Item& item, const std::string& path) {
+    std::optional<ImageSequence> sequence = ImageSequence::Parse(path);
+    const std::string first =
+        sequence ? (sequence->frames.empty() ? "" : sequence->PathOf(sequence->frames[0])) : path;
+    if (first.empty()) throw std::runtime_error(path + ": no frame of the image sequence was found");
+    ImageReadResult read = ReadImageFile(first);
+    if (!read.error.empty()) throw std::runtime_error(first + ": " + read.error);
+    if (sequence) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sequences[&item].sequence = std::move(*sequence);
+    }
     Attach(item, std::move(read.image));
+}
+
+void RenderSuites::SetSequenceFrameRate(const Item& item, double frameRate) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_sequences.find(&item);
+    if (found != m_sequences.end() && frameRate > 0) found->second.frameRate = frameRate;
+}
+
+bool RenderSuites::IsSequence(const Item* item) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sequences.count(item) != 0;
+}
+
+const HostImage* RenderSuites::ImageOf(const Item* item, const A_Time& time) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto sequence = m_sequences.find(item);
+    if (sequence == m_sequences.end()) {
+        const auto found = m_footage.find(item);
+        return found == m_footage.end() ? nullptr : &found->second;
+    }
+    SequenceFootage& footage = sequence->second;
+    const int frame = footage.sequence.FrameAt(time, footage.frameRate);
+    auto cached = footage.frames.find(frame);
+    if (cached == footage.frames.end()) {
+        ImageReadResult read = ReadImageFile(footage.sequence.PathOf(frame));
+        if (!read.error.empty()) return nullptr;
+        cached = footage.frames.emplace(frame, std::move(read.image)).first;
+    }
+    return &cached->second;
 }
 
 void RenderSuites::Attach(Item& item, HostImage image) {
@@ -170,9 +212,7 @@ void RenderSuites::Attach(Item& item, HostImage image) {
 }
 
 const HostImage* RenderSuites::ImageOf(const Item* item) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_footage.find(item);
-    return found == m_footage.end() ? nullptr : &found->second;
+    return ImageOf(item, A_Time{0, 1});
 }
 
 long RenderSuites::OutstandingOptions() const {

@@ -60,7 +60,8 @@ struct SmartRenderFunctions {
         }
         if (id == s.m_settings.failingPixels) return PF_Err_OUT_OF_MEMORY;
         SmartRenderSession::Checkout& c = found->second;
-        const HostImage* image = s.LayerImage(c.index);
+        const A_Time at{c.time, c.timeScale};
+        const HostImage* image = s.LayerImage(c.index, &at);
         const PF_Rect& r = c.result.result_rect;
         if (image == nullptr || Empty(r)) return PF_Err_NONE;
         if (c.pixels == nullptr) {
@@ -127,7 +128,7 @@ struct ChannelFunctions {
         *desc = PF_ChannelDesc{type, PF_ChannelDataType_FLOAT, 4};
         return PF_Err_NONE;
     }
-    static PF_Err Checkout(PF_ProgPtr, const PF_ChannelRef* ref, A_long, A_long, A_u_long scale,
+    static PF_Err Checkout(PF_ProgPtr, const PF_ChannelRef* ref, A_long time, A_long, A_u_long scale,
                            PF_ChannelDataType dataType, PF_ChannelChunk* chunk) {
         SmartRenderSession* s = S();
         if (s == nullptr || ref == nullptr || chunk == nullptr || scale == 0 ||
@@ -137,7 +138,7 @@ struct ChannelFunctions {
         const auto found = layer != nullptr ? layer->auxChannels.find(A_long(ref->opaque[1]))
                                             : std::map<A_long, Item*>::const_iterator{};
         if (layer == nullptr || found == layer->auxChannels.end()) return PF_Err_BAD_CALLBACK_PARAM;
-        const HostImage* image = s->m_host.Render().ImageOf(found->second);
+        const HostImage* image = s->m_host.Render().ImageOf(found->second, A_Time{time, scale});
         if (image == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         const PF_Rect extent = s->Extent(*image);
         std::vector<PF_PixelFloat> pixels(size_t(extent.right) * size_t(extent.bottom));
@@ -235,9 +236,10 @@ const Layer* SmartRenderSession::LayerOf(PF_ParamIndex index) const {
     return nullptr;
 }
 
-const HostImage* SmartRenderSession::LayerImage(PF_ParamIndex index) const {
+const HostImage* SmartRenderSession::LayerImage(PF_ParamIndex index, const A_Time* time) const {
     const Layer* layer = LayerOf(index);
-    return layer == nullptr ? nullptr : m_host.Render().ImageOf(layer->source);
+    return layer == nullptr ? nullptr
+                            : m_host.Render().ImageOf(layer->source, time ? *time : m_settings.time);
 }
 
 PF_Rect SmartRenderSession::Extent(const HostImage& image) const {

@@ -1,7 +1,8 @@
 // Footage items read from image files, and the "AEGP Render Options Suite" 3 and "AEGP Render Suite" 2
 // that render an item at a time into a world of the asked depth and down-sample. Footage renders the same
-// at every time; compositions cannot be rendered here (the render returns PF_Err_BAD_CALLBACK_PARAM).
-// Render options and frame receipts are counted so that tests can assert each one was given back.
+// at every time, but for an image sequence ("uv_####.exr"), which shows its frame of the time; compositions
+// cannot be rendered here (the render returns PF_Err_BAD_CALLBACK_PARAM). Render options and frame receipts
+// are counted so that tests can assert each one was given back.
 #pragma once
 
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "aehost/ImageFiles.h"
+#include "aehost/ImageSequence.h"
 #include "aehost/Project.h"
 #include "aehost/SuiteRegistry.h"
 #include "aehost/Worlds.h"
@@ -30,8 +32,14 @@ class RenderSuites {
     /// Reads the image file as the pixels of an existing footage item (one of a reopened project).
     /// Throws std::runtime_error when the file cannot be read.
     void AttachFootage(Item& item, const std::string& path);
-    /// The pixels of a footage item made by ImportFootage, else null.
+    /// The pixels of a footage item made by ImportFootage, else null; an image sequence shows its frame
+    /// at the time (its first frame without one).
     const HostImage* ImageOf(const Item* item) const;
+    const HostImage* ImageOf(const Item* item, const A_Time& time) const;
+    /// The frames a second of an image-sequence item (24 until set).
+    void SetSequenceFrameRate(const Item& item, double frameRate);
+    /// Whether the item is an image sequence.
+    bool IsSequence(const Item* item) const;
 
     long OutstandingOptions() const;
     long OutstandingReceipts() const;
@@ -41,10 +49,17 @@ class RenderSuites {
     struct Receipt;
     friend struct RenderSuiteFunctions;
     void Attach(Item& item, HostImage image);
+    void AttachFile(Item& item, const std::string& path);
+    struct SequenceFootage {
+        ImageSequence sequence;
+        double frameRate = 24.0;
+        std::map<int, HostImage> frames;  ///< read on first use; a frame that cannot be read is left out
+    };
 
     mutable std::mutex m_mutex;
     Worlds& m_worlds;
     std::map<const Item*, HostImage> m_footage;
+    mutable std::map<const Item*, SequenceFootage> m_sequences;
     std::map<const Options*, std::unique_ptr<Options>> m_options;
     std::map<const Receipt*, std::unique_ptr<Receipt>> m_receipts;
     AEGP_RenderOptionsSuite3 m_optionsSuite{};

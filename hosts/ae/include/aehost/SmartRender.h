@@ -64,7 +64,8 @@ class SmartRenderSession {
     friend struct ChannelFunctions;
 
     const Layer* LayerOf(PF_ParamIndex index) const;
-    const HostImage* LayerImage(PF_ParamIndex index) const;
+    /// The layer's footage at a time (the session's time when none is given).
+    const HostImage* LayerImage(PF_ParamIndex index, const A_Time* time = nullptr) const;
     PF_Rect Extent(const HostImage& image) const;
     A_long DownsampleY() const {
         return m_settings.downsampleY != 0 ? m_settings.downsampleY : m_settings.downsample;

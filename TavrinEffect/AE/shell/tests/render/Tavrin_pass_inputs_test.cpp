@@ -207,5 +207,24 @@ TEST_F(GlimmetRenderTest, PaintFollowsTheSurface) {
     }
 }
 
+// An abort at any poll of the render (the pass key-outs, the three stages, the paint passes) gives every
+// checkout, world and dispenser back, and the next render equals one made from scratch.
+TEST_F(GlimmetRenderTest, AnAbortedGlimmetRenderGivesEverythingBack) {
+    const Rendered reference = RenderThrough(m_moved, m_id, AEGP_WorldType_32);
+    for (long poll : {1L, 5L, 12L}) {
+        SCOPED_TRACE(poll);
+        m_host.Abort().FireOnPoll(poll);
+        SetParam(kParamGlimmetPass, m_moved);
+        aehost::SmartRenderSession::Settings settings;
+        settings.depth = AEGP_WorldType_32;
+        const Rendered aborted = Render(0, settings);
+        m_host.Abort().FireOnPoll(0);
+        EXPECT_EQ(m_host.GetWorlds().OutstandingWorlds(), aborted.render == PF_Err_NONE ? 1 : 0)
+            << "only a finished render keeps its preview";
+        const Rendered again = RenderThrough(m_moved, m_id, AEGP_WorldType_32);
+        EXPECT_EQ(again.bytes, reference.bytes);
+    }
+}
+
 }  // namespace
 }  // namespace render_test

@@ -1,0 +1,173 @@
+// The glimmet render of a 1920 x 1080 frame (stages 1 to 3 over a UV pass that shows a painted surface
+// everywhere) with 10^4, 10^5 and 10^6 samples, against a plain bilinear remap of a texture through the same
+// UV pass, the least any UV-driven paint can cost. Both run on one thread. Prints, per sample count,
+// "ratio glimmet-1080p-<n> uv-remap <remap time / glimmet time>" (goal: at least 0.2).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "GlimmetStages.h"
+#include "glimmet/TavrinSupermesh.h"
+
+namespace {
+
+using tavrin::TavrinGlimmetSampleData;
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+double Height(double u, double v) {
+    return 0.5 + 0.05 * std::sin(6.0 * u) * std::cos(5.0 * v);
+}
+
+// A painted square of cells on a wavy surface, the samples in mesh order.
+struct Painted {
+    std::vector<TavrinGlimmetSampleData> samples;
+    int side = 0;
+    int32_t SampleCount() const { return int32_t(samples.size()); }
+    const TavrinGlimmetSampleData* Sample(int32_t i) const { return &samples[std::size_t(i)]; }
+
+    explicit Painted(int64_t count) : side(int(std::sqrt(double(count)))) {
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                TavrinGlimmetSampleData s;
+                s.red = float(x) / float(side), s.green = 0.5f, s.alpha = s.strength = 1.0f, s.operation = 1;
+                s.cellX = int16_t(x - 16000), s.cellY = int16_t(y - 16000);
+                const double u = (x + 0.5) / side, v = (y + 0.5) / side;
+                s.refX = float(u), s.refY = float(v), s.refZ = float(Height(u, v));
+                s.radius = 1.5f / float(side), s.radiusSquared = s.radius * s.radius;
+                s.meshGroup = 1;
+                samples.push_back(s);
+            }
+    }
+};
+
+struct Frame {
+    std::vector<PF_PixelFloat> uv, source, first, second, output;
+    std::vector<tavrin::GlimmetPixelRecord> records;
+    Frame()
+        : uv(std::size_t(kWidth) * kHeight),
+          source(uv.size(), PF_PixelFloat{1, 0.2f, 0.2f, 0.2f}),
+          first(uv.size()),
+          second(uv.size()),
+          output(uv.size()),
+          records(uv.size()) {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
+                uv[std::size_t(y) * kWidth + x] = {1.0f, float(u), float(v), float(Height(u, v))};
+            }
+    }
+    const PF_PixelFloat* Row(const std::vector<PF_PixelFloat>& image, int y) const {
+        return y >= 0 && y < kHeight ? &image[std::size_t(y) * kWidth] : nullptr;
+    }
+};
+
+void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
+    for (int y = 0; y < kHeight; ++y) {
+        tavrin::GlimmetStage1Row row;
+        row.source = f.Row(f.source, y), row.depth = 3;
+        row.destination = &f.first[std::size_t(y) * kWidth];
+        for (int i = 0; i < 3; ++i) row.uv[i] = f.Row(f.uv, y - 1 + i);
+        row.records = &f.records[std::size_t(y) * kWidth];
+        row.width = kWidth;
+        TavrinSampleDispenserHolder holder;
+        TavrinMeshAccessData access;
+        access.dispenserHolder = &holder;
+        tavrin::GlimmetStage1RowRender(row, [&](const tavrin::GlimmetQuery& q) {
+            access.x = q.u, access.y = q.v, access.z = q.w, access.searchRadius = q.radius;
+            access.material.materialId = q.material;
+            supermesh.GetSamplesArray(access);
+            return std::span<const TavrinGlimmetSampleData* const>(access.outputSamples.items,
+                                                                   std::size_t(access.outputSamples.size));
+        });
+    }
+    for (int y = 0; y < kHeight; ++y)
+        tavrin::GlimmetStage2Row(&f.records[std::size_t(y) * kWidth], f.Row(f.first, y),
+                                 &f.second[std::size_t(y) * kWidth], kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+        tavrin::GlimmetStage3Row row;
+        for (int i = 0; i < 3; ++i)
+            row.rows[i] = f.Row(f.second, y - 1 + i), row.edges[i] = f.Row(f.uv, y - 1 + i);
+        row.records = &f.records[std::size_t(y) * kWidth];
+        row.background = f.Row(f.source, y), row.output = &f.output[std::size_t(y) * kWidth];
+        row.depth = 3, row.width = kWidth, row.interior = y > 0 && y < kHeight - 1, row.edgeAntiAliasing = 3;
+        tavrin::GlimmetStage3RowRender(row);
+    }
+}
+
+// A bilinear lookup of a texture at each pixel's UV: the floor of any UV-driven paint.
+void RemapBilinear(Frame& f, const std::vector<PF_PixelFloat>& texture) {
+    for (std::size_t i = 0; i < f.uv.size(); ++i) {
+        const float tx = f.uv[i].red * (kWidth - 1), ty = f.uv[i].green * (kHeight - 1);
+        const int x0 = std::clamp(int(tx), 0, kWidth - 2), y0 = std::clamp(int(ty), 0, kHeight - 2);
+        const float ax = tx - float(x0), ay = ty - float(y0);
+        const PF_PixelFloat* p = &texture[std::size_t(y0) * kWidth + x0];
+        const auto mix = [&](float PF_PixelFloat::*c) {
+            const float top = p[0].*c + (p[1].*c - p[0].*c) * ax;
+            const float bottom = p[kWidth].*c + (p[kWidth + 1].*c - p[kWidth].*c) * ax;
+            return top + (bottom - top) * ay;
+        };
+        f.output[i] = {mix(&PF_PixelFloat::alpha), mix(&PF_PixelFloat::red), mix(&PF_PixelFloat::green),
+                       mix(&PF_PixelFloat::blue)};
+    }
+}
+
+double BestSeconds(const std::function<void()>& run, int times) {
+    double best = 1e30;
+    for (int i = 0; i < times; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void GlimmetRender1080p(benchmark::State& state) {
+    const Painted painted(state.range(0));
+    TavrinSupermesh supermesh;
+    supermesh.Init(painted, nullptr);
+    auto frame = std::make_unique<Frame>();
+    for (auto _ : state) RenderGlimmet(*frame, supermesh);
+    int64_t hit = 0;
+    for (const auto& r : frame->records) hit += r.hit;
+    if (hit < int64_t(frame->records.size()) * 9 / 10)
+        state.SkipWithError("pixels on the surface were missed");
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void UVRemap1080p(benchmark::State& state) {
+    auto frame = std::make_unique<Frame>();
+    const std::vector<PF_PixelFloat> texture = frame->uv;
+    for (auto _ : state) RemapBilinear(*frame, texture);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+}  // namespace
+
+BENCHMARK(GlimmetRender1080p)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(UVRemap1080p)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    // The ratios, both sides timed in this run (best of three).
+    auto frame = std::make_unique<Frame>();
+    const std::vector<PF_PixelFloat> texture = frame->uv;
+    const double remap = BestSeconds([&] { RemapBilinear(*frame, texture); }, 3);
+    for (int64_t n : {10000, 100000, 1000000}) {
+        const Painted painted(n);
+        TavrinSupermesh supermesh;
+        supermesh.Init(painted, nullptr);
+        const double ours = BestSeconds([&] { RenderGlimmet(*frame, supermesh); }, 3);
+        std::printf("ratio glimmet-1080p-%lld uv-remap %.3f\n", static_cast<long long>(n), remap / ours);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,115 @@
+// End to end: glimmet paint laid on a 6 x 6 block of a surface at frame 0, shown through a float UV pass that
+// is an image sequence ("uv_####.exr") and an ID pass, both left out of the composite. At frame 1 the UV pass
+// shows the surface moved 8 pixels right and 4 down: the block follows it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DataFileIO.h"
+#include "FramePaintCheck.h"
+#include "ScenarioData.h"
+#include "ScenarioRun.h"
+#include "ScenarioTestFiles.h"
+
+namespace {
+
+using aehost::HostImage;
+using aehost::framepaint::PixelOf;
+using aehost::testing::ReadBack;
+using aehost::testing::WriteFootage;
+using aehost::testing::WriteText;
+
+constexpr int kSide = 64;
+constexpr int kBlock = 20;  // the block's left and top at frame 0
+constexpr int kMoveX = 8, kMoveY = 4;
+
+// The surface point at pixel (x, y) of frame 0: exact binary fractions.
+PF_PixelFloat Surface(int x, int y) {
+    return {1.0f, (x + 0.5f) / 64, (y + 0.5f) / 64, 0.5f};
+}
+
+HostImage FloatImage(const std::vector<PF_PixelFloat>& pixels) {
+    HostImage image{kSide, kSide, AEGP_WorldType_32, std::vector<unsigned char>(pixels.size() * 16)};
+    std::memcpy(image.pixels.data(), pixels.data(), image.pixels.size());
+    return image;
+}
+
+// The UV pass showing the surface moved by (dx, dy); black (no surface) where nothing of it is seen.
+HostImage UVPass(int dx, int dy) {
+    std::vector<PF_PixelFloat> pixels;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            pixels.push_back(x >= dx && y >= dy ? Surface(x - dx, y - dy) : PF_PixelFloat{1, 0, 0, 0});
+    return FloatImage(pixels);
+}
+
+std::vector<tavrin::TavrinGlimmetSampleData> Block() {
+    std::vector<tavrin::TavrinGlimmetSampleData> samples;
+    for (int y = kBlock; y < kBlock + 6; ++y)
+        for (int x = kBlock; x < kBlock + 6; ++x) {
+            tavrin::TavrinGlimmetSampleData s;
+            s.red = 1.0f, s.green = 0.5f, s.alpha = s.strength = 1.0f, s.operation = 1;
+            s.cellX = std::int16_t(x), s.cellY = std::int16_t(y);
+            const PF_PixelFloat p = Surface(x, y);
+            s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
+            s.radius = 0.012f, s.radiusSquared = s.radius * s.radius, s.meshGroup = 1;
+            s.materialId.flag = 1, s.materialId.red = 0.5f, s.materialId.green = 0.25f,
+            s.materialId.blue = 1.0f;
+            s.idAlpha = 1.0f;
+            samples.push_back(s);
+        }
+    return samples;
+}
+
+TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
+    aehost::testing::Scratch folder;
+    WriteFootage(folder.File("plate.exr"),
+                 FloatImage(std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f})));
+    WriteFootage(folder.File("uv_0000.exr"), UVPass(0, 0));
+    WriteFootage(folder.File("uv_0001.exr"), UVPass(kMoveX, kMoveY));
+    WriteFootage(folder.File("id.exr"),
+                 FloatImage(std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.5f, 0.25f, 1.0f})));
+    const auto block = Block();
+    ASSERT_EQ(tavrin::WriteDataFile(folder.File("7001.tqg"), aehost::GlimmetPaintPayload(block)),
+              tavrin::DataFileWriteResult::kWritten);
+    WriteText(folder.File("scenario.json"), R"({
+        "composition": {"width": 64, "height": 64, "frame_rate": 24, "duration": 1, "depth": 32},
+        "layers": [
+          {"footage": "plate.exr", "position": [0, 0],
+           "effect": {"params": {"Paint on Transparent": 1, "Render Glue": 1, "Edge Anti-aliasing": 1,
+                                 "Glimmet Pass": {"layer": 1}, "Glimmet ID": {"layer": 2}},
+                      "glimmet_file": "7001.tqg"}},
+          {"footage": "uv_####.exr", "position": [0, 0], "visible": false},
+          {"footage": "id.exr", "position": [0, 0], "visible": false}],
+        "frames": [0, 1]})");
+    const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(folder);
+    ASSERT_EQ(result.frameFiles.size(), 2u);
+    const HostImage frames[2] = {ReadBack(result.frameFiles[0]), ReadBack(result.frameFiles[1])};
+    int painted = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const aehost::framepaint::Colour c = PixelOf(frames[0], x, y);
+            const bool inside = x >= kBlock && x < kBlock + 6 && y >= kBlock && y < kBlock + 6;
+            const bool far = x < kBlock - 2 || x >= kBlock + 8 || y < kBlock - 2 || y >= kBlock + 8;
+            if (inside) {
+                EXPECT_GT(c.alpha, 0.5) << x << "," << y;
+                EXPECT_NEAR(c.red, 1.0, 0.01) << x << "," << y;
+                EXPECT_NEAR(c.green, 0.5, 0.01) << x << "," << y;
+            }
+            if (far) EXPECT_EQ(c.alpha, 0.0) << x << "," << y;
+            painted += c.alpha > 0 ? 1 : 0;
+            // Frame 1 shows frame 0's pixel of the same surface point.
+            const bool seen = x >= kMoveX && y >= kMoveY;
+            const aehost::framepaint::Colour was =
+                seen ? PixelOf(frames[0], x - kMoveX, y - kMoveY) : aehost::framepaint::Colour{};
+            const aehost::framepaint::Colour now = PixelOf(frames[1], x, y);
+            EXPECT_NEAR(now.alpha, was.alpha, 1e-6) << "frame 1 at " << x << "," << y;
+            if (was.alpha > 0) EXPECT_NEAR(now.red, was.red, 1e-6) << "frame 1 at " << x << "," << y;
+        }
+    EXPECT_GE(painted, 36);
+}
+
+}  // namespace
