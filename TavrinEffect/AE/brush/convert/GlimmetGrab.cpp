@@ -34,11 +34,17 @@ bool SameIDPixel(const PF_PixelFloat* a, const PF_PixelFloat* b) {
     return a->alpha == b->alpha && a->red == b->red && a->green == b->green && a->blue == b->blue;
 }
 
+// A UV pixel that shows a surface: alpha, finite channels, and not black (the passes' "nothing seen", keyed
+// out by the render too).
+bool ShowsSurface(const PF_PixelFloat* p) {
+    return p != nullptr && UsablePassPixel(*p) && (p->red != 0 || p->green != 0 || p->blue != 0);
+}
+
 // The UV step between two cells: their surface distance when both show a surface of one object, else 0.
 double StepBetween(const GlimmetGrabCells& cells, int32_t k, int32_t j, int32_t k2, int32_t j2) {
     const PF_PixelFloat* a = cells.UVAt(k, j);
     const PF_PixelFloat* b = cells.UVAt(k2, j2);
-    if (a == nullptr || b == nullptr || !UsablePassPixel(*a) || !UsablePassPixel(*b)) return 0.0;
+    if (!ShowsSurface(a) || !ShowsSurface(b)) return 0.0;
     if (cells.Input().id.Present() && !SameIDPixel(cells.IDAt(k, j), cells.IDAt(k2, j2))) return 0.0;
     return PixelDistance(*a, *b);
 }
@@ -162,7 +168,7 @@ int GlimmetGrabLine(GlimmetGrabCells& cells, int32_t j) {
         const int64_t place = int64_t(cells.LayerX(k)) + int64_t(cells.LayerY(j)) * in.gridWidth;
         const TavrinSampleBasicData* s = in.stroke.At(place);
         const PF_PixelFloat* uv = cells.UVAt(k, j);
-        if (s == nullptr || uv == nullptr || !UsablePassPixel(*uv)) continue;
+        if (s == nullptr || !ShowsSurface(uv)) continue;
         row.push_back(GlimmetSampleOf(*s, *uv, cells.IDAt(k, j), in.meshGroup));
         columns.push_back(k);
     }

@@ -3,7 +3,7 @@
 // colour) under it, with a radius in reference space estimated from the UV distances to its neighbours.
 //
 // Data contract: pass images are float pixels, channel order alpha, red, green, blue, straight; a UV pixel
-// with alpha 0 (or any channel not finite) holds no surface. Pass pixel (px, py) lies at layer pixel
+// with alpha 0, black, or with a channel not finite holds no surface. Pass pixel (px, py) lies at layer pixel
 // (px + originX, py + originY) x step: a pass smaller than or offset from the layer is read with bounds,
 // outside it there is no data. Grab cells are the layer pixels x0 + k * stepX, y0 + j * stepY of the grab
 // rectangle. Stroke samples hold straight colour (TavrinStrokeSample.h).

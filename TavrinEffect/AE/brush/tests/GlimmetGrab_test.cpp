@@ -166,10 +166,11 @@ TEST(GlimmetGrab, OnlyPixelsWithSurfaceBecomeSamples) {
     uv.At(2, 2).alpha = 0.0f;                                    // no surface
     uv.At(3, 2).red = std::numeric_limits<float>::quiet_NaN();   // a render's NaN
     uv.At(4, 2).green = std::numeric_limits<float>::infinity();  // and infinity
+    uv.At(1, 3) = PF_PixelFloat{1.0f, 0.0f, 0.0f, 0.0f};         // black: nothing seen
     StrokeLayer layer(6, 6);
     layer.PaintBlock(1, 1, 4);
     const GlimmetGrabResult r = GrabStrokeGlimmetSide(layer.Input(uv, {1, 5, 1, 5}), kDrawOpDraw, Serial);
-    EXPECT_EQ(13u, r.samples.size());
+    EXPECT_EQ(12u, r.samples.size());
     for (const auto& g : r.samples) {
         EXPECT_TRUE(std::isfinite(g.refX) && std::isfinite(g.refY) && std::isfinite(g.radius));
         EXPECT_GT(g.radius, 0.0f);
