@@ -9,10 +9,12 @@ daubrix_library(tavrin_brush_convert
     ${CMAKE_CURRENT_LIST_DIR}/convert/StrokeHandlerSource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/convert/StrokeConversionHolder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/convert/PaintBucket.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convert/GlimmetGrab.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convert/GlimmetGrabTuning.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/convert
   LIBS tavrin_brush_engine tavrin_paint_render foundation)
 
-foreach(unit StrokeConversion FramePaintMerge StrokeGluePasses StrokeHandlerSource PaintBucket)
+foreach(unit StrokeConversion FramePaintMerge StrokeGluePasses StrokeHandlerSource PaintBucket GlimmetGrab)
   daubrix_test(tavrin_brush_${unit}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
     LIBS tavrin_brush_convert

@@ -29,6 +29,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_smart_render.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinRenderData.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinGlimmetLoad.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/TavrinGlimmetGrab.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStreamAccess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/KeyInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinKeyframes.cpp

@@ -1,5 +1,6 @@
 #include "ScenarioRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -259,6 +260,10 @@ void Run::PaintStrokes() {
     }
     painter.Finish();
     if (!painter.TabletReached()) m_result.notes.push_back(kMouseStrokesNote);
+    // A stroke that painted nothing says why (no pass layer, no surface under it) in the host's message.
+    for (const std::string& message : painter.EffectMessages())
+        if (std::find(m_result.notes.begin(), m_result.notes.end(), message) == m_result.notes.end())
+            m_result.notes.push_back(message);
 #endif
 }
 

@@ -41,6 +41,8 @@ class StrokePainter {
     /// Whether a tablet server of the run's session took the pen events (and so the effect that started
     /// it read their pressure and tilt); without one the strokes are mouse strokes.
     bool TabletReached() const { return m_tabletReached; }
+    /// What the effect wrote into the host's return message while the strokes played, in order.
+    const std::vector<std::string>& EffectMessages() const { return m_ui.returnMessages; }
 
   private:
     struct PaintWindow {

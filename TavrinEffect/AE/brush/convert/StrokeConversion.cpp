@@ -344,6 +344,9 @@ StrokeConversionResult StrokeRasterize(StrokeConversionData& data, StrokeConvers
         result.rect = BoundsRect(request.stroke->bounds);
     }
     if (!request.inPassing && result.error == 0) {
+        // A whole-frame glue grabs the whole layer, whatever the (empty) stroke covered.
+        if (request.glueMode && request.glueRequest != nullptr && request.glueRequest->wholeFrame != 0)
+            result.rect = WholeFrameGlueRect(data.strokeGrid.Geometry());
         result.error = FinalPasses(data, request, result.rect);
     }
     return result;

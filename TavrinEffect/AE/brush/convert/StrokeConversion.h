@@ -122,6 +122,8 @@ struct StrokeConversionData {
     /// raster, so a draw per conversion would recolour the stroke each time and make its colour depend
     /// on how many conversions the machine's timing gave it.
     std::optional<StrokeColourJitter> strokeJitter;
+    /// What the glue buttons ask of the next final glue conversion.
+    StrokeGlueRequest glueRequest;
 };
 
 /// Forgets what the conversions kept of the open stroke (the samples under it, its raster area, its

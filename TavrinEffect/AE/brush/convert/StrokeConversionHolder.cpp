@@ -24,6 +24,14 @@ StrokeSampleGrid& StrokeGridOf(StrokeConversionData& data) {
     return data.strokeGrid;
 }
 
+StrokeSampleGrid& GlueGridOf(StrokeConversionData& data) {
+    return data.glueGrid;
+}
+
+StrokeGlueRequest& GlueRequestOf(StrokeConversionData& data) {
+    return data.glueRequest;
+}
+
 PreviewSampleGrid StrokePreviewSamples(StrokeConversionData& data) {
     const StrokeSampleGrid& grid = data.lastTarget != nullptr ? *data.lastTarget : data.strokeGrid;
     return grid.View();
@@ -76,6 +84,10 @@ HandlerConversion ConvertHandlerStroke(StrokeConversionData& data, StrokeRasteri
     request.hueJitter = args.hueJitter;
     request.saturationJitter = args.saturationJitter;
     request.lightnessJitter = args.lightnessJitter;
+    request.glueMode = args.glueMode;
+    request.frameGrid = args.frameGrid;
+    request.glueRequest = args.glueMode ? &data.glueRequest : nullptr;
+    request.postProcess = args.postProcess;
     request.random = [] { return std::rand(); };
     const StrokeConversionResult result = StrokeRasterize(data, source, request);
     return HandlerConversion{result.error, result.rect};

@@ -7,6 +7,7 @@
 #include <memory>
 #include <shared_mutex>
 
+#include "StrokeGluePasses.h"
 #include "StrokeSampleGrid.h"
 #include "foundation/RowPass.h"
 
@@ -29,6 +30,10 @@ StrokeConversionDataPtr MakeStrokeConversionData(std::shared_mutex& lock);
 std::shared_mutex& StrokeConversionLock(StrokeConversionData& data);
 /// The stroke samples converted so far (the merge grid of the frame grab).
 StrokeSampleGrid& StrokeGridOf(StrokeConversionData& data);
+/// The stroke as a glue draw converted it (the frame side un-paints under it).
+StrokeSampleGrid& GlueGridOf(StrokeConversionData& data);
+/// The glue request: set by the glue buttons, taken by the next final glue conversion.
+StrokeGlueRequest& GlueRequestOf(StrokeConversionData& data);
 
 /// The samples the last conversion wrote (the stroke grid, or the glue grid of a glue stroke), for the
 /// render's preview. The caller holds StrokeConversionLock (shared is enough) while it reads them.
@@ -57,6 +62,12 @@ struct HandlerConversionArgs {
     int16_t cloneX = 0, cloneY = 0;
     /// The brush's colour jitters, percent.
     float hueJitter = 0, saturationJitter = 0, lightnessJitter = 0;
+    /// Glue draw: the stroke converts into the glue grid and, finally, glues the frame paint under it
+    /// (`frameGrid`) or, on the glue request, the whole frame.
+    bool glueMode = false;
+    const FramePaintGridInfo* frameGrid = nullptr;
+    /// A glimmet grab follows the final conversion: the ring of empty samples around the stroke.
+    bool postProcess = false;
 };
 struct HandlerConversion {
     int error = 0;

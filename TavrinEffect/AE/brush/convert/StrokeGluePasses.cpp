@@ -142,12 +142,15 @@ int StrokeRasterizeLinePostProcess(const StrokeGlueLine& work, int32_t line) {
     return 0;
 }
 
+StrokeGrabRect WholeFrameGlueRect(const FramePaintGridInfo& grid) {
+    return StrokeGrabRect{0, grid.width - 1, 0, grid.height - 1};
+}
+
 int RunGluePasses(StrokeGlueLine work, StrokeGlueRequest& request, const RowPassDriver& rows) {
     int (*kernel)(const StrokeGlueLine&, int32_t) = GlueIntersectStrokeAndFrame;
     if (request.wholeFrame != 0) {
         request.wholeFrame = 0;
-        const FramePaintGridInfo& grid = work.merge->Geometry();
-        work.rect = StrokeGrabRect{0, grid.width - 1, 0, grid.height - 1};
+        work.rect = WholeFrameGlueRect(work.merge->Geometry());
         kernel = GlueFullFrame;
         if (request.videoFrame != 0) {
             request.videoFrame = 0;

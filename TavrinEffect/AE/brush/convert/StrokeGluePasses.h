@@ -40,6 +40,9 @@ struct StrokeGlueRequest {
     uint8_t videoFrame = 0;
 };
 
+/// The area a whole-frame glue covers: the grid's columns and rows but the last (end-exclusive).
+StrokeGrabRect WholeFrameGlueRect(const FramePaintGridInfo& grid);
+
 /// The glue passes of a final conversion in glue mode. A set whole-frame byte is cleared and glues the
 /// layer's full area (the video frame when its byte was set too, which is cleared); otherwise the frame
 /// paint under the stroke's rectangle is glued. Returns the row-pass result.

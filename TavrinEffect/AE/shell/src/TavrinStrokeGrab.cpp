@@ -7,6 +7,7 @@
 #include "FramePaintGridSetup.h"
 #include "ParamPositions.h"
 #include "StrokeConversionHolder.h"
+#include "TavrinStrokeTargets.h"
 #include "TavrinSuiteHandler.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "ae/AE_UtilitySuite.h"
@@ -15,13 +16,12 @@
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Utilities.h"
 #include "shell/KeyInfo.h"
+#include "shell/TavrinGlimmetGrab.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinStreamAccess.h"
 #include "shell/TavrinStrokeFrames.h"
 #include "shell/Tavrin_session_queries.h"
-
-#include "TavrinStrokeTargets.h"
 
 namespace tavrin {
 
@@ -56,7 +56,6 @@ StrokeGrabFlags StrokeGrabFlagsFor(const StrokeGrabValues& values, bool final) {
     if ((values.drawMode == 2 && op >= kDrawOpDraw && op <= kDrawOpUnPaint) || values.drawMode == 3)
         flags.glimmetGrab = final;
     if (!flags.glueDraw && (values.flow == 0 || values.opacity == 0 || values.alpha == 0)) flags = {};
-    if (!kGlueBranchesEnabled) flags.glueDraw = flags.glimmetGrab = false;
     return flags;
 }
 
@@ -71,9 +70,43 @@ StrokeGrabResult HandleFinalGrab(KeyInfo& key, StrokeRasterizationHandler& handl
             });
         return {};
     }
-    // Glue and glimmet modes fetch their pass layers here for the final grab once those branches exist
-    // (kGlueBranchesEnabled); until then their flags stay off.
-    return HandleStroke(key, handler, *record, values);
+    const StrokeRecordState state = ReadStrokeRecord(handler, *record);
+    if ((values.drawMode != 2 && values.drawMode != 3) || state.open)
+        return HandleStroke(key, handler, *record, values);
+    // The passes as they were where the stroke landed: at its start.
+    GrabPassLayers passes;
+    const PF_Err fetched = passes.Fetch(key, A_Time{state.startTimeValue, state.startTimeScale});
+    key.uvWorld = passes.UVWorld();
+    key.idWorld = passes.IDWorld();
+    StrokeGrabResult result = HandleStroke(key, handler, *record, values);
+    key.uvWorld = key.idWorld = nullptr;
+    if (result.err == PF_Err_NONE) result.err = fetched;
+    return result;
+}
+
+StrokeGrabResult GlueWholeFrame(KeyInfo& key, bool liveLayer) {
+    TavrinRenderData* renderData = RenderDataOf(key);
+    if (renderData == nullptr || key.in_data == nullptr) return {};
+    StrokeGlueRequest& request = GlueRequestOf(*renderData->strokeConversion);
+    request.wholeFrame = 1;
+    request.videoFrame = liveLayer ? 1 : 0;
+    // An empty stroke at the current time: the glue passes take the whole frame.
+    StrokeRasterizationHandler handler(1);
+    TavrinStrokeRenderData record;
+    record.startTimeValue = key.in_data->current_time;
+    record.startTimeScale = key.in_data->time_scale;
+    StrokeGrabValues values;
+    values.paintMode = 2;
+    values.drawMode = 2;
+    values.drawOperation = kDrawOpDraw;
+    const StrokeGrabResult result = HandleFinalGrab(key, handler, &record, values);
+    request = {};
+    ++*renderData->changeCounter;
+    if (result.glimmetSamples > 0) {
+        const A_Time now{key.in_data->current_time, static_cast<A_u_long>(key.in_data->time_scale)};
+        SetEmptyFrameKeyframe(key.in_data, key.effect, now, kParamPaintKeyframes);
+    }
+    return result;
 }
 
 StrokeRenderRequest CountStrokeConversion(TavrinRenderData& renderData, int32_t paintMode, bool strokeOpen) {
@@ -96,11 +129,14 @@ namespace {
 constexpr int kGridChunks = 16;
 
 // The new entities of the stroke's frame, not keyed yet; false when the frame's paint cannot be read.
-bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows) {
+// A glue draw takes the frame paint it glues out of a copy and leaves the fill as it is.
+bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows,
+                 bool withFill) {
     targets.frame = static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes));
     if (targets.frame == nullptr) return false;
     const TavrinKeyframeValue fill =
-        GetFrameKeyframeByTime(key.in_data, key.effect, time, kParamFillKeyframes);
+        withFill ? GetFrameKeyframeByTime(key.in_data, key.effect, time, kParamFillKeyframes)
+                 : TavrinKeyframeValue{};
     if (fill.entityUID != 0) {
         targets.fill = static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes));
         if (targets.fill == nullptr) return false;
@@ -116,8 +152,9 @@ bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const
 }
 
 // The merged entities are named by the frame's keyframes; a frame without a fill gets an empty fill
-// keyframe. False when a keyframe cannot be written (the entities are then deleted).
-bool KeyTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets) {
+// keyframe unless the fill is left as it is (a glue draw). False when a keyframe cannot be written (the
+// entities are then deleted).
+bool KeyTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, bool withFill) {
     // A keyframe that cannot be written deletes its entity.
     targets.frameKeyed = KeyStrokeFrame(key, time, targets.frame, kParamPaintKeyframes);
     if (!targets.frameKeyed) {
@@ -125,7 +162,7 @@ bool KeyTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets) {
         return false;
     }
     if (targets.fill == nullptr) {
-        SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamFillKeyframes);
+        if (withFill) SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamFillKeyframes);
         return true;
     }
     targets.fillKeyed = KeyStrokeFrame(key, time, targets.fill, kParamFillKeyframes);
@@ -183,17 +220,32 @@ void FollowMeshGeneration(TavrinRenderData& renderData, PF_InData& in, StrokeRas
     if (!firstSeen) RestampStroke(*renderData.strokeConversion, handler, record);
 }
 
-// After the grab: the closed stroke's memory goes, and written keyframes publish the state value.
-void FinishStroke(KeyInfo& key, TavrinRenderData& renderData, const StrokeGrabResult& result,
-                  const A_Time& time, const StrokeGrabFlags& flags) {
+// After the grab: the closed stroke's memory goes, and written keyframes publish the state value. Glue
+// and glimmet strokes keep the frame's paint and fill keyed: what a glue draw glued was taken out of the
+// frame paint's copy, and the rest of the frame stays as it was.
+void FinishStroke(KeyInfo& key, TavrinRenderData& renderData, const StrokeGrabResult& result) {
     if (result.final) DisposeStrokeMemory(*renderData.strokeConversion);
     if (!result.keyframesWritten) return;
     SerializeData(key);
     TellStrokeInProgress(*key.in_data, false);
-    if (kGlueBranchesEnabled && (flags.glueDraw || flags.glimmetGrab)) {
-        SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamPaintKeyframes);
-        SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamFillKeyframes);
-    }
+}
+
+// The glimmet side of the final grab; a grab that makes nothing says why in the host's message.
+void GrabGlimmetSide(KeyInfo& key, TavrinRenderData& renderData, const HandlerConversion& converted,
+                     int32_t operation, bool glueDraw, const RowPassDriver& rows, StrokeGrabResult& result) {
+    StrokeSampleGrid& merge = StrokeGridOf(*renderData.strokeConversion);
+    GlimmetGrabOutcome outcome;
+    if (glueDraw && key.uvWorld != nullptr && merge.LinkedCount() == 0)
+        outcome.why = kGlueNothingUnderMessage;
+    else
+        outcome = GrabIntoGlimmetPaint(key, renderData, merge, converted.rect, operation, rows);
+    result.err = outcome.error;
+    result.glimmetSamples = outcome.added;
+    result.glimmetEntity = outcome.glimmetEntity;
+    result.glimmetWhy = outcome.why;
+    result.keyframesWritten = result.keyframesWritten || outcome.added > 0;
+    if (outcome.why != nullptr && key.out_data != nullptr)
+        WriteReturnMessage(key.in_data, key.out_data, outcome.why);
 }
 
 }  // namespace
@@ -216,6 +268,8 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     renderData->drawMode = values.drawMode;
     // Glue paints with the plain brush; otherwise the stroke converts as the brush it was painted with.
     values.brushKind = values.drawMode == 2 ? kBrushKindParametric : renderData->brushKind;
+    // A glue draw grabs at full strength.
+    if (flags.glueDraw) values.flow = values.opacity = values.alpha = 1.0f;
     const A_Time time{state.startTimeValue, state.startTimeScale};
     FollowMeshGeneration(*renderData, in, handler, record);
     if (result.final && renderData->downsampleFactorX == -1.0f && key.out_data != nullptr)
@@ -227,16 +281,29 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
                         std::max<int32_t>(1, in.downsample_x.den), std::max<int32_t>(1, in.downsample_y.den));
     StrokeTargets targets(key, in.pica_basicP);
     targets.grid = geometry;
-    const bool grab = result.final && flags.frameGrab && MakeTargets(key, time, targets, rows);
-    const HandlerConversionArgs args =
+    // A glue draw without a pass to glue to changes no frame paint (the glimmet side says why).
+    const bool frameSide = result.final && (flags.frameGrab || (flags.glueDraw && key.uvWorld != nullptr));
+    const bool grab = frameSide && MakeTargets(key, time, targets, rows, flags.frameGrab);
+    HandlerConversionArgs args =
         ConversionArgsOf(geometry, record, !result.final, values, brush, *renderData, rows);
+    args.glueMode = flags.glueDraw;
+    args.frameGrid = grab ? &targets.grid : nullptr;
+    args.postProcess = flags.glimmetGrab;
     const HandlerConversion converted = ConvertHandlerStroke(*renderData->strokeConversion, handler, args);
     result.err = converted.error;
+    if (converted.error == 0 && flags.glimmetGrab)
+        GrabGlimmetSide(key, *renderData, converted, values.drawOperation, flags.glueDraw, rows, result);
     if (grab && converted.error == 0) {
-        result.err = MergeIntoTargets(targets, StrokeGridOf(*renderData->strokeConversion), converted.rect,
-                                      values.opacity, in.pica_basicP, rows);
+        StrokeSampleGrid* glueGrid = flags.glueDraw ? &GlueGridOf(*renderData->strokeConversion) : nullptr;
+        // A glue draw takes out of the frame paint only what became glimmet paint: nothing is lost when the
+        // pass shows no surface there.
+        const bool glimmetFailed = result.err != 0 || (flags.glueDraw && result.glimmetSamples == 0);
+        const int merged =
+            MergeIntoTargets(targets, StrokeGridOf(*renderData->strokeConversion), converted.rect,
+                             values.opacity, in.pica_basicP, rows, glueGrid, glimmetFailed);
+        if (result.err == 0) result.err = merged;
         // Only paint that is whole gets keyframes: a failure leaves the frame's keyframes as they were.
-        if (result.err == 0) KeyTargets(key, time, targets);
+        if (merged == 0) KeyTargets(key, time, targets, flags.frameGrab);
         if (targets.frameKeyed) {
             targets.frame->Store();
             result.keyframesWritten = true;
@@ -244,7 +311,7 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
         }
         if (targets.fillKeyed) targets.fill->Store();
     }
-    FinishStroke(key, *renderData, result, time, flags);
+    FinishStroke(key, *renderData, result);
     return result;
 }
 

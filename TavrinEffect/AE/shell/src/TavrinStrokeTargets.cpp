@@ -5,7 +5,8 @@
 namespace tavrin {
 
 int MergeIntoTargets(StrokeTargets& targets, StrokeSampleGrid& stroke, const StrokeGrabRect& rect,
-                     float opacity, SPBasicSuite* basic, const RowPassDriver& rows) {
+                     float opacity, SPBasicSuite* basic, const RowPassDriver& rows,
+                     StrokeSampleGrid* glueGrid, bool glimmetFailed) {
     FramePaintGrabInfo grab;
     // The cells point into the new entities' own payloads, which this grab alone writes.
     grab.merge = FramePaintMergeInfo{&targets.grid,
@@ -16,10 +17,12 @@ int MergeIntoTargets(StrokeTargets& targets, StrokeSampleGrid& stroke, const Str
                                      opacity};
     grab.frame = targets.frame;
     grab.fill = targets.fill;
+    grab.glueDraw = glueGrid != nullptr;
+    grab.glueGrid = glueGrid;
     grab.allocate = [basic](TavrinEntityData* entity, int32_t size) {
         TavrinRasterEntityDataAllocateStorage(entity, basic, size);
     };
-    return GrabStrokeFrameSide(grab, rows, false);
+    return GrabStrokeFrameSide(grab, rows, glimmetFailed);
 }
 
 }  // namespace tavrin

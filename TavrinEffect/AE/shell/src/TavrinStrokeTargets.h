@@ -40,8 +40,10 @@ struct StrokeTargets {
 };
 
 /// Merges the converted samples of the rectangle into the targets (their new samples appended behind the
-/// old ones, the storage grown through the suite). Returns the row pass's result.
+/// old ones, the storage grown through the suite). A glue draw passes its glue grid, and whether the
+/// glimmet side failed (then nothing is taken out of the frame paint). Returns the row pass's result.
 int MergeIntoTargets(StrokeTargets& targets, StrokeSampleGrid& stroke, const StrokeGrabRect& rect,
-                     float opacity, SPBasicSuite* basic, const RowPassDriver& rows);
+                     float opacity, SPBasicSuite* basic, const RowPassDriver& rows,
+                     StrokeSampleGrid* glueGrid = nullptr, bool glimmetFailed = false);
 
 }  // namespace tavrin

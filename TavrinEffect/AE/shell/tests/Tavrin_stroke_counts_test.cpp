@@ -1,6 +1,8 @@
 // How a stroke conversion asks the host to render and counts itself for the live preview, by paint mode.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinStrokeGrab.h"
 
@@ -33,18 +35,27 @@ TEST(StrokeConversionCount, ByPaintModeAndStrokeState) {
     }
 }
 
-TEST(StrokeGrabFlags, FrameGrabOnlyOnTheFinalConversionOfAPaintingBrush) {
+TEST(StrokeGrabFlags, GrabsOnlyOnTheFinalConversionOfAPaintingBrush) {
     struct Case {
         int32_t drawMode, drawOperation;
         float opacity;
         bool final;
-        bool frameGrab;
+        bool frameGrab, glueDraw, glimmetGrab;
     };
     const Case cases[] = {
-        {1, 1, 1.0f, true, true},  {1, 2, 1.0f, true, true},
-        {1, 5, 1.0f, true, true},  {1, 1, 1.0f, false, false},  // in passing
-        {1, 1, 0.0f, true, false},                              // opacity 0 grabs nothing
-        {2, 1, 1.0f, true, false}, {3, 1, 1.0f, true, false},   // glue and glimmet: switched off
+        {1, 1, 1.0f, true, true, false, false},
+        {1, 2, 1.0f, true, true, false, false},
+        {1, 5, 1.0f, true, true, false, false},
+        {1, 1, 1.0f, false, false, false, false},  // in passing
+        {1, 1, 0.0f, true, false, false, false},   // opacity 0
+        {2, 1, 1.0f, true, false, true, true},
+        {2, 1, 1.0f, false, false, true, false},  // glue draw
+        {2, 1, 0.0f, true, false, true, true},    // glue draw grabs at full strength
+        {2, 4, 1.0f, true, false, false, true},
+        {2, 5, 1.0f, true, false, false, false},  // glue erase, expand
+        {3, 1, 1.0f, true, false, false, true},
+        {3, 6, 1.0f, true, false, false, true},  // glimmet
+        {3, 1, 0.0f, true, false, false, false},
     };
     for (const Case& c : cases) {
         tavrin::StrokeGrabValues values;
@@ -52,9 +63,12 @@ TEST(StrokeGrabFlags, FrameGrabOnlyOnTheFinalConversionOfAPaintingBrush) {
         values.drawOperation = c.drawOperation;
         values.opacity = c.opacity;
         const tavrin::StrokeGrabFlags flags = tavrin::StrokeGrabFlagsFor(values, c.final);
-        EXPECT_EQ(flags.frameGrab, c.frameGrab)
-            << c.drawMode << "/" << c.drawOperation << " final " << c.final;
-        EXPECT_FALSE(flags.glueDraw || flags.glimmetGrab);
+        const std::string name = std::to_string(c.drawMode) + "/" + std::to_string(c.drawOperation) +
+                                 " final " + std::to_string(c.final) + " opacity " +
+                                 std::to_string(c.opacity);
+        EXPECT_EQ(flags.frameGrab, c.frameGrab) << name;
+        EXPECT_EQ(flags.glueDraw, c.glueDraw) << name;
+        EXPECT_EQ(flags.glimmetGrab, c.glimmetGrab) << name;
     }
 }
 

@@ -98,6 +98,7 @@ void GlueAllButton::MouseDown() {
     if (TavrinToolHost* host = Host()) {
         host->ToolChangePreOp();
         host->GlueWholeFrame(false);
+        if (UITreeEventData* eventData = GetEventDataUIp()) eventData->RequestForceRender();
     }
     FinishClick();
 }
@@ -242,13 +243,13 @@ void TavrinOperationButton::MouseDown() {
                 host->FrameCacheMesserUpper();
                 break;
             case TavrinToolOperation::kGrabAll:
-                GlueWithLayers(*host, false);
-                break;
             case TavrinToolOperation::kGlimmetLayer:
-                GlueWithLayers(*host, true);
+                GlueWithLayers(*host, m_operation == TavrinToolOperation::kGlimmetLayer);
+                if (UITreeEventData* eventData = GetEventDataUIp()) eventData->RequestForceRender();
                 break;
             case TavrinToolOperation::kDeleteGlimmet:
                 host->DeleteGlimmet();
+                if (UITreeEventData* eventData = GetEventDataUIp()) eventData->RequestForceRender();
                 break;
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "GlimmetMessages.h"
 #include "TavrinToolHost.h"
 #include "ui/SimpleBox.h"
 
@@ -137,11 +138,8 @@ enum class TavrinToolOperation : int32_t {
 };
 
 /// The texts an operation shows when its layers are missing.
-inline constexpr const char* kGrabAllNeedsPassMessage =
-    "Daubrix:\nTo glimmet paint, a \"Glimmet Pass\" layer must be selected.";
-inline constexpr const char* kGlimmetLayerNeedsLayersMessage =
-    "Daubrix:\nTo glimmet a Live Glimmet layer, please select layers for \"Glimmet Pass\", \"Glimmet ID "
-    "pass\", and \"Live Glimmet Layer\".";
+inline constexpr const char* kGrabAllNeedsPassMessage = tavrin::kGlimmetNeedsPassMessage;
+inline constexpr const char* kGlimmetLayerNeedsLayersMessage = tavrin::kGlimmetLiveLayerMessage;
 
 /// An operation button of the toolbox: highlighted while pressed, ends a stroke in progress, then runs
 /// its operation.

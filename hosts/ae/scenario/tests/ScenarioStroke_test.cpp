@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FramePaintCheck.h"
+#include "GlimmetMessages.h"
 #include "ScenarioEffect.h"
 #include "ScenarioRun.h"
 #include "ScenarioTestFiles.h"
@@ -26,15 +27,23 @@ using namespace aehost::framepaint;
 constexpr int kStrokeFrame = 5;
 constexpr char kStrokeUndoName[] = "Daubrix Stroke";
 
+// What the stroke paints: frame paint, or glimmet paint with or without a UV pass layer under the plate.
+struct StrokeKind {
+    const char* drawMode = "Frame";
+    bool uvPass = false;
+};
+
 // A hard red line across the middle of the layer; "Full Render" closes the stroke at the release.
-std::string Scenario(const std::string& steps) {
+std::string Scenario(const std::string& steps, const StrokeKind& kind = {}) {
     std::ostringstream text;
     text << R"({"composition": {"width": )" << kWidth << R"(, "height": )" << kHeight << R"(, "frame_rate": )"
          << kFrameRate << R"(, "duration": 1},
         "layers": [{"footage": "plate.png", "position": [0, 0],
-                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
+                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0)"
+         << (kind.uvPass ? R"(, "Glimmet Pass": {"layer": 1})" : "") << "}}}"
+         << (kind.uvPass ? R"(, {"footage": "uv.exr", "position": [0, 0], "visible": false})" : "") << R"(],
         "strokes": [{"frame": )"
-         << kStrokeFrame << R"(, "draw_mode": "Frame", "draw_operation": "Draw",
+         << kStrokeFrame << R"(, "draw_mode": ")" << kind.drawMode << R"(", "draw_operation": "Draw",
                      "brush": {"Size": 3, "Hardness": 100, "Color": [255, 0, 0], "16": 100,
                                "Paint Mode": "Full Render"},
                      "samples": [)";
@@ -47,11 +56,25 @@ std::string Scenario(const std::string& steps) {
 
 class ScenarioStrokeTest : public ::testing::Test {
   protected:
-    void SetUp() override { WriteFootage(m_folder.File("plate.png"), FootageImage(false)); }
+    void SetUp() override {
+        WriteFootage(m_folder.File("plate.png"), FootageImage(false));
+        WriteFootage(m_folder.File("uv.exr"), UVPassImage());
+    }
+
+    // u by column, v by row: every pixel a surface.
+    static HostImage UVPassImage() {
+        HostImage image{kWidth, kHeight, AEGP_WorldType_32,
+                        std::vector<unsigned char>(std::size_t(kWidth) * kHeight * sizeof(PF_PixelFloat))};
+        auto* pixels = reinterpret_cast<PF_PixelFloat*>(image.pixels.data());
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                pixels[y * kWidth + x] = PF_PixelFloat{1.0f, float(x) / kWidth, float(y) / kHeight, 0.5f};
+        return image;
+    }
 
     aehost::ScenarioRunResult Run(const std::string& out, const std::string& steps,
-                                  const std::string& cache = "") {
-        WriteText(m_folder.File("scenario.json"), Scenario(steps));
+                                  const std::string& cache = "", const StrokeKind& kind = {}) {
+        WriteText(m_folder.File("scenario.json"), Scenario(steps, kind));
         aehost::ScenarioRunOptions options;
         options.outDir = m_folder.File(out);
         options.cacheDir = cache;
@@ -143,6 +166,45 @@ TEST_F(ScenarioStrokeTest, ADataFolderNamedWithQuotesAndBackslashesIsPickedAsItI
     ASSERT_EQ(result.paintKeyframes.size(), 1u);
     EXPECT_NE(result.dataFolder.find("data \"folder' \\ x"), std::string::npos) << result.dataFolder;
     EXPECT_TRUE(fs::exists(DataFileOf(result, result.paintKeyframes[0])));
+}
+
+// A glimmet stroke without a pass layer paints nothing and says why in the run's notes. With the pass it
+// makes glimmet paint, whose data file the saved project keeps, and leaves the frame paint alone.
+TEST_F(ScenarioStrokeTest, AGlimmetStrokeSaysWhyItPaintedNothingOrKeepsItsGlimmetPaint) {
+    const std::string needsPass = tavrin::kGlimmetNeedsPassMessage;
+    const auto bare = Run("bare", R"("save")", "", {"Glimmet", false});
+    EXPECT_NE(std::find(bare.notes.begin(), bare.notes.end(), needsPass), bare.notes.end())
+        << ::testing::PrintToString(bare.notes);
+    EXPECT_TRUE(bare.paintKeyframes.empty());
+
+    const auto glued = Run("glued", R"("save")", "", {"Glimmet", true});
+    EXPECT_EQ(std::find(glued.notes.begin(), glued.notes.end(), needsPass), glued.notes.end());
+    EXPECT_TRUE(glued.paintKeyframes.empty()) << "glimmet paint is no frame paint";
+    int glimmetFiles = 0;
+    for (const auto& entry : fs::directory_iterator(glued.dataFolder))
+        glimmetFiles += entry.path().extension() == ".tqg";
+    EXPECT_EQ(glimmetFiles, 1) << "the saved project's glimmet paint";
+
+    const auto unsaved = Run("unsaved", "", "", {"Glimmet", true});
+    for (const auto& entry : fs::directory_iterator(unsaved.dataFolder))
+        ADD_FAILURE() << "glimmet paint no project refers to is left: " << entry.path();
+}
+
+// Glimmet paint renders through the UV pass on every frame, not only where a keyframe governs: the
+// stroke's red lies on its row in each frame, and so after save and reopen; undo takes it back.
+TEST_F(ScenarioStrokeTest, GlimmetPaintRendersOnEveryFrameThroughSaveReopenAndUndo) {
+    const auto strokeRed = [](const std::string& file) {
+        const Colour c = PixelOf(ReadBack(file), 7, 4);
+        return c.red > 0.9 && c.green < 0.1;
+    };
+    for (const char* steps : {"", R"("save", "reopen")"}) {
+        const auto result = Run(steps[0] == '\0' ? "glimmet" : "reopened", steps, "", {"Glimmet", true});
+        ASSERT_EQ(result.frameFiles.size(), 3u);
+        for (const std::string& file : result.frameFiles)
+            EXPECT_TRUE(strokeRed(file)) << steps << " " << file;
+    }
+    const auto undone = Run("undone", R"("undo")", "", {"Glimmet", true});
+    for (const std::string& file : undone.frameFiles) EXPECT_FALSE(strokeRed(file)) << file;
 }
 
 }  // namespace

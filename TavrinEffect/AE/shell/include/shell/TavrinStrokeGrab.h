@@ -20,9 +20,6 @@ namespace tavrin {
 inline constexpr const char* kAdaptiveResolutionWarning =
     "Please turn off Adaptive Resolution for Daubrix to work properly!";
 
-/// The glue and glimmet branches are not built yet: their call sites stay, switched off.
-inline constexpr bool kGlueBranchesEnabled = false;
-
 /// What the caller read for this conversion.
 struct StrokeGrabValues {
     int32_t paintMode = 1;  ///< -1 or 2 "Full Render", 1 "Fast Preview"
@@ -57,7 +54,10 @@ struct StrokeGrabResult {
     PF_Err err = PF_Err_NONE;
     bool final = false;
     bool keyframesWritten = false;
-    uint64_t frameEntity = 0;  ///< the new frame-paint entity, 0 when none was made
+    uint64_t frameEntity = 0;          ///< the new frame-paint entity, 0 when none was made
+    int32_t glimmetSamples = 0;        ///< glimmet samples the grab added
+    uint64_t glimmetEntity = 0;        ///< the new glimmet paint entity, 0 when none was made
+    const char* glimmetWhy = nullptr;  ///< why a glimmet grab made nothing (also the return message)
 };
 
 /// HandleStroke: converts what the handler stamped into the render data's stroke grid; when the record is
@@ -68,10 +68,15 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
                               TavrinStrokeRenderData& record, StrokeGrabValues values);
 
 /// HandleFinalGrab: the call context takes the handler; without a record only the monitor's stroke flag
-/// would be cleared (nothing to convert). The pass layers of the glue and glimmet modes are fetched here
-/// once those branches are built.
+/// is cleared (nothing to convert). The final grab of a stroke in the Glue and Glimmet modes renders the
+/// pass layers at the stroke's start into the call context around HandleStroke.
 StrokeGrabResult HandleFinalGrab(KeyInfo& key, StrokeRasterizationHandler& handler,
                                  TavrinStrokeRenderData* record, const StrokeGrabValues& values);
+
+/// Glues the current frame into glimmet paint, as a final glue draw without a stroke: the frame's paint
+/// (or, for the live layer, every pixel of the video frame) over the pass layers. When glimmet paint was
+/// made the frame's paint keyframe becomes empty (its paint is now glimmet paint); the fill stays.
+StrokeGrabResult GlueWholeFrame(KeyInfo& key, bool liveLayer);
 
 /// What a conversion asks of the host afterwards.
 struct StrokeRenderRequest {

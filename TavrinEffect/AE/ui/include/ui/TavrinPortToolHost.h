@@ -15,11 +15,6 @@ class TavrinCompPort;
 class TavrinCompBrushElement;
 struct TavrinPortData;
 
-/// The text the glue operations leave in the host's return message: gluing into glimmet paint from the
-/// tool buttons is not there yet, and the user must not think a frame was glued.
-inline constexpr const char* kGlueNotAvailableMessage =
-    "Daubrix:\nGluing into glimmet paint is not available in this version; nothing was changed.";
-
 /// Answers over the port's record, so it works only while an event of the port is prepared (the port
 /// shows it to its tree only then). Host UI thread only.
 class TavrinPortToolHost : public TavrinToolHost {

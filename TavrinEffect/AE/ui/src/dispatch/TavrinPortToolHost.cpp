@@ -6,11 +6,13 @@
 #include "foundation/OXLD_Utilities.h"
 #include "macos/Workspace.h"
 #include "shell/KeyInfo.h"
+#include "shell/TavrinGlimmetGrab.h"
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinPanelExchange.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinStrokeGrab.h"
 #include "shell/TavrinUpdateCheck.h"
 #include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_session_queries.h"
@@ -148,12 +150,22 @@ void TavrinPortToolHost::FrameCacheMesserUpper() {
     if (InEvent()) ::FrameCacheMesserUpper(Data().in_data, Data().effect);
 }
 
-void TavrinPortToolHost::GlueWholeFrame(bool) {
-    ShowMessage(kGlueNotAvailableMessage);
+// The glue runs in the port's own call context, as a final glue draw of the current frame; its undo
+// group is the event's.
+void TavrinPortToolHost::GlueWholeFrame(bool liveLayer) {
+    TavrinPortData& data = Data();
+    if (!InEvent() || data.keyInfo == nullptr || !RenderDataAlive(data.sessionBlock)) return;
+    KeyInfo& key = *data.keyInfo;
+    key.out_data = data.out_data;
+    key.drawMode = 2;
+    key.drawOperation = 1;
+    tavrin::GlueWholeFrame(key, liveLayer);
 }
 
 void TavrinPortToolHost::DeleteGlimmet() {
-    ShowMessage(kGlueNotAvailableMessage);
+    TavrinPortData& data = Data();
+    if (!InEvent() || data.keyInfo == nullptr || !RenderDataAlive(data.sessionBlock)) return;
+    tavrin::DeleteGlimmetPaint(*data.keyInfo, *data.sessionBlock->renderData);
 }
 
 bool TavrinPortToolHost::HasLayer(int index) {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,7 +14,9 @@
 #include "StrokeHostFixture.h"
 #include "TavrinCompToolbox.h"
 #include "TavrinToolGalleries.h"
+#include "aehost/ImageFiles.h"
 #include "aehost/ParamChanges.h"
+#include "aehost/RenderSuites.h"
 #include "aehost/UiWindows.h"
 #include "macos/Pointer.h"
 #include "macos/Session.h"
@@ -122,6 +126,19 @@ class ToolClickTest : public StrokeHostTest {
         SetParam(kParamDrawOperation, kNoToolOperation);
     }
 
+    // Under a heavy load the sampler can miss a stroke's press (then no stroke starts at all): the glue
+    // tests play their strokes until one has started.
+    void StrokeThatLands() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int before = StrokeSteps();
+            Stroke();
+            if (StrokeSteps() > before) return;
+        }
+        ADD_FAILURE() << "no stroke started in three attempts";
+    }
+    void UseUVPassOfTheLayer();
+    int32_t GlimmetSamples();
+
     aehost::UiHost m_ui{m_host};
     aehost::UiWindow* m_comp = nullptr;
     std::vector<aehost::UiWindow*> m_open;
@@ -139,7 +156,7 @@ struct GalleryClick {
     int button;
     double mode;  // what "Draw Mode" and "Draw Operation" become
     double operation;
-    bool glue;  // the glue-all button: the draw tool values stay, the glue reports that it did nothing
+    bool glue;  // the glue-all button: the draw tool values stay; without a pass layer it says so
 };
 
 constexpr GalleryClick kGalleryClicks[] = {
@@ -161,7 +178,7 @@ TEST_F(ToolClickTest, EachGalleryButtonSetsItsDrawModeAndOperation) {
         EXPECT_EQ(Param(kParamDrawMode), row.glue ? kNoToolMode : row.mode);
         EXPECT_EQ(Param(kParamDrawOperation), row.glue ? kNoToolOperation : row.operation);
         EXPECT_EQ(m_ui.returnMessages,
-                  row.glue ? std::vector<std::string>{kGlueNotAvailableMessage} : std::vector<std::string>{});
+                  row.glue ? std::vector<std::string>{kGrabAllNeedsPassMessage} : std::vector<std::string>{});
     }
 }
 
@@ -322,15 +339,125 @@ TEST_F(ToolClickTest, ClearFrameAndDeletePaintEmptyThePaintedFrame) {
     EXPECT_EQ(groups.back().name, "Daubrix");
 }
 
-TEST_F(ToolClickTest, GlimmetAllNeedsAPassLayerAndThenSaysGluingIsNotThere) {
+// The layer's own footage becomes a float UV pass (u by column, v by row, every pixel a surface) and the
+// layer is chosen as "Glimmet Pass".
+void ToolClickTest::UseUVPassOfTheLayer() {
+    std::vector<PF_PixelFloat> pixels(std::size_t(kWidth) * kHeight);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            pixels[std::size_t(y) * kWidth + x] =
+                PF_PixelFloat{1.0f, float(x) / kWidth, float(y) / kHeight, 0.5f};
+    PF_EffectWorld world{};
+    world.data = pixels.data();
+    world.rowbytes = A_long(kWidth * sizeof(PF_PixelFloat));
+    world.width = kWidth, world.height = kHeight;
+    const std::string path = m_folder + "/uv.exr";
+    ASSERT_EQ(aehost::WriteImageFile(path, world, AEGP_WorldType_32), "");
+    m_host.Render().AttachFootage(*m_layer->source, path);
+    m_instance->params[kParamGlimmetPass].value = m_layer->id;
+}
+
+int32_t ToolClickTest::GlimmetSamples() {
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    std::shared_lock<std::shared_mutex> lock(renderData.stateMutex);
+    return renderData.sampleRepository != nullptr ? renderData.sampleRepository->SampleCount() : 0;
+}
+
+TEST_F(ToolClickTest, GlimmetAllNeedsAPassLayerAndThenGluesTheFramesPaint) {
     const PF_Point glimmetAll = ToolboxButtonCentre({0, 0}, 4, 0);
     Click(*m_comp, {glimmetAll});
     EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGrabAllNeedsPassMessage});
-    m_instance->params[kParamGlimmetPass].value = m_layer->id;
+    UseUVPassOfTheLayer();
     m_ui.returnMessages.clear();
     Click(*m_comp, {glimmetAll});
-    EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlueNotAvailableMessage});
-    EXPECT_EQ(PaintKeys(*m_instance), 0u);
+    EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlueNothingUnderMessage})
+        << "no frame paint yet";
+    EXPECT_EQ(GlimmetSamples(), 0);
+
+    SetParam(kParamPaintMode, kFullRender);
+    StrokeThatLands();
+    ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
+    m_ui.returnMessages.clear();
+    Click(*m_comp, {glimmetAll});
+    EXPECT_TRUE(m_ui.returnMessages.empty());
+    EXPECT_GT(GlimmetSamples(), 0) << "the frame's paint became glimmet paint";
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u) << "and left the frame paint";
+    EXPECT_EQ(GetStateIndexes(m_key).glimmetPaintUID, RenderDataOf(m_key)->glimmetPaintUID.load());
+}
+
+// A stroke in "Glimmet" mode: glimmet paint at the pass's positions, the frame's paint kept, and the host's
+// undo takes it back; "delete glimmet" discards it, undoably.
+TEST_F(ToolClickTest, AGlimmetStrokeBecomesGlimmetPaintThatUndoAndDeleteTakeAway) {
+    SetParam(kParamPaintMode, kFullRender);
+    StrokeThatLands();  // frame paint first
+    const uint64_t framePaint = EntityAt(kStrokeFrame5);
+    ASSERT_NE(framePaint, 0u);
+    SetParam(kParamDrawMode, 3);
+    SetParam(kParamDrawOperation, 1);
+    m_ui.returnMessages.clear();
+    StrokeThatLands();
+    EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlimmetNeedsPassMessage}) << "no pass layer yet";
+    EXPECT_EQ(GlimmetSamples(), 0);
+
+    UseUVPassOfTheLayer();
+    m_ui.returnMessages.clear();
+    StrokeThatLands();
+    EXPECT_TRUE(m_ui.returnMessages.empty());
+    const int32_t painted = GlimmetSamples();
+    EXPECT_GT(painted, 20) << "a stroke 32 pixels long";
+    {
+        TavrinRenderData& renderData = *RenderDataOf(m_key);
+        std::shared_lock<std::shared_mutex> lock(renderData.stateMutex);
+        for (int32_t i = 0; i < renderData.sampleRepository->SampleCount(); ++i) {
+            const TavrinGlimmetSampleData& s = *renderData.sampleRepository->Sample(i);
+            EXPECT_FLOAT_EQ(s.refX, float(s.cellX) / kWidth);
+            EXPECT_FLOAT_EQ(s.refY, float(s.cellY) / kHeight);
+            EXPECT_GT(s.radius, 0.0f);
+        }
+    }
+    EXPECT_EQ(EntityAt(kStrokeFrame5), framePaint) << "the frame's paint stays keyed";
+    const TavrinStateValue glued = GetStateIndexes(m_key);
+    EXPECT_NE(glued.glimmetPaintUID, 0u);
+
+    ASSERT_TRUE(m_host.ProjectApi().Undo()) << "undo the stroke";
+    DeserializeData(m_key);
+    EXPECT_EQ(GlimmetSamples(), 0);
+
+    // The host undoes one step: the stroke again, then its deletion.
+    StrokeThatLands();
+    const int32_t paintedAgain = GlimmetSamples();  // the pointer's pace decides the exact count
+    ASSERT_GT(paintedAgain, 20) << "a stroke right after a glimmet grab paints; the effect said "
+                                << ::testing::PrintToString(m_ui.returnMessages);
+    const TavrinStateValue again = GetStateIndexes(m_key);
+    Click(*m_comp, {ToolboxButtonCentre({0, 0}, 4, 3)});
+    EXPECT_EQ(GlimmetSamples(), 0);
+    EXPECT_NE(GetStateIndexes(m_key).glimmetPaintUID, again.glimmetPaintUID);
+    ASSERT_TRUE(m_host.ProjectApi().Undo()) << "undo the delete";
+    DeserializeData(m_key);
+    EXPECT_EQ(GlimmetSamples(), paintedAgain) << "read back from its data file";
+    EXPECT_EQ(EntityAt(kStrokeFrame5), framePaint);
+}
+
+// A glue stroke over frame paint: the paint under it becomes glimmet paint, taken out of a copy of the
+// frame's paint that stays keyed there.
+TEST_F(ToolClickTest, AGlueStrokeGluesTheFramePaintUnderIt) {
+    SetParam(kParamPaintMode, kFullRender);
+    StrokeThatLands();
+    const uint64_t framePaint = EntityAt(kStrokeFrame5);
+    ASSERT_NE(framePaint, 0u);
+    SetParam(kParamDrawMode, 2);
+    SetParam(kParamDrawOperation, 1);
+    StrokeThatLands();
+    EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlimmetNeedsPassMessage});
+    EXPECT_EQ(EntityAt(kStrokeFrame5), framePaint) << "without a pass nothing is taken out of the frame";
+    UseUVPassOfTheLayer();
+    m_ui.returnMessages.clear();
+    StrokeThatLands();
+    EXPECT_TRUE(m_ui.returnMessages.empty()) << m_ui.returnMessages.front();
+    EXPECT_GT(GlimmetSamples(), 20) << "the frame paint under the glue brush";
+    const uint64_t after = EntityAt(kStrokeFrame5);
+    EXPECT_NE(after, 0u) << "the frame's paint stays keyed";
+    EXPECT_NE(after, framePaint) << "as a copy without what was glued";
 }
 
 TEST_F(ToolClickTest, FastDrawTwiceComesBackAndReenablesTheMergeTime) {

@@ -1,0 +1,204 @@
+#include "shell/TavrinGlimmetGrab.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "GlimmetGrab.h"
+#include "ParamPositions.h"
+#include "StrokeSampleGrid.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "foundation/OXLD_Utilities.h"
+#include "foundation/OX_Exception.h"
+#include "shell/KeyInfo.h"
+#include "shell/TavrinFileText.h"
+#include "shell/TavrinGlimmetLoad.h"
+#include "shell/TavrinKeyframes.h"
+#include "shell/TavrinPreferences.h"
+#include "shell/TavrinRenderData.h"
+#include "shell/Tavrin_global_access.h"
+
+#ifndef _WIN32
+#include "TavrinEntityStore.h"
+#endif
+
+namespace tavrin {
+namespace {
+
+// The layer of the composition that holds the effect's layer whose ID is `id`; null when none.
+AEGP_LayerH CompLayerWithID(AEGP_SuiteHandler& suites, PF_InData& in, AEGP_LayerIDVal id) {
+    const auto& layers = suites.Get<AEGP_LayerSuite13>();
+    AEGP_LayerH own = nullptr;
+    AEGP_CompH comp = nullptr;
+    A_long count = 0;
+    if (suites.Get<AEGP_PFInterfaceSuite1>().AEGP_GetEffectLayer(in.effect_ref, &own) ||
+        layers.AEGP_GetLayerParentComp(own, &comp) || layers.AEGP_GetCompNumLayers(comp, &count))
+        return nullptr;
+    for (A_long i = 0; i < count; ++i) {
+        AEGP_LayerH layer = nullptr;
+        AEGP_LayerIDVal layerID = 0;
+        if (!layers.AEGP_GetCompLayerByIndex(comp, i, &layer) && !layers.AEGP_GetLayerID(layer, &layerID) &&
+            layerID == id)
+            return layer;
+    }
+    return nullptr;
+}
+
+// Renders the source of the layer chosen in the layer parameter at `position`; no world when none is
+// chosen or it has no source.
+PF_Err RenderChosenLayer(KeyInfo& key, const A_Time& time, A_long position, ItemBufferGrab& grab) {
+    AEGP_SuiteHandler suites(key.in_data->pica_basicP);
+    ParamAccessInfo info{&suites, time};
+    AEGP_StreamVal2 value{};
+    if (GetParamValue(info, position, key.effect, nullptr, false, value) != PF_Err_NONE ||
+        value.layer_id == 0)
+        return PF_Err_NONE;
+    AEGP_LayerH layer = CompLayerWithID(suites, *key.in_data, value.layer_id);
+    AEGP_ItemH source = nullptr;
+    if (layer == nullptr || suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerSourceItem(layer, &source) ||
+        source == nullptr)
+        return PF_Err_NONE;
+    grab.basicSuite = key.in_data->pica_basicP;
+    grab.worldType = AEGP_WorldType_32;
+    grab.time = time;
+    grab.item = source;
+    return grab.GrabItemBuffer();
+}
+
+GlimmetGrabTuning TuningOfPreferences(PF_InData* in_data) {
+    std::string path;
+    {
+        LockedGlobalData global(in_data);
+        if (global.Get() == nullptr || global.Get()->pluginFolder.empty()) return {};
+        path = global.Get()->pluginFolder + std::string(kPrefsFileName);
+    }
+    const auto text = ReadFilePrefix(path, kGlimmetGrabTuningReadLimit, TavrinFileMode::Binary);
+    return text ? ParseGlimmetGrabTuning(*text) : GlimmetGrabTuning{};
+}
+
+// The instance's glimmet samples as they are now, read under the state mutex.
+std::vector<TavrinGlimmetSampleData> CurrentSamples(TavrinRenderData& renderData) {
+    std::shared_lock<std::shared_mutex> lock(renderData.stateMutex);
+    std::vector<TavrinGlimmetSampleData> samples;
+    const TavrinSampleArrayRepository* repository = renderData.sampleRepository.get();
+    if (repository == nullptr) return samples;
+    samples.reserve(std::size_t(repository->SampleCount()));
+    for (int32_t i = 0; i < repository->SampleCount(); ++i) samples.push_back(*repository->Sample(i));
+    return samples;
+}
+
+// One mesh group a grab, after every group already painted: groups made before a reopen keep their own.
+int32_t NextMeshGroup(const std::vector<TavrinGlimmetSampleData>& samples) {
+    int32_t last = -1;
+    for (const auto& s : samples) last = std::max(last, s.meshGroup);
+    return last + 1;
+}
+
+#ifndef _WIN32
+TavrinGlimmetStore* GlimmetStoreOf(PF_InData* in_data) {
+    LockedGlobalData global(in_data);
+    return global.Get() != nullptr ? global.Get()->glimmetStore : nullptr;
+}
+
+// A new glimmet paint entity holding the samples, written to its data file and then dropped from memory:
+// the render data keeps its own copy, and every grab would otherwise hold all samples once more. Like the
+// frame paint of strokes, its file is kept only once a saved project refers to it.
+uint64_t StoreGlimmetEntity(KeyInfo& key, TavrinRenderData& renderData,
+                            const std::vector<TavrinGlimmetSampleData>& samples) {
+    TavrinGlimmetStore* store = GlimmetStoreOf(key.in_data);
+    TavrinEntityData* made = store != nullptr ? store->NewItem() : nullptr;
+    if (made == nullptr) return 0;
+    auto* entity = static_cast<TavrinGlimmetPaintData*>(made);
+    entity->keepFile = 0;
+    const std::string_view folder = renderData.cachePath;
+    if (folder.size() < sizeof(entity->cacheData.path)) {
+        folder.copy(entity->cacheData.path, folder.size());
+        entity->cacheData.path[folder.size()] = '\0';
+    }
+    entity->SerializePreOps(int32_t(samples.size()));
+    if (entity->samples == nullptr && !samples.empty()) {
+        store->DeleteItem(entity);
+        throw OX_EXCEPTION_OUT_OF_MEMORY;
+    }
+    std::memcpy(entity->samples, samples.data(), samples.size() * sizeof(TavrinGlimmetSampleData));
+    entity->loaded = 1;
+    store->Add(entity);
+    entity->Purge();
+    return entity->identifier;
+}
+#else
+uint64_t StoreGlimmetEntity(KeyInfo&, TavrinRenderData&, const std::vector<TavrinGlimmetSampleData>&) {
+    return 0;
+}
+#endif
+
+// The new glimmet structures swapped in under a new state identifier, and the state published.
+void TakeGlimmetData(KeyInfo& key, TavrinRenderData& renderData, uint64_t glimmetUID,
+                     TavrinGlimmetData fresh) {
+    renderData.SwapGlimmetData(glimmetUID, std::move(fresh));
+    renderData.stateUID = OX_GenerateUID64();
+    // Seen at once: no stroke is open on this thread now, and the next stroke must not take the new
+    // generation for a change under it (it would be emptied and re-stamped while its only conversion ran).
+    renderData.meshGenerationSeen = ++renderData.meshGeneration;
+    SerializeData(key);
+}
+
+}  // namespace
+
+PF_Err GrabPassLayers::Fetch(KeyInfo& key, const A_Time& time) {
+    if (key.in_data == nullptr || key.effect == nullptr) return PF_Err_NONE;
+    if (PF_Err err = RenderChosenLayer(key, time, kParamGlimmetPass, m_uv)) return err;
+    return HasUV() ? RenderChosenLayer(key, time, kParamGlimmetId, m_id) : PF_Err_NONE;
+}
+
+GlimmetPassView PassViewOf(const PF_LayerDef* world) {
+    if (world == nullptr || world->data == nullptr) return {};
+    return {static_cast<const PF_PixelFloat*>(world->data),
+            world->width,
+            world->height,
+            world->rowbytes / A_long(sizeof(PF_PixelFloat)),
+            0,
+            0};
+}
+
+GlimmetGrabOutcome GrabIntoGlimmetPaint(KeyInfo& key, TavrinRenderData& renderData,
+                                        const StrokeSampleGrid& merge, const StrokeGrabRect& rect,
+                                        int32_t operation, const RowPassDriver& rows) {
+    GlimmetGrabOutcome outcome;
+    if (key.uvWorld == nullptr) {
+        outcome.why = kGlimmetNeedsPassMessage;
+        return outcome;
+    }
+    std::vector<TavrinGlimmetSampleData> samples = CurrentSamples(renderData);
+    GlimmetGrabInput input;
+    input.stroke = merge.View();
+    input.gridWidth = merge.Geometry().width;
+    input.rect = rect;
+    input.uv = PassViewOf(key.uvWorld);
+    input.id = PassViewOf(key.idWorld);
+    input.tuning = TuningOfPreferences(key.in_data);
+    input.meshGroup = NextMeshGroup(samples);
+    GlimmetGrabResult grabbed = GrabStrokeGlimmetSide(input, operation, rows);
+    outcome.error = grabbed.error;
+    outcome.added = int32_t(grabbed.samples.size());
+    if (grabbed.samples.empty()) {
+        const bool glimmetOperation = operation >= kDrawOpDraw && operation <= kDrawOpUnPaint;
+        outcome.why = glimmetOperation ? kGlimmetNoSurfaceMessage : kGlimmetOperationMessage;
+        return outcome;
+    }
+    samples.insert(samples.end(), grabbed.samples.begin(), grabbed.samples.end());
+    outcome.glimmetEntity = StoreGlimmetEntity(key, renderData, samples);
+    // Without the monitor's store the paint shows for this session under an identifier of its own.
+    const uint64_t shown = outcome.glimmetEntity != 0 ? outcome.glimmetEntity : OX_GenerateUID64();
+    TakeGlimmetData(key, renderData, shown, BuildGlimmetData(key.in_data->pica_basicP, samples));
+    return outcome;
+}
+
+void DeleteGlimmetPaint(KeyInfo& key, TavrinRenderData& renderData) {
+    TakeGlimmetData(key, renderData, OX_GenerateUID64(), MakeEmptyGlimmetData(key.in_data->pica_basicP));
+}
+
+}  // namespace tavrin
