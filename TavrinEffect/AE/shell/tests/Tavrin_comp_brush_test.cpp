@@ -894,9 +894,12 @@ TEST_F(CompBrushTest, ACtrlDragResizesTheBrushAndWithoutCtrlChangesItsHardness) 
         EXPECT_EQ(ParamNow(kParamSize), c.sizeAfter);
         EXPECT_EQ(ParamNow(kParamHardness), c.hardnessAfter);
         MonitorIdle();
-        if (c.sizeAfter != c.size) EXPECT_EQ(Script("sizes[sizes.length - 1]"), floatToString(c.sizeAfter));
-        if (c.hardnessAfter != c.hardness)
+        if (c.sizeAfter != c.size) {
+            EXPECT_EQ(Script("sizes[sizes.length - 1]"), floatToString(c.sizeAfter));
+        }
+        if (c.hardnessAfter != c.hardness) {
             EXPECT_EQ(Script("hardnesses[hardnesses.length - 1]"), floatToString(c.hardnessAfter));
+        }
     }
     EXPECT_EQ(StrokeSteps(), 0) << "no drag painted";
     EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);

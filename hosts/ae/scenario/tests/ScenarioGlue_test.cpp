@@ -97,7 +97,9 @@ TEST_F(ScenarioGlueTest, AGlimmetStrokeRidesOnTheMovingSurfaceThroughSaveAndReop
         for (int f = 0; f < 3; ++f) {
             EXPECT_TRUE(Red(frames[f], 21 + f * kMoveX, kRow + f * kMoveY)) << steps << " frame " << f;
             EXPECT_TRUE(Red(frames[f], 25 + f * kMoveX, kRow + f * kMoveY)) << steps << " frame " << f;
-            if (f > 0) EXPECT_FALSE(Red(frames[f], 21, kRow)) << "left behind at frame " << f;
+            if (f > 0) {
+                EXPECT_FALSE(Red(frames[f], 21, kRow)) << "left behind at frame " << f;
+            }
         }
     }
 }
