@@ -1,6 +1,7 @@
 #include "FramePaintRender.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -77,16 +78,21 @@ bool OwnsCell(const Sample* const* cells, const FramePaintGridInfo& grid, int64_
 
 // Walks the samples of one chunk: polls the abort, places each sample and hands on only those whose cell
 // it owns (a duplicate pixel's other samples are skipped), so no two threads write one pixel.
-template <class Pixel, class Sample, class PerSample>
-int WalkChunk(const FramePaintPass& pass, std::span<const Sample> samples, const Sample* const* cells,
-              int64_t i, int64_t n, PerSample perSample) {
+// `unplaced` sees each sample that lands on no output pixel.
+template <class Pixel, class Sample, class PerSample, class Unplaced = void (*)(const Sample&)>
+int WalkChunk(
+    const FramePaintPass& pass, std::span<const Sample> samples, const Sample* const* cells, int64_t i,
+    int64_t n, PerSample perSample, Unplaced unplaced = [](const Sample&) {}) {
     const FramePaintGridInfo& grid = *pass.grid;
     const SampleChunk chunk = GetSampleChunk(i, n, int64_t(samples.size()));
     SampleWalker<Pixel> walker(pass);
     for (int64_t k = chunk.first; k < chunk.end; ++k) {
         if (pass.abort != nullptr && pass.abort->load(std::memory_order_relaxed)) return PF_Interrupt_CANCEL;
         const Sample& s = samples[size_t(k)];
-        if (!walker.Locate(s)) continue;
+        if (!walker.Locate(s)) {
+            unplaced(s);
+            continue;
+        }
         const bool inGrid = walker.InGrid();
         if (!OwnsCell<Sample>(cells, grid, walker.Place(), &s, inGrid)) continue;
         perSample(s, walker, inGrid);
@@ -243,15 +249,45 @@ bool CompositeFill(const FramePaintPass& pass, const TavrinFillSampleData& s, PF
     return true;
 }
 
-// An emptied cell was taken by the frame-paint pass; another sample's cell is a duplicate's.
+template <class Pixel>
+void DrawFill(const FramePaintPass& pass, const TavrinFillSampleData& s, Pixel& pixel) {
+    PF_PixelFloat O = PixelIO<Pixel>::Load(pixel);
+    if (CompositeFill(pass, s, O)) PixelIO<Pixel>::Store(pixel, O);
+}
+
+// Clears the cell at `place` when `s` holds it and tells whether it did. Only the holder writes its cell,
+// but a duplicate of the pixel in another chunk may read it meanwhile.
+bool ReleaseCell(const TavrinFillSampleData** cells, const FramePaintGridInfo& grid, int64_t place,
+                 const TavrinFillSampleData& s) {
+    std::atomic_ref<const TavrinFillSampleData*> cell(cells[place - grid.basePlace]);
+    if (cell.load(std::memory_order_relaxed) != &s) return false;
+    cell.store(nullptr, std::memory_order_relaxed);
+    return true;
+}
+
+// Without a fill grid every sample draws. With one, only the sample its cell still holds (an emptied cell
+// was taken by the frame-paint pass, another sample's cell is a duplicate's), and the pass empties every
+// cell its samples hold, drawn or not: a whole pass leaves the grid clear for the instance's next render.
 template <class Pixel>
 int FillChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
     const FramePaintGridInfo& grid = *pass.grid;
-    return WalkChunk<Pixel>(pass, std::span<const TavrinFillSampleData>(grid.fillSamples), grid.fillGrid, i,
-                            n, [&](const TavrinFillSampleData& s, SampleWalker<Pixel>& walker, bool) {
-                                PF_PixelFloat O = PixelIO<Pixel>::Load(walker.PixelRef());
-                                if (CompositeFill(pass, s, O)) PixelIO<Pixel>::Store(walker.PixelRef(), O);
-                            });
+    const std::span<const TavrinFillSampleData> samples(grid.fillSamples);
+    const auto cells = grid.fillGrid;
+    if (cells == nullptr) {
+        return WalkChunk<Pixel>(pass, samples, cells, i, n,
+                                [&](const TavrinFillSampleData& s, SampleWalker<Pixel>& walker, bool) {
+                                    DrawFill(pass, s, walker.PixelRef());
+                                });
+    }
+    return WalkChunk<Pixel>(
+        pass, samples, static_cast<const TavrinFillSampleData* const*>(nullptr), i, n,
+        [&](const TavrinFillSampleData& s, SampleWalker<Pixel>& walker, bool inGrid) {
+            if (inGrid && ReleaseCell(cells, grid, walker.Place(), s)) DrawFill(pass, s, walker.PixelRef());
+        },
+        [&](const TavrinFillSampleData& s) {
+            const int64_t place = SamplePlace(s.x, s.y, grid);
+            if (place >= 0) ReleaseCell(cells, grid, place, s);
+        });
 }
 
 // The depth is chosen once per chunk, never per pixel.
