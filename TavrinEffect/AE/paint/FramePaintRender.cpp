@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <type_traits>
@@ -139,24 +141,62 @@ struct PaintBatch {
     int count = 0;
 };
 
-// The rule's inputs of a full batch; lanes past the batch's count repeat its first pixel (computed,
-// never stored).
-template <class Pixel, class V>
-TAVRIN_PIXEL_INLINE PaintLanes<V> LoadLanes(PaintBatch<Pixel>& batch, PF_PixelFloat (&O)[kCompositeLanes]) {
+// Four consecutive floats of each lane's record, turned into four lanes per float: one unaligned vector
+// load per record and a 4 x 4 transpose in registers replace sixteen scalar inserts.
+struct Columns {
+    FloatLanes c0, c1, c2, c3;
+};
+TAVRIN_PIXEL_INLINE FloatLanes RowAt(const void* record, size_t offset) {
+    FloatLanes row;
+    std::memcpy(&row, static_cast<const char*>(record) + offset, sizeof row);
+    return row;
+}
+template <class T>
+TAVRIN_PIXEL_INLINE Columns ColumnsAt(const T* const* items, size_t offset) {
+    const FloatLanes r0 = RowAt(items[0], offset), r1 = RowAt(items[1], offset);
+    const FloatLanes r2 = RowAt(items[2], offset), r3 = RowAt(items[3], offset);
+    const FloatLanes low01 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const FloatLanes low23 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const FloatLanes high01 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const FloatLanes high23 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    return {__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
+            __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+            __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+            __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+}
+
+// Fills the batch to its full width (lanes past its count repeat its first pixel: computed, never stored)
+// and loads each pixel O; the pointers of each lane's sample, pixel O and fill (zero when none).
+template <class Pixel, int N>
+struct LanePointers {
+    const TavrinFrameSampleData* const* samples;
+    const PF_PixelFloat* o[N];
+    const TavrinFillSampleData* g[N];
+};
+template <class Pixel, int N>
+TAVRIN_PIXEL_INLINE LanePointers<Pixel, N> PrepareLanes(PaintBatch<Pixel>& batch,
+                                                        PF_PixelFloat (&O)[kCompositeLanes]) {
     static const TavrinFillSampleData kNoFill{};
-    constexpr int n = kLanesOf<V>;
-    const PF_PixelFloat* o[n];
-    const TavrinFillSampleData* g[n];
-    for (int k = 0; k < n; ++k) {
+    LanePointers<Pixel, N> lanes{batch.samples, {}, {}};
+    for (int k = 0; k < N; ++k) {
         const int from = k < batch.count ? k : 0;
         batch.samples[k] = batch.samples[from];
+        batch.pixels[k] = batch.pixels[from];
         O[k] = PixelIO<Pixel>::Load(*batch.pixels[from]);
-        o[k] = &O[k];
-        g[k] = batch.fills[from] != nullptr ? batch.fills[from] : &kNoFill;
+        lanes.o[k] = &O[k];
+        lanes.g[k] = batch.fills[from] != nullptr ? batch.fills[from] : &kNoFill;
     }
+    return lanes;
+}
+
+// The rule's inputs of a full batch, one pixel: each field read on its own.
+template <class Pixel, class V>
+requires std::is_same_v<V, float> TAVRIN_PIXEL_INLINE PaintLanes<V> LoadLanes(
+    PaintBatch<Pixel>& batch, PF_PixelFloat (&O)[kCompositeLanes]) {
+    const auto l = PrepareLanes<Pixel, 1>(batch, O);
     using S = TavrinFrameSampleData;
     using G = TavrinFillSampleData;
-    const S* const* s = batch.samples;
+    const S* const* s = l.samples;
     return {Gather<V>(s, &S::red),
             Gather<V>(s, &S::green),
             Gather<V>(s, &S::blue),
@@ -164,15 +204,53 @@ TAVRIN_PIXEL_INLINE PaintLanes<V> LoadLanes(PaintBatch<Pixel>& batch, PF_PixelFl
             Gather<V>(s, &S::keepWeight),
             Gather<V>(s, &S::paintWeight),
             Gather<V>(s, &S::restoreWeight),
-            Gather<V>(o, &PF_PixelFloat::alpha),
-            Gather<V>(o, &PF_PixelFloat::red),
-            Gather<V>(o, &PF_PixelFloat::green),
-            Gather<V>(o, &PF_PixelFloat::blue),
-            Gather<V>(g, &G::weight),
-            Gather<V>(g, &G::alpha),
-            Gather<V>(g, &G::red),
-            Gather<V>(g, &G::green),
-            Gather<V>(g, &G::blue)};
+            Gather<V>(l.o, &PF_PixelFloat::alpha),
+            Gather<V>(l.o, &PF_PixelFloat::red),
+            Gather<V>(l.o, &PF_PixelFloat::green),
+            Gather<V>(l.o, &PF_PixelFloat::blue),
+            Gather<V>(l.g, &G::weight),
+            Gather<V>(l.g, &G::alpha),
+            Gather<V>(l.g, &G::red),
+            Gather<V>(l.g, &G::green),
+            Gather<V>(l.g, &G::blue)};
+}
+
+// The same for four pixels: records (and float pixels) read as rows and transposed.
+template <class Pixel, class V>
+requires std::is_same_v<V, FloatLanes> TAVRIN_PIXEL_INLINE PaintLanes<V> LoadLanes(
+    PaintBatch<Pixel>& batch, PF_PixelFloat (&O)[kCompositeLanes]) {
+    const auto l = PrepareLanes<Pixel, kCompositeLanes>(batch, O);
+    using S = TavrinFrameSampleData;
+    using G = TavrinFillSampleData;
+    static_assert(offsetof(S, green) == 4 && offsetof(S, alpha) == 12 && offsetof(S, restoreWeight) == 36);
+    static_assert(offsetof(G, red) == offsetof(G, weight) + 4 &&
+                  offsetof(G, blue) == offsetof(G, weight) + 12);
+    const Columns colour = ColumnsAt(l.samples, offsetof(S, red));
+    const Columns weights = ColumnsAt(l.samples, offsetof(S, operation));  // c0 (operation) unused
+    const Columns fill = ColumnsAt(l.g, offsetof(G, weight));
+    Columns o;
+    if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+        o = ColumnsAt(const_cast<const PF_PixelFloat* const*>(batch.pixels), 0);
+    } else {
+        o = {Gather<V>(l.o, &PF_PixelFloat::alpha), Gather<V>(l.o, &PF_PixelFloat::red),
+             Gather<V>(l.o, &PF_PixelFloat::green), Gather<V>(l.o, &PF_PixelFloat::blue)};
+    }
+    return {colour.c0,
+            colour.c1,
+            colour.c2,
+            colour.c3,
+            weights.c1,
+            weights.c2,
+            weights.c3,
+            o.c0,
+            o.c1,
+            o.c2,
+            o.c3,
+            fill.c0,
+            Gather<V>(l.g, &G::alpha),
+            fill.c1,
+            fill.c2,
+            fill.c3};
 }
 
 // Runs the rule over the batch's pixels at once and stores each lane that the rule writes.
