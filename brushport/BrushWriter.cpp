@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <string_view>
@@ -92,10 +93,20 @@ std::string ZeroPadded(int counter) {
     return digits.size() < 3 ? std::string(3 - digits.size(), '0') + digits : digits;
 }
 
+struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+
+// The canvas from calloc: a large block comes from fresh pages that are already zero, so its transparent
+// margins cost neither a clearing pass nor, while the encoder only reads them, memory of their own.
 int WritePng(const brush& tip, const std::string& path, std::ostream& log) {
-    int64_t side = 0;
-    std::vector<uint8_t> canvas = BuildTipCanvas(tip, side);
-    unsigned error = lodepng::encode(path, canvas, static_cast<unsigned>(side), static_cast<unsigned>(side));
+    const int64_t side = CanvasSide(tip.width, tip.height);
+    const std::unique_ptr<uint8_t, FreeBytes> canvas(
+        static_cast<uint8_t*>(std::calloc(static_cast<size_t>(side * side), 4)));
+    if (!canvas) throw std::bad_alloc();
+    PlaceTipOnCanvas(tip, side, canvas.get());
+    unsigned error =
+        lodepng::encode(path, canvas.get(), static_cast<unsigned>(side), static_cast<unsigned>(side));
     if (error == 0) return kAbrOk;
     LogFormat(log, kMsgPngEncoder, error, lodepng_error_text(error));
     return kAbrCorrupted;
@@ -195,16 +206,20 @@ int64_t CanvasSide(int64_t width, int64_t height) {
     return static_cast<int64_t>(std::sqrt(static_cast<double>(2 * m * m)));
 }
 
-std::vector<uint8_t> BuildTipCanvas(const brush& tip, int64_t& side) {
-    side = CanvasSide(tip.width, tip.height);
-    std::vector<uint8_t> canvas(static_cast<size_t>(side * side * 4), 0);
+void PlaceTipOnCanvas(const brush& tip, int64_t side, uint8_t* canvas) {
     const int64_t top = side / 2 - tip.height / 2;
     const int64_t left = side / 2 - tip.width / 2;
     const size_t rowBytes = static_cast<size_t>(tip.width) * 4;
     for (int64_t y = 0; y < tip.height; ++y) {
         const uint8_t* src = tip.pixels.data() + static_cast<size_t>(y) * rowBytes;
-        std::copy(src, src + rowBytes, canvas.begin() + static_cast<size_t>(((top + y) * side + left) * 4));
+        std::copy(src, src + rowBytes, canvas + static_cast<size_t>(((top + y) * side + left) * 4));
     }
+}
+
+std::vector<uint8_t> BuildTipCanvas(const brush& tip, int64_t& side) {
+    side = CanvasSide(tip.width, tip.height);
+    std::vector<uint8_t> canvas(static_cast<size_t>(side * side * 4), 0);
+    PlaceTipOnCanvas(tip, side, canvas.data());
     return canvas;
 }
 

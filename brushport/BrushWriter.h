@@ -41,6 +41,8 @@ std::string UniqueName(const std::string& name, const std::string& base, std::se
 
 /// Side of the square PNG canvas of a tip: (int) sqrt(2 m^2), m the larger of width and height.
 int64_t CanvasSide(int64_t width, int64_t height);
+/// Copies the tip's rows to the centre of a square canvas of `side` (8-bit RGBA, already transparent).
+void PlaceTipOnCanvas(const brush& tip, int64_t side, uint8_t* canvas);
 /// The tip centred on a transparent square canvas of CanvasSide, 8-bit RGBA.
 std::vector<uint8_t> BuildTipCanvas(const brush& tip, int64_t& side);
 /// The JSON settings text of one brush, without the terminating 0 byte.

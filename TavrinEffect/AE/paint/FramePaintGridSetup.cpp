@@ -41,6 +41,18 @@ int SetupGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid, const Samp
     return FillCells<Sample>(cells, grid, samples, driver, chunkCount);
 }
 
+// Empties every cell a fill sample may have set.
+int ClearFillCells(const FramePaintGridInfo& grid, const RowPassDriver& driver, int chunkCount) {
+    const TavrinFillSampleData** cells = grid.fillGrid;
+    return ForSampleChunks(grid.fillSamples, driver, chunkCount, [&](int64_t first, int64_t end) {
+        for (int64_t k = first; k < end; ++k) {
+            const TavrinFillSampleData& s = grid.fillSamples[size_t(k)];
+            const int64_t place = SamplePlace(s.x, s.y, grid);
+            if (place >= 0) cells[place - grid.basePlace] = nullptr;
+        }
+    });
+}
+
 }  // namespace
 
 int CreateTavrinGrid(OXLD_CrossMemHandler& memory, const FramePaintGridInfo& grid, int32_t elementSize,
@@ -88,16 +100,9 @@ int FrameFillSetupGridKept(OXLD_CrossMemHandler& memory, FillGridCache& cache, F
 }
 
 int FrameFillSetdownGridKept(OXLD_CrossMemHandler& memory, FillGridCache& cache, FramePaintGridInfo& grid,
-                             const RowPassDriver& driver, int chunkCount) {
+                             bool cleared, const RowPassDriver& driver, int chunkCount) {
     if (grid.fillGrid == nullptr) return FrameFillSetdownGrid(memory, grid);
-    const TavrinFillSampleData** cells = grid.fillGrid;
-    const int err = ForSampleChunks(grid.fillSamples, driver, chunkCount, [&](int64_t first, int64_t end) {
-        for (int64_t k = first; k < end; ++k) {
-            const TavrinFillSampleData& s = grid.fillSamples[size_t(k)];
-            const int64_t place = SamplePlace(s.x, s.y, grid);
-            if (place >= 0) cells[place - grid.basePlace] = nullptr;
-        }
-    });
+    const int err = cleared ? PF_Err_NONE : ClearFillCells(grid, driver, chunkCount);
     if (err != PF_Err_NONE) return FrameFillSetdownGrid(memory, grid);
     cache.Keep(grid.fillGridBlock, grid.fillGridBytes);
     grid.fillGridBlock = OXLD_CrossMem{};

@@ -36,10 +36,11 @@ int FrameFillSetupGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid, c
 /// FrameFillSetupGrid on the block the cache keeps when it is large enough (already clear).
 int FrameFillSetupGridKept(OXLD_CrossMemHandler& memory, FillGridCache& cache, FramePaintGridInfo& grid,
                            const RowPassDriver& driver, int chunkCount);
-/// Clears the cells the fill samples set and gives the block to the cache; when that pass stops (abort or
+/// Gives the block to the cache. `cleared`: a whole fill pass ran, which left every cell clear; otherwise
+/// the cells the fill samples set are cleared first through the driver, and when that stops (abort or
 /// error) the block is freed instead. Clears the grid's pointer and byte count. Returns 0.
 int FrameFillSetdownGridKept(OXLD_CrossMemHandler& memory, FillGridCache& cache, FramePaintGridInfo& grid,
-                             const RowPassDriver& driver, int chunkCount);
+                             bool cleared, const RowPassDriver& driver, int chunkCount);
 /// Frees the grid's block and clears its pointer and byte count. Returns 0.
 int FramePaintSetdownGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid);
 int FrameFillSetdownGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid);

@@ -1,7 +1,10 @@
 #include "FramePaintRender.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <type_traits>
@@ -77,16 +80,21 @@ bool OwnsCell(const Sample* const* cells, const FramePaintGridInfo& grid, int64_
 
 // Walks the samples of one chunk: polls the abort, places each sample and hands on only those whose cell
 // it owns (a duplicate pixel's other samples are skipped), so no two threads write one pixel.
-template <class Pixel, class Sample, class PerSample>
-int WalkChunk(const FramePaintPass& pass, std::span<const Sample> samples, const Sample* const* cells,
-              int64_t i, int64_t n, PerSample perSample) {
+// `unplaced` sees each sample that lands on no output pixel.
+template <class Pixel, class Sample, class PerSample, class Unplaced = void (*)(const Sample&)>
+int WalkChunk(
+    const FramePaintPass& pass, std::span<const Sample> samples, const Sample* const* cells, int64_t i,
+    int64_t n, PerSample perSample, Unplaced unplaced = [](const Sample&) {}) {
     const FramePaintGridInfo& grid = *pass.grid;
     const SampleChunk chunk = GetSampleChunk(i, n, int64_t(samples.size()));
     SampleWalker<Pixel> walker(pass);
     for (int64_t k = chunk.first; k < chunk.end; ++k) {
         if (pass.abort != nullptr && pass.abort->load(std::memory_order_relaxed)) return PF_Interrupt_CANCEL;
         const Sample& s = samples[size_t(k)];
-        if (!walker.Locate(s)) continue;
+        if (!walker.Locate(s)) {
+            unplaced(s);
+            continue;
+        }
         const bool inGrid = walker.InGrid();
         if (!OwnsCell<Sample>(cells, grid, walker.Place(), &s, inGrid)) continue;
         perSample(s, walker, inGrid);
@@ -133,24 +141,62 @@ struct PaintBatch {
     int count = 0;
 };
 
-// The rule's inputs of a full batch; lanes past the batch's count repeat its first pixel (computed,
-// never stored).
-template <class Pixel, class V>
-TAVRIN_PIXEL_INLINE PaintLanes<V> LoadLanes(PaintBatch<Pixel>& batch, PF_PixelFloat (&O)[kCompositeLanes]) {
+// Four consecutive floats of each lane's record, turned into four lanes per float: one unaligned vector
+// load per record and a 4 x 4 transpose in registers replace sixteen scalar inserts.
+struct Columns {
+    FloatLanes c0, c1, c2, c3;
+};
+TAVRIN_PIXEL_INLINE FloatLanes RowAt(const void* record, size_t offset) {
+    FloatLanes row;
+    std::memcpy(&row, static_cast<const char*>(record) + offset, sizeof row);
+    return row;
+}
+template <class T>
+TAVRIN_PIXEL_INLINE Columns ColumnsAt(const T* const* items, size_t offset) {
+    const FloatLanes r0 = RowAt(items[0], offset), r1 = RowAt(items[1], offset);
+    const FloatLanes r2 = RowAt(items[2], offset), r3 = RowAt(items[3], offset);
+    const FloatLanes low01 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const FloatLanes low23 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const FloatLanes high01 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const FloatLanes high23 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    return {__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
+            __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+            __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+            __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+}
+
+// Fills the batch to its full width (lanes past its count repeat its first pixel: computed, never stored)
+// and loads each pixel O; the pointers of each lane's sample, pixel O and fill (zero when none).
+template <class Pixel, int N>
+struct LanePointers {
+    const TavrinFrameSampleData* const* samples;
+    const PF_PixelFloat* o[N];
+    const TavrinFillSampleData* g[N];
+};
+template <class Pixel, int N>
+TAVRIN_PIXEL_INLINE LanePointers<Pixel, N> PrepareLanes(PaintBatch<Pixel>& batch,
+                                                        PF_PixelFloat (&O)[kCompositeLanes]) {
     static const TavrinFillSampleData kNoFill{};
-    constexpr int n = kLanesOf<V>;
-    const PF_PixelFloat* o[n];
-    const TavrinFillSampleData* g[n];
-    for (int k = 0; k < n; ++k) {
+    LanePointers<Pixel, N> lanes{batch.samples, {}, {}};
+    for (int k = 0; k < N; ++k) {
         const int from = k < batch.count ? k : 0;
         batch.samples[k] = batch.samples[from];
+        batch.pixels[k] = batch.pixels[from];
         O[k] = PixelIO<Pixel>::Load(*batch.pixels[from]);
-        o[k] = &O[k];
-        g[k] = batch.fills[from] != nullptr ? batch.fills[from] : &kNoFill;
+        lanes.o[k] = &O[k];
+        lanes.g[k] = batch.fills[from] != nullptr ? batch.fills[from] : &kNoFill;
     }
+    return lanes;
+}
+
+// The rule's inputs of a full batch, one pixel: each field read on its own.
+template <class Pixel, class V>
+requires std::is_same_v<V, float> TAVRIN_PIXEL_INLINE PaintLanes<V> LoadLanes(
+    PaintBatch<Pixel>& batch, PF_PixelFloat (&O)[kCompositeLanes]) {
+    const auto l = PrepareLanes<Pixel, 1>(batch, O);
     using S = TavrinFrameSampleData;
     using G = TavrinFillSampleData;
-    const S* const* s = batch.samples;
+    const S* const* s = l.samples;
     return {Gather<V>(s, &S::red),
             Gather<V>(s, &S::green),
             Gather<V>(s, &S::blue),
@@ -158,15 +204,53 @@ TAVRIN_PIXEL_INLINE PaintLanes<V> LoadLanes(PaintBatch<Pixel>& batch, PF_PixelFl
             Gather<V>(s, &S::keepWeight),
             Gather<V>(s, &S::paintWeight),
             Gather<V>(s, &S::restoreWeight),
-            Gather<V>(o, &PF_PixelFloat::alpha),
-            Gather<V>(o, &PF_PixelFloat::red),
-            Gather<V>(o, &PF_PixelFloat::green),
-            Gather<V>(o, &PF_PixelFloat::blue),
-            Gather<V>(g, &G::weight),
-            Gather<V>(g, &G::alpha),
-            Gather<V>(g, &G::red),
-            Gather<V>(g, &G::green),
-            Gather<V>(g, &G::blue)};
+            Gather<V>(l.o, &PF_PixelFloat::alpha),
+            Gather<V>(l.o, &PF_PixelFloat::red),
+            Gather<V>(l.o, &PF_PixelFloat::green),
+            Gather<V>(l.o, &PF_PixelFloat::blue),
+            Gather<V>(l.g, &G::weight),
+            Gather<V>(l.g, &G::alpha),
+            Gather<V>(l.g, &G::red),
+            Gather<V>(l.g, &G::green),
+            Gather<V>(l.g, &G::blue)};
+}
+
+// The same for four pixels: records (and float pixels) read as rows and transposed.
+template <class Pixel, class V>
+requires std::is_same_v<V, FloatLanes> TAVRIN_PIXEL_INLINE PaintLanes<V> LoadLanes(
+    PaintBatch<Pixel>& batch, PF_PixelFloat (&O)[kCompositeLanes]) {
+    const auto l = PrepareLanes<Pixel, kCompositeLanes>(batch, O);
+    using S = TavrinFrameSampleData;
+    using G = TavrinFillSampleData;
+    static_assert(offsetof(S, green) == 4 && offsetof(S, alpha) == 12 && offsetof(S, restoreWeight) == 36);
+    static_assert(offsetof(G, red) == offsetof(G, weight) + 4 &&
+                  offsetof(G, blue) == offsetof(G, weight) + 12);
+    const Columns colour = ColumnsAt(l.samples, offsetof(S, red));
+    const Columns weights = ColumnsAt(l.samples, offsetof(S, operation));  // c0 (operation) unused
+    const Columns fill = ColumnsAt(l.g, offsetof(G, weight));
+    Columns o;
+    if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+        o = ColumnsAt(const_cast<const PF_PixelFloat* const*>(batch.pixels), 0);
+    } else {
+        o = {Gather<V>(l.o, &PF_PixelFloat::alpha), Gather<V>(l.o, &PF_PixelFloat::red),
+             Gather<V>(l.o, &PF_PixelFloat::green), Gather<V>(l.o, &PF_PixelFloat::blue)};
+    }
+    return {colour.c0,
+            colour.c1,
+            colour.c2,
+            colour.c3,
+            weights.c1,
+            weights.c2,
+            weights.c3,
+            o.c0,
+            o.c1,
+            o.c2,
+            o.c3,
+            fill.c0,
+            Gather<V>(l.g, &G::alpha),
+            fill.c1,
+            fill.c2,
+            fill.c3};
 }
 
 // Runs the rule over the batch's pixels at once and stores each lane that the rule writes.
@@ -243,15 +327,45 @@ bool CompositeFill(const FramePaintPass& pass, const TavrinFillSampleData& s, PF
     return true;
 }
 
-// An emptied cell was taken by the frame-paint pass; another sample's cell is a duplicate's.
+template <class Pixel>
+void DrawFill(const FramePaintPass& pass, const TavrinFillSampleData& s, Pixel& pixel) {
+    PF_PixelFloat O = PixelIO<Pixel>::Load(pixel);
+    if (CompositeFill(pass, s, O)) PixelIO<Pixel>::Store(pixel, O);
+}
+
+// Clears the cell at `place` when `s` holds it and tells whether it did. Only the holder writes its cell,
+// but a duplicate of the pixel in another chunk may read it meanwhile.
+bool ReleaseCell(const TavrinFillSampleData** cells, const FramePaintGridInfo& grid, int64_t place,
+                 const TavrinFillSampleData& s) {
+    std::atomic_ref<const TavrinFillSampleData*> cell(cells[place - grid.basePlace]);
+    if (cell.load(std::memory_order_relaxed) != &s) return false;
+    cell.store(nullptr, std::memory_order_relaxed);
+    return true;
+}
+
+// Without a fill grid every sample draws. With one, only the sample its cell still holds (an emptied cell
+// was taken by the frame-paint pass, another sample's cell is a duplicate's), and the pass empties every
+// cell its samples hold, drawn or not: a whole pass leaves the grid clear for the instance's next render.
 template <class Pixel>
 int FillChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
     const FramePaintGridInfo& grid = *pass.grid;
-    return WalkChunk<Pixel>(pass, std::span<const TavrinFillSampleData>(grid.fillSamples), grid.fillGrid, i,
-                            n, [&](const TavrinFillSampleData& s, SampleWalker<Pixel>& walker, bool) {
-                                PF_PixelFloat O = PixelIO<Pixel>::Load(walker.PixelRef());
-                                if (CompositeFill(pass, s, O)) PixelIO<Pixel>::Store(walker.PixelRef(), O);
-                            });
+    const std::span<const TavrinFillSampleData> samples(grid.fillSamples);
+    const auto cells = grid.fillGrid;
+    if (cells == nullptr) {
+        return WalkChunk<Pixel>(pass, samples, cells, i, n,
+                                [&](const TavrinFillSampleData& s, SampleWalker<Pixel>& walker, bool) {
+                                    DrawFill(pass, s, walker.PixelRef());
+                                });
+    }
+    return WalkChunk<Pixel>(
+        pass, samples, static_cast<const TavrinFillSampleData* const*>(nullptr), i, n,
+        [&](const TavrinFillSampleData& s, SampleWalker<Pixel>& walker, bool inGrid) {
+            if (inGrid && ReleaseCell(cells, grid, walker.Place(), s)) DrawFill(pass, s, walker.PixelRef());
+        },
+        [&](const TavrinFillSampleData& s) {
+            const int64_t place = SamplePlace(s.x, s.y, grid);
+            if (place >= 0) ReleaseCell(cells, grid, place, s);
+        });
 }
 
 // The depth is chosen once per chunk, never per pixel.

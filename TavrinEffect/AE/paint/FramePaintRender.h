@@ -2,7 +2,7 @@
 // Data contract: world pixels are straight (colour not multiplied by alpha), channel order alpha, red,
 // green, blue; 8-bit channels 0..255, 16-bit channels 0..32768, float channels nominally 0..1. Samples are
 // the stored records (straight colour). Kernels only read the samples and the frame-paint grid, clear
-// fill cells of their own pixels and write output pixels of their own samples; they never allocate.
+// fill cells their samples hold and write output pixels of their own samples; they never allocate.
 #pragma once
 
 #include <atomic>
@@ -43,7 +43,8 @@ struct FramePaintPass {
 int RenderFramePaint(const FramePaintPass& pass, int64_t i, int64_t n);
 /// RenderFramePaint one pixel at a time: the same rule and rounding, for checking the batched kernel.
 int RenderFramePaintPlain(const FramePaintPass& pass, int64_t i, int64_t n);
-/// Composites chunk i of n of the fill samples: with a fill grid only the sample its cell still holds.
+/// Composites chunk i of n of the fill samples: with a fill grid only the sample its cell still holds, and
+/// every cell a sample of the chunk holds is emptied (once all chunks ran, the grid is clear).
 int RenderFrameFill(const FramePaintPass& pass, int64_t i, int64_t n);
 
 /// The constants of the 8-bit and 16-bit conversions.

@@ -26,7 +26,7 @@ PF_Err CopyWorld(PF_InData* in_data, PF_EffectWorld* from, PF_EffectWorld* to) {
 }
 
 // Releases both grids on every path out of a render; the fill grid's block goes back to the instance's
-// cache when there is one.
+// cache when there is one (a whole fill pass has already cleared it).
 class GridScope {
   public:
     GridScope(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid, tavrin::FillGridCache* cache,
@@ -35,7 +35,7 @@ class GridScope {
     ~GridScope() {
         tavrin::FramePaintSetdownGrid(m_memory, m_grid);
         if (m_cache != nullptr)
-            tavrin::FrameFillSetdownGridKept(m_memory, *m_cache, m_grid, m_driver, threads);
+            tavrin::FrameFillSetdownGridKept(m_memory, *m_cache, m_grid, fillPassRan, m_driver, threads);
         else
             tavrin::FrameFillSetdownGrid(m_memory, m_grid);
     }
@@ -43,6 +43,7 @@ class GridScope {
     GridScope& operator=(const GridScope&) = delete;
 
     int threads = 1;
+    bool fillPassRan = false;
 
   private:
     OXLD_CrossMemHandler& m_memory;
@@ -77,9 +78,9 @@ PF_Err SetupGrids(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, Fram
 }
 
 // The frame-paint pass, then the fill pass; each runs only for samples it has, and only a pass that
-// ended well counts as drawn.
+// ended well counts as drawn (`fillPassRan` tells the fill pass did).
 PF_Err PaintPasses(const TavrinRenderJob& job, const FramePaintGridInfo& grid, const RowPassDriver& driver,
-                   int threads, bool& drawn) {
+                   int threads, bool& drawn, bool& fillPassRan) {
     if (!job.glimmet) {
         if (job.compositeOverInput) {
             if (PF_Err err = CopyWorld(job.in_data, job.background, job.output)) return err;
@@ -101,6 +102,7 @@ PF_Err PaintPasses(const TavrinRenderJob& job, const FramePaintGridInfo& grid, c
         if (samples == 0) continue;
         if (PF_Err err = tavrin::RunFramePaintKernel(pass, kernel, driver, threads)) return err;
         drawn = true;
+        fillPassRan = kernel == tavrin::RenderFrameFill;
     }
     return PF_Err_NONE;
 }
@@ -165,7 +167,7 @@ PF_Err RunTavrinRenderJob(const TavrinRenderJob& job, FramePaintGridInfo& grid,
         const int threads = ThreadCount(basic);
         gridScope.threads = threads;
         err = SetupGrids(job, memory, grid, driver, threads);
-        if (!err) err = PaintPasses(job, grid, driver, threads, outcome.drawn);
+        if (!err) err = PaintPasses(job, grid, driver, threads, outcome.drawn, gridScope.fillPassRan);
     }
     if (job.preview && job.previewAllowed && job.renderMutex != nullptr)
         err = PreviewPass(job, grid, driver, err, outcome);

@@ -372,7 +372,7 @@ TEST(FramePaintRender, KeptFillGridIsClearForTheNextRender) {
             pass.grid = &scene.grid;
             ASSERT_EQ(RenderFramePaintPasses(pass, driver, 3), 0);
             if (k == 0) {
-                ASSERT_EQ(FrameFillSetdownGridKept(scene.memory, cache, scene.grid, driver, 3), 0);
+                ASSERT_EQ(FrameFillSetdownGridKept(scene.memory, cache, scene.grid, true, driver, 3), 0);
             } else {
                 FrameFillSetdownGrid(scene.memory, scene.grid);
             }
@@ -381,6 +381,31 @@ TEST(FramePaintRender, KeptFillGridIsClearForTheNextRender) {
         EXPECT_EQ(scenes[0].bytes, scenes[1].bytes);
         ASSERT_GT(cache.KeptBytes(), 0);
     }
+    OXLD_CrossMem kept = cache.Take(cache.KeptBytes());
+    ASSERT_NE(kept.data, nullptr);
+    const auto* cells = static_cast<const unsigned char*>(kept.data);
+    EXPECT_TRUE(std::all_of(cells, cells + 13 * 11 * sizeof(void*), [](unsigned char c) { return c == 0; }));
+    OXLD_CrossMemHandler().Dispose(kept);
+}
+
+// A render stopped before its fill pass ends leaves cells set: they are cleared before the block is kept.
+TEST(FramePaintRender, AFillGridOfAStoppedRenderIsClearedBeforeItIsKept) {
+    OX_Multithread pool(true, true, 3);
+    const RowPassDriver driver = ParallelRowsDriver(pool);
+    FillGridCache cache(nullptr);
+    Scene scene(12, 10, 3);
+    for (int k = 0; k < 120; k += 2) {
+        scene.fill.push_back(Fill(k % 12, k / 12, {0.5f, 0, 1, 1}, 1));
+        if (k % 3 == 0) scene.paint.push_back(Paint(k % 12, k / 12, kRed, 0.5f, 0.5f, 0));
+    }
+    FramePaintSetupDataForRender({12, 10, nullptr}, scene.grid, 12, 10, 0, 0, 1, 1);
+    scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
+    ASSERT_EQ(FrameFillSetupGridKept(scene.memory, cache, scene.grid, driver, 3), 0);
+    FramePaintPass pass;
+    pass.target = {scene.bytes.data(), scene.RowBytes(), scene.width, scene.height, 0, 0, 3};
+    pass.grid = &scene.grid;
+    ASSERT_EQ(RunFramePaintKernel(pass, RenderFramePaint, driver, 3), 0);  // no fill pass
+    ASSERT_EQ(FrameFillSetdownGridKept(scene.memory, cache, scene.grid, false, driver, 3), 0);
     OXLD_CrossMem kept = cache.Take(cache.KeptBytes());
     ASSERT_NE(kept.data, nullptr);
     const auto* cells = static_cast<const unsigned char*>(kept.data);

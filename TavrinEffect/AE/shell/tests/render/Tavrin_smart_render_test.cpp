@@ -11,10 +11,10 @@
 #include "aehost/EffectLifecycle.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OX_HostImageBuffer.h"
-#include "shell/TavrinRenderData.h"
-#include "shell/Tavrin_render_context.h"
 #include "shell/KeyInfo.h"
+#include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/Tavrin_render_context.h"
 
 namespace render_test {
 namespace {
@@ -168,6 +168,41 @@ TEST_F(SmartRenderTest, AnAbortReturnsInterruptAndGivesEverythingBack) {
     }
     m_host.Iterate().SetInOrder(false);
     ExpectPixel(Render(kPaintFrame).At(7, 5), kPaintColour, "after the abort");
+}
+
+// The instance keeps its fill grid between renders. An abort at any point of a render, also half way
+// through the fill pass, leaves nothing of that frame's fill in it: the next frame renders as it did before.
+TEST_F(SmartRenderTest, AnAbortedRenderLeavesNoFillForTheNextFrame) {
+    std::vector<TavrinFrameSampleData> spots, halves;
+    std::vector<TavrinFillSampleData> everywhere;
+    for (int y = 0; y < kLayerHeight; ++y)
+        for (int x = 0; x < kLayerWidth; ++x) {
+            everywhere.push_back(Fill(x, y));
+            TavrinFrameSampleData half = Paint(x, y);
+            half.paintWeight = 0.5f, half.keepWeight = 0.5f;  // a fill under it would show
+            halves.push_back(half);
+        }
+    spots.push_back(Paint(1, 1));
+    KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(spots), kPaintFrame);
+    KeyPaint(tavrin::kParamFillKeyframes, AddFill(everywhere), kPaintFrame);
+    KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(halves), kPaintFrame + 1);
+    KeyPaint(tavrin::kParamFillKeyframes, AddFill({Fill(0, 0)}), kPaintFrame + 1);
+    SetParam(tavrin::kParamRenderPaint, 3);
+    const Rendered before = Render(kPaintFrame + 1);
+    ASSERT_EQ(before.render, PF_Err_NONE);
+    m_host.Iterate().SetThreadCount(4);
+    // In order, one poll before each chunk: polls 1-4 fall in the fill grid's setup, 5-8 in the frame-paint
+    // pass, 9-12 in the fill pass.
+    m_host.Iterate().SetInOrder(true);
+    for (long poll : {4, 8, 10, 12}) {
+        m_host.Abort().FireOnPoll(poll);
+        EXPECT_EQ(Render(kPaintFrame).render, PF_Interrupt_CANCEL) << poll;
+        m_host.Abort().FireOnPoll(0);
+        const Rendered next = Render(kPaintFrame + 1);
+        ASSERT_EQ(next.render, PF_Err_NONE) << poll;
+        EXPECT_EQ(next.bytes, before.bytes) << "after an abort at poll " << poll;
+    }
+    m_host.Iterate().SetInOrder(false);
 }
 
 // With the paint flag set but neither paint nor fill at the time, a layer painted on transparent shows
