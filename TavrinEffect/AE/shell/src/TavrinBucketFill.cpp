@@ -29,19 +29,6 @@ namespace {
 constexpr PF_PixelFormat kFormatOfDepth[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB32,
                                              PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128};
 
-int32_t DepthOfType(AEGP_WorldType type) {
-    return type == AEGP_WorldType_8 ? 1 : type == AEGP_WorldType_16 ? 2 : type == AEGP_WorldType_32 ? 3 : 0;
-}
-
-bool InsideLayer(const PF_InData& in, int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && x < in.width && y < in.height;
-}
-
-bool LayerSized(const PF_InData& in, const OX_HostImageBuffer& image) {
-    return image.Data() != nullptr && image.Image().width == in.width && image.Image().height == in.height &&
-           DepthOfType(image.WorldType()) != 0;
-}
-
 }  // namespace
 
 PF_Err RenderFullTavrinFrame(KeyInfo& key, PF_LayerDef* input, PF_LayerDef* output, bool keepInput) {
@@ -58,6 +45,19 @@ PF_Err RenderFullTavrinFrame(KeyInfo& key, PF_LayerDef* input, PF_LayerDef* outp
 #ifndef _WIN32
 
 namespace {
+
+int32_t DepthOfType(AEGP_WorldType type) {
+    return type == AEGP_WorldType_8 ? 1 : type == AEGP_WorldType_16 ? 2 : type == AEGP_WorldType_32 ? 3 : 0;
+}
+
+bool InsideLayer(const PF_InData& in, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < in.width && y < in.height;
+}
+
+bool LayerSized(const PF_InData& in, const OX_HostImageBuffer& image) {
+    return image.Data() != nullptr && image.Image().width == in.width && image.Image().height == in.height &&
+           DepthOfType(image.WorldType()) != 0;
+}
 
 BucketImage BucketImageOf(const OX_HostImageBuffer& image) {
     const PF_LayerDef& def = image.Image();

@@ -27,7 +27,7 @@ struct BarRig {
         bar = std::make_unique<OX_VerticalScrollBar>(&global);
     }
     void Drag(int32_t dy) {
-        event.before = {0, 0}, event.now = {0, dy};
+        event.before = {0, 0}, event.now = {0, static_cast<std::int16_t>(dy)};
         bar->Slider().MouseDrag();
     }
     PointerEvent event;

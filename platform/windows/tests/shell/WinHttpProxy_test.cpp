@@ -21,9 +21,9 @@ constexpr wchar_t kSettings[] = L"DefaultConnectionSettings";
 // byte count and its characters, then the script address and room for the rest.
 constexpr DWORD kMagic = 0x46, kDirect = 1, kManualProxy = 2, kAutoDetect = 8;
 
+// Little-endian, as the registry keeps it.
 void Append(std::vector<BYTE>& record, DWORD value) {
-    const auto* bytes = reinterpret_cast<const BYTE*>(&value);
-    record.insert(record.end(), bytes, bytes + sizeof value);
+    for (unsigned shift = 0; shift < 32; shift += 8) record.push_back(BYTE(value >> shift));
 }
 
 void AppendText(std::vector<BYTE>& record, const std::string& text) {
