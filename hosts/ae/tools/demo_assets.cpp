@@ -1,6 +1,7 @@
 // daubrix-demo-assets DIR: writes the footage and the frame paint of the demo scenario (examples/demo):
 // a sky-and-ground plate, a half-transparent badge, and two wavy strokes as frame-paint data files (a red
-// one keyed at frame 3, a blue one lower down keyed at frame 6).
+// one keyed at frame 3, a blue one lower down keyed at frame 6). With --glue, the glue example's footage
+// and passes (examples/glue) instead.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,7 @@
 
 #include "DataFileIO.h"
 #include "ScenarioData.h"
-#include "aehost/ImageFiles.h"
+#include "glue_assets.h"
 
 namespace {
 
@@ -40,11 +41,7 @@ struct Image {
 };
 
 std::string Write(const std::string& path, Image& image) {
-    PF_EffectWorld world{};
-    world.data = image.pixels.data();
-    world.width = image.width, world.height = image.height;
-    world.rowbytes = A_long(image.width * sizeof(PF_Pixel));
-    return aehost::WriteImageFile(path, world, AEGP_WorldType_8);
+    return demoassets::WritePixels(path, image.width, image.height, AEGP_WorldType_8, image.pixels.data());
 }
 
 Image Plate() {
@@ -90,18 +87,32 @@ std::vector<tavrin::TavrinFrameSampleData> Stroke(const StrokeSpec& described) {
 constexpr char kProgramName[] = "daubrix-demo-assets";
 constexpr char kUsage[] =
     "usage: daubrix-demo-assets DIR\n"
+    "       daubrix-demo-assets --glue DIR\n"
     "       daubrix-demo-assets --help\n"
     "Writes the demo's footage (plate.png, badge.png) and frame paint (1001.tqf, 1002.tqf) into DIR,\n"
-    "making it when missing. Exit status: 0 written, 1 a file could not be written, 2 usage.\n";
+    "making it when missing. With --glue, the glue example's footage of a moving card and its UV and ID\n"
+    "passes (card_NNNN.png, uv_NNNN.png, id_NNNN.png). Exit status: 0 written, 1 a file could not be\n"
+    "written, 2 usage.\n";
+
+bool MakeFolder(const std::filesystem::path& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error)
+        std::fprintf(stderr, "%s: cannot make %s: %s\n", kProgramName, dir.c_str(), error.message().c_str());
+    return !error;
+}
+
+// 0 when every file was written; else names what failed and returns 1.
+int WriteGlueAssets(const std::filesystem::path& dir) {
+    if (!MakeFolder(dir)) return 1;
+    const std::string problem = demoassets::WriteGlueAssets(dir);
+    if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", kProgramName, problem.c_str());
+    return problem.empty() ? 0 : 1;
+}
 
 // 0 when every file was written; else names what failed and returns 1.
 int WriteAssets(const std::filesystem::path& dir) {
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error) {
-        std::fprintf(stderr, "%s: cannot make %s: %s\n", kProgramName, dir.c_str(), error.message().c_str());
-        return 1;
-    }
+    if (!MakeFolder(dir)) return 1;
     Image plate = Plate(), badge = Badge();
     for (const auto& [name, image] : {std::pair{kPlateFile, &plate}, std::pair{kBadgeFile, &badge}})
         if (const std::string problem = Write((dir / name).string(), *image); !problem.empty()) {
@@ -126,13 +137,15 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '-') {
-        if (argc == 2) std::fprintf(stderr, "%s: unknown option '%s'\n", kProgramName, argv[1]);
+    const bool glue = argc >= 2 && std::strcmp(argv[1], "--glue") == 0;
+    if (argc != (glue ? 3 : 2) || argv[argc - 1][0] == '-') {
+        if (argc >= 2 && argv[1][0] == '-' && !glue)
+            std::fprintf(stderr, "%s: unknown option '%s'\n", kProgramName, argv[1]);
         std::fputs(kUsage, stderr);
         return 2;
     }
     try {
-        return WriteAssets(argv[1]);
+        return glue ? WriteGlueAssets(argv[2]) : WriteAssets(argv[1]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
         return 1;

@@ -204,6 +204,14 @@ TEST(DemoAssetsCommand, HelpAndErrorsAreAnswered) {
     const Outcome written = run("'" + folder.File("assets") + "'");
     EXPECT_EQ(written.exitCode, 0) << written.output;
     EXPECT_TRUE(fs::exists(fs::path(folder.File("assets")) / "1001.tqf"));
+    EXPECT_EQ(run("--glue").exitCode, 2) << "the glue example needs its folder";
+    const Outcome glue = run("--glue '" + folder.File("glue") + "'");
+    EXPECT_EQ(glue.exitCode, 0) << glue.output;
+    for (const char* name : {"card_0005.png", "uv_0005.png", "id_0005.png"}) {
+        EXPECT_TRUE(fs::exists(fs::path(folder.File("glue")) / name)) << name;
+    }
+    const Outcome glueBlocked = run("--glue '" + folder.File("taken") + "/glue'");
+    EXPECT_EQ(glueBlocked.exitCode, 1) << glueBlocked.output;
 }
 
 }  // namespace

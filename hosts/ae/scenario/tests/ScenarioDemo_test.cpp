@@ -4,8 +4,10 @@
 // with colour jitter gives the same frames and data files (names and bytes) on every run too. Playback
 // in real time, which loses and moves samples, is not held to this.
 //
-// The stored frames live in tests/data/ref/demo_frame_NNNN.png. When a change to the brush or the render
-// changes the demo on purpose, rewrite them with
+// The glue example that `make demo` runs too (a stroke glued to a moving card) is held the same way, its
+// glimmet paint data file included. The stored frames live in tests/data/ref/demo_frame_NNNN.png and
+// glue_frame_NNNN.png. When a change to the brush or the render changes the demo on purpose, rewrite them
+// with
 //     DAUBRIX_UPDATE_GOLDEN=1 build/tests/aehost_ScenarioDemo_test
 // and look at the new images before committing them.
 #include <gtest/gtest.h>
@@ -31,7 +33,9 @@ using aehost::testing::ReadBack;
 constexpr int kRuns = 3;
 constexpr int kTolerance = 1;  // of 255, per channel
 const std::vector<int> kGoldenFrames = {4, 8};
+const std::vector<int> kGlueGoldenFrames = {0, 5};
 const fs::path kDemo = fs::path(DAUBRIX_SOURCE_DIR) / "examples" / "demo" / "scenario.json";
+const fs::path kGlue = fs::path(DAUBRIX_SOURCE_DIR) / "examples" / "glue" / "scenario.json";
 const fs::path kRefFolder =
     fs::path(DAUBRIX_SOURCE_DIR) / "hosts" / "ae" / "scenario" / "tests" / "data" / "ref";
 
@@ -107,17 +111,13 @@ std::vector<fs::path> ExpectSameFiles(const std::vector<fs::path>& outs, const f
     return names;
 }
 
-TEST(ScenarioDemo, ThreeRunsGiveTheSameBytesAndTheStoredFrames) {
-    aehost::testing::Scratch folder;
-    const std::vector<fs::path> outs = RunFolders(folder);
-    for (const int code : RunAtOnce(kDemo, outs)) ASSERT_EQ(code, 0);
-
-    ASSERT_GE(ExpectSameFiles(outs, "", ".png").size(), kGoldenFrames.size() + 1);
-
+// Each frame of run 0 within the tolerance of its stored frame `prefix`frame_NNNN.png (rewritten instead when
+// DAUBRIX_UPDATE_GOLDEN is set).
+void ExpectStoredFrames(const fs::path& out, const std::string& prefix, const std::vector<int>& frames) {
     const bool update = std::getenv("DAUBRIX_UPDATE_GOLDEN") != nullptr;
-    for (const int frame : kGoldenFrames) {
-        const fs::path actual = outs[0] / FrameName(frame);
-        const fs::path stored = kRefFolder / ("demo_" + FrameName(frame));
+    for (const int frame : frames) {
+        const fs::path actual = out / FrameName(frame);
+        const fs::path stored = kRefFolder / (prefix + FrameName(frame));
         if (update) {
             fs::copy_file(actual, stored, fs::copy_options::overwrite_existing);
             continue;
@@ -128,10 +128,35 @@ TEST(ScenarioDemo, ThreeRunsGiveTheSameBytesAndTheStoredFrames) {
         // Actual beside expected, for a person to look at.
         const fs::path kept = fs::path(DAUBRIX_BIN_DIR).parent_path() / "tests" / "golden-failures";
         fs::create_directories(kept);
-        fs::copy_file(actual, kept / ("actual_" + FrameName(frame)), fs::copy_options::overwrite_existing);
-        fs::copy_file(stored, kept / ("expected_" + FrameName(frame)), fs::copy_options::overwrite_existing);
-        ADD_FAILURE() << FrameName(frame) << ": " << difference << " (both images in " << kept << ")";
+        fs::copy_file(actual, kept / ("actual_" + prefix + FrameName(frame)),
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(stored, kept / ("expected_" + prefix + FrameName(frame)),
+                      fs::copy_options::overwrite_existing);
+        ADD_FAILURE() << prefix << FrameName(frame) << ": " << difference << " (both images in " << kept
+                      << ")";
     }
+}
+
+TEST(ScenarioDemo, ThreeRunsGiveTheSameBytesAndTheStoredFrames) {
+    aehost::testing::Scratch folder;
+    const std::vector<fs::path> outs = RunFolders(folder);
+    for (const int code : RunAtOnce(kDemo, outs)) ASSERT_EQ(code, 0);
+
+    ASSERT_GE(ExpectSameFiles(outs, "", ".png").size(), kGoldenFrames.size() + 1);
+    ExpectStoredFrames(outs[0], "demo_", kGoldenFrames);
+}
+
+// The glued stroke rides the card the same way on every run, and its glimmet paint is kept in the same
+// data file, name and bytes.
+TEST(ScenarioDemo, TheGlueExampleGivesTheSameBytesAndTheStoredFrames) {
+    aehost::testing::Scratch folder;
+    const std::vector<fs::path> outs = RunFolders(folder);
+    for (const int code : RunAtOnce(kGlue, outs)) ASSERT_EQ(code, 0);
+
+    ASSERT_EQ(ExpectSameFiles(outs, "", ".png").size(), 7u) << "six frames and the contact sheet";
+    EXPECT_EQ(ExpectSameFiles(outs, fs::path("cache") / "Daubrix" / "FrameCache", ".tqg").size(), 1u)
+        << "the saved glimmet paint";
+    ExpectStoredFrames(outs[0], "glue_", kGlueGoldenFrames);
 }
 
 // Colour jitter draws from the process's random source, seeded from the system's clock, which a run holds

@@ -1,6 +1,7 @@
 // End to end: a stroke painted in Draw Mode "Glimmet" at frame 0 on a layer whose "Glimmet Pass" is an image
 // sequence of a surface that moves 8 pixels right and 4 down a frame: the stroke rides on the surface,
-// frame after frame, after save and reopen too; undo takes it back.
+// frame after frame, after save and reopen too; undo takes it back. A "Glue" stroke over frame paint, with
+// an ID pass sequence too, takes that paint off the frame and makes it ride the same way.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,22 +42,53 @@ HostImage UVPass(int dx, int dy) {
     return FloatImage(pixels);
 }
 
-std::string Scenario(const std::string& steps) {
+// The moving object's ID colour where the surface is; black elsewhere.
+HostImage IDPass(int dx, int dy) {
+    std::vector<PF_PixelFloat> pixels;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            pixels.push_back(x >= dx && y >= dy ? PF_PixelFloat{1.0f, 0.5f, 0.25f, 1.0f}
+                                                : PF_PixelFloat{1.0f, 0.0f, 0.0f, 0.0f});
+    return FloatImage(pixels);
+}
+
+// A stroke along the row at frame 0, from column 16 to 27.
+std::string Stroke(const char* drawMode, int size, const char* colour) {
+    std::ostringstream text;
+    text << R"({"frame": 0, "draw_mode": ")" << drawMode
+         << R"(", "draw_operation": "Draw", "pause_before": 100,
+                "brush": {"Size": )"
+         << size << R"(, "Hardness": 100, "Color": )" << colour
+         << R"(, "16": 100, "Paint Mode": "Full Render"},
+                "samples": [)";
+    for (int i = 0; i < 12; ++i) text << "[" << 16 + i << ", " << kRow << ", " << 8 * i << "], ";
+    text << "[27, " << kRow << ", 100, 0, 0, 0, 0]]}";
+    return text.str();
+}
+
+const std::string kGlimmetStroke = Stroke("Glimmet", 3, "[255, 0, 0]");
+const std::string kFrameStroke = Stroke("Frame", 3, "[255, 0, 0]");
+// Red frame paint, then a wider glue brush over all of it.
+const std::string kGluedFramePaint = kFrameStroke + ", " + Stroke("Glue", 9, "[0, 0, 255]");
+
+// Glimmet paint shown, and the ID pass sequence named too.
+constexpr char kNoIDPass[] = R"("Render Glue": 1)";
+constexpr char kIDPass[] = R"("Render Glue": 1, "Glimmet ID": {"layer": 2})";
+// Only the frame paint shown.
+constexpr char kFramePaintOnly[] = R"("Render Glue": 0, "Glimmet ID": {"layer": 2})";
+
+std::string Scenario(const std::string& strokes, const std::string& steps, const std::string& params) {
     std::ostringstream text;
     text << R"({"composition": {"width": 64, "height": 64, "frame_rate": 24, "duration": 1, "depth": 32},
         "layers": [
           {"footage": "plate.exr", "position": [0, 0],
-           "effect": {"params": {"Paint on Transparent": 1, "Render Glue": 1, "Edge Anti-aliasing": 1,
-                                 "Glimmet Pass": {"layer": 1}}}},
-          {"footage": "uv_####.exr", "position": [0, 0], "visible": false}],
-        "strokes": [{"frame": 0, "draw_mode": "Glimmet", "draw_operation": "Draw",
-                     "brush": {"Size": 3, "Hardness": 100, "Color": [255, 0, 0], "16": 100,
-                               "Paint Mode": "Full Render"},
-                     "samples": [)";
-    for (int i = 0; i < 12; ++i) text << "[" << 16 + i << ", " << kRow << ", " << 8 * i << "], ";
-    text << "[27, " << kRow << R"(, 100, 0, 0, 0, 0]]}],
-        "steps": [)"
-         << steps << R"(], "frames": [0, 1, 2]})";
+           "effect": {"params": {"Paint on Transparent": 1, "Edge Anti-aliasing": 1,
+                                 "Glimmet Pass": {"layer": 1})"
+         << ", " << params << R"(}}},
+          {"footage": "uv_####.exr", "position": [0, 0], "visible": false},
+          {"footage": "id_####.exr", "position": [0, 0], "visible": false}],
+        "strokes": [)"
+         << strokes << R"(], "steps": [)" << steps << R"(], "frames": [0, 1, 2]})";
     return text.str();
 }
 
@@ -70,12 +102,16 @@ class ScenarioGlueTest : public ::testing::Test {
     void SetUp() override {
         WriteFootage(m_folder.File("plate.exr"),
                      FloatImage(std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f})));
-        for (int f = 0; f < 3; ++f)
-            WriteFootage(m_folder.File("uv_000" + std::to_string(f) + ".exr"),
-                         UVPass(f * kMoveX, f * kMoveY));
+        for (int f = 0; f < 3; ++f) {
+            const std::string number = "_000" + std::to_string(f) + ".exr";
+            WriteFootage(m_folder.File("uv" + number), UVPass(f * kMoveX, f * kMoveY));
+            WriteFootage(m_folder.File("id" + number), IDPass(f * kMoveX, f * kMoveY));
+        }
     }
-    std::vector<HostImage> Frames(const std::string& out, const std::string& steps) {
-        WriteText(m_folder.File("scenario.json"), Scenario(steps));
+    std::vector<HostImage> Frames(const std::string& out, const std::string& steps,
+                                  const std::string& strokes = kGlimmetStroke,
+                                  const std::string& params = kNoIDPass) {
+        WriteText(m_folder.File("scenario.json"), Scenario(strokes, steps, params));
         aehost::ScenarioRunOptions options;
         options.outDir = m_folder.File(out);
         options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
@@ -108,6 +144,32 @@ TEST_F(ScenarioGlueTest, UndoTakesTheGlimmetStrokeBack) {
     const std::vector<HostImage> frames = Frames("undone", R"("undo")");
     ASSERT_EQ(frames.size(), 3u);
     for (int f = 0; f < 3; ++f) EXPECT_FALSE(Red(frames[f], 21 + f * kMoveX, kRow + f * kMoveY)) << f;
+}
+
+// The glued paint rides on the object; the frame paint under the glue brush is taken off the frame (it
+// would paint the frame-0 place twice); undo gives the frame paint back and nothing rides.
+TEST_F(ScenarioGlueTest, AGlueStrokeOverAnIDSequenceMakesTheFramePaintRide) {
+    for (const char* steps : {"", R"("save", "reopen")"}) {
+        const std::vector<HostImage> frames =
+            Frames(steps[0] == '\0' ? "glued" : "glued-reopened", steps, kGluedFramePaint, kIDPass);
+        ASSERT_EQ(frames.size(), 3u);
+        for (int f = 0; f < 3; ++f) {
+            EXPECT_TRUE(Red(frames[f], 21 + f * kMoveX, kRow + f * kMoveY)) << steps << " frame " << f;
+            EXPECT_TRUE(Red(frames[f], 25 + f * kMoveX, kRow + f * kMoveY)) << steps << " frame " << f;
+        }
+    }
+    const std::vector<HostImage> unglued = Frames("unglued", "", kFrameStroke, kFramePaintOnly);
+    ASSERT_EQ(unglued.size(), 3u);
+    ASSERT_TRUE(Red(unglued[0], 21, kRow)) << "frame paint shows without glimmet paint";
+    const std::vector<HostImage> framePaint = Frames("frame-paint", "", kGluedFramePaint, kFramePaintOnly);
+    ASSERT_EQ(framePaint.size(), 3u);
+    EXPECT_FALSE(Red(framePaint[0], 21, kRow)) << "the glued paint is still frame paint";
+    EXPECT_FALSE(Red(framePaint[0], 25, kRow)) << "the glued paint is still frame paint";
+
+    const std::vector<HostImage> undone = Frames("glue-undone", R"("undo")", kGluedFramePaint, kIDPass);
+    ASSERT_EQ(undone.size(), 3u);
+    EXPECT_TRUE(Red(undone[0], 21, kRow)) << "the frame paint is back";
+    for (int f = 1; f < 3; ++f) EXPECT_FALSE(Red(undone[f], 21 + f * kMoveX, kRow + f * kMoveY)) << f;
 }
 
 }  // namespace
