@@ -23,3 +23,8 @@ endfunction()
 wintab_test(ui_WintabClient_test
   SOURCES ${WINTAB_DIR}/tests/pen/WintabClient_test.cpp
   LIBS tavrin_wintab_client LABELS ui pen)
+
+# The same client as the effect's pen layer: global setup, per-event check and pen state.
+wintab_test(ui_WintabPenLayer_test
+  SOURCES ${WINTAB_DIR}/tests/pen/WintabPenLayer_test.cpp
+  LIBS daubrix_ui LABELS ui pen)
