@@ -7,12 +7,12 @@
 #include "ui/MacPlatformInput.h"
 #else
 #include "platform/WinPlatformInput.h"
+#include "platform/WintabClient.h"
 #endif
 
 namespace {
 
-#ifndef _WIN32
-// The tablet client over the effect's own connection.
+// The pen client over the effect's own connection (the tablet server's on macOS, WinTab's on Windows).
 class TabletPenInput final : public UIPenInput {
   public:
     void Checkup(int eventKind) override { TabletGeneralCheckup(api, eventKind, false); }
@@ -23,14 +23,11 @@ class TabletPenInput final : public UIPenInput {
     }
     GraphicPenApiData api;
 };
-#endif
 
 // The set-up block owning the platform input and the pen client it points to.
 struct OwnedUIGlobalSetup : UIGlobalSetupData {
     std::unique_ptr<UIPlatformInput> input;
-#ifndef _WIN32
     std::unique_ptr<TabletPenInput> tablet;
-#endif
 };
 
 }  // namespace
@@ -40,18 +37,16 @@ TavrinOwned<UIGlobalSetupData> MakeUIGlobalSetup() {
     auto& owned = static_cast<OwnedUIGlobalSetup&>(*setup);
 #ifndef _WIN32
     owned.input = std::make_unique<MacPlatformInput>();
-    owned.tablet = std::make_unique<TabletPenInput>();
-    owned.penApi = &owned.tablet->api;
-    owned.pen = owned.tablet.get();
 #else
     owned.input = std::make_unique<WinPlatformInput>();
 #endif
+    owned.tablet = std::make_unique<TabletPenInput>();
+    owned.penApi = &owned.tablet->api;
+    owned.pen = owned.tablet.get();
     owned.platformInput = owned.input.get();
     return setup;
 }
 
-// On Windows the pen is read through WinTab inside the effect; until that body exists the effect works
-// with the mouse alone.
 #ifndef _WIN32
 
 bool SetPenServerFolder(UIGlobalSetupData& setup, std::string_view pluginFolder) {
@@ -73,12 +68,18 @@ void OX_GfxGlobalSetdown(PF_InData*, UIGlobalSetupData& setup) noexcept {
 
 #else
 
+// WinTab runs inside the effect: there is no server to find.
 bool SetPenServerFolder(UIGlobalSetupData&, std::string_view) {
     return false;
 }
 
-void OX_GfxGlobalSetup(PF_InData*, UIGlobalSetupData&) {}
+// Runs on the host's UI thread, whose message loop then serves the pen's message window.
+void OX_GfxGlobalSetup(PF_InData*, UIGlobalSetupData& setup) {
+    if (setup.penApi != nullptr) OXLD_TabletInit(*setup.penApi);
+}
 
-void OX_GfxGlobalSetdown(PF_InData*, UIGlobalSetupData&) noexcept {}
+void OX_GfxGlobalSetdown(PF_InData*, UIGlobalSetupData& setup) noexcept {
+    if (setup.penApi != nullptr) OXLD_TabletCleanup(*setup.penApi);
+}
 
 #endif
