@@ -10,7 +10,7 @@ daubrix_library(tavrin_ui_tools
     tools/Tavrin_CachePathECW.cpp
     tools/Tavrin_gallery.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/tools
-  LIBS tavrin_ui_draw tavrin_params)
+  LIBS tavrin_ui_draw tavrin_params tavrin_brush_engine)
 
 daubrix_test(ui_TavrinTools_test SOURCES tests/tools/TavrinTools_test.cpp LIBS tavrin_ui_tools LABELS ui)
 daubrix_test(ui_BrushGallery_test SOURCES tests/tools/BrushGallery_test.cpp LIBS tavrin_ui_tools LABELS ui)

@@ -87,6 +87,8 @@ uint64_t SelectReplyBrush(PF_InData* in_data, SequenceDataVars& block, const Pan
         renderData->activeBrushUID = renderData->galleryBrushUID = uid;
         if (uid != 0) renderData->brushKind = kBrushKindTexture;
         renderData->brushChanged = 1;
+        renderData->pendingBrushUID = uid;
+        renderData->pendingBrushSelection = uid != 0 ? 1 : 0;
     }
     block.gallery.selectedBrushUID = uid;
     block.gallery.galleryStamp = OX_GenerateUID64();

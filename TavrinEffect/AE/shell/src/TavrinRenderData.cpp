@@ -187,6 +187,8 @@ void TavrinRenderData::SetInitialValues() {
     activeBrushSlot = 0;
     brushChanged = 0;
     activeBrushUID = galleryBrushUID = brushEngineValue44c = brushEngineValue44d = 0;
+    pendingBrushSelection = 0;
+    pendingBrushUID = 0;
     hasSource = true;
     brushEngineValues47[0] = brushEngineValues47[1] = 0;
     cachePath[0] = '\0';

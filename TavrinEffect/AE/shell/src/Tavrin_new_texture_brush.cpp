@@ -113,6 +113,8 @@ void SelectNewBrush(SequenceDataVars& block, std::uint64_t uid) {
     renderData->brushKind = tavrin::kBrushKindTexture;
     renderData->activeBrushUID = renderData->galleryBrushUID = uid;
     renderData->brushChanged = 1;
+    renderData->pendingBrushUID = uid;
+    renderData->pendingBrushSelection = 1;
 }
 
 // The panel is told the file's path with forward slashes, as one script string.

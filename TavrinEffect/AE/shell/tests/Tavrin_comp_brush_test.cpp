@@ -726,6 +726,8 @@ TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
     EXPECT_EQ(renderData.brushKind, tavrin::kBrushKindTexture);
     EXPECT_EQ(m_key.block->gallery.selectedBrushUID, uid);
     EXPECT_EQ(m_key.block->gallery.brushParams.at(uid).kind, tavrin::kBrushKindTexture);
+    EXPECT_EQ(renderData.pendingBrushSelection, 1) << "the toolbox and the gallery are asked to select it";
+    EXPECT_EQ(renderData.pendingBrushUID, uid);
     const std::string file = brushes + "/" + std::to_string(uid) + ".png";
     EXPECT_EQ(m_host.General().Scripts().Run("refreshed").value, file);
     std::vector<unsigned char> rgba;

@@ -148,4 +148,8 @@ void TavrinCompToolbox::Draw() {
     for (int32_t dy : {5, 10}) {
         eventData->FillRect(OX_Rect{r.top + dy, r.left + 5, r.top + dy, r.right - 5}, kTitleLines);
     }
+    // A brush the panel or a new texture brush chose becomes the active brush of this window too.
+    std::uint64_t pending = 0;
+    TavrinToolHost* host = GlobalData() != nullptr ? GlobalData()->toolHost : nullptr;
+    if (host != nullptr && host->TakePendingBrushSelection(pending)) host->SelectGalleryBrush(pending);
 }

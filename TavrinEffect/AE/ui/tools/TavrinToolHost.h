@@ -7,7 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "BrushValues.h"
+
 class OXLD_GraphicPortBitmap;
+
+/// The brush values the gallery's previews are drawn from: the brush parameters now, and the brush colour.
+struct BrushPreviewValues {
+    tavrin::BrushBlock block;
+    float colour[4]{1, 1, 1, 1};  ///< red, green, blue, alpha
+    bool operator==(const BrushPreviewValues&) const = default;
+};
 
 /// The brush gallery's view of its instance.
 struct GalleryStateView {
@@ -93,6 +102,8 @@ class TavrinToolHost {
     virtual std::vector<GalleryBrushView> GalleryBrushes() { return {}; }
     /// A selection the composition window's toolbox asked for (the request is cleared).
     virtual bool TakePendingBrushSelection(std::uint64_t& /*uid*/) { return false; }
+    /// The brush values now; false outside an event (the previews then keep what they show).
+    virtual bool CurrentBrushValues(BrushPreviewValues& /*values*/) { return false; }
     /// Makes the brush the active one (0: the colour brush).
     virtual void SelectGalleryBrush(std::uint64_t /*uid*/) {}
     /// Forgets the brush's record (its brush stays in the store) and selects the colour brush.

@@ -16,6 +16,7 @@ constexpr OX_RGBA kGalleryFrame{0.2f, 0.2f, 0.2f, 1.0f};
 constexpr OX_RGBA kCrossFill{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr OX_RGBA kCrossLine{0.5f, 0.0f, 0.0f, 1.0f};
 constexpr std::int32_t kThumbnailInset = 2;
+constexpr std::int32_t kPreviewLimit = 2 * (GalleryEntry::kSide - 2 * kThumbnailInset);
 constexpr std::int32_t kCrossInset = 2;
 constexpr std::int32_t kScrollBarWidth = 10;
 constexpr int kRedrawNow = 2;
@@ -44,6 +45,7 @@ GalleryEntry::GalleryEntry(OX_UIGlobalData* globalData, GalleryBrushView brush)
     : SimpleBox(globalData), m_kind(kTextureKind), m_uid(brush.uid), m_brush(std::move(brush)) {
     SetDraggable(false);
     SetRect({0, 0, kSide, kSide});
+    CopyTexturePixels(m_brush.thumbnail.data(), m_brush.side, m_brush.side, m_tip);
     if (!m_brush.removable) return;
     auto cross = std::make_unique<GalleryEntryButtonRemove>(globalData, m_uid);
     cross->MoveTo(kSide - kCrossInset - GalleryEntryButtonRemove::kSide, kCrossInset);
@@ -54,28 +56,59 @@ bool GalleryEntry::Active(std::uint64_t activeBrush) const {
     return m_kind == kColourKind ? activeBrush == 0 : m_uid == activeBrush;
 }
 
-// The tip over the entry's grey, one window pixel per thumbnail pixel that falls on it.
+// The tip as the brush values shape it: the colour entry in its own colour, a texture entry from its tip
+// tinted by the brush colour. A large brush is rendered at twice the thumbnail's side, all lengths scaled
+// alike: the thumbnail shows the shape, and a preview never costs what a 2000-pixel tip would.
+BrushTextureRequest GalleryEntry::PreviewRequest(const BrushPreviewValues& values) const {
+    const tavrin::BrushBlock& b = values.block;
+    const float diameter = b.size > 0 ? std::min(b.size, float(kPreviewLimit)) : 0.0f;
+    BrushTextureRequest r;
+    r.kind = m_kind == kColourKind ? 1 : 2;
+    r.brush = m_kind == kColourKind ? nullptr : &m_tip;
+    const float* c = m_kind == kColourKind ? m_colour : values.colour;
+    r.color = BrushColor{c[0], c[1], c[2], c[3]};
+    r.shape.radius = diameter * 0.5f;
+    r.shape.innerRadius = r.shape.radius * b.hardness / 100.0f;
+    r.shape.roundness = b.roundness / 100.0f;
+    r.angle = b.angle;
+    r.colour.tintAmount = b.tint / 100.0f;
+    r.colour.tintMode = b.tintMode;
+    r.colour.hue = b.hue / 360.0f;
+    r.colour.saturation = b.saturation / 100.0f;
+    r.colour.lightness = b.lightness / 100.0f;
+    r.flipX = b.flipX;
+    r.flipY = b.flipY;
+    return r;
+}
+
+void GalleryEntry::UpdatePreviewBuffer() {
+    TavrinToolHost* host = HostOf(*this);
+    BrushPreviewValues values;
+    if (host == nullptr || !host->CurrentBrushValues(values)) return;
+    if (m_previewMade && values == m_previewValues) return;
+    m_previewValues = values;
+    m_previewMade = true;
+    CreateBrushTexture(PreviewRequest(values), m_preview);
+}
+
+// The preview scaled to the entry's inside over its grey; without one (no brush values yet) the colour
+// entry is a square of its colour and a texture entry shows its tip.
 void GalleryEntry::DrawThumbnail(UITreeEventData& event) const {
     const OX_Rect r = Rect();
     const std::int32_t inner = kSide - 2 * kThumbnailInset;
-    if (m_kind == kColourKind) {
-        const OX_RGBA c{m_colour[0], m_colour[1], m_colour[2], m_colour[3]};
-        event.FillRect({r.top + kThumbnailInset, r.left + kThumbnailInset,
-                        r.top + kThumbnailInset + inner - 1, r.left + kThumbnailInset + inner - 1},
-                       c);
+    const std::int32_t top = r.top + kThumbnailInset, left = r.left + kThumbnailInset;
+    const TextureInfo& picture = m_preview.Empty() ? m_tip : m_preview;
+    if (picture.Empty()) {
+        if (m_kind == kColourKind)
+            event.FillRect({top, left, top + inner - 1, left + inner - 1},
+                           OX_RGBA{m_colour[0], m_colour[1], m_colour[2], m_colour[3]});
         return;
     }
-    if (m_brush.side <= 0) return;
     for (std::int32_t y = 0; y < inner; ++y)
         for (std::int32_t x = 0; x < inner; ++x) {
-            const std::size_t i = (std::size_t(y * m_brush.side / inner) * std::size_t(m_brush.side) +
-                                   std::size_t(x * m_brush.side / inner)) *
-                                  4;
-            const float a = m_brush.thumbnail[i];
-            if (a <= 0.0f) continue;
-            const OX_RGBA c{m_brush.thumbnail[i + 1], m_brush.thumbnail[i + 2], m_brush.thumbnail[i + 3], a};
-            const std::int32_t px = r.left + kThumbnailInset + x, py = r.top + kThumbnailInset + y;
-            event.FillRect({py, px, py, px}, c);
+            const PF_PixelFloat& p = picture.At(x * picture.Width() / inner, y * picture.Height() / inner);
+            if (p.alpha > 0.0f)
+                event.FillRect({top + y, left + x, top + y, left + x}, {p.red, p.green, p.blue, p.alpha});
         }
 }
 
@@ -83,6 +116,7 @@ void GalleryEntry::Draw() {
     UITreeEventData* event = GetEventDataUIp();
     if (event == nullptr || !IsVisible()) return;
     event->FillRect(Rect(), kEntryFill);
+    UpdatePreviewBuffer();
     DrawThumbnail(*event);
     OXBaseUIElement::Draw();
     GalleryStateView state;

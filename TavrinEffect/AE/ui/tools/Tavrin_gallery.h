@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TavrinToolHost.h"
+#include "brush/BrushTexture.h"
 #include "ui/DataContainer.h"
 #include "ui/OX_VerticalScrollBar.h"
 #include "ui/SimpleBox.h"
@@ -37,14 +38,23 @@ class GalleryEntry : public SimpleBox {
     const float* Colour() const { return m_colour; }
     /// Whether this entry's brush is the active one.
     bool Active(std::uint64_t activeBrush) const;
+    /// Renders the preview from the brush values now (the colour entry in its own colour, a texture entry
+    /// from its tip tinted by the brush colour); unchanged values keep the preview as it is.
+    void UpdatePreviewBuffer();
+    const TextureInfo& Preview() const { return m_preview; }
 
   private:
     void DrawThumbnail(UITreeEventData& event) const;
+    BrushTextureRequest PreviewRequest(const BrushPreviewValues& values) const;
 
     std::int32_t m_kind;
     std::uint64_t m_uid = 0;
     float m_colour[4]{1, 1, 1, 1};
     GalleryBrushView m_brush;
+    TextureInfo m_tip;  ///< a texture entry's tip, from its thumbnail
+    TextureInfo m_preview;
+    BrushPreviewValues m_previewValues;  ///< what the preview was rendered from
+    bool m_previewMade = false;
 };
 
 /// The cross of a removable entry, 10 x 10 pixels, 2 pixels in from the entry's top-right corner.

@@ -259,6 +259,9 @@ class TavrinRenderData {
     uint8_t brushChanged = 0;                                               // 43
     uint64_t activeBrushUID = 0;                                            // 44
     uint64_t galleryBrushUID = 0;
+    /// A brush the panel or a new texture brush chose, for the toolbox or the gallery to make active.
+    uint8_t pendingBrushSelection = 0;
+    uint64_t pendingBrushUID = 0;
     uint64_t brushEngineValue44c = 0;
     uint64_t brushEngineValue44d = 0;
     float previewOpacity = 1.0F;       // 45

@@ -67,6 +67,8 @@ class TavrinPortToolHost : public TavrinToolHost {
     bool GalleryState(GalleryStateView& state) override;
     bool TakeBrushFolderChanged() override;
     std::vector<GalleryBrushView> GalleryBrushes() override;
+    bool CurrentBrushValues(BrushPreviewValues& values) override;
+    bool TakePendingBrushSelection(std::uint64_t& uid) override;
     void SelectGalleryBrush(std::uint64_t uid) override;
     void RemoveGalleryBrush(std::uint64_t uid) override;
 

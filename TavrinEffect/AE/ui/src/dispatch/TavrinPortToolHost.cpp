@@ -1,6 +1,7 @@
 #include "ui/TavrinPortToolHost.h"
 
 #include "TavrinMainCompUI.h"
+#include "TavrinParamsUi.h"
 #include "TavrinSuiteHandler.h"
 #include "ae/AE_EffectUISuites.h"
 #include "foundation/OXLD_Utilities.h"
@@ -338,6 +339,26 @@ std::vector<GalleryBrushView> TavrinPortToolHost::GalleryBrushes() {
     return {};
 }
 #endif
+
+// The brush parameters as the stroke would take them, over the values of a new record.
+bool TavrinPortToolHost::CurrentBrushValues(BrushPreviewValues& values) {
+    if (!InEvent()) return false;
+    EffectParamStreams params(Data().in_data, *Data().suites, Data().effect);
+    values.block = tavrin::BrushBlock{};
+    tavrin::TakeParamsIntoBrushBlock(values.block, [&](int32_t position) { return params.Get(position); });
+    const OX_RGBA& c = Data().brushColor;
+    values.colour[0] = c.red, values.colour[1] = c.green, values.colour[2] = c.blue,
+    values.colour[3] = c.alpha;
+    return true;
+}
+
+bool TavrinPortToolHost::TakePendingBrushSelection(std::uint64_t& uid) {
+    SequenceDataVars* block = Data().sessionBlock;
+    if (!RenderDataAlive(block) || block->renderData->pendingBrushSelection == 0) return false;
+    block->renderData->pendingBrushSelection = 0;
+    uid = block->renderData->pendingBrushUID;
+    return true;
+}
 
 void TavrinPortToolHost::SelectGalleryBrush(std::uint64_t uid) {
     SequenceDataVars* block = Data().sessionBlock;

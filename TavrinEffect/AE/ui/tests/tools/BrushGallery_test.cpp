@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "Tavrin_gallery.h"
 #include "ui/OX_UIGlobalData.h"
@@ -13,6 +14,7 @@ namespace {
 struct AreaEvent final : UITreeEventData {
     OX_Rect area{0, 0, 300, 160};
     int fills = 0;
+    int squares = 0;  ///< fills of a thumbnail's whole inside (46 x 46)
     OX_WindowPoint WindowPoint() const override { return {}; }
     OX_WindowPoint PreviousWindowPoint() const override { return {}; }
     void SetEventResult(int) override {}
@@ -20,13 +22,18 @@ struct AreaEvent final : UITreeEventData {
     void FrameEllipse(const OX_Rect&, const OX_RGBA&) override {}
     void DrawPlatformBitmap(const OXLD_PlatformBitmap&, const OX_Rect&) override {}
     void DrawImage(const OXLD_GraphicPortBitmap&, const OX_Rect&) override {}
-    void FillRect(const OX_Rect&, const OX_RGBA&) override { ++fills; }
+    void FillRect(const OX_Rect& r, const OX_RGBA&) override {
+        ++fills;
+        squares += r.bottom - r.top == 45 && r.right - r.left == 45;
+    }
     OX_Rect CurrentArea() const override { return area; }
 };
 
 // The instance: brush records by identifier, each removable or not, and the active brush.
 struct GalleryHost final : TavrinToolHost {
     GalleryStateView state;
+    std::optional<BrushPreviewValues> values;
+    std::optional<std::uint64_t> pending;
     std::map<std::uint64_t, bool> brushes;
     std::vector<std::uint64_t> selections;
     int rebuilds = 0;
@@ -53,6 +60,16 @@ struct GalleryHost final : TavrinToolHost {
     OXLD_GraphicPortBitmap* Icon(int) override { return nullptr; }
 
     bool GalleryState(GalleryStateView& out) override { return out = state, true; }
+    bool CurrentBrushValues(BrushPreviewValues& out) override {
+        if (values) out = *values;
+        return values.has_value();
+    }
+    bool TakePendingBrushSelection(std::uint64_t& uid) override {
+        if (!pending) return false;
+        uid = *pending;
+        pending.reset();
+        return true;
+    }
     std::vector<GalleryBrushView> GalleryBrushes() override {
         ++rebuilds;
         std::vector<GalleryBrushView> views;
@@ -190,6 +207,65 @@ TEST(BrushGalleryTest, WithoutASessionBlockNothingIsBuilt) {
     rig.Draw();
     EXPECT_EQ(rig.gallery->EntryCount(), 0);
     EXPECT_GT(rig.event.fills, 0) << "the empty frame is drawn";
+}
+
+// The previews follow the brush values: the colour entry's tip in the gallery colour, a texture entry's
+// tip tinted by the brush colour; unchanged values keep the preview.
+TEST(BrushGalleryPreviewTest, PreviewsFollowTheBrushValues) {
+    GalleryRig rig;
+    rig.host.brushes = {{11, true}};                          // a white 2 x 2 tip
+    rig.host.state.colour[0] = rig.host.state.colour[1] = 0;  // a blue gallery colour
+    BrushPreviewValues values;
+    values.block.size = 40, values.block.hardness = 100, values.block.roundness = 100;
+    values.block.tint = 100, values.block.tintMode = 3;
+    values.colour[1] = values.colour[2] = 0;  // a red brush colour
+    rig.host.values = values;
+    rig.Draw();
+    EXPECT_EQ(rig.event.squares, 0) << "the preview, not the plain square";
+    const TextureInfo& colour = rig.gallery->Entry(0)->Preview();
+    ASSERT_EQ(colour.Width(), 40);
+    EXPECT_FLOAT_EQ(colour.At(20, 20).alpha, 1.0f);
+    EXPECT_FLOAT_EQ(colour.At(20, 20).blue, 1.0f);
+    EXPECT_FLOAT_EQ(colour.At(20, 20).red, 0.0f);
+    EXPECT_FLOAT_EQ(colour.At(20, 2).alpha, 1.0f) << "a round tip reaches near the top";
+    EXPECT_FLOAT_EQ(colour.At(1, 1).alpha, 0.0f) << "and leaves the corners";
+    const TextureInfo& texture = rig.gallery->Entry(1)->Preview();
+    ASSERT_EQ(texture.Width(), 40) << "the tip scaled to the brush size";
+    EXPECT_FLOAT_EQ(texture.At(20, 20).red, 1.0f) << "tinted by the brush colour";
+    EXPECT_FLOAT_EQ(texture.At(20, 20).green, 0.0f);
+
+    rig.host.values->block.size = 20, rig.host.values->block.roundness = 20;
+    rig.Draw();
+    ASSERT_EQ(rig.gallery->Entry(0)->Preview().Width(), 20);
+    EXPECT_FLOAT_EQ(rig.gallery->Entry(0)->Preview().At(10, 10).alpha, 1.0f);
+    EXPECT_FLOAT_EQ(rig.gallery->Entry(0)->Preview().At(10, 2).alpha, 0.0f) << "flattened by the roundness";
+    rig.host.values->block.size = 2000, rig.host.values->block.roundness = 100;
+    rig.Draw();
+    ASSERT_EQ(rig.gallery->Entry(0)->Preview().Width(), 92) << "twice the thumbnail at most";
+    EXPECT_FLOAT_EQ(rig.gallery->Entry(0)->Preview().At(46, 2).alpha, 1.0f) << "the same round shape";
+    EXPECT_FLOAT_EQ(rig.gallery->Entry(0)->Preview().At(2, 2).alpha, 0.0f);
+}
+
+TEST(BrushGalleryPreviewTest, WithoutBrushValuesTheColourEntryIsItsColour) {
+    GalleryRig rig;
+    rig.Draw();
+    EXPECT_TRUE(rig.gallery->Entry(0)->Preview().Empty());
+    EXPECT_EQ(rig.event.squares, 1) << "the colour entry's square";
+}
+
+// A selection the toolbox did not take settles in the gallery: a brush with an entry is selected, one
+// without falls back to the colour brush.
+TEST(BrushGalleryTest, APendingSelectionIsTakenOnce) {
+    GalleryRig rig;
+    rig.host.brushes = {{11, true}, {12, true}};
+    rig.Draw();
+    rig.host.pending = 12;
+    rig.Draw();
+    EXPECT_EQ(rig.host.state.activeBrush, 12u);
+    EXPECT_FALSE(rig.host.pending.has_value());
+    rig.host.pending = 99;
+    rig.Draw();
+    EXPECT_EQ(rig.host.state.activeBrush, 0u) << "no entry holds brush 99";
 }
 
 }  // namespace

@@ -511,4 +511,39 @@ TEST_F(ToolClickTest, TheGallerysColourEntrySelectsTheColourBrush) {
     EXPECT_EQ(block->renderData->brushKind, 1) << "the colour brush paints from its parameters";
 }
 
+// The colour entry shows the tip the brush values make now: round at roundness 100, flattened at 20.
+TEST_F(ToolClickTest, TheGallerysColourEntryPreviewsTheBrushTipOfTheCurrentValues) {
+    SetParam(kParamSize, 40);
+    SetParam(kParamHardness, 100);
+    SetParam(kParamRoundness, 100);
+    aehost::UiWindow& gallery = OpenEffectControls(kParamBrushes);
+    const auto whiteAt = [&](int x, int y) {
+        const std::vector<unsigned char> rgba = gallery.Rgba();
+        const unsigned char* px = &rgba[(std::size_t(y) * std::size_t(gallery.Width()) + std::size_t(x)) * 4];
+        return px[0] > 200 && px[1] > 200 && px[2] > 200;
+    };
+    // The colour entry covers 20..69; its inside from 22 shows the 40-pixel tip scaled to 46 pixels.
+    ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, gallery, PF_Event_DRAW), PF_Err_NONE);
+    EXPECT_TRUE(whiteAt(45, 45)) << "the tip's middle in the gallery colour";
+    EXPECT_TRUE(whiteAt(45, 25)) << "near the top of a round tip";
+    EXPECT_FALSE(whiteAt(24, 24)) << "outside the round tip: the entry's grey";
+    SetParam(kParamRoundness, 20);
+    ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, gallery, PF_Event_DRAW), PF_Err_NONE);
+    EXPECT_TRUE(whiteAt(45, 45));
+    EXPECT_FALSE(whiteAt(45, 25)) << "the flattened tip no longer reaches the top";
+}
+
+// A brush the panel or a new texture brush chose becomes the active brush when the toolbox draws.
+TEST_F(ToolClickTest, TheToolboxTakesAPendingBrushSelectionWhenItDraws) {
+    constexpr std::uint64_t kChosen = 4242;
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    renderData.pendingBrushUID = kChosen;
+    renderData.pendingBrushSelection = 1;
+    ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_comp, PF_Event_DRAW), PF_Err_NONE);
+    EXPECT_EQ(renderData.pendingBrushSelection, 0) << "the request is taken once";
+    EXPECT_EQ(m_key.block->gallery.selectedBrushUID, kChosen);
+    EXPECT_EQ(renderData.activeBrushUID, kChosen);
+    EXPECT_EQ(renderData.brushKind, 2) << "it paints as a texture brush";
+}
+
 }  // namespace
