@@ -32,7 +32,8 @@ bool IsFillOperation(MouseOperation op) {
 
 float TavrinCompBrush::WindowPerLayerPixel() const {
     const UIeventData* event = Event();
-    return event != nullptr && event->windowScale > 0 ? event->windowScale : 1.0f;
+    // The window scale counts composition pixels per window pixel.
+    return event != nullptr && event->windowScale > 0 ? 1.0f / event->windowScale : 1.0f;
 }
 
 TavrinCursorData TavrinCompBrush::CursorInputs(MouseOperation op, float windowDiameter) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "ParamPositions.h"
@@ -32,6 +33,12 @@ bool InsideWorld(const PF_LayerDef& world, int x, int y) {
     return x >= 0 && y >= 0 && x < world.width && y < world.height;
 }
 
+// A colour channel as the colour control and the panels take it: a float composition may hold values
+// above 1 or NaN, which would otherwise reach the panels' script as "nan" or an out-of-range colour.
+float ColourChannel(float value) {
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
+
 // The colour under the grab point becomes the brush colour (black where the composition is empty), and
 // the panels are told.
 void GrabPixelColor(PF_InData* in_data, SequenceDataVars& block, const PF_LayerDef& world) {
@@ -39,7 +46,10 @@ void GrabPixelColor(PF_InData* in_data, SequenceDataVars& block, const PF_LayerD
     const auto* row = reinterpret_cast<const PF_PixelFloat*>(static_cast<const char*>(world.data) +
                                                              world.rowbytes * block.grabPointY);
     PF_PixelFloat pixel = row[block.grabPointX];
-    if (pixel.alpha == 0.0f) pixel = {0, 0, 0, 0};
+    if (!(pixel.alpha > 0.0f)) pixel = {0, 0, 0, 0};
+    pixel.red = ColourChannel(pixel.red);
+    pixel.green = ColourChannel(pixel.green);
+    pixel.blue = ColourChannel(pixel.blue);
     OX_AE_EffectObj effect(in_data->pica_basicP);
     effect.GetCurrent(in_data);
     if (effect.effect != nullptr) {

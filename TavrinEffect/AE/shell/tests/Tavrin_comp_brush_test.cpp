@@ -5,6 +5,7 @@
 #include <lodepng.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,9 @@ constexpr double kFullRender = 2;
 constexpr double kFastPreview = 1;
 // The layer is shown away from the toolbox in the window's top left corner.
 constexpr PF_Point kLayerOrigin{80, 60};
+// The window shows the composition at 1/5; the layer is scaled 5 times in it, so that a window pixel is a
+// layer pixel.
+constexpr double kCompPerWindow = 5;
 
 class CompBrushTest : public StrokeHostTest {
   public:
@@ -50,7 +54,10 @@ class CompBrushTest : public StrokeHostTest {
         TavrinRenderData& renderData = *RenderDataOf(m_key);
         std::snprintf(renderData.cachePath, sizeof renderData.cachePath, "%s", m_folder.c_str());
         m_window = &m_ui.OpenWindow(PF_Window_COMP, 200, 150);
-        m_window->origin = kLayerOrigin;
+        m_window->zoom = 1 / kCompPerWindow;
+        m_window->layerToComp.mat[0][0] = m_window->layerToComp.mat[1][1] = kCompPerWindow;
+        m_window->layerToComp.mat[2][0] = kCompPerWindow * kLayerOrigin.h;
+        m_window->layerToComp.mat[2][1] = kCompPerWindow * kLayerOrigin.v;
         m_window->currentTime = kStrokeFrame5;
         m_window->layerWidth = kWidth;
         m_window->layerHeight = kHeight;
@@ -98,8 +105,7 @@ class CompBrushTest : public StrokeHostTest {
         EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_IDLE), PF_Err_NONE);
     }
     // The layer's footage: opaque red left of layer column 24, opaque blue from there on. The layer lies in
-    // the composition where the window's composition points find it: a window point is a composition
-    // point times the window's scale, which this window's origin makes 1/5.
+    // the composition where the window shows it.
     void AttachPlate() {
         AttachFootage([](A_long x, A_long) {
             return x < kPlateSplit ? PF_Pixel{255, 255, 0, 0} : PF_Pixel{255, 0, 0, 255};
@@ -113,11 +119,24 @@ class CompBrushTest : public StrokeHostTest {
             for (A_long x = 0; x < kWidth; ++x)
                 reinterpret_cast<PF_Pixel*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
                     pixelAt(x, y);
-        const std::string path = m_folder + "/plate.png";
-        ASSERT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_8), "");
-        worlds.ReleaseWorld(world);
+        PlaceFootage(*world, AEGP_WorldType_8, "plate.png");
+    }
+    // Float footage of one colour, which may lie outside 0..1.
+    void AttachFloatFootage(PF_PixelFloat colour) {
+        aehost::Worlds& worlds = m_host.GetWorlds();
+        PF_EffectWorld* world = worlds.NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
+        for (A_long y = 0; y < kHeight; ++y)
+            for (A_long x = 0; x < kWidth; ++x)
+                reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
+                    colour;
+        PlaceFootage(*world, AEGP_WorldType_32, "plate.exr");
+    }
+    // The world as the layer's footage file, the layer placed where the window shows it; frees the world.
+    void PlaceFootage(PF_EffectWorld& world, AEGP_WorldType type, const char* name) {
+        const std::string path = m_folder + "/" + name;
+        ASSERT_EQ(aehost::WriteImageFile(path, world, type), "");
+        m_host.GetWorlds().ReleaseWorld(&world);
         m_host.Render().AttachFootage(*m_layer->source, path);
-        constexpr double kCompPerWindow = 5;
         m_layer->toWorld.mat[0][0] = m_layer->toWorld.mat[1][1] = kCompPerWindow;
         m_layer->toWorld.mat[3][0] = kCompPerWindow * kLayerOrigin.h;
         m_layer->toWorld.mat[3][1] = kCompPerWindow * kLayerOrigin.v;
@@ -623,6 +642,25 @@ TEST_F(CompBrushTest, TheEyedropperSetsTheBrushColourFromTheComposition) {
 
 // The grabs see the composition as it is rendered, the effect's paint included: the eyedropper on a
 // white stroke over the blue half of the footage picks white.
+// A float composition may hold colours above 1 or NaN: the brush colour and the panels get 0..1.
+TEST_F(CompBrushTest, TheEyedropperGivesThePanelsColoursInsideZeroToOne) {
+    AttachFloatFootage({1, 2.5f, std::nanf(""), 0.5f});
+    ShowFootageUnderPaint();
+    SetParam(kParamPaintMode, kFullRender);
+    m_host.General().Idle();  // scripting is ready
+    Script(
+        "picked = ''; dbx_active_color_tool_palette_callback = function(c) { picked = c.join(' '); };"
+        "dbx_active_color_swatches_palette_callback = function(c) {};");
+    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 10}, {kLayerOrigin.h + 31, kLayerOrigin.v + 10}},
+           macos::kOptionKeyFlag);
+    MonitorIdle();  // the grab
+    MonitorIdle();  // the panels' callbacks
+    EXPECT_EQ(Script("picked"), "1 0 0.5");
+    EXPECT_EQ(BrushColour().red, 255);
+    EXPECT_EQ(BrushColour().green, 0);
+    EXPECT_NEAR(BrushColour().blue, 128, 1);
+}
+
 TEST_F(CompBrushTest, TheEyedropperSeesTheEffectsPaintInTheComposition) {
     AttachPlate();
     ShowFootageUnderPaint();

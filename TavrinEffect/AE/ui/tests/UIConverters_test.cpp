@@ -24,6 +24,13 @@ PF_Err CompToLayer(void*, PF_ContextH, A_long, A_long, PF_FixedPoint* p) {
     return PF_Err_NONE;
 }
 
+// The same zoom with the composition shown past a pasteboard of 100 × 60 window pixels.
+PF_Err ToSourcePastPasteboard(void*, PF_ContextH, PF_FixedPoint* p) {
+    p->x = (p->x - (100 << 16)) / 2;
+    p->y = (p->y - (60 << 16)) / 2;
+    return PF_Err_NONE;
+}
+
 class ConvertersTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -32,7 +39,18 @@ class ConvertersTest : public ::testing::Test {
         m_data.inData = &m_in;
         m_data.windowType = kUIWindowComp;
     }
+    // A click at the window point in the window of `m_context`.
+    PF_EventExtra ClickAt(PF_Point point) {
+        PF_EventExtra click{};
+        click.contextH = &m_contextPtr;
+        click.e_type = PF_Event_DO_CLICK;
+        click.cb = &m_callbacks;
+        click.u.do_click.screen_point = point;
+        return click;
+    }
     PF_EventCallbacks m_callbacks{nullptr, LayerToComp, CompToLayer, nullptr, nullptr, ToFrame, ToSource};
+    PF_Context m_context{0, PF_Window_COMP, 0, nullptr};
+    PF_Context* m_contextPtr = &m_context;
     PF_EventExtra m_extra{};
     PF_InData m_in{};
     UIeventData m_data;
@@ -71,13 +89,7 @@ TEST_F(ConvertersTest, SourceRectCornersGoToTheWindow) {
 }
 
 TEST_F(ConvertersTest, ClicksInTheCompositionWindowGetLayerPointAndScale) {
-    PF_Context context{0, PF_Window_COMP, 0, nullptr};
-    PF_Context* contextPtr = &context;
-    PF_EventExtra click{};
-    click.contextH = &contextPtr;
-    click.e_type = PF_Event_DO_CLICK;
-    click.cb = &m_callbacks;
-    click.u.do_click.screen_point = {20, 10};
+    PF_EventExtra click = ClickAt({20, 10});
     UIeventData data;
     OX_AeEffectInitUIdata(&m_in, nullptr, &click, nullptr, &data);
     EXPECT_EQ(data.windowType, kUIWindowComp);
@@ -85,11 +97,22 @@ TEST_F(ConvertersTest, ClicksInTheCompositionWindowGetLayerPointAndScale) {
     EXPECT_EQ(data.layerPoint.x, 7);
     EXPECT_EQ(data.layerPoint.y, 5);
     click.u.do_click.screen_point = {40, 10};
-    context.w_type = PF_Window_EFFECT;
+    m_context.w_type = PF_Window_EFFECT;
     OX_AeEffectInitUIdata(&m_in, nullptr, &click, nullptr, &data);
     EXPECT_FLOAT_EQ(data.windowScale, 1.0f);
     EXPECT_EQ(data.layerPoint.x, 7) << "the effect controls have no layer point";
     EXPECT_EQ(data.previousWindowPoint.x, 20);
+}
+
+// The scale is the window's zoom wherever the composition starts in the window.
+TEST_F(ConvertersTest, AWindowWithAPasteboardKeepsItsScale) {
+    m_callbacks.frame_to_source = ToSourcePastPasteboard;
+    PF_EventExtra click = ClickAt({120, 70});
+    UIeventData data;
+    OX_AeEffectInitUIdata(&m_in, nullptr, &click, nullptr, &data);
+    EXPECT_FLOAT_EQ(data.windowScale, 0.5f);
+    EXPECT_EQ(data.layerPoint.x, 7);
+    EXPECT_EQ(data.layerPoint.y, 5);
 }
 
 }  // namespace

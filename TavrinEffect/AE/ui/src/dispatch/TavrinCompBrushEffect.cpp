@@ -1,6 +1,7 @@
 #include "ui/TavrinCompBrushEffect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <shared_mutex>
 
 #include "ParamPositions.h"
@@ -446,12 +447,16 @@ bool EffectCompBrushPort::CompDimensions(A_long& width, A_long& height) const {
 }
 
 bool EffectCompBrushPort::CompPoint(OX_WindowPoint window, std::int16_t& x, std::int16_t& y) {
+    // The host's own frame-to-composition conversion: the window's zoom and where the composition starts
+    // in it (past the pasteboard), which the window scale alone does not know.
     UIeventData* event = Event();
-    const float scale = event != nullptr && event->windowScale > 0 ? 1.0f / event->windowScale : 1.0f;
-    x = static_cast<std::int16_t>(float(window.x) * scale);
-    y = static_cast<std::int16_t>(float(window.y) * scale);
+    if (!InEvent() || event == nullptr) return false;
+    PF_FixedPoint point{static_cast<PF_Fixed>(window.x) << 16, static_cast<PF_Fixed>(window.y) << 16};
+    FrameToSourceFixed(*event, point);
+    x = static_cast<std::int16_t>(std::clamp(std::floor(point.x / 65536.0), -32768.0, 32767.0));
+    y = static_cast<std::int16_t>(std::clamp(std::floor(point.y / 65536.0), -32768.0, 32767.0));
     A_long width = 0, height = 0;
-    if (!InEvent() || !CompDimensions(width, height)) return false;
+    if (!CompDimensions(width, height)) return false;
     return x >= 0 && x < width && y >= 0 && y < height;
 }
 

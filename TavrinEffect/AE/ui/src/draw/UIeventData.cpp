@@ -103,9 +103,13 @@ void BeginDraw(UIeventData& data) {
 void ReadWindowGeometry(UIeventData& data) {
     data.windowScale = 1;
     if (data.windowType != kUIWindowComp && data.windowType != kUIWindowLayer) return;
-    PF_FixedPoint probe{kScaleProbeX << 16, 0};
+    // The span between two window points, so that a window whose composition starts past a pasteboard
+    // (an origin other than 0) still gets its zoom.
+    PF_FixedPoint start{0, 0}, probe{kScaleProbeX << 16, 0};
+    FrameToSourceFixed(data, start);
     FrameToSourceFixed(data, probe);
-    data.windowScale = std::max(kMinWindowScale, static_cast<float>(probe.x) / 65536.0f / kScaleProbeX);
+    const float span = static_cast<float>(probe.x - start.x) / 65536.0f;
+    data.windowScale = std::max(kMinWindowScale, span / kScaleProbeX);
     const PF_EventCallbacks* cb = data.extra->cb;
     if (cb == nullptr || cb->get_layer2comp_xform == nullptr || data.inData == nullptr) return;
     PF_FloatMatrix matrix{};
