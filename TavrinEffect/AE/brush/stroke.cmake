@@ -17,7 +17,7 @@ endforeach()
 if(NOT DAUBRIX_WINDOWS)
   daubrix_library(tavrin_comp_brush
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrush.cpp ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrushCursor.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrushDraw.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrushDraw.cpp ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrushPreview.cpp
     LIBS tavrin_brush_stroke tavrin_pointer_sampler tavrin_ui_tools tavrin_ui_dispatch tavrin_ui_draw foundation)
   daubrix_test(tavrin_brush_TavrinCompBrush_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/TavrinCompBrush_test.cpp

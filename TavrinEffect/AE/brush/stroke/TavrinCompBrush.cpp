@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ParamPositions.h"
+#include "ui/OXLD_GraphicPortBitmap.h"
 #include "ui/TavrinPortData.h"
 #include "ui/TavrinPorts.h"
 #include "ui/UIeventData.h"
@@ -352,7 +353,9 @@ void TavrinCompBrush::Idle() {
 void TavrinCompBrush::Draw() {
     ConvertForPreview();
     UIeventData* event = Event();
-    if (event != nullptr && PortData() != nullptr) DrawOverlay(*event, OperationNow());
+    if (event == nullptr || PortData() == nullptr) return;
+    DrawStrokePreview(*event);
+    DrawOverlay(*event, OperationNow());
 }
 
 void TavrinCompBrush::ConvertForPreview() {

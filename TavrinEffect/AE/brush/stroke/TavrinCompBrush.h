@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "BrushStrokeLifecycle.h"
 #include "TavrinCursorData.h"
@@ -14,6 +15,7 @@
 
 struct UIeventData;
 struct TavrinPortData;
+class OXLD_GraphicPortBitmap;
 
 namespace tavrin {
 
@@ -103,6 +105,11 @@ class TavrinCompBrushPort {
     virtual bool TextureBrush(std::uint64_t identifier, TextureInfo& texture) = 0;
     /// The render data's brush source kind (3: the clone brush).
     virtual std::int32_t BrushSourceKind() = 0;
+    /// The stroke memory drawn into a layer-sized picture (straight float colour) by the draw mode and
+    /// operation, read under the render mutex; false while it holds no samples.
+    virtual bool StrokePreviewImage(std::int32_t drawMode, std::int32_t drawOperation,
+                                    std::vector<PF_PixelFloat>& image, std::int32_t& width,
+                                    std::int32_t& height) = 0;
 
     // The cursor and the brush palette panel.
     /// The system cursor is still the brush cursor last set (the system did not replace it).
@@ -211,6 +218,8 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void DrawBrushOutline(UIeventData& event, OX_WindowPoint p);
     void DrawFillTolerance(UIeventData& event, OX_WindowPoint p);
     void ConvertForPreview();
+    /// The open stroke as the window shows it until a render has caught up.
+    void DrawStrokePreview(UIeventData& event);
     void SetButtonState(bool down);
     bool FullRenderConvertPending();
     void DropHandler();
@@ -235,6 +244,9 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     /// The inputs of the cursor last built, and whether it is the crosshair cursor.
     TavrinCursorData m_cursorData;
     bool m_smallCursor = false;
+    /// The live stroke preview in window pixels (host order, straight), drawn at m_previewOrigin.
+    std::unique_ptr<OXLD_GraphicPortBitmap> m_previewBitmap;
+    OX_WindowPoint m_previewOrigin{};
 };
 
 }  // namespace tavrin

@@ -47,6 +47,10 @@ struct FakeEffect {
 class FakePort : public TavrinCompBrushPort {
   public:
     explicit FakePort(FakeEffect& e) : m_e(e) {}
+    bool StrokePreviewImage(std::int32_t, std::int32_t, std::vector<PF_PixelFloat>&, std::int32_t&,
+                            std::int32_t&) override {
+        return false;
+    }
     StrokeTime CurrentTime() override { return m_e.time; }
     double Now() override { return double(OX_GetSystemTimeAsSecondsWithMiliseconds()); }
     StrokeRasterizeBrushParams ReadBrushParams() override { return m_e.brush; }

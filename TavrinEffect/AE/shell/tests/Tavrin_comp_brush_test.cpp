@@ -4,6 +4,7 @@
 // window keeps a stroke open across presses until a rule closes it; a host undo drops an open stroke.
 #include <lodepng.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -572,6 +573,49 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsTheStroke) {
     EXPECT_GT(previewed.At(24, 16).green, 0.9f);
     EXPECT_EQ(previewed.At(24, 2).alpha, 0.0f) << "nothing away from it";
     EXPECT_TRUE(Painting());
+}
+
+// The window shows the open stroke before any render: each draw lays the stroke memory over the window.
+TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
+    SetParam(kParamSize, 6);
+    SetParam(kParamStrokeMergeTime, 10);
+    const auto pixel = [&](A_long x, A_long y) {
+        const uint8_t* p =
+            &m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto draw = [&] {
+        m_window->Clear(0, 0, 0);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+    };
+    const A_long onStroke = kLayerOrigin.h + 24, strokeRow = kLayerOrigin.v + 16;
+    struct Case {
+        const char* name;
+        double paintMode;
+        bool shown;
+    };
+    for (const Case& c :
+         {Case{"fast preview", kFastPreview, true}, Case{"full render", kFullRender, false}}) {
+        SCOPED_TRACE(c.name);
+        SetParam(kParamPaintMode, c.paintMode);
+        SetParam(kParamOpacity, 100);
+        Line(16);
+        ASSERT_EQ(Painting(), c.shown) << "Fast Preview keeps the stroke open in its merge time";
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            draw();
+            if (pixel(onStroke, strokeRow)[1] > 200) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(pixel(onStroke, strokeRow)[1] > 200, c.shown)
+            << "the white stroke along the pointer's path";
+        EXPECT_EQ(pixel(onStroke, kLayerOrigin.v + 2)[1], 0) << "nothing away from it";
+        EXPECT_EQ(pixel(kLayerOrigin.h - 10, strokeRow)[1], 0) << "nothing left of the layer";
+        SetParam(kParamOpacity, 99);  // a brush change closes the open stroke on the idle call
+        Idle();
+        ASSERT_FALSE(Painting());
+        draw();
+        EXPECT_EQ(pixel(onStroke, strokeRow)[1], 0) << "a closed stroke is the render's to show";
+    }
 }
 
 // A stroke keeps the opacity it was painted with, although the brush changes while it waits in its merge

@@ -188,6 +188,8 @@ class StrokeRasterizationHandler {
     /// Whether the rasterization thread woke the host for this stroke; clears the mark. Takes the mutex.
     bool TakeWakeSent();
     bool EraserChanged() const { return m_eraserChanged; }
+    /// The stroke un-paints (the eraser end of the pen).
+    bool StreakEraser() const { return m_streakEraser; }
     bool PenIdle() const { return m_penIdle; }
     bool WaitingForPenData() const { return m_waitingForPenData; }
     std::int32_t StampCount() const { return m_stampCount; }

@@ -6,6 +6,7 @@
 
 #include "ParamPositions.h"
 #include "StrokeConversionHolder.h"
+#include "StrokePreviewRender.h"
 #include "TavrinCompBrush.h"
 #include "TavrinEntityStore.h"
 #include "TavrinMouseOperation.h"
@@ -92,6 +93,9 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     }
     void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
                        bool final) override;
+    bool StrokePreviewImage(std::int32_t drawMode, std::int32_t drawOperation,
+                            std::vector<PF_PixelFloat>& image, std::int32_t& width,
+                            std::int32_t& height) override;
     bool HoldsStrokeMemory() override {
         TavrinRenderData* renderData = RenderData();
         return renderData != nullptr && tavrin::StrokeMemoryHeld(*renderData->strokeConversion);
@@ -295,6 +299,31 @@ void EffectCompBrushPort::ConvertStroke(StrokeRasterizationHandler& handler, Tav
         if (request.forceRender) event->forceRenderRequest = true;
         if (request.redrawNow) event->redrawRequest = kRedrawNow;
     }
+}
+
+// Every row of the layer from the stroke memory, under the render mutex the conversion writes under.
+bool EffectCompBrushPort::StrokePreviewImage(std::int32_t drawMode, std::int32_t drawOperation,
+                                             std::vector<PF_PixelFloat>& image, std::int32_t& width,
+                                             std::int32_t& height) {
+    TavrinRenderData* renderData = RenderData();
+    LayerSize(width, height);
+    if (renderData == nullptr || width <= 0 || height <= 0) return false;
+    tavrin::StrokeConversionData& conversion = *renderData->strokeConversion;
+    std::shared_lock<std::shared_mutex> lock(tavrin::StrokeConversionLock(conversion));
+    const tavrin::PreviewSampleGrid samples = tavrin::StrokePreviewSamples(conversion);
+    if (samples.Empty()) return false;
+    image.assign(std::size_t(width) * std::size_t(height), PF_PixelFloat{});
+    tavrin::LineRenderInfo info;
+    info.destination = {image.data(), std::int64_t(width * sizeof(PF_PixelFloat)), width, height};
+    info.previewGrid = samples.cells;
+    info.grid = tavrin::StrokeGridOf(conversion).Geometry();
+    info.grid.basePlace = std::int32_t(samples.basePlace);
+    info.grid.endPlace = std::int32_t(samples.endPlace);
+    info.drawMode = drawMode;
+    info.drawOperation = drawOperation;
+    info.endColumn = width;
+    for (std::int32_t row = 0; row < height; ++row) tavrin::ConvertFramePaintLine(info, row);
+    return true;
 }
 
 // The window-to-layer mapping of the window as the events map their points (the view's zoom and pan and
