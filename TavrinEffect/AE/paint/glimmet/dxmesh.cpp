@@ -110,6 +110,11 @@ DX_Polygon::DX_Polygon(const DX_Vertex* vertices, uint32_t ia, uint32_t ib, uint
     }
     box.center = (lo + hi) * 0.5;
     box.r = (hi - lo) * 0.5;
+    const vector& pa = vertices[ia].position;
+    const vector& pb = vertices[ib].position;
+    const vector& pc = vertices[ic].position;
+    cornerLo = {std::min({pa.x, pb.x, pc.x}), std::min({pa.y, pb.y, pc.y}), std::min({pa.z, pb.z, pc.z})};
+    cornerHi = {std::max({pa.x, pb.x, pc.x}), std::max({pa.y, pb.y, pc.y}), std::max({pa.z, pb.z, pc.z})};
 }
 
 namespace {
@@ -135,19 +140,15 @@ bool Evaluate(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector
     return out.W > 0.0f && std::isfinite(out.W) && std::isfinite(out.V) && out.V <= out.W * out.W;
 }
 
-double AxisGap(double p, double a, double b, double c) {
-    const double lo = a < b ? (a < c ? a : c) : (b < c ? b : c);
-    const double hi = a > b ? (a > c ? a : c) : (b > c ? b : c);
+double AxisGap(double p, double lo, double hi) {
     return p < lo ? lo - p : p > hi ? p - hi : 0.0;
 }
 
 // The squared distance from P to the box of the triangle's corners: no point of the triangle is nearer.
-double BoxDistanceSquared(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P) {
-    const vector& a = vertices[polygon.a].position;
-    const vector& b = vertices[polygon.b].position;
-    const vector& c = vertices[polygon.c].position;
-    const double gx = AxisGap(P.x, a.x, b.x, c.x), gy = AxisGap(P.y, a.y, b.y, c.y),
-                 gz = AxisGap(P.z, a.z, b.z, c.z);
+double BoxDistanceSquared(const DX_Polygon& polygon, const vector& P) {
+    const double gx = AxisGap(P.x, polygon.cornerLo.x, polygon.cornerHi.x),
+                 gy = AxisGap(P.y, polygon.cornerLo.y, polygon.cornerHi.y),
+                 gz = AxisGap(P.z, polygon.cornerLo.z, polygon.cornerHi.z);
     return gx * gx + gy * gy + gz * gz;
 }
 
@@ -179,7 +180,7 @@ float SeedBound(void* userData, unsigned polygonCount, const DX_Vertex* vertices
     for (unsigned i = 0; i < candidates; ++i) {
         const unsigned index = polygonIndices != nullptr ? polygonIndices[i] : i;
         if (index >= polygonCount) continue;
-        const double d2 = BoxDistanceSquared(vertices, polygons[index], P);
+        const double d2 = BoxDistanceSquared(polygons[index], P);
         if (seed == polygonCount || d2 < seedDistance) seed = index, seedDistance = d2;
     }
     Candidate candidate;
@@ -205,7 +206,7 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
     for (unsigned i = 0; i < candidates; ++i) {
         const unsigned index = polygonIndices != nullptr ? polygonIndices[i] : i;
         if (index >= polygonCount) continue;
-        const double d2 = BoxDistanceSquared(vertices, polygons[index], P);
+        const double d2 = BoxDistanceSquared(polygons[index], P);
         if (d2 >= boundLimit || d2 >= bestLimit) continue;
         if (!PolygonEligibilityPreDistanceCheck(index, userData)) continue;
         Candidate candidate;
