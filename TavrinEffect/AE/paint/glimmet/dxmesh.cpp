@@ -1,6 +1,8 @@
 #include "dxmesh.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace gx::math3d {
 namespace {
@@ -108,6 +110,11 @@ DX_Polygon::DX_Polygon(const DX_Vertex* vertices, uint32_t ia, uint32_t ib, uint
     }
     box.center = (lo + hi) * 0.5;
     box.r = (hi - lo) * 0.5;
+    const vector& pa = vertices[ia].position;
+    const vector& pb = vertices[ib].position;
+    const vector& pc = vertices[ic].position;
+    cornerLo = {std::min({pa.x, pb.x, pc.x}), std::min({pa.y, pb.y, pc.y}), std::min({pa.z, pb.z, pc.z})};
+    cornerHi = {std::max({pa.x, pb.x, pc.x}), std::max({pa.y, pb.y, pc.y}), std::max({pa.z, pb.z, pc.z})};
 }
 
 namespace {
@@ -133,6 +140,56 @@ bool Evaluate(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector
     return out.W > 0.0f && std::isfinite(out.W) && std::isfinite(out.V) && out.V <= out.W * out.W;
 }
 
+double AxisGap(double p, double lo, double hi) {
+    return p < lo ? lo - p : p > hi ? p - hi : 0.0;
+}
+
+// The squared distance from P to the box of the triangle's corners: no point of the triangle is nearer.
+double BoxDistanceSquared(const DX_Polygon& polygon, const vector& P) {
+    const double gx = AxisGap(P.x, polygon.cornerLo.x, polygon.cornerHi.x),
+                 gy = AxisGap(P.y, polygon.cornerLo.y, polygon.cornerHi.y),
+                 gz = AxisGap(P.z, polygon.cornerLo.z, polygon.cornerHi.z);
+    return gx * gx + gy * gy + gz * gz;
+}
+
+// When a triangle's box lies far enough from P, the triangle is sure to be strictly farther than a point
+// at a float distance `bound` (ties matter: the first of equal ones stays). The rounding of the closest
+// point (far below `slack`) could bring it nearer than its box only by a relative 1e-6 here.
+struct FarTest {
+    double slack2;
+    /// The box distance from which a triangle is beyond `bound`.
+    double Limit(float bound) const {
+        const double above = double(std::nextafter(bound, std::numeric_limits<float>::infinity()));
+        return std::fmax(slack2, above * (1.0 + 1e-6));
+    }
+};
+
+FarTest FarTestAt(const vector& P) {
+    const double ax = std::fabs(P.x), ay = std::fabs(P.y), az = std::fabs(P.z);
+    const double scale = 1.0 + (ax > ay ? (ax > az ? ax : az) : (ay > az ? ay : az));
+    const double slack = 2e-6 * scale;  // 2 x 1e-12 x scale (the rounding bound) / 1e-6
+    return {slack * slack};
+}
+
+// The distance of one valid candidate near P, found first so that most far triangles are skipped unseen:
+// the one whose box lies nearest. Infinity when that one does not hold P.
+float SeedBound(void* userData, unsigned polygonCount, const DX_Vertex* vertices, const DX_Polygon* polygons,
+                const vector& P, const unsigned* polygonIndices, unsigned candidates) {
+    unsigned seed = polygonCount;
+    double seedDistance = 0.0;
+    for (unsigned i = 0; i < candidates; ++i) {
+        const unsigned index = polygonIndices != nullptr ? polygonIndices[i] : i;
+        if (index >= polygonCount) continue;
+        const double d2 = BoxDistanceSquared(polygons[index], P);
+        if (seed == polygonCount || d2 < seedDistance) seed = index, seedDistance = d2;
+    }
+    Candidate candidate;
+    if (seed == polygonCount || !PolygonEligibilityPreDistanceCheck(seed, userData) ||
+        !Evaluate(vertices, polygons[seed], P, candidate))
+        return std::numeric_limits<float>::infinity();
+    return candidate.V;
+}
+
 }  // namespace
 
 bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
@@ -140,15 +197,23 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
                              const unsigned* polygonIndices, unsigned indexCount) {
     if (indexCount == 0) return false;
     const unsigned candidates = polygonIndices != nullptr ? indexCount : polygonCount;
+    const float bound = SeedBound(userData, polygonCount, vertices, polygons, P, polygonIndices, candidates);
+    const FarTest far = FarTestAt(P);
+    const double boundLimit = far.Limit(bound);
+    double bestLimit = std::numeric_limits<double>::infinity();
     const DX_Polygon* nearest = nullptr;
     Candidate best;
     for (unsigned i = 0; i < candidates; ++i) {
         const unsigned index = polygonIndices != nullptr ? polygonIndices[i] : i;
-        if (index >= polygonCount || !PolygonEligibilityPreDistanceCheck(index, userData)) continue;
+        if (index >= polygonCount) continue;
+        const double d2 = BoxDistanceSquared(polygons[index], P);
+        if (d2 >= boundLimit || d2 >= bestLimit) continue;
+        if (!PolygonEligibilityPreDistanceCheck(index, userData)) continue;
         Candidate candidate;
         if (!Evaluate(vertices, polygons[index], P, candidate)) continue;
         if (nearest != nullptr && !(candidate.V < best.V)) continue;  // of equal ones the first stays
         best = candidate;
+        bestLimit = far.Limit(best.V);
         nearest = &polygons[index];
     }
     if (nearest == nullptr) return false;

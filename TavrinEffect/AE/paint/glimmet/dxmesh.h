@@ -57,6 +57,10 @@ struct DX_Polygon {
     uint32_t b = 0;
     uint32_t c = 0;
     gx::math3d::bbox box;
+    /// The box of the corners alone (infinite until built from vertices): no point of the triangle lies
+    /// outside it.
+    gx::math3d::vector cornerLo{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    gx::math3d::vector cornerHi{HUGE_VAL, HUGE_VAL, HUGE_VAL};
 
     DX_Polygon() = default;
     DX_Polygon(const DX_Vertex* vertices, uint32_t a, uint32_t b, uint32_t c);

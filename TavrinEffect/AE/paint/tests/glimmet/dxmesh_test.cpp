@@ -226,3 +226,46 @@ TEST(dxmesh, APointOverTheSharedDiagonalMapsBetweenItsCornersFromEitherTriangle)
     DX_Vertex out;
     EXPECT_FALSE(getClosestUVCoordinates(&access, &mesh, P, out));
 }
+
+TEST(dxmesh, SkippingFarTrianglesKeepsTheFirstOfTheNearestInAnyCandidateOrder) {
+    // The reference asks each candidate alone and keeps the first strictly nearest, so a far triangle the
+    // search skips, or a tie on a shared edge, shows as a different result.
+    GridMesh grid(6);
+    std::vector<unsigned> order = grid.All();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> x(0.05, 0.5), y(0.1, 0.5), z(0.25, 0.45), along(0.0, 1.0);
+    const DX_Vertex* v = grid.mesh.getVertices();
+    int ties = 0, hits = 0;
+    for (int q = 0; q < 2000; ++q) {
+        std::shuffle(order.begin(), order.end(), rng);
+        vector P{x(rng), y(rng), z(rng)};
+        if (q % 2 == 0) {  // on the shared edge b-c of a triangle: two triangles at one distance
+            const DX_Polygon& p = grid.mesh.getPolygons()[order[0]];
+            P = v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
+        }
+        DX_Vertex reference{}, single;
+        float nearest = 0.0f;
+        int equal = 0;
+        bool any = false;
+        for (unsigned index : order) {
+            if (!grid.Find(P, single, {index})) continue;
+            const vector d = single.position - P;
+            const float V = float(d.dot(d));
+            equal += any && V == nearest;
+            if (any && !(V < nearest)) continue;
+            reference = single, nearest = V, any = true;
+        }
+        ties += equal > 0;
+        DX_Vertex out{};
+        ASSERT_EQ(grid.Find(P, out, order), any) << q;
+        if (!any) continue;
+        ++hits;
+        const auto fields = [](const DX_Vertex& a) {
+            return std::vector<double>{a.position.x, a.position.y, a.position.z,    a.w.x,
+                                       a.w.y,        a.w.z,        a.weightedRadius};
+        };
+        EXPECT_EQ(fields(out), fields(reference)) << q;
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(ties, 100);
+}
