@@ -99,7 +99,9 @@ TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
                 EXPECT_NEAR(c.red, 1.0, 0.01) << x << "," << y;
                 EXPECT_NEAR(c.green, 0.5, 0.01) << x << "," << y;
             }
-            if (far) EXPECT_EQ(c.alpha, 0.0) << x << "," << y;
+            if (far) {
+                EXPECT_EQ(c.alpha, 0.0) << x << "," << y;
+            }
             painted += c.alpha > 0 ? 1 : 0;
             // Frame 1 shows frame 0's pixel of the same surface point.
             const bool seen = x >= kMoveX && y >= kMoveY;
@@ -107,7 +109,9 @@ TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
                 seen ? PixelOf(frames[0], x - kMoveX, y - kMoveY) : aehost::framepaint::Colour{};
             const aehost::framepaint::Colour now = PixelOf(frames[1], x, y);
             EXPECT_NEAR(now.alpha, was.alpha, 1e-6) << "frame 1 at " << x << "," << y;
-            if (was.alpha > 0) EXPECT_NEAR(now.red, was.red, 1e-6) << "frame 1 at " << x << "," << y;
+            if (was.alpha > 0) {
+                EXPECT_NEAR(now.red, was.red, 1e-6) << "frame 1 at " << x << "," << y;
+            }
         }
     EXPECT_GE(painted, 36);
 }

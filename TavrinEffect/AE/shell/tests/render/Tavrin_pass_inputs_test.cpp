@@ -200,7 +200,9 @@ TEST_F(GlimmetRenderTest, PaintFollowsTheSurface) {
                 const PF_PixelFloat& p = moved.At(x, y);
                 const PF_PixelFloat want = x >= kShift ? still.At(x - kShift, y) : PF_PixelFloat{};
                 EXPECT_NEAR(p.alpha, want.alpha, 1e-6f) << x << "," << y;
-                if (want.alpha > 0) EXPECT_NEAR(p.red, want.red, 1e-6f) << x << "," << y;
+                if (want.alpha > 0) {
+                    EXPECT_NEAR(p.red, want.red, 1e-6f) << x << "," << y;
+                }
             }
         const Rendered otherObject = RenderThrough(m_still, m_otherId, depth);
         for (const PF_PixelFloat& p : otherObject.pixels) EXPECT_EQ(p.alpha, 0.0f) << "an ID off by 1/255";
