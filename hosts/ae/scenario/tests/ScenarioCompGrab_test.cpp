@@ -53,13 +53,7 @@ class ScenarioCompGrabTest : public ::testing::Test {
 
     aehost::ScenarioRunResult Run(const std::string& out, const std::string& strokes) {
         WriteText(m_folder.File("scenario.json"), Scenario(strokes));
-        aehost::ScenarioRunOptions options;
-        options.outDir = m_folder.File(out);
-        options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
-        options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor.so";
-        auto result = aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), options);
-        EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
-        return result;
+        return aehost::testing::RunBuiltScenario(m_folder, out);
     }
 
     aehost::testing::Scratch m_folder;

@@ -18,6 +18,7 @@ namespace {
 
 using aehost::HostImage;
 using aehost::framepaint::PixelOf;
+using aehost::testing::FloatImage;
 using aehost::testing::ReadBack;
 using aehost::testing::WriteFootage;
 using aehost::testing::WriteText;
@@ -31,19 +32,13 @@ PF_PixelFloat Surface(int x, int y) {
     return {1.0f, (x + 0.5f) / 64, (y + 0.5f) / 64, 0.5f};
 }
 
-HostImage FloatImage(const std::vector<PF_PixelFloat>& pixels) {
-    HostImage image{kSide, kSide, AEGP_WorldType_32, std::vector<unsigned char>(pixels.size() * 16)};
-    std::memcpy(image.pixels.data(), pixels.data(), image.pixels.size());
-    return image;
-}
-
 // The UV pass showing the surface moved by (dx, dy); black (no surface) where nothing of it is seen.
 HostImage UVPass(int dx, int dy) {
     std::vector<PF_PixelFloat> pixels;
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
             pixels.push_back(x >= dx && y >= dy ? Surface(x - dx, y - dy) : PF_PixelFloat{1, 0, 0, 0});
-    return FloatImage(pixels);
+    return FloatImage(kSide, kSide, pixels);
 }
 
 std::vector<tavrin::TavrinGlimmetSampleData> Block() {
@@ -67,11 +62,11 @@ std::vector<tavrin::TavrinGlimmetSampleData> Block() {
 TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
     aehost::testing::Scratch folder;
     WriteFootage(folder.File("plate.exr"),
-                 FloatImage(std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f})));
+                 FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f})));
     WriteFootage(folder.File("uv_0000.exr"), UVPass(0, 0));
     WriteFootage(folder.File("uv_0001.exr"), UVPass(kMoveX, kMoveY));
     WriteFootage(folder.File("id.exr"),
-                 FloatImage(std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.5f, 0.25f, 1.0f})));
+                 FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.5f, 0.25f, 1.0f})));
     const auto block = Block();
     ASSERT_EQ(tavrin::WriteDataFile(folder.File("7001.tqg"), aehost::GlimmetPaintPayload(block)),
               tavrin::DataFileWriteResult::kWritten);

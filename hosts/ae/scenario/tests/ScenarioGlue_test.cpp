@@ -17,6 +17,7 @@ namespace {
 
 using aehost::HostImage;
 using aehost::framepaint::PixelOf;
+using aehost::testing::FloatImage;
 using aehost::testing::ReadBack;
 using aehost::testing::WriteFootage;
 using aehost::testing::WriteText;
@@ -24,12 +25,6 @@ using aehost::testing::WriteText;
 constexpr int kSide = 64;
 constexpr int kMoveX = 8, kMoveY = 4;  // a frame
 constexpr int kRow = 20;               // the stroke's row at frame 0, from column 16 to 27
-
-HostImage FloatImage(const std::vector<PF_PixelFloat>& pixels) {
-    HostImage image{kSide, kSide, AEGP_WorldType_32, std::vector<unsigned char>(pixels.size() * 16)};
-    std::memcpy(image.pixels.data(), pixels.data(), image.pixels.size());
-    return image;
-}
 
 // The surface moved by (dx, dy): black (nothing seen) where none of it shows.
 HostImage UVPass(int dx, int dy) {
@@ -39,7 +34,7 @@ HostImage UVPass(int dx, int dy) {
             pixels.push_back(x >= dx && y >= dy
                                  ? PF_PixelFloat{1.0f, (x - dx + 0.5f) / kSide, (y - dy + 0.5f) / kSide, 0.5f}
                                  : PF_PixelFloat{1.0f, 0.0f, 0.0f, 0.0f});
-    return FloatImage(pixels);
+    return FloatImage(kSide, kSide, pixels);
 }
 
 // The moving object's ID colour where the surface is; black elsewhere.
@@ -49,7 +44,7 @@ HostImage IDPass(int dx, int dy) {
         for (int x = 0; x < kSide; ++x)
             pixels.push_back(x >= dx && y >= dy ? PF_PixelFloat{1.0f, 0.5f, 0.25f, 1.0f}
                                                 : PF_PixelFloat{1.0f, 0.0f, 0.0f, 0.0f});
-    return FloatImage(pixels);
+    return FloatImage(kSide, kSide, pixels);
 }
 
 // A stroke along the row at frame 0, from column 16 to 27.
@@ -100,8 +95,9 @@ bool Red(const HostImage& frame, int x, int y) {
 class ScenarioGlueTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        WriteFootage(m_folder.File("plate.exr"),
-                     FloatImage(std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f})));
+        WriteFootage(
+            m_folder.File("plate.exr"),
+            FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f})));
         for (int f = 0; f < 3; ++f) {
             const std::string number = "_000" + std::to_string(f) + ".exr";
             WriteFootage(m_folder.File("uv" + number), UVPass(f * kMoveX, f * kMoveY));
@@ -112,13 +108,7 @@ class ScenarioGlueTest : public ::testing::Test {
                                   const std::string& strokes = kGlimmetStroke,
                                   const std::string& params = kNoIDPass) {
         WriteText(m_folder.File("scenario.json"), Scenario(strokes, steps, params));
-        aehost::ScenarioRunOptions options;
-        options.outDir = m_folder.File(out);
-        options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
-        options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor.so";
-        const aehost::ScenarioRunResult result =
-            aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), options);
-        EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
+        const aehost::ScenarioRunResult result = aehost::testing::RunBuiltScenario(m_folder, out);
         std::vector<HostImage> frames;
         for (const std::string& file : result.frameFiles) frames.push_back(ReadBack(file));
         return frames;

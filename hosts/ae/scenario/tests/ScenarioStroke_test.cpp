@@ -75,14 +75,7 @@ class ScenarioStrokeTest : public ::testing::Test {
     aehost::ScenarioRunResult Run(const std::string& out, const std::string& steps,
                                   const std::string& cache = "", const StrokeKind& kind = {}) {
         WriteText(m_folder.File("scenario.json"), Scenario(steps, kind));
-        aehost::ScenarioRunOptions options;
-        options.outDir = m_folder.File(out);
-        options.cacheDir = cache;
-        options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
-        options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor.so";
-        auto result = aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), options);
-        EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
-        return result;
+        return aehost::testing::RunBuiltScenario(m_folder, out, cache);
     }
 
     aehost::testing::Scratch m_folder;

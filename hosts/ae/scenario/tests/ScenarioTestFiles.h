@@ -58,18 +58,34 @@ HostImage EightBitImage(int width, int height, F pixel) {
     return image;
 }
 
+/// A float image of width x height pixels, rows top first.
+inline HostImage FloatImage(int width, int height, const std::vector<PF_PixelFloat>& pixels) {
+    HostImage image{width, height, AEGP_WorldType_32, std::vector<unsigned char>(pixels.size() * 16)};
+    std::memcpy(image.pixels.data(), pixels.data(), image.pixels.size());
+    return image;
+}
+
 inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-/// Runs the folder's scenario.json through the built plug-ins into out/, expecting no leak and no note.
-inline ScenarioRunResult RunQuietScenario(const Scratch& folder) {
+/// Runs the folder's scenario.json through the built plug-ins into `out` of the folder (data files under
+/// `cacheDir`, empty: beside the frames), expecting no leak.
+inline ScenarioRunResult RunBuiltScenario(const Scratch& folder, const std::string& out,
+                                          const std::string& cacheDir = "") {
     ScenarioRunOptions options;
-    options.outDir = folder.File("out");
+    options.outDir = folder.File(out);
+    options.cacheDir = cacheDir;
     options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix" + kPluginSuffix;
     options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor" + kPluginSuffix;
     auto result = RunScenario(ReadScenario(folder.File("scenario.json")), options);
     EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
+    return result;
+}
+
+/// Runs the folder's scenario.json through the built plug-ins into out/, expecting no leak and no note.
+inline ScenarioRunResult RunQuietScenario(const Scratch& folder) {
+    ScenarioRunResult result = RunBuiltScenario(folder, "out");
     EXPECT_TRUE(result.notes.empty()) << result.notes.front();
     return result;
 }
