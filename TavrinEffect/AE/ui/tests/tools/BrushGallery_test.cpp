@@ -29,14 +29,8 @@ struct AreaEvent final : UITreeEventData {
     OX_Rect CurrentArea() const override { return area; }
 };
 
-// The instance: brush records by identifier, each removable or not, and the active brush.
-struct GalleryHost final : TavrinToolHost {
-    GalleryStateView state;
-    std::optional<BrushPreviewValues> values;
-    std::optional<std::uint64_t> pending;
-    std::map<std::uint64_t, bool> brushes;
-    std::vector<std::uint64_t> selections;
-    int rebuilds = 0;
+// A tool host that does nothing: the gallery's hosts below answer only what the gallery asks.
+struct InertToolHost : TavrinToolHost {
     double GetParamValue(int) override { return 0; }
     void SetParamValue(int, double) override {}
     void ToolChangePreOp() override {}
@@ -58,6 +52,16 @@ struct GalleryHost final : TavrinToolHost {
     bool StrokeOpen() override { return false; }
     double MergeTime() override { return 0; }
     OXLD_GraphicPortBitmap* Icon(int) override { return nullptr; }
+};
+
+// The instance: brush records by identifier, each removable or not, and the active brush.
+struct GalleryHost final : InertToolHost {
+    GalleryStateView state;
+    std::optional<BrushPreviewValues> values;
+    std::optional<std::uint64_t> pending;
+    std::map<std::uint64_t, bool> brushes;
+    std::vector<std::uint64_t> selections;
+    int rebuilds = 0;
 
     bool GalleryState(GalleryStateView& out) override { return out = state, true; }
     bool CurrentBrushValues(BrushPreviewValues& out) override {
@@ -179,29 +183,7 @@ TEST(BrushGalleryTest, ANewColourReplacesOnlyTheColourEntry) {
 }
 
 TEST(BrushGalleryTest, WithoutASessionBlockNothingIsBuilt) {
-    struct NoBlock final : TavrinToolHost {
-        double GetParamValue(int) override { return 0; }
-        void SetParamValue(int, double) override {}
-        void ToolChangePreOp() override {}
-        void ClearClonePick() override {}
-        void SyncToolData() override {}
-        int GetKeyframeCount(int) override { return 0; }
-        void StartUndoGroup() override {}
-        void DeleteAllKeyframes(int) override {}
-        void SetEmptyFrameKeyframe(int) override {}
-        void DisableCureTimeParam(bool) override {}
-        void DisableOnionskinParam(bool) override {}
-        void UpdateUniversalBrushes() override {}
-        void FrameCacheMesserUpper() override {}
-        void GlueWholeFrame(bool) override {}
-        void DeleteGlimmet() override {}
-        bool HasLayer(int) override { return false; }
-        void ShowMessage(const char*) override {}
-        double SecondsSinceLastMouseUp() override { return 0; }
-        bool StrokeOpen() override { return false; }
-        double MergeTime() override { return 0; }
-        OXLD_GraphicPortBitmap* Icon(int) override { return nullptr; }
-    } host;
+    InertToolHost host;  // no session block: no gallery state
     GalleryRig rig;
     rig.global.toolHost = &host;
     rig.Draw();
