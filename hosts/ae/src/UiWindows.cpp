@@ -103,6 +103,7 @@ PF_Err UiHost::Deliver(EffectModule& effect, EffectInstance* instance, UiWindow&
     call.in.time_scale = window.currentTime.scale;
     call.in.width = window.layerWidth;
     call.in.height = window.layerHeight;
+    call.in.downsample_x = call.in.downsample_y = {1, A_u_long(std::max<A_long>(window.downsample, 1))};
     BeginDraw(extra.e_type == PF_Event_DRAW ? &window : nullptr);
     m_eventWindow = &window;
     const PF_Err err = m_host.CallPrepared(effect, PF_Cmd_EVENT, call, instance, &extra);

@@ -354,8 +354,10 @@ void TavrinCompBrush::Draw() {
     ConvertForPreview();
     UIeventData* event = Event();
     if (event == nullptr || PortData() == nullptr) return;
+    const MouseOperation op = OperationNow();
     DrawStrokePreview(*event);
-    DrawOverlay(*event, OperationNow());
+    if (op != MouseOperation::kEyedropper) DrawFillPreview(*event);
+    DrawOverlay(*event, op);
 }
 
 void TavrinCompBrush::ConvertForPreview() {

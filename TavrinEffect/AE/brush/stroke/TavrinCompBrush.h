@@ -72,6 +72,10 @@ class TavrinCompBrushPort {
     virtual void ReleaseFillSource() = 0;
     /// The layer's width and height (the stroke raster's size).
     virtual void LayerSize(std::int32_t& width, std::int32_t& height) = 0;
+    /// The composition's width and height in pixels; false when the host cannot say.
+    virtual bool GetCompDimensions(std::int32_t& width, std::int32_t& height) = 0;
+    /// The window shows the composition at full resolution (both downsample factors 1).
+    virtual bool FullResolution() = 0;
     /// False when the view cannot be had (no stroke is prepared then).
     virtual bool ViewSetup(const OX_Rect& elementRect, StrokeViewSetup& setup) = 0;
     /// The effect's pen connection for the sampler; false without one.
@@ -135,6 +139,13 @@ class TavrinCompBrushPort {
     virtual void FillBufferRequest() = 0;
     /// The fill at a layer point of a press of the fill tool.
     virtual void Fill(OX_WindowPoint layerPoint) = 0;
+    /// The region a fill at the layer point would cover, in the fill colour (straight float), as a
+    /// layer-sized picture: empty outside the layer. False while there is no frame image to grow it on
+    /// (the layer's image of the current time has not come from a render yet).
+    virtual bool FillPreviewImage(OX_WindowPoint layerPoint, std::vector<PF_PixelFloat>& image,
+                                  std::int32_t& width, std::int32_t& height) = 0;
+    /// Frees the frame image the fill preview keeps while the fill tool is active.
+    virtual void ReleaseFillPreview() = 0;
 };
 
 class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHost {
@@ -217,9 +228,16 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void DrawCloneMarks(UIeventData& event, OX_WindowPoint p, bool picking);
     void DrawBrushOutline(UIeventData& event, OX_WindowPoint p);
     void DrawFillTolerance(UIeventData& event, OX_WindowPoint p);
+    /// Greys the whole window under a centred message.
+    void DrawVeil(UIeventData& event, const char* text);
     void ConvertForPreview();
     /// The open stroke as the window shows it until a render has caught up.
     void DrawStrokePreview(UIeventData& event);
+    /// The region the fill tool would fill at the pointer, over the window.
+    void DrawFillPreview(UIeventData& event);
+    bool PointerOverBrush(const UIeventData& event);
+    /// The window area that shows the composition (within the event's area); empty when none does.
+    OX_Rect VisibleArea(const UIeventData& event);
     void SetButtonState(bool down);
     bool FullRenderConvertPending();
     void DropHandler();
@@ -247,6 +265,9 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     /// The live stroke preview in window pixels (host order, straight), drawn at m_previewOrigin.
     std::unique_ptr<OXLD_GraphicPortBitmap> m_previewBitmap;
     OX_WindowPoint m_previewOrigin{};
+    /// The fill preview of the last draw, drawn at m_fillPreviewOrigin.
+    std::unique_ptr<OXLD_GraphicPortBitmap> m_fillPreviewBitmap;
+    OX_WindowPoint m_fillPreviewOrigin{};
 };
 
 }  // namespace tavrin

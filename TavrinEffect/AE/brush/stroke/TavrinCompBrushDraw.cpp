@@ -103,8 +103,7 @@ void TavrinCompBrush::DrawOverlay(UIeventData& event, MouseOperation op) {
         return;
     }
     if (op == MouseOperation::kCapture) {
-        OX_FillRect(event, event.currentArea, &kVeil);
-        CentredText(event, kCaptureText, event.currentArea, 50, kVeilText);
+        DrawVeil(event, kCaptureText);
         return;
     }
     const bool picking = op == MouseOperation::kCloneSource;
@@ -118,6 +117,11 @@ void TavrinCompBrush::DrawOverlay(UIeventData& event, MouseOperation op) {
     }
     if (dragging) DrawBrushOutline(event, p);
     if (op == MouseOperation::kFillTolerance) DrawFillTolerance(event, p);
+}
+
+void TavrinCompBrush::DrawVeil(UIeventData& event, const char* text) {
+    OX_FillRect(event, event.currentArea, &kVeil);
+    CentredText(event, text, event.currentArea, 50, kVeilText);
 }
 
 void TavrinCompBrush::DrawCloneMarks(UIeventData& event, OX_WindowPoint p, bool picking) {

@@ -1,9 +1,10 @@
-// The live preview of the stroke being painted: the stroke memory, drawn into a layer picture, laid over
-// the visible part of the window through the window-to-layer mapping of the event, so that the stroke is
-// seen while it is painted, before a render has caught up.
+// The live previews of the composition window, each a layer picture laid over the visible part of the
+// window through the window-to-layer mapping of the event: the stroke being painted (the stroke memory),
+// seen before a render has caught up, and the region the fill tool would fill at the pointer.
 #include <algorithm>
 #include <cmath>
 
+#include "ParamPositions.h"
 #include "TavrinCompBrush.h"
 #include "ui/OXLD_GraphicPortBitmap.h"
 #include "ui/OX_Draw.h"
@@ -18,6 +19,7 @@ constexpr std::int32_t kPaintModeStroke = -1;
 constexpr std::int32_t kPaintModeFastPreview = 1;
 constexpr std::int32_t kDrawModeFrame = 1;
 constexpr std::int32_t kDrawOperationUnPaint = 4;
+constexpr const char* kFullResolutionText = "Fill requires full resolution";
 
 /// Window pixel (x, y) to layer pixel: an affine map measured at the corners of the area (the host maps
 /// whole points, so the far corners keep the rounding small).
@@ -63,7 +65,46 @@ std::vector<std::uint8_t> WindowPixels(const std::vector<PF_PixelFloat>& layer, 
     return out;
 }
 
+bool Empty(const OX_Rect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+/// The layer picture over the window area as a new bitmap; null without a window-to-layer mapping.
+std::unique_ptr<OXLD_GraphicPortBitmap> LayerPictureBitmap(UIeventData& event, const OX_Rect& area,
+                                                           const std::vector<PF_PixelFloat>& layer,
+                                                           std::int32_t lw, std::int32_t lh, float opacity) {
+    WindowToLayerMap map;
+    if (!MeasureMap(event, area, map)) return nullptr;
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    const std::vector<std::uint8_t> pixels = WindowPixels(layer, lw, lh, map, w, h, opacity);
+    auto bitmap = std::make_unique<OXLD_GraphicPortBitmap>();
+    bitmap->CopyMemToNewBitmap(event, w, h, pixels.data());
+    return bitmap;
+}
+
+void DrawKept(UIeventData& event, OXLD_GraphicPortBitmap* bitmap, OX_WindowPoint origin) {
+    if (bitmap == nullptr) return;
+    if (DRAWBOT_ImageRef image = bitmap->ImageForThisDraw(event)) {
+        OX_DrawImage(event, {origin.y, origin.x, 0, 0}, image);
+        event.redrawRequest = 2;
+    }
+}
+
 }  // namespace
+
+// The event's area from the window's top left up to the composition's far edges in window pixels.
+OX_Rect TavrinCompBrush::VisibleArea(const UIeventData& event) {
+    OX_Rect area = event.currentArea;
+    area.top = std::max(area.top, 0);
+    area.left = std::max(area.left, 0);
+    std::int32_t width = 0, height = 0;
+    if (m_port->GetCompDimensions(width, height)) {
+        const float perCompPixel = WindowPerLayerPixel();
+        area.bottom = std::min(area.bottom, std::int32_t(float(height) * perCompPixel));
+        area.right = std::min(area.right, std::int32_t(float(width) * perCompPixel));
+    }
+    return area;
+}
 
 void TavrinCompBrush::DrawStrokePreview(UIeventData& event) {
     if (!m_handler) return;
@@ -82,21 +123,49 @@ void TavrinCompBrush::DrawStrokePreview(UIeventData& event) {
     }
     std::vector<PF_PixelFloat> layer;
     std::int32_t lw = 0, lh = 0;
-    WindowToLayerMap map;
-    const OX_Rect area = event.currentArea;
-    if (m_port->StrokePreviewImage(drawMode, drawOperation, layer, lw, lh) && MeasureMap(event, area, map)) {
-        const int w = area.right - area.left, h = area.bottom - area.top;
-        const std::vector<std::uint8_t> pixels = WindowPixels(layer, lw, lh, map, w, h, data.opacity / 100);
-        m_previewBitmap = std::make_unique<OXLD_GraphicPortBitmap>();
-        m_previewBitmap->CopyMemToNewBitmap(event, w, h, pixels.data());
-        m_previewOrigin = {std::int16_t(std::max(area.left, 0)), std::int16_t(std::max(area.top, 0))};
+    const OX_Rect area = VisibleArea(event);
+    if (!Empty(area) && m_port->StrokePreviewImage(drawMode, drawOperation, layer, lw, lh)) {
+        if (auto bitmap = LayerPictureBitmap(event, area, layer, lw, lh, data.opacity / 100)) {
+            m_previewBitmap = std::move(bitmap);
+            m_previewOrigin = {std::int16_t(area.left), std::int16_t(area.top)};
+        }
     }
     // Without a visible area or samples the last picture is still shown.
-    if (m_previewBitmap == nullptr) return;
-    if (DRAWBOT_ImageRef image = m_previewBitmap->ImageForThisDraw(event)) {
-        OX_DrawImage(event, {m_previewOrigin.y, m_previewOrigin.x, 0, 0}, image);
-        event.redrawRequest = 2;
+    DrawKept(event, m_previewBitmap.get(), m_previewOrigin);
+}
+
+// The toolbox over the window takes the pointer from the brush.
+bool TavrinCompBrush::PointerOverBrush(const UIeventData& event) {
+    OXBaseUIElement* root = GetMainUiContainer(GlobalData());
+    return root != nullptr && root->DetectHit(event.windowPoint.x, event.windowPoint.y) == this;
+}
+
+void TavrinCompBrush::DrawFillPreview(UIeventData& event) {
+    std::int32_t drawMode = 0, drawOperation = 0;
+    m_port->ReadTool(drawMode, drawOperation);
+    if (!IsFillTool(drawMode, drawOperation)) {
+        m_fillPreviewBitmap.reset();
+        m_port->ReleaseFillPreview();
+        return;
     }
+    if (event.SpaceBarHeld() || !PointerOverBrush(event)) return;
+    const double opacity = m_port->ParamValue(kParamFillPreviewOpacity) / 100;
+    if (opacity <= 0) return;
+    // A fill grows on the frame's full-resolution pixels only.
+    if (!m_port->FullResolution()) {
+        DrawVeil(event, kFullResolutionText);
+        return;
+    }
+    const OX_Rect area = VisibleArea(event);
+    if (Empty(area) || event.windowToLayer == nullptr) return;
+    // The press point while the button is down: the fill lands where the press was.
+    const OX_WindowPoint pointer = event.buttonHeld ? event.pressPoint : event.windowPoint;
+    std::vector<PF_PixelFloat> layer;
+    std::int32_t lw = 0, lh = 0;
+    if (!m_port->FillPreviewImage(event.windowToLayer(event, pointer), layer, lw, lh)) return;
+    m_fillPreviewBitmap = LayerPictureBitmap(event, area, layer, lw, lh, float(opacity));
+    m_fillPreviewOrigin = {std::int16_t(area.left), std::int16_t(area.top)};
+    DrawKept(event, m_fillPreviewBitmap.get(), m_fillPreviewOrigin);
 }
 
 }  // namespace tavrin

@@ -70,6 +70,11 @@ class FakePort : public TavrinCompBrushPort {
     void DisposeStrokeMem() override { ++m_e.strokeMemDisposals; }
     void ReleaseFillSource() override {}
     void LayerSize(std::int32_t& w, std::int32_t& h) override { w = 96, h = 64; }
+    bool GetCompDimensions(std::int32_t& w, std::int32_t& h) override {
+        w = 96, h = 64;
+        return true;
+    }
+    bool FullResolution() override { return true; }
     bool ViewSetup(const OX_Rect&, StrokeViewSetup& setup) override {
         setup.viewToLayer = [](OX_PointF p) { return p; };
         return true;
@@ -113,6 +118,11 @@ class FakePort : public TavrinCompBrushPort {
 
     void FillBufferRequest() override { ++m_e.fillRequests; }
     void Fill(OX_WindowPoint layerPoint) override { m_e.fills.push_back(layerPoint); }
+    bool FillPreviewImage(OX_WindowPoint, std::vector<PF_PixelFloat>&, std::int32_t&,
+                          std::int32_t&) override {
+        return false;
+    }
+    void ReleaseFillPreview() override {}
 
   private:
     FakeEffect& m_e;

@@ -64,13 +64,14 @@ BucketImage BucketImageOf(const OX_HostImageBuffer& image) {
     return BucketImage{image.Data(), def.rowbytes, def.width, def.height, DepthOfType(image.WorldType())};
 }
 
-// The frame paint of the layer's current frame rendered over `source` (or over nothing) into a new image
-// of the layer's size at the source's depth: the image whose alpha the bucket tests.
-std::unique_ptr<OX_HostImageBuffer> RenderTestImage(KeyInfo& key, const OX_HostImageBuffer* source) {
+}  // namespace
+
+std::unique_ptr<OX_HostImageBuffer> RenderFillFrame(KeyInfo& key, const OX_HostImageBuffer* source,
+                                                    AEGP_WorldType depthWithoutSource) {
     PF_InData& in = *key.in_data;
     std::unique_ptr<OX_HostImageBuffer> blank;
     if (source == nullptr) {
-        blank = std::make_unique<OX_HostImageBuffer>(in.pica_basicP, in.width, in.height, AEGP_WorldType_8);
+        blank = std::make_unique<OX_HostImageBuffer>(in.pica_basicP, in.width, in.height, depthWithoutSource);
         if (blank->Data() == nullptr) return nullptr;
         blank->CleanBuffer();
         source = blank.get();
@@ -89,6 +90,8 @@ std::unique_ptr<OX_HostImageBuffer> RenderTestImage(KeyInfo& key, const OX_HostI
     DisposeKeyInfoBasicData(key.in_data, render);
     return err == PF_Err_NONE ? std::move(image) : nullptr;
 }
+
+namespace {
 
 constexpr int kGridChunks = 16;
 
@@ -186,7 +189,7 @@ BucketFillResult HandleFill(KeyInfo& key, int32_t x, int32_t y, const OX_HostIma
     if (key.in_data == nullptr || !InsideLayer(*key.in_data, x, y)) return result;
     PF_InData& in = *key.in_data;
     if (source != nullptr && !LayerSized(in, *source)) return {PF_Err_BAD_CALLBACK_PARAM};
-    const std::unique_ptr<OX_HostImageBuffer> test = RenderTestImage(key, source);
+    const std::unique_ptr<OX_HostImageBuffer> test = RenderFillFrame(key, source, AEGP_WorldType_8);
     if (test == nullptr) return {PF_Err_OUT_OF_MEMORY};
     const A_Time time{key.timeValue, key.timeScale};
     const RowPassDriver rows = IterateRowsDriver(in.pica_basicP, &in);
@@ -242,6 +245,10 @@ bool HandleFillPreview(KeyInfo& key, int32_t x, int32_t y, const OX_HostImageBuf
 }
 
 #else
+
+std::unique_ptr<OX_HostImageBuffer> RenderFillFrame(KeyInfo&, const OX_HostImageBuffer*, AEGP_WorldType) {
+    return nullptr;
+}
 
 BucketFillResult HandleFill(KeyInfo&, int32_t, int32_t, const OX_HostImageBuffer*, const BucketFillValues&) {
     return {};

@@ -618,6 +618,65 @@ TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
     }
 }
 
+// The fill tool shows, under the pointer, the region a click would fill: the paint-free pixels connected
+// to the pointer, grown on the layer's own image when paint is not on transparent (a render delivers it)
+// or on the paint alone. At a reduced resolution the window says a fill needs full resolution.
+TEST_F(CompBrushTest, TheFillToolShowsTheRegionUnderThePointer) {
+    // Footage transparent left of column 24, opaque blue from there on.
+    AttachFootage([](A_long x, A_long) { return x < kPlateSplit ? PF_Pixel{} : PF_Pixel{255, 0, 0, 255}; });
+    SetParam(kParamFillPreviewOpacity, 100);
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    const auto green = [&](A_long x, A_long y) {
+        const std::size_t wx = std::size_t(kLayerOrigin.h + x), wy = std::size_t(kLayerOrigin.v + y);
+        return int(m_window->Rgba()[(wy * std::size_t(m_window->Width()) + wx) * 4 + 1]);
+    };
+    const auto hoverAndDraw = [&](A_long x, A_long y) {
+        EXPECT_EQ(m_ui.DeliverAdjustCursor(*m_effect, m_instance, *m_window,
+                                           {kLayerOrigin.h + x, kLayerOrigin.v + y}),
+                  PF_Err_NONE);
+        m_window->Clear(0, 0, 0);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+    };
+    struct Case {
+        const char* name;
+        double paintOnTransparent;
+        A_long pointerX;
+        bool leftFilled, rightFilled;
+    };
+    for (const Case& c : {Case{"layer image, over its transparent half", 0, 10, true, false},
+                          Case{"layer image, over its opaque half", 0, 36, false, false},
+                          Case{"paint alone, over the opaque half", 1, 36, true, true},
+                          Case{"left of the layer", 1, -10, false, false}}) {
+        SCOPED_TRACE(c.name);
+        SetParam(kParamPaintOnTransparent, c.paintOnTransparent);
+        Idle();  // the fill tool asks for the layer's image when it needs it
+        ASSERT_EQ(RenderFrame5().err, PF_Err_NONE);
+        Idle();
+        hoverAndDraw(c.pointerX, 12);
+        EXPECT_EQ(green(4, 4) > 200, c.leftFilled) << "the white fill over the transparent half";
+        EXPECT_EQ(green(kPlateSplit - 1, 30) > 200, c.leftFilled);
+        EXPECT_EQ(green(kPlateSplit, 30) > 200, c.rightFilled) << "the white fill over the opaque half";
+        EXPECT_EQ(green(kWidth - 1, 0) > 200, c.rightFilled);
+        EXPECT_EQ(green(-2, 12), 0) << "nothing outside the layer";
+        EXPECT_EQ(green(kWidth + 1, 12), 0);
+    }
+
+    const auto windowGreen = [&](std::size_t x, std::size_t y) {
+        return int(m_window->Rgba()[(y * std::size_t(m_window->Width()) + x) * 4 + 1]);
+    };
+    m_window->downsample = 2;
+    hoverAndDraw(10, 12);
+    EXPECT_NEAR(windowGreen(190, 140), 64, 2) << "half-transparent grey over the black window";
+    EXPECT_NEAR(windowGreen(195, 10), 64, 2);
+    m_window->downsample = 1;
+
+    SetParam(kParamDrawOperation, 1);
+    hoverAndDraw(10, 12);
+    EXPECT_EQ(green(4, 4), 0) << "another tool shows no fill";
+    EXPECT_EQ(windowGreen(190, 140), 0);
+}
+
 // A stroke keeps the opacity it was painted with, although the brush changes while it waits in its merge
 // time: the change closes it, and it lands as painted.
 TEST_F(CompBrushTest, AStrokeKeepsTheOpacityItWasPaintedWith) {

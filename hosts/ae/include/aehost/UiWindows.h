@@ -53,6 +53,8 @@ class UiWindow {
     A_Time currentTime{0, 1};
     A_long layerWidth = 0;
     A_long layerHeight = 0;
+    /// The window's resolution as its events carry it: 1 full, 2 half, 4 quarter (both axes).
+    A_long downsample = 1;
     /// What the effect asked of the window.
     std::vector<PF_Rect> invalidatedRects;
     int wholeInvalidations = 0;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "ae/AEGP_RenderSuites.h"
 #include "ae/AE_Effect.h"
 
 struct KeyInfo;
@@ -40,6 +42,12 @@ BucketFillResult HandleFill(KeyInfo& key, int32_t x, int32_t y, const OX_HostIma
 /// or outside the layer, nothing is drawn and false is returned.
 bool HandleFillPreview(KeyInfo& key, int32_t x, int32_t y, const OX_HostImageBuffer& frameImage,
                        OX_HostImageBuffer& output, const BucketFillValues& values);
+
+/// The current frame's frame paint rendered over `source` (or over nothing) into a new image of the
+/// layer's size at the source's depth (`depthWithoutSource` without one): the image a fill grows on. Null
+/// when it cannot be made or rendered.
+std::unique_ptr<OX_HostImageBuffer> RenderFillFrame(KeyInfo& key, const OX_HostImageBuffer* source,
+                                                    AEGP_WorldType depthWithoutSource);
 
 /// Renders the current frame's frame paint into `output` (over `input` when keepInput is set) at the
 /// request's depth code.

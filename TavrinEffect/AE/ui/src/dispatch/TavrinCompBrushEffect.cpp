@@ -5,6 +5,7 @@
 #include <shared_mutex>
 
 #include "ParamPositions.h"
+#include "PixelIO.h"
 #include "StrokeConversionHolder.h"
 #include "StrokePreviewRender.h"
 #include "TavrinCompBrush.h"
@@ -17,6 +18,7 @@
 #include "brush/Tavrin_brush_values.h"
 #include "brush/ToolPaletteChange.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
+#include "foundation/OX_HostImageBuffer.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinBucketFill.h"
 #include "shell/TavrinCompGrab.h"
@@ -111,6 +113,15 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
         width = InEvent() ? Data().in_data->width : 0;
         height = InEvent() ? Data().in_data->height : 0;
     }
+    bool GetCompDimensions(std::int32_t& width, std::int32_t& height) override {
+        A_long w = 0, h = 0;
+        if (!InEvent() || !CompDimensions(w, h)) return false;
+        width = w, height = h;
+        return true;
+    }
+    bool FullResolution() override {
+        return InEvent() && Data().in_data->downsample_x.den == 1 && Data().in_data->downsample_y.den == 1;
+    }
     bool ViewSetup(const OX_Rect& elementRect, tavrin::StrokeViewSetup& setup) override;
     // The sampler reads the pen through its own copy of the effect's connection.
     bool TabletData(GraphicPenApiData& pen) override {
@@ -198,8 +209,21 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     }
     void FillBufferRequest() override;
     void Fill(OX_WindowPoint layerPoint) override;
+    bool FillPreviewImage(OX_WindowPoint layerPoint, std::vector<PF_PixelFloat>& image, std::int32_t& width,
+                          std::int32_t& height) override;
+    void ReleaseFillPreview() override {
+        m_fillPreviewFrame.reset();
+        m_fillPreviewSource = 0;
+    }
 
   private:
+    const OX_HostImageBuffer* FillPreviewFrame(KeyInfo& key, TavrinFillSource& source);
+    /// The event's call context with the event's out data; null outside an event.
+    KeyInfo* EventKey() {
+        if (!InEvent() || Data().keyInfo == nullptr) return nullptr;
+        Data().keyInfo->out_data = Data().out_data;
+        return Data().keyInfo;
+    }
     bool FillNeedsLayerImage();
     tavrin::BucketFillValues FillValues();
     TavrinPortData& Data() const { return *m_global.portData; }
@@ -228,6 +252,11 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     std::unique_ptr<OXLD_PlatformImage> m_cursorImage;
     /// 1 while the fill tool needs the layer's image, 0 while it fills on the paint alone.
     std::int32_t m_fillSourceKind = 0;
+    /// The frame the fill preview grows its regions on, kept for its time (the paint alone) or for the
+    /// layer image it was rendered over (the fill source's identifier, 0 for none).
+    std::unique_ptr<OX_HostImageBuffer> m_fillPreviewFrame;
+    A_Time m_fillPreviewTime{0, 1};
+    std::uint64_t m_fillPreviewSource = 0;
 };
 
 OXLD_CursorHandler* EffectCompBrushPort::Cursor() {
@@ -447,9 +476,9 @@ tavrin::BucketFillValues EffectCompBrushPort::FillValues() {
 // Only at full resolution; a fill that needs the layer's image waits for the render that brings it.
 void EffectCompBrushPort::Fill(OX_WindowPoint layerPoint) {
     TavrinRenderData* renderData = RenderData();
-    if (!InEvent() || renderData == nullptr || Data().keyInfo == nullptr) return;
+    KeyInfo* key = EventKey();
+    if (key == nullptr || renderData == nullptr || !FullResolution()) return;
     const PF_InData& in = *Data().in_data;
-    if (in.downsample_x.den != 1 || in.downsample_y.den != 1) return;
     TavrinFillSource& source = renderData->fillSource;
     std::lock_guard<std::mutex> lock(source.mutex);
     const OX_HostImageBuffer* image = nullptr;
@@ -459,9 +488,72 @@ void EffectCompBrushPort::Fill(OX_WindowPoint layerPoint) {
         if (slot < 0) return;
         image = source.slotBuffer[slot].get();
     }
-    KeyInfo& key = *Data().keyInfo;
-    key.out_data = Data().out_data;
-    tavrin::HandleFill(key, layerPoint.x, layerPoint.y, image, FillValues());
+    tavrin::HandleFill(*key, layerPoint.x, layerPoint.y, image, FillValues());
+}
+
+namespace {
+
+template <class Pixel>
+void LoadAsFloat(const OX_HostImageBuffer& image, std::vector<PF_PixelFloat>& out) {
+    const PF_LayerDef& def = image.Image();
+    out.clear();
+    out.reserve(std::size_t(def.width) * std::size_t(def.height));
+    for (A_long y = 0; y < def.height; ++y) {
+        const auto* row = static_cast<const Pixel*>(image.GetPixel(0, y));
+        for (A_long x = 0; x < def.width; ++x) out.push_back(tavrin::PixelIO<Pixel>::Load(row[x]));
+    }
+}
+
+void LoadAsFloat(const OX_HostImageBuffer& image, std::vector<PF_PixelFloat>& out) {
+    if (image.WorldType() == AEGP_WorldType_8) return LoadAsFloat<PF_Pixel>(image, out);
+    if (image.WorldType() == AEGP_WorldType_16) return LoadAsFloat<PF_Pixel16>(image, out);
+    LoadAsFloat<PF_PixelFloat>(image, out);
+}
+
+}  // namespace
+
+// The frame paint alone is rendered again for a new time; over the layer's image, for each new image the
+// renderer delivers. Call with the fill source's mutex held.
+const OX_HostImageBuffer* EffectCompBrushPort::FillPreviewFrame(KeyInfo& key, TavrinFillSource& source) {
+    const PF_InData& in = *Data().in_data;
+    const A_Time now{in.current_time, A_u_long(in.time_scale)};
+    const OX_HostImageBuffer* layerImage = nullptr;
+    std::uint64_t identifier = 0;
+    if (m_fillSourceKind != 0) {
+        const std::int32_t slot = UsableFillSourceSlot(source, m_fillSourceKind, now);
+        if (slot < 0) return nullptr;
+        layerImage = source.slotBuffer[slot].get();
+        identifier = source.slotUID[slot];
+    }
+    const bool kept =
+        m_fillPreviewFrame != nullptr && m_fillPreviewFrame->Image().width == in.width &&
+        m_fillPreviewFrame->Image().height == in.height && m_fillPreviewSource == identifier &&
+        (identifier != 0 || (m_fillPreviewTime.value == now.value && m_fillPreviewTime.scale == now.scale));
+    if (!kept) {
+        m_fillPreviewFrame = tavrin::RenderFillFrame(key, layerImage, AEGP_WorldType_32);
+        m_fillPreviewTime = now;
+        m_fillPreviewSource = identifier;
+    }
+    return m_fillPreviewFrame.get();
+}
+
+bool EffectCompBrushPort::FillPreviewImage(OX_WindowPoint layerPoint, std::vector<PF_PixelFloat>& image,
+                                           std::int32_t& width, std::int32_t& height) {
+    TavrinRenderData* renderData = RenderData();
+    KeyInfo* key = EventKey();
+    if (key == nullptr || renderData == nullptr) return false;
+    TavrinFillSource& source = renderData->fillSource;
+    std::lock_guard<std::mutex> lock(source.mutex);
+    const OX_HostImageBuffer* frame = FillPreviewFrame(*key, source);
+    if (frame == nullptr) return false;
+    const PF_InData& in = *Data().in_data;
+    OX_HostImageBuffer marks(in.pica_basicP, in.width, in.height, frame->WorldType());
+    if (marks.Data() == nullptr) return false;
+    marks.CleanBuffer();
+    tavrin::HandleFillPreview(*key, layerPoint.x, layerPoint.y, *frame, marks, FillValues());
+    LoadAsFloat(marks, image);
+    width = in.width, height = in.height;
+    return true;
 }
 
 bool EffectCompBrushPort::CompDimensions(A_long& width, A_long& height) const {
