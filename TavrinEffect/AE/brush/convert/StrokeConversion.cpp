@@ -212,9 +212,14 @@ StrokeSampleGrid* PrepareTarget(StrokeConversionData& data, const StrokeConversi
     return target;
 }
 
+void GrowPainted(StrokeConversionData& data, const StrokeGrabRect& rect) {
+    if (!rect.Empty()) data.paintedBounds.Grow(StrokeBounds{rect.y0, rect.x0, rect.y1, rect.x1});
+    data.paintedChanged = true;
+}
+
 // The clone pass: the clone source under the stamped pixels since the last clone pass.
-bool ClonePass(StrokeConversionSource& source, const StrokeConversionRequest& request,
-               StrokeSampleGrid& target, int& error) {
+bool ClonePass(StrokeConversionData& data, StrokeConversionSource& source,
+               const StrokeConversionRequest& request, StrokeSampleGrid& target, int& error) {
     if (request.brushKind != 3 || !source.CloneDirty() || request.cloneSource == nullptr ||
         source.CloneBuffer() == nullptr) {
         return false;
@@ -232,6 +237,7 @@ bool ClonePass(StrokeConversionSource& source, const StrokeConversionRequest& re
                                std::max(m.minY, int32_t(request.cloneY)),
                                std::min(m.maxY, request.cloneY + request.cloneSource->Height())};
     RunRows(request.rows, work, CloneIntersectStrokeAndTexture, error);
+    GrowPainted(data, work.rect);
     source.MergeBounds().Reset();
     source.CloneDirty() = false;
     return true;
@@ -259,10 +265,7 @@ void PrintPass(StrokeConversionData& data, StrokeConversionSource& source,
         work.jitter = *data.strokeJitter;
         RunRows(request.rows, work, StrokePrintTexture, error);
     }
-    if (!work.rect.Empty()) {
-        data.paintedBounds.Grow(StrokeBounds{work.rect.y0, work.rect.x0, work.rect.y1, work.rect.x1});
-    }
-    data.paintedChanged = true;
+    GrowPainted(data, work.rect);
     data.processedCopy = request.stroke != nullptr ? request.stroke->processed : 0;
     if (!cloned) {
         // The raster keeps the open stroke whole; its final conversion cleans it.
@@ -300,7 +303,7 @@ void ConvertLocked(StrokeConversionData& data, StrokeConversionSource& source,
         return;
     }
     std::lock_guard<std::mutex> handlerLock(source.Mutex());
-    const bool cloned = ClonePass(source, request, *target, error);
+    const bool cloned = ClonePass(data, source, request, *target, error);
     if (source.RasterDirty() && error == 0) {
         PrintPass(data, source, request, *target, cloned, error);
     }
@@ -358,13 +361,17 @@ void ForgetOpenStroke(StrokeConversionData& data) {
     data.strokeJitter.reset();
 }
 
+void MarkPaintedCleared(StrokeConversionData& data) {
+    data.paintedBounds.Reset();
+    data.paintedChanged = data.paintedCleared = true;
+}
+
 void RestartStrokeConversion(StrokeConversionData& data, StrokeConversionSource& source) {
     std::unique_lock<std::shared_mutex> renderLock(data.lock);
     std::lock_guard<std::mutex> handlerLock(source.Mutex());
     data.strokeGrid.Clear();
     data.glueGrid.Clear();
-    data.paintedBounds.Reset();
-    data.paintedChanged = true;
+    MarkPaintedCleared(data);
     if (TextureInfo* raster = source.RasterBuffer()) {
         CleanRasterRect(*raster, source.CloneBuffer(), StrokeBounds{0, 0, raster->Height(), raster->Width()});
     }

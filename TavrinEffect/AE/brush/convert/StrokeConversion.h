@@ -111,8 +111,13 @@ struct StrokeConversionData {
     StrokeSampleGrid strokeGrid;
     StrokeSampleGrid glueGrid;
     StrokeSampleGrid* lastTarget = nullptr;
-    StrokeBounds paintedBounds;  ///< maxima exclusive
+    /// What the conversions changed since the window's preview last took it (maxima exclusive), whether
+    /// anything changed, and whether the grids were emptied (every row changed).
+    StrokeBounds paintedBounds;
     bool paintedChanged = false;
+    bool paintedCleared = false;
+    /// Rows the window's preview converted, in all (it converts only the rows that changed).
+    uint64_t previewRowsConverted = 0;
     int32_t processedCopy = 0;
     /// The open stroke: the samples under it and the raster area it stamped (kept until its final
     /// conversion).
@@ -129,6 +134,8 @@ struct StrokeConversionData {
 /// Forgets what the conversions kept of the open stroke (the samples under it, its raster area, its
 /// colour jitter).
 void ForgetOpenStroke(StrokeConversionData& data);
+/// The grids were emptied: the preview converts every row again. Call with the lock held exclusively.
+void MarkPaintedCleared(StrokeConversionData& data);
 
 /// What one conversion is asked to do.
 struct StrokeConversionRequest {

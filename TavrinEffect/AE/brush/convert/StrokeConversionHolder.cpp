@@ -1,5 +1,6 @@
 #include "StrokeConversionHolder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -37,6 +38,26 @@ PreviewSampleGrid StrokePreviewSamples(StrokeConversionData& data) {
     return grid.View();
 }
 
+PaintedChange TakePaintedChange(StrokeConversionData& data) {
+    std::unique_lock<std::shared_mutex> lock(data.lock);
+    const StrokeBounds& b = data.paintedBounds;
+    const PaintedChange change{b.Empty() ? StrokeGrabRect{} : StrokeGrabRect{b.minX, b.maxX, b.minY, b.maxY},
+                               data.paintedChanged, data.paintedCleared};
+    data.paintedBounds.Reset();
+    data.paintedChanged = data.paintedCleared = false;
+    return change;
+}
+
+void CountPreviewRows(StrokeConversionData& data, int32_t rows) {
+    std::unique_lock<std::shared_mutex> lock(data.lock);
+    data.previewRowsConverted += uint64_t(std::max(rows, 0));
+}
+
+uint64_t PreviewRowsConverted(StrokeConversionData& data) {
+    std::shared_lock<std::shared_mutex> lock(data.lock);
+    return data.previewRowsConverted;
+}
+
 bool StrokeMemoryHeld(StrokeConversionData& data) {
     std::shared_lock<std::shared_mutex> lock(data.lock);
     return data.strokeGrid.Exists() || data.glueGrid.Exists();
@@ -48,8 +69,7 @@ void DisposeStrokeMemory(StrokeConversionData& data) {
     data.glueGrid = StrokeSampleGrid{};
     data.lastTarget = nullptr;
     data.under.clear();
-    data.paintedBounds.Reset();
-    data.paintedChanged = true;
+    MarkPaintedCleared(data);
     data.processedCopy = 0;
 }
 

@@ -38,6 +38,18 @@ StrokeGlueRequest& GlueRequestOf(StrokeConversionData& data);
 /// The samples the last conversion wrote (the stroke grid, or the glue grid of a glue stroke), for the
 /// render's preview. The caller holds StrokeConversionLock (shared is enough) while it reads them.
 PreviewSampleGrid StrokePreviewSamples(StrokeConversionData& data);
+/// What the conversions changed since the last TakePaintedChange (layer rows and columns, maxima
+/// exclusive), whether anything changed, and whether the grids were emptied since (every row changed).
+struct PaintedChange {
+    StrokeGrabRect bounds;
+    bool changed = false;
+    bool cleared = false;
+};
+/// The change since the last call; resets it. Takes the lock exclusively.
+PaintedChange TakePaintedChange(StrokeConversionData& data);
+/// The window's preview converted `rows` more rows of the stroke memory.
+void CountPreviewRows(StrokeConversionData& data, int32_t rows);
+uint64_t PreviewRowsConverted(StrokeConversionData& data);
 /// Whether the grids still hold the samples of an earlier conversion (the stroke memory).
 bool StrokeMemoryHeld(StrokeConversionData& data);
 /// Frees the stroke memory (grids, painted area) under the lock taken exclusively: a closed stroke's

@@ -110,7 +110,9 @@ class TavrinCompBrushPort {
     /// The render data's brush source kind (3: the clone brush).
     virtual std::int32_t BrushSourceKind() = 0;
     /// The stroke memory drawn into a layer-sized picture (straight float colour) by the draw mode and
-    /// operation, read under the render mutex; false while it holds no samples.
+    /// operation, read under the render mutex; false while it holds no samples. The picture is kept by
+    /// the caller between calls: only the rows the conversions changed since the last call are drawn
+    /// again, unless it is empty or of another size.
     virtual bool StrokePreviewImage(std::int32_t drawMode, std::int32_t drawOperation,
                                     std::vector<PF_PixelFloat>& image, std::int32_t& width,
                                     std::int32_t& height) = 0;
@@ -262,6 +264,8 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     /// The inputs of the cursor last built, and whether it is the crosshair cursor.
     TavrinCursorData m_cursorData;
     bool m_smallCursor = false;
+    /// The open stroke's layer picture, kept while the window shows it.
+    std::vector<PF_PixelFloat> m_previewBuffer;
     /// The live stroke preview in window pixels (host order, straight), drawn at m_previewOrigin.
     std::unique_ptr<OXLD_GraphicPortBitmap> m_previewBitmap;
     OX_WindowPoint m_previewOrigin{};

@@ -113,6 +113,7 @@ void TavrinCompBrush::DrawStrokePreview(UIeventData& event) {
     if (!showing || !StrokeOpen()) {
         // The render shows the stroke from here on.
         m_previewBitmap.reset();
+        m_previewBuffer.clear();
         return;
     }
     std::int32_t drawMode = kDrawModeFrame, drawOperation = 1;
@@ -121,11 +122,10 @@ void TavrinCompBrush::DrawStrokePreview(UIeventData& event) {
         drawMode = m_handler->Params().drawMode;
         drawOperation = m_handler->StreakEraser() ? kDrawOperationUnPaint : m_handler->Params().drawOperation;
     }
-    std::vector<PF_PixelFloat> layer;
     std::int32_t lw = 0, lh = 0;
     const OX_Rect area = VisibleArea(event);
-    if (!Empty(area) && m_port->StrokePreviewImage(drawMode, drawOperation, layer, lw, lh)) {
-        if (auto bitmap = LayerPictureBitmap(event, area, layer, lw, lh, data.opacity / 100)) {
+    if (!Empty(area) && m_port->StrokePreviewImage(drawMode, drawOperation, m_previewBuffer, lw, lh)) {
+        if (auto bitmap = LayerPictureBitmap(event, area, m_previewBuffer, lw, lh, data.opacity / 100)) {
             m_previewBitmap = std::move(bitmap);
             m_previewOrigin = {std::int16_t(area.left), std::int16_t(area.top)};
         }

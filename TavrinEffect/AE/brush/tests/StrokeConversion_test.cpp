@@ -8,6 +8,8 @@
 #include <future>
 #include <vector>
 
+#include "StrokeConversionHolder.h"
+
 namespace tavrin {
 namespace {
 
@@ -239,6 +241,29 @@ TEST(StrokeConversion, RestartBeforeReStampConvertsEachSampleOnce) {
     c.Run();
     ExpectSample(c.Sample(1, 2), 1, 0, 0, 0.5f);
     ExpectSample(c.Sample(2, 2), 1, 0, 0, 0.5f);
+}
+
+// The window's preview takes the rows each conversion printed once; emptied grids ask for every row.
+TEST(StrokeConversion, ThePreviewTakesTheChangedRowsOnce) {
+    Conversion c;
+    EXPECT_FALSE(TakePaintedChange(c.data).changed) << "nothing converted yet";
+    c.source.Stamp(1, 1, kHalfRed);
+    c.source.Stamp(2, 2, kHalfRed);
+    c.Run();
+    PaintedChange change = TakePaintedChange(c.data);
+    EXPECT_TRUE(change.changed);
+    EXPECT_FALSE(change.cleared);
+    EXPECT_EQ(1, change.bounds.y0);
+    EXPECT_EQ(3, change.bounds.y1) << "the last row is end-exclusive";
+    EXPECT_FALSE(TakePaintedChange(c.data).changed) << "taken once";
+    RestartStrokeConversion(c.data, c.source);
+    change = TakePaintedChange(c.data);
+    EXPECT_TRUE(change.cleared);
+    EXPECT_TRUE(change.bounds.Empty());
+    c.source.Stamp(0, 0, kHalfRed);
+    c.Run();
+    DisposeStrokeMemory(c.data);
+    EXPECT_TRUE(TakePaintedChange(c.data).cleared) << "a disposed stroke memory";
 }
 
 TEST(StrokeConversion, RingOnlyAfterTheFinalConversionThatAsksForIt) {

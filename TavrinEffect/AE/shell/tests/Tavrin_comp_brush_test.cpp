@@ -618,6 +618,56 @@ TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
     }
 }
 
+// Each draw converts only the layer rows the conversions changed since the last draw: a draw with nothing
+// new converts none, and a second press in the merge time converts the stroke's rows, not the layer's.
+TEST_F(CompBrushTest, TheOpenStrokesPreviewConvertsOnlyTheRowsThatChanged) {
+    SetParam(kParamSize, 6);
+    SetParam(kParamStrokeMergeTime, 10);
+    SetParam(kParamPaintMode, kFastPreview);
+    tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
+    const auto green = [&](A_long x, A_long y) {
+        const std::size_t wx = std::size_t(kLayerOrigin.h + x), wy = std::size_t(kLayerOrigin.v + y);
+        return int(m_window->Rgba()[(wy * std::size_t(m_window->Width()) + wx) * 4 + 1]);
+    };
+    struct Draws {
+        uint64_t most = 0;  ///< the most rows one draw converted
+        bool quiet = false;
+    };
+    // Draws until the line at layer row y shows and three draws in a row convert nothing (the
+    // rasterization thread has stamped all).
+    const auto drawUntilQuiet = [&](A_long y) {
+        Draws draws;
+        for (int attempt = 0, quiet = 0; attempt < 300 && !draws.quiet; ++attempt) {
+            const uint64_t before = PreviewRowsConverted(conversion);
+            m_window->Clear(0, 0, 0);
+            EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+            const uint64_t rows = PreviewRowsConverted(conversion) - before;
+            draws.most = std::max(draws.most, rows);
+            quiet = rows == 0 && green(24, y) > 200 ? quiet + 1 : 0;
+            draws.quiet = quiet == 3;
+            std::this_thread::sleep_for(20ms);
+        }
+        return draws;
+    };
+    Line(16);
+    ASSERT_TRUE(Painting());
+    const Draws first = drawUntilQuiet(16);
+    EXPECT_TRUE(first.quiet) << "draws with nothing new convert no row";
+    EXPECT_EQ(first.most, uint64_t(kHeight)) << "the first draw converts the whole layer";
+
+    Line(4);
+    ASSERT_TRUE(Painting()) << "the second press joins the open stroke";
+    const Draws second = drawUntilQuiet(4);
+    EXPECT_TRUE(second.quiet);
+    EXPECT_GT(green(24, 4), 200) << "the second line";
+    EXPECT_GT(green(24, 16), 200) << "the first line";
+    EXPECT_EQ(green(24, 26), 0) << "nothing below the stroke";
+    // A conversion reprints the open stroke's raster: the rows of both lines within the brush's reach
+    // (rows 0 to 21 at most), none of the layer's last ten.
+    EXPECT_GT(second.most, 0u);
+    EXPECT_LE(second.most, 22u);
+}
+
 // The fill tool shows, under the pointer, the region a click would fill: the paint-free pixels connected
 // to the pointer, grown on the layer's own image when paint is not on transparent (a render delivers it)
 // or on the paint alone. At a reduced resolution the window says a fill needs full resolution.

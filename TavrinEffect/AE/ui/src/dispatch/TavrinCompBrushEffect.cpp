@@ -252,6 +252,8 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     std::unique_ptr<OXLD_PlatformImage> m_cursorImage;
     /// 1 while the fill tool needs the layer's image, 0 while it fills on the paint alone.
     std::int32_t m_fillSourceKind = 0;
+    /// The draw mode and operation the kept stroke preview was converted with.
+    std::int32_t m_previewDrawMode = 0, m_previewDrawOperation = 0;
     /// The frame the fill preview grows its regions on, kept for its time (the paint alone) or for the
     /// layer image it was rendered over (the fill source's identifier, 0 for none).
     std::unique_ptr<OX_HostImageBuffer> m_fillPreviewFrame;
@@ -330,7 +332,9 @@ void EffectCompBrushPort::ConvertStroke(StrokeRasterizationHandler& handler, Tav
     }
 }
 
-// Every row of the layer from the stroke memory, under the render mutex the conversion writes under.
+// The rows the conversions changed since the last call, from the stroke memory, under the render mutex
+// the conversion writes under; every row when the picture is new, the grids were emptied or the draw
+// mode changed.
 bool EffectCompBrushPort::StrokePreviewImage(std::int32_t drawMode, std::int32_t drawOperation,
                                              std::vector<PF_PixelFloat>& image, std::int32_t& width,
                                              std::int32_t& height) {
@@ -338,10 +342,21 @@ bool EffectCompBrushPort::StrokePreviewImage(std::int32_t drawMode, std::int32_t
     LayerSize(width, height);
     if (renderData == nullptr || width <= 0 || height <= 0) return false;
     tavrin::StrokeConversionData& conversion = *renderData->strokeConversion;
+    const tavrin::PaintedChange change = tavrin::TakePaintedChange(conversion);
     std::shared_lock<std::shared_mutex> lock(tavrin::StrokeConversionLock(conversion));
     const tavrin::PreviewSampleGrid samples = tavrin::StrokePreviewSamples(conversion);
-    if (samples.Empty()) return false;
-    image.assign(std::size_t(width) * std::size_t(height), PF_PixelFloat{});
+    if (samples.Empty()) {
+        image.clear();
+        return false;
+    }
+    const std::size_t size = std::size_t(width) * std::size_t(height);
+    const bool whole = image.size() != size || change.cleared || drawMode != m_previewDrawMode ||
+                       drawOperation != m_previewDrawOperation;
+    m_previewDrawMode = drawMode, m_previewDrawOperation = drawOperation;
+    if (whole) image.assign(size, PF_PixelFloat{});
+    const std::int32_t firstRow = whole ? 0 : std::clamp(change.bounds.y0, 0, height);
+    const std::int32_t endRow = whole ? height : std::clamp(change.bounds.y1, firstRow, height);
+    if (!whole && !change.changed) return true;
     tavrin::LineRenderInfo info;
     info.destination = {image.data(), std::int64_t(width * sizeof(PF_PixelFloat)), width, height};
     info.previewGrid = samples.cells;
@@ -351,7 +366,12 @@ bool EffectCompBrushPort::StrokePreviewImage(std::int32_t drawMode, std::int32_t
     info.drawMode = drawMode;
     info.drawOperation = drawOperation;
     info.endColumn = width;
-    for (std::int32_t row = 0; row < height; ++row) tavrin::ConvertFramePaintLine(info, row);
+    for (std::int32_t row = firstRow; row < endRow; ++row) {
+        std::fill_n(image.begin() + std::ptrdiff_t(row) * width, width, PF_PixelFloat{});
+        tavrin::ConvertFramePaintLine(info, row);
+    }
+    lock.unlock();
+    tavrin::CountPreviewRows(conversion, endRow - firstRow);
     return true;
 }
 
