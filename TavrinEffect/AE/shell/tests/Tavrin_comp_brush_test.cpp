@@ -1104,6 +1104,29 @@ TEST_F(CompBrushTest, TheOverlayVeilsTheWindowForACaptureAndCrossesTheCloneBrush
     EXPECT_EQ(red(190, 140), 0);
 }
 
+// After a clone source is picked, the overlay draws a guide line from the pick point to the pointer until
+// the next stroke fixes the offset. In a window that shows the composition past a pasteboard, the line
+// starts where the pick was made, not off by the pasteboard.
+TEST_F(CompBrushTest, TheClonePicksGuideLineStartsWhereThePickWasMade) {
+    Line(8);  // the block's first event selects the gallery's brush
+    m_window->origin = {30, 20};
+    const PF_Point pick{kLayerOrigin.h + 40, kLayerOrigin.v + 30};
+    Stroke({pick}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
+    MonitorIdle();
+    ASSERT_EQ(m_key.block->grabCloneSource, 0) << "the grab was served";
+    macos::SetSystemModifierFlags(0);  // the pick's keys are let go
+    const PF_Point pointer{pick.h + 60, pick.v};
+    m_window->Clear(0, 0, 0);
+    m_window->mouse = pointer;
+    Idle();
+    ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+    const auto red = [&](A_long x, A_long y) { return WindowRed(x, y); };
+    for (A_long x = pick.h + 2; x < pointer.h - 20; x += 6)
+        EXPECT_GT(red(x, pick.v), 40) << "the line at " << x;
+    // Mapped without the window's origin, the line would start at (90, 70) and climb from there.
+    EXPECT_EQ(red(pick.h - 21, pick.v - 18), 0) << "nothing left of and above the pick";
+}
+
 // The overlay of the other operations, drawn over a black window: Cmd+Alt+Shift frames the new brush's
 // square at the brush's window size round the pointer; the fill tool with Shift writes its tolerance
 // above the pointer. Without the chord neither is drawn.
