@@ -389,6 +389,21 @@ TEST_F(CompBrushTest, TheBrushsTexturesAreHostWorldsAllGivenBack) {
     EXPECT_EQ(worlds.OutstandingWorlds(), unpainted) << "nothing of the brush is left";
 }
 
+// The brush gallery of the effect controls renders its previews into worlds of the host, and gives them
+// back when its window closes.
+TEST_F(CompBrushTest, TheBrushGallerysPreviewsAreHostWorldsGivenBackWithItsWindow) {
+    aehost::Worlds& worlds = m_host.GetWorlds();
+    const long before = worlds.OutstandingWorlds();
+    aehost::UiWindow& gallery = m_ui.OpenWindow(PF_Window_EFFECT, 220, 80);
+    gallery.effectParam = kParamBrushes;
+    gallery.effectArea = PF_EA_CONTROL;
+    ASSERT_EQ(m_ui.OpenContext(*m_effect, m_instance, gallery), PF_Err_NONE);
+    EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, gallery, PF_Event_DRAW), PF_Err_NONE);
+    EXPECT_GT(worlds.OutstandingWorlds(), before) << "the colour entry's preview";
+    EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, gallery), PF_Err_NONE);
+    EXPECT_EQ(worlds.OutstandingWorlds(), before);
+}
+
 // A Frame-mode stroke on a frame with a fill keys a new fill entity, a copy of that fill, beside its new
 // frame paint; on a frame without a fill the fill stream gets an empty keyframe there.
 TEST_F(CompBrushTest, AFrameStrokeCopiesTheFrameFillOrKeysAnEmptyOne) {
