@@ -3,6 +3,7 @@
 daubrix_library(tavrin_brush_engine
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeRasterizeBrushParams.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine/TextureInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushTexture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushTipTexture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushCursorPicture.cpp

@@ -48,30 +48,14 @@ void FromHsv(const Hsv& c, PF_PixelFloat& p) {
 
 }  // namespace
 
-void TextureInfo::Create(int width, int height) {
-    m_width = std::max(width, 0);
-    m_height = std::max(height, 0);
-    if (m_width == 0 || m_height == 0) m_width = m_height = 0;
-    m_pixels.assign(static_cast<std::size_t>(m_width) * m_height, PF_PixelFloat{});
-}
-
-void TextureInfo::Clear() {
-    std::fill(m_pixels.begin(), m_pixels.end(), PF_PixelFloat{});
-}
-
 bool CopyTexturePixels(const float* pixels, int width, int height, TextureInfo& texture) {
     if (pixels == nullptr || width < 1 || height < 1) return false;
-    texture.Create(width, height);
+    if (texture.Create(width, height) != PF_Err_NONE) return false;
     for (int y = 0; y < height; ++y) {
         const float* row = pixels + std::size_t(y) * std::size_t(width) * 4;
         for (int x = 0; x < width; ++x, row += 4) texture.At(x, y) = {row[0], row[1], row[2], row[3]};
     }
     return true;
-}
-
-OX_GenericImageBuffer TextureInfo::View() const {
-    return OX_GenericImageBuffer(const_cast<PF_PixelFloat*>(m_pixels.data()), m_width, m_width, m_height,
-                                 OX_GenericImageBuffer::kFloatBitsPerPixel);
 }
 
 double RowFlattening(int y, int height, float roundness) {
@@ -167,8 +151,8 @@ const TextureInfo& TavrinRenderBrushInfo::CreateBrush(const Request& r, const Ro
         m_fromTexture = r.texture != nullptr;
     }
     if (r.texture && r.texture->Width() == m_stamp.Width() && r.texture->Height() == m_stamp.Height())
-        std::copy(r.texture->Row(0), r.texture->Row(0) + std::size_t(m_stamp.Width()) * m_stamp.Height(),
-                  m_stamp.Row(0));
+        for (int y = 0; y < m_stamp.Height(); ++y)
+            std::copy(r.texture->Row(y), r.texture->Row(y) + m_stamp.Width(), m_stamp.Row(y));
     if (r.fill) {
         const PF_PixelFloat fill{r.fill->alpha, r.fill->red, r.fill->green, r.fill->blue};
         for (int y = 0; y < m_stamp.Height(); ++y)

@@ -95,7 +95,7 @@ void CreateBrushTexture(const BrushTextureRequest& r, TextureInfo& texture) {
         DrawKind(r, texture);
         return;
     }
-    TextureInfo upright(side, side);
+    TextureInfo upright(texture.Memory(), side, side);
     DrawKind(r, upright);
     OX_Matrix3x3 m;
     // Turned in place: the centre stays where it is.

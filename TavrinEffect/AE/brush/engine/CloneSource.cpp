@@ -4,9 +4,9 @@
 #include <algorithm>
 
 void CaptureCloneBuffer(std::unique_ptr<CloneSourceInfo>& source, const OX_GenericImageBuffer& image,
-                        PackedPoint16 grabPoint) {
+                        PackedPoint16 grabPoint, TextureMemory memory) {
     auto fresh = std::make_unique<CloneSourceInfo>();
-    fresh->texture = std::make_unique<TextureInfo>();
+    fresh->texture = std::make_unique<TextureInfo>(memory);
     // An empty texture takes the whole image.
     GrabTextureFromBuffer(image, *fresh->texture, 0, 0);
     fresh->clonePickPoint = grabPoint;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "brush/StrokeRasterizationHandler.h"
-
 #include "brush/BrushCursorPicture.h"
+#include "brush/StrokeRasterizationHandler.h"
 #include "foundation/OXLD_Utilities.h"
 #include "foundation/OX_Matrix.h"
 #include "foundation/OX_Transform2D.h"
@@ -108,7 +107,7 @@ bool RenderRoundStamp(const StampRender& r, const OX_Matrix3x3& m, const RowDriv
     TextureInfo& raster = *r.raster;
     RoundStampJob job;
     if (r.scaleX == 0.0f || r.scaleY == 0.0f ||
-        !PrepareRoundStamp(*r.roundTip, m, r.opacity, raster.Row(0), raster.Width(), raster.Width(),
+        !PrepareRoundStamp(*r.roundTip, m, r.opacity, raster.Row(0), raster.RowPixels(), raster.Width(),
                            raster.Height(), job))
         return false;
     const RowRangeFunction draw = [&job](int first, int last) {
@@ -143,12 +142,15 @@ bool RenderStamp(const StampRender& r, const RowDriver* rows) {
     return rows ? OX_RenderTransform2D(job, *rows) : OX_RenderTransform2DSingleThread(job);
 }
 
-StrokeRasterizationHandler::StrokeRasterizationHandler(int workerCount)
+StrokeRasterizationHandler::StrokeRasterizationHandler(int workerCount, TextureMemory textureMemory)
     : m_viewToLayer([](OX_PointF p) { return p; }),
       m_clock([] { return double(OX_GetSystemTimeAsSecondsWithMiliseconds()); }),
       m_pool(true, true, workerCount),
       m_poolRows(PoolRowDriver(m_pool)),
-      m_thread(*this) {}
+      m_thread(*this) {
+    m_textureMemory = textureMemory;
+    m_brushInfo = TavrinRenderBrushInfo(textureMemory);
+}
 
 StrokeRasterizationHandler::~StrokeRasterizationHandler() {
     m_thread.Kill();
@@ -158,7 +160,7 @@ void StrokeRasterizationHandler::SetBrushParameters(const StrokeRasterizeBrushPa
                                                     const TextureInfo* textureBrush) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_params = params;
-    m_brushInfo = TavrinRenderBrushInfo{};
+    m_brushInfo = TavrinRenderBrushInfo(m_textureMemory);
     m_brushInfo.CreateBrush(StampRequestFor(params, textureBrush), m_poolRows);
     m_roundTip = m_brushInfo.AsRoundTip();
     m_stampMipmap = std::make_unique<OX_Mipmap>(m_brushInfo.Stamp().View());
@@ -181,7 +183,8 @@ void StrokeRasterizationHandler::SetBrushKind(std::int32_t kind) {
     }
     if (!m_cloneBuffer || m_cloneBuffer->Width() != m_rasterBuffer->Width() ||
         m_cloneBuffer->Height() != m_rasterBuffer->Height())
-        m_cloneBuffer = std::make_unique<TextureInfo>(m_rasterBuffer->Width(), m_rasterBuffer->Height());
+        m_cloneBuffer =
+            std::make_unique<TextureInfo>(m_textureMemory, m_rasterBuffer->Width(), m_rasterBuffer->Height());
 }
 
 void StrokeRasterizationHandler::BeginStroke(TavrinStrokeRenderData* renderData) {

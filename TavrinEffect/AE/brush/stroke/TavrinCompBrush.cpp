@@ -49,7 +49,7 @@ void TavrinCompBrush::Activate() {
     if (m_activated) return;
     m_activated = true;
     m_grabber = std::make_unique<TavrinPointerGrabber>(TreeLock());
-    m_handler = std::make_unique<StrokeRasterizationHandler>();
+    m_handler = std::make_unique<StrokeRasterizationHandler>(0, HostTextures());
     m_handler->SetSampleSource(m_grabber.get());
     m_stroke = std::make_unique<BrushStrokeLifecycle>(static_cast<StrokeLifecycleHost&>(*this), *m_handler);
     m_prepared = m_threadsLaunched = false;
@@ -401,7 +401,8 @@ bool TavrinCompBrush::PrepareStroke() {
     m_handler->SetViewToLayer(view.viewToLayer, view.viewOffset);
     m_grabber->SetViewOffset({view.viewOffset.x, view.viewOffset.y});
     if (!m_raster || m_raster->Width() != width || m_raster->Height() != height)
-        m_raster = std::make_unique<TextureInfo>(width, height);
+        m_raster = std::make_unique<TextureInfo>(HostTextures(), width, height);
+    if (m_raster->Empty()) return false;
     m_raster->Clear();
     m_handler->SetBuffers(m_raster.get());
     m_prepared = true;
@@ -437,7 +438,7 @@ void TavrinCompBrush::TakeTextureBrush(const StrokeRasterizeBrushParams& params)
         m_brushTextureUID = 0;
     }
     if (params.brushKind != kBrushKindTexture) return;
-    auto texture = std::make_unique<TextureInfo>();
+    auto texture = std::make_unique<TextureInfo>(HostTextures());
     if (!m_port->TextureBrush(params.textureBrushUID, *texture) || texture->Empty()) return;
     m_brushTexture = std::move(texture);
     m_brushTextureUID = params.textureBrushUID;

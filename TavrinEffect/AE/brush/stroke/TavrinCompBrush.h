@@ -118,6 +118,8 @@ class TavrinCompBrushPort {
                                     std::int32_t& height) = 0;
 
     // The cursor and the brush palette panel.
+    /// Where the element's textures (raster, stamp, brush tip, cursor picture) are made.
+    virtual TextureMemory Textures() = 0;
     /// The system cursor is still the brush cursor last set (the system did not replace it).
     virtual bool BrushCursorCurrent() = 0;
     /// Makes the system cursor from the picture (float, straight colour) with the hot spot in its pixels.
@@ -132,8 +134,9 @@ class TavrinCompBrushPort {
     /// Runs `callback("value");` on the host's idle call (the idle call is woken); the value is written
     /// with a decimal point whatever the locale.
     virtual void TellPanel(const char* callback, double value) = 0;
-    /// The session block's grab point (composition pixels): the pending clone pick point.
-    virtual OX_WindowPoint GrabPoint() = 0;
+    /// The session block's grab point (the pending clone pick point) in window pixels, through the
+    /// window's composition-to-window conversion; false outside an event.
+    virtual bool GrabPointInWindow(OX_WindowPoint& window) = 0;
 
     // The bucket fill.
     /// One idle step of the fill tool's request for the layer's image of the current time (nothing asked,
@@ -183,6 +186,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     TavrinPointerGrabber* Grabber() { return m_grabber.get(); }
     /// The port's tree lock, or the element's own without a port.
     std::mutex& TreeLock();
+    TextureMemory HostTextures() const { return m_port->Textures(); }
 
   private:
     // StrokeLifecycleHost: the port, with the sampler's release time and the element's window.

@@ -82,7 +82,7 @@ void TavrinCompBrush::CreateBrushCursor() {
 // outline twice: a dark shadow one pixel to the right, and the orange line.
 void TavrinCompBrush::CreateBrushCursorImage(const TavrinCursorData& c, MouseOperation op, int diameter) {
     const int side = m_smallCursor ? kSmallCursorSide : c.side;
-    TextureInfo picture(side, side);
+    TextureInfo picture(HostTextures(), side, side);
     const bool busy = c.opNewBrush || c.opCloneSource || c.opCapture || c.strokeMode || c.resizeMode ||
                       c.featherMode || c.newBrushMode || c.cloneSourceMode;
     if (c.showBrush != 0 && !busy && diameter > 0) {
@@ -92,7 +92,7 @@ void TavrinCompBrush::CreateBrushCursorImage(const TavrinCursorData& c, MouseOpe
                               m_brushTextureUID == params.textureBrushUID;
         // The stamp is shown at the cursor's size: rendering it larger would only be scaled down again.
         params.radius = std::max(float(diameter) / 2, 2.0f);
-        TavrinRenderBrushInfo stampMaker;
+        TavrinRenderBrushInfo stampMaker(HostTextures());
         const TextureInfo& stamp =
             FillRenderBrush(params, textured ? m_brushTexture.get() : nullptr, stampMaker);
         CompositeStampIntoCursor(

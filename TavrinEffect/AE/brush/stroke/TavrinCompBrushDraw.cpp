@@ -109,10 +109,9 @@ void TavrinCompBrush::DrawOverlay(UIeventData& event, MouseOperation op) {
     const bool picking = op == MouseOperation::kCloneSource;
     if (picking || m_port->BrushSourceKind() == kBrushSourceClone) DrawCloneMarks(event, p, picking);
     if (picking) return;
-    const float scale = WindowPerLayerPixel();
-    if (data.cloneOffsetPending != 0 && scale != 0) {
-        const OX_WindowPoint pick = m_port->GrabPoint();
-        OX_MoveTo(event, Clamp16(pick.x * scale), Clamp16(pick.y * scale));
+    OX_WindowPoint pick;
+    if (data.cloneOffsetPending != 0 && m_port->GrabPointInWindow(pick)) {
+        OX_MoveTo(event, pick.x, pick.y);
         OX_LineTo(event, p.x, p.y, 1, &kMarkGrey);
     }
     if (dragging) DrawBrushOutline(event, p);

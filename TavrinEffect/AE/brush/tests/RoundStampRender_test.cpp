@@ -47,7 +47,8 @@ Drawn Draw(const StampCase& c, bool fastLane, float opacity = 0.8f, const Textur
     EXPECT_TRUE(tip.has_value());
     OX_Mipmap mipmap(stamp.View());
     Drawn out;
-    if (under) out.raster = *under;
+    // The plain texture under the stamp is one run of pixels.
+    if (under) CopyTexturePixels(&under->Row(0)->alpha, under->Width(), under->Height(), out.raster);
     const float sigma = c.radius / (stamp.Width() * 0.5f);
     StampRender job{&stamp,
                     &mipmap,

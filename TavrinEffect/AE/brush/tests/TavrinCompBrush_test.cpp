@@ -103,10 +103,11 @@ class FakePort : public TavrinCompBrushPort {
     bool TextureBrush(std::uint64_t identifier, TextureInfo& texture) override {
         m_e.textureLookups.push_back(identifier);
         if (identifier != m_e.storedBrush) return false;
-        texture = m_e.storedTip;
-        return true;
+        const TextureInfo& tip = m_e.storedTip;
+        return CopyTexturePixels(&tip.Row(0)->alpha, tip.Width(), tip.Height(), texture);
     }
     std::int32_t BrushSourceKind() override { return 1; }
+    TextureMemory Textures() override { return {}; }
     bool BrushCursorCurrent() override { return true; }
     void SetBrushCursor(const TextureInfo&, int, int) override {}
     void SetEyedropperCursor() override {}
@@ -114,7 +115,7 @@ class FakePort : public TavrinCompBrushPort {
     void ShowCursor() override {}
     void StoreGallerySize(float) override {}
     void TellPanel(const char*, double) override {}
-    OX_WindowPoint GrabPoint() override { return {}; }
+    bool GrabPointInWindow(OX_WindowPoint&) override { return false; }
 
     void FillBufferRequest() override { ++m_e.fillRequests; }
     void Fill(OX_WindowPoint layerPoint) override { m_e.fills.push_back(layerPoint); }

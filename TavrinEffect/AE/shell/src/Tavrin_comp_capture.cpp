@@ -90,7 +90,7 @@ void CaptureIntoFramePaint(KeyInfo& key, TavrinRenderData& renderData, const OX_
                            PackedPoint16 origin) {
     PF_InData& in = *key.in_data;
     const A_Time time{in.current_time, A_u_long(in.time_scale)};
-    CaptureCloneBuffer(renderData.cloneSource, image, origin);
+    CaptureCloneBuffer(renderData.cloneSource, image, origin, TextureMemory::Host(in.pica_basicP));
     TextureInfo& texture = *renderData.cloneSource->texture;
     StartUndoGroup(key);
     if (SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamFillKeyframes) != PF_Err_NONE) return;

@@ -67,11 +67,11 @@ void GrabPixelColor(PF_InData* in_data, SequenceDataVars& block, const PF_LayerD
 }
 
 // The whole composition becomes the clone source, picked at the grab point.
-void TakeCloneSource(SequenceDataVars& block, const PF_LayerDef& world) {
+void TakeCloneSource(PF_InData* in_data, SequenceDataVars& block, const PF_LayerDef& world) {
     TavrinRenderData* renderData = LiveRenderData(block);
     if (renderData == nullptr) return;
-    CaptureCloneBuffer(renderData->cloneSource, GrabbedWorldView(world),
-                       {block.grabPointX, block.grabPointY});
+    CaptureCloneBuffer(renderData->cloneSource, GrabbedWorldView(world), {block.grabPointX, block.grabPointY},
+                       TextureMemory::Host(in_data->pica_basicP));
 }
 
 // Clears the flag and tells whether it was set: a flag is cleared before its consumer runs.
@@ -157,7 +157,7 @@ void SomeoneOrderedCompBuffer(PF_InData* in_data) {
     if (TakeFlag(block->grabCaptureFrame) && world != nullptr)
         CopyBufferIntoFramePaintBuffer(in_data, *block, *world);
     if (TakeFlag(block->grabEyedropper) && world != nullptr) GrabPixelColor(in_data, *block, *world);
-    if (TakeFlag(block->grabCloneSource) && world != nullptr) TakeCloneSource(*block, *world);
+    if (TakeFlag(block->grabCloneSource) && world != nullptr) TakeCloneSource(in_data, *block, *world);
     if (TakeFlag(block->grabNewTextureBrush) && world != nullptr)
         MakeNewTextureFromBuffer(in_data, *block, *world);
 }

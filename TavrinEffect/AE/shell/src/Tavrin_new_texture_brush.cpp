@@ -135,7 +135,8 @@ void MakeNewTextureFromBuffer(PF_InData* in_data, SequenceDataVars& block, const
     }
     // An empty texture would take the whole world.
     if (block.grabTextureSize <= 0) return;
-    TextureInfo texture(block.grabTextureSize, block.grabTextureSize);
+    TextureInfo texture(TextureMemory::Host(in_data->pica_basicP), block.grabTextureSize,
+                        block.grabTextureSize);
     GrabTextureFromBuffer(GrabbedWorldView(world), texture, block.grabPointX, block.grabPointY);
     if (texture.Empty()) return;
     const char* cacheFolder =

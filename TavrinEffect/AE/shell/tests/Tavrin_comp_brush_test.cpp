@@ -209,6 +209,28 @@ class CompBrushTest : public StrokeHostTest {
         return global.Get()->cursorHandler->Cursor();
     }
 
+    // The red channel of the window's pixel.
+    int WindowRed(A_long x, A_long y) const {
+        return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4]);
+    }
+    TavrinBrushStore* BrushStore() {
+        LockedGlobalData global(&m_in);
+        return global.Get() != nullptr ? global.Get()->brushStore : nullptr;
+    }
+    // An opaque black square brush of the given side in the monitor's brush store.
+    TavrinBrushData* StoreTextureBrush(int32_t side) {
+        TavrinBrushStore* store = BrushStore();
+        if (store == nullptr) return nullptr;
+        auto* brush = static_cast<TavrinBrushData*>(store->NewItem());
+        EXPECT_NE(brush, nullptr);
+        brush->texture.basicSuite = m_host.Basic();
+        EXPECT_TRUE(brush->texture.Create(side, side));
+        for (int32_t p = 0; p < side * side; ++p) brush->texture.Pixels()[p * 4] = 1.0f;
+        brush->loaded = 1;
+        store->Add(brush);
+        return brush;
+    }
+
     static constexpr A_long kPlateSplit = 24;
 
     aehost::DesktopSession m_session;  // a system pointer of this test's own
@@ -315,25 +337,10 @@ TEST_F(CompBrushTest, TheFirstStrokeAfterACloneGrabFixesTheCloneOffset) {
 TEST_F(CompBrushTest, ATextureBrushStrokeKeepsOnlyItsBrushInTheStore) {
     SetParam(kParamPaintMode, kFullRender);
     Line(8);  // the block's first event selects the gallery's brush
-    TavrinBrushStore* store = nullptr;
-    {
-        LockedGlobalData global(&m_in);
-        ASSERT_NE(global.Get(), nullptr);
-        store = global.Get()->brushStore;
-    }
+    TavrinBrushStore* store = BrushStore();
     ASSERT_NE(store, nullptr) << "the monitor's brush store";
-    const auto makeBrush = [&](int32_t side) {
-        auto* brush = static_cast<TavrinBrushData*>(store->NewItem());
-        EXPECT_NE(brush, nullptr);
-        brush->texture.basicSuite = m_host.Basic();
-        EXPECT_TRUE(brush->texture.Create(side, side));
-        for (int32_t p = 0; p < side * side; ++p) brush->texture.Pixels()[p * 4] = 1.0f;  // opaque black
-        brush->loaded = 1;
-        store->Add(brush);
-        return brush;
-    };
-    TavrinBrushData* other = makeBrush(4);
-    TavrinBrushData* used = makeBrush(9);
+    TavrinBrushData* other = StoreTextureBrush(4);
+    TavrinBrushData* used = StoreTextureBrush(9);
     ASSERT_EQ(store->Entities().size(), 2u);
     TavrinRenderData& renderData = *RenderDataOf(m_key);
     renderData.brushKind = 2;
@@ -346,6 +353,55 @@ TEST_F(CompBrushTest, ATextureBrushStrokeKeepsOnlyItsBrushInTheStore) {
     const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
     ASSERT_TRUE(probe.found);
     EXPECT_GT(probe.coverageAtPoint, 0) << "the stroke painted";
+}
+
+// The brush's textures (the stroke raster, the stamp, the texture brush's tip, the cursor's picture) are
+// worlds of the host: a texture brush holds one more world than the round brush, a brush change gives it
+// back, drawing the cursor keeps none, and closing the window gives back every one the brush made.
+TEST_F(CompBrushTest, TheBrushsTexturesAreHostWorldsAllGivenBack) {
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamShowBrushInCursor, 1);
+    SetParam(kParamSize, 100);
+    aehost::Worlds& worlds = m_host.GetWorlds();
+    const long unpainted = worlds.OutstandingWorlds();
+    Line(8);
+    const long roundBrush = worlds.OutstandingWorlds();
+    EXPECT_GE(roundBrush, unpainted + 2) << "the raster and the stamp";
+    TavrinBrushData* brush = StoreTextureBrush(9);
+    ASSERT_NE(brush, nullptr);
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    renderData.brushKind = kBrushKindTexture;
+    renderData.activeBrushUID = brush->identifier;
+    Line(16);
+    EXPECT_EQ(worlds.OutstandingWorlds(), roundBrush + 1) << "the texture brush's tip";
+
+    const long asked = worlds.PluginWorldsAsked();
+    ASSERT_NE(HoverCursor(20, 20), nullptr);
+    EXPECT_GE(worlds.PluginWorldsAsked() - asked, 2) << "the cursor's picture and stamp";
+    EXPECT_EQ(worlds.OutstandingWorlds(), roundBrush + 1) << "the cursor keeps none";
+
+    renderData.brushKind = kBrushKindDefault;
+    Line(20);
+    EXPECT_EQ(worlds.OutstandingWorlds(), roundBrush) << "the tip went with the brush change";
+
+    EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
+    m_window = nullptr;
+    EXPECT_EQ(worlds.OutstandingWorlds(), unpainted) << "nothing of the brush is left";
+}
+
+// The brush gallery of the effect controls renders its previews into worlds of the host, and gives them
+// back when its window closes.
+TEST_F(CompBrushTest, TheBrushGallerysPreviewsAreHostWorldsGivenBackWithItsWindow) {
+    aehost::Worlds& worlds = m_host.GetWorlds();
+    const long before = worlds.OutstandingWorlds();
+    aehost::UiWindow& gallery = m_ui.OpenWindow(PF_Window_EFFECT, 220, 80);
+    gallery.effectParam = kParamBrushes;
+    gallery.effectArea = PF_EA_CONTROL;
+    ASSERT_EQ(m_ui.OpenContext(*m_effect, m_instance, gallery), PF_Err_NONE);
+    EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, gallery, PF_Event_DRAW), PF_Err_NONE);
+    EXPECT_GT(worlds.OutstandingWorlds(), before) << "the colour entry's preview";
+    EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, gallery), PF_Err_NONE);
+    EXPECT_EQ(worlds.OutstandingWorlds(), before);
 }
 
 // A Frame-mode stroke on a frame with a fill keys a new fill entity, a copy of that fill, beside its new
@@ -1148,9 +1204,7 @@ TEST_F(CompBrushTest, TheCursorShowsTheBrushAtItsWindowSize) {
 // whole window; the clone brush shows its crosshair at the pointer.
 TEST_F(CompBrushTest, TheOverlayVeilsTheWindowForACaptureAndCrossesTheCloneBrushsPointer) {
     const PF_Point pointer{kLayerOrigin.h + 20, kLayerOrigin.v + 20};
-    const auto red = [&](A_long x, A_long y) {
-        return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4]);
-    };
+    const auto red = [&](A_long x, A_long y) { return WindowRed(x, y); };
     const auto drawAt = [&](uint64_t modifiers) {
         m_window->Clear(0, 0, 0);
         m_window->mouse = pointer;
@@ -1172,6 +1226,102 @@ TEST_F(CompBrushTest, TheOverlayVeilsTheWindowForACaptureAndCrossesTheCloneBrush
     EXPECT_GT(red(pointer.h, pointer.v - 10), 40) << "its vertical bar";
     EXPECT_EQ(red(pointer.h + 10, pointer.v + 10), 0) << "between the bars";
     EXPECT_EQ(red(190, 140), 0);
+}
+
+// After a clone source is picked, the overlay draws a guide line from the pick point to the pointer until
+// the next stroke fixes the offset. In a window that shows the composition past a pasteboard, the line
+// starts where the pick was made, not off by the pasteboard.
+TEST_F(CompBrushTest, TheClonePicksGuideLineStartsWhereThePickWasMade) {
+    Line(8);  // the block's first event selects the gallery's brush
+    m_window->origin = {30, 20};
+    const PF_Point pick{kLayerOrigin.h + 40, kLayerOrigin.v + 30};
+    Stroke({pick}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
+    MonitorIdle();
+    ASSERT_EQ(m_key.block->grabCloneSource, 0) << "the grab was served";
+    macos::SetSystemModifierFlags(0);  // the pick's keys are let go
+    const PF_Point pointer{pick.h + 60, pick.v};
+    m_window->Clear(0, 0, 0);
+    m_window->mouse = pointer;
+    Idle();
+    ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+    const auto red = [&](A_long x, A_long y) { return WindowRed(x, y); };
+    for (A_long x = pick.h + 2; x < pointer.h - 20; x += 6)
+        EXPECT_GT(red(x, pick.v), 40) << "the line at " << x;
+    // Mapped without the window's origin, the line would start at (90, 70) and climb from there.
+    EXPECT_EQ(red(pick.h - 21, pick.v - 18), 0) << "nothing left of and above the pick";
+}
+
+// The overlay of the other operations, drawn over a black window: Cmd+Alt+Shift frames the new brush's
+// square at the brush's window size round the pointer; the fill tool with Shift writes its tolerance
+// above the pointer. Without the chord neither is drawn.
+TEST_F(CompBrushTest, TheOverlayFramesTheNewBrushAndShowsTheFillTolerance) {
+    SetParam(kParamSize, 100);  // 20 window pixels at 1/5
+    SetParam(kParamFillTolerance, 37);
+    const PF_Point p{kLayerOrigin.h + 40, kLayerOrigin.v + 40};
+    const auto lit = [&](A_long x, A_long y) { return WindowRed(x, y) > 40; };
+    const auto litIn = [&](A_long left, A_long top, A_long right, A_long bottom) {
+        int count = 0;
+        for (A_long y = top; y < bottom; ++y)
+            for (A_long x = left; x < right; ++x) count += lit(x, y) ? 1 : 0;
+        return count;
+    };
+    const uint64_t newBrush = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
+    struct Case {
+        const char* what;
+        bool fillTool;
+        uint64_t modifiers;
+        int squareSides;  // sides of the new brush's square that are drawn
+        bool tolerance;   // something lit where the tolerance is written
+    };
+    const Case cases[] = {
+        {"new brush", false, newBrush, 4, false},
+        {"brush without the chord", false, 0, 0, false},
+        {"fill tolerance", true, macos::kShiftKeyFlag, 0, true},
+        {"fill tool without Shift", true, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetParam(kParamDrawMode, c.fillTool ? 4 : 1);
+        SetParam(kParamDrawOperation, c.fillTool ? 8 : 1);
+        m_window->Clear(0, 0, 0);
+        m_window->mouse = p;
+        Idle();
+        macos::SetSystemModifierFlags(c.modifiers);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        macos::SetSystemModifierFlags(0);
+        const int sides = int(lit(p.h - 10, p.v)) + int(lit(p.h + 10, p.v)) + int(lit(p.h, p.v - 10)) +
+                          int(lit(p.h, p.v + 10));
+        EXPECT_EQ(sides, c.squareSides);
+        EXPECT_FALSE(lit(p.h, p.v)) << "the square is a frame";
+        EXPECT_FALSE(lit(p.h - 14, p.v)) << "of the brush's size";
+        const int text = litIn(p.h - 50, p.v - 30, p.h + 50, p.v - 10);
+        EXPECT_EQ(text > 0, c.tolerance) << text << " pixels lit above the pointer";
+    }
+}
+
+// While a Ctrl drag resizes the brush, the overlay outlines the brush in orange round the press point,
+// laid in the layer (100 layer pixels: 100 window pixels here, where the layer is scaled to the zoom).
+TEST_F(CompBrushTest, AResizeDragOutlinesTheBrushAtThePress) {
+    SetParam(kParamSize, 100);
+    const PF_Point press{kLayerOrigin.h + 40, kLayerOrigin.v + 40};
+    macos::SetSystemModifierFlags(macos::kCommandKeyFlag);
+    macos::SetSystemPointerLocation({float(press.h), float(press.v)});
+    macos::SetSystemPressedMouseButtons(macos::kPrimaryButtonBit);
+    PF_EventExtra click = m_ui.MakeEvent(*m_window, PF_Event_DO_CLICK);
+    click.u.do_click.screen_point = press;
+    click.u.do_click.modifiers = PF_Mod_CMD_CTRL_KEY;
+    ASSERT_EQ(Deliver(click, press), PF_Err_NONE);
+    m_window->Clear(0, 0, 0);
+    EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+    macos::SetSystemModifierFlags(0);
+    const auto orange = [&](A_long x, A_long y) { return WindowRed(x, y) > 150; };
+    const auto near = [&](A_long x, A_long y) {
+        return orange(x - 1, y) || orange(x, y) || orange(x + 1, y) || orange(x, y - 1) || orange(x, y + 1);
+    };
+    EXPECT_TRUE(near(press.h + 50, press.v)) << "the outline's right";
+    EXPECT_TRUE(near(press.h, press.v - 50)) << "its top";
+    EXPECT_FALSE(near(press.h + 56, press.v)) << "not beyond the brush's size";
+    EXPECT_FALSE(near(press.h + 44, press.v)) << "an outline";
 }
 
 }  // namespace

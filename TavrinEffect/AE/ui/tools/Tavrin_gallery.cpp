@@ -26,6 +26,12 @@ TavrinToolHost* HostOf(const OXBaseUIElement& element) {
     return global != nullptr ? global->toolHost : nullptr;
 }
 
+// Previews live in the host's worlds; a tree without a host (the element tests) keeps plain memory.
+TextureMemory TexturesOf(const OX_UIGlobalData* global) {
+    return global != nullptr && global->basicSuite != nullptr ? TextureMemory::Host(global->basicSuite)
+                                                              : TextureMemory{};
+}
+
 bool SameColour(const float* a, const float* b) {
     return std::equal(a, a + 4, b);
 }
@@ -35,14 +41,22 @@ bool SameColour(const float* a, const float* b) {
 // ---- entries ----
 
 GalleryEntry::GalleryEntry(OX_UIGlobalData* globalData, const float colour[4])
-    : SimpleBox(globalData), m_kind(kColourKind) {
+    : SimpleBox(globalData),
+      m_kind(kColourKind),
+      m_tip(TexturesOf(globalData)),
+      m_preview(TexturesOf(globalData)) {
     SetDraggable(false);
     SetRect({0, 0, kSide, kSide});
     std::copy(colour, colour + 4, m_colour);
 }
 
 GalleryEntry::GalleryEntry(OX_UIGlobalData* globalData, GalleryBrushView brush)
-    : SimpleBox(globalData), m_kind(kTextureKind), m_uid(brush.uid), m_brush(std::move(brush)) {
+    : SimpleBox(globalData),
+      m_kind(kTextureKind),
+      m_uid(brush.uid),
+      m_brush(std::move(brush)),
+      m_tip(TexturesOf(globalData)),
+      m_preview(TexturesOf(globalData)) {
     SetDraggable(false);
     SetRect({0, 0, kSide, kSide});
     CopyTexturePixels(m_brush.thumbnail.data(), m_brush.side, m_brush.side, m_tip);

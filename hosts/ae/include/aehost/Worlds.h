@@ -47,6 +47,8 @@ class Worlds {
     AEGP_WorldType TypeOf(const void* data) const;
 
     long OutstandingWorlds() const;
+    /// Worlds the plug-ins asked the world suites for so far (refused ones included).
+    long PluginWorldsAsked() const { return m_pluginWorlds.load(); }
     /// The nth world a plug-in asks the world suites for from now on (1 = the next) is refused as out of
     /// memory; 0 refuses none.
     void FailNthPluginWorld(long n) { m_failAt = n == 0 ? 0 : m_pluginWorlds.load() + n; }

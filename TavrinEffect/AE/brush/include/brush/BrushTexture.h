@@ -1,39 +1,15 @@
-// Brush textures: the float image of a brush tip and the row kernels that make it. Host-free: a texture
-// owns plain float pixels (alpha, red, green, blue, straight colour); host worlds reach it through
-// a float image view (GrabTextureFromBuffer).
+// Brush textures: the float image of a brush tip and the row kernels that make it. The kernels are
+// host-free: they write a texture's rows (alpha, red, green, blue, straight colour) and read host worlds
+// only through a float image view (GrabTextureFromBuffer).
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "brush/RoundStampRender.h"
+#include "brush/TextureInfo.h"
 #include "foundation/OX_GenericImageBuffer.h"
 #include "foundation/RowDriver.h"
-
-/// An owned float image; width and height 0 is the empty texture.
-class TextureInfo {
-  public:
-    TextureInfo() = default;
-    TextureInfo(int width, int height) { Create(width, height); }
-    /// Makes (or remakes) the pixels, all zero. Negative sizes make the empty texture.
-    void Create(int width, int height);
-    void Clear();
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
-    bool Empty() const { return m_width == 0 || m_height == 0; }
-    PF_PixelFloat* Row(int y) { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
-    const PF_PixelFloat* Row(int y) const { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
-    PF_PixelFloat& At(int x, int y) { return Row(y)[x]; }
-    const PF_PixelFloat& At(int x, int y) const { return Row(y)[x]; }
-    /// A view on the pixels (valid until the next Create).
-    OX_GenericImageBuffer View() const;
-
-  private:
-    int m_width = 0;
-    int m_height = 0;
-    std::vector<PF_PixelFloat> m_pixels;
-};
 
 /// Makes the texture width x height and copies the pixels, four floats each (alpha, red, green, blue), rows
 /// of `width` pixels; false (the texture left alone) without pixels or with a size below 1.
@@ -78,6 +54,8 @@ void RenderBrushAlphaAndTint(TextureInfo& stamp, int y, const BrushShape& shape,
 /// Maker of one brush stamp; remembers the settings it last rendered so an unchanged call is free.
 class TavrinRenderBrushInfo {
   public:
+    /// The stamp is made in `memory` (plain memory by default).
+    explicit TavrinRenderBrushInfo(TextureMemory memory = {}) : m_stamp(memory) {}
     struct Request {
         const TextureInfo* texture = nullptr;  ///< a texture brush's tip, or none for the parametric tip
         std::optional<BrushColor> fill;        ///< fills the whole stamp first

@@ -27,9 +27,9 @@ struct CloneSourceInfo {
 };
 
 /// Replaces the clone source by a new one holding the whole image, picked at grabPoint (its offset 0). An
-/// image that is not float gives a source with an empty texture.
+/// image that is not float gives a source with an empty texture. The texture is made in `memory`.
 void CaptureCloneBuffer(std::unique_ptr<CloneSourceInfo>& source, const OX_GenericImageBuffer& image,
-                        PackedPoint16 grabPoint);
+                        PackedPoint16 grabPoint, TextureMemory memory = {});
 
 /// The first stroke press after a pick fixes where the clone stroke starts in the source: the pick point
 /// becomes grabPoint and the offset the layer point (layerX, layerY) minus it, each component wrapped to

@@ -119,7 +119,8 @@ class StrokeRasterizationHandler {
     using ViewToLayer = std::function<OX_PointF(OX_PointF)>;
 
     /// workerCount: threads of the stamping pool (0: one per hardware thread).
-    explicit StrokeRasterizationHandler(int workerCount = 0);
+    /// The stamp and the clone buffer are made in `textureMemory` (the host's worlds in the effect).
+    explicit StrokeRasterizationHandler(int workerCount = 0, TextureMemory textureMemory = {});
     ~StrokeRasterizationHandler();
     StrokeRasterizationHandler(const StrokeRasterizationHandler&) = delete;
     StrokeRasterizationHandler& operator=(const StrokeRasterizationHandler&) = delete;
@@ -231,6 +232,7 @@ class StrokeRasterizationHandler {
     std::function<void()> m_hostWakeUp;
     std::function<void(const StampPlacement&)> m_observer;
 
+    TextureMemory m_textureMemory;
     TavrinRenderBrushInfo m_brushInfo;
     std::optional<RoundTip> m_roundTip;
     std::unique_ptr<OX_Mipmap> m_stampMipmap;

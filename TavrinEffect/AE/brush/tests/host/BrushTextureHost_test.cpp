@@ -85,4 +85,76 @@ TEST_F(BrushTextureHost, TheCloneSourceHoldsTheWholeWorld) {
     EXPECT_FLOAT_EQ(source->texture->At(49, 19).blue, 0.19f);
 }
 
+// A texture of the host lives in a 32-bit float world made through the world suite: cleared, its rows
+// padded as the host pads them, given back when the texture goes or is disposed.
+TEST_F(BrushTextureHost, AHostTextureIsAFloatWorldGivenBackWhenItGoes) {
+    aehost::Worlds& worlds = m_host.GetWorlds();
+    const long before = worlds.OutstandingWorlds();
+    {
+        TextureInfo texture(TextureMemory::Host(m_host.Basic()), 6, 5);
+        ASSERT_EQ(worlds.OutstandingWorlds(), before + 1);
+        ASSERT_NE(texture.World(), nullptr);
+        EXPECT_TRUE(texture.OwnsWorld());
+        const PF_EffectWorld* record = worlds.RecordOf(texture.World());
+        ASSERT_NE(record, nullptr) << "a world of the host";
+        EXPECT_EQ(record->data, texture.EffectWorld().data);
+        EXPECT_EQ(texture.RowPixels(), record->rowbytes / A_long(sizeof(PF_PixelFloat)));
+        EXPECT_GT(texture.RowPixels(), texture.Width()) << "the host pads its rows";
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x) ASSERT_EQ(texture.At(x, y).alpha, 0.0f) << "cleared";
+        texture.Create(3, 3);
+        EXPECT_EQ(worlds.OutstandingWorlds(), before + 1) << "the old world went first";
+        texture.Dispose();
+        EXPECT_EQ(worlds.OutstandingWorlds(), before);
+        EXPECT_TRUE(texture.Empty());
+        EXPECT_EQ(texture.World(), nullptr);
+        texture.Create(2, 2);
+    }
+    EXPECT_EQ(worlds.OutstandingWorlds(), before) << "the texture's world went with it";
+}
+
+// Without a suite, or with a world the host refuses, a texture stays empty and says why.
+TEST_F(BrushTextureHost, ATextureTheHostCannotGiveAWorldStaysEmpty) {
+    TextureInfo orphan(TextureMemory::Host(nullptr));
+    EXPECT_EQ(orphan.Create(4, 4), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_TRUE(orphan.Empty());
+    EXPECT_EQ(orphan.World(), nullptr);
+
+    m_host.GetWorlds().FailNthPluginWorld(1);
+    TextureInfo refused(TextureMemory::Host(m_host.Basic()));
+    EXPECT_EQ(refused.Create(4, 4), PF_Err_OUT_OF_MEMORY);
+    EXPECT_TRUE(refused.Empty());
+    EXPECT_EQ(refused.Create(4, 4), PF_Err_NONE) << "the next one is given";
+    EXPECT_EQ(refused.Width(), 4);
+}
+
+// A turned tip is drawn through a second world of the same host, which goes when the tip is done; the
+// stamp of a texture brush held in padded rows takes the tip's rows, not its padding.
+TEST_F(BrushTextureHost, TipsAndStampsOnHostWorldsReadRowsAndGiveBackTheirScratch) {
+    aehost::Worlds& worlds = m_host.GetWorlds();
+    const TextureMemory host = TextureMemory::Host(m_host.Basic());
+    const long before = worlds.OutstandingWorlds(), asked = worlds.PluginWorldsAsked();
+    TextureInfo tip(host);
+    BrushTextureRequest request;
+    request.shape = {8, 8, 1};
+    request.angle = 30;
+    CreateBrushTexture(request, tip);
+    EXPECT_EQ(worlds.PluginWorldsAsked() - asked, 2) << "the tip and its upright scratch";
+    EXPECT_EQ(worlds.OutstandingWorlds(), before + 1) << "only the tip is kept";
+    EXPECT_EQ(tip.At(8, 8).alpha, 1.0f);
+
+    TextureInfo brush(host, 5, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) brush.At(x, y) = {1, x / 10.0f, 0, y / 10.0f};
+    TavrinRenderBrushInfo maker(host);
+    TavrinRenderBrushInfo::Request stampRequest;
+    stampRequest.texture = &brush;
+    stampRequest.size = 2.5f;
+    stampRequest.hardness = 1;
+    const TextureInfo& stamp = maker.CreateBrush(stampRequest);
+    ASSERT_NE(stamp.World(), nullptr) << "the stamp is a host world too";
+    EXPECT_FLOAT_EQ(stamp.At(2, 4).blue, 0.4f) << "row 4 of the tip, not row 3's padding";
+    EXPECT_FLOAT_EQ(stamp.At(3, 1).red, 0.3f);
+}
+
 }  // namespace

@@ -203,10 +203,9 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
             suite.RunScriptOnIdle(script.c_str(), nullptr, nullptr, true);
         });
     }
-    OX_WindowPoint GrabPoint() override {
-        const SequenceDataVars* block = InEvent() ? Data().sessionBlock : nullptr;
-        return block != nullptr ? OX_WindowPoint{block->grabPointX, block->grabPointY} : OX_WindowPoint{};
-    }
+    bool GrabPointInWindow(OX_WindowPoint& window) override;
+    /// The host's float worlds.
+    TextureMemory Textures() override { return TextureMemory::Host(m_global.basicSuite); }
     void FillBufferRequest() override;
     void Fill(OX_WindowPoint layerPoint) override;
     bool FillPreviewImage(OX_WindowPoint layerPoint, std::vector<PF_PixelFloat>& image, std::int32_t& width,
@@ -272,11 +271,7 @@ OXLD_CursorHandler* EffectCompBrushPort::Cursor() {
 void EffectCompBrushPort::SetBrushCursor(const TextureInfo& picture, int hotX, int hotY) {
     OXLD_CursorHandler* handler = Cursor();
     if (handler == nullptr || picture.Empty()) return;
-    PF_LayerDef world{};
-    world.data = const_cast<PF_PixelFloat*>(picture.Row(0));
-    world.width = picture.Width();
-    world.height = picture.Height();
-    world.rowbytes = A_long(picture.Width() * sizeof(PF_PixelFloat));
+    PF_LayerDef world = picture.EffectWorld();
     m_cursorImage = std::make_unique<OXLD_PlatformImage>(picture.Width(), picture.Height());
     m_cursorImage->CopyFromAEWorld(world, OX_WorldDepth::k32);
     handler->image = m_cursorImage.get();
@@ -599,6 +594,19 @@ bool EffectCompBrushPort::CompPoint(OX_WindowPoint window, std::int16_t& x, std:
     A_long width = 0, height = 0;
     if (!CompDimensions(width, height)) return false;
     return x >= 0 && x < width && y >= 0 && y < height;
+}
+
+// The host's composition-to-window conversion knows where the composition starts in the window.
+bool EffectCompBrushPort::GrabPointInWindow(OX_WindowPoint& window) {
+    const SequenceDataVars* block = InEvent() ? Data().sessionBlock : nullptr;
+    UIeventData* event = Event();
+    if (block == nullptr || event == nullptr) return false;
+    PF_FixedPoint point{static_cast<PF_Fixed>(block->grabPointX) * 65536,
+                        static_cast<PF_Fixed>(block->grabPointY) * 65536};
+    SourceToFrameFixed(*event, point);
+    window = {static_cast<std::int16_t>(std::clamp(std::lround(point.x / 65536.0), -32768L, 32767L)),
+              static_cast<std::int16_t>(std::clamp(std::lround(point.y / 65536.0), -32768L, 32767L))};
+    return true;
 }
 
 void EffectCompBrushPort::RequestGrab(CompGrabKind kind, std::int16_t x, std::int16_t y,
