@@ -5,9 +5,9 @@
 // in real time, which loses and moves samples, is not held to this.
 //
 // The glue example that `make demo` runs too (a stroke glued to a card moving in 3D, over the passes the
-// pass exporter renders at build time) is held the same way, its glimmet paint data file included. The stored frames live in tests/data/ref/demo_frame_NNNN.png and
-// glue_frame_NNNN.png. When a change to the brush or the render changes the demo on purpose, rewrite them
-// with
+// pass exporter renders at build time) is held the same way, its glimmet paint data file included. The stored
+// frames live in tests/data/ref/demo_frame_NNNN.png and glue_frame_NNNN.png. When a change to the brush or
+// the render changes the demo on purpose, rewrite them with
 //     DAUBRIX_UPDATE_GOLDEN=1 build/tests/aehost_ScenarioDemo_test
 // and look at the new images before committing them.
 #include <gtest/gtest.h>
