@@ -118,6 +118,7 @@ struct RenderSuiteFunctions {
         std::lock_guard<std::mutex> lock(R().m_mutex);
         *receiptPH = reinterpret_cast<AEGP_FrameReceiptH>(receipt.get());
         R().m_receipts[receipt.get()] = std::move(receipt);
+        R().m_rendered.emplace_back(o->item, o->time);
         return PF_Err_NONE;
     }
     static PF_Err Checkin(AEGP_FrameReceiptH h) {
@@ -228,6 +229,11 @@ long RenderSuites::OutstandingOptions() const {
 long RenderSuites::OutstandingReceipts() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return long(m_receipts.size());
+}
+
+std::vector<std::pair<const Item*, A_Time>> RenderSuites::RenderedItems() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rendered;
 }
 
 }  // namespace aehost

@@ -65,7 +65,10 @@ TEST(DaubrixHost, CommandLineTable) {
 
 // Each command runs in a fresh process: every reopen is a new session of the effect.
 TEST(DaubrixHost, ProjectSurvivesSaveReopenDuplicateAndRemove) {
-    const std::string file = (std::filesystem::temp_directory_path() / "daubrix_host_test.dbxproj").string();
+    // A name of this process's own: runs from other build trees use the same temporary folder.
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("daubrix_host_test_" + std::to_string(getpid()) + ".dbxproj"))
+                                 .string();
     const HostRun created = RunHost("new-project " + file + " 2");
     ASSERT_EQ(created.status, 0) << created.output;
     EXPECT_EQ(created.output, "saved 2 instances to " + file + "\n");

@@ -1,7 +1,7 @@
 // daubrix-demo-assets DIR: writes the footage and the frame paint of the demo scenario (examples/demo):
 // a sky-and-ground plate, a half-transparent badge, and two wavy strokes as frame-paint data files (a red
-// one keyed at frame 3, a blue one lower down keyed at frame 6). With --glue, the glue example's footage
-// and passes (examples/glue) instead.
+// one keyed at frame 3, a blue one lower down keyed at frame 6). With --glue, a small moving card with the
+// UV and ID passes of its surface instead (the glue example renders its own with the pass exporter).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -90,7 +90,7 @@ constexpr char kUsage[] =
     "       daubrix-demo-assets --glue DIR\n"
     "       daubrix-demo-assets --help\n"
     "Writes the demo's footage (plate.png, badge.png) and frame paint (1001.tqf, 1002.tqf) into DIR,\n"
-    "making it when missing. With --glue, the glue example's footage of a moving card and its UV and ID\n"
+    "making it when missing. With --glue, the footage of a small moving card and its UV and ID\n"
     "passes (card_NNNN.png, uv_NNNN.png, id_NNNN.png). Exit status: 0 written, 1 a file could not be\n"
     "written, 2 usage.\n";
 

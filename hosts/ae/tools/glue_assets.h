@@ -1,4 +1,4 @@
-// The footage of the glue example (examples/glue): a card moving over a backdrop, with the UV and ID passes
+// A small glue scene without the pass exporter: a card moving over a backdrop, with the UV and ID passes
 // a 3D package renders for it, as image sequences.
 #pragma once
 

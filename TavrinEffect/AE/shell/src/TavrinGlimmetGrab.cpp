@@ -28,46 +28,6 @@
 namespace tavrin {
 namespace {
 
-// The layer of the composition that holds the effect's layer whose ID is `id`; null when none.
-AEGP_LayerH CompLayerWithID(AEGP_SuiteHandler& suites, PF_InData& in, AEGP_LayerIDVal id) {
-    const auto& layers = suites.Get<AEGP_LayerSuite13>();
-    AEGP_LayerH own = nullptr;
-    AEGP_CompH comp = nullptr;
-    A_long count = 0;
-    if (suites.Get<AEGP_PFInterfaceSuite1>().AEGP_GetEffectLayer(in.effect_ref, &own) ||
-        layers.AEGP_GetLayerParentComp(own, &comp) || layers.AEGP_GetCompNumLayers(comp, &count))
-        return nullptr;
-    for (A_long i = 0; i < count; ++i) {
-        AEGP_LayerH layer = nullptr;
-        AEGP_LayerIDVal layerID = 0;
-        if (!layers.AEGP_GetCompLayerByIndex(comp, i, &layer) && !layers.AEGP_GetLayerID(layer, &layerID) &&
-            layerID == id)
-            return layer;
-    }
-    return nullptr;
-}
-
-// Renders the source of the layer chosen in the layer parameter at `position`; no world when none is
-// chosen or it has no source.
-PF_Err RenderChosenLayer(KeyInfo& key, const A_Time& time, A_long position, ItemBufferGrab& grab) {
-    AEGP_SuiteHandler suites(key.in_data->pica_basicP);
-    ParamAccessInfo info{&suites, time};
-    AEGP_StreamVal2 value{};
-    if (GetParamValue(info, position, key.effect, nullptr, false, value) != PF_Err_NONE ||
-        value.layer_id == 0)
-        return PF_Err_NONE;
-    AEGP_LayerH layer = CompLayerWithID(suites, *key.in_data, value.layer_id);
-    AEGP_ItemH source = nullptr;
-    if (layer == nullptr || suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerSourceItem(layer, &source) ||
-        source == nullptr)
-        return PF_Err_NONE;
-    grab.basicSuite = key.in_data->pica_basicP;
-    grab.worldType = AEGP_WorldType_32;
-    grab.time = time;
-    grab.item = source;
-    return grab.GrabItemBuffer();
-}
-
 GlimmetGrabTuning TuningOfPreferences(PF_InData* in_data) {
     std::string path;
     {
@@ -148,20 +108,34 @@ void TakeGlimmetData(KeyInfo& key, TavrinRenderData& renderData, uint64_t glimme
 
 }  // namespace
 
+GrabPassLayers::~GrabPassLayers() {
+    if (m_key == nullptr) return;
+    m_inputs->DisposeAll(*m_key);
+    m_key->uvWorld = m_key->idWorld = m_key->liveWorld = nullptr;
+}
+
 PF_Err GrabPassLayers::Fetch(KeyInfo& key, const A_Time& time) {
-    if (key.in_data == nullptr || key.effect == nullptr) return PF_Err_NONE;
-    if (PF_Err err = RenderChosenLayer(key, time, kParamGlimmetPass, m_uv)) return err;
-    return HasUV() ? RenderChosenLayer(key, time, kParamGlimmetId, m_id) : PF_Err_NONE;
+    key.uvWorld = key.idWorld = key.liveWorld = nullptr;
+    if (key.in_data == nullptr || key.effect == nullptr || !GlimmetPassChosen(key.in_data))
+        return PF_Err_NONE;
+    // Not 128 bits a pixel: no path of the query asks for a checkout, which only a render can serve.
+    constexpr int32_t kNoCheckout = 0;
+    m_inputs = std::make_unique<TavrinPassInputs>(key.in_data, key.out_data, kNoCheckout);
+    m_inputs->Sort();
+    m_key = &key;
+    // Without an output world each pass keeps its own size and origin.
+    PF_LayerDef* const output = key.outputWorld;
+    key.outputWorld = nullptr;
+    const PF_Err err = m_inputs->Fetch(key, nullptr, time, 0, 0);
+    key.outputWorld = output;
+    key.renderIncomplete = 0;  // a grab is not a render: its error is returned instead
+    return err;
 }
 
 GlimmetPassView PassViewOf(const PF_LayerDef* world) {
     if (world == nullptr || world->data == nullptr) return {};
-    return {static_cast<const PF_PixelFloat*>(world->data),
-            world->width,
-            world->height,
-            world->rowbytes / A_long(sizeof(PF_PixelFloat)),
-            0,
-            0};
+    return {static_cast<const PF_PixelFloat*>(world->data),  world->width,    world->height,
+            world->rowbytes / A_long(sizeof(PF_PixelFloat)), world->origin_x, world->origin_y};
 }
 
 GlimmetGrabOutcome GrabIntoGlimmetPaint(KeyInfo& key, TavrinRenderData& renderData,

@@ -76,10 +76,7 @@ StrokeGrabResult HandleFinalGrab(KeyInfo& key, StrokeRasterizationHandler& handl
     // The passes as they were where the stroke landed: at its start.
     GrabPassLayers passes;
     const PF_Err fetched = passes.Fetch(key, A_Time{state.startTimeValue, state.startTimeScale});
-    key.uvWorld = passes.UVWorld();
-    key.idWorld = passes.IDWorld();
     StrokeGrabResult result = HandleStroke(key, handler, *record, values);
-    key.uvWorld = key.idWorld = nullptr;
     if (result.err == PF_Err_NONE) result.err = fetched;
     return result;
 }

@@ -4,8 +4,10 @@
 #include <atomic>
 
 #include "BrushStrokeLifecycle.h"
+#include "GlimmetGrab.h"
 #include "StrokeHostFixture.h"
 #include "StrokePaintProbe.h"
+#include "shell/TavrinGlimmetGrab.h"
 #include "shell/TavrinStrokeGrab.h"
 
 namespace {
@@ -99,6 +101,23 @@ TEST_F(StrokeHostTest, StrokeAtFrame5BecomesOneUndoStepAndAPaintKeyframe) {
     ASSERT_TRUE(probe.fileDecodes);
     EXPECT_EQ(probe.fileSampleCount, probe.sampleCount);
     EXPECT_TRUE(probe.fileSamplesMatch);
+}
+
+// A grab's pass world whose pixel (0, 0) does not lie at the layer's: each layer pixel reads the pass
+// pixel under it, and the layer outside the pass reads none.
+TEST(GrabPassView, APassWorldOffTheLayersCornerIsReadWhereItLies) {
+    std::vector<PF_PixelFloat> pixels(4 * 3);
+    PF_LayerDef world{};
+    world.data = pixels.data();
+    world.width = 4, world.height = 3;
+    world.rowbytes = A_long(4 * sizeof(PF_PixelFloat));
+    world.origin_x = 8, world.origin_y = -2;
+    const tavrin::GlimmetPassView view = tavrin::PassViewOf(&world);
+    EXPECT_EQ(view.At(8, 0, 1, 1), &pixels[2 * 4]) << "layer (8, 0) lies on pass row 2";
+    EXPECT_EQ(view.At(11, -2, 1, 1), &pixels[3]);
+    EXPECT_EQ(view.At(0, 0, 1, 1), nullptr) << "left of the pass";
+    EXPECT_EQ(view.At(12, 0, 1, 1), nullptr) << "right of it";
+    EXPECT_EQ(view.At(8, 1, 1, 1), nullptr) << "below it";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aehost/ImageFiles.h"
@@ -50,6 +51,8 @@ class RenderSuites {
 
     long OutstandingOptions() const;
     long OutstandingReceipts() const;
+    /// Every item a plug-in has rendered through the render suite, with the time asked, in order.
+    std::vector<std::pair<const Item*, A_Time>> RenderedItems() const;
 
   private:
     struct Options;
@@ -70,6 +73,7 @@ class RenderSuites {
     mutable std::map<const Item*, SequenceFootage> m_sequences;
     std::map<const Options*, std::unique_ptr<Options>> m_options;
     std::map<const Receipt*, std::unique_ptr<Receipt>> m_receipts;
+    std::vector<std::pair<const Item*, A_Time>> m_rendered;
     AEGP_RenderOptionsSuite3 m_optionsSuite{};
     AEGP_RenderSuite2 m_renderSuite{};
 };

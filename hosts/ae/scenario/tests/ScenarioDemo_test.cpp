@@ -4,10 +4,10 @@
 // with colour jitter gives the same frames and data files (names and bytes) on every run too. Playback
 // in real time, which loses and moves samples, is not held to this.
 //
-// The glue example that `make demo` runs too (a stroke glued to a moving card) is held the same way, its
-// glimmet paint data file included. The stored frames live in tests/data/ref/demo_frame_NNNN.png and
-// glue_frame_NNNN.png. When a change to the brush or the render changes the demo on purpose, rewrite them
-// with
+// The glue example that `make demo` runs too (a stroke glued to a card moving in 3D, over the passes the
+// pass exporter renders at build time) is held the same way, its glimmet paint data file included. The stored
+// frames live in tests/data/ref/demo_frame_NNNN.png and glue_frame_NNNN.png. When a change to the brush or
+// the render changes the demo on purpose, rewrite them with
 //     DAUBRIX_UPDATE_GOLDEN=1 build/tests/aehost_ScenarioDemo_test
 // and look at the new images before committing them.
 #include <gtest/gtest.h>
@@ -33,9 +33,10 @@ using aehost::testing::ReadBack;
 constexpr int kRuns = 3;
 constexpr int kTolerance = 1;  // of 255, per channel
 const std::vector<int> kGoldenFrames = {4, 8};
-const std::vector<int> kGlueGoldenFrames = {0, 5};
+const std::vector<int> kGlueGoldenFrames = {1, 12};
 const fs::path kDemo = fs::path(DAUBRIX_SOURCE_DIR) / "examples" / "demo" / "scenario.json";
-const fs::path kGlue = fs::path(DAUBRIX_SOURCE_DIR) / "examples" / "glue" / "scenario.json";
+// The build renders the glue example's footage with the pass exporter and puts its scenario beside it.
+const fs::path kGlue = fs::path(DAUBRIX_BIN_DIR).parent_path() / "examples" / "glue" / "scenario.json";
 const fs::path kRefFolder =
     fs::path(DAUBRIX_SOURCE_DIR) / "hosts" / "ae" / "scenario" / "tests" / "data" / "ref";
 
@@ -153,7 +154,7 @@ TEST(ScenarioDemo, TheGlueExampleGivesTheSameBytesAndTheStoredFrames) {
     const std::vector<fs::path> outs = RunFolders(folder);
     for (const int code : RunAtOnce(kGlue, outs)) ASSERT_EQ(code, 0);
 
-    ASSERT_EQ(ExpectSameFiles(outs, "", ".png").size(), 7u) << "six frames and the contact sheet";
+    ASSERT_EQ(ExpectSameFiles(outs, "", ".png").size(), 13u) << "twelve frames and the contact sheet";
     EXPECT_EQ(ExpectSameFiles(outs, fs::path("cache") / "Daubrix" / "FrameCache", ".tqg").size(), 1u)
         << "the saved glimmet paint";
     ExpectStoredFrames(outs[0], "glue_", kGlueGoldenFrames);

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "GlimmetMessages.h"
 #include "ae/AE_Effect.h"
-#include "foundation/ItemBufferGrab.h"
 #include "foundation/RowPass.h"
+#include "shell/Tavrin_pass_inputs.h"
 
 struct KeyInfo;
 class TavrinRenderData;
@@ -18,23 +19,27 @@ class StrokeSampleGrid;
 struct StrokeGrabRect;
 struct GlimmetPassView;
 
-/// The pass layers of the effect ("Glimmet Pass", and "Glimmet ID" when one is chosen), rendered at a time
-/// as float worlds and held until the object goes. The pass pixel (0, 0) lies at the layer's pixel (0, 0).
+/// The pass layers of a grab ("Glimmet Pass", "Glimmet ID" and "Live Glimmet Layer"), fetched at a time
+/// as the render fetches them (same layer choice, black keyed out) into the call context's pass worlds,
+/// and given back when the object goes. Outside a render no layer can be checked out: each chosen layer's
+/// source is rendered at float. A pass world keeps its origin: where its pixel (0, 0) lies on the layer.
 class GrabPassLayers {
   public:
-    /// Renders the chosen pass layers; PF_Err_NONE also when none is chosen (HasUV() tells).
+    GrabPassLayers() = default;
+    ~GrabPassLayers();
+    GrabPassLayers(const GrabPassLayers&) = delete;
+    GrabPassLayers& operator=(const GrabPassLayers&) = delete;
+
+    /// Fetches the passes into key.uvWorld, key.idWorld and key.liveWorld; none when "Glimmet Pass"
+    /// names no layer (PF_Err_NONE then too). The worlds stay valid until this object goes.
     PF_Err Fetch(KeyInfo& key, const A_Time& time);
-    bool HasUV() const { return m_uv.world != nullptr; }
-    bool HasID() const { return m_id.world != nullptr; }
-    PF_LayerDef* UVWorld() { return HasUV() ? &m_uv.hostImage : nullptr; }
-    PF_LayerDef* IDWorld() { return HasID() ? &m_id.hostImage : nullptr; }
 
   private:
-    ItemBufferGrab m_uv;
-    ItemBufferGrab m_id;
+    std::unique_ptr<TavrinPassInputs> m_inputs;
+    KeyInfo* m_key = nullptr;
 };
 
-/// A float world as a pass view (none for null).
+/// A float world as a pass view, placed on the layer by its origin (none for null).
 GlimmetPassView PassViewOf(const PF_LayerDef* world);
 
 /// What a glimmet grab did.

@@ -137,7 +137,9 @@ class ToolClickTest : public StrokeHostTest {
         ADD_FAILURE() << "no stroke started in three attempts";
     }
     void UseUVPassOfTheLayer();
+    aehost::Layer& AddFootageLayer(const std::string& name, PF_Pixel colour);
     int32_t GlimmetSamples();
+    int32_t GlimmetSamplesOfOperation(int32_t operation);
 
     aehost::UiHost m_ui{m_host};
     aehost::UiWindow* m_comp = nullptr;
@@ -357,6 +359,31 @@ void ToolClickTest::UseUVPassOfTheLayer() {
     m_instance->params[kParamGlimmetPass].value = m_layer->id;
 }
 
+// A layer of the composition showing an 8-bit image of the layer's size in one colour.
+aehost::Layer& ToolClickTest::AddFootageLayer(const std::string& name, PF_Pixel colour) {
+    std::vector<PF_Pixel> pixels(std::size_t(kWidth) * kHeight, colour);
+    PF_EffectWorld world{};
+    world.data = pixels.data();
+    world.rowbytes = A_long(kWidth * sizeof(PF_Pixel));
+    world.width = kWidth, world.height = kHeight;
+    const std::string path = m_folder + "/" + name + ".png";
+    EXPECT_EQ(aehost::WriteImageFile(path, world, AEGP_WorldType_8), "");
+    aehost::Project& project = m_host.GetProject();
+    aehost::Item& footage = project.AddFootage(name);
+    m_host.Render().AttachFootage(footage, path);
+    return project.AddLayer(*m_layer->comp, &footage);
+}
+
+int32_t ToolClickTest::GlimmetSamplesOfOperation(int32_t operation) {
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    std::shared_lock<std::shared_mutex> lock(renderData.stateMutex);
+    int32_t count = 0;
+    for (int32_t i = 0;
+         renderData.sampleRepository != nullptr && i < renderData.sampleRepository->SampleCount(); ++i)
+        count += renderData.sampleRepository->Sample(i)->operation == operation;
+    return count;
+}
+
 int32_t ToolClickTest::GlimmetSamples() {
     TavrinRenderData& renderData = *RenderDataOf(m_key);
     std::shared_lock<std::shared_mutex> lock(renderData.stateMutex);
@@ -382,6 +409,38 @@ TEST_F(ToolClickTest, GlimmetAllNeedsAPassLayerAndThenGluesTheFramesPaint) {
     EXPECT_TRUE(m_ui.returnMessages.empty());
     EXPECT_GT(GlimmetSamples(), 0) << "the frame's paint became glimmet paint";
     EXPECT_EQ(EntityAt(kStrokeFrame5), 0u) << "and left the frame paint";
+    EXPECT_EQ(GetStateIndexes(m_key).glimmetPaintUID, RenderDataOf(m_key)->glimmetPaintUID.load());
+}
+
+// "Glimmet layer" needs the pass, ID and live layers; then it fetches all three at the current time, as a
+// render does, and every pixel of the video frame over the pass's surface becomes glimmet paint that takes
+// its colour from the live layer (operation 9).
+TEST_F(ToolClickTest, GlimmetLayerReadsTheLiveLayerAndGluesTheVideoFrame) {
+    const PF_Point glimmetLayer = ToolboxButtonCentre({0, 0}, 4, 1);
+    UseUVPassOfTheLayer();
+    Click(*m_comp, {glimmetLayer});
+    EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlimmetLayerNeedsLayersMessage});
+    EXPECT_EQ(GlimmetSamples(), 0);
+
+    const aehost::Layer& id = AddFootageLayer("id", PF_Pixel{255, 200, 100, 50});
+    const aehost::Layer& live = AddFootageLayer("live", PF_Pixel{255, 10, 220, 30});
+    m_instance->params[kParamGlimmetId].value = id.id;
+    m_instance->params[kParamLiveGlimmetLayer].value = live.id;
+    m_ui.returnMessages.clear();
+    const std::size_t rendersBefore = m_host.Render().RenderedItems().size();
+    Click(*m_comp, {glimmetLayer});
+    EXPECT_TRUE(m_ui.returnMessages.empty()) << m_ui.returnMessages.front();
+    const auto renders = m_host.Render().RenderedItems();
+    std::vector<const aehost::Item*> rendered;
+    for (std::size_t i = rendersBefore; i < renders.size(); ++i) {
+        rendered.push_back(renders[i].first);
+        EXPECT_EQ(renders[i].second.value * kStrokeFrame5.scale,
+                  kStrokeFrame5.value * renders[i].second.scale)
+            << "at the current time";
+    }
+    EXPECT_EQ(rendered, (std::vector<const aehost::Item*>{m_layer->source, id.source, live.source}))
+        << "the pass, the ID pass and the live layer";
+    EXPECT_EQ(GlimmetSamplesOfOperation(9), kWidth * kHeight) << "every pixel of the video frame";
     EXPECT_EQ(GetStateIndexes(m_key).glimmetPaintUID, RenderDataOf(m_key)->glimmetPaintUID.load());
 }
 
