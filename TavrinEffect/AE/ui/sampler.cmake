@@ -15,6 +15,7 @@ if(DAUBRIX_WINDOWS)
   wintab_test(ui_WinPointerSampler_test
     SOURCES ${WINTAB_DIR}/tests/pen/WinPointerSampler_test.cpp
     LIBS tavrin_pointer_sampler LABELS ui pen)
+  set_tests_properties(ui_WinPointerSampler_test PROPERTIES RESOURCE_LOCK wine_desktop_input)
   return()
 endif()
 
