@@ -37,3 +37,9 @@ target_include_directories(aehost_ScenarioPenWindows_test PRIVATE ${CMAKE_CURREN
 add_dependencies(aehost_ScenarioPenWindows_test Daubrix Daubrix_monitor wintab32_test_driver)
 set_tests_properties(aehost_ScenarioPenWindows_test PROPERTIES
   ENVIRONMENT "WINEDLLOVERRIDES=wintab32=n\\;mscoree,mshtml=" RESOURCE_LOCK wine_desktop_input)
+
+# The custom-UI windows' surfaces drawn with GDI+ (src/win/cairo.h).
+daubrix_test(aehost_UiWindowsGdiplus_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../tests/win/UiWindowsGdiplus_test.cpp
+  LIBS aehost LABELS aehost)
+target_include_directories(aehost_UiWindowsGdiplus_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src/win)

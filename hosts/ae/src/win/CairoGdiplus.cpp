@@ -316,21 +316,38 @@ void cairo_set_font_size(cairo_t* cr, double size) {
 
 namespace {
 
+// The first family the system has: Tahoma on Windows and with wine's own fonts; DejaVu Sans where wine
+// finds only the Debian system's fonts.
+constexpr const wchar_t* kFontFamilies[] = {L"Tahoma", L"DejaVu Sans", L"Arial"};
+
+std::unique_ptr<Gdiplus::FontFamily> SansSerifFamily() {
+    for (const wchar_t* name : kFontFamilies) {
+        auto family = std::make_unique<Gdiplus::FontFamily>(name);
+        if (family->GetLastStatus() == Gdiplus::Ok && family->IsAvailable()) return family;
+    }
+    return std::make_unique<Gdiplus::FontFamily>(kFontFamilies[0]);
+}
+
 struct TextLayout {
+    std::unique_ptr<Gdiplus::FontFamily> family;
     std::unique_ptr<Gdiplus::Font> font;
+    std::unique_ptr<Gdiplus::StringFormat> format;
     Gdiplus::RectF box;
     double ascent = 0;
 };
 
 TextLayout LayOut(cairo_t* cr, const std::wstring& text) {
     TextLayout layout;
-    const Gdiplus::FontFamily* family = Gdiplus::FontFamily::GenericSansSerif();
-    layout.font = std::make_unique<Gdiplus::Font>(family, Gdiplus::REAL(cr->state.fontSize),
+    layout.family = SansSerifFamily();
+    layout.font = std::make_unique<Gdiplus::Font>(layout.family.get(), Gdiplus::REAL(cr->state.fontSize),
                                                   Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-    const double em = family->GetEmHeight(Gdiplus::FontStyleRegular);
-    layout.ascent = em > 0 ? cr->state.fontSize * family->GetCellAscent(Gdiplus::FontStyleRegular) / em : 0;
+    layout.format = std::make_unique<Gdiplus::StringFormat>(Gdiplus::StringFormatFlagsNoClip |
+                                                            Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+    const double em = layout.family->GetEmHeight(Gdiplus::FontStyleRegular);
+    layout.ascent =
+        em > 0 ? cr->state.fontSize * layout.family->GetCellAscent(Gdiplus::FontStyleRegular) / em : 0;
     cr->graphics->MeasureString(text.c_str(), INT(text.size()), layout.font.get(), Gdiplus::PointF(0, 0),
-                                Gdiplus::StringFormat::GenericTypographic(), &layout.box);
+                                layout.format.get(), &layout.box);
     return layout;
 }
 
@@ -348,8 +365,8 @@ void cairo_show_text(cairo_t* cr, const char* utf8) {
     ApplyOperator(cr);
     Gdiplus::SolidBrush brush(SourceColour(cr));
     const Gdiplus::PointF topLeft(cr->current.X, cr->current.Y - Gdiplus::REAL(layout.ascent));
-    cr->graphics->DrawString(text.c_str(), INT(text.size()), layout.font.get(), topLeft,
-                             Gdiplus::StringFormat::GenericTypographic(), &brush);
+    cr->graphics->DrawString(text.c_str(), INT(text.size()), layout.font.get(), topLeft, layout.format.get(),
+                             &brush);
     cr->graphics->Flush(Gdiplus::FlushIntentionSync);
     cr->current.X += Gdiplus::REAL(layout.box.Width);
 }
