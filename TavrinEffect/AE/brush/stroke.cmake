@@ -12,13 +12,13 @@ foreach(unit BrushStrokeLifecycle TavrinMouseOperation)
     LABELS brush)
 endforeach()
 
-# The brush element of the composition window: it owns the pointer sampler, whose body here is the macOS
-# one (the Windows body reads the cursor and WinTab), so the element is built outside the Windows tree.
+# The brush element of the composition window, over the pointer sampler of its platform.
+daubrix_library(tavrin_comp_brush
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrush.cpp ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrushCursor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrushDraw.cpp ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrushPreview.cpp
+  LIBS tavrin_brush_stroke tavrin_pointer_sampler tavrin_ui_tools tavrin_ui_dispatch tavrin_ui_draw foundation)
+# Its test drives the macOS pointer stand-in.
 if(NOT DAUBRIX_WINDOWS)
-  daubrix_library(tavrin_comp_brush
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrush.cpp ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrushCursor.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrushDraw.cpp ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinCompBrushPreview.cpp
-    LIBS tavrin_brush_stroke tavrin_pointer_sampler tavrin_ui_tools tavrin_ui_dispatch tavrin_ui_draw foundation)
   daubrix_test(tavrin_brush_TavrinCompBrush_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/TavrinCompBrush_test.cpp
     LIBS tavrin_comp_brush

@@ -1,5 +1,6 @@
-// The macOS body of the sampling loop (written against the macOS stand-in). The Windows body reads the
-// cursor and WinTab and has no short-click step.
+// The sampling loop. On macOS it reads a fresh event's location and the button mask (through the macOS
+// stand-in) and recovers short clicks from the tablet server; on Windows it reads the cursor position and
+// the effect's button, and has no short-click step. The pen comes through the sampler's pen source.
 
 #include "OX_PointerGrabLoop.h"
 
@@ -9,6 +10,10 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
+
+#ifdef _WIN32
+#include "ui/UIeventData.h"
+#endif
 
 PointerGrabLoop::PointerGrabLoop(OX_PointerSampleInfo& sampler)
     : m_sampler(sampler),
@@ -31,6 +36,20 @@ bool PointerGrabLoop::RunPass() {
     return true;
 }
 
+#ifdef _WIN32
+
+// A cursor the system cannot read (a secure desktop in front) stays where it was last read, so that no
+// sample jumps to the screen's corner.
+PointerGrabLoop::Poll PointerGrabLoop::ReadPointer() {
+    POINT position{};
+    if (m_sampler.m_pointer->Position(position)) {
+        m_lastCursor = {static_cast<float>(position.x), static_cast<float>(position.y)};
+    }
+    return {m_lastCursor, m_sampler.m_pointer->EffectButton() == kUIMouseLeft};
+}
+
+#else
+
 PointerGrabLoop::Poll PointerGrabLoop::ReadPointer() {
     const macos::PointerLocation location = m_sampler.m_pointer->Location();
     // The primary button alone: a chord with another button is not a stroke.
@@ -38,12 +57,17 @@ PointerGrabLoop::Poll PointerGrabLoop::ReadPointer() {
     return {{location.x, location.y}, down};
 }
 
+#endif
+
 // A press and release that both fall between two polls is seen only by the tablet server. A server
 // press newer than every press already accounted for (the polls that saw the button down, the presses
 // synthesized before, the sampler's start) makes one pass with the button down, and further passes only
 // while the server still reports it pressed. Comparing with the presses accounted for, not with the
 // previous poll, keeps a click whose press the server publishes a few polls late.
 bool PointerGrabLoop::SynthesizeShortClick(bool down) {
+#ifdef _WIN32
+    return down;  // WinTab keeps no press times
+#else
     PointerPenSource& pen = *m_sampler.m_pen;
     if (down) {
         m_clickSynthesized = false;
@@ -61,6 +85,7 @@ bool PointerGrabLoop::SynthesizeShortClick(bool down) {
         }
     }
     return down;
+#endif
 }
 
 void PointerGrabLoop::RecordButtonChange(bool down) {

@@ -49,4 +49,7 @@ class PointerGrabLoop {
     OX_PointTemplate<float> m_heldPoint{};
     OX_ClockSeconds m_pressesHandledUntil;  // the newest press already turned into samples
     bool m_clickSynthesized = false;
+#ifdef _WIN32
+    OX_PointTemplate<float> m_lastCursor{};  // the last cursor position the system could tell
+#endif
 };

@@ -4,9 +4,20 @@
 #include <cstring>
 #include <system_error>
 
+#ifndef _WIN32
 #include "TabletRecordMapping.h"
+#endif
 
 namespace {
+
+#ifdef _WIN32
+
+bool SameConnection(const GraphicPenApiData& a, const GraphicPenApiData& b) {
+    return a.connected == b.connected && a.cache == b.cache && a.context == b.context &&
+           a.library == b.library;
+}
+
+#else
 
 // A server time, 0 when the record cannot be read: a failed read must not synthesize a click.
 OX_ClockSeconds ServerTimeOrZero(const GraphicPenApiData& api, PenTime (*read)(const TabletSharedRecord&)) {
@@ -18,7 +29,27 @@ OX_ClockSeconds ServerTimeOrZero(const GraphicPenApiData& api, PenTime (*read)(c
     }
 }
 
+bool SameConnection(const GraphicPenApiData& a, const GraphicPenApiData& b) {
+    return a.connected == b.connected && a.serverData == b.serverData && a.mapping == b.mapping &&
+           a.connection == b.connection;
+}
+
+#endif
+
 }  // namespace
+
+#ifdef _WIN32
+
+// WinTab publishes no button times: a press between two polls is not recovered on Windows.
+OX_ClockSeconds TabletPenSource::LastDownTime() {
+    return 0;
+}
+
+OX_ClockSeconds TabletPenSource::LastUpTime() {
+    return 0;
+}
+
+#else
 
 // Read at full precision: the comparison with the previous poll's time is exact to the millisecond.
 OX_ClockSeconds TabletPenSource::LastDownTime() {
@@ -29,9 +60,11 @@ OX_ClockSeconds TabletPenSource::LastUpTime() {
     return ServerTimeOrZero(m_api, GetLastUpTime);
 }
 
+#endif
+
 OX_PointerSampleInfo::OX_PointerSampleInfo()
     : m_samples(std::make_unique<OX_PointerSampleData[]>(kPointerSampleCapacity)),
-      m_pointer(&macos::SystemPointer()),
+      m_pointer(&SystemSamplerPointer()),
       m_clock(OX_GetSystemTimeAsSecondsWithMiliseconds) {}
 
 OX_PointerSampleInfo::~OX_PointerSampleInfo() {
@@ -71,15 +104,6 @@ void OX_PointerSampleInfo::KillGrabThread() noexcept {
     }
     m_thread.reset();
 }
-
-namespace {
-
-bool SameConnection(const GraphicPenApiData& a, const GraphicPenApiData& b) {
-    return a.connected == b.connected && a.serverData == b.serverData && a.mapping == b.mapping &&
-           a.connection == b.connection;
-}
-
-}  // namespace
 
 void OX_PointerSampleInfo::RenewPenApi(const GraphicPenApiData& api) {
     std::lock_guard lock(m_penMutex);
@@ -128,7 +152,7 @@ std::string OX_PointerSampleInfo::GrabError() {
     return m_grabError;
 }
 
-void OX_PointerSampleInfo::SetSources(const macos::PointerSource& pointer, SamplerClock clock,
+void OX_PointerSampleInfo::SetSources(const SamplerPointerSource& pointer, SamplerClock clock,
                                       PointerPenSource* pen) {
     m_pointer = &pointer;
     m_clock = std::move(clock);

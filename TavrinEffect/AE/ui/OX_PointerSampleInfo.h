@@ -10,11 +10,29 @@
 #include <thread>
 
 #include "ElementTreeClickCheck.h"
-#include "TabletClient.h"
 #include "brush/OX_PointerSampleData.h"
 #include "foundation/OXLD_Utilities.h"
 #include "foundation/OX_Point.h"
+
+#ifdef _WIN32
+#include "platform/WinCursor.h"
+#include "platform/WintabClient.h"
+
+/// The cursor position and the effect's button; the pen comes from WinTab.
+using SamplerPointerSource = WinCursorSource;
+inline const SamplerPointerSource& SystemSamplerPointer() {
+    return SystemCursor();
+}
+#else
+#include "TabletClient.h"
 #include "macos/Pointer.h"
+
+/// A fresh event's location and the pressed-button mask; the pen comes from the tablet server.
+using SamplerPointerSource = macos::PointerSource;
+inline const SamplerPointerSource& SystemSamplerPointer() {
+    return macos::SystemPointer();
+}
+#endif
 
 inline constexpr int kPointerSampleCapacity = 5000;
 inline constexpr int kPointerSampleIntervalMs = 1;
@@ -23,20 +41,21 @@ inline constexpr int kPointerSampleIntervalMs = 1;
 /// injects its own).
 using SamplerClock = std::function<OX_ClockSeconds()>;
 
-/// What the sampling loop reads of the pen. The default reads the tablet server through the sampler's
-/// `penApi`; tests inject their own. Called from the sampling thread only.
+/// What the sampling loop reads of the pen. The default reads the sampler's `penApi` (the tablet server
+/// on macOS, WinTab on Windows); tests inject their own. Called from the sampling thread only.
 class PointerPenSource {
   public:
     virtual ~PointerPenSource() = default;
     virtual bool Connected() = 0;
     /// Copies the pen state; returns its `inUse`.
     virtual bool CurrentState(GraphicPenStateData& state) = 0;
-    /// The server's last press and release times; 0 when they cannot be read.
+    /// The server's last press and release times; 0 when they cannot be read (always on Windows, which
+    /// has no server).
     virtual OX_ClockSeconds LastDownTime() = 0;
     virtual OX_ClockSeconds LastUpTime() = 0;
 };
 
-/// The tablet server's pen, read through a pen connection.
+/// The effect's pen, read through a copy of its pen connection.
 class TabletPenSource : public PointerPenSource {
   public:
     explicit TabletPenSource(GraphicPenApiData& api) : m_api(api) {}
@@ -93,7 +112,7 @@ class OX_PointerSampleInfo {
 
     /// Replaces what the thread reads; `pen` null means the tablet server through `penApi`. Only while
     /// no thread runs. The pointer and the pen source must outlive the thread.
-    void SetSources(const macos::PointerSource& pointer, SamplerClock clock, PointerPenSource* pen);
+    void SetSources(const SamplerPointerSource& pointer, SamplerClock clock, PointerPenSource* pen);
 
     /// Hands the sampling thread a copy of the pen connection, which it takes at its next pass: a tablet
     /// server that was launched again publishes a new record, and the old copy would read the dead one's
@@ -128,7 +147,7 @@ class OX_PointerSampleInfo {
     bool m_penRenewed = false;
     std::atomic<bool> m_penRenewPending{false};
 
-    const macos::PointerSource* m_pointer;
+    const SamplerPointerSource* m_pointer;
     SamplerClock m_clock;
     TabletPenSource m_tabletPen{penApi};
     PointerPenSource* m_pen = &m_tabletPen;

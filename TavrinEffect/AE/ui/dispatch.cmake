@@ -30,13 +30,12 @@ daubrix_library(daubrix_ui
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include
   LIBS tavrin_ui_dispatch daubrix_sdk daubrix_paint foundation)
 target_link_libraries(daubrix_ui PUBLIC daubrix_shell)
+# The composition window's brush element, over the sampler of each platform.
+target_sources(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/dispatch/TavrinCompBrushEffect.cpp)
+target_link_libraries(daubrix_ui PUBLIC tavrin_comp_brush tavrin_brush_convert tavrin_paint_preview)
+target_include_directories(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../paint)
 if(NOT DAUBRIX_WINDOWS)
   target_link_libraries(daubrix_ui PUBLIC tavrin_ui_images tavrin_tablet_client)
-  # The composition window's brush element is built outside the Windows tree (its sampler's body is the
-  # macOS one): the Windows composition window keeps an empty tree.
-  target_sources(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/dispatch/TavrinCompBrushEffect.cpp)
-  target_link_libraries(daubrix_ui PUBLIC tavrin_comp_brush tavrin_brush_convert tavrin_paint_preview)
-  target_include_directories(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../paint)
 else()
   target_link_libraries(daubrix_ui PUBLIC tavrin_ui_win_input tavrin_wintab_client)
 endif()

@@ -38,4 +38,6 @@ if(DAUBRIX_WINDOWS)
   daubrix_test(ui_WinPlatformInput_test
     SOURCES ${CMAKE_SOURCE_DIR}/platform/windows/tests/ui/WinPlatformInput_test.cpp
     LIBS tavrin_ui_win_input LABELS ui)
+  # Tests that press keys and buttons of the one wine desktop run one at a time.
+  set_tests_properties(ui_WinPlatformInput_test PROPERTIES RESOURCE_LOCK wine_desktop_input)
 endif()

@@ -1,11 +1,23 @@
-# The pointer sampler of brush strokes. Its loop here is the macOS body (it reads the tablet server and
-# the macOS pointer); the Windows body reads WinTab and the cursor, so this file is included only
-# outside the Windows tree.
+# The pointer sampler of brush strokes. The macOS loop reads the macOS pointer and the tablet server;
+# the Windows loop reads the cursor and WinTab (tested under wine with the stand-in driver).
 
+if(DAUBRIX_WINDOWS)
+  set(SAMPLER_PLATFORM_LIBS tavrin_wintab_client tavrin_ui_win_input)
+else()
+  set(SAMPLER_PLATFORM_LIBS tavrin_tablet_client daubrix_macos)
+endif()
 daubrix_library(tavrin_pointer_sampler
   SOURCES OX_PointerSampleInfo.cpp OX_PointerGrabLoop.cpp ElementTreeClickCheck.cpp TavrinPointerGrabber.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}
-  LIBS tavrin_tablet_client daubrix_brush foundation daubrix_macos)
+  LIBS ${SAMPLER_PLATFORM_LIBS} daubrix_brush foundation)
+
+if(DAUBRIX_WINDOWS)
+  wintab_test(ui_WinPointerSampler_test
+    SOURCES ${WINTAB_DIR}/tests/pen/WinPointerSampler_test.cpp
+    LIBS tavrin_pointer_sampler LABELS ui pen)
+  set_tests_properties(ui_WinPointerSampler_test PROPERTIES RESOURCE_LOCK wine_desktop_input)
+  return()
+endif()
 
 daubrix_test(ui_pointer_sampler_test
   SOURCES tests/pointer_sampler_test.cpp

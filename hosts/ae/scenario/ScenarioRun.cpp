@@ -27,9 +27,6 @@ namespace {
 constexpr char kCompName[] = "Scenario";
 constexpr char kWriteProbeName[] = ".daubrix-write-check";
 constexpr char kFrameLabel[] = "frame ";
-constexpr char kNoStrokesOnWindows[] =
-    "strokes are not played by the Windows host yet (it cannot hold the effect's pointer and clock); "
-    "paint and fill data files are";
 constexpr char kMonitorMissing[] =
     "the monitor plug-in is not loaded: the effect keeps no paint and finds none";
 
@@ -248,9 +245,6 @@ RunLayer& Run::LayerAt(std::size_t described) {
 
 void Run::PaintStrokes() {
     if (m_scenario.strokes.empty()) return;
-#ifdef _WIN32
-    FailScenario("strokes", kNoStrokesOnWindows);
-#else
     StrokePainter painter(*m_host, *m_effect, m_scenario.composition, m_result.dataFolder, m_timeline);
     for (const ScenarioStroke& stroke : m_scenario.strokes) {
         RunLayer& layer = LayerAt(stroke.layer);
@@ -264,7 +258,6 @@ void Run::PaintStrokes() {
     for (const std::string& message : painter.EffectMessages())
         if (std::find(m_result.notes.begin(), m_result.notes.end(), message) == m_result.notes.end())
             m_result.notes.push_back(message);
-#endif
 }
 
 void Run::RunSteps() {

@@ -209,4 +209,32 @@ inline std::string CompareFrame(const HostImage& actual, const std::vector<std::
     return "";
 }
 
+// ---- The pen scenario ----
+
+// One stroke across the middle of the footage layer (plate.png) at one pressure: presses at x = 2..13 of
+// row 4, 8 ms apart, released at 100 ms; `brush` adds to the brush values (the dynamics). Saved, so
+// that the stroke's data file stays after the run for the checks to read.
+inline constexpr int kPenLineY = 4;
+inline constexpr int kPenLineFirstX = 2;
+inline constexpr int kPenLineLastX = 13;
+
+inline std::string PenLineScenario(double pressure, const std::string& brush) {
+    std::ostringstream text;
+    text << R"({"composition": {"width": )" << kWidth << R"(, "height": )" << kHeight << R"(, "frame_rate": )"
+         << kFrameRate << R"(, "duration": 1},
+        "layers": [{"footage": "plate.png", "position": [0, 0],
+                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
+        "strokes": [{"frame": 5, "draw_mode": "Frame", "draw_operation": "Draw",
+                     "brush": {"Hardness": 100, "Color": [255, 0, 0], "16": 100,
+                               "Paint Mode": "Full Render", )"
+         << brush << R"(},
+                     "samples": [)";
+    for (int x = kPenLineFirstX; x <= kPenLineLastX; ++x)
+        text << "[" << x << ", " << kPenLineY << ", " << 8 * (x - kPenLineFirstX) << ", " << pressure
+             << ", 0, 0, 1], ";
+    text << "[" << kPenLineLastX << ", " << kPenLineY
+         << R"(, 100, 0, 0, 0, 0]]}], "steps": ["save"], "frames": [5]})";
+    return text.str();
+}
+
 }  // namespace aehost::framepaint

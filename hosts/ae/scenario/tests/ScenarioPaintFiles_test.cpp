@@ -73,28 +73,4 @@ TEST(ScenarioPaintFiles, StoredFramesShowThePaint) {
     EXPECT_GT(LargestDifference(frame(3), frame(6)), 64);
 }
 
-#ifdef _WIN32
-// The Windows host plays no strokes: a scenario with one stops before anything is painted, naming why,
-// rather than rendering frames without the stroke.
-TEST(ScenarioPaintFiles, StrokesStopAWindowsRunWithAMessage) {
-    aehost::testing::Scratch folder;
-    aehost::ScenarioRunOptions options;
-    options.outDir = folder.File("out");
-    options.effectPath = Plugin("Daubrix");
-    options.monitorPath = Plugin("Daubrix_monitor");
-    const fs::path demo = fs::path(DAUBRIX_SOURCE_DIR) / "examples" / "demo" / "scenario.json";
-    const aehost::Scenario scenario = aehost::ReadScenario(demo.string());
-    ASSERT_FALSE(scenario.strokes.empty());
-    try {
-        aehost::RunScenario(scenario, options);
-        ADD_FAILURE() << "the run painted no strokes and did not say so";
-    } catch (const aehost::ScenarioError& error) {
-        EXPECT_NE(std::string(error.what()).find("strokes are not played by the Windows host"),
-                  std::string::npos)
-            << error.what();
-    }
-    EXPECT_FALSE(fs::exists(fs::path(options.outDir) / aehost::FrameFileName(1, 8)));
-}
-#endif
-
 }  // namespace

@@ -36,25 +36,6 @@ std::string PluginFile(const char* name) {
     return (fs::path(DAUBRIX_PLUGIN_DIR) / name).string();
 }
 
-// A horizontal line across the middle of the layer at one pressure; `brush` adds the dynamics.
-std::string Scenario(double pressure, const std::string& brush) {
-    std::ostringstream text;
-    text << R"({"composition": {"width": )" << kWidth << R"(, "height": )" << kHeight << R"(, "frame_rate": )"
-         << kFrameRate << R"(, "duration": 1},
-        "layers": [{"footage": "plate.png", "position": [0, 0],
-                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
-        "strokes": [{"frame": 5, "draw_mode": "Frame", "draw_operation": "Draw",
-                     "brush": {"Hardness": 100, "Color": [255, 0, 0], "16": 100,
-                               "Paint Mode": "Full Render", )"
-         << brush << R"(},
-                     "samples": [)";
-    for (int i = 0; i < 12; ++i)
-        text << "[" << 2 + i << ", 4, " << 8 * i << ", " << pressure << ", 0, 0, 1], ";
-    // Saved, so that the stroke's data file stays after the run for the checks to read.
-    text << R"([13, 4, 100, 0, 0, 0, 0]]}], "steps": ["save"], "frames": [5]})";
-    return text.str();
-}
-
 // What one run painted: how many pixels, and how much paint in all.
 struct Painted {
     std::size_t pixels = 0;
@@ -108,7 +89,7 @@ class ScenarioPenTest : public ::testing::Test {
     }
 
     Painted Paint(const std::string& name, double pressure, const std::string& brush) {
-        const auto result = Run(name, Scenario(pressure, brush), PluginFile("Daubrix.so"));
+        const auto result = Run(name, PenLineScenario(pressure, brush), PluginFile("Daubrix.so"));
         EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), aehost::kMouseStrokesNote), 0)
             << "the run's tablet server took the pen events";
         if (result.paintKeyframes.size() != 1) {
@@ -160,7 +141,7 @@ TEST_F(ScenarioPenTest, AnEffectWithoutTheServerBesideItPaintsMouseStrokesAndSay
     const fs::path lonely = fs::path(m_folder.Path()) / "lonely";
     fs::create_directories(lonely);
     fs::copy_file(PluginFile("Daubrix.so"), lonely / "Daubrix.so");
-    const auto result = Run("lonely", Scenario(kLightPressure, R"("Size Control": "Pen Pressure")"),
+    const auto result = Run("lonely", PenLineScenario(kLightPressure, R"("Size Control": "Pen Pressure")"),
                             (lonely / "Daubrix.so").string());
     EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), aehost::kMouseStrokesNote), 1)
         << ::testing::PrintToString(result.notes);

@@ -27,3 +27,19 @@ daubrix_test(aehost_ScenarioOnionSkin_test
   LIBS aehost_scenario ZLIB::ZLIB LABELS aehost)
 add_dependencies(aehost_ScenarioOnionSkin_test Daubrix Daubrix_monitor Daubrix_parser_frame)
 set_tests_properties(aehost_ScenarioOnionSkin_test PROPERTIES ENVIRONMENT "GTEST_FILTER=-*Depth32")
+
+# Strokes played under wine into Daubrix.dll: the cursor and button through the desktop, the pen's
+# pressure through the stand-in WinTab driver written beside the tests.
+daubrix_test(aehost_ScenarioPenWindows_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/win/ScenarioPenWindows_test.cpp
+  LIBS aehost_scenario ZLIB::ZLIB LABELS aehost pen)
+target_include_directories(aehost_ScenarioPenWindows_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+add_dependencies(aehost_ScenarioPenWindows_test Daubrix Daubrix_monitor wintab32_test_driver)
+set_tests_properties(aehost_ScenarioPenWindows_test PROPERTIES
+  ENVIRONMENT "WINEDLLOVERRIDES=wintab32=n\\;mscoree,mshtml=" RESOURCE_LOCK wine_desktop_input)
+
+# The custom-UI windows' surfaces drawn with GDI+ (src/win/cairo.h).
+daubrix_test(aehost_UiWindowsGdiplus_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../tests/win/UiWindowsGdiplus_test.cpp
+  LIBS aehost LABELS aehost)
+target_include_directories(aehost_UiWindowsGdiplus_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src/win)

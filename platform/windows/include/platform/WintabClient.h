@@ -3,6 +3,10 @@
 // opened on a hidden message window, the newest packet turned into the shared pen state. Without
 // "Wintab32.dll" the pen is absent and the effect works with the mouse.
 
+// Without the sockets and the rest of a full windows.h, whose macros (NO_DATA, ...) clash with our names.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 #include <atomic>

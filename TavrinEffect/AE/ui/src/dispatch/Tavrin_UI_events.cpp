@@ -17,15 +17,13 @@
 #include "ui/EffectParamStreams.h"
 #include "ui/KeyframeSupervisor.h"
 #include "ui/PortKeyInfo.h"
+#include "ui/TavrinCompBrushEffect.h"
 #include "ui/TavrinContextState.h"
 #include "ui/TavrinEventDispatch.h"
 #include "ui/TavrinPortToolHost.h"
 #include "ui/TavrinPorts.h"
 #include "ui/TavrinShortcuts.h"
 #include "ui/Tavrin_UI.h"
-#ifndef _WIN32
-#include "ui/TavrinCompBrushEffect.h"
-#endif
 
 namespace {
 
@@ -48,13 +46,9 @@ void TellNoStrokeInProgress(PF_InData* in) {
                     [](const AEGP_TavrinSuite1& suite) { suite.StrokeInProgressSet(false, nullptr); });
 }
 
-// The brush of new composition windows (none where the element is not built).
+// The brush of new composition windows.
 CompBrushMaker CompBrush() {
-#ifndef _WIN32
     return EffectCompBrushMaker();
-#else
-    return {};
-#endif
 }
 
 // Step 2: contexts. False when the event closed its context and nothing more happens.

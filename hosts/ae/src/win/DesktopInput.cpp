@@ -1,0 +1,151 @@
+// The stroke player's desktop on Windows. The player drives the desktop through the calls the macOS
+// stand-in names; here they move the real cursor (SetCursorPos), press the real buttons and modifier keys
+// (SendInput) and hand pen events to the WinTab driver in the process, when it is the scriptable
+// stand-in driver (its FakeWintabPush export), which queues them as packets for the effect's context.
+// The effect reads the system clock and the cursor itself: nothing can count its reads.
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <system_error>
+
+#include "macos/Clock.h"
+#include "macos/EventMonitor.h"
+#include "macos/Pointer.h"
+#include "platform/WintabApi.h"
+
+namespace macos {
+
+namespace {
+
+// The stand-in driver's pressure range (its default device), and its cursor number of the pen tip.
+constexpr double kStandInPressureMax = 1023;
+constexpr UINT kPenTipCursor = 1;
+
+using PushPacketFn = void(WINAPI*)(const WintabPenPacket*);
+
+void Send(INPUT input) {
+    if (SendInput(1, &input, sizeof(input)) != 1)
+        throw std::system_error(int(GetLastError()), std::system_category(), "SendInput");
+}
+
+void SendKey(WORD key, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    Send(input);
+}
+
+void SendButton(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    Send(input);
+}
+
+struct KeyRow {
+    uint64_t flag;
+    WORD key;
+};
+// Command is Ctrl on Windows, Option is Alt.
+constexpr std::array<KeyRow, 3> kKeyRows{{
+    {kCommandKeyFlag, VK_CONTROL},
+    {kShiftKeyFlag, VK_SHIFT},
+    {kOptionKeyFlag, VK_MENU},
+}};
+
+struct ButtonRow {
+    uint32_t bit;
+    DWORD down, up;
+};
+constexpr std::array<ButtonRow, 3> kButtonRows{{
+    {kPrimaryButtonBit, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
+    {kSecondaryButtonBit, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
+    {kThirdButtonBit, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP},
+}};
+
+// What the player last pressed: only changes go out as input.
+uint64_t pressedModifiers = 0;
+uint32_t pressedButtons = 0;
+
+const auto processStart = std::chrono::steady_clock::now();
+
+// The pen window of the effect's context belongs to this (the host's UI) thread.
+void DeliverPostedMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+PushPacketFn StandInDriver() {
+    HMODULE driver = GetModuleHandleW(L"Wintab32.dll");
+    if (driver == nullptr) return nullptr;
+    return reinterpret_cast<PushPacketFn>(reinterpret_cast<void*>(GetProcAddress(driver, "FakeWintabPush")));
+}
+
+bool Pressing(EventType type) {
+    return type == EventType::kLeftMouseDown || type == EventType::kLeftMouseDragged;
+}
+
+}  // namespace
+
+void SetSystemPointerLocation(PointerLocation location) {
+    if (!SetCursorPos(int(std::lround(location.x)), int(std::lround(location.y))))
+        throw std::system_error(int(GetLastError()), std::system_category(), "SetCursorPos");
+}
+
+void SetSystemModifierFlags(uint64_t flags) {
+    for (const KeyRow& row : kKeyRows) {
+        const bool down = (flags & row.flag) != 0;
+        if (down != ((pressedModifiers & row.flag) != 0)) SendKey(row.key, down);
+    }
+    pressedModifiers = flags;
+}
+
+void SetSystemPressedMouseButtons(uint32_t mask) {
+    for (const ButtonRow& row : kButtonRows) {
+        const bool down = (mask & row.bit) != 0;
+        if (down != ((pressedButtons & row.bit) != 0)) SendButton(down ? row.down : row.up);
+    }
+    pressedButtons = mask;
+}
+
+// The effect's sampler reads the cursor once a millisecond: the count of its reads so far.
+uint64_t SystemPointerLocationReads() {
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - processStart)
+            .count());
+}
+
+// The effect reads the system clock, which nobody holds: there are no readers to wait for.
+void AwaitClockReaders(int, int, int) {}
+
+// Pen points and presses become packets of the stand-in driver; proximity needs no packet (the context
+// sees the pen while packets come). Without the stand-in driver nothing is taken.
+size_t PostGlobalEventsAndWait(std::span<const Event> events, std::chrono::milliseconds, bool* taken) {
+    const PushPacketFn push = StandInDriver();
+    size_t count = 0;
+    for (const Event& event : events) {
+        if (push == nullptr) break;
+        ++count;
+        if (event.type == EventType::kTabletProximity) continue;
+        const bool pressing = Pressing(event.type);
+        const WintabPenPacket packet{
+            kPenTipCursor,
+            pressing ? 1u : 0u,
+            event.absoluteX,
+            event.absoluteY,
+            UINT(std::lround(std::clamp(double(event.pressure), 0.0, 1.0) * kStandInPressureMax)),
+            0,
+            0,
+            0};
+        push(&packet);
+    }
+    DeliverPostedMessages();
+    if (taken != nullptr) *taken = count == events.size();
+    return count;
+}
+
+}  // namespace macos
