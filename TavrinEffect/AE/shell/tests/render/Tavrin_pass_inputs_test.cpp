@@ -9,6 +9,7 @@
 #include "SmartRenderFixture.h"
 #include "ae/AEGP_RenderSuites.h"
 #include "ae/AE_ChannelSuite.h"
+#include "glimmet/TavrinMesh.h"
 
 namespace render_test {
 namespace {
@@ -145,11 +146,20 @@ class GlimmetRenderTest : public SmartRenderFixture {
         m_moved = AddFloatLayer("moved", moved, kLayerWidth, kLayerHeight).id;
         m_id = AddFloatLayer("id", id, kLayerWidth, kLayerHeight).id;
         m_otherId = AddFloatLayer("other", other, kLayerWidth, kLayerHeight).id;
+        ShowGlimmetPaint(AddGlimmetPaint(Block(1)));
+        SetParam(tavrin::kParamPaintOnTransparent, 1);
+        SetParam(tavrin::kParamRenderGlue, 1);
+        SetParam(tavrin::kParamEdgeAntiAliasing, 1);
+    }
+
+    // Paint of one operation on the 2 x 2 block of cells (4..5, 3..4) of object kObject.
+    static std::vector<tavrin::TavrinGlimmetSampleData> Block(int32_t operation) {
         std::vector<tavrin::TavrinGlimmetSampleData> block;
         for (int y = 3; y <= 4; ++y)
             for (int x = 4; x <= 5; ++x) {
                 tavrin::TavrinGlimmetSampleData s;
-                s.red = 1.0f, s.green = 0.5f, s.blue = 0.0f, s.alpha = s.strength = 1.0f, s.operation = 1;
+                s.red = 1.0f, s.green = 0.5f, s.blue = 0.0f, s.alpha = s.strength = 1.0f;
+                s.operation = operation;
                 s.cellX = int16_t(x), s.cellY = int16_t(y);
                 const PF_PixelFloat p = Surface(x, y);
                 s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
@@ -160,17 +170,16 @@ class GlimmetRenderTest : public SmartRenderFixture {
                 s.idAlpha = 1.0f;
                 block.push_back(s);
             }
-        ShowGlimmetPaint(AddGlimmetPaint(block));
-        SetParam(tavrin::kParamPaintOnTransparent, 1);
-        SetParam(tavrin::kParamRenderGlue, 1);
-        SetParam(tavrin::kParamEdgeAntiAliasing, 1);
+        return block;
     }
 
-    Rendered RenderThrough(AEGP_LayerIDVal uv, AEGP_LayerIDVal id, AEGP_WorldType depth) {
+    Rendered RenderThrough(AEGP_LayerIDVal uv, AEGP_LayerIDVal id, AEGP_WorldType depth,
+                           A_long downsample = 1) {
         SetParam(kParamGlimmetPass, uv);
         SetParam(kParamGlimmetId, id);
         aehost::SmartRenderSession::Settings settings;
         settings.depth = depth;
+        settings.downsample = downsample;
         Rendered r = Render(0, settings);
         EXPECT_EQ(r.render, PF_Err_NONE);
         return r;
@@ -207,6 +216,36 @@ TEST_F(GlimmetRenderTest, PaintFollowsTheSurface) {
         const Rendered otherObject = RenderThrough(m_still, m_otherId, depth);
         for (const PF_PixelFloat& p : otherObject.pixels) EXPECT_EQ(p.alpha, 0.0f) << "an ID off by 1/255";
     }
+}
+
+// Live paint takes its colour from "Live Glimmet Layer" at the layer pixel it was laid on, read at the
+// render's down-sample; without a live layer it shows nothing.
+TEST_F(GlimmetRenderTest, LivePaintShowsTheLiveLayerAtItsCells) {
+    ShowGlimmetPaint(AddGlimmetPaint(Block(kLiveLayerOperation)));
+    std::vector<PF_PixelFloat> live;
+    for (int y = 0; y < kLayerHeight; ++y)
+        for (int x = 0; x < kLayerWidth; ++x) live.push_back({1.0f, x / 16.0f, y / 8.0f, 0.75f});
+    const AEGP_LayerIDVal liveLayer = AddFloatLayer("live", live, kLayerWidth, kLayerHeight).id;
+    for (const PF_PixelFloat& p : RenderThrough(m_still, m_id, AEGP_WorldType_32).pixels)
+        EXPECT_EQ(p.alpha, 0.0f) << "no live layer chosen";
+    SetParam(tavrin::kParamLiveGlimmetLayer, liveLayer);
+    for (AEGP_WorldType depth : {AEGP_WorldType_32, AEGP_WorldType_8}) {
+        SCOPED_TRACE(depth);
+        const Rendered r = RenderThrough(m_still, m_id, depth);
+        for (int y = 3; y <= 4; ++y)
+            for (int x = 4; x <= 5; ++x) {
+                EXPECT_GT(r.At(x, y).alpha, 0.9f) << x << "," << y;
+                EXPECT_NEAR(r.At(x, y).red, x / 16.0f, 0.01f) << x << "," << y;
+                EXPECT_NEAR(r.At(x, y).green, y / 8.0f, 0.01f) << x << "," << y;
+                EXPECT_NEAR(r.At(x, y).blue, 0.75f, 0.01f) << x << "," << y;
+            }
+    }
+    // At half size the live layer has half as many pixels: cell (4, 4) lies at its pixel (2, 2).
+    const Rendered half = RenderThrough(m_still, m_id, AEGP_WorldType_32, 2);
+    ASSERT_EQ(half.width, kLayerWidth / 2);
+    EXPECT_GT(half.At(2, 2).alpha, 0.9f);
+    EXPECT_NEAR(half.At(2, 2).red, 4 / 16.0f, 1 / 16.0f);
+    EXPECT_NEAR(half.At(2, 2).green, 4 / 8.0f, 1 / 8.0f);
 }
 
 // An abort at any poll of the render (the pass key-outs, the three stages, the paint passes) gives every
