@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
 
 #include "ParamPositions.h"
 #include "SmartRenderFixture.h"
@@ -215,6 +218,85 @@ TEST_F(GlimmetRenderTest, PaintFollowsTheSurface) {
             }
         const Rendered otherObject = RenderThrough(m_still, m_otherId, depth);
         for (const PF_PixelFloat& p : otherObject.pixels) EXPECT_EQ(p.alpha, 0.0f) << "an ID off by 1/255";
+    }
+}
+
+// Frame 1's passes under each motion of the surface: a pixel showing a point of the painted block (in frame-0
+// pixels, the block's cells span 4..5 x 3..4) shows the paint; a pixel showing a point well beyond the
+// paint's reach, no surface, or another object shows nothing.
+TEST_F(GlimmetRenderTest, PaintFollowsTheSurfaceUnderEachMotion) {
+    struct Point {
+        double x, y;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::optional<Point>(int x, int y)> shows;  ///< the surface point of pixel (x, y)
+        double cellsPerPixel;
+        int otherObjectFrom;  ///< pixels from this column on show another object
+    };
+    const Case cases[] = {
+        {"scaled x2",
+         [](int x, int y) {
+             return Point{(x - 4.5) / 2 + 4.5, (y - 3.5) / 2 + 3.5};
+         },
+         0.5, kLayerWidth},
+        {"scaled x0.5",
+         [](int x, int y) {
+             return Point{(x - 4.0) * 2 + 4, (y - 3.0) * 2 + 3};
+         },
+         2, kLayerWidth},
+        {"rotated 90",
+         [](int x, int y) {
+             return Point{4.5 + (y - 3.5), 3.5 - (x - 4.5)};
+         },
+         1, kLayerWidth},
+        {"half occluded",
+         [](int x, int y) {
+             return x < 5 ? std::optional<Point>(Point{double(x), double(y)}) : std::nullopt;
+         },
+         1, kLayerWidth},
+        {"a second object with the same UV range",
+         [](int x, int y) {
+             return Point{x >= 6 ? x - 2.0 : double(x), double(y)};
+         },
+         1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PF_PixelFloat> uv, id;
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x) {
+                const std::optional<Point> p = c.shows(x, y);
+                uv.push_back(p ? PF_PixelFloat{1.0f, float((p->x + 0.5) / 16), float((p->y + 0.5) / 16), 0.5f}
+                               : PF_PixelFloat{1, 0, 0, 0});
+                PF_PixelFloat object = kObject;
+                if (x >= c.otherObjectFrom) object.green = 0.75f;
+                id.push_back(object);
+            }
+        const Rendered r =
+            RenderThrough(AddFloatLayer("uv", uv, kLayerWidth, kLayerHeight).id,
+                          AddFloatLayer("id", id, kLayerWidth, kLayerHeight).id, AEGP_WorldType_32);
+        int painted = 0;
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x) {
+                const std::optional<Point> p = c.shows(x, y);
+                const PF_PixelFloat& got = r.At(x, y);
+                if (!p || x >= c.otherObjectFrom) {
+                    EXPECT_EQ(got.alpha, 0.0f) << x << "," << y;
+                    continue;
+                }
+                const double away = std::hypot(std::max({4.0 - p->x, p->x - 5.0, 0.0}),
+                                               std::max({3.0 - p->y, p->y - 4.0, 0.0}));
+                if (away == 0.0) {
+                    ++painted;
+                    EXPECT_GT(got.alpha, 0.5f) << x << "," << y;
+                    EXPECT_NEAR(got.red, 1.0f, 0.01f) << x << "," << y;
+                    EXPECT_NEAR(got.green, 0.5f, 0.01f) << x << "," << y;
+                } else if (away > 2.5 * c.cellsPerPixel) {
+                    EXPECT_EQ(got.alpha, 0.0f) << x << "," << y;
+                }
+            }
+        EXPECT_GT(painted, 0);
     }
 }
 
