@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -118,6 +119,14 @@ void RemapBilinear(Frame& f, const std::vector<PF_PixelFloat>& texture) {
     }
 }
 
+// FNV-1a over the bytes of a vector: a change in the render shows as another hash.
+template <class T>
+uint64_t HashBytes(const std::vector<T>& data, uint64_t hash = 14695981039346656037ull) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    for (std::size_t i = 0; i < data.size() * sizeof(T); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
 double BestSeconds(const std::function<void()>& run, int times) {
     double best = 1e30;
     for (int i = 0; i < times; ++i) {
@@ -167,6 +176,9 @@ int main(int argc, char** argv) {
         supermesh.Init(painted, nullptr);
         const double ours = BestSeconds([&] { RenderGlimmet(*frame, supermesh); }, 3);
         std::printf("ratio glimmet-1080p-%lld uv-remap %.3f\n", static_cast<long long>(n), remap / ours);
+        // Speed work must leave these unchanged.
+        std::printf("hash glimmet-1080p-%lld %016llx\n", static_cast<long long>(n),
+                    static_cast<unsigned long long>(HashBytes(frame->output, HashBytes(frame->records))));
     }
     benchmark::Shutdown();
     return 0;

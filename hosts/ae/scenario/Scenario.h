@@ -12,8 +12,10 @@
 //                   "paint_keyframes": [{"frame": 3, "file": "stroke.tqf"}],   or {"time": 0.125, ...}
 //                   "fill_keyframes": [],
 //                   "glimmet_file": "glued.tqg"}}            glimmet paint shown by the effect
-//                                                   ("glimmet_keyframes": [{"frame": 0, "file": ...}]
-//                                                   says the same: glimmet paint holds at every time)
+//                                                   ("glimmet_keyframes": [{"frame": 0, "file": ...},
+//                                                   {"frame": 3, "file": ...}]: paint laid at those
+//                                                   frames, shown together at every time, later
+//                                                   frames over earlier ones)
 //     ],
 //     "strokes": [                                  painted in order, each at its frame, on the layer's
 //       {"frame": 5, "layer": 0,                    effect (absent: the first layer with the effect)
@@ -90,7 +92,8 @@ struct ScenarioEffect {
     std::string field;
     std::vector<ScenarioParam> params;
     std::vector<ScenarioKeyframe> paintKeyframes;
-    std::optional<ScenarioKeyframe> glimmetFile;  ///< glimmet paint the effect shows (a .tqg data file)
+    /// Glimmet paint the effect shows (.tqg data files): one file, or several laid in frame order.
+    std::vector<ScenarioKeyframe> glimmetFiles;
     std::vector<ScenarioKeyframe> fillKeyframes;
 };
 

@@ -1,6 +1,8 @@
 #include "ScenarioData.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +38,44 @@ std::uint64_t Fnv1a(const std::vector<char>& bytes) {
     return hash;
 }
 
+// Reads the keyframe's file as the monitor does: its payload and header, or a ScenarioError.
+tavrin::DataFileReadResult ReadChecked(const ScenarioKeyframe& key, std::int32_t kind,
+                                       tavrin::HeapBytes& payload) {
+    tavrin::DataFileReadResult read = tavrin::ReadDataFile(key.file, kind, payload.Allocator());
+    if (!read.info)
+        FailScenario(key.field + ".file",
+                     std::string(read.error ? read.error : "data file damaged") + ": " + key.file);
+    return read;
+}
+
+std::vector<tavrin::TavrinGlimmetSampleData> ReadGlimmetSamples(const ScenarioKeyframe& key) {
+    tavrin::HeapBytes payload;
+    const tavrin::DataFileReadResult read = ReadChecked(key, tavrin::kTavrinGlimmetPaint, payload);
+    const tavrin::PaintPayloadInfo& info = *read.info;
+    if (info.elementSize != std::int32_t(sizeof(tavrin::TavrinGlimmetSampleData)))
+        FailScenario(key.field + ".file", "holds samples of another size: " + key.file);
+    std::vector<tavrin::TavrinGlimmetSampleData> samples(std::size_t(info.count));
+    std::memcpy(samples.data(), read.payload.data() + info.elementsOffset,
+                samples.size() * sizeof(samples[0]));
+    return samples;
+}
+
+std::int32_t HighestGroup(const std::vector<tavrin::TavrinGlimmetSampleData>& samples) {
+    std::int32_t highest = samples.front().meshGroup;
+    for (const auto& s : samples) highest = std::max(highest, s.meshGroup);
+    return highest;
+}
+
+// Moves the samples' mesh groups past `highest`, keeping their order and gaps; returns the new highest.
+std::int32_t GroupsAfter(std::vector<tavrin::TavrinGlimmetSampleData>& samples, std::int32_t highest) {
+    std::int32_t lowest = samples.front().meshGroup, top = lowest;
+    for (const auto& s : samples) lowest = std::min(lowest, s.meshGroup), top = std::max(top, s.meshGroup);
+    const std::int64_t shift = std::int64_t(highest) + 1 - lowest;
+    if (std::int64_t(top) + shift > INT32_MAX) FailScenario("glimmet_keyframes", "too many mesh groups");
+    for (auto& s : samples) s.meshGroup = std::int32_t(s.meshGroup + shift);
+    return std::int32_t(top + shift);
+}
+
 }  // namespace
 
 std::uint64_t DataFileIdentifier(const std::string& path) {
@@ -50,9 +90,7 @@ std::uint64_t DataFileIdentifier(const std::string& path) {
 std::uint64_t PlaceDataFile(const ScenarioKeyframe& key, std::int32_t kind, const std::string& dataFolder) {
     const std::string field = key.field + ".file";
     tavrin::HeapBytes payload;
-    const tavrin::DataFileReadResult read = tavrin::ReadDataFile(key.file, kind, payload.Allocator());
-    if (!read.info)
-        FailScenario(field, std::string(read.error ? read.error : "data file damaged") + ": " + key.file);
+    ReadChecked(key, kind, payload);
     const std::uint64_t id = DataFileIdentifier(key.file);
     const std::string target = tavrin::JoinDataFilePath(dataFolder, tavrin::DataFileName(id, kind));
     std::error_code error;
@@ -66,6 +104,36 @@ std::uint64_t PlaceDataFile(const ScenarioKeyframe& key, std::int32_t kind, cons
     }
     if (error)
         FailScenario(field, "cannot be copied into the data folder " + dataFolder + ": " + error.message());
+    return id;
+}
+
+std::uint64_t PlaceGlimmetPaint(const std::vector<ScenarioKeyframe>& keys, const std::string& dataFolder) {
+    if (keys.size() == 1) return PlaceDataFile(keys.front(), tavrin::kTavrinGlimmetPaint, dataFolder);
+    std::vector<const ScenarioKeyframe*> order;
+    for (const ScenarioKeyframe& key : keys) order.push_back(&key);
+    std::stable_sort(order.begin(), order.end(), [](const ScenarioKeyframe* a, const ScenarioKeyframe* b) {
+        return a->frame < b->frame;
+    });
+    std::vector<tavrin::TavrinGlimmetSampleData> all;
+    std::int32_t highest = 0;
+    for (const ScenarioKeyframe* key : order) {
+        std::vector<tavrin::TavrinGlimmetSampleData> samples = ReadGlimmetSamples(*key);
+        if (samples.empty()) continue;
+        // The first paint keeps its groups; each later one starts past them.
+        highest = all.empty() ? HighestGroup(samples) : GroupsAfter(samples, highest);
+        all.insert(all.end(), samples.begin(), samples.end());
+    }
+    // Written under a temporary name, then named by its bytes as any other scenario file.
+    const std::string temporary = tavrin::JoinDataFilePath(dataFolder, "glimmet-keyframes.tmp");
+    if (tavrin::WriteDataFile(temporary, GlimmetPaintPayload(all)) != tavrin::DataFileWriteResult::kWritten)
+        FailScenario(keys.front().field, "the glimmet paint cannot be written into " + dataFolder);
+    const std::uint64_t id = DataFileIdentifier(temporary);
+    const std::string target =
+        tavrin::JoinDataFilePath(dataFolder, tavrin::DataFileName(id, tavrin::kTavrinGlimmetPaint));
+    std::error_code error;
+    std::filesystem::remove(target, error);
+    std::filesystem::rename(temporary, target, error);
+    if (error) FailScenario(keys.front().field, "cannot be placed in " + dataFolder + ": " + error.message());
     return id;
 }
 

@@ -25,6 +25,12 @@ std::uint64_t DataFileIdentifier(const std::string& path);
 /// `dataFolder`; returns its identifier. Throws ScenarioError naming the keyframe's file field.
 std::uint64_t PlaceDataFile(const ScenarioKeyframe& key, std::int32_t kind, const std::string& dataFolder);
 
+/// Places the glimmet paint of the keyframes as one entity in `dataFolder` and returns its identifier: one
+/// file as it stands; several as the paint laid in frame order (each file's samples after those before, its
+/// mesh groups moved past theirs, as a later glimmet stroke's are), named by its bytes. Every file is
+/// checked as the monitor reads it; throws ScenarioError naming the faulty one.
+std::uint64_t PlaceGlimmetPaint(const std::vector<ScenarioKeyframe>& keys, const std::string& dataFolder);
+
 /// The 64-byte keyframe value naming the entity (identifier at byte 24, writer's argument 0 at 56).
 std::array<std::uint8_t, kKeyframeValueSize> KeyframeValue(std::uint64_t identifier);
 

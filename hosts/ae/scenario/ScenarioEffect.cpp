@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::int32_t kFramePaintKind = 1;
 constexpr std::int32_t kFillKind = 2;
-constexpr std::int32_t kGlimmetKind = 3;
 // "Effect Data State": a 72-byte value naming the state and the glimmet paint shown.
 constexpr char kEffectDataStateName[] = "Effect Data State";
 constexpr std::size_t kStateValueSize = 72;
@@ -241,8 +240,9 @@ void SetParams(EffectInstance& instance, const std::vector<ScenarioParam>& param
 
 // The glimmet paint the effect shows: its data file in the data folder, named by "Effect Data State".
 static void ShowGlimmetPaint(AeHost& host, EffectModule& effect, EffectInstance& instance,
-                      const ScenarioKeyframe& file, const std::string& dataFolder) {
-    const std::uint64_t id = PlaceDataFile(file, kGlimmetKind, dataFolder);
+                             const std::vector<ScenarioKeyframe>& files, const std::string& dataFolder) {
+    const ScenarioKeyframe& file = files.front();
+    const std::uint64_t id = PlaceGlimmetPaint(files, dataFolder);
     std::array<std::uint8_t, kStateValueSize> value{};
     const std::span<std::uint8_t> bytes(value);
     WriteDefaultArbHeader(bytes, false);
@@ -269,7 +269,8 @@ void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instanc
         AddKeyframes(host, effect,
                      StreamNamed(instance, kFillKeyframesName, described.field + ".fill_keyframes"),
                      described.fillKeyframes, kFillKind, comp, dataFolder);
-    if (described.glimmetFile) ShowGlimmetPaint(host, effect, instance, *described.glimmetFile, dataFolder);
+    if (!described.glimmetFiles.empty())
+        ShowGlimmetPaint(host, effect, instance, described.glimmetFiles, dataFolder);
 }
 
 void ConnectLayerParams(EffectInstance& instance, const ScenarioEffect& described,

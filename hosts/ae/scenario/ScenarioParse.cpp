@@ -140,17 +140,13 @@ ScenarioEffect ReadEffect(const Json& item, const std::string& field, const Scen
     e.params = ReadParams(item, field);
     e.paintKeyframes = ReadKeyframes(item, "paint_keyframes", field, comp, folder);
     e.fillKeyframes = ReadKeyframes(item, "fill_keyframes", field, comp, folder);
-    // Glimmet paint is one for all times: a file, or a list of one keyframe.
-    const std::vector<ScenarioKeyframe> glimmet =
-        ReadKeyframes(item, "glimmet_keyframes", field, comp, folder);
-    if (glimmet.size() > 1)
-        FailScenario(Join(field, "glimmet_keyframes"), "holds one glimmet paint, at any frame");
-    if (!glimmet.empty()) e.glimmetFile = glimmet.front();
+    // Glimmet paint is one for all times: a file, or the paint laid at the keyframes' frames.
+    e.glimmetFiles = ReadKeyframes(item, "glimmet_keyframes", field, comp, folder);
     if (const Json* file = Member(item, "glimmet_file")) {
-        if (e.glimmetFile)
+        if (!e.glimmetFiles.empty())
             FailScenario(Join(field, "glimmet_file"), "and \"glimmet_keyframes\" both name glimmet paint");
-        e.glimmetFile = ScenarioKeyframe{Join(field, "glimmet_file"), 0,
-                                         ExistingFile(*file, Join(field, "glimmet_file"), folder)};
+        e.glimmetFiles.push_back(ScenarioKeyframe{Join(field, "glimmet_file"), 0,
+                                                  ExistingFile(*file, Join(field, "glimmet_file"), folder)});
     }
     return e;
 }

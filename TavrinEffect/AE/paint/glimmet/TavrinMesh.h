@@ -84,6 +84,9 @@ class TavrinMesh : public DX_Mesh {
     const DX_Vertex* getVertices() const override { return m_vertices.data(); }
     const DX_Polygon* getPolygons() const override { return m_polygons.data(); }
     void getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& halfExtents) const override;
+    /// False when the point lies farther than `reach` from every sample's sphere (with room for rounding):
+    /// no lookup at the point can then find anything of this mesh.
+    bool MayReach(double x, double y, double z, double reach) const;
 
     int32_t SampleCount() const { return int32_t(m_samples.size()); }
     const tavrin::TavrinGlimmetSampleData* FirstSample() const {

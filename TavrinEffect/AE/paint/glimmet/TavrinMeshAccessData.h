@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TavrinSamples.h"
+#include "dxmesh.h"
 #include "foundation/OX_GenericImageBuffer.h"
 #include "foundation/OX_MemDispenser.h"
 #include "glimmet/TavrinArrays.h"
@@ -14,6 +15,7 @@
 
 class TavrinSuperLUT;
 class TavrinMesh;
+class TavrinMiniLUT;
 
 using TavrinSampleList = TavrinRefArray<const tavrin::TavrinGlimmetSampleData, 3>;
 using TavrinPolygonList = TavrinValueArray<unsigned int, 3>;
@@ -49,6 +51,22 @@ struct TavrinProximityScratch {
     std::vector<char> taken;
 };
 
+/// The last nodes holding polygons on a point's path through a mesh's table and through the current
+/// material's table (null where none): they decide the list of candidate polygons at the point.
+struct TavrinPolygonPath {
+    const TavrinMiniLUT* own = nullptr;
+    const TavrinMiniLUT* material = nullptr;
+    bool operator==(const TavrinPolygonPath&) const = default;
+};
+
+/// The candidate triangles of the last polygon lookup, reused while the next query's path is the same:
+/// neighbouring pixels mostly share it, and gathering 50-100 candidates is most of a lookup's cost.
+struct TavrinCandidateCache {
+    const TavrinMesh* mesh = nullptr;  ///< null: nothing kept
+    TavrinPolygonPath path;
+    DX_CandidateBoxes boxes;
+};
+
 using TavrinSampleListRefs = OX_Vector<const TavrinSampleList*>;
 
 struct TavrinMeshAccessData {
@@ -67,6 +85,7 @@ struct TavrinMeshAccessData {
     float searchRadius = 0.0f;    ///< reference-space distance to the neighbouring output pixel
     float textureAABoost = 0.0f;  ///< in [-1, 1]
     TavrinPolygonList polygonIndices;
+    TavrinCandidateCache candidates;  ///< valid for the meshes of one supermesh
     OX_GenericImageBuffer liveLayer;  ///< width 0 when there is no live layer
     float liveScaleX = 1.0f;          ///< live-layer pixels per layer pixel
     float liveScaleY = 1.0f;

@@ -140,8 +140,10 @@ void TavrinMesh::GetSampleFromLiveLayer(float u, float v, float distance, float 
     if (ratio >= 1.0f) {
         image.GetSubpixel(x, y, pixel);
     } else {
+        // GetSurface's pixel i covers [i, i + 1), GetSubpixel's centre lies at i: the square centred on
+        // the same point as the bilinear read starts half a pixel further on.
         const float side = 1.0f / ratio;
-        image.GetSurface(x - side / 2, y - side / 2, side, side, pixel);
+        image.GetSurface(x + 0.5f - side / 2, y + 0.5f - side / 2, side, side, pixel);
     }
     TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample(m_samples[0]);
     out->red = pixel.red, out->green = pixel.green, out->blue = pixel.blue, out->alpha = pixel.alpha;

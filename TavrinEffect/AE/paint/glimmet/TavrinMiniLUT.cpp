@@ -93,6 +93,7 @@ int TavrinMiniLUT::ShouldAddPloygon(const DX_Polygon& polygon) const {
 void TavrinMiniLUT::SetPolygon(const DX_Polygon& polygon, unsigned int polygonIndex, OX_MemDispenser& nodes) {
     const int placement = ShouldAddPloygon(polygon);
     if (placement == 2) return;
+    m_polygonsBelow = true;
     if (placement == 1 || m_halfSize <= kMinNodeHalfSize) {
         m_polygons.Append(polygonIndex);
         return;
@@ -143,6 +144,15 @@ void TavrinMiniLUT::GetPolygonArray(float x, float y, float z, TavrinPolygonList
     for (const TavrinMiniLUT* node = this; node != nullptr; node = node->GetSub(x, y, z)) {
         for (unsigned int index : node->m_polygons) out.Append(index);
     }
+}
+
+const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z) const {
+    const TavrinMiniLUT* last = nullptr;
+    for (const TavrinMiniLUT* node = this; node != nullptr && node->m_polygonsBelow;
+         node = node->GetSub(x, y, z)) {
+        if (node->m_polygons.size > 0) last = node;
+    }
+    return last;
 }
 
 void TavrinMiniLUT::GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out) const {
@@ -196,6 +206,7 @@ TavrinMiniLUT* TavrinMiniLUT::CreateParent(float targetX, float targetY, float t
     TavrinMiniLUT* parent = NewNode(nodes, towards(m_centerX, targetX), towards(m_centerY, targetY),
                                     towards(m_centerZ, targetZ), 2.0f * h, m_handler);
     parent->m_children[parent->ChildIndex(m_centerX, m_centerY, m_centerZ)] = this;
+    parent->m_polygonsBelow = m_polygonsBelow;
     return parent;
 }
 

@@ -26,6 +26,9 @@ class TavrinMiniLUT {
 
     void GetSamplesArray(float x, float y, float z, TavrinSampleList& out) const;
     void GetPolygonArray(float x, float y, float z, TavrinPolygonList& out) const;
+    /// The last node on the point's path that holds polygons, or null: points with the same one get the
+    /// same list from GetPolygonArray.
+    const TavrinMiniLUT* LastPolygonNode(float x, float y, float z) const;
     void GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out) const;
     /// Walks towards `point` (or towards `probe` while the half size exceeds a non-zero limit) and adds the
     /// sample lists of nodes not visited before; returns the last node visited.
@@ -66,6 +69,7 @@ class TavrinMiniLUT {
     TavrinPolygonList m_polygons;
     TavrinSampleList m_samples;
     TavrinMiniLUT* m_children[8] = {};
+    bool m_polygonsBelow = false;  ///< this node or one under it holds polygons
 };
 
 /// A node placed in the dispenser's memory.

@@ -209,6 +209,13 @@ void TavrinSuperLUT::GetPolygonArray(float x, float y, float z, TavrinMeshAccess
     if (material != nullptr) material->m_root->GetPolygonArray(x, y, z, access.polygonIndices);
 }
 
+TavrinPolygonPath TavrinSuperLUT::GetPolygonPath(float x, float y, float z, TavrinMeshAccessData& access) {
+    TavrinPolygonPath path{m_root->LastPolygonNode(x, y, z), nullptr};
+    TavrinSuperLUT* material = CurrentMaterialLUT(access);
+    if (material != nullptr) path.material = material->m_root->LastPolygonNode(x, y, z);
+    return path;
+}
+
 void TavrinSuperLUT::GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out,
                                     TavrinMeshAccessData& access) {
     m_root->GetSamplesCube(x, y, z, r, out);

@@ -44,6 +44,8 @@ class TavrinSuperLUT {
     void GetSamplesArray(float x, float y, float z, TavrinMeshAccessData& access);
     /// Appends the polygon indices on the point's path to the access record's polygon array.
     void GetPolygonArray(float x, float y, float z, TavrinMeshAccessData& access);
+    /// What decides GetPolygonArray's list at the point: points with equal paths get equal lists.
+    TavrinPolygonPath GetPolygonPath(float x, float y, float z, TavrinMeshAccessData& access);
     void GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out,
                         TavrinMeshAccessData& access);
     void FindNearestNeighbors(const float* point, TavrinSampleListRefs& out, TavrinMeshAccessData& access);

@@ -59,6 +59,22 @@ const std::vector<const TavrinGlimmetSampleData*>& UniqueInListOrder(TavrinMeshA
     return scratch.inOrder;
 }
 
+// The candidate triangles at the query point, gathered anew only when the point's path differs from the
+// last query's.
+TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& access) {
+    const float x = float(access.x), y = float(access.y), z = float(access.z);
+    TavrinCandidateCache& cache = access.candidates;
+    const TavrinPolygonPath path = mesh.SuperLUT()->GetPolygonPath(x, y, z, access);
+    if (cache.mesh == &mesh && cache.path == path) return cache;
+    ResetArray(access.polygonIndices);
+    mesh.SuperLUT()->GetPolygonArray(x, y, z, access);
+    cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()), access.polygonIndices.items,
+                       unsigned(access.polygonIndices.size));
+    cache.mesh = &mesh;
+    cache.path = path;
+    return cache;
+}
+
 }  // namespace
 
 double Distance3DUnrooted(double x1, double y1, double z1, double x2, double y2, double z2) {
@@ -87,14 +103,13 @@ double ApplyTextureAABoost(double scale, float boost) {
 }
 
 bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
+    if (!mesh.MayReach(access.x, access.y, access.z, 0.0)) return false;
     access.lutCache.valid = false;
-    ResetArray(access.polygonIndices);
-    mesh.SuperLUT()->GetPolygonArray(float(access.x), float(access.y), float(access.z), access);
-    if (access.polygonIndices.size == 0) return false;
+    TavrinCandidateCache& candidates = Candidates(mesh, access);
+    if (candidates.boxes.Count() == 0) return false;
     DX_Vertex found{};
     if (!getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), mesh.getVertices(),
-                                 mesh.getPolygons(), {access.x, access.y, access.z}, found,
-                                 access.polygonIndices.items, unsigned(access.polygonIndices.size)))
+                                 mesh.getPolygons(), {access.x, access.y, access.z}, found, candidates.boxes))
         return false;
     const double scale = access.searchRadius != 0.0f ? found.weightedRadius / access.searchRadius : 1.0;
     mesh.GetSample(float(found.w.x), float(found.w.y), float(found.w.z),
@@ -125,7 +140,9 @@ void TavrinSupermesh::GetSamplesArrayByProximity(TavrinMeshAccessData& access) c
         access.currentMesh = mesh.get();
         const bool live = IsLiveLayerPaint(*mesh);
         if (live && access.liveLayer.Width() == 0) continue;
-        AverageNearbySamples(*mesh, live ? R / access.liveScaleX : R, access);
+        const float r = live ? R / access.liveScaleX : R;
+        if (!mesh->MayReach(access.x, access.y, access.z, r)) continue;
+        AverageNearbySamples(*mesh, r, access);
     }
 }
 

@@ -140,18 +140,6 @@ bool Evaluate(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector
     return out.W > 0.0f && std::isfinite(out.W) && std::isfinite(out.V) && out.V <= out.W * out.W;
 }
 
-double AxisGap(double p, double lo, double hi) {
-    return p < lo ? lo - p : p > hi ? p - hi : 0.0;
-}
-
-// The squared distance from P to the box of the triangle's corners: no point of the triangle is nearer.
-double BoxDistanceSquared(const DX_Polygon& polygon, const vector& P) {
-    const double gx = AxisGap(P.x, polygon.cornerLo.x, polygon.cornerHi.x),
-                 gy = AxisGap(P.y, polygon.cornerLo.y, polygon.cornerHi.y),
-                 gz = AxisGap(P.z, polygon.cornerLo.z, polygon.cornerHi.z);
-    return gx * gx + gy * gy + gz * gz;
-}
-
 // When a triangle's box lies far enough from P, the triangle is sure to be strictly farther than a point
 // at a float distance `bound` (ties matter: the first of equal ones stays). The rounding of the closest
 // point (far below `slack`) could bring it nearer than its box only by a relative 1e-6 here.
@@ -171,16 +159,46 @@ FarTest FarTestAt(const vector& P) {
     return {slack * slack};
 }
 
+// Candidates named by a list of polygon indices (null: every polygon), read from the polygons themselves.
+struct IndexedCandidates {
+    const DX_Polygon* polygons;
+    unsigned polygonCount;
+    const unsigned* polygonIndices;
+    unsigned count;
+
+    unsigned Count() const { return count; }
+    /// polygonCount for a listed index that names no polygon.
+    unsigned Index(unsigned i) const {
+        const unsigned index = polygonIndices != nullptr ? polygonIndices[i] : i;
+        return index < polygonCount ? index : polygonCount;
+    }
+    double DistanceSquared(unsigned i, const vector& P) const {
+        const DX_Polygon& polygon = polygons[Index(i)];
+        return gx::math3d::BoxDistanceSquared(polygon.cornerLo, polygon.cornerHi, P);
+    }
+};
+
+// Candidates laid out beforehand, their box distances measured for P: every index names a polygon.
+struct LaidOutCandidates {
+    const DX_CandidateBoxes& boxes;
+    const double* distances;
+
+    unsigned Count() const { return boxes.Count(); }
+    unsigned Index(unsigned i) const { return boxes.Index(i); }
+    double DistanceSquared(unsigned i, const vector&) const { return distances[i]; }
+};
+
 // The distance of one valid candidate near P, found first so that most far triangles are skipped unseen:
 // the one whose box lies nearest. Infinity when that one does not hold P.
+template <class Candidates>
 float SeedBound(void* userData, unsigned polygonCount, const DX_Vertex* vertices, const DX_Polygon* polygons,
-                const vector& P, const unsigned* polygonIndices, unsigned candidates) {
+                const vector& P, const Candidates& candidates) {
     unsigned seed = polygonCount;
     double seedDistance = 0.0;
-    for (unsigned i = 0; i < candidates; ++i) {
-        const unsigned index = polygonIndices != nullptr ? polygonIndices[i] : i;
+    for (unsigned i = 0; i < candidates.Count(); ++i) {
+        const unsigned index = candidates.Index(i);
         if (index >= polygonCount) continue;
-        const double d2 = BoxDistanceSquared(polygons[index], P);
+        const double d2 = candidates.DistanceSquared(i, P);
         if (seed == polygonCount || d2 < seedDistance) seed = index, seedDistance = d2;
     }
     Candidate candidate;
@@ -190,23 +208,32 @@ float SeedBound(void* userData, unsigned polygonCount, const DX_Vertex* vertices
     return candidate.V;
 }
 
-}  // namespace
+void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Candidate& best,
+                 DX_Vertex& out) {
+    const double u = 1.0 - best.s - best.t;
+    const DX_Vertex& a = vertices[nearest.a];
+    const DX_Vertex& b = vertices[nearest.b];
+    const DX_Vertex& c = vertices[nearest.c];
+    out.position = best.q;
+    out.w.x = u * a.w.x + best.s * b.w.x + best.t * c.w.x;
+    out.w.y = u * a.w.y + best.s * b.w.y + best.t * c.w.y;
+    out.w.z = std::sqrt(double(best.V)) / best.W;
+    out.weightedRadius = best.W;
+}
 
-bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
-                             const DX_Polygon* polygons, const vector& P, DX_Vertex& out,
-                             const unsigned* polygonIndices, unsigned indexCount) {
-    if (indexCount == 0) return false;
-    const unsigned candidates = polygonIndices != nullptr ? indexCount : polygonCount;
-    const float bound = SeedBound(userData, polygonCount, vertices, polygons, P, polygonIndices, candidates);
+template <class Candidates>
+bool FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* vertices, const DX_Polygon* polygons,
+                 const vector& P, DX_Vertex& out, const Candidates& candidates) {
+    const float bound = SeedBound(userData, polygonCount, vertices, polygons, P, candidates);
     const FarTest far = FarTestAt(P);
     const double boundLimit = far.Limit(bound);
     double bestLimit = std::numeric_limits<double>::infinity();
     const DX_Polygon* nearest = nullptr;
     Candidate best;
-    for (unsigned i = 0; i < candidates; ++i) {
-        const unsigned index = polygonIndices != nullptr ? polygonIndices[i] : i;
+    for (unsigned i = 0; i < candidates.Count(); ++i) {
+        const unsigned index = candidates.Index(i);
         if (index >= polygonCount) continue;
-        const double d2 = BoxDistanceSquared(polygons[index], P);
+        const double d2 = candidates.DistanceSquared(i, P);
         if (d2 >= boundLimit || d2 >= bestLimit) continue;
         if (!PolygonEligibilityPreDistanceCheck(index, userData)) continue;
         Candidate candidate;
@@ -217,16 +244,55 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
         nearest = &polygons[index];
     }
     if (nearest == nullptr) return false;
-    const double u = 1.0 - best.s - best.t;
-    const DX_Vertex& a = vertices[nearest->a];
-    const DX_Vertex& b = vertices[nearest->b];
-    const DX_Vertex& c = vertices[nearest->c];
-    out.position = best.q;
-    out.w.x = u * a.w.x + best.s * b.w.x + best.t * c.w.x;
-    out.w.y = u * a.w.y + best.s * b.w.y + best.t * c.w.y;
-    out.w.z = std::sqrt(double(best.V)) / best.W;
-    out.weightedRadius = best.W;
+    Interpolate(vertices, *nearest, best, out);
     return true;
+}
+
+}  // namespace
+
+void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount,
+                               const unsigned* polygonIndices, unsigned count) {
+    m_indices.clear();
+    for (int axis = 0; axis < 3; ++axis) m_lo[axis].clear(), m_hi[axis].clear();
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned index = polygonIndices[i];
+        if (index >= polygonCount) continue;
+        const DX_Polygon& p = polygons[index];
+        m_indices.push_back(index);
+        m_lo[0].push_back(p.cornerLo.x), m_lo[1].push_back(p.cornerLo.y), m_lo[2].push_back(p.cornerLo.z);
+        m_hi[0].push_back(p.cornerHi.x), m_hi[1].push_back(p.cornerHi.y), m_hi[2].push_back(p.cornerHi.z);
+    }
+    m_distances.resize(m_indices.size());
+}
+
+const double* DX_CandidateBoxes::Measure(const vector& P) {
+    const double *lx = m_lo[0].data(), *ly = m_lo[1].data(), *lz = m_lo[2].data();
+    const double *hx = m_hi[0].data(), *hy = m_hi[1].data(), *hz = m_hi[2].data();
+    double* out = m_distances.data();
+    // One pass without branches over the arrays: the compiler runs it several boxes at a time.
+    for (std::size_t i = 0, n = m_distances.size(); i < n; ++i) {
+        const double gx = gx::math3d::AxisGap(P.x, lx[i], hx[i]), gy = gx::math3d::AxisGap(P.y, ly[i], hy[i]),
+                     gz = gx::math3d::AxisGap(P.z, lz[i], hz[i]);
+        out[i] = gx * gx + gy * gy + gz * gz;
+    }
+    return out;
+}
+
+bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                             const DX_Polygon* polygons, const vector& P, DX_Vertex& out,
+                             const unsigned* polygonIndices, unsigned indexCount) {
+    if (indexCount == 0) return false;
+    const unsigned count = polygonIndices != nullptr ? indexCount : polygonCount;
+    return FindClosest(userData, polygonCount, vertices, polygons, P, out,
+                       IndexedCandidates{polygons, polygonCount, polygonIndices, count});
+}
+
+bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                             const DX_Polygon* polygons, const vector& P, DX_Vertex& out,
+                             DX_CandidateBoxes& candidates) {
+    const double* distances = candidates.Measure(P);
+    return FindClosest(userData, polygonCount, vertices, polygons, P, out,
+                       LaidOutCandidates{candidates, distances});
 }
 
 bool getClosestUVCoordinates(void*, const DX_Mesh* mesh, const vector&, DX_Vertex&) {

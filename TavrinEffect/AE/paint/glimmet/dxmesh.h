@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace gx::math3d {
 
@@ -31,6 +32,18 @@ struct bbox {
     }
     double largestHalfExtent() const { return std::fmax(r.x, std::fmax(r.y, r.z)); }
 };
+
+/// How far p lies outside lo..hi (lo <= hi; 0 inside, and where a bound is not a number).
+inline double AxisGap(double p, double lo, double hi) {
+    const double below = lo - p, above = p - hi;
+    return (below > 0.0 ? below : 0.0) + (above > 0.0 ? above : 0.0);
+}
+
+/// The squared distance from P to the box lo..hi (0 inside).
+inline double BoxDistanceSquared(const vector& lo, const vector& hi, const vector& P) {
+    const double gx = AxisGap(P.x, lo.x, hi.x), gy = AxisGap(P.y, lo.y, hi.y), gz = AxisGap(P.z, lo.z, hi.z);
+    return gx * gx + gy * gy + gz * gz;
+}
 
 /// The point of the closed triangle t[0], t[1], t[2] nearest to P (Eberly's region method). `s` and `t`,
 /// when given, receive the point's weights of t[1] and t[2]. A degenerate triangle (collinear corners)
@@ -86,6 +99,31 @@ bool PolygonEligibilityPreDistanceCheck(unsigned polygonIndex, void* userData);
 bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                              const DX_Polygon* polygons, const gx::math3d::vector& P, DX_Vertex& out,
                              const unsigned* polygonIndices, unsigned indexCount);
+
+/// Candidate triangles with their corner boxes side by side, so that a search measures all boxes in one
+/// tight pass and reads no triangle whose box lies too far to matter. Kept between queries that share one
+/// candidate list; holds the distances of the last query.
+class DX_CandidateBoxes {
+  public:
+    /// The candidates `polygonIndices[0 .. count)` in that order; indices past `polygonCount` are left out.
+    void Assign(const DX_Polygon* polygons, unsigned polygonCount, const unsigned* polygonIndices,
+                unsigned count);
+    unsigned Count() const { return unsigned(m_indices.size()); }
+    unsigned Index(unsigned i) const { return m_indices[i]; }
+    /// The squared distances from P to every candidate's corner box (as gx::math3d::BoxDistanceSquared).
+    const double* Measure(const gx::math3d::vector& P);
+
+  private:
+    std::vector<unsigned> m_indices;
+    std::vector<double> m_lo[3], m_hi[3];
+    std::vector<double> m_distances;
+};
+
+/// The same search over candidates laid out beforehand: the same result as the list form with the same
+/// candidates in the same order.
+bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                             const DX_Polygon* polygons, const gx::math3d::vector& P, DX_Vertex& out,
+                             DX_CandidateBoxes& candidates);
 /// The whole-mesh form performs no search and reports false.
 bool getClosestUVCoordinates(void* userData, const DX_Mesh* mesh, const gx::math3d::vector& P,
                              DX_Vertex& out);

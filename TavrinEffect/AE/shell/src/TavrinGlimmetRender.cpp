@@ -61,6 +61,21 @@ PF_Err Rows(GlimmetFrame& frame, const std::function<void(int32_t y)>& row) {
                        });
 }
 
+float DownsampleFactor(const PF_RationalScale& scale) {
+    return scale.num > 0 && scale.den > 0 ? float(scale.num) / float(scale.den) : 1.0f;
+}
+
+// The live layer as the lookup reads it: a view on its float pixels, and live-layer pixels per layer
+// pixel (the paint's cells are full-size layer pixels, the live layer comes at the render's down-sample).
+void GiveLiveLayer(const KeyInfo& key, TavrinMeshAccessData& access) {
+    const PF_LayerDef* live = key.liveWorld;
+    if (live == nullptr || live->data == nullptr || live->width <= 0 || live->height <= 0) return;
+    access.liveLayer.Init(live->data, int(live->rowbytes / A_long(sizeof(PF_PixelFloat))), live->width,
+                          live->height, OX_GenericImageBuffer::kFloatBitsPerPixel);
+    access.liveScaleX = DownsampleFactor(key.in_data->downsample_x);
+    access.liveScaleY = DownsampleFactor(key.in_data->downsample_y);
+}
+
 void Stage1Row(GlimmetFrame& frame, int32_t y) {
     KeyInfo& key = frame.key;
     tavrin::GlimmetStage1Row row;
@@ -76,6 +91,7 @@ void Stage1Row(GlimmetFrame& frame, int32_t y) {
     TavrinMeshAccessData access;
     access.dispenserHolder = &holder;
     access.textureAABoost = key.textureAntiAliasingBoost;
+    GiveLiveLayer(key, access);
     tavrin::GlimmetStage1RowRender(row, [&](const tavrin::GlimmetQuery& q) {
         access.x = q.u, access.y = q.v, access.z = q.w;
         access.searchRadius = q.radius;

@@ -317,6 +317,18 @@ PF_Err CompositeWithBufferOffset(PF_InData* in_data, PF_EffectWorld& src, PF_Eff
         dx + from.left, dy + from.top, &dst);
 }
 
+namespace {
+
+// The live layer is handed over as fetched, not converted: only a world known to hold float pixels may be
+// read as one.
+bool FetchedAsFloat(const TavrinPassSourceInfo& source, const TavrinInputsQueryInfo& query) {
+    if (source.convertedWorld != nullptr) return true;
+    if (source.byItemRender) return source.floatRender != 0;
+    return source.byCheckout && query.outputBitsPerPixel == 128;
+}
+
+}  // namespace
+
 TavrinPassInputs::~TavrinPassInputs() {
     if (m_key != nullptr) DisposeAll(*m_key);
 }
@@ -333,6 +345,7 @@ PF_Err TavrinPassInputs::Fetch(KeyInfo& key, PF_LayerDef* input, const A_Time& t
         source.checkoutId = kCheckoutIds[i] + idOffset;
         err = GetTavrinInput(key, m_query, i == kTavrinUVPass ? input : nullptr, results[i], source);
     }
+    if (!FetchedAsFloat(m_query.sources[kTavrinLiveLayer], m_query)) key.liveWorld = nullptr;
     return err;
 }
 

@@ -41,12 +41,13 @@ HostImage UVPass(int dx, int dy) {
     return FloatImage(kSide, kSide, pixels);
 }
 
-std::vector<tavrin::TavrinGlimmetSampleData> Block() {
+// Paint of one colour on the 6 x 6 cells from (left, left), mesh group 1.
+std::vector<tavrin::TavrinGlimmetSampleData> Block(int left = kBlock, float red = 1.0f, float green = 0.5f) {
     std::vector<tavrin::TavrinGlimmetSampleData> samples;
-    for (int y = kBlock; y < kBlock + 6; ++y)
-        for (int x = kBlock; x < kBlock + 6; ++x) {
+    for (int y = left; y < left + 6; ++y)
+        for (int x = left; x < left + 6; ++x) {
             tavrin::TavrinGlimmetSampleData s;
-            s.red = 1.0f, s.green = 0.5f, s.alpha = s.strength = 1.0f, s.operation = 1;
+            s.red = red, s.green = green, s.alpha = s.strength = 1.0f, s.operation = 1;
             s.cellX = std::int16_t(x), s.cellY = std::int16_t(y);
             const PF_PixelFloat p = Surface(x, y);
             s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
@@ -59,27 +60,33 @@ std::vector<tavrin::TavrinGlimmetSampleData> Block() {
     return samples;
 }
 
-TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
-    aehost::testing::Scratch folder;
+// A 64 x 64 float plate under the effect, drawn through the hidden UV pass `uvFootage` and a hidden ID pass
+// of one object; `glimmet` is the effect's glimmet entry, `frames` the frames to render.
+void WriteScenario(const aehost::testing::Scratch& folder, const std::string& uvFootage,
+                   const std::string& glimmet, const std::string& frames) {
     WriteFootage(folder.File("plate.exr"),
                  FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f})));
-    WriteFootage(folder.File("uv_0000.exr"), UVPass(0, 0));
-    WriteFootage(folder.File("uv_0001.exr"), UVPass(kMoveX, kMoveY));
     WriteFootage(folder.File("id.exr"),
                  FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.5f, 0.25f, 1.0f})));
-    const auto block = Block();
-    ASSERT_EQ(tavrin::WriteDataFile(folder.File("7001.tqg"), aehost::GlimmetPaintPayload(block)),
-              tavrin::DataFileWriteResult::kWritten);
     WriteText(folder.File("scenario.json"), R"({
         "composition": {"width": 64, "height": 64, "frame_rate": 24, "duration": 1, "depth": 32},
         "layers": [
           {"footage": "plate.exr", "position": [0, 0],
            "effect": {"params": {"Paint on Transparent": 1, "Render Glue": 1, "Edge Anti-aliasing": 1,
                                  "Glimmet Pass": {"layer": 1}, "Glimmet ID": {"layer": 2}},
-                      "glimmet_file": "7001.tqg"}},
-          {"footage": "uv_####.exr", "position": [0, 0], "visible": false},
+                      )" + glimmet + R"(}},
+          {"footage": ")" + uvFootage + R"(", "position": [0, 0], "visible": false},
           {"footage": "id.exr", "position": [0, 0], "visible": false}],
-        "frames": [0, 1]})");
+        "frames": )" + frames + "}");
+}
+
+TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
+    aehost::testing::Scratch folder;
+    WriteFootage(folder.File("uv_0000.exr"), UVPass(0, 0));
+    WriteFootage(folder.File("uv_0001.exr"), UVPass(kMoveX, kMoveY));
+    ASSERT_EQ(tavrin::WriteDataFile(folder.File("7001.tqg"), aehost::GlimmetPaintPayload(Block())),
+              tavrin::DataFileWriteResult::kWritten);
+    WriteScenario(folder, "uv_####.exr", R"("glimmet_file": "7001.tqg")", "[0, 1]");
     const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(folder);
     ASSERT_EQ(result.frameFiles.size(), 2u);
     const HostImage frames[2] = {ReadBack(result.frameFiles[0]), ReadBack(result.frameFiles[1])};
@@ -109,6 +116,48 @@ TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
             }
         }
     EXPECT_GE(painted, 36);
+}
+
+// Glimmet paint laid at two frames shows together at every frame, the later paint over the earlier where
+// they overlap (both files use mesh group 1: each must keep its own mesh).
+TEST(ScenarioGlimmetTest, GlimmetKeyframesAtSeveralFramesShowTogether) {
+    aehost::testing::Scratch folder;
+    WriteFootage(folder.File("uv.exr"), UVPass(0, 0));
+    constexpr int kLater = kBlock + 3;  // overlaps the first block's last three rows and columns
+    ASSERT_EQ(tavrin::WriteDataFile(folder.File("first.tqg"), aehost::GlimmetPaintPayload(Block())),
+              tavrin::DataFileWriteResult::kWritten);
+    ASSERT_EQ(tavrin::WriteDataFile(folder.File("later.tqg"),
+                                    aehost::GlimmetPaintPayload(Block(kLater, 0.0f, 1.0f))),
+              tavrin::DataFileWriteResult::kWritten);
+    WriteScenario(
+        folder, "uv.exr",
+        R"("glimmet_keyframes": [{"frame": 5, "file": "later.tqg"}, {"frame": 0, "file": "first.tqg"}])",
+        "[0, 9]");
+    const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(folder);
+    ASSERT_EQ(result.frameFiles.size(), 2u);
+    const auto in = [](int x, int y, int left) {
+        return x >= left && x < left + 6 && y >= left && y < left + 6;
+    };
+    for (const std::string& file : result.frameFiles) {
+        SCOPED_TRACE(file);
+        const HostImage frame = ReadBack(file);
+        for (int y = kBlock; y < kLater + 6; ++y)
+            for (int x = kBlock; x < kLater + 6; ++x) {
+                const aehost::framepaint::Colour c = PixelOf(frame, x, y);
+                // The later block's rim is partly covered (the pyramid blends in its empty neighbours):
+                // only its inside is wholly the later paint.
+                if (in(x, y, kLater + 1) && x < kLater + 5 && y < kLater + 5) {
+                    EXPECT_GT(c.alpha, 0.5) << x << "," << y;
+                    EXPECT_NEAR(c.red, 0.0, 0.01) << "the later paint at " << x << "," << y;
+                    EXPECT_NEAR(c.green, 1.0, 0.01) << x << "," << y;
+                } else if (in(x, y, kBlock) && !in(x, y, kLater)) {
+                    EXPECT_GT(c.alpha, 0.5) << x << "," << y;
+                    EXPECT_NEAR(c.red, 1.0, 0.01) << "the first paint at " << x << "," << y;
+                    EXPECT_NEAR(c.green, 0.5, 0.01) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(PixelOf(frame, 2, 2).alpha, 0.0) << "far from both";
+    }
 }
 
 }  // namespace

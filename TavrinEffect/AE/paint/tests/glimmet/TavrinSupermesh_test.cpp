@@ -169,3 +169,49 @@ TEST(TavrinSupermesh, LiveLayerPaintIsSkippedWithoutALiveLayer) {
     EXPECT_FLOAT_EQ(found[0]->red, 0.25f);
     EXPECT_FLOAT_EQ(found[0]->alpha, 1.0f);
 }
+
+namespace {
+
+// What a gather found, by value: the results of two access records compare field by field.
+std::vector<std::vector<float>> Found(TavrinMeshAccessData& access, const TavrinSupermesh& supermesh) {
+    supermesh.GetSamplesArray(access);
+    std::vector<std::vector<float>> found;
+    for (const TavrinGlimmetSampleData* s : access.outputSamples)
+        found.push_back({s->red, s->green, s->blue, s->alpha, s->strength, s->distance});
+    return found;
+}
+
+}  // namespace
+
+TEST(TavrinSupermesh, OneAccessRecordSweepingTheFrameFindsWhatAFreshOneFinds) {
+    // Two meshes, the second of two objects on a tilted surface; a raster sweep crosses many lookup nodes,
+    // both objects, points off every surface and points beyond every mesh's bounds. The sweeping record
+    // keeps its candidate lists between points; a fresh record per point gathers them anew.
+    SampleRun run = FullGrid(12, 12);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            TavrinGlimmetSampleData s = OnCell(x, y, 0.1f * float(x), 3);
+            s.refZ = 0.45f + 0.004f * float(x + y);
+            s.materialId = Material(1, x < 5 ? 0.25f : 0.75f, 0.5f, 0.5f);
+            run.samples.push_back(s);
+        }
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    Gatherer sweep(0, 0, 0, 0.004f);
+    int found = 0, points = 0;
+    for (const tavrin::TavrinMaterialID& material : {Material(0), Material(1, 0.25f, 0.5f, 0.5f)})
+        for (double z : {0.5, 0.47, 0.9})
+            for (int row = -3; row < 40; ++row)
+                for (int column = -3; column < 40; ++column) {
+                    const double x = CellX(column * 0.33), y = CellX(row * 0.33);
+                    sweep.access.x = x, sweep.access.y = y, sweep.access.z = z;
+                    sweep.access.material.materialId = material;
+                    Gatherer fresh(x, y, z, 0.004f);
+                    fresh.access.material.materialId = material;
+                    const auto expected = Found(fresh.access, supermesh);
+                    ASSERT_EQ(Found(sweep.access, supermesh), expected) << x << "," << y << "," << z;
+                    found += expected.empty() ? 0 : 1, ++points;
+                }
+    EXPECT_GT(found, points / 8);
+    EXPECT_LT(found, points);
+}

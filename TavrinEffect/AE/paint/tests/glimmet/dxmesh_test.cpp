@@ -236,6 +236,7 @@ TEST(dxmesh, SkippingFarTrianglesKeepsTheFirstOfTheNearestInAnyCandidateOrder) {
     std::uniform_real_distribution<double> x(0.05, 0.5), y(0.1, 0.5), z(0.25, 0.45), along(0.0, 1.0);
     const DX_Vertex* v = grid.mesh.getVertices();
     int ties = 0, hits = 0;
+    DX_CandidateBoxes boxes;
     for (int q = 0; q < 2000; ++q) {
         std::shuffle(order.begin(), order.end(), rng);
         vector P{x(rng), y(rng), z(rng)};
@@ -256,8 +257,15 @@ TEST(dxmesh, SkippingFarTrianglesKeepsTheFirstOfTheNearestInAnyCandidateOrder) {
             reference = single, nearest = V, any = true;
         }
         ties += equal > 0;
-        DX_Vertex out{};
+        DX_Vertex out{}, laidOut{};
         ASSERT_EQ(grid.Find(P, out, order), any) << q;
+        // The same candidates laid out beforehand (as a kept candidate list is) answer alike.
+        boxes.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
+                     unsigned(order.size()));
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
+                                          grid.mesh.getPolygons(), P, laidOut, boxes),
+                  any)
+            << q;
         if (!any) continue;
         ++hits;
         const auto fields = [](const DX_Vertex& a) {
@@ -265,6 +273,7 @@ TEST(dxmesh, SkippingFarTrianglesKeepsTheFirstOfTheNearestInAnyCandidateOrder) {
                                        a.w.y,        a.w.z,        a.weightedRadius};
         };
         EXPECT_EQ(fields(out), fields(reference)) << q;
+        EXPECT_EQ(fields(laidOut), fields(reference)) << q;
     }
     EXPECT_GT(hits, 1000);
     EXPECT_GT(ties, 100);

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
 
 #include "ParamPositions.h"
 #include "SmartRenderFixture.h"
 #include "ae/AEGP_RenderSuites.h"
 #include "ae/AE_ChannelSuite.h"
+#include "glimmet/TavrinMesh.h"
 
 namespace render_test {
 namespace {
@@ -145,11 +149,20 @@ class GlimmetRenderTest : public SmartRenderFixture {
         m_moved = AddFloatLayer("moved", moved, kLayerWidth, kLayerHeight).id;
         m_id = AddFloatLayer("id", id, kLayerWidth, kLayerHeight).id;
         m_otherId = AddFloatLayer("other", other, kLayerWidth, kLayerHeight).id;
+        ShowGlimmetPaint(AddGlimmetPaint(Block(1)));
+        SetParam(tavrin::kParamPaintOnTransparent, 1);
+        SetParam(tavrin::kParamRenderGlue, 1);
+        SetParam(tavrin::kParamEdgeAntiAliasing, 1);
+    }
+
+    // Paint of one operation on the 2 x 2 block of cells (4..5, 3..4) of object kObject.
+    static std::vector<tavrin::TavrinGlimmetSampleData> Block(int32_t operation) {
         std::vector<tavrin::TavrinGlimmetSampleData> block;
         for (int y = 3; y <= 4; ++y)
             for (int x = 4; x <= 5; ++x) {
                 tavrin::TavrinGlimmetSampleData s;
-                s.red = 1.0f, s.green = 0.5f, s.blue = 0.0f, s.alpha = s.strength = 1.0f, s.operation = 1;
+                s.red = 1.0f, s.green = 0.5f, s.blue = 0.0f, s.alpha = s.strength = 1.0f;
+                s.operation = operation;
                 s.cellX = int16_t(x), s.cellY = int16_t(y);
                 const PF_PixelFloat p = Surface(x, y);
                 s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
@@ -160,17 +173,16 @@ class GlimmetRenderTest : public SmartRenderFixture {
                 s.idAlpha = 1.0f;
                 block.push_back(s);
             }
-        ShowGlimmetPaint(AddGlimmetPaint(block));
-        SetParam(tavrin::kParamPaintOnTransparent, 1);
-        SetParam(tavrin::kParamRenderGlue, 1);
-        SetParam(tavrin::kParamEdgeAntiAliasing, 1);
+        return block;
     }
 
-    Rendered RenderThrough(AEGP_LayerIDVal uv, AEGP_LayerIDVal id, AEGP_WorldType depth) {
+    Rendered RenderThrough(AEGP_LayerIDVal uv, AEGP_LayerIDVal id, AEGP_WorldType depth,
+                           A_long downsample = 1) {
         SetParam(kParamGlimmetPass, uv);
         SetParam(kParamGlimmetId, id);
         aehost::SmartRenderSession::Settings settings;
         settings.depth = depth;
+        settings.downsample = downsample;
         Rendered r = Render(0, settings);
         EXPECT_EQ(r.render, PF_Err_NONE);
         return r;
@@ -207,6 +219,115 @@ TEST_F(GlimmetRenderTest, PaintFollowsTheSurface) {
         const Rendered otherObject = RenderThrough(m_still, m_otherId, depth);
         for (const PF_PixelFloat& p : otherObject.pixels) EXPECT_EQ(p.alpha, 0.0f) << "an ID off by 1/255";
     }
+}
+
+// Frame 1's passes under each motion of the surface: a pixel showing a point of the painted block (in frame-0
+// pixels, the block's cells span 4..5 x 3..4) shows the paint; a pixel showing a point well beyond the
+// paint's reach, no surface, or another object shows nothing.
+TEST_F(GlimmetRenderTest, PaintFollowsTheSurfaceUnderEachMotion) {
+    struct Point {
+        double x, y;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::optional<Point>(int x, int y)> shows;  ///< the surface point of pixel (x, y)
+        double cellsPerPixel;
+        int otherObjectFrom;  ///< pixels from this column on show another object
+    };
+    const Case cases[] = {
+        {"scaled x2",
+         [](int x, int y) {
+             return Point{(x - 4.5) / 2 + 4.5, (y - 3.5) / 2 + 3.5};
+         },
+         0.5, kLayerWidth},
+        {"scaled x0.5",
+         [](int x, int y) {
+             return Point{(x - 4.0) * 2 + 4, (y - 3.0) * 2 + 3};
+         },
+         2, kLayerWidth},
+        {"rotated 90",
+         [](int x, int y) {
+             return Point{4.5 + (y - 3.5), 3.5 - (x - 4.5)};
+         },
+         1, kLayerWidth},
+        {"half occluded",
+         [](int x, int y) {
+             return x < 5 ? std::optional<Point>(Point{double(x), double(y)}) : std::nullopt;
+         },
+         1, kLayerWidth},
+        {"a second object with the same UV range",
+         [](int x, int y) {
+             return Point{x >= 6 ? x - 2.0 : double(x), double(y)};
+         },
+         1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PF_PixelFloat> uv, id;
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x) {
+                const std::optional<Point> p = c.shows(x, y);
+                uv.push_back(p ? PF_PixelFloat{1.0f, float((p->x + 0.5) / 16), float((p->y + 0.5) / 16), 0.5f}
+                               : PF_PixelFloat{1, 0, 0, 0});
+                PF_PixelFloat object = kObject;
+                if (x >= c.otherObjectFrom) object.green = 0.75f;
+                id.push_back(object);
+            }
+        const Rendered r =
+            RenderThrough(AddFloatLayer("uv", uv, kLayerWidth, kLayerHeight).id,
+                          AddFloatLayer("id", id, kLayerWidth, kLayerHeight).id, AEGP_WorldType_32);
+        int painted = 0;
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x) {
+                const std::optional<Point> p = c.shows(x, y);
+                const PF_PixelFloat& got = r.At(x, y);
+                if (!p || x >= c.otherObjectFrom) {
+                    EXPECT_EQ(got.alpha, 0.0f) << x << "," << y;
+                    continue;
+                }
+                const double away = std::hypot(std::max({4.0 - p->x, p->x - 5.0, 0.0}),
+                                               std::max({3.0 - p->y, p->y - 4.0, 0.0}));
+                if (away == 0.0) {
+                    ++painted;
+                    EXPECT_GT(got.alpha, 0.5f) << x << "," << y;
+                    EXPECT_NEAR(got.red, 1.0f, 0.01f) << x << "," << y;
+                    EXPECT_NEAR(got.green, 0.5f, 0.01f) << x << "," << y;
+                } else if (away > 2.5 * c.cellsPerPixel) {
+                    EXPECT_EQ(got.alpha, 0.0f) << x << "," << y;
+                }
+            }
+        EXPECT_GT(painted, 0);
+    }
+}
+
+// Live paint takes its colour from "Live Glimmet Layer" at the layer pixel it was laid on, read at the
+// render's down-sample; without a live layer it shows nothing.
+TEST_F(GlimmetRenderTest, LivePaintShowsTheLiveLayerAtItsCells) {
+    ShowGlimmetPaint(AddGlimmetPaint(Block(kLiveLayerOperation)));
+    std::vector<PF_PixelFloat> live;
+    for (int y = 0; y < kLayerHeight; ++y)
+        for (int x = 0; x < kLayerWidth; ++x) live.push_back({1.0f, x / 16.0f, y / 8.0f, 0.75f});
+    const AEGP_LayerIDVal liveLayer = AddFloatLayer("live", live, kLayerWidth, kLayerHeight).id;
+    for (const PF_PixelFloat& p : RenderThrough(m_still, m_id, AEGP_WorldType_32).pixels)
+        EXPECT_EQ(p.alpha, 0.0f) << "no live layer chosen";
+    SetParam(tavrin::kParamLiveGlimmetLayer, liveLayer);
+    for (AEGP_WorldType depth : {AEGP_WorldType_32, AEGP_WorldType_8}) {
+        SCOPED_TRACE(depth);
+        const Rendered r = RenderThrough(m_still, m_id, depth);
+        for (int y = 3; y <= 4; ++y)
+            for (int x = 4; x <= 5; ++x) {
+                EXPECT_GT(r.At(x, y).alpha, 0.9f) << x << "," << y;
+                EXPECT_NEAR(r.At(x, y).red, x / 16.0f, 0.01f) << x << "," << y;
+                EXPECT_NEAR(r.At(x, y).green, y / 8.0f, 0.01f) << x << "," << y;
+                EXPECT_NEAR(r.At(x, y).blue, 0.75f, 0.01f) << x << "," << y;
+            }
+    }
+    // At half size the live layer has half as many pixels: cell (4, 4) lies at its pixel (2, 2).
+    const Rendered half = RenderThrough(m_still, m_id, AEGP_WorldType_32, 2);
+    ASSERT_EQ(half.width, kLayerWidth / 2);
+    EXPECT_GT(half.At(2, 2).alpha, 0.9f);
+    EXPECT_NEAR(half.At(2, 2).red, 4 / 16.0f, 1 / 16.0f);
+    EXPECT_NEAR(half.At(2, 2).green, 4 / 8.0f, 1 / 8.0f);
 }
 
 // An abort at any poll of the render (the pass key-outs, the three stages, the paint passes) gives every
