@@ -41,20 +41,47 @@ std::string ScriptString(const std::string& text) {
 }
 
 // The host's idle: the effect's idle event, then the general plug-ins' idle hooks (where the monitor
-// serves the effect's requests, its folder dialog among them).
+// serves the effect's requests, its folder dialog among them). With `viewerRenders` the composition
+// viewer renders the layer's frame again when the effect's idle answer asks for it.
 class HostIdleTarget : public WindowStrokeTarget {
   public:
-    HostIdleTarget(AeHost& host, UiHost& ui, EffectModule& effect, EffectInstance* instance, UiWindow& window)
-        : WindowStrokeTarget(ui, effect, instance, window), m_host(host) {}
+    HostIdleTarget(AeHost& host, UiHost& ui, EffectModule& effect, EffectInstance* instance, UiWindow& window,
+                   bool viewerRenders = false)
+        : WindowStrokeTarget(ui, effect, instance, window),
+          m_host(host),
+          m_ui(ui),
+          m_instance(instance),
+          m_window(window),
+          m_viewerRenders(viewerRenders) {}
     PF_Err Idle() override {
+        const int asked = m_ui.rerenderRequests;
         const PF_Err err = WindowStrokeTarget::Idle();
+        if (err == PF_Err_NONE && m_ui.rerenderRequests > asked) ShowFrameAgain();
         m_host.General().Idle();
         return err;
     }
 
   private:
+    void ShowFrameAgain() {
+        if (!m_viewerRenders || m_instance == nullptr || m_instance->layer == nullptr) return;
+        HostImage shown;
+        m_host.RenderLayerEffect(*m_instance->layer, m_window.currentTime, AEGP_WorldType_8, shown);
+    }
+
     AeHost& m_host;
+    UiHost& m_ui;
+    EffectInstance* m_instance;
+    UiWindow& m_window;
+    bool m_viewerRenders;
 };
+
+// Only a fill waits for the viewer's render (it brings the layer's own image); the run renders its frames
+// at the end, so re-rendering for every paint stroke's request would only cost time.
+bool FillStroke(const ScenarioStroke& stroke) {
+    return std::any_of(stroke.params.begin(), stroke.params.end(), [](const ScenarioParam& p) {
+        return p.key == "Draw Operation" && (p.choice == "Fill" || p.value == 8);
+    });
+}
 
 }  // namespace
 
@@ -131,7 +158,7 @@ void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance
         sample.x += float(window.origin.h);
         sample.y += float(window.origin.v);
     }
-    HostIdleTarget target(m_host, m_ui, m_effect, &instance, window);
+    HostIdleTarget target(m_host, m_ui, m_effect, &instance, window, FillStroke(stroke));
     StrokePlayback player(target, true);
     player.FollowTimeline(m_timeline);
     Check(player.IdleFor(kValuesIdleMs), stroke.field);

@@ -111,6 +111,7 @@ PF_Err UiHost::Deliver(EffectModule& effect, EffectInstance* instance, UiWindow&
     BeginDraw(nullptr);
     const std::size_t length = strnlen(call.out.return_msg, sizeof call.out.return_msg);
     if (length > 0) returnMessages.emplace_back(call.out.return_msg, length);
+    if ((call.out.out_flags & PF_OutFlag_FORCE_RERENDER) != 0) ++rerenderRequests;
     return err;
 }
 

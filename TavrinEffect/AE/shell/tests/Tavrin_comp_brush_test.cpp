@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,11 +153,11 @@ class CompBrushTest : public StrokeHostTest {
         std::vector<PF_PixelFloat> pixels;
         const PF_PixelFloat& At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
     };
-    // A float render of the layer at frame 5.
-    Frame RenderFrame5() {
+    // A float render of the layer at frame 5 (or at the time).
+    Frame RenderFrame5(const A_Time& time = kStrokeFrame5) {
         aehost::SmartRenderSession::Settings settings;
         settings.depth = AEGP_WorldType_32;
-        settings.time = kStrokeFrame5;
+        settings.time = time;
         aehost::SmartRenderSession session(m_host, *m_instance, settings);
         aehost::EffectCall call;
         const PF_InData in = session.InData(*m_effect);
@@ -434,6 +435,117 @@ TEST_F(CompBrushTest, AFrameStrokeCopiesTheFrameFillOrKeysAnEmptyOne) {
     EXPECT_NE(fills.FindInStoreByUID(newFill), nullptr);
     EXPECT_NE(fills.FindInStoreByUID(oldFill), nullptr) << "the old fill stays for undo";
     m_window->currentTime = kStrokeFrame5;
+}
+
+// The footage of the fill tests: transparent but for an opaque green square ring, two pixels wide, round
+// layer pixels (8, 4) to (27, 23).
+PF_Pixel RingFootage(A_long x, A_long y) {
+    const bool inOuter = x >= 8 && x <= 27 && y >= 4 && y <= 23;
+    const bool inInner = x >= 10 && x <= 25 && y >= 6 && y <= 21;
+    return inOuter && !inInner ? PF_Pixel{255, 0, 255, 0} : PF_Pixel{0, 0, 0, 0};
+}
+
+// A fill on an adjustment layer, or with "Paint on Transparent" off, tests the layer's own image under the
+// paint: the idle call asks the host to render, a press before that render fills nothing, a press after it
+// fills the hole the footage's ring closes and leaves the outside. On the paint alone the same press,
+// with no paint on the layer, floods the whole layer.
+TEST_F(CompBrushTest, AFillOnTheLayersOwnImageStopsAtItsOpaquePixels) {
+    struct Case {
+        const char* what;
+        bool adjustment;
+        double paintOnTransparent;
+        A_Time time;
+        bool needsLayerImage;
+    };
+    const Case cases[] = {
+        {"\"Paint on Transparent\" off", false, 0, kStrokeFrame5, true},
+        {"an adjustment layer", true, 1, kFrame6, true},
+        {"the paint alone", false, 1, {7, 24}, false},
+    };
+    AttachFootage(RingFootage);
+    m_instance->params[kParamColor].def.u.cd.value = {255, 0, 0, 255};
+    SetParam(kParamFillTolerance, 50);
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    const PF_Point inside{kLayerOrigin.h + 17, kLayerOrigin.v + 14};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_layer->adjustment = c.adjustment;
+        SetParam(kParamPaintOnTransparent, c.paintOnTransparent);
+        m_window->currentTime = c.time;
+        const uint64_t fillBefore = EntityAt(c.time, kParamFillKeyframes);
+        const int asked = m_ui.rerenderRequests;
+        Idle();
+        if (c.needsLayerImage) {
+            EXPECT_GT(m_ui.rerenderRequests, asked) << "the idle call asks for a render";
+            Stroke({inside});
+            EXPECT_EQ(EntityAt(c.time, kParamFillKeyframes), fillBefore) << "no image of the layer yet";
+            ASSERT_EQ(RenderFrame5(c.time).err, PF_Err_NONE);  // the render the host was asked for
+        }
+        Stroke({inside});
+        const uint64_t fill = EntityAt(c.time, kParamFillKeyframes);
+        EXPECT_NE(fill, 0u);
+        ASSERT_NE(fill, fillBefore) << "a new fill keyframe";
+        const Frame frame = RenderFrame5(c.time);
+        ASSERT_EQ(frame.err, PF_Err_NONE);
+        ASSERT_EQ(frame.width, kWidth);
+        EXPECT_GT(frame.At(17, 14).blue, 0.9f) << "the hole is blue";
+        EXPECT_GT(frame.At(11, 7).blue, 0.9f) << "up to the ring";
+        EXPECT_EQ(frame.At(40, 28).blue > 0.9f, !c.needsLayerImage) << "outside the ring";
+        if (c.needsLayerImage) {
+            EXPECT_GT(frame.At(8, 14).green, 0.9f) << "the ring stays";
+            EXPECT_LT(frame.At(8, 14).blue, 0.1f);
+        }
+    }
+    m_layer->adjustment = false;
+    m_window->currentTime = kStrokeFrame5;
+}
+
+// The panel names a brush file, asked by "Query P2S" or after a tool change in the panel: the reply leaves
+// a pending selection of the file's brush in the render data, and the composition window's toolbox takes
+// it at its next draw, once, making that brush the gallery's and the active brush.
+TEST_F(CompBrushTest, APanelReplyNamingABrushIsTakenByTheToolboxAtItsDraw) {
+    Line(16);       // the brush is active
+    MonitorIdle();  // scripting is ready
+    AEGP_Command palette = 0;
+    for (const auto& item : m_host.General().Menu())
+        if (item.name == " ") palette = item.command;
+    ASSERT_NE(palette, 0);
+    struct Source {
+        const char* what;
+        std::function<void()> ask;
+    };
+    const Source sources[] = {
+        {"Query P2S", [&] { SetParam(kParamQueryP2S, ParamNow(kParamQueryP2S) + 1); }},
+        {"a tool change in the panel",
+         [&] {
+             Script("aa_Daubrix_param_changed_by_tool_change = true;");
+             m_host.General().DoCommand(palette);
+             Idle();
+         }},
+    };
+    const std::vector<unsigned char> opaqueWhite(16 * 16 * 4, 255);
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.what);
+        const std::string tip = m_folder + "/" + source.what + ".png";
+        ASSERT_EQ(lodepng::encode(tip, opaqueWhite, 16, 16), 0u);
+        Script(
+            "aa_Daubrix_tool_brush_palette_initialized = true; dbx_data_callback = function() { return "
+            "JSON.stringify({Main_Filename: '" +
+            tip + "', BrushTipShape_Size: 9}); };");
+        source.ask();
+        ASSERT_EQ(renderData.pendingBrushSelection, 1);
+        const uint64_t brush = renderData.pendingBrushUID;
+        ASSERT_NE(brush, 0u);
+        ASSERT_EQ(m_key.block->gallery.brushParams.count(brush), 1u);
+        EXPECT_EQ(m_key.block->gallery.brushParams.at(brush).name, tip) << "the file's brush";
+        ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        EXPECT_EQ(renderData.pendingBrushSelection, 0) << "the toolbox took the request";
+        EXPECT_EQ(m_key.block->gallery.selectedBrushUID, brush);
+        EXPECT_EQ(renderData.activeBrushUID, brush);
+        EXPECT_EQ(renderData.brushKind, 2) << "it paints as a texture brush";
+    }
 }
 
 // "Effect reset" forces one re-read of the tool palette on the brush's idle call and is unchecked again.

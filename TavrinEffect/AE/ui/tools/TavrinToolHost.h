@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BrushValues.h"
-
-class OXLD_GraphicPortBitmap;
+#include "brush/BrushTexture.h"
+#include "ui/OXLD_GraphicPortBitmap.h"
 
 /// The brush values the gallery's previews are drawn from: the brush parameters now, and the brush colour.
 struct BrushPreviewValues {
@@ -108,4 +109,14 @@ class TavrinToolHost {
     virtual void SelectGalleryBrush(std::uint64_t /*uid*/) {}
     /// Forgets the brush's record (its brush stays in the store) and selects the colour brush.
     virtual void RemoveGalleryBrush(std::uint64_t /*uid*/) {}
+    /// The brush's tip at its own size; false when the store does not hold it.
+    virtual bool BrushTip(std::uint64_t /*uid*/, TextureInfo& /*tip*/) { return false; }
+    /// A port bitmap of the picture scaled to width x height, drawable in the draw being handled; null
+    /// outside a draw or without memory.
+    virtual std::unique_ptr<OXLD_GraphicPortBitmap> PortImage(const TextureInfo& /*picture*/, int /*width*/,
+                                                              int /*height*/) {
+        return nullptr;
+    }
+    /// Makes a kept bitmap drawable in the draw being handled (its drawing object lives for that draw).
+    virtual void PrepareImageForDraw(OXLD_GraphicPortBitmap& /*image*/) {}
 };

@@ -73,12 +73,13 @@ bool GalleryEntry::Active(std::uint64_t activeBrush) const {
 // The tip as the brush values shape it: the colour entry in its own colour, a texture entry from its tip
 // tinted by the brush colour. A large brush is rendered at twice the thumbnail's side, all lengths scaled
 // alike: the thumbnail shows the shape, and a preview never costs what a 2000-pixel tip would.
-BrushTextureRequest GalleryEntry::PreviewRequest(const BrushPreviewValues& values) const {
+BrushTextureRequest GalleryEntry::PreviewRequest(const BrushPreviewValues& values,
+                                                 const TextureInfo& tip) const {
     const tavrin::BrushBlock& b = values.block;
     const float diameter = b.size > 0 ? std::min(b.size, float(kPreviewLimit)) : 0.0f;
     BrushTextureRequest r;
     r.kind = m_kind == kColourKind ? 1 : 2;
-    r.brush = m_kind == kColourKind ? nullptr : &m_tip;
+    r.brush = m_kind == kColourKind ? nullptr : &tip;
     const float* c = m_kind == kColourKind ? m_colour : values.colour;
     r.color = BrushColor{c[0], c[1], c[2], c[3]};
     r.shape.radius = diameter * 0.5f;
@@ -102,12 +103,17 @@ void GalleryEntry::UpdatePreviewBuffer() {
     if (m_previewMade && values == m_previewValues) return;
     m_previewValues = values;
     m_previewMade = true;
-    CreateBrushTexture(PreviewRequest(values), m_preview);
+    m_thumbnailStale = true;
+    // A texture entry's preview is made from the brush's own tip, not from its small thumbnail; the copy
+    // lives only while the preview is made.
+    TextureInfo fullTip;
+    const bool ownTip = m_kind == kTextureKind && host->BrushTip(m_uid, fullTip);
+    CreateBrushTexture(PreviewRequest(values, ownTip ? fullTip : m_tip), m_preview);
 }
 
-// The preview scaled to the entry's inside over its grey; without one (no brush values yet) the colour
-// entry is a square of its colour and a texture entry shows its tip.
-void GalleryEntry::DrawThumbnail(UITreeEventData& event) const {
+// The preview scaled to the entry's inside as one port bitmap over its grey; without one (no brush values
+// yet) the colour entry is a square of its colour and a texture entry shows its tip.
+void GalleryEntry::DrawThumbnail(UITreeEventData& event) {
     const OX_Rect r = Rect();
     const std::int32_t inner = kSide - 2 * kThumbnailInset;
     const std::int32_t top = r.top + kThumbnailInset, left = r.left + kThumbnailInset;
@@ -118,12 +124,15 @@ void GalleryEntry::DrawThumbnail(UITreeEventData& event) const {
                            OX_RGBA{m_colour[0], m_colour[1], m_colour[2], m_colour[3]});
         return;
     }
-    for (std::int32_t y = 0; y < inner; ++y)
-        for (std::int32_t x = 0; x < inner; ++x) {
-            const PF_PixelFloat& p = picture.At(x * picture.Width() / inner, y * picture.Height() / inner);
-            if (p.alpha > 0.0f)
-                event.FillRect({top + y, left + x, top + y, left + x}, {p.red, p.green, p.blue, p.alpha});
-        }
+    TavrinToolHost* host = HostOf(*this);
+    if (host == nullptr) return;
+    if (m_thumbnailStale || m_thumbnail == nullptr) {
+        m_thumbnail = host->PortImage(picture, inner, inner);
+        m_thumbnailStale = false;
+    }
+    if (m_thumbnail == nullptr) return;
+    host->PrepareImageForDraw(*m_thumbnail);
+    event.DrawImage(*m_thumbnail, {top, left, top + inner, left + inner});
 }
 
 void GalleryEntry::Draw() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -44,8 +45,8 @@ class GalleryEntry : public SimpleBox {
     const TextureInfo& Preview() const { return m_preview; }
 
   private:
-    void DrawThumbnail(UITreeEventData& event) const;
-    BrushTextureRequest PreviewRequest(const BrushPreviewValues& values) const;
+    void DrawThumbnail(UITreeEventData& event);
+    BrushTextureRequest PreviewRequest(const BrushPreviewValues& values, const TextureInfo& tip) const;
 
     std::int32_t m_kind;
     std::uint64_t m_uid = 0;
@@ -55,6 +56,8 @@ class GalleryEntry : public SimpleBox {
     TextureInfo m_preview;
     BrushPreviewValues m_previewValues;  ///< what the preview was rendered from
     bool m_previewMade = false;
+    std::unique_ptr<OXLD_GraphicPortBitmap> m_thumbnail;  ///< the picture as drawn, remade when it changes
+    bool m_thumbnailStale = true;
 };
 
 /// The cross of a removable entry, 10 x 10 pixels, 2 pixels in from the entry's top-right corner.

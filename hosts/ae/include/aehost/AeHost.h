@@ -85,6 +85,9 @@ class AeHost {
     PF_Err CallWithInData(EffectModule& effect, PF_Cmd cmd, EffectCall& call, EffectInstance* instance,
                           void* extra, const PF_InData& in);
 
+    /// The layer as its first loaded effect renders it at the time (as a composition or viewer shows it);
+    /// false without such an effect or when the effect fails.
+    bool RenderLayerEffect(const Layer& layer, const A_Time& time, AEGP_WorldType type, HostImage& out);
     /// Failures the host reported to the user itself.
     std::vector<std::string> Alerts() const;
     /// One line per resource still held or misused: suites, memory, references, stream values.
@@ -94,7 +97,6 @@ class AeHost {
     void Alert(const std::string& text);
     std::string MatchNameOf(AEGP_InstalledEffectKey key) const;
     PF_Err CallInstance(EffectInstance& instance, PF_Cmd cmd, void* extra, const A_Time* time);
-    bool RenderLayerEffect(const Layer& layer, const A_Time& time, AEGP_WorldType type, HostImage& out);
     EffectModule* ModuleOf(const EffectInstance& instance);
     void SetUpArbValueOps();
     void Adopt(EffectModule& effect, PF_Cmd cmd, const EffectCall& call, EffectInstance* instance);

@@ -123,6 +123,8 @@ class UiHost {
     std::vector<std::string> colourPickerTitles;
     /// The return messages the effect wrote on events, in order (events that wrote none add nothing).
     std::vector<std::string> returnMessages;
+    /// Events whose answer asked the host to render the frame again (PF_OutFlag_FORCE_RERENDER).
+    int rerenderRequests = 0;
     /// Drawing objects made and not yet released.
     long LiveObjects() const;
 

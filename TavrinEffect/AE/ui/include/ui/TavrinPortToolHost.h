@@ -71,6 +71,10 @@ class TavrinPortToolHost : public TavrinToolHost {
     bool TakePendingBrushSelection(std::uint64_t& uid) override;
     void SelectGalleryBrush(std::uint64_t uid) override;
     void RemoveGalleryBrush(std::uint64_t uid) override;
+    bool BrushTip(std::uint64_t uid, TextureInfo& tip) override;
+    std::unique_ptr<OXLD_GraphicPortBitmap> PortImage(const TextureInfo& picture, int width,
+                                                      int height) override;
+    void PrepareImageForDraw(OXLD_GraphicPortBitmap& image) override;
 
   private:
     TavrinPortData& Data() const;

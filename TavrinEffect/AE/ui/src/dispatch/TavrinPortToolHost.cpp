@@ -334,11 +334,45 @@ std::vector<GalleryBrushView> TavrinPortToolHost::GalleryBrushes() {
         }
     return views;
 }
+
+// A copy of the stored tip: the store may drop or replace the entity after the event.
+bool TavrinPortToolHost::BrushTip(std::uint64_t uid, TextureInfo& tip) {
+    if (uid == 0 || Data().in_data == nullptr) return false;
+    LockedGlobalData global(Data().in_data);
+    TavrinBrushStore* store = global.Get() != nullptr ? global.Get()->brushStore : nullptr;
+    auto* brush = store != nullptr ? static_cast<TavrinBrushData*>(store->FindByUID(uid)) : nullptr;
+    if (brush == nullptr) return false;
+    brush->SetUse(true);
+    const TavrinEntityTexture& texture = brush->texture;
+    const bool copied = CopyTexturePixels(texture.Pixels(), texture.width, texture.height, tip);
+    brush->SetUse(false);
+    return copied;
+}
 #else
 std::vector<GalleryBrushView> TavrinPortToolHost::GalleryBrushes() {
     return {};
 }
+
+bool TavrinPortToolHost::BrushTip(std::uint64_t, TextureInfo&) {
+    return false;
+}
 #endif
+
+std::unique_ptr<OXLD_GraphicPortBitmap> TavrinPortToolHost::PortImage(const TextureInfo& picture, int width,
+                                                                      int height) {
+    if (picture.Empty()) return nullptr;
+    PF_LayerDef world{};
+    world.data = const_cast<PF_PixelFloat*>(picture.Row(0));
+    world.width = picture.Width();
+    world.height = picture.Height();
+    world.rowbytes = A_long(sizeof(PF_PixelFloat)) * picture.Width();
+    return std::unique_ptr<OXLD_GraphicPortBitmap>(
+        CreatePortImageFromWorld(m_port.EventData(), world, width, height));
+}
+
+void TavrinPortToolHost::PrepareImageForDraw(OXLD_GraphicPortBitmap& image) {
+    image.ImageForThisDraw(m_port.EventData());
+}
 
 // The brush parameters as the stroke would take them, over the values of a new record.
 bool TavrinPortToolHost::CurrentBrushValues(BrushPreviewValues& values) {

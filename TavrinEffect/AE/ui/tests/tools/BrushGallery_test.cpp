@@ -15,16 +15,19 @@ struct AreaEvent final : UITreeEventData {
     OX_Rect area{0, 0, 300, 160};
     int fills = 0;
     int squares = 0;  ///< fills of a thumbnail's whole inside (46 x 46)
+    int pixels = 0;   ///< fills of a single pixel
+    int images = 0;
     OX_WindowPoint WindowPoint() const override { return {}; }
     OX_WindowPoint PreviousWindowPoint() const override { return {}; }
     void SetEventResult(int) override {}
     void FrameRect(const OX_Rect&, float, const OX_RGBA&) override {}
     void FrameEllipse(const OX_Rect&, const OX_RGBA&) override {}
     void DrawPlatformBitmap(const OXLD_PlatformBitmap&, const OX_Rect&) override {}
-    void DrawImage(const OXLD_GraphicPortBitmap&, const OX_Rect&) override {}
+    void DrawImage(const OXLD_GraphicPortBitmap&, const OX_Rect&) override { ++images; }
     void FillRect(const OX_Rect& r, const OX_RGBA&) override {
         ++fills;
         squares += r.bottom - r.top == 45 && r.right - r.left == 45;
+        pixels += r.bottom == r.top && r.right == r.left;
     }
     OX_Rect CurrentArea() const override { return area; }
 };
@@ -62,6 +65,8 @@ struct GalleryHost final : InertToolHost {
     std::map<std::uint64_t, bool> brushes;
     std::vector<std::uint64_t> selections;
     int rebuilds = 0;
+    std::map<std::uint64_t, TextureInfo> tips;  ///< the brushes' own tips, when the store holds them
+    std::vector<int> imageSides;                ///< the side of each port bitmap made
 
     bool GalleryState(GalleryStateView& out) override { return out = state, true; }
     bool CurrentBrushValues(BrushPreviewValues& out) override {
@@ -93,6 +98,16 @@ struct GalleryHost final : InertToolHost {
         brushes.erase(uid);
         state.activeBrush = 0;
         ++state.stamp;
+    }
+    bool BrushTip(std::uint64_t uid, TextureInfo& tip) override {
+        const auto found = tips.find(uid);
+        if (found == tips.end()) return false;
+        tip = found->second;
+        return true;
+    }
+    std::unique_ptr<OXLD_GraphicPortBitmap> PortImage(const TextureInfo&, int width, int height) override {
+        imageSides.push_back(width == height ? width : -1);
+        return std::make_unique<OXLD_GraphicPortBitmap>();
     }
 };
 
@@ -248,6 +263,35 @@ TEST(BrushGalleryTest, APendingSelectionIsTakenOnce) {
     rig.host.pending = 99;
     rig.Draw();
     EXPECT_EQ(rig.host.state.activeBrush, 0u) << "no entry holds brush 99";
+}
+
+// A texture entry's preview comes from the brush's own tip: a 40-pixel tip opaque on its left half only
+// keeps its clear right half, which its 2-pixel thumbnail (all white) would lose. Each entry draws its
+// picture as one port bitmap, not pixel by pixel, made again only when the preview changes.
+TEST(BrushGalleryPreviewTest, ATextureEntryPreviewsItsOwnTipAndEachEntryIsOneBitmap) {
+    GalleryRig rig;
+    rig.host.brushes = {{11, true}};
+    TextureInfo& tip = rig.host.tips[11];
+    tip.Create(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x) tip.At(x, y) = PF_PixelFloat{1, 1, 1, 1};
+    BrushPreviewValues values;
+    values.block.size = 40, values.block.hardness = 100, values.block.roundness = 100;
+    rig.host.values = values;
+    rig.Draw();
+    const TextureInfo& preview = rig.gallery->Entry(1)->Preview();
+    ASSERT_EQ(preview.Width(), 40);
+    EXPECT_FLOAT_EQ(preview.At(10, 20).alpha, 1.0f);
+    EXPECT_FLOAT_EQ(preview.At(30, 20).alpha, 0.0f) << "the tip's clear half";
+    EXPECT_EQ(rig.host.imageSides, (std::vector<int>{46, 46})) << "one bitmap per entry, the inside's size";
+    EXPECT_EQ(rig.event.images, 2);
+    EXPECT_EQ(rig.event.pixels, 0) << "nothing drawn pixel by pixel";
+    rig.Draw();
+    EXPECT_EQ(rig.host.imageSides.size(), 2u) << "unchanged previews keep their bitmaps";
+    EXPECT_EQ(rig.event.images, 4);
+    rig.host.values->block.size = 20;
+    rig.Draw();
+    EXPECT_EQ(rig.host.imageSides.size(), 4u) << "new previews, new bitmaps";
 }
 
 }  // namespace
