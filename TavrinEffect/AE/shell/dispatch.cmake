@@ -95,6 +95,12 @@ if(DAUBRIX_WINDOWS)
   daubrix_test(shell_Tavrin_dll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_dll_test.cpp
     LIBS daubrix_sdk LABELS shell)
   add_dependencies(shell_Tavrin_dll_test Daubrix)
+  # Through the headless host: the tool icons beside the DLL.
+  daubrix_test(shell_Tavrin_tool_icons_dll_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_tool_icons_dll_test.cpp
+    LIBS daubrix_shell aehost_testing LABELS shell)
+  target_include_directories(shell_Tavrin_tool_icons_dll_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+  add_dependencies(shell_Tavrin_tool_icons_dll_test Daubrix)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
   foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup

@@ -18,6 +18,7 @@
 #include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_session_queries.h"
 #include "ui/EffectParamStreams.h"
+#include "ui/OXLD_Images.h"
 #include "ui/TavrinPorts.h"
 
 #ifdef _WIN32
@@ -28,7 +29,6 @@
 
 #ifndef _WIN32
 #include "TavrinEntityStore.h"
-#include "ui/OXLD_Images.h"
 #endif
 
 namespace {
@@ -207,7 +207,6 @@ OXLD_GraphicPortBitmap* TavrinPortToolHost::Icon(int index) {
         bitmap->ImageForThisDraw(m_port.EventData());
         return bitmap.get();
     }
-#ifndef _WIN32
     const TavrinIconArray<OXLD_ImageFile>* icons = Data().icons;
     const OXLD_ImageFile* file = icons != nullptr ? (*icons)[static_cast<std::size_t>(index)].get() : nullptr;
     if (file == nullptr || file->Width() <= 0 || file->Height() <= 0) return nullptr;
@@ -216,7 +215,6 @@ OXLD_GraphicPortBitmap* TavrinPortToolHost::Icon(int index) {
     if (made->Pixels() == nullptr) return nullptr;
     bitmap = std::move(made);
     bitmap->ImageForThisDraw(m_port.EventData());
-#endif
     return bitmap.get();
 }
 
