@@ -55,10 +55,10 @@ daubrix_library(daubrix_shell
 daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp
   LIBS daubrix_shell)
-target_link_libraries(daubrix_shell PUBLIC tavrin_brush_grab)
+target_link_libraries(daubrix_shell PUBLIC tavrin_brush_grab tavrin_brush_png)
+target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_png_brushes.cpp)
 if(NOT DAUBRIX_WINDOWS)
-  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images tavrin_brush_png daubrix_lodepng)
-  target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_png_brushes.cpp)
+  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images daubrix_lodepng)
 endif()
 # The update check's transfer: libcurl where the build has it, else a check that always fails.
 find_package(CURL QUIET)
@@ -101,6 +101,10 @@ if(DAUBRIX_WINDOWS)
     LIBS daubrix_shell aehost_testing LABELS shell)
   target_include_directories(shell_Tavrin_tool_icons_dll_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
   add_dependencies(shell_Tavrin_tool_icons_dll_test Daubrix)
+  # The fill on the monitor's stores, as natively.
+  daubrix_test(shell_Tavrin_bucket_fill_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_bucket_fill_test.cpp
+    LIBS daubrix_shell aehost_testing LABELS shell)
+  add_dependencies(shell_Tavrin_bucket_fill_test Daubrix Daubrix_monitor)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
   foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup
