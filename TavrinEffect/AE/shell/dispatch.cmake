@@ -65,6 +65,8 @@ find_package(CURL QUIET)
 if(CURL_FOUND AND NOT DAUBRIX_WINDOWS)
   target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/TavrinUpdateFetch_curl.cpp)
   target_link_libraries(daubrix_shell PRIVATE CURL::libcurl)
+elseif(DAUBRIX_WINDOWS)
+  target_sources(daubrix_shell PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows/src/shell/WinHttpFetch.cpp)
 else()
   target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/TavrinUpdateFetch_none.cpp)
 endif()
@@ -101,6 +103,10 @@ if(DAUBRIX_WINDOWS)
     LIBS daubrix_shell aehost_testing LABELS shell)
   target_include_directories(shell_Tavrin_tool_icons_dll_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
   add_dependencies(shell_Tavrin_tool_icons_dll_test Daubrix)
+  # The update check through WinHTTP against a service of the test's own on 127.0.0.1.
+  daubrix_test(shell_Tavrin_update_check_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_update_check_test.cpp
+    LIBS daubrix_shell aehost_testing ws2_32 LABELS shell)
+  add_dependencies(shell_Tavrin_update_check_test Daubrix)
   # The fill on the monitor's stores, as natively.
   daubrix_test(shell_Tavrin_bucket_fill_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_bucket_fill_test.cpp
     LIBS daubrix_shell aehost_testing LABELS shell)
