@@ -90,6 +90,10 @@ endif()
 if(DAUBRIX_WINDOWS)
   # The update check's proxy from the user's Internet settings.
   target_sources(daubrix_shell PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows/src/shell/WinHttpProxy.cpp)
+  # The download page through the shell's open verb.
+  target_sources(daubrix_shell PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows/src/shell/OX_DownloadPage.cpp)
+  daubrix_test(shell_DownloadPage_test SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/tests/shell/DownloadPage_test.cpp
+    LIBS daubrix_shell LABELS shell)
   target_link_libraries(daubrix_shell PRIVATE winhttp)
   daubrix_test(shell_WinHttpProxy_test SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/tests/shell/WinHttpProxy_test.cpp
     LIBS daubrix_shell LABELS shell)

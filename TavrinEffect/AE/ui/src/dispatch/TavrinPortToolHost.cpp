@@ -22,9 +22,7 @@
 #include "ui/TavrinPorts.h"
 
 #ifdef _WIN32
-#include <windows.h>
-// after windows.h
-#include <shellapi.h>
+#include "platform/OX_DownloadPage.h"
 #endif
 
 #ifndef _WIN32
@@ -259,7 +257,7 @@ void TavrinPortToolHost::AskForBrushFolder() {
 // command interpreter runs (the workspace on macOS, the shell's open verb on Windows).
 void TavrinPortToolHost::OpenDownloadPage() {
 #ifdef _WIN32
-    ShellExecuteA(nullptr, "open", kDownloadPageAddress, nullptr, nullptr, SW_SHOWNORMAL);
+    OX_OpenDownloadPage();
 #else
     macos::OpenURL(kDownloadPageAddress);
 #endif
