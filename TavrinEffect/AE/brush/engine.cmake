@@ -36,14 +36,23 @@ if(NOT DAUBRIX_WINDOWS AND EXISTS ${CMAKE_SOURCE_DIR}/hosts/ae/CMakeLists.txt)
     LABELS brush)
 endif()
 
-# PNG brush tips: read with LodePNG (native builds, where the package is).
+# PNG brush tips: decoded with LodePNG natively, with GDI+ on Windows (tested under wine).
 if(TARGET daubrix_lodepng)
   daubrix_library(tavrin_brush_png
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/png/PngBrush.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/png/PngBrush.cpp ${CMAKE_CURRENT_LIST_DIR}/png/posix/PngDecode.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/png/posix/PngBrushFolder.cpp
     PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/png
-    LIBS daubrix_lodepng)
+    LIBS daubrix_lodepng foundation)
   daubrix_test(tavrin_brush_PngBrush_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PngBrush_test.cpp
     LIBS tavrin_brush_png daubrix_lodepng
     LABELS brush)
+elseif(DAUBRIX_WINDOWS)
+  daubrix_library(tavrin_brush_png
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/png/PngBrush.cpp ${CMAKE_SOURCE_DIR}/platform/windows/src/brush/PngDecode.cpp
+    PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/png
+    LIBS foundation shlwapi ole32 uuid)
+  daubrix_test(tavrin_brush_PngBrushWin_test
+    SOURCES ${CMAKE_SOURCE_DIR}/platform/windows/tests/brush/PngBrushWin_test.cpp
+    LIBS tavrin_brush_png LABELS brush DEFINES DAUBRIX_TEST_DIR_OUT="${DAUBRIX_TEST_DIR}")
 endif()

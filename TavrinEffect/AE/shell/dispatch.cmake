@@ -55,16 +55,18 @@ daubrix_library(daubrix_shell
 daubrix_plugin(Daubrix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin/Tavrin.cpp
   LIBS daubrix_shell)
-target_link_libraries(daubrix_shell PUBLIC tavrin_brush_grab)
+target_link_libraries(daubrix_shell PUBLIC tavrin_brush_grab tavrin_brush_png)
+target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_png_brushes.cpp)
 if(NOT DAUBRIX_WINDOWS)
-  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images tavrin_brush_png daubrix_lodepng)
-  target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_png_brushes.cpp)
+  target_link_libraries(daubrix_shell PUBLIC tavrin_ui_images daubrix_lodepng)
 endif()
 # The update check's transfer: libcurl where the build has it, else a check that always fails.
 find_package(CURL QUIET)
 if(CURL_FOUND AND NOT DAUBRIX_WINDOWS)
   target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/TavrinUpdateFetch_curl.cpp)
   target_link_libraries(daubrix_shell PRIVATE CURL::libcurl)
+elseif(DAUBRIX_WINDOWS)
+  target_sources(daubrix_shell PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows/src/shell/WinHttpFetch.cpp)
 else()
   target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/TavrinUpdateFetch_none.cpp)
 endif()
@@ -88,6 +90,10 @@ endif()
 if(DAUBRIX_WINDOWS)
   # The update check's proxy from the user's Internet settings.
   target_sources(daubrix_shell PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows/src/shell/WinHttpProxy.cpp)
+  # The download page through the shell's open verb.
+  target_sources(daubrix_shell PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows/src/shell/OX_DownloadPage.cpp)
+  daubrix_test(shell_DownloadPage_test SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/tests/shell/DownloadPage_test.cpp
+    LIBS daubrix_shell LABELS shell)
   target_link_libraries(daubrix_shell PRIVATE winhttp)
   daubrix_test(shell_WinHttpProxy_test SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/tests/shell/WinHttpProxy_test.cpp
     LIBS daubrix_shell LABELS shell)
@@ -95,6 +101,20 @@ if(DAUBRIX_WINDOWS)
   daubrix_test(shell_Tavrin_dll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_dll_test.cpp
     LIBS daubrix_sdk LABELS shell)
   add_dependencies(shell_Tavrin_dll_test Daubrix)
+  # Through the headless host: the tool icons beside the DLL.
+  daubrix_test(shell_Tavrin_tool_icons_dll_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_tool_icons_dll_test.cpp
+    LIBS daubrix_shell aehost_testing LABELS shell)
+  target_include_directories(shell_Tavrin_tool_icons_dll_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+  add_dependencies(shell_Tavrin_tool_icons_dll_test Daubrix)
+  # The update check through WinHTTP against a service of the test's own on 127.0.0.1.
+  daubrix_test(shell_Tavrin_update_check_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_update_check_test.cpp
+    LIBS daubrix_shell aehost_testing ws2_32 LABELS shell)
+  add_dependencies(shell_Tavrin_update_check_test Daubrix)
+  # The fill on the monitor's stores, as natively.
+  daubrix_test(shell_Tavrin_bucket_fill_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_bucket_fill_test.cpp
+    LIBS daubrix_shell aehost_testing LABELS shell)
+  add_dependencies(shell_Tavrin_bucket_fill_test Daubrix Daubrix_monitor)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
   foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup

@@ -37,7 +37,7 @@ target_include_directories(daubrix_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../pai
 if(NOT DAUBRIX_WINDOWS)
   target_link_libraries(daubrix_ui PUBLIC tavrin_ui_images tavrin_tablet_client)
 else()
-  target_link_libraries(daubrix_ui PUBLIC tavrin_ui_win_input tavrin_wintab_client)
+  target_link_libraries(daubrix_ui PUBLIC tavrin_ui_win_input tavrin_wintab_client tavrin_ui_images)
 endif()
 daubrix_test(ui_PortKeyInfo_test SOURCES tests/PortKeyInfo_test.cpp LIBS daubrix_ui LABELS ui)
 # The shared-suite client comes with the paint entities, which the Windows tree does not build yet.

@@ -31,6 +31,17 @@ if(NOT DAUBRIX_WINDOWS)
     LIBS tavrin_ui_images daubrix_lodepng aehost JPEG::JPEG LABELS ui DEFINES DAUBRIX_TEST_DIR_OUT="${DAUBRIX_TEST_DIR}")
 endif()
 
+# The Windows bodies of pictures and the cursor: GDI+ bitmaps and Win32 cursors, tested under wine.
+if(DAUBRIX_WINDOWS)
+  file(GLOB UI_IMAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/windows/src/ui/images/*.cpp)
+  daubrix_library(tavrin_ui_images SOURCES ${UI_IMAGE_SOURCES}
+    PUBLIC_INCLUDE ${CMAKE_SOURCE_DIR}/platform/windows/include
+    LIBS tavrin_ui_draw foundation gdi32 user32)
+  daubrix_test(ui_WinImages_test SOURCES ${CMAKE_SOURCE_DIR}/platform/windows/tests/ui/WinImages_test.cpp
+    LIBS tavrin_ui_images aehost LABELS ui DEFINES DAUBRIX_TEST_DIR_OUT="${DAUBRIX_TEST_DIR}")
+  target_include_directories(ui_WinImages_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+endif()
+
 # The Windows bodies of keys, buttons and modifiers (asynchronous key state), tested under wine.
 if(DAUBRIX_WINDOWS)
   file(GLOB UI_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/windows/src/ui/*.cpp)

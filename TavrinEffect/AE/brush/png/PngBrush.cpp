@@ -1,14 +1,11 @@
 #include "PngBrush.h"
 
-#include <dirent.h>
-#include <lodepng.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "foundation/OX_FileOpen.h"
 
 namespace tavrin {
 
@@ -22,12 +19,25 @@ uint32_t BigEndian32(std::span<const uint8_t> bytes, size_t at) {
            uint32_t(bytes[at + 3]);
 }
 
+// The whole file through the UTF-8 open (wide on Windows); false when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::FILE* file = fopenUTF(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    uint8_t chunk[1 << 16];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return !failed;
+}
+
+}  // namespace
+
 bool NamesPng(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     return name.find(".png") != std::string::npos;
 }
-
-}  // namespace
 
 bool ReadPngHeaderSize(std::span<const uint8_t> file, uint32_t& width, uint32_t& height) {
     if (file.size() < kIhdrEnd || std::memcmp(file.data(), kPngSignature, 8) != 0 ||
@@ -39,22 +49,18 @@ bool ReadPngHeaderSize(std::span<const uint8_t> file, uint32_t& width, uint32_t&
 }
 
 bool LoadPngBrushImage(const std::string& path, PngBrushImage& image, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    std::vector<uint8_t> file;
     uint32_t w = 0, h = 0;
-    if (!in.good() && !in.eof()) return error = "cannot read " + path, false;
+    if (!ReadFileBytes(path, file)) return error = "cannot read " + path, false;
     if (!ReadPngHeaderSize(file, w, h)) return error = "not a PNG file: " + path, false;
     // Checked before decoding: a header may claim a size whose pixels would exhaust memory.
     if (w > kPngBrushMaxSide || h > kPngBrushMaxSide)
         return error = std::to_string(w) + " x " + std::to_string(h) + " is larger than a brush may be",
                false;
-    unsigned dw = 0, dh = 0;
-    image.rgba.clear();
-    image.rgba.reserve(size_t(kPngBrushMaxSide) * kPngBrushMaxSide * 4);
-    if (const unsigned code = lodepng::decode(image.rgba, dw, dh, file, LCT_RGBA, 8))
-        return error = lodepng_error_text(code), false;
-    if (dw != w || dh != h) return error = "the image does not match its header", false;
-    image.width = dw, image.height = dh;
+    image = PngBrushImage{};
+    if (!DecodePng(file, image, error)) return image = PngBrushImage{}, false;
+    if (image.width != w || image.height != h)
+        return image = PngBrushImage{}, error = "the image does not match its header", false;
     return true;
 }
 
@@ -70,28 +76,6 @@ void PlacePngBrush(const PngBrushImage& image, float* texture, int32_t side) {
             out[3] = float(double(in[2]) / 255.0);
         }
     }
-}
-
-int ParseDir(const std::string& folder, std::vector<std::string>& paths) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return -1;
-    const char last = folder.empty() ? '\0' : folder.back();
-    const std::string prefix = last == '/' || last == '\\' || last == ':' ? folder : folder + "/";
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = prefix + name;
-        struct stat info {};
-        // A link is never walked as a folder, so a link back up the tree cannot loop.
-        if (::lstat(path.c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            if (name[0] != '(') ParseDir(path, paths);
-        } else if ((S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) && NamesPng(name)) {
-            paths.push_back(path);
-        }
-    }
-    ::closedir(dir);
-    return 0;
 }
 
 }  // namespace tavrin

@@ -24,9 +24,16 @@ struct PngBrushImage {
     uint32_t height = 0;
 };
 
-/// Reads the file and decodes it to 8-bit RGBA. False, with `error` set, when it cannot be read, is not a
-/// PNG file, its header gives a side over kPngBrushMaxSide (refused before decoding, whatever it holds),
-/// or the decoder fails.
+/// Decodes PNG file bytes to 8-bit straight RGBA (rows packed) with the image's size. False, with
+/// `error` set, when the decoder fails. One body per platform (LodePNG; GDI+ on Windows).
+bool DecodePng(std::span<const uint8_t> file, PngBrushImage& image, std::string& error);
+
+/// Whether a file name names a PNG brush: it contains ".png", any case.
+bool NamesPng(std::string name);
+
+/// Reads the file (a UTF-8 path) and decodes it to 8-bit RGBA. False, with `error` set, when it cannot be
+/// read, is not a PNG file, its header gives a side over kPngBrushMaxSide (refused before decoding, whatever
+/// it holds), or the decoder fails.
 bool LoadPngBrushImage(const std::string& path, PngBrushImage& image, std::string& error);
 
 /// The square texture side of a w x h tip: max(w, h).
@@ -40,7 +47,7 @@ void PlacePngBrush(const PngBrushImage& image, float* texture, int32_t side);
 
 /// Appends the path of every PNG file (a name that contains ".png", any case) in the folder and,
 /// recursively, in its subfolders whose names do not begin with "("; symbolic links to files count.
-/// Returns -1 when the folder cannot be opened, else 0.
+/// Returns -1 when the folder cannot be opened, else 0. POSIX only: nothing walks brush folders on Windows.
 int ParseDir(const std::string& folder, std::vector<std::string>& paths);
 
 }  // namespace tavrin

@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "FramePaintGrab.h"
+#include "FramePaintGridSetup.h"
+#include "PaintBucket.h"
 #include "ParamPositions.h"
 #include "ae/AE_EffectWorldSuites.h"
 #include "foundation/OX_HostImageBuffer.h"
@@ -15,12 +18,6 @@
 #include "shell/TavrinRender.h"
 #include "shell/TavrinStrokeFrames.h"
 #include "shell/Tavrin_render_worlds.h"
-
-#ifndef _WIN32
-#include "FramePaintGrab.h"
-#include "FramePaintGridSetup.h"
-#include "PaintBucket.h"
-#endif
 
 namespace tavrin {
 
@@ -41,8 +38,6 @@ PF_Err RenderFullTavrinFrame(KeyInfo& key, PF_LayerDef* input, PF_LayerDef* outp
     key.pixelFormat = kFormatOfDepth[std::clamp(key.depthCode, 0, 3)];
     return TavrinRender(key);
 }
-
-#ifndef _WIN32
 
 namespace {
 
@@ -243,22 +238,5 @@ bool HandleFillPreview(KeyInfo& key, int32_t x, int32_t y, const OX_HostImageBuf
     PaintBucketPreview preview(c);
     return preview.ClusterizeFromLocation(x, y);
 }
-
-#else
-
-std::unique_ptr<OX_HostImageBuffer> RenderFillFrame(KeyInfo&, const OX_HostImageBuffer*, AEGP_WorldType) {
-    return nullptr;
-}
-
-BucketFillResult HandleFill(KeyInfo&, int32_t, int32_t, const OX_HostImageBuffer*, const BucketFillValues&) {
-    return {};
-}
-
-bool HandleFillPreview(KeyInfo&, int32_t, int32_t, const OX_HostImageBuffer&, OX_HostImageBuffer&,
-                       const BucketFillValues&) {
-    return false;
-}
-
-#endif
 
 }  // namespace tavrin

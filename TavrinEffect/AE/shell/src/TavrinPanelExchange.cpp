@@ -70,11 +70,7 @@ uint64_t BrushOfFile(PF_InData* in_data, const GalleryData& gallery, const std::
     for (const auto& [uid, params] : gallery.brushParams)
         if (uid != 0 && params.source == kBrushSourceFile && params.name == file) return uid;
     uint64_t made = 0;
-#ifndef _WIN32
     if (!CreateBrushFromFile(file, in_data, kBrushSourceFile, &made)) made = 0;
-#else
-    (void)in_data;
-#endif
     return made;
 }
 

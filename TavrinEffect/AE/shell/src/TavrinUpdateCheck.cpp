@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "UpdateReply.h"
+#include "foundation/OX_Environment.h"
 
 namespace {
 
@@ -35,9 +36,10 @@ void JoinUpdateThread() {
 
 std::string UpdateCheckAddress() {
     std::string service = kVersionCheckService;
-    if (const char* setting = std::getenv(kUpdateCheckAddressVariable)) {
-        if (*setting == '\0') return {};
-        service = setting;
+    // Set to the empty text, the check is off (the headless host sets it so, to stay off the network).
+    if (const std::optional<std::string> setting = OX_GetEnvironment(kUpdateCheckAddressVariable)) {
+        if (setting->empty()) return {};
+        service = *setting;
     }
     return service + kVersionCheckPath + kProductNumber + "/";
 }

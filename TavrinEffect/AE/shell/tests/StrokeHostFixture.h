@@ -6,11 +6,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "AeHostTest.h"
 #include "ParamPositions.h"
+#ifndef _WIN32
 #include "SessionForTest.h"
+#endif
 #include "TavrinSuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
@@ -23,16 +26,16 @@ inline constexpr A_Time kStrokeFrame5{5, 24};
 class StrokeHostTest : public aehost::AeHostTest {
   protected:
     // The system pointer and the pen server are the session's: tests running in parallel each take one.
+#ifndef _WIN32
     SessionForTest m_session;
+#endif
 
     static constexpr int32_t kWidth = 48;
     static constexpr int32_t kHeight = 32;
 
     void SetUp() override {
-        char folder[] = "/tmp/daubrix_stroke_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        setenv("DAUBRIX_DATA_HOME", m_folder.c_str(), 1);
+        m_folder = NewDataFolder();
+        ASSERT_FALSE(m_folder.empty());
         ASSERT_EQ(m_host.General().Load(aehost::PluginPath("Daubrix_monitor")), PF_Err_NONE);
         m_effect = &LoadDaubrix();
         ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
@@ -63,6 +66,21 @@ class StrokeHostTest : public aehost::AeHostTest {
         m_host.General().Shutdown();
         AeHostTest::TearDown();
         std::filesystem::remove_all(m_folder);
+    }
+    // A fresh folder for the monitor's data files, named by the variable the platform's default reads.
+    static std::string NewDataFolder() {
+#ifdef _WIN32
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("daubrix_stroke_" + std::to_string(std::random_device()()));
+        std::filesystem::create_directories(folder);
+        _putenv_s("ALLUSERSPROFILE", folder.string().c_str());
+        return folder.string();
+#else
+        char folder[] = "/tmp/daubrix_stroke_XXXXXX";
+        if (mkdtemp(folder) == nullptr) return {};
+        setenv("DAUBRIX_DATA_HOME", folder, 1);
+        return folder;
+#endif
     }
     uint64_t EntityAt(const A_Time& time, A_long position = tavrin::kParamPaintKeyframes) {
         return GetFrameKeyframeByTime(&m_in, m_key.effect, time, position).entityUID;

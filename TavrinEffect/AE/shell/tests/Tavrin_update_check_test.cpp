@@ -1,12 +1,16 @@
 // The update check of the real Daubrix.so against a version-check service that the test itself runs on
 // 127.0.0.1: fast, redirecting, failing, huge and stalling replies. A newer version is announced in the
 // effect controls; a failed check offers "Check for update"; global setdown never waits on the network.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +26,41 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+#ifdef _WIN32
+// Winsock under the POSIX names the service uses.
+using Socket = SOCKET;
+using socklen_t = int;
+constexpr int MSG_NOSIGNAL = 0;
+int close(Socket socket) {
+    return closesocket(socket);
+}
+int poll(pollfd* fds, unsigned count, int timeout) {
+    return WSAPoll(fds, count, timeout);
+}
+// The process block too: the C runtime drops a variable set to the empty text, which the check reads as set.
+void SetEnvironment(const char* name, const char* value) {
+    _putenv_s(name, value);
+    SetEnvironmentVariableA(name, value);
+}
+void UnsetEnvironment(const char* name) {
+    _putenv_s(name, "");
+    SetEnvironmentVariableA(name, nullptr);
+}
+// Sockets need Winsock started for the process; it stays started until the test program ends.
+const bool kWinsockStarted = [] {
+    WSADATA data{};
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+#else
+using Socket = int;
+void SetEnvironment(const char* name, const char* value) {
+    setenv(name, value, 1);
+}
+void UnsetEnvironment(const char* name) {
+    unsetenv(name);
+}
+#endif
 
 constexpr char kServicePath[] = "/aeapi/product/versioncheck/product_id/1/";
 // Bounds a failure only: a check that never ends fails the test instead of hanging it.
@@ -46,7 +85,7 @@ std::string HttpReply(const std::string& status, const std::string& headers, con
 class VersionService {
   public:
     explicit VersionService(std::string version) : m_version(std::move(version)) {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        m_listen = Socket(socket(AF_INET, SOCK_STREAM, 0));
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -70,7 +109,7 @@ class VersionService {
 
   private:
     // Waits for the socket to be readable; false once the server ends.
-    bool Readable(int fd) const {
+    bool Readable(Socket fd) const {
         while (!m_stop) {
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, 20) > 0) return true;
@@ -79,26 +118,26 @@ class VersionService {
     }
     void Serve() {
         for (int served = 0; served < kMaxConnections && Readable(m_listen); ++served) {
-            const int client = accept(m_listen, nullptr, nullptr);
-            if (client < 0) continue;
+            const Socket client = accept(m_listen, nullptr, nullptr);
+            if (client == Socket(-1)) continue;
             Answer(client);
             close(client);
         }
     }
-    std::string ReadRequest(int client) const {
+    std::string ReadRequest(Socket client) const {
         std::string request;
         char bytes[1024];
         while (request.find("\r\n\r\n") == std::string::npos && Readable(client)) {
-            const ssize_t got = recv(client, bytes, sizeof bytes, 0);
+            const auto got = recv(client, bytes, sizeof bytes, 0);
             if (got <= 0) break;
             request.append(bytes, std::size_t(got));
         }
         return request;
     }
-    void Send(int client, const std::string& bytes) const {
-        send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    void Send(Socket client, const std::string& bytes) const {
+        send(client, bytes.data(), int(bytes.size()), MSG_NOSIGNAL);
     }
-    void Answer(int client) {
+    void Answer(Socket client) {
         const std::string request = ReadRequest(client);
         ++m_requests;
         const std::size_t start = request.find(' ') + 2;
@@ -122,7 +161,7 @@ class VersionService {
     }
 
     std::string m_version;
-    int m_listen = -1;
+    Socket m_listen = Socket(-1);
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};
@@ -132,12 +171,12 @@ class VersionService {
 class UpdateCheckTest : public aehost::AeHostTest {
   protected:
     void TearDown() override {
-        unsetenv("DAUBRIX_UPDATE_CHECK_URL");
+        UnsetEnvironment("DAUBRIX_UPDATE_CHECK_URL");
         AeHostTest::TearDown();
     }
     // The effect loaded with the check pointed at `address`, on one instance.
     void Load(const std::string& address) {
-        setenv("DAUBRIX_UPDATE_CHECK_URL", address.c_str(), 1);
+        SetEnvironment("DAUBRIX_UPDATE_CHECK_URL", address.c_str());
         m_host.GetParamUtils().ClearUpdates();
         m_instance = ApplyDaubrixOnNewLayer(m_effect);
         ASSERT_NE(m_instance, nullptr);

@@ -14,7 +14,7 @@
 /// switches the check off.
 inline constexpr char kUpdateCheckAddressVariable[] = "DAUBRIX_UPDATE_CHECK_URL";
 /// The product's download page, opened by the update widget.
-inline constexpr char kDownloadPageAddress[] = "https://www.daubrix.com/customer/downloads";
+inline constexpr char kDownloadPageAddress[] = "https://www.daubrix.com/downloadable/customer/products/";
 
 /// The address the check asks: the service's own, or the setting's.
 std::string UpdateCheckAddress();

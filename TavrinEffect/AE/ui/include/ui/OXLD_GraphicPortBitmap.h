@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "ae/AEGP_RenderSuites.h"
@@ -91,3 +92,20 @@ void OX_ReleasePortBitmap(UIeventData& data, DRAWBOT_ImageRef image, PF_Handle p
 /// given. Returns the host error; *world stays null when none was made. The caller disposes the world.
 PF_Err OX_CreateWrapAndFillAEWorld(PF_InData* in_data, AEGP_WorldType type, int width, int height,
                                    const PF_PixelFloat* colour, AEGP_WorldH* world, PF_LayerDef* layer);
+
+/// A new host world of depth 8, 16 or 32 bits per channel filled from width × height host-order bytes
+/// (alpha, red, green, blue): 8-bit as is, 16-bit (c × 32768 + 128) / 255, float c / 255. Another depth
+/// makes no world and is no error. Returns the host error; *world stays null when none was made. The
+/// caller disposes the world.
+PF_Err OX_NewWorldFromHostBytes(PF_InData* in_data, int depth, int width, int height,
+                                const std::uint8_t* hostBytes, AEGP_WorldH* world);
+
+/// World depths of `OXLD_PlatformImage::CopyFromAEWorld`. The caller names the depth: row bytes may be
+/// padded, so bytes per pixel cannot be told from them.
+enum class OX_WorldDepth { k8, k16, k32 };
+
+/// Pixel (x, y) of a world of the depth as straight floats 0..1 in the order alpha, red, green, blue
+/// (16-bit channels ÷ 32768). The caller keeps (x, y) inside the world.
+std::array<float, 4> OX_ReadWorldPixel(const PF_LayerDef& world, int x, int y, OX_WorldDepth depth);
+/// trunc(clamp(value, 0, 1) × 255).
+std::uint8_t OX_UnitToByte(float value);

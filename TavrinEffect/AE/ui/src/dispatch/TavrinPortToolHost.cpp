@@ -18,17 +18,15 @@
 #include "shell/Tavrin_global_access.h"
 #include "shell/Tavrin_session_queries.h"
 #include "ui/EffectParamStreams.h"
+#include "ui/OXLD_Images.h"
 #include "ui/TavrinPorts.h"
 
 #ifdef _WIN32
-#include <windows.h>
-// after windows.h
-#include <shellapi.h>
+#include "platform/OX_DownloadPage.h"
 #endif
 
 #ifndef _WIN32
 #include "TavrinEntityStore.h"
-#include "ui/OXLD_Images.h"
 #endif
 
 namespace {
@@ -207,7 +205,6 @@ OXLD_GraphicPortBitmap* TavrinPortToolHost::Icon(int index) {
         bitmap->ImageForThisDraw(m_port.EventData());
         return bitmap.get();
     }
-#ifndef _WIN32
     const TavrinIconArray<OXLD_ImageFile>* icons = Data().icons;
     const OXLD_ImageFile* file = icons != nullptr ? (*icons)[static_cast<std::size_t>(index)].get() : nullptr;
     if (file == nullptr || file->Width() <= 0 || file->Height() <= 0) return nullptr;
@@ -216,7 +213,6 @@ OXLD_GraphicPortBitmap* TavrinPortToolHost::Icon(int index) {
     if (made->Pixels() == nullptr) return nullptr;
     bitmap = std::move(made);
     bitmap->ImageForThisDraw(m_port.EventData());
-#endif
     return bitmap.get();
 }
 
@@ -261,7 +257,7 @@ void TavrinPortToolHost::AskForBrushFolder() {
 // command interpreter runs (the workspace on macOS, the shell's open verb on Windows).
 void TavrinPortToolHost::OpenDownloadPage() {
 #ifdef _WIN32
-    ShellExecuteA(nullptr, "open", kDownloadPageAddress, nullptr, nullptr, SW_SHOWNORMAL);
+    OX_OpenDownloadPage();
 #else
     macos::OpenURL(kDownloadPageAddress);
 #endif

@@ -243,3 +243,75 @@ PF_Err OX_CreateWrapAndFillAEWorld(PF_InData* in_data, AEGP_WorldType type, int 
     if (colour != nullptr) FillWorld(*layer, type, *colour);
     return PF_Err_NONE;
 }
+
+namespace {
+
+AEGP_WorldType WorldTypeOfDepth(int depth) {
+    switch (depth) {
+        case 8:
+            return AEGP_WorldType_8;
+        case 16:
+            return AEGP_WorldType_16;
+        case 32:
+            return AEGP_WorldType_32;
+        default:
+            return AEGP_WorldType_NONE;
+    }
+}
+
+// One host-order pixel (alpha, red, green, blue bytes) at the world's depth.
+void StoreHostPixel(void* row, int x, AEGP_WorldType type, const std::uint8_t* p) {
+    const auto to16 = [](std::uint8_t c) { return A_u_short((c * 32768 + 128) / 255); };
+    const auto toFloat = [](std::uint8_t c) { return float(c) / 255.0f; };
+    if (type == AEGP_WorldType_8)
+        static_cast<PF_Pixel*>(row)[x] = PF_Pixel{p[0], p[1], p[2], p[3]};
+    else if (type == AEGP_WorldType_16)
+        static_cast<PF_Pixel16*>(row)[x] = PF_Pixel16{to16(p[0]), to16(p[1]), to16(p[2]), to16(p[3])};
+    else
+        static_cast<PF_PixelFloat*>(row)[x] =
+            PF_PixelFloat{toFloat(p[0]), toFloat(p[1]), toFloat(p[2]), toFloat(p[3])};
+}
+
+}  // namespace
+
+PF_Err OX_NewWorldFromHostBytes(PF_InData* in_data, int depth, int width, int height,
+                                const std::uint8_t* hostBytes, AEGP_WorldH* world) {
+    *world = nullptr;
+    const AEGP_WorldType type = WorldTypeOfDepth(depth);
+    if (type == AEGP_WorldType_NONE || in_data == nullptr || hostBytes == nullptr) return PF_Err_NONE;
+    PF_LayerDef layer{};
+    if (PF_Err err = OX_CreateWrapAndFillAEWorld(in_data, type, width, height, nullptr, world, &layer))
+        return err;
+    for (int y = 0; y < height; ++y) {
+        void* row = static_cast<std::uint8_t*>(layer.data) + static_cast<std::size_t>(y) * layer.rowbytes;
+        for (int x = 0; x < width; ++x)
+            StoreHostPixel(row, x, type, hostBytes + (static_cast<std::size_t>(y) * width + x) * 4);
+    }
+    return PF_Err_NONE;
+}
+
+std::array<float, 4> OX_ReadWorldPixel(const PF_LayerDef& world, int x, int y, OX_WorldDepth depth) {
+    constexpr float kMax16 = 32768.0f;
+    const auto* row =
+        static_cast<const std::uint8_t*>(world.data) + static_cast<std::size_t>(y) * world.rowbytes;
+    switch (depth) {
+        case OX_WorldDepth::k8: {
+            const auto& p = reinterpret_cast<const PF_Pixel*>(row)[x];
+            return {p.alpha / 255.0f, p.red / 255.0f, p.green / 255.0f, p.blue / 255.0f};
+        }
+        case OX_WorldDepth::k16: {
+            const auto& p = reinterpret_cast<const PF_Pixel16*>(row)[x];
+            return {p.alpha / kMax16, p.red / kMax16, p.green / kMax16, p.blue / kMax16};
+        }
+        default: {
+            const auto& p = reinterpret_cast<const PF_PixelFloat*>(row)[x];
+            return {p.alpha, p.red, p.green, p.blue};
+        }
+    }
+}
+
+std::uint8_t OX_UnitToByte(float value) {
+    // NaN compares false both ways and would pass the clamp: it reads as 0.
+    if (!(value > 0.0f)) return 0;
+    return static_cast<std::uint8_t>(std::min(value, 1.0f) * 255.0f);
+}

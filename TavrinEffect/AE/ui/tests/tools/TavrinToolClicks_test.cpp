@@ -558,7 +558,7 @@ TEST_F(ToolClickTest, TheWarningAndUpdateWidgetsActOnAClick) {
     std::ifstream opened(log);
     std::string line;
     ASSERT_TRUE(std::getline(opened, line));
-    EXPECT_EQ(line, "https://www.daubrix.com/customer/downloads");
+    EXPECT_EQ(line, "https://www.daubrix.com/downloadable/customer/products/");
     std::filesystem::remove(log);
 }
 

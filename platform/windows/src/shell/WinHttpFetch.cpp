@@ -1,0 +1,201 @@
+// The update check's transfer on Windows through WinHTTP: bounded in time, redirects and size, and
+// cancellable between reads, like the libcurl body.
+// clang-format off
+// Before windows.h, whose macros would clash with the parameter table's names.
+#include "shell/TavrinUpdateCheck.h"
+#include <windows.h>
+#include <winhttp.h>
+// clang-format on
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "UpdateReply.h"
+#include "platform/OX_WideText.h"
+
+namespace {
+
+// Bounds of one check: it must end on its own even when the service stalls or misbehaves.
+constexpr int kConnectTimeoutMs = 10000;
+// A version reply is a few hundred bytes: a service silent this long has stalled.
+constexpr int kReceiveTimeoutMs = 10000;
+constexpr DWORD kMaxRedirects = 3;
+constexpr DWORD kFirstRedirectStatus = 300;
+constexpr DWORD kFirstFailingStatus = 400;
+constexpr wchar_t kAgent[] = L"Daubrix";
+// How often a running transfer looks at the cancel flag.
+constexpr auto kCancelPoll = std::chrono::milliseconds(20);
+
+class InternetHandle {
+  public:
+    explicit InternetHandle(HINTERNET handle) : m_handle(handle) {}
+    ~InternetHandle() {
+        if (m_handle != nullptr) WinHttpCloseHandle(m_handle);
+    }
+    InternetHandle(const InternetHandle&) = delete;
+    InternetHandle& operator=(const InternetHandle&) = delete;
+    HINTERNET Get() const { return m_handle; }
+
+  private:
+    HINTERNET m_handle;
+};
+
+// Closes the request when `cancel` turns true while the transfer runs: a blocked send or read then
+// fails at once instead of waiting for the network's time-out (closing from another thread is how a
+// synchronous WinHTTP call is cancelled). The request handle is closed exactly once, here.
+class CancelWatch {
+  public:
+    CancelWatch(HINTERNET request, const std::atomic<bool>& cancel)
+        : m_request(request), m_thread([this, &cancel] { Watch(cancel); }) {}
+    ~CancelWatch() {
+        m_done = true;
+        m_thread.join();
+        std::lock_guard<std::mutex> lock(m_closing);
+        if (m_request != nullptr) WinHttpCloseHandle(m_request);
+    }
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
+
+  private:
+    void Watch(const std::atomic<bool>& cancel) {
+        while (!m_done) {
+            if (cancel.load()) {
+                std::lock_guard<std::mutex> lock(m_closing);
+                WinHttpCloseHandle(m_request);
+                m_request = nullptr;
+                return;
+            }
+            std::this_thread::sleep_for(kCancelPoll);
+        }
+    }
+    HINTERNET m_request;
+    std::mutex m_closing;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// The parts of an http or https address; false for any other scheme or an address that does not parse.
+struct Address {
+    std::wstring host;
+    std::wstring path;
+    INTERNET_PORT port = 0;
+    bool secure = false;
+};
+
+bool Crack(const std::string& url, Address& address) {
+    const std::wstring wide = Utf8ToWide(url);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof(parts);
+    parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = DWORD(-1);
+    if (wide.empty() || !WinHttpCrackUrl(wide.c_str(), DWORD(wide.size()), 0, &parts)) return false;
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
+    address.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+    address.path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+    address.path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    address.port = parts.nPort;
+    address.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    return true;
+}
+
+HINTERNET OpenSession(const std::string& proxy) {
+    const std::wstring named = Utf8ToWide(proxy);
+    HINTERNET session = named.empty() ? WinHttpOpen(kAgent, WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)
+                                      : WinHttpOpen(kAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, named.c_str(),
+                                                    WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session != nullptr) {
+        WinHttpSetTimeouts(session, kConnectTimeoutMs, kConnectTimeoutMs, kReceiveTimeoutMs,
+                           kReceiveTimeoutMs);
+    }
+    return session;
+}
+
+DWORD StatusOf(HINTERNET request) {
+    DWORD status = 0, size = sizeof(status);
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+        return 0;
+    return status;
+}
+
+// The Location header of a redirect; empty when there is none.
+std::string LocationOf(HINTERNET request) {
+    DWORD bytes = 0;
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                        WINHTTP_NO_OUTPUT_BUFFER, &bytes, WINHTTP_NO_HEADER_INDEX);
+    if (bytes == 0 || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+    std::wstring location(bytes / sizeof(wchar_t) + 1, L'\0');
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, location.data(),
+                             &bytes, WINHTTP_NO_HEADER_INDEX))
+        return {};
+    location.resize(bytes / sizeof(wchar_t));
+    return WideToUtf8(location);
+}
+
+// Reads the body; false on a read error, a body past the reply limit or a cancel.
+bool ReadBody(HINTERNET request, std::string& reply, const std::atomic<bool>& cancel) {
+    char chunk[4096];
+    for (;;) {
+        if (cancel.load()) return false;
+        DWORD got = 0;
+        if (!WinHttpReadData(request, chunk, sizeof(chunk), &got)) return false;
+        if (got == 0) return true;
+        if (got > tavrin::kUpdateReplyLimit - std::min(reply.size(), tavrin::kUpdateReplyLimit)) return false;
+        reply.append(chunk, got);
+    }
+}
+
+}  // namespace
+
+void UpdateTransferInit() {}
+
+void UpdateTransferCleanup() {}
+
+namespace {
+
+// One request. A redirect answers true with `location` set and no reply; any other success reads the
+// reply. Redirects are followed here, not by WinHTTP, so that their number and schemes stay bounded.
+bool FetchOnce(HINTERNET session, const Address& address, std::string& reply, std::string& location,
+               const std::atomic<bool>& cancel) {
+    const InternetHandle connection(WinHttpConnect(session, address.host.c_str(), address.port, 0));
+    if (connection.Get() == nullptr) return false;
+    HINTERNET request =
+        WinHttpOpenRequest(connection.Get(), L"GET", address.path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                           WINHTTP_DEFAULT_ACCEPT_TYPES, address.secure ? WINHTTP_FLAG_SECURE : 0);
+    if (request == nullptr) return false;
+    const CancelWatch watch(request, cancel);
+    DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
+    WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof(noRedirects));
+    if (cancel.load() ||
+        !WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !WinHttpReceiveResponse(request, nullptr))
+        return false;
+    const DWORD status = StatusOf(request);
+    if (status >= kFirstRedirectStatus && status < kFirstFailingStatus) {
+        location = LocationOf(request);
+        return !location.empty();
+    }
+    return status != 0 && status < kFirstFailingStatus && ReadBody(request, reply, cancel);
+}
+
+}  // namespace
+
+bool FetchUpdateReply(const std::string& url, const std::string& proxy, std::string& reply,
+                      const std::atomic<bool>& cancel) {
+    reply.clear();
+    const InternetHandle session(OpenSession(proxy));
+    if (session.Get() == nullptr) return false;
+    std::string next = url;
+    for (DWORD hop = 0; hop <= kMaxRedirects; ++hop) {
+        Address address;
+        std::string location;
+        if (!Crack(next, address) || !FetchOnce(session.Get(), address, reply, location, cancel)) break;
+        if (location.empty()) return true;
+        next = location;
+    }
+    reply.clear();
+    return false;
+}
