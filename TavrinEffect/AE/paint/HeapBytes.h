@@ -9,9 +9,7 @@
 #include <memory>
 #include <span>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "foundation/OX_HugePages.h"
 
 namespace tavrin {
 
@@ -19,23 +17,12 @@ namespace tavrin {
 using ByteAllocator = std::function<std::span<uint8_t>(size_t size)>;
 
 /// Blocks from this size up are images or payloads of whole frames.
-inline constexpr size_t kLargeHeapBlock = size_t(4) << 20;
-inline constexpr size_t kHugePageSize = size_t(2) << 20;
+inline constexpr size_t kLargeHeapBlock = kOXLargeBlockSize;
+inline constexpr size_t kHugePageSize = kOXHugePageSize;
 
-/// Asks for huge pages under the whole 2 MB pages inside a large block that is about to be written
-/// whole, on Linux (elsewhere nothing). Large blocks are fresh mappings, and their first touch, one fault
-/// per 4 KB page otherwise, was most of the time of reading or writing a large data file. Only a hint:
-/// the block works the same when it is refused.
+/// Huge pages for a large block about to be written whole: data-file images and decoded payloads.
 inline void AdviseHugePages(std::span<uint8_t> block) {
-#if defined(__linux__)
-    if (block.size() < kLargeHeapBlock) return;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(block.data());
-    const uintptr_t first = (start + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-    const uintptr_t end = (start + block.size()) / kHugePageSize * kHugePageSize;
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-    (void)block;
-#endif
+    OXAdviseHugePages(block);
 }
 
 /// `size` uncleared bytes from the C heap (at least one), or null. On Linux a large block is aligned to
