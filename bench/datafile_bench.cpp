@@ -3,7 +3,7 @@
 // frame paint (a few strokes on a 1920×1080 layer), dense frame paint (every pixel of 1920×1080) and a
 // glimmet paint. Ends with one `ratio` line per comparison (our MB/s over zlib's) and the file sizes; the
 // figure that matters is `ratio datafile-roundtrip-<payload> zlib1`, a write and a read whose decoded bytes
-// are compared with the written ones.
+// are compared with the written ones. Reads decode into a fresh block as the storage thread gets it.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -23,6 +23,7 @@
 #include "LittleEndian.h"
 #include "PaintPayload.h"
 #include "TavrinSamples.h"
+#include "foundation/OXLD_Memory_Handler.h"
 
 namespace {
 
@@ -153,11 +154,36 @@ std::map<std::string, size_t>& CompressedSizes() {
     return sizes;
 }
 
-// What one benchmark keeps between iterations: its file and a ready image of the payload.
+// A fetched payload's memory as the storage thread gets it: a cross-plug-in block (the C heap when no
+// host is there), fresh for every read; the entity keeps it, so it cannot be reused.
+class FetchedPayload {
+  public:
+    FetchedPayload() = default;
+    FetchedPayload(const FetchedPayload&) = delete;
+    FetchedPayload& operator=(const FetchedPayload&) = delete;
+    ~FetchedPayload() { m_memory.Dispose(m_block); }
+
+    std::span<uint8_t> Allocate(size_t size) {
+        m_memory.Dispose(m_block);
+        m_block = m_memory.Allocate(size == 0 ? 1 : size);
+        m_size = size;
+        return Bytes();
+    }
+    std::span<uint8_t> Bytes() const { return {static_cast<uint8_t*>(m_block.data), m_size}; }
+
+  private:
+    OXLD_CrossMemHandler m_memory;
+    OXLD_CrossMem m_block{};
+    size_t m_size = 0;
+};
+
+// What one benchmark keeps between iterations: its file, a ready image of the payload and the payload
+// of the last fetch.
 struct Scratch {
     std::string path;
     HeapBytes image;
     HeapBytes payload;
+    FetchedPayload fetched;
 };
 
 bool EncodeOnce(const Input& input, const Codec& codec, Scratch& scratch) {
@@ -176,30 +202,31 @@ bool WriteOnce(const Input& input, const Codec& codec, Scratch& scratch) {
            WriteDataFileImage(scratch.path, image.Bytes()) == DataFileWriteResult::kWritten;
 }
 
-// A whole read as a fetch does it: the file into fresh memory, decoded into fresh memory, checked.
-bool ReadOnce(const Input& input, const Codec& codec, Scratch& scratch) {
-    HeapBytes image, payload;
-    const auto bytes = ReadDataFileImage(scratch.path, image.Allocator());
+// A whole read as a fetch does it: the file into a heap image, decoded into a fresh block, checked.
+bool FetchOnce(const Input& input, const Codec& codec, const std::string& path, FetchedPayload& payload) {
+    HeapBytes image;
+    const auto bytes = ReadDataFileImage(path, image.Allocator());
     const std::optional<size_t> size = bytes ? DataFilePayloadSize(*bytes) : std::nullopt;
-    return size && payload.Allocate(*size).size() == *size && codec.inflate(*bytes, payload.Bytes()) &&
-           ReadPaintPayload(input.kind, payload.Bytes()).info;
+    if (!size || payload.Allocate(*size).size() != *size) return false;
+    AdviseHugePages(payload.Bytes());  // as the data-file reader does before it decodes
+    return codec.inflate(*bytes, payload.Bytes()) && ReadPaintPayload(input.kind, payload.Bytes()).info;
 }
 
-// A write, then a read as a fetch does it; the decoded payload is kept in the scratch so that it can be
+bool ReadOnce(const Input& input, const Codec& codec, Scratch& scratch) {
+    FetchedPayload payload;
+    return FetchOnce(input, codec, scratch.path, payload);
+}
+
+// A write, then a read as a fetch does it; the fetched payload is kept in the scratch so that it can be
 // compared with the written one after the timed loop.
 bool RoundTripOnce(const Input& input, const Codec& codec, Scratch& scratch) {
-    HeapBytes image;
-    if (!WriteOnce(input, codec, scratch)) return false;
-    const auto bytes = ReadDataFileImage(scratch.path, image.Allocator());
-    const std::optional<size_t> size = bytes ? DataFilePayloadSize(*bytes) : std::nullopt;
-    return size && scratch.payload.Allocate(*size).size() == *size &&
-           codec.inflate(*bytes, scratch.payload.Bytes()) &&
-           ReadPaintPayload(input.kind, scratch.payload.Bytes()).info;
+    return WriteOnce(input, codec, scratch) && FetchOnce(input, codec, scratch.path, scratch.fetched);
 }
 
 bool SamePayload(const Input& input, const Scratch& scratch) {
-    return scratch.payload.Size() == input.payload.size() &&
-           std::memcmp(scratch.payload.Bytes().data(), input.payload.data(), input.payload.size()) == 0;
+    const std::span<uint8_t> fetched = scratch.fetched.Bytes();
+    return fetched.size() == input.payload.size() &&
+           std::memcmp(fetched.data(), input.payload.data(), input.payload.size()) == 0;
 }
 
 struct Step {

@@ -1,10 +1,11 @@
 // A whole frame-paint render (fill grid, background copy, the frame-paint and fill passes) of frame paint
 // over a fill, 1920 x 1080 and 3840 x 2160, float and 8-bit, with 5 % and 60 % of the frame painted, on
-// all threads through the headless host's iterate suite, beside an all-threads copy of the same frame
-// bytes in the same run. Prints `ratio framepaint-render-<size>-<depth>-<share> memcpy-mt <copy ÷ render>`
-// and, for the kernel alone, the batched kernel against the one-pixel kernel. Every render's output is
-// checked against the one-pixel kernel first (the same bytes; float within 1e-7), so a fast wrong kernel
-// cannot pass. The frames hold ordinary pixel values (no subnormal floats).
+// all threads through the headless host's iterate suite, beside an all-threads copy of as many frame
+// bytes in the same run (over frames that outgrow the caches). Prints
+// `ratio framepaint-render-<size>-<depth>-<share> memcpy-mt <copy ÷ render>` and, for the kernel alone,
+// the batched kernel against the one-pixel kernel. Every render's output is checked against the
+// one-pixel kernel first (the same bytes; float within 1e-7), so a fast wrong kernel cannot pass. The
+// frames hold ordinary pixel values (no subnormal floats).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -201,12 +202,21 @@ void BM_FramePaintRender(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.Bytes()));
 }
 
+// Copies rotate over pairs of frames that together outgrow the processor's caches, so that every copy
+// reads and writes memory as a render's record walk does; one pair of an 8-bit 1080p frame would stay in
+// the cache and make the floor several times faster than memory.
+constexpr size_t kCopyFloorBytes = size_t(256) << 20;
+
 void BM_MemcpyAllThreads(benchmark::State& state) {
     const size_t bytes = size_t(state.range(0)) * size_t(state.range(1)) * (state.range(2) == 1 ? 4 : 16);
-    std::vector<unsigned char> from(bytes, 1), to(bytes, 2);
+    const size_t pairs = std::max<size_t>(1, (kCopyFloorBytes + 2 * bytes - 1) / (2 * bytes));
+    std::vector<std::vector<unsigned char>> from(pairs, std::vector<unsigned char>(bytes, 1));
+    std::vector<std::vector<unsigned char>> to(pairs, std::vector<unsigned char>(bytes, 2));
+    size_t next = 0;
     for (auto _ : state) {
-        CopyOnAllThreads(to.data(), from.data(), bytes);
+        CopyOnAllThreads(to[next].data(), from[next].data(), bytes);
         benchmark::ClobberMemory();
+        next = (next + 1) % pairs;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }

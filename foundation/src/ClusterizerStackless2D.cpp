@@ -77,7 +77,7 @@ ClusterizerBit* ClusterizerStackless2D::CreatePorpGrid() {
     if (m_grid == nullptr) {
         return nullptr;
     }
-    const std::size_t cells = size / sizeof(ClusterizerBit);
+    const std::size_t cells = m_allocatedMemCleared ? 0 : size / sizeof(ClusterizerBit);
     for (std::size_t i = 0; i < cells; ++i) {
         m_grid[i].visited = false;
     }

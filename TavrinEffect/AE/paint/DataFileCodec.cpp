@@ -69,7 +69,9 @@ std::optional<std::span<uint8_t>> DecodeDataFile(std::span<const uint8_t> image,
     const std::optional<size_t> announced = DataFilePayloadSize(image);
     if (!announced) return std::nullopt;
     const std::span<uint8_t> payload = allocate(*announced);
-    if (payload.size() != *announced || !InflateDataFile(image, payload)) return std::nullopt;
+    if (payload.size() != *announced) return std::nullopt;
+    AdviseHugePages(payload);
+    if (!InflateDataFile(image, payload)) return std::nullopt;
     return payload;
 }
 

@@ -4,15 +4,41 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <span>
+
+#include "foundation/OX_HugePages.h"
 
 namespace tavrin {
 
 /// Gives `size` writable bytes owned by the caller, or an empty span when memory cannot be had.
 using ByteAllocator = std::function<std::span<uint8_t>(size_t size)>;
+
+/// Blocks from this size up are images or payloads of whole frames.
+inline constexpr size_t kLargeHeapBlock = kOXLargeBlockSize;
+inline constexpr size_t kHugePageSize = kOXHugePageSize;
+
+/// Huge pages for a large block about to be written whole: data-file images and decoded payloads.
+inline void AdviseHugePages(std::span<uint8_t> block) {
+    OXAdviseHugePages(block);
+}
+
+/// `size` uncleared bytes from the C heap (at least one), or null. On Linux a large block is aligned to
+/// huge pages, so that AdviseHugePages covers all of it.
+inline uint8_t* AllocateHeapBlock(size_t size) {
+#if defined(__linux__)
+    if (size >= kLargeHeapBlock) {
+        if (size > SIZE_MAX - kHugePageSize) return nullptr;
+        const size_t rounded = (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+        auto* block = static_cast<uint8_t*>(std::aligned_alloc(kHugePageSize, rounded));
+        if (block != nullptr) AdviseHugePages({block, rounded});
+        return block;
+    }
+#endif
+    return static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size));
+}
 
 /// An owned heap buffer whose bytes are not cleared: images are overwritten whole, so clearing them
 /// would only cost time. Move-only.
@@ -20,7 +46,8 @@ class HeapBytes {
   public:
     /// Replaces the content with `size` uncleared bytes; empty span (and no content) when out of memory.
     std::span<uint8_t> Allocate(size_t size) {
-        m_bytes.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+        m_bytes.reset();
+        m_bytes.reset(AllocateHeapBlock(size));
         m_size = m_bytes ? size : 0;
         return Bytes();
     }
@@ -44,7 +71,10 @@ class HeapBytes {
     }
 
   private:
-    std::unique_ptr<uint8_t[]> m_bytes;
+    struct FreeBlock {
+        void operator()(uint8_t* block) const { std::free(block); }
+    };
+    std::unique_ptr<uint8_t, FreeBlock> m_bytes;
     size_t m_size = 0;
 };
 

@@ -111,6 +111,9 @@ class ClusterizerStackless2D {
 
     /// For `FreeMem`: hands over the grid and forgets it.
     ClusterizerBit* ReleaseGrid();
+    /// For a subclass whose `AllocateMem` gives zeroed memory: the grid's visited flags are then clear
+    /// already, and a fresh zeroed block is not walked through before the growing touches what it needs.
+    void SetAllocatedMemCleared(bool cleared) { m_allocatedMemCleared = cleared; }
 
   private:
     void EnterCell(int x, int y, ClusterizerPropagationDirection entry, ClausterGroup& group);
@@ -123,4 +126,5 @@ class ClusterizerStackless2D {
     std::vector<std::unique_ptr<ClausterGroup>> m_groups;
     ClusterizerBit* m_grid = nullptr;
     bool m_processWhileGrowing;
+    bool m_allocatedMemCleared = false;
 };

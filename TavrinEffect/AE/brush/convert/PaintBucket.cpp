@@ -1,5 +1,7 @@
 #include "PaintBucket.h"
 
+#include "foundation/OX_HugePages.h"
+
 namespace tavrin {
 
 namespace {
@@ -41,7 +43,13 @@ void WriteBucketPixel(const BucketImage& image, int32_t x, int32_t y, const floa
 }
 
 PaintBucket::PaintBucket(BucketFillContext& context)
-    : ClusterizerStackless2D(context.test.width, context.test.height, true), m_context(context) {}
+    : ClusterizerStackless2D(context.test.width, context.test.height, true), m_context(context) {
+    SetAllocatedMemCleared(true);
+}
+
+void* PaintBucket::AllocateMem(std::size_t size) {
+    return OXAllocateZeroedBlock(size);
+}
 
 bool PaintBucket::CheckPixelJoinable(int x, int y, ClausterGroup*) {
     return BucketJoins(BucketTestValue(m_context.test, x, y), m_context.tolerance);

@@ -61,6 +61,10 @@ class PaintBucket : public ClusterizerStackless2D {
   protected:
     bool CheckPixelJoinable(int x, int y, ClausterGroup* group) override;
     void ProcessPixel(int x, int y, ClusterizerBit* cell) override;
+    /// Zeroed memory, on huge pages where they can be had: a frame-sized grid (32 bytes a pixel) is
+    /// then neither walked through to clear it nor faulted in 4 KB at a time, and a small region
+    /// touches only its own part of it. Freed by the base's `free`.
+    void* AllocateMem(std::size_t size) override;
 
     BucketFillContext& m_context;
 };

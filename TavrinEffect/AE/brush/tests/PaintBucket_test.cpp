@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tavrin {
@@ -191,6 +193,52 @@ TEST(PaintBucketTest, ASerpentineFrameFillsWithoutRecursion) {
     f.context.tolerance = 0.5f;
     EXPECT_EQ(f.Fill(0, 0), kSide * kSide / 2 + kSide / 2);
     EXPECT_NE(f.FillAt(0, kSide - 2), nullptr);
+}
+
+// The bucket's grid as the base makes it: any memory, every visited flag cleared by a walk. The memory
+// starts with every byte set, so that a cell the walk missed would read as visited.
+class WalkClearedBucket : public PaintBucket {
+  public:
+    explicit WalkClearedBucket(BucketFillContext& context) : PaintBucket(context) {
+        SetAllocatedMemCleared(false);
+    }
+
+  protected:
+    void* AllocateMem(std::size_t size) override {
+        void* grid = std::malloc(size);
+        if (grid != nullptr) std::memset(grid, 1, size);
+        return grid;
+    }
+};
+
+// The bucket's zeroed, unwalked grid must grow the same region as the cleared one: the same samples in
+// the same order and the same cells, over a large image of soft paint with holes.
+TEST(PaintBucketTest, AZeroedGridFillsAsTheWalkClearedOne) {
+    constexpr int kWidth = 1200, kHeight = 900;
+    std::vector<std::vector<uint8_t>> results;
+    for (bool zeroed : {true, false}) {
+        BucketFixture f(kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int dot = (x * 31 + y * 17) % 101;
+                f.SetAlpha(x, y, dot == 0 ? 255 : uint8_t((x * 7 + y * 13) % 60));
+            }
+        f.context.tolerance = 0.3f;
+        const std::unique_ptr<PaintBucket> bucket = zeroed ? std::make_unique<PaintBucket>(f.context)
+                                                           : std::make_unique<WalkClearedBucket>(f.context);
+        ASSERT_TRUE(bucket->ClusterizeFromLocation(kWidth / 2, kHeight / 2));
+        ASSERT_GT(bucket->Group(0).pixelCount, kWidth * kHeight / 4);
+        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(f.samples.data()),
+                                   reinterpret_cast<const uint8_t*>(f.samples.data() + f.samples.size()));
+        for (size_t i = 0; i < f.fillCells.size(); ++i) {
+            const int64_t index = f.fillCells[i] == nullptr ? -1 : f.fillCells[i] - f.samples.data();
+            bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&index),
+                         reinterpret_cast<const uint8_t*>(&index + 1));
+        }
+        for (int32_t count : f.rows) bytes.push_back(uint8_t(count)), bytes.push_back(uint8_t(count >> 8));
+        results.push_back(std::move(bytes));
+    }
+    EXPECT_TRUE(results[0] == results[1]);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -96,6 +97,36 @@ TEST(DataFileIO, ReadsZlibWrittenFiles) {
         ASSERT_TRUE(read.info) << row.name << ": " << read.error;
         EXPECT_EQ(std::vector<uint8_t>(read.payload.begin(), read.payload.end()), row.golden) << row.name;
     }
+}
+
+// Frame-sized payloads take the large-block path: heap images on huge-page boundaries, and payload
+// blocks advised for huge pages wherever they start (host memory is not aligned for us).
+TEST(DataFileIO, LargePayloadsRoundTripIntoHeapAndUnalignedBlocks) {
+    ScratchFolder folder;
+    const PaintPayloadInfo header{kTavrinFramePaint, 1, 1920, 1080, 300000};  // 12 MB of samples
+    const std::vector<uint8_t> payload = OurPayload(header, testing::FillFrameSample);
+    ASSERT_GE(payload.size(), 2 * kLargeHeapBlock);
+    const std::string path = folder.File("large.bin");
+    ASSERT_EQ(WriteDataFile(path, payload), DataFileWriteResult::kWritten);
+    EXPECT_EQ(testing::ZlibReadDataFile(ReadFileBytes(path)), payload);
+
+    std::vector<uint8_t> host(payload.size() + kHugePageSize + 1);
+    const ByteAllocator unaligned = [&](size_t size) {
+        // One byte past a huge-page boundary, so that the advised range starts inside the block.
+        const uintptr_t start = reinterpret_cast<uintptr_t>(host.data());
+        const size_t skip = (kHugePageSize - start % kHugePageSize) % kHugePageSize + 1;
+        return std::span<uint8_t>(host.data() + skip, size);
+    };
+    HeapBytes heap;
+    for (const ByteAllocator& allocate : {heap.Allocator(), unaligned}) {
+        const DataFileReadResult read = ReadDataFile(path, kTavrinFramePaint, allocate);
+        ASSERT_TRUE(read.info) << read.error;
+        EXPECT_EQ(read.info->count, header.count);
+        EXPECT_TRUE(std::equal(read.payload.begin(), read.payload.end(), payload.begin(), payload.end()));
+    }
+#if defined(__linux__)
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(heap.Bytes().data()) % kHugePageSize, 0u);
+#endif
 }
 
 // Damaged files, each named for its fault; every one must read as missing, without a crash or a leak.

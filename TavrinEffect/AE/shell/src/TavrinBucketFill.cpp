@@ -11,6 +11,7 @@
 #include "ParamPositions.h"
 #include "ae/AE_EffectWorldSuites.h"
 #include "foundation/OX_HostImageBuffer.h"
+#include "foundation/OX_HugePages.h"
 #include "foundation/RowPass.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinFramePaintLocks.h"
@@ -136,7 +137,7 @@ void AllocateRaster(TavrinEntityData* entity, SPBasicSuite* basic, int32_t size)
 }
 
 // The rows' new samples behind the fill's old ones, top row first.
-int32_t AppendRows(TavrinFillPaintData& fill, const std::vector<TavrinFillSampleData>& block,
+int32_t AppendRows(TavrinFillPaintData& fill, const TavrinFillSampleData* block,
                    const std::vector<int32_t>& counts, int32_t width, SPBasicSuite* basic) {
     int64_t added = 0;
     for (int32_t count : counts) added += count;
@@ -146,8 +147,7 @@ int32_t AppendRows(TavrinFillPaintData& fill, const std::vector<TavrinFillSample
                            [basic](TavrinEntityData* e, int32_t size) { AllocateRaster(e, basic, size); });
     TavrinFillSampleData* out = fill.samples + old;
     for (size_t row = 0; row < counts.size(); ++row) {
-        std::memcpy(out, block.data() + row * size_t(width),
-                    size_t(counts[row]) * sizeof(TavrinFillSampleData));
+        std::memcpy(out, block + row * size_t(width), size_t(counts[row]) * sizeof(TavrinFillSampleData));
         out += counts[row];
     }
     fill.loaded = 1;
@@ -186,6 +186,11 @@ BucketFillResult HandleFill(KeyInfo& key, int32_t x, int32_t y, const OX_HostIma
     if (source != nullptr && !LayerSized(in, *source)) return {PF_Err_BAD_CALLBACK_PARAM};
     const std::unique_ptr<OX_HostImageBuffer> test = RenderFillFrame(key, source, AEGP_WorldType_8);
     if (test == nullptr) return {PF_Err_OUT_OF_MEMORY};
+    // One row of records per layer row, zeroed (their unused bytes are stored as they are); only the rows
+    // the region reaches are ever backed by memory.
+    const std::unique_ptr<TavrinFillSampleData, OXFreeBlock> block(static_cast<TavrinFillSampleData*>(
+        OXAllocateZeroedBlock(size_t(in.width) * size_t(in.height) * sizeof(TavrinFillSampleData))));
+    if (block == nullptr) return {PF_Err_OUT_OF_MEMORY};
     const A_Time time{key.timeValue, key.timeScale};
     const RowPassDriver rows = IterateRowsDriver(in.pica_basicP, &in);
     FillTargets t(in.pica_basicP);
@@ -199,15 +204,14 @@ BucketFillResult HandleFill(KeyInfo& key, int32_t x, int32_t y, const OX_HostIma
     context.hasFramePaint = t.framePaint != nullptr;
     result.erased = ErasesFill(t.grid, x, y, context.color);
     if (result.erased) context.color.alpha = 0;
-    std::vector<TavrinFillSampleData> block(size_t(in.width) * size_t(in.height));
     std::vector<int32_t> counts(size_t(in.height), 0);
-    context.newSamples = block.data();
+    context.newSamples = block.get();
     context.rowCounts = counts.data();
     {
         PaintBucket bucket(context);
         bucket.ClusterizeFromLocation(x, y);
     }
-    result.newSamples = AppendRows(*t.fill, block, counts, in.width, in.pica_basicP);
+    result.newSamples = AppendRows(*t.fill, block.get(), counts, in.width, in.pica_basicP);
     if (context.hasFramePaint && !ClearCoveredFramePaint(key, time, t, context.coveredFramePlaces))
         result.err = PF_Err_OUT_OF_MEMORY;
     t.fill->Store();
