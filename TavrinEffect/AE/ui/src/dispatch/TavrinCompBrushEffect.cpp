@@ -29,9 +29,7 @@
 #include "shell/TavrinStrokeGrab.h"
 #include "shell/Tavrin_global_access.h"
 #include "ui/EffectParamStreams.h"
-#ifndef _WIN32
 #include "ui/OXLD_Images.h"
-#endif
 #include "ui/TavrinPortData.h"
 #include "ui/TavrinPorts.h"
 #include "ui/UIConverters.h"
@@ -184,16 +182,6 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
         return renderData != nullptr ? renderData->brushKind : 0;
     }
 
-#ifdef _WIN32
-    // No cursor body on Windows yet: the window keeps the host's cursor.
-    bool BrushCursorCurrent() override {
-        return true;
-    }
-    void SetBrushCursor(const TextureInfo&, int, int) override {}
-    void SetEyedropperCursor() override {}
-    void HideCursor() override {}
-    void ShowCursor() override {}
-#else
     bool BrushCursorCurrent() override {
         OXLD_CursorHandler* handler = Cursor();
         return handler != nullptr && handler->Compare();
@@ -208,7 +196,6 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     void ShowCursor() override {
         if (OXLD_CursorHandler* handler = Cursor()) handler->Show();
     }
-#endif
     void StoreGallerySize(float size) override;
     void TellPanel(const char* callback, double value) override {
         const std::string script = std::string(callback) + "(\"" + floatToString(value) + "\");";
@@ -238,9 +225,7 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     }
     bool FillNeedsLayerImage();
     tavrin::BucketFillValues FillValues();
-    TavrinPortData& Data() const {
-        return *m_global.portData;
-    }
+    TavrinPortData& Data() const { return *m_global.portData; }
     // The record's host pointers are those of the event being dispatched only while its effect is set:
     // between events they are left over from the last one.
     bool InEvent() const {
@@ -249,9 +234,7 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     const SPBasicSuite* Basic() const {
         return InEvent() ? Data().in_data->pica_basicP : m_global.basicSuite;
     }
-    UIeventData* Event() const {
-        return dynamic_cast<UIeventData*>(m_global.eventData);
-    }
+    UIeventData* Event() const { return dynamic_cast<UIeventData*>(m_global.eventData); }
     bool CompDimensions(A_long& width, A_long& height) const;
     TavrinRenderData* RenderData() const {
         SequenceDataVars* block = InEvent() ? Data().sessionBlock : nullptr;
@@ -261,12 +244,10 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     }
 
     OX_UIGlobalData& m_global;
-#ifndef _WIN32
     /// The effect's cursor handler (made on first use); null outside an event.
     OXLD_CursorHandler* Cursor();
     /// The picture of the cursor last set.
     std::unique_ptr<OXLD_PlatformImage> m_cursorImage;
-#endif
     /// 1 while the fill tool needs the layer's image, 0 while it fills on the paint alone.
     std::int32_t m_fillSourceKind = 0;
     /// The draw mode and operation the kept stroke preview was converted with.
@@ -278,7 +259,6 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     std::uint64_t m_fillPreviewSource = 0;
 };
 
-#ifndef _WIN32
 OXLD_CursorHandler* EffectCompBrushPort::Cursor() {
     if (!InEvent()) return nullptr;
     LockedGlobalData global(Data().in_data);
@@ -300,7 +280,6 @@ void EffectCompBrushPort::SetBrushCursor(const TextureInfo& picture, int hotX, i
     handler->Set();
     handler->image = nullptr;  // the cursor holds its own copy of the picture
 }
-#endif
 
 // The gallery remembers the brush's size in the value block of the tool in use.
 void EffectCompBrushPort::StoreGallerySize(float size) {

@@ -3,6 +3,7 @@
 // its entry being freed inside its own event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -102,7 +103,9 @@ struct GalleryHost final : InertToolHost {
     bool BrushTip(std::uint64_t uid, TextureInfo& tip) override {
         const auto found = tips.find(uid);
         if (found == tips.end()) return false;
-        tip = found->second;
+        const TextureInfo& from = found->second;
+        if (tip.Create(from.Width(), from.Height()) != PF_Err_NONE) return false;
+        for (int y = 0; y < from.Height(); ++y) std::copy_n(from.Row(y), from.Width(), tip.Row(y));
         return true;
     }
     std::unique_ptr<OXLD_GraphicPortBitmap> PortImage(const TextureInfo&, int width, int height) override {
