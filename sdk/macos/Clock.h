@@ -16,10 +16,12 @@ int64_t SystemClockMilliseconds();
 /// back the real clock. Thread-safe; throws std::system_error when the session's state cannot be had.
 void DriveSystemClock(int64_t milliseconds);
 
-/// Driver side: waits until every other thread of this process that reads the clock steadily (a read in
-/// the last `quietMs` of real time) has read it `reads` more times, or has gone quiet for `quietMs`. A
-/// thread that polls the clock in a loop has then run whole passes since the driver's last change. Gives up
-/// after `limitMs`. Thread-safe.
+/// Driver side: waits until every other thread of this process that polls the clock has read it `reads`
+/// more times, so that it has run whole passes since the driver's last change. A thread polls while it
+/// reads on its wake-ups: one that has woken `quietMs` times since its last read (a millisecond poller's
+/// `quietMs` milliseconds), or has slept `quietMs` of real time without waking, does not; one that is
+/// ready but waits for a processor does, however long the machine starves it. Gives up after `limitMs`.
+/// Thread-safe.
 void AwaitClockReaders(int reads, int quietMs, int limitMs);
 
 }  // namespace macos

@@ -23,10 +23,11 @@ constexpr std::chrono::milliseconds kPenEventTakenOnTimelineWithin{5000};
 // A pointer poller reads every millisecond: one silent this long has stopped, even on a loaded machine.
 constexpr std::chrono::milliseconds kPollerGoneAfter{5000};
 // Three reads of the clock: a pass that reads it after taking its samples and before stamping them has
-// ended by the third. A thread silent this long is not polling (a rasterizer with no open stroke).
+// ended by the third. A thread that wakes this often without reading it is not polling (a rasterizer with
+// no open stroke). A starved poller is waited for: only a hung one meets the limit.
 constexpr int kSettleReads = 3;
 constexpr int kPollerQuietMs = 500;
-constexpr int kSettleLimitMs = 5000;
+constexpr int kSettleLimitMs = 30000;
 
 Clock::time_point After(Clock::time_point start, double ms) {
     return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));

@@ -1,0 +1,140 @@
+// The driven clock's wait for its readers: a driver moves the session's clock and waits until every
+// thread that polls it has run whole passes since, however the machine schedules them.
+
+#include "macos/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "SessionForTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+
+constexpr int kReads = 3;
+constexpr int kQuietMs = 200;
+constexpr int kLimitMs = 20000;
+
+constexpr int64_t kTimelineMs = 1767225600000;
+
+// A thread that reads the clock every millisecond, as the effect's pollers do; between two reads it can
+// be made busy for a while (as a starved thread is kept from reading) or be stopped.
+class Poller {
+  public:
+    Poller() : m_thread([this] { Run(); }) {
+        while (m_reads.load() < 5) std::this_thread::sleep_for(1ms);
+    }
+    ~Poller() {
+        m_stop = true;
+        m_thread.join();
+    }
+    uint64_t Reads() const { return m_reads.load(); }
+    // Busy without reading for `busy`; returns once the thread is in it.
+    void KeepBusy(std::chrono::milliseconds busy) {
+        m_busyFor = busy;
+        while (!m_busy.load()) std::this_thread::sleep_for(100us);
+    }
+
+  private:
+    void Run() {
+        while (!m_stop) {
+            macos::SystemClockMilliseconds();
+            m_reads.fetch_add(1);
+            if (const auto busy = m_busyFor.exchange(0ms); busy > 0ms) {
+                m_busy = true;
+                const auto end = Steady::now() + busy;
+                while (Steady::now() < end) {
+                }
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    std::atomic<uint64_t> m_reads{0};
+    std::atomic<std::chrono::milliseconds> m_busyFor{0ms};
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class DrivenClock : public ::testing::Test {
+  protected:
+    DrivenClock() { macos::DriveSystemClock(kTimelineMs); }
+    ~DrivenClock() override { macos::DriveSystemClock(0); }
+    SessionForTest m_session;
+};
+
+TEST_F(DrivenClock, ReadersSeeTheDriversTime) {
+    macos::DriveSystemClock(kTimelineMs + 40);
+    int64_t seen = 0;
+    std::thread reader([&] { seen = macos::SystemClockMilliseconds(); });
+    reader.join();
+    EXPECT_EQ(seen, kTimelineMs + 40);
+}
+
+// A poller kept from reading for longer than the quiet time (here busy; on a loaded machine, waiting for
+// a processor) has not run its passes yet: the driver waits for its reads.
+TEST_F(DrivenClock, APollerKeptFromReadingIsWaitedFor) {
+    Poller poller;
+    poller.KeepBusy(std::chrono::milliseconds(3 * kQuietMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kQuietMs));
+    const uint64_t before = poller.Reads();
+    macos::DriveSystemClock(kTimelineMs + 1);
+    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+    EXPECT_GE(poller.Reads(), before + kReads);
+}
+
+TEST_F(DrivenClock, AWaitingPollerIsWaitedForItsReads) {
+    Poller poller;
+    const uint64_t before = poller.Reads();
+    macos::DriveSystemClock(kTimelineMs + 1);
+    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+    EXPECT_GE(poller.Reads(), before + kReads);
+}
+
+// Threads that read once and then stop reading (one ended, one asleep on a condition, one that keeps
+// waking without reading) do not hold the driver until its limit.
+TEST_F(DrivenClock, ThreadsThatStoppedReadingDoNotHoldTheDriver) {
+    std::thread ended([] { macos::SystemClockMilliseconds(); });
+    ended.join();
+
+    std::mutex lock;
+    std::condition_variable wake;
+    bool release = false;
+    std::atomic<bool> asleepRead{false};
+    std::thread asleep([&] {
+        macos::SystemClockMilliseconds();
+        asleepRead = true;
+        std::unique_lock guard(lock);
+        wake.wait(guard, [&] { return release; });
+    });
+    std::atomic<bool> stop{false};
+    std::atomic<bool> wakerRead{false};
+    std::thread waker([&] {
+        macos::SystemClockMilliseconds();
+        wakerRead = true;
+        while (!stop) std::this_thread::sleep_for(100us);
+    });
+    while (!asleepRead || !wakerRead) std::this_thread::sleep_for(1ms);
+
+    const auto start = Steady::now();
+    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+    EXPECT_LT(Steady::now() - start, std::chrono::milliseconds(kLimitMs / 2));
+
+    stop = true;
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    wake.notify_all();
+    asleep.join();
+    waker.join();
+}
+
+}  // namespace
