@@ -357,11 +357,8 @@ bool TavrinPortToolHost::BrushTip(std::uint64_t, TextureInfo&) {
 std::unique_ptr<OXLD_GraphicPortBitmap> TavrinPortToolHost::PortImage(const TextureInfo& picture, int width,
                                                                       int height) {
     if (picture.Empty()) return nullptr;
-    PF_LayerDef world{};
-    world.data = const_cast<PF_PixelFloat*>(picture.Row(0));
-    world.width = picture.Width();
-    world.height = picture.Height();
-    world.rowbytes = A_long(sizeof(PF_PixelFloat)) * picture.Width();
+    // The picture's own record: a host world pads its rows.
+    PF_LayerDef world = picture.EffectWorld();
     return std::unique_ptr<OXLD_GraphicPortBitmap>(
         CreatePortImageFromWorld(m_port.EventData(), world, width, height));
 }
