@@ -36,11 +36,15 @@ class WintabClientTest : public ::testing::Test {
     GraphicPenApiData api;
 };
 
+// This process's pen windows only: other programs of a parallel test run share the desktop.
 int CountPenWindows() {
     int count = 0;
     HWND window = nullptr;
-    while ((window = FindWindowExW(HWND_MESSAGE, window, kPenHandlerWindowClass, nullptr)) != nullptr)
-        ++count;
+    while ((window = FindWindowExW(HWND_MESSAGE, window, kPenHandlerWindowClass, nullptr)) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId()) ++count;
+    }
     return count;
 }
 
