@@ -72,9 +72,11 @@ constexpr char kIDPass[] = R"("Render Glue": 1, "Glimmet ID": {"layer": 2})";
 // Only the frame paint shown.
 constexpr char kFramePaintOnly[] = R"("Render Glue": 0, "Glimmet ID": {"layer": 2})";
 
-std::string Scenario(const std::string& strokes, const std::string& steps, const std::string& params) {
+std::string Scenario(const std::string& strokes, const std::string& steps, const std::string& params,
+                     int compHeight = kSide) {
     std::ostringstream text;
-    text << R"({"composition": {"width": 64, "height": 64, "frame_rate": 24, "duration": 1, "depth": 32},
+    text << R"({"composition": {"width": 64, "height": )" << compHeight
+         << R"(, "frame_rate": 24, "duration": 1, "depth": 32},
         "layers": [
           {"footage": "plate.exr", "position": [0, 0],
            "effect": {"params": {"Paint on Transparent": 1, "Edge Anti-aliasing": 1,
@@ -106,8 +108,8 @@ class ScenarioGlueTest : public ::testing::Test {
     }
     std::vector<HostImage> Frames(const std::string& out, const std::string& steps,
                                   const std::string& strokes = kGlimmetStroke,
-                                  const std::string& params = kNoIDPass) {
-        WriteText(m_folder.File("scenario.json"), Scenario(strokes, steps, params));
+                                  const std::string& params = kNoIDPass, int compHeight = kSide) {
+        WriteText(m_folder.File("scenario.json"), Scenario(strokes, steps, params, compHeight));
         const aehost::ScenarioRunResult result = aehost::testing::RunBuiltScenario(m_folder, out);
         std::vector<HostImage> frames;
         for (const std::string& file : result.frameFiles) frames.push_back(ReadBack(file));
@@ -160,6 +162,27 @@ TEST_F(ScenarioGlueTest, AGlueStrokeOverAnIDSequenceMakesTheFramePaintRide) {
     ASSERT_EQ(undone.size(), 3u);
     EXPECT_TRUE(Red(undone[0], 21, kRow)) << "the frame paint is back";
     for (int f = 1; f < 3; ++f) EXPECT_FALSE(Red(undone[f], 21 + f * kMoveX, kRow + f * kMoveY)) << f;
+}
+
+// "Glimmet all" in the composition window's toolbox glues the whole frame's paint: a click on its button
+// after a frame stroke makes that stroke ride on the surface. The composition is tall enough for the
+// window to show the toolbox's last group; the layer keeps the top 64 x 64.
+TEST_F(ScenarioGlueTest, GlimmetAllInTheToolboxMakesTheFramesPaintRide) {
+    // The button's centre in window points (toolbox at the window's corner, fourth group, first button),
+    // less the pasteboard the scenario's window shows left of and above the composition.
+    const std::string click = R"({"frame": 0, "samples": [[-78, 311, 0], [-78, 311, 40, 0, 0, 0, 0]]})";
+    constexpr int kTall = 360;
+    const std::vector<HostImage> glued = Frames("glimmet-all", "", kFrameStroke + ", " + click, kIDPass, kTall);
+    const std::vector<HostImage> unglued = Frames("frame-only", "", kFrameStroke, kIDPass, kTall);
+    ASSERT_EQ(glued.size(), 3u);
+    ASSERT_EQ(unglued.size(), 3u);
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_TRUE(Red(glued[f], 21 + f * kMoveX, kRow + f * kMoveY)) << "frame " << f;
+        EXPECT_TRUE(Red(glued[f], 25 + f * kMoveX, kRow + f * kMoveY)) << "frame " << f;
+    }
+    EXPECT_TRUE(Red(unglued[0], 21, kRow)) << "the frame paint at its own frame";
+    for (int f = 1; f < 3; ++f)
+        EXPECT_FALSE(Red(unglued[f], 21 + f * kMoveX, kRow + f * kMoveY)) << "frame paint rides on frame " << f;
 }
 
 }  // namespace
