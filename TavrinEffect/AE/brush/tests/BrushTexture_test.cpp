@@ -125,10 +125,16 @@ TEST(BrushColour, HueShiftsRoundTheWheelAndAFullTurnStillAppliesTheFactors) {
     EXPECT_EQ(neutral.red, 0.3f);
 }
 
+// Each pixel holds its own column in red and its row in green.
+TextureInfo PositionTexture(int width, int height) {
+    TextureInfo texture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) texture.At(x, y) = {1, float(x), float(y), 0};
+    return texture;
+}
+
 TEST(TextureGrab, RectangleIsClippedAtTheEdgeAndAnEmptyTextureTakesTheWholeImage) {
-    TextureInfo world(10, 6);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 10; ++x) world.At(x, y) = {1, float(x), float(y), 0};
+    const TextureInfo world = PositionTexture(10, 6);
     TextureInfo texture(4, 4);
     GrabTextureFromBuffer(world.View(), texture, 1, 5);
     ASSERT_EQ(texture.Width(), 3);   // columns 0..2
@@ -141,9 +147,7 @@ TEST(TextureGrab, RectangleIsClippedAtTheEdgeAndAnEmptyTextureTakesTheWholeImage
     ASSERT_EQ(whole.Height(), 6);
     EXPECT_EQ(whole.At(9, 5).red, 9.0f);
     // Odd sizes keep their last pixel: the whole of an odd image, and an odd square of its size.
-    TextureInfo odd(5, 3);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) odd.At(x, y) = {1, float(x), float(y), 0};
+    const TextureInfo odd = PositionTexture(5, 3);
     TextureInfo oddWhole;
     GrabTextureFromBuffer(odd.View(), oddWhole, 0, 0);
     ASSERT_EQ(oddWhole.Width(), 5);
