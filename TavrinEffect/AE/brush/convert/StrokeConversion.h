@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <shared_mutex>
 #include <unordered_map>
 #include <vector>
@@ -127,6 +128,10 @@ struct StrokeConversionData {
     /// raster, so a draw per conversion would recolour the stroke each time and make its colour depend
     /// on how many conversions the machine's timing gave it.
     std::optional<StrokeColourJitter> strokeJitter;
+    /// The colour jitter's own rand()-like source. The C library's rand() is also drawn for identifiers
+    /// (the monitor's panel stamps among them) at moments the machine's timing picks, which would change
+    /// which draw a stroke's colour gets from run to run.
+    std::minstd_rand jitterRandom;
     /// What the glue buttons ask of the next final glue conversion.
     StrokeGlueRequest glueRequest;
 };

@@ -1,7 +1,6 @@
 #include "StrokeConversionHolder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 
 #include "StrokeConversion.h"
@@ -15,6 +14,10 @@ void StrokeConversionDataDeleter::operator()(StrokeConversionData* data) const {
 
 StrokeConversionDataPtr MakeStrokeConversionData(std::shared_mutex& lock) {
     return StrokeConversionDataPtr(new StrokeConversionData(lock));
+}
+
+void SeedColourJitter(StrokeConversionData& data, uint32_t seed) {
+    data.jitterRandom.seed(seed);
 }
 
 std::shared_mutex& StrokeConversionLock(StrokeConversionData& data) {
@@ -108,7 +111,7 @@ HandlerConversion ConvertHandlerStroke(StrokeConversionData& data, StrokeRasteri
     request.frameGrid = args.frameGrid;
     request.glueRequest = args.glueMode ? &data.glueRequest : nullptr;
     request.postProcess = args.postProcess;
-    request.random = [] { return std::rand(); };
+    request.random = [&data] { return static_cast<int>(data.jitterRandom()); };
     const StrokeConversionResult result = StrokeRasterize(data, source, request);
     return HandlerConversion{result.error, result.rect};
 }

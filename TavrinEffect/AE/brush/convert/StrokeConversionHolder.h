@@ -26,6 +26,8 @@ using StrokeConversionDataPtr = std::unique_ptr<StrokeConversionData, StrokeConv
 
 /// Empty stroke grids guarded by `lock` (the render data's render mutex).
 StrokeConversionDataPtr MakeStrokeConversionData(std::shared_mutex& lock);
+/// Seeds the colour jitter's source, as global setup seeds rand() (from the clock).
+void SeedColourJitter(StrokeConversionData& data, uint32_t seed);
 /// The lock the conversion takes exclusively and renderers take shared.
 std::shared_mutex& StrokeConversionLock(StrokeConversionData& data);
 /// The stroke samples converted so far (the merge grid of the frame grab).

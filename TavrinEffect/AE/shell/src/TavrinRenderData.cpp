@@ -10,6 +10,7 @@
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
 #include "ae/AEGP_SuiteHandler.h"
+#include "foundation/OXLD_Utilities.h"
 #include "foundation/OX_Exception.h"
 #include "foundation/OX_HostImageBuffer.h"
 #include "shell/Tavrin_onion_skin.h"
@@ -165,6 +166,9 @@ void TavrinRenderData::Init(TavrinFrameStore* frameStore, TavrinFillStore* fillS
     previewBuffer = std::make_unique<TavrinPreviewBuffer>(basic);
     onionCache = std::make_shared<OnionCacheState>();
     SetInitialValues();
+    // From the clock as rand() is seeded: a session that plays a timeline jitters the same on every run.
+    tavrin::SeedColourJitter(*strokeConversion,
+                             static_cast<uint32_t>(OX_GetSystemTimeAsSecondsWithMiliseconds()));
 }
 
 // The initial values of the plain fields; the owned objects are made by Init.

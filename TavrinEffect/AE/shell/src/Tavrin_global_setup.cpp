@@ -119,7 +119,7 @@ PF_Err FillGlobalData(PF_InData* in_data, my_global_data& data) {
 // never receives the handle, so nothing else would.
 PF_Err HandleGlobalSetup(CommandCall& call) {
     // The system's clock rather than the C library's, so that a session that plays a timeline (the
-    // headless host) makes the same identifiers and jitters on every run.
+    // headless host) makes the same identifiers on every run.
     std::srand(static_cast<unsigned>(OX_GetSystemTimeAsSecondsWithMiliseconds()));
     call.out_data->my_version = kEffectVersion;
     call.out_data->out_flags = kOutFlags;

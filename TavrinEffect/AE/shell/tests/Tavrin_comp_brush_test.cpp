@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -939,6 +940,26 @@ TEST_F(CompBrushTest, HueJitterPaintsManyHues) {
         else
             EXPECT_EQ(probe.distinctColours, 1) << "one red";
     }
+}
+
+// A stroke's jittered colour comes from the instance's own source: identifiers another plug-in draws from
+// rand() meanwhile (the monitor stamps its panel state at moments the machine's timing picks) leave it.
+TEST_F(CompBrushTest, JitteredColoursDoNotDependOnOtherDrawsOfRand) {
+    m_instance->params[kParamColor].def.u.cd.value = {255, 255, 0, 0};
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamHueJitter, 100);
+    std::array<FramePaintProbe, 2> strokes;
+    for (int s = 0; s < 2; ++s) {
+        tavrin::SeedColourJitter(*RenderDataOf(m_key)->strokeConversion, 7);
+        for (int draw = 0; draw < 3 * s; ++draw) std::rand();
+        const A_long row = 4 + 16 * s;
+        Stroke({{kLayerOrigin.h + 4, kLayerOrigin.v + row}, {kLayerOrigin.h + 5, kLayerOrigin.v + row}});
+        strokes[s] = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 4, int16_t(row));
+        ASSERT_GT(strokes[s].coverageAtPoint, 0.0f);
+    }
+    EXPECT_FLOAT_EQ(strokes[1].redAtPoint, strokes[0].redAtPoint);
+    EXPECT_FLOAT_EQ(strokes[1].greenAtPoint, strokes[0].greenAtPoint);
+    EXPECT_FLOAT_EQ(strokes[1].blueAtPoint, strokes[0].blueAtPoint);
 }
 
 // Alt: the eyedropper takes the composition's colour under the press into "Color" once the monitor has
