@@ -160,8 +160,9 @@ TEST(ScenarioDemo, TheGlueExampleGivesTheSameBytesAndTheStoredFrames) {
     ExpectStoredFrames(outs[0], "glue_", kGlueGoldenFrames);
 }
 
-// Colour jitter draws from the process's random source, seeded from the system's clock, which a run holds
-// on its timeline: each stroke keeps its own jittered colour and every run paints the same.
+// Colour jitter draws from the instance's own random source, seeded from the system's clock, which a run
+// holds on its timeline (the monitor's identifiers, drawn from rand() when the machine's timing lets it,
+// cannot shift it): each stroke keeps its own jittered colour and every run paints the same.
 TEST(ScenarioDemo, JitteredStrokesGiveTheSameFramesAndDataFilesOnEveryRun) {
     aehost::testing::Scratch folder;
     aehost::testing::WriteFootage(folder.Path() + "/plate.png",
