@@ -116,6 +116,9 @@ class TavrinCompBrushPort {
     virtual bool StrokePreviewImage(std::int32_t drawMode, std::int32_t drawOperation,
                                     std::vector<PF_PixelFloat>& image, std::int32_t& width,
                                     std::int32_t& height) = 0;
+    /// Whether a render has run since the last conversions that asked for one (it shows the stroke now);
+    /// the count and the flag are cleared then. `conversionCount`: those conversions, as they stood.
+    virtual bool TakeRenderCaughtUp(std::int32_t& conversionCount) = 0;
 
     // The cursor and the brush palette panel.
     /// Where the element's textures (raster, stamp, brush tip, cursor picture) are made.
@@ -239,6 +242,9 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void ConvertForPreview();
     /// The open stroke as the window shows it until a render has caught up.
     void DrawStrokePreview(UIeventData& event);
+    /// Lays the open stroke's newest rows over the window picture.
+    void UpdateStrokePreview(UIeventData& event, const TavrinPortData& data);
+    void DropStrokePreview();
     /// The region the fill tool would fill at the pointer, over the window.
     void DrawFillPreview(UIeventData& event);
     bool PointerOverBrush(const UIeventData& event);
@@ -270,6 +276,8 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     bool m_smallCursor = false;
     /// The open stroke's layer picture, kept while the window shows it.
     std::vector<PF_PixelFloat> m_previewBuffer;
+    /// The frame the preview shows (the stroke's own).
+    StrokeTime m_previewTime{};
     /// The live stroke preview in window pixels (host order, straight), drawn at m_previewOrigin.
     std::unique_ptr<OXLD_GraphicPortBitmap> m_previewBitmap;
     OX_WindowPoint m_previewOrigin{};

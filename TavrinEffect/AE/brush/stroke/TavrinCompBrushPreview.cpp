@@ -109,13 +109,22 @@ OX_Rect TavrinCompBrush::VisibleArea(const UIeventData& event) {
 void TavrinCompBrush::DrawStrokePreview(UIeventData& event) {
     if (!m_handler) return;
     const TavrinPortData& data = *PortData();
-    const bool showing = data.paintMode == kPaintModeStroke || data.paintMode == kPaintModeFastPreview;
-    if (!showing || !StrokeOpen()) {
-        // The render shows the stroke from here on.
-        m_previewBitmap.reset();
-        m_previewBuffer.clear();
-        return;
-    }
+    const bool live =
+        StrokeOpen() && (data.paintMode == kPaintModeStroke || data.paintMode == kPaintModeFastPreview);
+    std::int32_t conversionCount = 0;
+    const bool renderedSince = m_port->TakeRenderCaughtUp(conversionCount);
+    // A closed stroke stays in the window until a render that shows it has run: dropped at once, the
+    // window would show the frame without it meanwhile. After a render the open stroke's picture is made
+    // again from the stroke memory; another frame never shows this one's stroke.
+    const bool keep =
+        !renderedSince && (live || conversionCount != 0) && m_previewTime == m_port->CurrentTime();
+    if (!keep) DropStrokePreview();
+    if (live) UpdateStrokePreview(event, data);
+    // Without a visible area or samples the last picture is still shown.
+    DrawKept(event, m_previewBitmap.get(), m_previewOrigin);
+}
+
+void TavrinCompBrush::UpdateStrokePreview(UIeventData& event, const TavrinPortData& data) {
     std::int32_t drawMode = kDrawModeFrame, drawOperation = 1;
     {
         std::lock_guard<std::mutex> lock(m_handler->Mutex());
@@ -124,14 +133,17 @@ void TavrinCompBrush::DrawStrokePreview(UIeventData& event) {
     }
     std::int32_t lw = 0, lh = 0;
     const OX_Rect area = VisibleArea(event);
-    if (!Empty(area) && m_port->StrokePreviewImage(drawMode, drawOperation, m_previewBuffer, lw, lh)) {
-        if (auto bitmap = LayerPictureBitmap(event, area, m_previewBuffer, lw, lh, data.opacity / 100)) {
-            m_previewBitmap = std::move(bitmap);
-            m_previewOrigin = {std::int16_t(area.left), std::int16_t(area.top)};
-        }
+    if (Empty(area) || !m_port->StrokePreviewImage(drawMode, drawOperation, m_previewBuffer, lw, lh)) return;
+    if (auto bitmap = LayerPictureBitmap(event, area, m_previewBuffer, lw, lh, data.opacity / 100)) {
+        m_previewBitmap = std::move(bitmap);
+        m_previewOrigin = {std::int16_t(area.left), std::int16_t(area.top)};
+        m_previewTime = m_port->CurrentTime();
     }
-    // Without a visible area or samples the last picture is still shown.
-    DrawKept(event, m_previewBitmap.get(), m_previewOrigin);
+}
+
+void TavrinCompBrush::DropStrokePreview() {
+    m_previewBitmap.reset();
+    m_previewBuffer.clear();
 }
 
 // The toolbox over the window takes the pointer from the brush.

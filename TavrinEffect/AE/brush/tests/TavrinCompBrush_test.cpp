@@ -51,6 +51,10 @@ class FakePort : public TavrinCompBrushPort {
                             std::int32_t&) override {
         return false;
     }
+    bool TakeRenderCaughtUp(std::int32_t& conversionCount) override {
+        conversionCount = 0;
+        return false;
+    }
     StrokeTime CurrentTime() override { return m_e.time; }
     double Now() override { return double(OX_GetSystemTimeAsSecondsWithMiliseconds()); }
     StrokeRasterizeBrushParams ReadBrushParams() override { return m_e.brush; }

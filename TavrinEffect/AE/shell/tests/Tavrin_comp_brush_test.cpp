@@ -210,9 +210,12 @@ class CompBrushTest : public StrokeHostTest {
         return global.Get()->cursorHandler->Cursor();
     }
 
-    // The red channel of the window's pixel.
-    int WindowRed(A_long x, A_long y) const {
-        return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4]);
+    // The red and green channels of the window's pixel.
+    int WindowRed(A_long x, A_long y) const { return WindowChannel(x, y, 0); }
+    int WindowGreen(A_long x, A_long y) const { return WindowChannel(x, y, 1); }
+    int WindowChannel(A_long x, A_long y, std::size_t channel) const {
+        return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4 +
+                                    channel]);
     }
     TavrinBrushStore* BrushStore() {
         LockedGlobalData global(&m_in);
@@ -745,6 +748,7 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsTheStroke) {
 
 // The window shows the open stroke before any render: each draw lays the stroke memory over the window.
 TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
+    AttachPlate();  // what the renders paint over
     SetParam(kParamSize, 6);
     SetParam(kParamStrokeMergeTime, 10);
     const auto pixel = [&](A_long x, A_long y) {
@@ -782,8 +786,40 @@ TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
         Idle();
         ASSERT_FALSE(Painting());
         draw();
-        EXPECT_EQ(pixel(onStroke, strokeRow)[1], 0) << "a closed stroke is the render's to show";
+        EXPECT_EQ(pixel(onStroke, strokeRow)[1] > 200, c.shown) << "the closed stroke waits for its render";
+        draw();
+        EXPECT_EQ(pixel(onStroke, strokeRow)[1] > 200, c.shown) << "whatever the draws in between";
+        const Frame rendered = RenderFrame5();
+        ASSERT_EQ(rendered.err, PF_Err_NONE);
+        EXPECT_GT(rendered.At(24, 16).alpha, 0.5f) << "the render shows the stroke";
+        draw();
+        EXPECT_EQ(pixel(onStroke, strokeRow)[1], 0) << "a rendered stroke is the render's to show";
     }
+}
+
+// A closed stroke's preview belongs to its frame: at another frame the window does not show it, although
+// no render has caught up yet.
+TEST_F(CompBrushTest, AClosedStrokesPreviewStaysOnItsOwnFrame) {
+    AttachPlate();
+    SetParam(kParamSize, 6);
+    SetParam(kParamStrokeMergeTime, 10);
+    SetParam(kParamPaintMode, kFastPreview);
+    const auto strokeShown = [&] {
+        m_window->Clear(0, 0, 0);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        return WindowGreen(kLayerOrigin.h + 24, kLayerOrigin.v + 16) > 200;
+    };
+    Line(16);
+    bool shown = false;
+    for (int attempt = 0; attempt < 200 && !shown; ++attempt) {
+        shown = strokeShown();
+        if (!shown) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(shown);
+    m_window->currentTime = kFrame6;  // the time change closes the stroke
+    EXPECT_FALSE(strokeShown()) << "frame 6 has no stroke";
+    ASSERT_FALSE(Painting());
+    EXPECT_GT(RenderFrame5().At(24, 16).alpha, 0.5f) << "the stroke landed on its own frame";
 }
 
 // Each draw converts only the layer rows the conversions changed since the last draw: a draw with nothing

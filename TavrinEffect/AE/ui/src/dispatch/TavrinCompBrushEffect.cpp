@@ -98,6 +98,11 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     bool StrokePreviewImage(std::int32_t drawMode, std::int32_t drawOperation,
                             std::vector<PF_PixelFloat>& image, std::int32_t& width,
                             std::int32_t& height) override;
+    bool TakeRenderCaughtUp(std::int32_t& conversionCount) override {
+        TavrinRenderData* renderData = RenderData();
+        conversionCount = 0;
+        return renderData != nullptr && tavrin::TakeRenderCaughtUp(*renderData, conversionCount);
+    }
     bool HoldsStrokeMemory() override {
         TavrinRenderData* renderData = RenderData();
         return renderData != nullptr && tavrin::StrokeMemoryHeld(*renderData->strokeConversion);
