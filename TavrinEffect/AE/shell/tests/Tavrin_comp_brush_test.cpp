@@ -210,6 +210,27 @@ class CompBrushTest : public StrokeHostTest {
         return global.Get()->cursorHandler->Cursor();
     }
 
+    struct Draws {
+        uint64_t most = 0;  ///< the most layer rows one draw converted
+        bool quiet = false;
+    };
+    // Draws (the window cleared first) until the stroke shows at layer point (x, y) and three draws in a
+    // row convert nothing (the rasterization thread has stamped all).
+    Draws DrawUntilQuiet(A_long x, A_long y) {
+        tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
+        Draws draws;
+        for (int attempt = 0, quiet = 0; attempt < 300 && !draws.quiet; ++attempt) {
+            const uint64_t before = PreviewRowsConverted(conversion);
+            m_window->Clear(0, 0, 0);
+            EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+            const uint64_t rows = PreviewRowsConverted(conversion) - before;
+            draws.most = std::max(draws.most, rows);
+            quiet = rows == 0 && WindowGreen(kLayerOrigin.h + x, kLayerOrigin.v + y) > 200 ? quiet + 1 : 0;
+            draws.quiet = quiet == 3;
+            std::this_thread::sleep_for(20ms);
+        }
+        return draws;
+    }
     // The red and green channels of the window's pixel.
     int WindowRed(A_long x, A_long y) const { return WindowChannel(x, y, 0); }
     int WindowGreen(A_long x, A_long y) const { return WindowChannel(x, y, 1); }
@@ -828,31 +849,10 @@ TEST_F(CompBrushTest, TheOpenStrokesPreviewConvertsOnlyTheRowsThatChanged) {
     SetParam(kParamSize, 6);
     SetParam(kParamStrokeMergeTime, 10);
     SetParam(kParamPaintMode, kFastPreview);
-    tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
     const auto green = [&](A_long x, A_long y) {
-        const std::size_t wx = std::size_t(kLayerOrigin.h + x), wy = std::size_t(kLayerOrigin.v + y);
-        return int(m_window->Rgba()[(wy * std::size_t(m_window->Width()) + wx) * 4 + 1]);
+        return WindowGreen(kLayerOrigin.h + x, kLayerOrigin.v + y);
     };
-    struct Draws {
-        uint64_t most = 0;  ///< the most rows one draw converted
-        bool quiet = false;
-    };
-    // Draws until the line at layer row y shows and three draws in a row convert nothing (the
-    // rasterization thread has stamped all).
-    const auto drawUntilQuiet = [&](A_long y) {
-        Draws draws;
-        for (int attempt = 0, quiet = 0; attempt < 300 && !draws.quiet; ++attempt) {
-            const uint64_t before = PreviewRowsConverted(conversion);
-            m_window->Clear(0, 0, 0);
-            EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
-            const uint64_t rows = PreviewRowsConverted(conversion) - before;
-            draws.most = std::max(draws.most, rows);
-            quiet = rows == 0 && green(24, y) > 200 ? quiet + 1 : 0;
-            draws.quiet = quiet == 3;
-            std::this_thread::sleep_for(20ms);
-        }
-        return draws;
-    };
+    const auto drawUntilQuiet = [&](A_long y) { return DrawUntilQuiet(24, y); };
     Line(16);
     ASSERT_TRUE(Painting());
     const Draws first = drawUntilQuiet(16);
@@ -870,6 +870,37 @@ TEST_F(CompBrushTest, TheOpenStrokesPreviewConvertsOnlyTheRowsThatChanged) {
     // (rows 0 to 21 at most), none of the layer's last ten.
     EXPECT_GT(second.most, 0u);
     EXPECT_LE(second.most, 22u);
+}
+
+// A draw lays anew only the window part that shows the rows the conversions changed; the picture grown
+// that way is the one made whole from the stroke memory (here: at another view, then at this one again).
+TEST_F(CompBrushTest, TheOpenStrokesPictureGrownPartByPartIsTheOneMadeWhole) {
+    SetParam(kParamSize, 6);
+    SetParam(kParamStrokeMergeTime, 10);
+    SetParam(kParamPaintMode, kFastPreview);
+    Line(16);
+    ASSERT_TRUE(DrawUntilQuiet(24, 16).quiet);
+    // A second press in the merge time, down and right of the first line's end.
+    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 4},
+            {kLayerOrigin.h + 37, kLayerOrigin.v + 15},
+            {kLayerOrigin.h + 44, kLayerOrigin.v + 26}});
+    ASSERT_TRUE(Painting()) << "the second press joins the open stroke";
+    ASSERT_TRUE(DrawUntilQuiet(37, 15).quiet);
+    const std::vector<uint8_t> grown = m_window->Rgba();
+    const auto drawAt = [&](double panX) {
+        m_window->layerToComp.mat[2][0] = kCompPerWindow * (kLayerOrigin.h + panX);
+        m_window->Clear(0, 0, 0);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+    };
+    drawAt(3);
+    EXPECT_NE(m_window->Rgba(), grown) << "the picture follows the view";
+    drawAt(0);
+    const std::vector<uint8_t> whole = m_window->Rgba();
+    ASSERT_EQ(whole.size(), grown.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < grown.size(); ++i) differing += whole[i] != grown[i];
+    EXPECT_EQ(differing, 0u) << "bytes that differ from the picture made whole";
+    EXPECT_GT(WindowGreen(kLayerOrigin.h + 37, kLayerOrigin.v + 15), 200) << "the second press";
 }
 
 // The fill tool shows, under the pointer, the region a click would fill: the paint-free pixels connected
