@@ -26,6 +26,7 @@
 #include "aehost/UiWindows.h"
 #include "brush/CloneSource.h"
 #include "macos/Cursor.h"
+#include "macos/Keys.h"
 #include "macos/Pointer.h"
 #include "shell/TavrinCompGrab.h"
 #include "shell/TavrinSessionBlock.h"
@@ -960,6 +961,39 @@ TEST_F(CompBrushTest, TheFillToolShowsTheRegionUnderThePointer) {
     hoverAndDraw(10, 12);
     EXPECT_EQ(green(4, 4), 0) << "another tool shows no fill";
     EXPECT_EQ(windowGreen(190, 140), 0);
+}
+
+// The fill preview rests while the space bar is held (the host's hand moves the view) and while the
+// toolbox is under the pointer, and shows the region again afterwards.
+TEST_F(CompBrushTest, TheFillPreviewRestsWhileTheSpaceBarIsHeldOrTheToolboxIsUnderThePointer) {
+    SetParam(kParamFillPreviewOpacity, 100);
+    SetParam(kParamPaintOnTransparent, 1);  // grown on the paint alone: the whole empty layer
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    // The layer twice as large, from under the toolbox in the window's top left corner: window x 0 to 96,
+    // y 20 to 84.
+    m_window->layerToComp.mat[0][0] = m_window->layerToComp.mat[1][1] = 2 * kCompPerWindow;
+    m_window->layerToComp.mat[2][0] = 0;
+    m_window->layerToComp.mat[2][1] = kCompPerWindow * 20;
+    constexpr PF_Point kOverLayer{80, 40}, kOverToolbox{22, 40};  // the toolbox's first button
+    struct Case {
+        const char* name;
+        PF_Point pointer;
+        bool spaceBar, shown;
+    };
+    for (const Case& c :
+         {Case{"over the layer", kOverLayer, false, true}, Case{"space bar held", kOverLayer, true, false},
+          Case{"toolbox under the pointer", kOverToolbox, false, false},
+          Case{"space bar let go", kOverLayer, false, true}}) {
+        SCOPED_TRACE(c.name);
+        macos::KeyMapSet(macos::kVirtualKeySpace, c.spaceBar);
+        EXPECT_EQ(m_ui.DeliverAdjustCursor(*m_effect, m_instance, *m_window, c.pointer), PF_Err_NONE);
+        m_window->Clear(0, 0, 0);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        EXPECT_EQ(WindowGreen(70, 70) > 200, c.shown) << "the white region, away from the toolbox";
+        EXPECT_EQ(WindowGreen(70, 90), 0) << "nothing below the layer";
+    }
+    macos::KeyMapSet(macos::kVirtualKeySpace, false);
 }
 
 // A stroke keeps the opacity it was painted with, although the brush changes while it waits in its merge
