@@ -1,5 +1,6 @@
 #pragma once
-// The keyboard's key map: which virtual keys are down now. The host's event state sets it.
+// The keyboard's key map: which virtual keys are down now, for every process of the session. The host's
+// event state sets it.
 
 namespace macos {
 

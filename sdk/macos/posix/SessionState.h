@@ -16,6 +16,7 @@ struct SharedSessionState {
     std::atomic<uint64_t> locationReads;  // reads of the system pointer's location, by any process
     std::atomic<int64_t> clockMs;         // the driven clock; 0 while nobody drives it
     std::atomic<uint64_t> eventsHandled;  // global events the session's monitors have handled
+    std::atomic<uint64_t> keys[2];        // the key map: virtual key k is bit k % 64 of word k / 64
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the state is shared between processes");
 

@@ -31,6 +31,13 @@ class RootJudge final : public ClickLegitimacyJudge {
     TavrinMainCompUIWrapper& m_root;
 };
 
+/// Window pixel (x, y) to layer pixel: an affine map measured at the corners of a window area (the host
+/// maps whole points, so the far corners keep the rounding small).
+struct WindowToLayerMap {
+    double x0 = 0, y0 = 0, dxx = 0, dxy = 0, dyx = 0, dyy = 0;
+    bool operator==(const WindowToLayerMap&) const = default;
+};
+
 /// The composition-buffer grabs a press can ask for.
 enum class CompGrabKind { kCloneSource, kNewTexture, kCapture, kEyedropper };
 
@@ -112,10 +119,14 @@ class TavrinCompBrushPort {
     /// The stroke memory drawn into a layer-sized picture (straight float colour) by the draw mode and
     /// operation, read under the render mutex; false while it holds no samples. The picture is kept by
     /// the caller between calls: only the rows the conversions changed since the last call are drawn
-    /// again, unless it is empty or of another size.
+    /// again, unless it is empty or of another size. `changed`: the layer rectangle drawn anew
+    /// (end-exclusive; empty when nothing changed).
     virtual bool StrokePreviewImage(std::int32_t drawMode, std::int32_t drawOperation,
                                     std::vector<PF_PixelFloat>& image, std::int32_t& width,
-                                    std::int32_t& height) = 0;
+                                    std::int32_t& height, OX_Rect& changed) = 0;
+    /// Whether a render has run since the last conversions that asked for one (it shows the stroke now);
+    /// the count and the flag are cleared then. `conversionCount`: those conversions, as they stood.
+    virtual bool TakeRenderCaughtUp(std::int32_t& conversionCount) = 0;
 
     // The cursor and the brush palette panel.
     /// Where the element's textures (raster, stamp, brush tip, cursor picture) are made.
@@ -239,6 +250,11 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void ConvertForPreview();
     /// The open stroke as the window shows it until a render has caught up.
     void DrawStrokePreview(UIeventData& event);
+    /// Lays the open stroke's newest rows over the window picture.
+    void UpdateStrokePreview(UIeventData& event, const TavrinPortData& data);
+    void DropStrokePreview();
+    /// The window rectangle that shows a layer rectangle.
+    static OX_Rect GetStrokeSegmentDestRect(const UIeventData& event, const OX_Rect& layerRect);
     /// The region the fill tool would fill at the pointer, over the window.
     void DrawFillPreview(UIeventData& event);
     bool PointerOverBrush(const UIeventData& event);
@@ -270,9 +286,16 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     bool m_smallCursor = false;
     /// The open stroke's layer picture, kept while the window shows it.
     std::vector<PF_PixelFloat> m_previewBuffer;
+    /// The frame the preview shows (the stroke's own).
+    StrokeTime m_previewTime{};
     /// The live stroke preview in window pixels (host order, straight), drawn at m_previewOrigin.
     std::unique_ptr<OXLD_GraphicPortBitmap> m_previewBitmap;
     OX_WindowPoint m_previewOrigin{};
+    /// The window area, mapping and opacity the stroke picture was made for: while they stay, a draw lays
+    /// only the changed part anew.
+    OX_Rect m_previewArea{};
+    WindowToLayerMap m_previewMap{};
+    float m_previewOpacity = 0;
     /// The fill preview of the last draw, drawn at m_fillPreviewOrigin.
     std::unique_ptr<OXLD_GraphicPortBitmap> m_fillPreviewBitmap;
     OX_WindowPoint m_fillPreviewOrigin{};

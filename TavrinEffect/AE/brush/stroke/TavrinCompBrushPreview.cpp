@@ -21,12 +21,6 @@ constexpr std::int32_t kDrawModeFrame = 1;
 constexpr std::int32_t kDrawOperationUnPaint = 4;
 constexpr const char* kFullResolutionText = "Fill requires full resolution";
 
-/// Window pixel (x, y) to layer pixel: an affine map measured at the corners of the area (the host maps
-/// whole points, so the far corners keep the rounding small).
-struct WindowToLayerMap {
-    double x0 = 0, y0 = 0, dxx = 0, dxy = 0, dyx = 0, dyy = 0;
-};
-
 bool MeasureMap(const UIeventData& event, const OX_Rect& area, WindowToLayerMap& map) {
     if (event.windowToLayer == nullptr) return false;
     const int w = area.right - area.left, h = area.bottom - area.top;
@@ -45,40 +39,51 @@ std::uint8_t Byte(float v) {
     return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f);
 }
 
-/// Host-order bytes (alpha, red, green, blue) of the window area: each window pixel takes the layer pixel
-/// under its centre, its alpha scaled by the opacity.
-std::vector<std::uint8_t> WindowPixels(const std::vector<PF_PixelFloat>& layer, std::int32_t lw,
-                                       std::int32_t lh, const WindowToLayerMap& map, int w, int h,
-                                       float opacity) {
-    std::vector<std::uint8_t> out(std::size_t(w) * std::size_t(h) * 4, 0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const double cx = x + 0.5, cy = y + 0.5;
+/// The window pixels of `part` (window coordinates, inside `area`) in the bitmap that covers `area`, in
+/// port order (blue, green, red, alpha): each takes the layer pixel under its centre, its alpha scaled by
+/// the opacity; outside the layer it is transparent.
+void ComposeWindowPart(const std::vector<PF_PixelFloat>& layer, std::int32_t lw, std::int32_t lh,
+                       const WindowToLayerMap& map, const OX_Rect& area, const OX_Rect& part, float opacity,
+                       OXLD_GraphicPortBitmap& bitmap) {
+    for (int y = part.top; y < part.bottom; ++y) {
+        std::uint8_t* row = bitmap.Pixels() + std::size_t(y - area.top) * std::size_t(bitmap.Width()) * 4;
+        for (int x = part.left; x < part.right; ++x) {
+            const double cx = x - area.left + 0.5, cy = y - area.top + 0.5;
             const auto lx = std::int64_t(std::floor(map.x0 + cx * map.dxx + cy * map.dyx));
             const auto ly = std::int64_t(std::floor(map.y0 + cx * map.dxy + cy * map.dyy));
-            if (lx < 0 || ly < 0 || lx >= lw || ly >= lh) continue;
+            std::uint8_t* o = row + std::size_t(x - area.left) * 4;
+            if (lx < 0 || ly < 0 || lx >= lw || ly >= lh) {
+                std::fill_n(o, 4, std::uint8_t(0));
+                continue;
+            }
             const PF_PixelFloat& p = layer[std::size_t(ly) * std::size_t(lw) + std::size_t(lx)];
-            std::uint8_t* o = &out[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
-            o[0] = Byte(p.alpha * opacity), o[1] = Byte(p.red), o[2] = Byte(p.green), o[3] = Byte(p.blue);
+            o[0] = Byte(p.blue), o[1] = Byte(p.green), o[2] = Byte(p.red), o[3] = Byte(p.alpha * opacity);
         }
     }
-    return out;
 }
 
 bool Empty(const OX_Rect& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
-/// The layer picture over the window area as a new bitmap; null without a window-to-layer mapping.
+bool SameRect(const OX_Rect& a, const OX_Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+OX_Rect Intersection(const OX_Rect& a, const OX_Rect& b) {
+    return {std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+            std::min(a.right, b.right)};
+}
+
+/// A new bitmap of the area holding the whole layer picture; null when the host gives no memory.
 std::unique_ptr<OXLD_GraphicPortBitmap> LayerPictureBitmap(UIeventData& event, const OX_Rect& area,
+                                                           const WindowToLayerMap& map,
                                                            const std::vector<PF_PixelFloat>& layer,
                                                            std::int32_t lw, std::int32_t lh, float opacity) {
-    WindowToLayerMap map;
-    if (!MeasureMap(event, area, map)) return nullptr;
-    const int w = area.right - area.left, h = area.bottom - area.top;
-    const std::vector<std::uint8_t> pixels = WindowPixels(layer, lw, lh, map, w, h, opacity);
     auto bitmap = std::make_unique<OXLD_GraphicPortBitmap>();
-    bitmap->CopyMemToNewBitmap(event, w, h, pixels.data());
+    if (bitmap->CreateMemOnly(event, area.right - area.left, area.bottom - area.top) == nullptr)
+        return nullptr;
+    ComposeWindowPart(layer, lw, lh, map, area, area, opacity, *bitmap);
     return bitmap;
 }
 
@@ -109,13 +114,22 @@ OX_Rect TavrinCompBrush::VisibleArea(const UIeventData& event) {
 void TavrinCompBrush::DrawStrokePreview(UIeventData& event) {
     if (!m_handler) return;
     const TavrinPortData& data = *PortData();
-    const bool showing = data.paintMode == kPaintModeStroke || data.paintMode == kPaintModeFastPreview;
-    if (!showing || !StrokeOpen()) {
-        // The render shows the stroke from here on.
-        m_previewBitmap.reset();
-        m_previewBuffer.clear();
-        return;
-    }
+    const bool live =
+        StrokeOpen() && (data.paintMode == kPaintModeStroke || data.paintMode == kPaintModeFastPreview);
+    std::int32_t conversionCount = 0;
+    const bool renderedSince = m_port->TakeRenderCaughtUp(conversionCount);
+    // A closed stroke stays in the window until a render that shows it has run: dropped at once, the
+    // window would show the frame without it meanwhile. After a render the open stroke's picture is made
+    // again from the stroke memory; another frame never shows this one's stroke.
+    const bool keep =
+        !renderedSince && (live || conversionCount != 0) && m_previewTime == m_port->CurrentTime();
+    if (!keep) DropStrokePreview();
+    if (live) UpdateStrokePreview(event, data);
+    // Without a visible area or samples the last picture is still shown.
+    DrawKept(event, m_previewBitmap.get(), m_previewOrigin);
+}
+
+void TavrinCompBrush::UpdateStrokePreview(UIeventData& event, const TavrinPortData& data) {
     std::int32_t drawMode = kDrawModeFrame, drawOperation = 1;
     {
         std::lock_guard<std::mutex> lock(m_handler->Mutex());
@@ -123,15 +137,48 @@ void TavrinCompBrush::DrawStrokePreview(UIeventData& event) {
         drawOperation = m_handler->StreakEraser() ? kDrawOperationUnPaint : m_handler->Params().drawOperation;
     }
     std::int32_t lw = 0, lh = 0;
+    OX_Rect changed{};
     const OX_Rect area = VisibleArea(event);
-    if (!Empty(area) && m_port->StrokePreviewImage(drawMode, drawOperation, m_previewBuffer, lw, lh)) {
-        if (auto bitmap = LayerPictureBitmap(event, area, m_previewBuffer, lw, lh, data.opacity / 100)) {
-            m_previewBitmap = std::move(bitmap);
-            m_previewOrigin = {std::int16_t(area.left), std::int16_t(area.top)};
+    WindowToLayerMap map;
+    if (Empty(area) || !MeasureMap(event, area, map) ||
+        !m_port->StrokePreviewImage(drawMode, drawOperation, m_previewBuffer, lw, lh, changed))
+        return;
+    const float opacity = data.opacity / 100;
+    const bool sameView = m_previewBitmap != nullptr && SameRect(area, m_previewArea) &&
+                          map == m_previewMap && opacity == m_previewOpacity;
+    if (sameView) {
+        // Only the window part of the rows the conversions changed is laid anew.
+        const OX_Rect part = Intersection(area, GetStrokeSegmentDestRect(event, changed));
+        if (!Empty(part))
+            ComposeWindowPart(m_previewBuffer, lw, lh, map, area, part, opacity, *m_previewBitmap);
+    } else if (auto bitmap = LayerPictureBitmap(event, area, map, m_previewBuffer, lw, lh, opacity)) {
+        m_previewBitmap = std::move(bitmap);
+        m_previewArea = area, m_previewMap = map, m_previewOpacity = opacity;
+        m_previewOrigin = {std::int16_t(area.left), std::int16_t(area.top)};
+    }
+    m_previewTime = m_port->CurrentTime();
+}
+
+// The window rectangle of a layer rectangle (end-exclusive): the bounding box of its corners in the
+// window, widened by two pixels for the host's whole-pixel mapping and the window pixels' centres.
+OX_Rect TavrinCompBrush::GetStrokeSegmentDestRect(const UIeventData& event, const OX_Rect& layerRect) {
+    if (Empty(layerRect)) return {};
+    if (event.layerToWindow == nullptr) return event.currentArea;
+    constexpr std::int32_t kMargin = 2;
+    OX_Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const std::int32_t y : {layerRect.top, layerRect.bottom}) {
+        for (const std::int32_t x : {layerRect.left, layerRect.right}) {
+            const OX_WindowPoint w = event.layerToWindow(event, {std::int16_t(x), std::int16_t(y)});
+            box = {std::min(box.top, std::int32_t(w.y)), std::min(box.left, std::int32_t(w.x)),
+                   std::max(box.bottom, std::int32_t(w.y)), std::max(box.right, std::int32_t(w.x))};
         }
     }
-    // Without a visible area or samples the last picture is still shown.
-    DrawKept(event, m_previewBitmap.get(), m_previewOrigin);
+    return {box.top - kMargin, box.left - kMargin, box.bottom + kMargin, box.right + kMargin};
+}
+
+void TavrinCompBrush::DropStrokePreview() {
+    m_previewBitmap.reset();
+    m_previewBuffer.clear();
 }
 
 // The toolbox over the window takes the pointer from the brush.
@@ -163,7 +210,9 @@ void TavrinCompBrush::DrawFillPreview(UIeventData& event) {
     std::vector<PF_PixelFloat> layer;
     std::int32_t lw = 0, lh = 0;
     if (!m_port->FillPreviewImage(event.windowToLayer(event, pointer), layer, lw, lh)) return;
-    m_fillPreviewBitmap = LayerPictureBitmap(event, area, layer, lw, lh, float(opacity));
+    WindowToLayerMap map;
+    if (!MeasureMap(event, area, map)) return;
+    m_fillPreviewBitmap = LayerPictureBitmap(event, area, map, layer, lw, lh, float(opacity));
     m_fillPreviewOrigin = {std::int16_t(area.left), std::int16_t(area.top)};
     DrawKept(event, m_fillPreviewBitmap.get(), m_fillPreviewOrigin);
 }

@@ -48,7 +48,11 @@ class FakePort : public TavrinCompBrushPort {
   public:
     explicit FakePort(FakeEffect& e) : m_e(e) {}
     bool StrokePreviewImage(std::int32_t, std::int32_t, std::vector<PF_PixelFloat>&, std::int32_t&,
-                            std::int32_t&) override {
+                            std::int32_t&, OX_Rect&) override {
+        return false;
+    }
+    bool TakeRenderCaughtUp(std::int32_t& conversionCount) override {
+        conversionCount = 0;
         return false;
     }
     StrokeTime CurrentTime() override { return m_e.time; }

@@ -121,6 +121,15 @@ StrokeRenderRequest CountStrokeConversion(TavrinRenderData& renderData, int32_t 
     return request;
 }
 
+bool TakeRenderCaughtUp(TavrinRenderData& renderData, int32_t& conversionCount) {
+    std::lock_guard<std::mutex> lock(renderData.stepMutex);
+    conversionCount = renderData.pendingStrokeSteps;
+    if (renderData.renderedWhilePending == 0) return false;
+    renderData.renderedWhilePending = 0;
+    renderData.pendingStrokeSteps = 0;
+    return true;
+}
+
 namespace {
 
 constexpr int kGridChunks = 16;

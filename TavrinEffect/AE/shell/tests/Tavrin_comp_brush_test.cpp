@@ -27,6 +27,7 @@
 #include "aehost/UiWindows.h"
 #include "brush/CloneSource.h"
 #include "macos/Cursor.h"
+#include "macos/Keys.h"
 #include "macos/Pointer.h"
 #include "shell/TavrinCompGrab.h"
 #include "shell/TavrinSessionBlock.h"
@@ -211,9 +212,33 @@ class CompBrushTest : public StrokeHostTest {
         return global.Get()->cursorHandler->Cursor();
     }
 
-    // The red channel of the window's pixel.
-    int WindowRed(A_long x, A_long y) const {
-        return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4]);
+    struct Draws {
+        uint64_t most = 0;  ///< the most layer rows one draw converted
+        bool quiet = false;
+    };
+    // Draws (the window cleared first) until the stroke shows at layer point (x, y) and three draws in a
+    // row convert nothing (the rasterization thread has stamped all).
+    Draws DrawUntilQuiet(A_long x, A_long y) {
+        tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
+        Draws draws;
+        for (int attempt = 0, quiet = 0; attempt < 300 && !draws.quiet; ++attempt) {
+            const uint64_t before = PreviewRowsConverted(conversion);
+            m_window->Clear(0, 0, 0);
+            EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+            const uint64_t rows = PreviewRowsConverted(conversion) - before;
+            draws.most = std::max(draws.most, rows);
+            quiet = rows == 0 && WindowGreen(kLayerOrigin.h + x, kLayerOrigin.v + y) > 200 ? quiet + 1 : 0;
+            draws.quiet = quiet == 3;
+            std::this_thread::sleep_for(20ms);
+        }
+        return draws;
+    }
+    // The red and green channels of the window's pixel.
+    int WindowRed(A_long x, A_long y) const { return WindowChannel(x, y, 0); }
+    int WindowGreen(A_long x, A_long y) const { return WindowChannel(x, y, 1); }
+    int WindowChannel(A_long x, A_long y, std::size_t channel) const {
+        return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4 +
+                                    channel]);
     }
     TavrinBrushStore* BrushStore() {
         LockedGlobalData global(&m_in);
@@ -746,6 +771,7 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsTheStroke) {
 
 // The window shows the open stroke before any render: each draw lays the stroke memory over the window.
 TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
+    AttachPlate();  // what the renders paint over
     SetParam(kParamSize, 6);
     SetParam(kParamStrokeMergeTime, 10);
     const auto pixel = [&](A_long x, A_long y) {
@@ -783,8 +809,40 @@ TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
         Idle();
         ASSERT_FALSE(Painting());
         draw();
-        EXPECT_EQ(pixel(onStroke, strokeRow)[1], 0) << "a closed stroke is the render's to show";
+        EXPECT_EQ(pixel(onStroke, strokeRow)[1] > 200, c.shown) << "the closed stroke waits for its render";
+        draw();
+        EXPECT_EQ(pixel(onStroke, strokeRow)[1] > 200, c.shown) << "whatever the draws in between";
+        const Frame rendered = RenderFrame5();
+        ASSERT_EQ(rendered.err, PF_Err_NONE);
+        EXPECT_GT(rendered.At(24, 16).alpha, 0.5f) << "the render shows the stroke";
+        draw();
+        EXPECT_EQ(pixel(onStroke, strokeRow)[1], 0) << "a rendered stroke is the render's to show";
     }
+}
+
+// A closed stroke's preview belongs to its frame: at another frame the window does not show it, although
+// no render has caught up yet.
+TEST_F(CompBrushTest, AClosedStrokesPreviewStaysOnItsOwnFrame) {
+    AttachPlate();
+    SetParam(kParamSize, 6);
+    SetParam(kParamStrokeMergeTime, 10);
+    SetParam(kParamPaintMode, kFastPreview);
+    const auto strokeShown = [&] {
+        m_window->Clear(0, 0, 0);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        return WindowGreen(kLayerOrigin.h + 24, kLayerOrigin.v + 16) > 200;
+    };
+    Line(16);
+    bool shown = false;
+    for (int attempt = 0; attempt < 200 && !shown; ++attempt) {
+        shown = strokeShown();
+        if (!shown) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(shown);
+    m_window->currentTime = kFrame6;  // the time change closes the stroke
+    EXPECT_FALSE(strokeShown()) << "frame 6 has no stroke";
+    ASSERT_FALSE(Painting());
+    EXPECT_GT(RenderFrame5().At(24, 16).alpha, 0.5f) << "the stroke landed on its own frame";
 }
 
 // Each draw converts only the layer rows the conversions changed since the last draw: a draw with nothing
@@ -793,31 +851,10 @@ TEST_F(CompBrushTest, TheOpenStrokesPreviewConvertsOnlyTheRowsThatChanged) {
     SetParam(kParamSize, 6);
     SetParam(kParamStrokeMergeTime, 10);
     SetParam(kParamPaintMode, kFastPreview);
-    tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
     const auto green = [&](A_long x, A_long y) {
-        const std::size_t wx = std::size_t(kLayerOrigin.h + x), wy = std::size_t(kLayerOrigin.v + y);
-        return int(m_window->Rgba()[(wy * std::size_t(m_window->Width()) + wx) * 4 + 1]);
+        return WindowGreen(kLayerOrigin.h + x, kLayerOrigin.v + y);
     };
-    struct Draws {
-        uint64_t most = 0;  ///< the most rows one draw converted
-        bool quiet = false;
-    };
-    // Draws until the line at layer row y shows and three draws in a row convert nothing (the
-    // rasterization thread has stamped all).
-    const auto drawUntilQuiet = [&](A_long y) {
-        Draws draws;
-        for (int attempt = 0, quiet = 0; attempt < 300 && !draws.quiet; ++attempt) {
-            const uint64_t before = PreviewRowsConverted(conversion);
-            m_window->Clear(0, 0, 0);
-            EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
-            const uint64_t rows = PreviewRowsConverted(conversion) - before;
-            draws.most = std::max(draws.most, rows);
-            quiet = rows == 0 && green(24, y) > 200 ? quiet + 1 : 0;
-            draws.quiet = quiet == 3;
-            std::this_thread::sleep_for(20ms);
-        }
-        return draws;
-    };
+    const auto drawUntilQuiet = [&](A_long y) { return DrawUntilQuiet(24, y); };
     Line(16);
     ASSERT_TRUE(Painting());
     const Draws first = drawUntilQuiet(16);
@@ -835,6 +872,37 @@ TEST_F(CompBrushTest, TheOpenStrokesPreviewConvertsOnlyTheRowsThatChanged) {
     // (rows 0 to 21 at most), none of the layer's last ten.
     EXPECT_GT(second.most, 0u);
     EXPECT_LE(second.most, 22u);
+}
+
+// A draw lays anew only the window part that shows the rows the conversions changed; the picture grown
+// that way is the one made whole from the stroke memory (here: at another view, then at this one again).
+TEST_F(CompBrushTest, TheOpenStrokesPictureGrownPartByPartIsTheOneMadeWhole) {
+    SetParam(kParamSize, 6);
+    SetParam(kParamStrokeMergeTime, 10);
+    SetParam(kParamPaintMode, kFastPreview);
+    Line(16);
+    ASSERT_TRUE(DrawUntilQuiet(24, 16).quiet);
+    // A second press in the merge time, down and right of the first line's end.
+    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 4},
+            {kLayerOrigin.h + 37, kLayerOrigin.v + 15},
+            {kLayerOrigin.h + 44, kLayerOrigin.v + 26}});
+    ASSERT_TRUE(Painting()) << "the second press joins the open stroke";
+    ASSERT_TRUE(DrawUntilQuiet(37, 15).quiet);
+    const std::vector<uint8_t> grown = m_window->Rgba();
+    const auto drawAt = [&](double panX) {
+        m_window->layerToComp.mat[2][0] = kCompPerWindow * (kLayerOrigin.h + panX);
+        m_window->Clear(0, 0, 0);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+    };
+    drawAt(3);
+    EXPECT_NE(m_window->Rgba(), grown) << "the picture follows the view";
+    drawAt(0);
+    const std::vector<uint8_t> whole = m_window->Rgba();
+    ASSERT_EQ(whole.size(), grown.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < grown.size(); ++i) differing += whole[i] != grown[i];
+    EXPECT_EQ(differing, 0u) << "bytes that differ from the picture made whole";
+    EXPECT_GT(WindowGreen(kLayerOrigin.h + 37, kLayerOrigin.v + 15), 200) << "the second press";
 }
 
 // The fill tool shows, under the pointer, the region a click would fill: the paint-free pixels connected
@@ -894,6 +962,39 @@ TEST_F(CompBrushTest, TheFillToolShowsTheRegionUnderThePointer) {
     hoverAndDraw(10, 12);
     EXPECT_EQ(green(4, 4), 0) << "another tool shows no fill";
     EXPECT_EQ(windowGreen(190, 140), 0);
+}
+
+// The fill preview rests while the space bar is held (the host's hand moves the view) and while the
+// toolbox is under the pointer, and shows the region again afterwards.
+TEST_F(CompBrushTest, TheFillPreviewRestsWhileTheSpaceBarIsHeldOrTheToolboxIsUnderThePointer) {
+    SetParam(kParamFillPreviewOpacity, 100);
+    SetParam(kParamPaintOnTransparent, 1);  // grown on the paint alone: the whole empty layer
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    // The layer twice as large, from under the toolbox in the window's top left corner: window x 0 to 96,
+    // y 20 to 84.
+    m_window->layerToComp.mat[0][0] = m_window->layerToComp.mat[1][1] = 2 * kCompPerWindow;
+    m_window->layerToComp.mat[2][0] = 0;
+    m_window->layerToComp.mat[2][1] = kCompPerWindow * 20;
+    constexpr PF_Point kOverLayer{80, 40}, kOverToolbox{22, 40};  // the toolbox's first button
+    struct Case {
+        const char* name;
+        PF_Point pointer;
+        bool spaceBar, shown;
+    };
+    for (const Case& c :
+         {Case{"over the layer", kOverLayer, false, true}, Case{"space bar held", kOverLayer, true, false},
+          Case{"toolbox under the pointer", kOverToolbox, false, false},
+          Case{"space bar let go", kOverLayer, false, true}}) {
+        SCOPED_TRACE(c.name);
+        macos::KeyMapSet(macos::kVirtualKeySpace, c.spaceBar);
+        EXPECT_EQ(m_ui.DeliverAdjustCursor(*m_effect, m_instance, *m_window, c.pointer), PF_Err_NONE);
+        m_window->Clear(0, 0, 0);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        EXPECT_EQ(WindowGreen(70, 70) > 200, c.shown) << "the white region, away from the toolbox";
+        EXPECT_EQ(WindowGreen(70, 90), 0) << "nothing below the layer";
+    }
+    macos::KeyMapSet(macos::kVirtualKeySpace, false);
 }
 
 // A stroke keeps the opacity it was painted with, although the brush changes while it waits in its merge

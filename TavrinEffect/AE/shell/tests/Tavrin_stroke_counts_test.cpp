@@ -35,6 +35,20 @@ TEST(StrokeConversionCount, ByPaintModeAndStrokeState) {
     }
 }
 
+// The preview lets a closed stroke go only once a render has run after its final conversion.
+TEST(StrokeConversionCount, TheRenderCatchesUpOnce) {
+    TavrinRenderData data(nullptr, nullptr, nullptr);
+    tavrin::CountStrokeConversion(data, 1, false);  // Fast Preview's final conversion
+    int32_t count = -1;
+    EXPECT_FALSE(tavrin::TakeRenderCaughtUp(data, count)) << "no render yet";
+    EXPECT_EQ(count, 1);
+    data.renderedWhilePending = 1;  // as the renderer marks it
+    EXPECT_TRUE(tavrin::TakeRenderCaughtUp(data, count));
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(tavrin::TakeRenderCaughtUp(data, count)) << "taken once";
+    EXPECT_EQ(count, 0) << "the count goes with it";
+}
+
 TEST(StrokeGrabFlags, GrabsOnlyOnTheFinalConversionOfAPaintingBrush) {
     struct Case {
         int32_t drawMode, drawOperation;

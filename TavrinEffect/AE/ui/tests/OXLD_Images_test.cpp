@@ -12,6 +12,7 @@
 #include "FakeDrawbot.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "aehost/AeHost.h"
+#include "aehost/DesktopSession.h"
 #include "macos/Cursor.h"
 #include "macos/Keys.h"
 #include "ui/MacDrawing.h"
@@ -296,6 +297,7 @@ TEST(CursorHandler, SetCompareHideShow) {
 }
 
 TEST(KeyMap, SpaceBarAndKeysFollowTheSystemKeyMap) {
+    aehost::DesktopSession session;  // the key map is the session's
     EXPECT_FALSE(OX_GetSpaceBarState());
     macos::KeyMapSet(macos::kVirtualKeySpace, true);
     EXPECT_TRUE(OX_GetSpaceBarState());
@@ -324,6 +326,7 @@ TEST_F(ImagesTest, HostPixelsBecomePortPixels) {
 }
 
 TEST(MacInput, SystemStateBecomesHostModifiersButtonsAndSpace) {
+    aehost::DesktopSession session;
     macos::PointerStandIn pointer;
     MacPlatformInput input(pointer);
     pointer.SetModifierFlags(macos::kCommandKeyFlag | macos::kShiftKeyFlag);

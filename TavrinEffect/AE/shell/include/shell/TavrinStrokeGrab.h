@@ -89,4 +89,9 @@ struct StrokeRenderRequest {
 /// a conversion that asks for no render resets the count. A render clears renderedWhilePending's wait.
 StrokeRenderRequest CountStrokeConversion(TavrinRenderData& renderData, int32_t paintMode, bool strokeOpen);
 
+/// The live preview's look at the counted conversions (under the step mutex): true when a render has run
+/// since them, which then shows the stroke, so the count and the flag are cleared (the render has caught
+/// up). `conversionCount` is the count as it stood.
+bool TakeRenderCaughtUp(TavrinRenderData& renderData, int32_t& conversionCount);
+
 }  // namespace tavrin

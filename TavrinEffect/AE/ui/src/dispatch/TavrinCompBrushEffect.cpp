@@ -96,8 +96,13 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
                        bool final) override;
     bool StrokePreviewImage(std::int32_t drawMode, std::int32_t drawOperation,
-                            std::vector<PF_PixelFloat>& image, std::int32_t& width,
-                            std::int32_t& height) override;
+                            std::vector<PF_PixelFloat>& image, std::int32_t& width, std::int32_t& height,
+                            OX_Rect& changed) override;
+    bool TakeRenderCaughtUp(std::int32_t& conversionCount) override {
+        TavrinRenderData* renderData = RenderData();
+        conversionCount = 0;
+        return renderData != nullptr && tavrin::TakeRenderCaughtUp(*renderData, conversionCount);
+    }
     bool HoldsStrokeMemory() override {
         TavrinRenderData* renderData = RenderData();
         return renderData != nullptr && tavrin::StrokeMemoryHeld(*renderData->strokeConversion);
@@ -331,7 +336,7 @@ void EffectCompBrushPort::ConvertStroke(StrokeRasterizationHandler& handler, Tav
 // mode changed.
 bool EffectCompBrushPort::StrokePreviewImage(std::int32_t drawMode, std::int32_t drawOperation,
                                              std::vector<PF_PixelFloat>& image, std::int32_t& width,
-                                             std::int32_t& height) {
+                                             std::int32_t& height, OX_Rect& changed) {
     TavrinRenderData* renderData = RenderData();
     LayerSize(width, height);
     if (renderData == nullptr || width <= 0 || height <= 0) return false;
@@ -350,7 +355,10 @@ bool EffectCompBrushPort::StrokePreviewImage(std::int32_t drawMode, std::int32_t
     if (whole) image.assign(size, PF_PixelFloat{});
     const std::int32_t firstRow = whole ? 0 : std::clamp(change.bounds.y0, 0, height);
     const std::int32_t endRow = whole ? height : std::clamp(change.bounds.y1, firstRow, height);
+    changed = {};
     if (!whole && !change.changed) return true;
+    changed = {firstRow, whole ? 0 : std::clamp(change.bounds.x0, 0, width), endRow,
+               whole ? width : std::clamp(change.bounds.x1, 0, width)};
     tavrin::LineRenderInfo info;
     info.destination = {image.data(), std::int64_t(width * sizeof(PF_PixelFloat)), width, height};
     info.previewGrid = samples.cells;
