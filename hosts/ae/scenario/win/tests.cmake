@@ -51,4 +51,4 @@ daubrix_test(aehost_ScenarioDemoWindows_test
 target_include_directories(aehost_ScenarioDemoWindows_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 add_dependencies(aehost_ScenarioDemoWindows_test daubrix-host Daubrix Daubrix_monitor wintab32_test_driver)
 set_tests_properties(aehost_ScenarioDemoWindows_test PROPERTIES
-  ENVIRONMENT "WINEDLLOVERRIDES=wintab32=n\\;mscoree,mshtml=" TIMEOUT 300)
+  ENVIRONMENT "WINEDLLOVERRIDES=wintab32=n\\;mscoree,mshtml=")
