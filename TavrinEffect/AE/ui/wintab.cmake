@@ -5,7 +5,7 @@ set(WINTAB_DIR ${CMAKE_SOURCE_DIR}/platform/windows)
 daubrix_library(tavrin_wintab_client
   SOURCES ${WINTAB_DIR}/src/pen/WintabClient.cpp
   PUBLIC_INCLUDE ${WINTAB_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/include
-  LIBS user32)
+  LIBS foundation user32)
 
 add_library(wintab32_test_driver SHARED ${WINTAB_DIR}/tests/pen/fake/FakeWintab.cpp)
 target_include_directories(wintab32_test_driver PRIVATE ${WINTAB_DIR}/include)

@@ -67,6 +67,9 @@ constexpr char kServicePath[] = "/aeapi/product/versioncheck/product_id/1/";
 constexpr int kMaxPolls = 3000;
 constexpr auto kPollPause = 10ms;
 constexpr int kMaxConnections = 16;
+// Trickled headers take about 30 s: far longer than a prompt unload, far shorter than the test's limit.
+constexpr std::size_t kTrickleBytes = 200;
+constexpr auto kTricklePause = 100ms;
 
 std::string VersionBody(const std::string& version) {
     return R"({"product":"Daubrix","downloads":{"mac":"x.zip","version":")" + version + R"("}})";
@@ -81,7 +84,8 @@ std::string HttpReply(const std::string& status, const std::string& headers, con
 // path segment: /fast/… answers the version, /redirect/… sends to /fast/…, /chainN/… (N from 1 to 9)
 // sends to /chain(N-1)/… and /chain1/… to /fast/…,
 // /error/… answers 500, /close/… hangs up, /huge/… sends more than any version reply needs, /stall/…
-// sends its headers and then nothing until the server ends.
+// sends its headers and then nothing until the server ends, /trickle/… sends its headers a byte at a
+// time, never silent long enough for the client's receive time-out, then its version.
 class VersionService {
   public:
     explicit VersionService(std::string version) : m_version(std::move(version)) {
@@ -106,6 +110,8 @@ class VersionService {
         return "http://127.0.0.1:" + std::to_string(m_port) + "/" + route;
     }
     int Requests() const { return m_requests; }
+    bool Trickling() const { return m_trickling; }
+    bool TrickleSent() const { return m_trickleSent; }
 
   private:
     // Waits for the socket to be readable; false once the server ends.
@@ -157,7 +163,24 @@ class VersionService {
         } else if (route == "stall") {
             Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n{\"downloads\":");
             Readable(client);  // until the client gives up or the server ends
+        } else if (route == "trickle") {
+            Trickle(client);
         }
+    }
+    // The headers a byte at a time, then the body at once. The last header byte is counted as sent before
+    // it goes: a client that waited for the headers cannot have them before the count shows it.
+    void Trickle(Socket client) {
+        const std::string reply = HttpReply(
+            "200 OK", "X-Padding: " + std::string(kTrickleBytes, '.') + "\r\n", VersionBody(m_version));
+        const std::size_t headers = reply.find("\r\n\r\n") + 4;
+        m_trickling = true;
+        for (std::size_t i = 0; i < headers; ++i) {
+            if (m_stop) return;
+            if (i + 1 == headers) m_trickleSent = true;
+            Send(client, reply.substr(i, 1));
+            std::this_thread::sleep_for(kTricklePause);
+        }
+        Send(client, reply.substr(headers));
     }
 
     std::string m_version;
@@ -165,6 +188,8 @@ class VersionService {
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};
+    std::atomic<bool> m_trickling{false};
+    std::atomic<bool> m_trickleSent{false};
     std::thread m_thread;
 };
 
@@ -246,6 +271,18 @@ TEST_F(UpdateCheckTest, GlobalSetdownDoesNotWaitForAStalledService) {
     EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
     EXPECT_FALSE(NoticeShown()) << "the check is still running";
     Unload();
+}
+
+// A service that never falls silent for the receive time-out: unloading the effect cancels the pending
+// request rather than wait for the reply to end.
+TEST_F(UpdateCheckTest, GlobalSetdownCancelsARequestThatKeepsTrickling) {
+    VersionService service("9.9.9");
+    Load(service.Address("trickle"));
+    for (int poll = 0; poll < kMaxPolls && !service.Trickling(); ++poll)
+        std::this_thread::sleep_for(kPollPause);
+    ASSERT_TRUE(service.Trickling());
+    Unload();
+    EXPECT_FALSE(service.TrickleSent()) << "the unload waited for the reply's headers";
 }
 
 TEST_F(UpdateCheckTest, AnEmptySettingMakesNoRequest) {

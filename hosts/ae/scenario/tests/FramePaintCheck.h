@@ -218,7 +218,7 @@ inline constexpr int kPenLineY = 4;
 inline constexpr int kPenLineFirstX = 2;
 inline constexpr int kPenLineLastX = 13;
 
-inline std::string PenLineScenario(double pressure, const std::string& brush) {
+inline std::string PenLineScenario(double pressure, const std::string& brush, double tiltX = 0) {
     std::ostringstream text;
     text << R"({"composition": {"width": )" << kWidth << R"(, "height": )" << kHeight << R"(, "frame_rate": )"
          << kFrameRate << R"(, "duration": 1},
@@ -230,8 +230,8 @@ inline std::string PenLineScenario(double pressure, const std::string& brush) {
          << brush << R"(},
                      "samples": [)";
     for (int x = kPenLineFirstX; x <= kPenLineLastX; ++x)
-        text << "[" << x << ", " << kPenLineY << ", " << 8 * (x - kPenLineFirstX) << ", " << pressure
-             << ", 0, 0, 1], ";
+        text << "[" << x << ", " << kPenLineY << ", " << 8 * (x - kPenLineFirstX) << ", " << pressure << ", "
+             << tiltX << ", 0, 1], ";
     text << "[" << kPenLineLastX << ", " << kPenLineY
          << R"(, 100, 0, 0, 0, 0]]}], "steps": ["save"], "frames": [5]})";
     return text.str();

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,7 @@ constexpr int kRuns = 3;
 constexpr int kTolerance = 1;  // of 255, per channel
 const std::vector<int> kGoldenFrames = {4, 8};
 const std::vector<int> kGlueGoldenFrames = {1, 12};
+const std::vector<int> kWholePixelFrames = {1, 8, 9};
 const fs::path kDemo = fs::path(DAUBRIX_SOURCE_DIR) / "examples" / "demo" / "scenario.json";
 // The build renders the glue example's footage with the pass exporter and puts its scenario beside it.
 const fs::path kGlue = fs::path(DAUBRIX_BIN_DIR).parent_path() / "examples" / "glue" / "scenario.json";
@@ -73,17 +75,8 @@ std::string FrameName(int frame) {
     return aehost::FrameFileName(frame, 8);
 }
 
-// Empty when every channel of every pixel lies within the tolerance; else where the first one does not.
 std::string CompareWithin(const aehost::HostImage& actual, const aehost::HostImage& expected) {
-    if (actual.width != expected.width || actual.height != expected.height) return "the sizes differ";
-    for (std::size_t i = 0; i < actual.pixels.size(); ++i)
-        if (std::abs(int(actual.pixels[i]) - int(expected.pixels[i])) > kTolerance) {
-            const std::size_t pixel = i / 4;
-            return "pixel (" + std::to_string(pixel % actual.width) + ", " +
-                   std::to_string(pixel / actual.width) + ") channel " + std::to_string(i % 4) + ": " +
-                   std::to_string(actual.pixels[i]) + " against " + std::to_string(expected.pixels[i]);
-        }
-    return "";
+    return aehost::testing::DifferenceBeyond(actual, expected, kTolerance);
 }
 
 std::vector<fs::path> RunFolders(const aehost::testing::Scratch& folder) {
@@ -145,6 +138,23 @@ TEST(ScenarioDemo, ThreeRunsGiveTheSameBytesAndTheStoredFrames) {
 
     ASSERT_GE(ExpectSameFiles(outs, "", ".png").size(), kGoldenFrames.size() + 1);
     ExpectStoredFrames(outs[0], "demo_", kGoldenFrames);
+}
+
+// The demo with its samples on whole pixels, as a Windows cursor reads them: the stored frames that the
+// demo played under wine is held to (aehost_ScenarioDemoWindows_test), the strokes of frames 1, 8 and 9
+// lying between pixels in the demo itself.
+TEST(ScenarioDemo, OnWholePixelsItGivesTheStoredFrames) {
+    aehost::Scenario scenario = aehost::ReadScenario(kDemo.string());
+    for (aehost::ScenarioStroke& stroke : scenario.strokes)
+        for (aehost::StrokeSample& sample : stroke.played.samples) {
+            sample.x = std::round(sample.x);
+            sample.y = std::round(sample.y);
+        }
+    aehost::testing::Scratch folder;
+    const aehost::ScenarioRunResult result =
+        aehost::RunScenario(scenario, aehost::testing::BuiltPluginOptions(folder.File("out")));
+    EXPECT_TRUE(result.leaks.empty());
+    ExpectStoredFrames(folder.File("out"), "demo_whole_pixel_", kWholePixelFrames);
 }
 
 // The glued stroke rides the card the same way on every run, and its glimmet paint is kept in the same

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,16 +70,22 @@ inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+/// A run through the built plug-ins into `outDir` (data files under `cacheDir`, empty: beside the frames).
+inline ScenarioRunOptions BuiltPluginOptions(const std::string& outDir, const std::string& cacheDir = "") {
+    ScenarioRunOptions options;
+    options.outDir = outDir;
+    options.cacheDir = cacheDir;
+    options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix" + kPluginSuffix;
+    options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor" + kPluginSuffix;
+    return options;
+}
+
 /// Runs the folder's scenario.json through the built plug-ins into `out` of the folder (data files under
 /// `cacheDir`, empty: beside the frames), expecting no leak.
 inline ScenarioRunResult RunBuiltScenario(const Scratch& folder, const std::string& out,
                                           const std::string& cacheDir = "") {
-    ScenarioRunOptions options;
-    options.outDir = folder.File(out);
-    options.cacheDir = cacheDir;
-    options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix" + kPluginSuffix;
-    options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor" + kPluginSuffix;
-    auto result = RunScenario(ReadScenario(folder.File("scenario.json")), options);
+    auto result = RunScenario(ReadScenario(folder.File("scenario.json")),
+                              BuiltPluginOptions(folder.File(out), cacheDir));
     EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
     return result;
 }
@@ -94,6 +101,20 @@ inline HostImage ReadBack(const std::string& path) {
     ImageReadResult read = ReadImageFile(path);
     EXPECT_EQ(read.error, "") << path;
     return std::move(read.image);
+}
+
+/// Empty when every channel of every pixel lies within `tolerance` (of 255); else where the first one
+/// does not.
+inline std::string DifferenceBeyond(const HostImage& actual, const HostImage& expected, int tolerance) {
+    if (actual.width != expected.width || actual.height != expected.height) return "the sizes differ";
+    for (std::size_t i = 0; i < actual.pixels.size(); ++i)
+        if (std::abs(int(actual.pixels[i]) - int(expected.pixels[i])) > tolerance) {
+            const std::size_t pixel = i / 4;
+            return "pixel (" + std::to_string(pixel % actual.width) + ", " +
+                   std::to_string(pixel / actual.width) + ") channel " + std::to_string(i % 4) + ": " +
+                   std::to_string(actual.pixels[i]) + " against " + std::to_string(expected.pixels[i]);
+        }
+    return "";
 }
 
 }  // namespace aehost::testing

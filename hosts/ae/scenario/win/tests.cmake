@@ -36,10 +36,19 @@ daubrix_test(aehost_ScenarioPenWindows_test
 target_include_directories(aehost_ScenarioPenWindows_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 add_dependencies(aehost_ScenarioPenWindows_test Daubrix Daubrix_monitor wintab32_test_driver)
 set_tests_properties(aehost_ScenarioPenWindows_test PROPERTIES
-  ENVIRONMENT "WINEDLLOVERRIDES=wintab32=n\\;mscoree,mshtml=" RESOURCE_LOCK wine_desktop_input)
+  ENVIRONMENT "WINEDLLOVERRIDES=wintab32=n\\;mscoree,mshtml=")
 
 # The custom-UI windows' surfaces drawn with GDI+ (src/win/cairo.h).
 daubrix_test(aehost_UiWindowsGdiplus_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../tests/win/UiWindowsGdiplus_test.cpp
   LIBS aehost LABELS aehost)
 target_include_directories(aehost_UiWindowsGdiplus_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src/win)
+
+# The demo through daubrix-host.exe beside the stand-in WinTab driver, held to the native demo's frames.
+daubrix_test(aehost_ScenarioDemoWindows_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/win/ScenarioDemoWindows_test.cpp
+  LIBS aehost_scenario LABELS aehost pen DEFINES DAUBRIX_TEST_DIR="${DAUBRIX_TEST_DIR}")
+target_include_directories(aehost_ScenarioDemoWindows_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+add_dependencies(aehost_ScenarioDemoWindows_test daubrix-host Daubrix Daubrix_monitor wintab32_test_driver)
+set_tests_properties(aehost_ScenarioDemoWindows_test PROPERTIES
+  ENVIRONMENT "WINEDLLOVERRIDES=wintab32=n\\;mscoree,mshtml=")

@@ -1,8 +1,9 @@
 // The stroke player's desktop on Windows. The player drives the desktop through the calls the macOS
-// stand-in names; here they move the real cursor (SetCursorPos), press the real buttons and modifier keys
-// (SendInput) and hand pen events to the WinTab driver in the process, when it is the scriptable
-// stand-in driver (its FakeWintabPush export), which queues them as packets for the effect's context.
-// The effect reads the system clock and the cursor itself: nothing can count its reads.
+// stand-in names; here they set the cursor, buttons and modifier keys of the host's driven desktop
+// (DesktopSession.cpp), which the plug-ins read and whose reads are counted, and hand pen events to the
+// WinTab driver in the process, when it is the scriptable stand-in driver (its FakeWintabPush export),
+// which queues them as packets for the effect's context. Without a driven desktop they move the real
+// cursor (SetCursorPos) and press the real buttons and keys (SendInput), and nothing counts the reads.
 #include <windows.h>
 
 #include <algorithm>
@@ -11,18 +12,16 @@
 #include <cmath>
 #include <system_error>
 
+#include "StandInTablet.h"
 #include "macos/Clock.h"
 #include "macos/EventMonitor.h"
 #include "macos/Pointer.h"
+#include "platform/WinDrivenDesktop.h"
 #include "platform/WintabApi.h"
 
 namespace macos {
 
 namespace {
-
-// The stand-in driver's pressure range (its default device), and its cursor number of the pen tip.
-constexpr double kStandInPressureMax = 1023;
-constexpr UINT kPenTipCursor = 1;
 
 using PushPacketFn = void(WINAPI*)(const WintabPenPacket*);
 
@@ -59,13 +58,18 @@ constexpr std::array<KeyRow, 3> kKeyRows{{
 
 struct ButtonRow {
     uint32_t bit;
+    WORD key;
     DWORD down, up;
 };
 constexpr std::array<ButtonRow, 3> kButtonRows{{
-    {kPrimaryButtonBit, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
-    {kSecondaryButtonBit, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
-    {kThirdButtonBit, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP},
+    {kPrimaryButtonBit, VK_LBUTTON, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
+    {kSecondaryButtonBit, VK_RBUTTON, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
+    {kThirdButtonBit, VK_MBUTTON, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP},
 }};
+
+windesk::DrivenDesktop* Driven() {
+    return windesk::DrivenDesktop::Current();
+}
 
 // What the player last pressed: only changes go out as input.
 uint64_t pressedModifiers = 0;
@@ -85,21 +89,23 @@ PushPacketFn StandInDriver() {
     return reinterpret_cast<PushPacketFn>(reinterpret_cast<void*>(GetProcAddress(driver, "FakeWintabPush")));
 }
 
-bool Pressing(EventType type) {
-    return type == EventType::kLeftMouseDown || type == EventType::kLeftMouseDragged;
-}
-
 }  // namespace
 
 void SetSystemPointerLocation(PointerLocation location) {
-    if (!SetCursorPos(int(std::lround(location.x)), int(std::lround(location.y))))
+    const POINT point{LONG(std::lround(location.x)), LONG(std::lround(location.y))};
+    if (windesk::DrivenDesktop* desktop = Driven()) return desktop->DriveCursor(point);
+    if (!SetCursorPos(int(point.x), int(point.y)))
         throw std::system_error(int(GetLastError()), std::system_category(), "SetCursorPos");
 }
 
 void SetSystemModifierFlags(uint64_t flags) {
     for (const KeyRow& row : kKeyRows) {
         const bool down = (flags & row.flag) != 0;
-        if (down != ((pressedModifiers & row.flag) != 0)) SendKey(row.key, down);
+        if (down == ((pressedModifiers & row.flag) != 0)) continue;
+        if (windesk::DrivenDesktop* desktop = Driven())
+            desktop->DriveKey(row.key, down);
+        else
+            SendKey(row.key, down);
     }
     pressedModifiers = flags;
 }
@@ -107,20 +113,28 @@ void SetSystemModifierFlags(uint64_t flags) {
 void SetSystemPressedMouseButtons(uint32_t mask) {
     for (const ButtonRow& row : kButtonRows) {
         const bool down = (mask & row.bit) != 0;
-        if (down != ((pressedButtons & row.bit) != 0)) SendButton(down ? row.down : row.up);
+        if (down == ((pressedButtons & row.bit) != 0)) continue;
+        if (windesk::DrivenDesktop* desktop = Driven())
+            desktop->DriveKey(row.key, down);
+        else
+            SendButton(down ? row.down : row.up);
     }
     pressedButtons = mask;
 }
 
-// The effect's sampler reads the cursor once a millisecond: the count of its reads so far.
+// The reads of the driven cursor so far; without one, the effect's sampler reads the real cursor once a
+// millisecond, which nothing counts: the milliseconds since the start stand in.
 uint64_t SystemPointerLocationReads() {
+    if (const windesk::DrivenDesktop* desktop = Driven()) return desktop->CursorReads();
     return uint64_t(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - processStart)
             .count());
 }
 
-// The effect reads the system clock, which nobody holds: there are no readers to wait for.
-void AwaitClockReaders(int, int, int) {}
+// Without a driven desktop the effect reads the system clock, which nobody holds: no readers to wait for.
+void AwaitClockReaders(int reads, int quietMs, int limitMs) {
+    if (const windesk::DrivenDesktop* desktop = Driven()) desktop->AwaitClockReaders(reads, quietMs, limitMs);
+}
 
 // Pen points and presses become packets of the stand-in driver; proximity needs no packet (the context
 // sees the pen while packets come). Without the stand-in driver nothing is taken.
@@ -131,16 +145,7 @@ size_t PostGlobalEventsAndWait(std::span<const Event> events, std::chrono::milli
         if (push == nullptr) break;
         ++count;
         if (event.type == EventType::kTabletProximity) continue;
-        const bool pressing = Pressing(event.type);
-        const WintabPenPacket packet{
-            kPenTipCursor,
-            pressing ? 1u : 0u,
-            event.absoluteX,
-            event.absoluteY,
-            UINT(std::lround(std::clamp(double(event.pressure), 0.0, 1.0) * kStandInPressureMax)),
-            0,
-            0,
-            0};
+        const WintabPenPacket packet = aehost::StandInPacket(event);
         push(&packet);
     }
     DeliverPostedMessages();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/WinDrivenDesktop.h"
+
 std::atomic<bool> proximityFlag{false};
 
 namespace {
@@ -17,6 +19,13 @@ constexpr int kSetCursor = 12;
 
 uint32_t ProcessClockMs() {
     return GetTickCount();
+}
+
+// The pen's proximity lapses on the clock its samples are stamped with: a driving host's timeline holds it.
+uint32_t SampleClockMs() {
+    int64_t driven = 0;
+    if (windesk::DrivenClockMs(driven)) return static_cast<uint32_t>(driven);
+    return ProcessClockMs();
 }
 
 template <typename Fn>
@@ -187,7 +196,7 @@ bool GetCurrentTabletState(GraphicPenApiData& api, GraphicPenStateData& state) {
     if (!api.connected) return false;
     WintabPenCache& cache = *api.cache;
     std::lock_guard<std::mutex> guard(cache.lock);
-    const uint32_t now = ProcessClockMs();
+    const uint32_t now = SampleClockMs();
     cache.state.inUse = now - cache.lastPacketTime <= kProximityLapseMs && proximityFlag;
     WintabPenPacket packet{};
     if (ReadNewestPacket(api, packet)) {

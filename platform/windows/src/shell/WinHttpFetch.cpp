@@ -1,5 +1,6 @@
 // The update check's transfer on Windows through WinHTTP: bounded in time, redirects and size, and
-// cancellable between reads, like the libcurl body.
+// cancellable between reads, like the libcurl body. It runs on a thread of its own, so that a cancel
+// returns at once even while a receive is blocked.
 // clang-format off
 // Before windows.h, whose macros would clash with the parameter table's names.
 #include "shell/TavrinUpdateCheck.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -181,10 +183,8 @@ bool FetchOnce(HINTERNET session, const Address& address, std::string& reply, st
     return status != 0 && status < kFirstFailingStatus && ReadBody(request, reply, cancel);
 }
 
-}  // namespace
-
-bool FetchUpdateReply(const std::string& url, const std::string& proxy, std::string& reply,
-                      const std::atomic<bool>& cancel) {
+bool FetchFollowingRedirects(const std::string& url, const std::string& proxy, std::string& reply,
+                             const std::atomic<bool>& cancel) {
     reply.clear();
     const InternetHandle session(OpenSession(proxy));
     if (session.Get() == nullptr) return false;
@@ -198,4 +198,60 @@ bool FetchUpdateReply(const std::string& url, const std::string& proxy, std::str
     }
     reply.clear();
     return false;
+}
+
+// One transfer on a thread of its own, shared by the caller and the thread until both let go.
+struct FetchJob {
+    std::string url, proxy, reply;
+    std::atomic<bool> cancel{false};
+    bool fetched = false;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~FetchJob() {
+        if (done != nullptr) CloseHandle(done);
+    }
+};
+
+void RunFetchJob(std::shared_ptr<FetchJob> job) {
+    job->fetched = FetchFollowingRedirects(job->url, job->proxy, job->reply, job->cancel);
+    SetEvent(job->done);
+}
+
+// The transfer's thread holds a reference to this module and gives it back as it ends: a transfer that
+// a cancel could not interrupt (wine's WinHTTP finishes a blocked receive first) outlives the check
+// without the host unloading the code it runs.
+DWORD WINAPI FetchThread(void* argument) {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&FetchThread),
+                       &self);
+    RunFetchJob(std::move(
+        *std::unique_ptr<std::shared_ptr<FetchJob>>(static_cast<std::shared_ptr<FetchJob>*>(argument))));
+    FreeLibraryAndExitThread(self, 0);
+}
+
+bool StartFetchThread(const std::shared_ptr<FetchJob>& job) {
+    auto argument = std::make_unique<std::shared_ptr<FetchJob>>(job);
+    HANDLE thread = CreateThread(nullptr, 0, FetchThread, argument.get(), 0, nullptr);
+    if (thread == nullptr) return false;
+    argument.release();
+    CloseHandle(thread);
+    return true;
+}
+
+}  // namespace
+
+// A cancel returns at once: the transfer is told to stop and left to end on its own thread.
+bool FetchUpdateReply(const std::string& url, const std::string& proxy, std::string& reply,
+                      const std::atomic<bool>& cancel) {
+    reply.clear();
+    const auto job = std::make_shared<FetchJob>();
+    job->url = url;
+    job->proxy = proxy;
+    if (job->done == nullptr || !StartFetchThread(job)) return false;
+    while (WaitForSingleObject(job->done, DWORD(kCancelPoll.count())) == WAIT_TIMEOUT) {
+        if (!cancel.load()) continue;
+        job->cancel = true;
+        return false;
+    }
+    reply = job->reply;
+    return job->fetched;
 }

@@ -1,5 +1,6 @@
 #include "platform/WinCursor.h"
 
+#include "platform/WinDrivenDesktop.h"
 #include "platform/WinPlatformInput.h"
 
 namespace {
@@ -7,6 +8,7 @@ namespace {
 class DesktopCursor final : public WinCursorSource {
   public:
     bool Position(POINT& position) const override {
+        if (windesk::DrivenCursor(position)) return true;
         POINT read{};
         if (!GetCursorPos(&read)) return false;
         position = read;

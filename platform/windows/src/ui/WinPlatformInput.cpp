@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/WinDrivenDesktop.h"
 #include "ui/UIKeys.h"
 
 namespace {
@@ -23,7 +24,10 @@ constexpr struct {
 
 }  // namespace
 
+// A host that drives the desktop (a scenario's player) holds the keys and buttons.
 bool OX_GetAsyncKeyState(int virtualKey) {
+    bool driven = false;
+    if (windesk::DrivenKey(virtualKey, driven)) return driven;
     return (GetAsyncKeyState(virtualKey) & kKeyDownBit) != 0;
 }
 

@@ -1,8 +1,10 @@
-// Strokes through Daubrix.dll in the Windows host under wine: the player moves the real cursor, presses
-// the real button and hands the pen's pressure to the stand-in WinTab driver beside the test; the effect's
-// sampler reads them (GetCursorPos, the asynchronous button state, WinTab) and the stroke is painted. The
+// Strokes through Daubrix.dll in the Windows host under wine: the player moves the cursor and presses the
+// button of the host's driven desktop and hands the pen's pressure and tilt to the stand-in WinTab driver
+// beside the test; the effect's sampler reads them (the cursor, the button state, WinTab) and the stroke
+// is painted. The
 // paint lies along the stroke's path, and where the brush size follows pressure a light stroke covers
-// fewer pixels than a hard one (with no pen, both paint at the full size).
+// fewer pixels than a hard one (with no pen, both paint at the full size); a tilted pen, where the size
+// follows the tilt, paints narrower than an upright one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,8 +40,8 @@ class ScenarioPenWindowsTest : public ::testing::Test {
   protected:
     void SetUp() override { WriteFootage(m_folder.File("plate.png"), FootageImage(false)); }
 
-    Painted Paint(const std::string& name, double pressure, const std::string& brush) {
-        WriteText(m_folder.File(name + ".json"), PenLineScenario(pressure, brush));
+    Painted Paint(const std::string& name, double pressure, const std::string& brush, double tiltX = 0) {
+        WriteText(m_folder.File(name + ".json"), PenLineScenario(pressure, brush, tiltX));
         aehost::ScenarioRunOptions options;
         options.outDir = m_folder.File(name);
         options.effectPath = PluginFile("Daubrix.dll");
@@ -93,6 +95,17 @@ TEST_F(ScenarioPenWindowsTest, AStrokePaintsAlongItsPathAtTheWidthOfItsPressure)
     EXPECT_LT(hard.samples.size(), std::size_t(kWidth * kHeight)) << "the hard stroke fits the layer";
     EXPECT_LT(light.samples.size(), hard.samples.size());
     EXPECT_LT(light.amount, hard.amount * 0.75) << light.amount << " against " << hard.amount;
+}
+
+// The player tilts the stand-in pen: a pen laid flat halves the brush where the size follows the tilt
+// (the client reads the tilt in degrees from upright), an upright one paints at the full size.
+TEST_F(ScenarioPenWindowsTest, ATiltedPenPaintsNarrowerWhereTheSizeFollowsTheTilt) {
+    const std::string brush = R"("Size": 8, "Size Control": "Pen Tilt", "Minimum Size": 0,
+                                 "Opacity Control": "None")";
+    const Painted upright = Paint("upright", 1.0, brush);
+    const Painted tilted = Paint("tilted", 1.0, brush, 1.0);
+    ExpectPaintAlongThePath(tilted, 3);
+    EXPECT_LT(tilted.samples.size(), upright.samples.size());
 }
 
 }  // namespace
