@@ -160,6 +160,18 @@ TEST_F(WintabClientTest, CheckupsRaiseEnableAndDisableTheContext) {
     EXPECT_FALSE(api.connected);
 }
 
+// A driver that takes no queue size from 128 down to 9 keeps its own queue; the context stays open and
+// its packets are read.
+TEST_F(WintabClientTest, WithoutAnAcceptedQueueSizeTheContextKeepsWintabsOwnQueue) {
+    FakeWintabDevice device = FakeWintab::Tablet();
+    device.largestQueue = 8;
+    const int sizeBefore = fake.queueSize();
+    Open(device);
+    EXPECT_EQ(fake.queueSize(), sizeBefore) << "no size was taken";
+    EXPECT_EQ(fake.openContexts(), 1);
+    EXPECT_FLOAT_EQ(Read({1, 1, 3, 4, 600, 0, 0, 0}).pressure, 600.f / 1023.f);
+}
+
 TEST_F(WintabClientTest, SamplingThreadsAndTheUiThreadReadOneAtATime) {
     Open(FakeWintab::Tablet());
     GraphicPenApiData samplerCopy = api;
