@@ -8,6 +8,7 @@ daubrix_library(tavrin_ui_draw
     src/draw/OXLD_GraphicPortBitmap.cpp
     src/draw/OXLD_UIPort.cpp
     src/draw/UIeventData.cpp
+    src/draw/PlatformDrawing.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/../shell/include
   LIBS tavrin_ui_tree daubrix_sdk foundation)
 

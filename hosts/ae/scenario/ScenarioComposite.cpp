@@ -44,15 +44,29 @@ void ConvertInto(const HostImage& image, const PF_EffectWorld& world, AEGP_World
     ConvertDownsampled(src, ViewOf(world, depth), 1, 1);
 }
 
-HostImage ToEightBit(const PF_EffectWorld& world, AEGP_WorldType depth) {
+HostImage ConvertedImage(const PF_EffectWorld& world, AEGP_WorldType depth, AEGP_WorldType to) {
     HostImage image;
-    image.width = world.width, image.height = world.height, image.type = AEGP_WorldType_8;
-    image.pixels.resize(std::size_t(world.width) * std::size_t(world.height) * 4);
+    image.width = world.width, image.height = world.height, image.type = to;
+    const std::int64_t rowBytes = std::int64_t(world.width) * PixelBytesOf(to);
+    image.pixels.resize(std::size_t(rowBytes) * std::size_t(world.height));
     ConvertDownsampled(ViewOf(world, depth),
-                       {image.pixels.data(), std::int64_t(world.width) * 4, int(AEGP_WorldType_8), 0, 0,
-                        world.width, world.height},
-                       1, 1);
+                       {image.pixels.data(), rowBytes, int(to), 0, 0, world.width, world.height}, 1, 1);
     return image;
+}
+
+HostImage ToEightBit(const PF_EffectWorld& world, AEGP_WorldType depth) {
+    return ConvertedImage(world, depth, AEGP_WorldType_8);
+}
+
+std::string WriteFrameFile(const std::string& path, const PF_EffectWorld& frame, AEGP_WorldType depth) {
+    if (depth != AEGP_WorldType_32 || kHostHasExr) return WriteImageFile(path, frame, depth);
+    HostImage deep = ConvertedImage(frame, depth, AEGP_WorldType_16);
+    PF_EffectWorld view{};
+    view.data = deep.pixels.data();
+    view.rowbytes = A_long(deep.width * PixelBytesOf(AEGP_WorldType_16));
+    view.width = deep.width;
+    view.height = deep.height;
+    return WriteImageFile(path, view, AEGP_WorldType_16);
 }
 
 }  // namespace aehost

@@ -2,6 +2,8 @@
 // bottom first, with the normal (over) rule on straight colour, clipped to the composition.
 #pragma once
 
+#include <string>
+
 #include "ae/AE_Effect.h"
 #include "aehost/ImageFiles.h"
 
@@ -14,7 +16,14 @@ void CompositeOver(const PF_EffectWorld& layer, int x, int y, const PF_EffectWor
 /// Writes the image into `world` (its size, of `depth`), converting between the depths.
 void ConvertInto(const HostImage& image, const PF_EffectWorld& world, AEGP_WorldType depth);
 
+/// Writes the world (of `depth`) into a compact image of depth `to`; float values are cut to the range
+/// of 8 and 16 bits.
+HostImage ConvertedImage(const PF_EffectWorld& world, AEGP_WorldType depth, AEGP_WorldType to);
 /// Writes the world (of `depth`) into a compact 8-bit image.
 HostImage ToEightBit(const PF_EffectWorld& world, AEGP_WorldType depth);
+
+/// Writes a rendered frame (of `depth`) to `path`, named by FrameFileName: a float frame goes to OpenEXR
+/// as it is, or where the host has no OpenEXR to a 16-bit PNG (cut to 0..1). "" or an error.
+std::string WriteFrameFile(const std::string& path, const PF_EffectWorld& frame, AEGP_WorldType depth);
 
 }  // namespace aehost

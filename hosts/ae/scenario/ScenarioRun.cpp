@@ -17,6 +17,7 @@
 #include "aehost/DesktopSession.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/HostPlatform.h"
+#include "aehost/ImageFiles.h"
 #include "aehost/ProjectFile.h"
 #include "aehost/SessionTimeline.h"
 
@@ -362,7 +363,7 @@ void Run::RenderFrames() {
         }
         const std::string path =
             (std::filesystem::path(m_options.outDir) / FrameFileName(frames[i], comp.depth)).string();
-        if (std::string error = WriteImageFile(path, *output, m_type); !error.empty())
+        if (std::string error = WriteFrameFile(path, *output, m_type); !error.empty())
             throw std::runtime_error(path + ": " + error);
         m_result.frameFiles.push_back(path);
         sheet.Add(int(i), ToEightBit(*output, m_type), kFrameLabel + std::to_string(frames[i]));
@@ -389,7 +390,7 @@ void Run::TearDown() {
 
 std::string FrameFileName(int frame, int depth) {
     char name[32];
-    std::snprintf(name, sizeof name, "frame_%04d.%s", frame, depth == 32 ? "exr" : "png");
+    std::snprintf(name, sizeof name, "frame_%04d.%s", frame, depth == 32 && kHostHasExr ? "exr" : "png");
     return name;
 }
 

@@ -57,7 +57,8 @@ struct ScenarioRunResult {
         undoGroups;  ///< names of the undo groups opened, in order (since the last reopen)
 };
 
-/// The name of a frame's image: frame_0003.png, or .exr for a float composition.
+/// The name of a frame's image: frame_0003.png, or .exr for a float composition where the host has
+/// OpenEXR (the Windows host writes its float frames as 16-bit PNG).
 std::string FrameFileName(int frame, int depth);
 
 /// Runs the scenario. Sets the data root of the process (kDataRootVariable) for the plug-ins. Throws

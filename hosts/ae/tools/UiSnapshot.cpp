@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "aehost/ShownCursor.h"
 #include "aehost/UiWindows.h"
-#include "macos/Cursor.h"
 
 namespace aehost {
 
@@ -30,26 +30,24 @@ constexpr WindowSpec kWindows[] = {
 // Where the snapshot rests the pointer in the composition window: over the layer, away from the toolbox.
 constexpr PF_Point kCompPointer{400, 200};
 
-// The desktop shows the session's cursor over the window at the pointer: premultiplied alpha-first bytes
-// become cairo's native-endian premultiplied words.
-void DrawPublishedCursor(UiWindow& window, PF_Point pointer) {
-    const macos::CursorRef cursor = macos::PublishedCursor();
-    if (cursor == nullptr || cursor->image == nullptr) return;
-    const macos::Image& image = *cursor->image;
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+// The desktop shows its cursor over the window at the pointer: premultiplied alpha-first bytes become
+// cairo's native-endian premultiplied words.
+void DrawShownCursor(UiWindow& window, PF_Point pointer) {
+    const CursorPicture cursor = ShownCursor();
+    if (cursor.width <= 0 || cursor.height <= 0) return;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cursor.width, cursor.height);
     cairo_surface_flush(picture);
     unsigned char* data = cairo_image_surface_get_data(picture);
     const int stride = cairo_image_surface_get_stride(picture);
-    for (int y = 0; y < image.height; ++y) {
+    for (int y = 0; y < cursor.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint8_t* p =
-                &image.pixels[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
+        for (int x = 0; x < cursor.width; ++x) {
+            const std::uint8_t* p = cursor.At(x, y);
             row[x] = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
         }
     }
     cairo_surface_mark_dirty(picture);
-    cairo_set_source_surface(window.Cairo(), picture, pointer.h - cursor->hotX, pointer.v - cursor->hotY);
+    cairo_set_source_surface(window.Cairo(), picture, pointer.h - cursor.hotX, pointer.v - cursor.hotY);
     cairo_paint(window.Cairo());
     cairo_surface_destroy(picture);
 }
@@ -96,7 +94,7 @@ PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* inst
             if (view.type != PF_Window_COMP) return PF_Err_NONE;
             // The pointer rests over the layer: the brush shows its cursor.
             if (PF_Err err = ui.DeliverAdjustCursor(effect, instance, window, kCompPointer)) return err;
-            DrawPublishedCursor(window, kCompPointer);
+            DrawShownCursor(window, kCompPointer);
             return PF_Err_NONE;
         });
         if (err != PF_Err_NONE) return err;

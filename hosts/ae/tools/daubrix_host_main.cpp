@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "UiSnapshot.h"
 #include "aehost/AeHost.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/HostPlatform.h"
 #include "project_commands.h"
-#ifndef _WIN32
-#include "UiSnapshot.h"
-#endif
 #include "run_command.h"
 
 namespace {
@@ -99,7 +97,6 @@ int About(const std::string& pluginPath) {
 }
 
 // Global setup, one instance on a new layer, the windows' pictures, global setdown.
-#ifndef _WIN32
 int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
     aehost::AeHost host;
     aehost::EffectModule& effect = host.LoadEffect(pluginPath);
@@ -128,13 +125,6 @@ int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
         return int(kExitOk);
     });
 }
-#else
-// The windows' pictures are drawn with Cairo, which the Windows tree does not have.
-int UiSnapshot(const std::string&, const std::string&) {
-    std::fprintf(stderr, "%s: ui-snapshot is not available in the Windows host\n", kProgramName);
-    return kExitUsage;
-}
-#endif
 
 int Usage(std::FILE* out, int code) {
     std::fprintf(out, kUsage, kProjectCommandsUsage, kRunCommandUsage, aehost::kPluginSuffix);

@@ -16,6 +16,7 @@
 #endif
 #include "TavrinSuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
+#include "aehost/UiWindows.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinKeyframes.h"
@@ -90,6 +91,20 @@ class StrokeHostTest : public aehost::AeHostTest {
         int steps = 0;
         for (const auto& group : m_host.ProjectApi().UndoGroups()) steps += group.name == "Daubrix Stroke";
         return steps;
+    }
+    /// A composition window of 200 × 150 at frame 5 over the layer: the composition at 1/`compPerWindow`,
+    /// the layer `compPerWindow` times larger in it (a window pixel is a layer pixel) with its (0, 0) at
+    /// `layerOrigin`.
+    aehost::UiWindow& OpenLayerWindow(aehost::UiHost& ui, PF_Point layerOrigin, double compPerWindow) {
+        aehost::UiWindow& window = ui.OpenWindow(PF_Window_COMP, 200, 150);
+        window.zoom = 1 / compPerWindow;
+        window.layerToComp.mat[0][0] = window.layerToComp.mat[1][1] = compPerWindow;
+        window.layerToComp.mat[2][0] = compPerWindow * layerOrigin.h;
+        window.layerToComp.mat[2][1] = compPerWindow * layerOrigin.v;
+        window.currentTime = kStrokeFrame5;
+        window.layerWidth = kWidth;
+        window.layerHeight = kHeight;
+        return window;
     }
     /// The monitor's flag: a stroke of some instance is open.
     bool Painting() {

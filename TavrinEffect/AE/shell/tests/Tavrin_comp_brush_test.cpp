@@ -57,14 +57,7 @@ class CompBrushTest : public StrokeHostTest {
         // The instance's data folder, as the user chooses it (without one a press only asks for it).
         TavrinRenderData& renderData = *RenderDataOf(m_key);
         std::snprintf(renderData.cachePath, sizeof renderData.cachePath, "%s", m_folder.c_str());
-        m_window = &m_ui.OpenWindow(PF_Window_COMP, 200, 150);
-        m_window->zoom = 1 / kCompPerWindow;
-        m_window->layerToComp.mat[0][0] = m_window->layerToComp.mat[1][1] = kCompPerWindow;
-        m_window->layerToComp.mat[2][0] = kCompPerWindow * kLayerOrigin.h;
-        m_window->layerToComp.mat[2][1] = kCompPerWindow * kLayerOrigin.v;
-        m_window->currentTime = kStrokeFrame5;
-        m_window->layerWidth = kWidth;
-        m_window->layerHeight = kHeight;
+        m_window = &OpenLayerWindow(m_ui, kLayerOrigin, kCompPerWindow);
         ASSERT_EQ(m_ui.OpenContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
     }
     void TearDown() override {

@@ -25,6 +25,13 @@ struct ImageReadResult {
     std::string error;
 };
 
+/// Whether this host reads and writes OpenEXR files: the Windows one has no OpenEXR build to do it with.
+#ifdef _WIN32
+inline constexpr bool kHostHasExr = false;
+#else
+inline constexpr bool kHostHasExr = true;
+#endif
+
 /// Reads a .png (8 or 16 bits per channel; any colour type is widened to RGBA) or .exr (R, G, B, A as
 /// float; missing channels read 0, alpha 1).
 ImageReadResult ReadImageFile(const std::string& path);

@@ -50,10 +50,12 @@ int BlockAt(int x, int y) {
 class ScenarioOnionSkinTest : public ::testing::TestWithParam<int> {
   protected:
     int Depth() const { return GetParam(); }
-    std::string Plate() const { return Depth() == 32 ? "plate.exr" : "plate.png"; }
+    // Float footage is OpenEXR: where the host has none (Windows) a float composition shows 8-bit PNG.
+    bool FloatFootage() const { return Depth() == 32 && aehost::kHostHasExr; }
+    std::string Plate() const { return FloatFootage() ? "plate.exr" : "plate.png"; }
 
     aehost::ScenarioRunResult Run(bool paintOnTransparent, int frame) {
-        WriteFootage(m_folder.File(Plate()), FootageImage(Depth() == 32));
+        WriteFootage(m_folder.File(Plate()), FootageImage(FloatFootage()));
         for (int b = 0; b < 3; ++b) {
             const auto payload = aehost::FramePaintPayload(kWidth, kHeight, WhiteBlock(kBlockLeft[b]));
             EXPECT_EQ(tavrin::WriteDataFile(m_folder.File(std::to_string(1001 + b) + ".tqf"), payload),
@@ -108,7 +110,7 @@ TEST_P(ScenarioOnionSkinTest, OverTheFootageTheCurrentFrameLiesOnTop) {
     ASSERT_EQ(result.frameFiles.size(), 1u);
     const HostImage frame = ReadBack(result.frameFiles[0]);
     ExpectPixel(frame, 7, 2, {1, 1, 1, 1});
-    const Colour plate = Footage(13, 6, Depth() == 32);
+    const Colour plate = Footage(13, 6, FloatFootage());
     ExpectPixel(frame, 13, 6, {1, plate.red, plate.green, plate.blue});
 }
 

@@ -17,8 +17,8 @@ add_test(NAME aehost_daubrix_host_exe_run
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(aehost_daubrix_host_exe_run PROPERTIES TIMEOUT 300 LABELS aehost)
 
-# Reading scenarios, and the onion skin rendered through the Windows plug-ins at 8 and 16 bits (32-bit
-# footage is EXR, which the Windows host does not read).
+# Reading scenarios, and the onion skin rendered through the Windows plug-ins at 8, 16 and 32 bits (the
+# float composition over PNG footage, its frame written as 16-bit PNG: the Windows host has no OpenEXR).
 daubrix_test(aehost_ScenarioParse_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ScenarioParse_test.cpp
   LIBS aehost_scenario LABELS aehost)
@@ -26,7 +26,6 @@ daubrix_test(aehost_ScenarioOnionSkin_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ScenarioOnionSkin_test.cpp
   LIBS aehost_scenario ZLIB::ZLIB LABELS aehost)
 add_dependencies(aehost_ScenarioOnionSkin_test Daubrix Daubrix_monitor Daubrix_parser_frame)
-set_tests_properties(aehost_ScenarioOnionSkin_test PROPERTIES ENVIRONMENT "GTEST_FILTER=-*Depth32")
 
 # Strokes played under wine into Daubrix.dll: the cursor and button through the desktop, the pen's
 # pressure through the stand-in WinTab driver written beside the tests.
@@ -52,3 +51,16 @@ target_include_directories(aehost_ScenarioDemoWindows_test PRIVATE ${CMAKE_CURRE
 add_dependencies(aehost_ScenarioDemoWindows_test daubrix-host Daubrix Daubrix_monitor wintab32_test_driver)
 set_tests_properties(aehost_ScenarioDemoWindows_test PROPERTIES
   ENVIRONMENT "WINEDLLOVERRIDES=wintab32=n\\;mscoree,mshtml=")
+
+# ui-snapshot through Daubrix.dll: in-process, and as daubrix-host.exe from build/windows.
+daubrix_test(aehost_UiSnapshotWindows_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../tests/win/UiSnapshotWindows_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/../tools/UiSnapshot.cpp
+  LIBS aehost_testing LABELS aehost)
+target_include_directories(aehost_UiSnapshotWindows_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src/win
+  ${CMAKE_CURRENT_SOURCE_DIR}/../tools)
+add_dependencies(aehost_UiSnapshotWindows_test Daubrix)
+add_test(NAME aehost_daubrix_host_exe_ui_snapshot
+  COMMAND daubrix-host ui-snapshot ${DAUBRIX_TEST_DIR}/daubrix-host-exe-ui-snapshot
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+set_tests_properties(aehost_daubrix_host_exe_ui_snapshot PROPERTIES TIMEOUT 120 LABELS aehost)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fake/FakeWintabScript.h"
 
 class FakeWintab {
@@ -15,6 +17,7 @@ class FakeWintab {
         Take("FakeWintabMostConcurrentReads", mostConcurrentReads);
         Take("FakeWintabOpenContexts", openContexts);
         Take("FakeWintabQueueSize", queueSize);
+        Take("FakeWintabTakeContextCalls", takeContextCalls);
     }
     ~FakeWintab() {
         if (module_ != nullptr) FreeLibrary(module_);
@@ -34,6 +37,14 @@ class FakeWintab {
     FakeWintabMostConcurrentReadsFn mostConcurrentReads = nullptr;
     FakeWintabOpenContextsFn openContexts = nullptr;
     FakeWintabQueueSizeFn queueSize = nullptr;
+    FakeWintabTakeContextCallsFn takeContextCalls = nullptr;
+
+    /// The context calls since the last look, as "E1 O0 ...".
+    std::string ContextCalls() const {
+        char calls[256] = {};
+        if (takeContextCalls != nullptr) takeContextCalls(calls, int(sizeof calls));
+        return calls;
+    }
 
   private:
     template <typename Fn>

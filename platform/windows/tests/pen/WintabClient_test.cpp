@@ -115,6 +115,63 @@ TEST_F(WintabClientTest, CachedStateWhileInProximityWithoutNewPackets) {
     EXPECT_FALSE(state.inUse);
 }
 
+// A pen that lies still in proximity sends no packets and may never send the leave message: a second
+// after the last packet it counts as gone, and the next packet brings it back.
+TEST_F(WintabClientTest, ProximityLapsesASecondAfterTheLastPacket) {
+    Open(FakeWintab::Tablet());
+    Read({1, 1, 5, 6, 700, 0, 0, 0});
+    Sleep(1100);
+    GraphicPenStateData state;
+    EXPECT_FALSE(GetCurrentTabletState(api, state)) << "no leave message, yet out of proximity";
+    EXPECT_FALSE(state.inUse);
+    EXPECT_TRUE(Read({1, 1, 7, 8, 300, 0, 0, 0}).inUse);
+    EXPECT_TRUE(GetCurrentTabletState(api, state)) << "back in proximity with the new packet";
+    EXPECT_FLOAT_EQ(state.pressure, 300.f / 1023.f);
+}
+
+// The host's events keep the context in front and enabled: a press and a cursor update raise and
+// enable it, a release disables it only when asked; every other event leaves it alone.
+TEST_F(WintabClientTest, CheckupsRaiseEnableAndDisableTheContext) {
+    struct Case {
+        const char* what;
+        int kind;
+        bool flag;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"press", 5, false, "O1 E1"},
+        {"release", 6, false, ""},
+        {"release, disabling", 6, true, "E0"},
+        {"set cursor", 12, false, "O1 E1"},
+        {"set cursor, flagged", 12, true, "O1 E1"},
+        {"drag", 9, true, ""},
+    };
+    Open(FakeWintab::Tablet());
+    fake.ContextCalls();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TabletGeneralCheckup(api, c.kind, c.flag);
+        EXPECT_EQ(fake.ContextCalls(), c.calls);
+        EXPECT_TRUE(api.connected);
+    }
+    OXLD_TabletCleanup(api);
+    TabletGeneralCheckup(api, 5, false);
+    EXPECT_EQ(fake.ContextCalls(), "") << "no library: no context to raise";
+    EXPECT_FALSE(api.connected);
+}
+
+// A driver that takes no queue size from 128 down to 9 keeps its own queue; the context stays open and
+// its packets are read.
+TEST_F(WintabClientTest, WithoutAnAcceptedQueueSizeTheContextKeepsWintabsOwnQueue) {
+    FakeWintabDevice device = FakeWintab::Tablet();
+    device.largestQueue = 8;
+    const int sizeBefore = fake.queueSize();
+    Open(device);
+    EXPECT_EQ(fake.queueSize(), sizeBefore) << "no size was taken";
+    EXPECT_EQ(fake.openContexts(), 1);
+    EXPECT_FLOAT_EQ(Read({1, 1, 3, 4, 600, 0, 0, 0}).pressure, 600.f / 1023.f);
+}
+
 TEST_F(WintabClientTest, SamplingThreadsAndTheUiThreadReadOneAtATime) {
     Open(FakeWintab::Tablet());
     GraphicPenApiData samplerCopy = api;

@@ -13,6 +13,7 @@
 #include "ae/AEGP_SuiteHandler.h"
 #include "aehost/AeHost.h"
 #include "platform/OX_WideText.h"
+#include "platform/WinDrawing.h"
 #include "platform/WinImages.h"
 #include "ui/UIeventData.h"
 
@@ -356,6 +357,35 @@ TEST(WinCursor, HideHidesOnceShowOnlyAfterHideReleaseLetsGo) {
     EXPECT_EQ(handler.Cursor(), nullptr);
     EXPECT_EQ(GetCursor(), nullptr) << "a destroyed cursor is never left current";
     EXPECT_FALSE(handler.Compare());
+}
+
+// An event's drawing context is a GDI+ graphics object on the platform image: what it draws lands in the
+// image's pixels, and the image's pixels still take a world while it lives.
+TEST(WinDrawing, TheEventsContextDrawsOnThePlatformImage) {
+    OXLD_PlatformImage image(6, 6);
+    UIeventData data;
+    OX_SetDrawingContext(data, &image);
+    Gdiplus::Graphics* graphics = OX_GetDrawingContext(data);
+    ASSERT_NE(graphics, nullptr);
+    Gdiplus::SolidBrush green(Gdiplus::Color(255, 0, 200, 0));
+    ASSERT_EQ(graphics->FillRectangle(&green, 2, 2, 2, 2), Gdiplus::Ok);
+    graphics->Flush(Gdiplus::FlushIntentionSync);
+    EXPECT_NEAR(image.GetPixel(3, 3).green, 200 / 255.0f, 1e-6f);
+    EXPECT_EQ(image.GetPixel(0, 0).alpha, 0.0f) << "outside the rectangle";
+    OX_SetDrawingContext(data, &image);
+    EXPECT_EQ(OX_GetDrawingContext(data), graphics) << "one graphics object a picture";
+
+    PF_PixelFloat red{1, 1, 0, 0};
+    PF_LayerDef world{};
+    world.data = &red;
+    world.width = world.height = 1;
+    world.rowbytes = sizeof red;
+    image.CopyFromAEWorld(world, OX_WorldDepth::k32);
+    EXPECT_EQ(image.GetPixel(0, 5).red, 1.0f) << "world row 0 is the picture's last row";
+    EXPECT_EQ(image.LastStatus(), 0);
+
+    OX_SetDrawingContext(data, nullptr);
+    EXPECT_EQ(OX_GetDrawingContext(data), nullptr);
 }
 
 }  // namespace

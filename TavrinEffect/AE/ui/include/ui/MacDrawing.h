@@ -1,26 +1,18 @@
-// The macOS drawing calls of the event-data layer: the platform graphics context of an event, the
-// high-quality graphics switch, rectangles and points in the platform's float form and their flips, the
-// platform-event path of the event record, and the calls that do nothing on macOS.
+// The macOS drawing calls of the event-data layer: the platform graphics context of an event, rectangles
+// and points in the platform's float form and their flips, the platform-event path of the event record,
+// and the calls that do nothing on macOS. The calls shared with Windows are in PlatformDrawing.h.
 #pragma once
 
 #include <cstdint>
 
 #include "macos/Events.h"
 #include "macos/Images.h"
+#include "ui/PlatformDrawing.h"
 #include "ui/UIeventData.h"
-
-/// The high-quality graphics switch.
-struct UIhiGfxInitData {
-    bool hiGfx = false;
-};
-void OX_StartHiGfx(UIhiGfxInitData* data);
-void OX_EndHiGfx(UIhiGfxInitData* data);
 
 /// Stores the platform context the platform drawing calls of the event draw into (null: none).
 void OX_SetDrawingContext(UIeventData& data, macos::BitmapContext* context);
 macos::BitmapContext* OX_GetDrawingContext(const UIeventData& data);
-/// The flip offset between top-down and bottom-up y: always 0 on macOS.
-void OX_CalcFlipOffset(UIeventData& data);
 
 /// Draws the image scaled into the rectangle (right − left by bottom − top) through the event's platform
 /// context; nothing without one.
@@ -46,8 +38,6 @@ OX_HIRect OX_FlipHIRect(const UIeventData& data, OX_HIRect rect);
 void OX_InvalidateAll(UIeventData& data);
 void PF_PenRestore(UIeventData& data);
 int PF_PenXor(UIeventData& data);
-void OX_DrawPlatformBitmap(UIeventData& data, const OX_Rect& rect);
-void OX_DrawOXImage(UIeventData& data, const OX_Rect& rect);
 int GetEventMousePosition(const macos::WindowEvent& event);
 
 /// Readers of a platform event: the button (1 left, 2 right, 4 other, 0 for any other number), the click

@@ -12,7 +12,8 @@
 #ifdef _WIN32
 namespace Gdiplus {
 class Bitmap;
-}
+class Graphics;
+}  // namespace Gdiplus
 /// A GDI+ bitmap in 32-bit ARGB (bytes blue, green, red, alpha in memory, straight colour).
 using OX_ImageRef = std::shared_ptr<Gdiplus::Bitmap>;
 /// A Win32 cursor handle (HCURSOR), null for none.
@@ -136,10 +137,15 @@ class OXLD_PlatformImage {
     int Height() const { return m_height; }
     /// The last GDI+ status that was not Ok (0 while every call succeeded).
     int LastStatus() const { return m_lastStatus; }
+    /// A GDI+ graphics object drawing on the image, made at the first call and ended with the image; null
+    /// without a bitmap.
+    Gdiplus::Graphics* Graphics();
 
   private:
     mutable OX_RGBA m_colour{0, 0, 0, 1};
     OX_ImageRef m_image;
+    // Declared after the bitmap, so that it ends first.
+    std::unique_ptr<Gdiplus::Graphics> m_graphics;
     mutable std::uint32_t m_colourWord = 0xFF000000u;
     int m_width;
     int m_height;

@@ -1,23 +1,11 @@
 #include "ui/MacDrawing.h"
 
-void OX_StartHiGfx(UIhiGfxInitData* data) {
-    if (data != nullptr) data->hiGfx = true;
-}
-
-void OX_EndHiGfx(UIhiGfxInitData* data) {
-    if (data != nullptr) data->hiGfx = false;
-}
-
 void OX_SetDrawingContext(UIeventData& data, macos::BitmapContext* context) {
     data.platformContext = context;
 }
 
 macos::BitmapContext* OX_GetDrawingContext(const UIeventData& data) {
     return static_cast<macos::BitmapContext*>(data.platformContext);
-}
-
-void OX_CalcFlipOffset(UIeventData& data) {
-    data.flipOffset = 0;
 }
 
 void OX_DrawPlatformImage(UIeventData& data, const OX_Rect& rect, const macos::Image& image) {
@@ -43,8 +31,6 @@ void PF_PenRestore(UIeventData&) {}
 int PF_PenXor(UIeventData&) {
     return 0;
 }
-void OX_DrawPlatformBitmap(UIeventData&, const OX_Rect&) {}
-void OX_DrawOXImage(UIeventData&, const OX_Rect&) {}
 int GetEventMousePosition(const macos::WindowEvent&) {
     return 0;
 }

@@ -103,6 +103,15 @@ OXLD_PlatformImage::OXLD_PlatformImage(int width, int height)
 
 OXLD_PlatformImage::~OXLD_PlatformImage() = default;
 
+Gdiplus::Graphics* OXLD_PlatformImage::Graphics() {
+    if (m_graphics == nullptr && m_image != nullptr) {
+        m_graphics.reset(Gdiplus::Graphics::FromImage(m_image.get()));
+        if (m_graphics != nullptr && m_graphics->GetLastStatus() != Gdiplus::Ok)
+            m_lastStatus = m_graphics->GetLastStatus();
+    }
+    return m_graphics.get();
+}
+
 OX_RGBA OXLD_PlatformImage::GetPixel(int x, int y) const {
     Gdiplus::Color colour;
     const Gdiplus::Status status =

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "FakeWintabScript.h"
 
@@ -19,6 +20,7 @@ struct FakeTablet {
     HWND window = nullptr;
     int openContexts = 0;
     int queueSize = 0;
+    std::string calls;  // "E1 O0 ...": each WTEnable and WTOverlap with its switch
     std::atomic<int> readsUnderWay{0};
     std::atomic<int> mostConcurrentReads{0};
 };
@@ -48,6 +50,14 @@ template <typename T>
 UINT CopyOut(LPVOID out, const T& value) {
     if (out != nullptr) CopyMemory(out, &value, sizeof(T));
     return sizeof(T);
+}
+
+void RecordCall(char call, BOOL on) {
+    std::lock_guard<std::mutex> guard(Tablet().lock);
+    std::string& calls = Tablet().calls;
+    if (!calls.empty()) calls += ' ';
+    calls += call;
+    calls += on ? '1' : '0';
 }
 
 }  // namespace
@@ -116,10 +126,12 @@ __declspec(dllexport) BOOL WINAPI WTGetA(HCTX, WintabLogContextA*) {
 __declspec(dllexport) BOOL WINAPI WTSetA(HCTX, WintabLogContextA*) {
     return FALSE;
 }
-__declspec(dllexport) BOOL WINAPI WTEnable(HCTX, BOOL) {
+__declspec(dllexport) BOOL WINAPI WTEnable(HCTX, BOOL enable) {
+    RecordCall('E', enable);
     return TRUE;
 }
-__declspec(dllexport) BOOL WINAPI WTOverlap(HCTX, BOOL) {
+__declspec(dllexport) BOOL WINAPI WTOverlap(HCTX, BOOL toTop) {
+    RecordCall('O', toTop);
     return TRUE;
 }
 __declspec(dllexport) BOOL WINAPI WTSave(HCTX, LPVOID) {
@@ -168,6 +180,12 @@ __declspec(dllexport) int WINAPI FakeWintabMostConcurrentReads() {
 }
 __declspec(dllexport) int WINAPI FakeWintabOpenContexts() {
     return Tablet().openContexts;
+}
+// Copies the context calls made since the last take (cut to the buffer) and forgets them.
+__declspec(dllexport) void WINAPI FakeWintabTakeContextCalls(char* out, int size) {
+    std::lock_guard<std::mutex> guard(Tablet().lock);
+    if (out != nullptr && size > 0) lstrcpynA(out, Tablet().calls.c_str(), size);
+    Tablet().calls.clear();
 }
 __declspec(dllexport) int WINAPI FakeWintabQueueSize() {
     return Tablet().queueSize;

@@ -22,4 +22,6 @@ using FakeWintabMostConcurrentReadsFn = int(WINAPI*)();
 /// The contexts open now, and the queue size last accepted.
 using FakeWintabOpenContextsFn = int(WINAPI*)();
 using FakeWintabQueueSizeFn = int(WINAPI*)();
+/// The WTEnable and WTOverlap calls since the last take, as "E1 O0 ..." (the call and its switch).
+using FakeWintabTakeContextCallsFn = void(WINAPI*)(char*, int);
 }
