@@ -218,15 +218,17 @@ class CompBrushTest : public StrokeHostTest {
         LockedGlobalData global(&m_in);
         return global.Get() != nullptr ? global.Get()->brushStore : nullptr;
     }
-    // An opaque black square brush of the given side in the monitor's brush store.
-    TavrinBrushData* StoreTextureBrush(int32_t side) {
+    // A black square brush of the given side in the monitor's brush store, opaque left of column
+    // `opaqueColumns` (all of it by default), clear right of it.
+    TavrinBrushData* StoreTextureBrush(int32_t side, int32_t opaqueColumns = -1) {
         TavrinBrushStore* store = BrushStore();
         if (store == nullptr) return nullptr;
         auto* brush = static_cast<TavrinBrushData*>(store->NewItem());
         EXPECT_NE(brush, nullptr);
-        brush->texture.basicSuite = m_host.Basic();
-        EXPECT_TRUE(brush->texture.Create(side, side));
-        for (int32_t p = 0; p < side * side; ++p) brush->texture.Pixels()[p * 4] = 1.0f;
+        EXPECT_EQ(brush->texture.Create(side, side), PF_Err_NONE);
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < (opaqueColumns < 0 ? side : opaqueColumns); ++x)
+                brush->texture.At(x, y).alpha = 1.0f;
         brush->loaded = 1;
         store->Add(brush);
         return brush;
@@ -356,9 +358,38 @@ TEST_F(CompBrushTest, ATextureBrushStrokeKeepsOnlyItsBrushInTheStore) {
     EXPECT_GT(probe.coverageAtPoint, 0) << "the stroke painted";
 }
 
+// A texture brush paints its own tip, which the brush store holds in a world of the host (padded rows):
+// a tip opaque on its left half paints left of a vertical stroke and nothing right of it.
+TEST_F(CompBrushTest, ATextureBrushPaintsTheShapeOfItsTip) {
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamSize, 16);
+    SetParam(kParamHardness, 100);
+    Line(8);  // the block's first event selects the gallery's brush
+    TavrinBrushData* brush = StoreTextureBrush(10, 5);
+    ASSERT_NE(brush, nullptr);
+    ASSERT_NE(brush->texture.World(), nullptr) << "the stored tip is a world of the host";
+    ASSERT_GT(brush->texture.RowPixels(), brush->texture.Width()) << "whose rows are padded";
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    renderData.brushKind = kBrushKindTexture;
+    renderData.activeBrushUID = brush->identifier;
+    std::vector<PF_Point> down;
+    for (A_long y = 4; y <= 28; y += 6) down.push_back({kLayerOrigin.h + 30, kLayerOrigin.v + y});
+    Stroke(down);
+    const uint64_t entity = EntityAt(kStrokeFrame5);
+    // Below the first stroke's reach (rows 0 to 16).
+    for (A_long y : {22, 26}) {
+        SCOPED_TRACE(y);
+        for (A_long x : {24, 27})
+            EXPECT_GT(ProbeFramePaint(m_key, entity, x, y).coverageAtPoint, 0.5f) << "left of the stroke";
+        for (A_long x : {33, 36})
+            EXPECT_EQ(ProbeFramePaint(m_key, entity, x, y).coverageAtPoint, 0.0f) << "right of the stroke";
+    }
+}
+
 // The brush's textures (the stroke raster, the stamp, the texture brush's tip, the cursor's picture) are
 // worlds of the host: a texture brush holds one more world than the round brush, a brush change gives it
-// back, drawing the cursor keeps none, and closing the window gives back every one the brush made.
+// back, drawing the cursor keeps none, and closing the window gives back every one the brush made. The
+// brush store's own tip is a world too, which stays with the store.
 TEST_F(CompBrushTest, TheBrushsTexturesAreHostWorldsAllGivenBack) {
     SetParam(kParamPaintMode, kFullRender);
     SetParam(kParamShowBrushInCursor, 1);
@@ -366,10 +397,12 @@ TEST_F(CompBrushTest, TheBrushsTexturesAreHostWorldsAllGivenBack) {
     aehost::Worlds& worlds = m_host.GetWorlds();
     const long unpainted = worlds.OutstandingWorlds();
     Line(8);
-    const long roundBrush = worlds.OutstandingWorlds();
-    EXPECT_GE(roundBrush, unpainted + 2) << "the raster and the stamp";
+    const long strokeWorlds = worlds.OutstandingWorlds();
+    EXPECT_GE(strokeWorlds, unpainted + 2) << "the raster and the stamp";
     TavrinBrushData* brush = StoreTextureBrush(9);
     ASSERT_NE(brush, nullptr);
+    const long roundBrush = worlds.OutstandingWorlds();
+    EXPECT_EQ(roundBrush, strokeWorlds + 1) << "the stored tip";
     TavrinRenderData& renderData = *RenderDataOf(m_key);
     renderData.brushKind = kBrushKindTexture;
     renderData.activeBrushUID = brush->identifier;
@@ -387,7 +420,7 @@ TEST_F(CompBrushTest, TheBrushsTexturesAreHostWorldsAllGivenBack) {
 
     EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
     m_window = nullptr;
-    EXPECT_EQ(worlds.OutstandingWorlds(), unpainted) << "nothing of the brush is left";
+    EXPECT_EQ(worlds.OutstandingWorlds(), unpainted + 1) << "nothing of the brush is left but the stored tip";
 }
 
 // The brush gallery of the effect controls renders its previews into worlds of the host, and gives them
@@ -1099,7 +1132,7 @@ TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
     LockedGlobalData global(&m_in);
     auto* brush = static_cast<TavrinBrushData*>(global.Get()->brushStore->FindByUID(uid));
     ASSERT_NE(brush, nullptr) << "the brush store holds the new brush";
-    EXPECT_EQ(brush->texture.width, 8);
+    EXPECT_EQ(brush->texture.Width(), 8);
 }
 
 // Without the brush palette's folder the new texture brush only asks the user to open the palette.

@@ -612,10 +612,9 @@ TEST_F(ToolClickTest, AGalleryTextureEntryShowsItsBrushsTip) {
     ASSERT_NE(store, nullptr);
     auto* brush = static_cast<TavrinBrushData*>(store->NewItem());
     ASSERT_NE(brush, nullptr);
-    brush->texture.basicSuite = m_host.Basic();
-    ASSERT_TRUE(brush->texture.Create(40, 40));
+    ASSERT_EQ(brush->texture.Create(40, 40), PF_Err_NONE);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 20; ++x) std::fill_n(brush->texture.Pixels() + (y * 40 + x) * 4, 4, 1.0f);
+        for (int x = 0; x < 20; ++x) brush->texture.At(x, y) = {1.0f, 1.0f, 1.0f, 1.0f};
     brush->loaded = 1;
     store->Add(brush);
     BrushParams record;
