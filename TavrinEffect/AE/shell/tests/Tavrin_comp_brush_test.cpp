@@ -1311,8 +1311,7 @@ TEST_F(CompBrushTest, TheCursorShowsTheBrushAtItsWindowSize) {
     const macos::Image& image = *cursor->image;
     const int side = image.width;
     EXPECT_EQ(image.height, side);
-    EXPECT_EQ(side, 100 / 5 + 4)
-        << "100 layer pixels at this window's scale of 1/5, and the outline's margin";
+    EXPECT_EQ(side, 100 + 4) << "100 layer pixels (a window pixel each here), and the outline's margin";
     EXPECT_EQ(cursor->hotX, side / 2);
     EXPECT_EQ(cursor->hotY, side / 2);
     const auto pixel = [&](const macos::Image& im, int x, int y) {
@@ -1334,7 +1333,7 @@ TEST_F(CompBrushTest, TheCursorShowsTheBrushAtItsWindowSize) {
     EXPECT_EQ(pixel(*outline->image, side / 2, side / 2)[0], 0) << "no stamp";
     EXPECT_EQ(HoverCursor(21, 20), outline) << "nothing changed: not rebuilt";
 
-    SetParam(kParamSize, 30);  // 6 window pixels
+    SetParam(kParamSize, 6);  // 6 window pixels
     const macos::CursorRef small = HoverCursor(20, 20);
     EXPECT_EQ(small->image->width, 30) << "the crosshair";
 
@@ -1343,6 +1342,32 @@ TEST_F(CompBrushTest, TheCursorShowsTheBrushAtItsWindowSize) {
     alt.u.adjust_cursor.modifiers = PF_Mod_OPT_ALT_KEY;
     ASSERT_EQ(Deliver(alt, alt.u.adjust_cursor.screen_point), PF_Err_NONE);
     EXPECT_EQ(alt.u.adjust_cursor.set_cursor, PF_Cursor_EYEDROPPER);
+}
+
+// The cursor is as large as the brush's paint in the window: the layer's pixels at the layer's scale in
+// the composition (turned or not) times the window's zoom of 1/5.
+TEST_F(CompBrushTest, TheCursorFollowsTheLayersScaleInTheComposition) {
+    SetParam(kParamShowBrushInCursor, 1);
+    SetParam(kParamSize, 40);
+    const struct Case {
+        const char* name;
+        double xx, xy, yx, yy;  // the layer's axes in the composition
+        int side;
+    } cases[] = {
+        {"scaled 5 times: a window pixel per layer pixel", 5, 0, 0, 5, 40 + 4},
+        {"scaled 2.5 times", 2.5, 0, 0, 2.5, 20 + 4},
+        {"unscaled: the zoom alone", 1, 0, 0, 1, 8 + 4},
+        {"scaled 5 times and turned a quarter", 0, 5, -5, 0, 40 + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->layerToComp.mat[0][0] = c.xx, m_window->layerToComp.mat[0][1] = c.xy;
+        m_window->layerToComp.mat[1][0] = c.yx, m_window->layerToComp.mat[1][1] = c.yy;
+        const macos::CursorRef cursor = HoverCursor(4, 4);
+        ASSERT_NE(cursor, nullptr);
+        ASSERT_NE(cursor->image, nullptr);
+        EXPECT_EQ(cursor->image->width, c.side);
+    }
 }
 
 // The overlay of the operations under way, drawn over the window: Shift (capture as paint) veils the
