@@ -214,25 +214,6 @@ class CompBrushTest : public StrokeHostTest {
     int WindowRed(A_long x, A_long y) const {
         return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4]);
     }
-    TavrinBrushStore* BrushStore() {
-        LockedGlobalData global(&m_in);
-        return global.Get() != nullptr ? global.Get()->brushStore : nullptr;
-    }
-    // A black square brush of the given side in the monitor's brush store, opaque left of column
-    // `opaqueColumns` (all of it by default), clear right of it.
-    TavrinBrushData* StoreTextureBrush(int32_t side, int32_t opaqueColumns = -1) {
-        TavrinBrushStore* store = BrushStore();
-        if (store == nullptr) return nullptr;
-        auto* brush = static_cast<TavrinBrushData*>(store->NewItem());
-        EXPECT_NE(brush, nullptr);
-        EXPECT_EQ(brush->texture.Create(side, side), PF_Err_NONE);
-        for (int32_t y = 0; y < side; ++y)
-            for (int32_t x = 0; x < (opaqueColumns < 0 ? side : opaqueColumns); ++x)
-                brush->texture.At(x, y).alpha = 1.0f;
-        brush->loaded = 1;
-        store->Add(brush);
-        return brush;
-    }
 
     static constexpr A_long kPlateSplit = 24;
 

@@ -25,9 +25,7 @@
 #include "platform/OX_DownloadPage.h"
 #endif
 
-#ifndef _WIN32
 #include "TavrinEntityStore.h"
-#endif
 
 namespace {
 
@@ -281,7 +279,6 @@ bool TavrinPortToolHost::TakeBrushFolderChanged() {
     return true;
 }
 
-#ifndef _WIN32
 namespace {
 
 constexpr std::int32_t kThumbnailSide = 46;
@@ -343,15 +340,6 @@ bool TavrinPortToolHost::BrushTip(std::uint64_t uid, TextureInfo& tip) {
     brush->SetUse(false);
     return copied;
 }
-#else
-std::vector<GalleryBrushView> TavrinPortToolHost::GalleryBrushes() {
-    return {};
-}
-
-bool TavrinPortToolHost::BrushTip(std::uint64_t, TextureInfo&) {
-    return false;
-}
-#endif
 
 std::unique_ptr<OXLD_GraphicPortBitmap> TavrinPortToolHost::PortImage(const TextureInfo& picture, int width,
                                                                       int height) {
