@@ -135,8 +135,10 @@ class EntityTest : public MonitorTest {
             auto* brush = static_cast<TavrinBrushData*>(entity);
             int32_t side;
             std::memcpy(&side, payload.data() + 4, 4);
-            brush->texture.Create(side, side);
-            std::memcpy(brush->texture.Pixels(), payload.data() + 12, size_t(side) * side * 16);
+            EXPECT_EQ(brush->texture.Create(side, side), PF_Err_NONE);
+            for (int32_t y = 0; y < side; ++y)
+                std::memcpy(brush->texture.Row(y), payload.data() + 12 + size_t(y) * side * 16,
+                            size_t(side) * 16);
         } else {
             TavrinRasterEntityDataAllocateStorage(entity, m_host.Basic(), int32_t(payload.size()) - 8);
             std::memcpy(entity->Buffer(), payload.data(), payload.size());
@@ -212,6 +214,31 @@ TEST_F(EntityTest, FileWrittenByZlibIsReadIntoANewEntity) {
     EXPECT_EQ(entity->samples[4].x, 4);
     EXPECT_EQ(entity->samples[4].y, 8);
     EXPECT_EQ(m_frame->FindInStoreByUID(777), entity);
+}
+
+// A brush file as earlier versions wrote it (rows unpadded; here written by zlib) reads into a float
+// world of the host, whose rows are padded; the payload it gives back is the file's byte for byte, and
+// a purge gives the world back.
+TEST_F(EntityTest, AStoredBrushFileReadsIntoAHostWorldAndGivesBackItsBytes) {
+    constexpr int32_t kSide = 5;
+    const Bytes payload = GoldenBrushPayload(kSide);
+    aehost::Worlds& worlds = m_host.GetWorlds();
+    const long before = worlds.OutstandingWorlds();
+    WriteFile(PathOf(888, tavrin::kTavrinBrush), ZlibFile(payload));
+    auto* brush = static_cast<TavrinBrushData*>(m_brush->FindByUID(888));
+    ASSERT_NE(brush, nullptr);
+    const TextureInfo& tip = brush->texture;
+    ASSERT_NE(tip.World(), nullptr) << "a world of the host";
+    EXPECT_EQ(worlds.OutstandingWorlds(), before + 1);
+    ASSERT_EQ(tip.Width(), kSide);
+    ASSERT_EQ(tip.Height(), kSide);
+    ASSERT_GT(tip.RowPixels(), kSide) << "the host pads the rows";
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) ASSERT_FLOAT_EQ(tip.At(x, y).alpha, float(y * kSide + x) / 10.0f);
+    EXPECT_EQ(InMemory(brush), payload);
+    brush->Purge();
+    EXPECT_EQ(tip.World(), nullptr);
+    EXPECT_EQ(worlds.OutstandingWorlds(), before) << "a file holds the pixels: the world went";
 }
 
 // A file that holds a pixel twice is read as the last sample of each pixel, in the file's order, for

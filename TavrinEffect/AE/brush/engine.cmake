@@ -1,9 +1,14 @@
+# The memory behind a brush texture, alone: the paint entities (in the monitor too) hold brush tips.
+daubrix_library(tavrin_texture_info
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine/TextureInfo.cpp
+  PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
+  LIBS daubrix_sdk foundation)
+
 # The host-free stroke engine: brush values of a stroke, brush textures, dynamics, the rasterization
 # thread with its sample intake, and the stamping pass.
 daubrix_library(tavrin_brush_engine
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeRasterizeBrushParams.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/engine/TextureInfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushTexture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushTipTexture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/BrushCursorPicture.cpp
@@ -15,7 +20,7 @@ daubrix_library(tavrin_brush_engine
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeReplay.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/ToolPaletteChange.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
-  LIBS foundation tavrin_shell_state)
+  LIBS foundation tavrin_shell_state tavrin_texture_info)
 
 foreach(unit BrushParams BrushTexture BrushCursorPicture BrushDynamics StrokeStamping StrokeIntake CompositeNormal RoundStampRender CloneSource)
   daubrix_test(tavrin_brush_${unit}_test

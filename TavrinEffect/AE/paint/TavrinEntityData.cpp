@@ -72,31 +72,6 @@ bool FileOpensForReading(const std::string& path) {
 
 }  // namespace
 
-// --- TavrinEntityTexture
-
-bool TavrinEntityTexture::Create(int32_t w, int32_t h) {
-    Dispose();
-    if (w <= 0 || h <= 0) return false;
-    const size_t bytes = size_t(w) * size_t(h) * 16;
-    try {
-        pixels = AllocateHostBlock(basicSuite, bytes);
-    } catch (...) {
-        return false;
-    }
-    std::memset(pixels.data, 0, bytes);
-    width = w;
-    height = h;
-    ownsPixels = true;
-    return true;
-}
-
-void TavrinEntityTexture::Dispose() {
-    if (ownsPixels) DisposeHostBlock(basicSuite, pixels);
-    pixels = OXLD_CrossMem{};
-    width = height = 0;
-    ownsPixels = false;
-}
-
 // --- TavrinEntityData
 
 TavrinEntityData::TavrinEntityData(SPBasicSuite* basic, TavrinEntityTypes kind)
@@ -372,14 +347,12 @@ void TavrinGlimmetPaintData::SerializePreOps(int32_t count) {
 
 // --- brushes
 
-TavrinBrushData::TavrinBrushData(SPBasicSuite* basic) : TavrinEntityData(basic, kTavrinBrush) {
-    texture.basicSuite = basic;
+TavrinBrushData::TavrinBrushData(SPBasicSuite* basic)
+    : TavrinEntityData(basic, kTavrinBrush), texture(TextureMemory::Host(basic)) {
     noImport = 1;
 }
 
-TavrinBrushData::~TavrinBrushData() {
-    texture.Dispose();
-}
+TavrinBrushData::~TavrinBrushData() = default;
 
 void TavrinBrushData::Purge() {
     TavrinEntityData::Purge();
@@ -388,15 +361,17 @@ void TavrinBrushData::Purge() {
 }
 
 int32_t TavrinBrushData::GetEntityDataSize() const {
-    return texture.width * texture.height * 16 + 16;
+    return texture.Width() * texture.Height() * 16 + 16;
 }
 
+// The file holds the rows unpadded; the world may pad them.
 uint8_t* TavrinBrushData::SerializeEntity(uint8_t* buffer) {
     if (buffer == nullptr) return buffer;
-    WriteInt32(buffer + 4, texture.width);
-    WriteInt32(buffer + 8, texture.height);
-    const size_t bytes = size_t(texture.width) * size_t(texture.height) * 16;
-    if (bytes > 0) std::memcpy(buffer + 12, texture.pixels.data, bytes);
+    WriteInt32(buffer + 4, texture.Width());
+    WriteInt32(buffer + 8, texture.Height());
+    const size_t rowBytes = size_t(texture.Width()) * sizeof(PF_PixelFloat);
+    for (int32_t y = 0; y < texture.Height(); ++y)
+        std::memcpy(buffer + 12 + size_t(y) * rowBytes, texture.Row(y), rowBytes);
     return buffer + GetEntityDataSize() + 8;
 }
 
@@ -404,8 +379,11 @@ uint8_t* TavrinBrushData::DeserializeEntity(uint8_t* buffer) {
     if (buffer == nullptr) return buffer;
     const int32_t w = ReadInt32(buffer + 4);
     const int32_t h = ReadInt32(buffer + 8);
-    texture.basicSuite = basicSuite;
-    if (texture.Create(w, h)) std::memcpy(texture.pixels.data, buffer + 12, size_t(w) * size_t(h) * 16);
+    if (texture.Create(w, h) == PF_Err_NONE) {
+        const size_t rowBytes = size_t(texture.Width()) * sizeof(PF_PixelFloat);
+        for (int32_t y = 0; y < texture.Height(); ++y)
+            std::memcpy(texture.Row(y), buffer + 12 + size_t(y) * rowBytes, rowBytes);
+    }
     uint8_t* end = buffer + GetEntityDataSize() + 8;
     // A brush keeps its pixels only in the texture; it stays loaded.
     FreeBuffer();

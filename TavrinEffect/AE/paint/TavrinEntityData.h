@@ -20,25 +20,11 @@
 #include "TavrinEntityTypes.h"
 #include "TavrinSamples.h"
 #include "ae/SPBasic.h"
+#include "brush/TextureInfo.h"
 #include "foundation/OXLD_Memory_Handler.h"
 
 class StorageThread;
 class TavrinEntityStore;
-
-/// The brush texture: 32-bit float pixels (alpha, red, green, blue), rows of `width` pixels.
-struct TavrinEntityTexture {
-    SPBasicSuite* basicSuite = nullptr;
-    OXLD_CrossMem pixels{};
-    int32_t width = 0;
-    int32_t height = 0;
-    bool ownsPixels = false;
-
-    /// A texture of width × height cleared pixels; false (and no texture) when memory cannot be had.
-    bool Create(int32_t w, int32_t h);
-    /// Frees the pixels when there are any.
-    void Dispose();
-    float* Pixels() const { return static_cast<float*>(pixels.data); }
-};
 
 /// One-byte state flags. Atomic: the storage thread sets them while users poll them.
 using TavrinFlag = std::atomic<uint8_t>;
@@ -205,7 +191,9 @@ class TavrinBrushData final : public TavrinEntityData {
     uint8_t* SerializeEntity(uint8_t* buffer) override;
     uint8_t* DeserializeEntity(uint8_t* buffer) override;
 
-    TavrinEntityTexture texture;
+    /// The tip: a float world of the host (alpha, red, green, blue), so any plug-in may read and free it.
+    /// In a file its rows follow each other unpadded.
+    TextureInfo texture;
 };
 
 /// Effect side: AllocateEntityStorage and DeallocateEntityTempMem through the suite.

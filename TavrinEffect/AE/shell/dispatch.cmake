@@ -121,6 +121,11 @@ if(DAUBRIX_WINDOWS)
     LIBS daubrix_shell aehost_testing LABELS shell)
   target_include_directories(shell_Tavrin_brush_cursor_dll_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
   add_dependencies(shell_Tavrin_brush_cursor_dll_test Daubrix Daubrix_monitor)
+  # The brush gallery and capture as paint in the Windows tree, on the monitor's stores.
+  daubrix_test(shell_Tavrin_brush_grabs_dll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_brush_grabs_dll_test.cpp
+    LIBS daubrix_shell aehost_testing LABELS shell)
+  target_include_directories(shell_Tavrin_brush_grabs_dll_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+  add_dependencies(shell_Tavrin_brush_grabs_dll_test Daubrix Daubrix_monitor)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
   foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup

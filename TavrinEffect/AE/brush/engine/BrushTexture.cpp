@@ -58,6 +58,12 @@ bool CopyTexturePixels(const float* pixels, int width, int height, TextureInfo& 
     return true;
 }
 
+bool CopyTexturePixels(const TextureInfo& from, TextureInfo& texture) {
+    if (from.Empty() || texture.Create(from.Width(), from.Height()) != PF_Err_NONE) return false;
+    for (int y = 0; y < from.Height(); ++y) std::copy_n(from.Row(y), from.Width(), texture.Row(y));
+    return true;
+}
+
 double RowFlattening(int y, int height, float roundness) {
     const int cy = height / 2;
     // A one-pixel-high tip has no half height: its only row is the centre row.

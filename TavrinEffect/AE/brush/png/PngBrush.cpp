@@ -64,11 +64,12 @@ bool LoadPngBrushImage(const std::string& path, PngBrushImage& image, std::strin
     return true;
 }
 
-void PlacePngBrush(const PngBrushImage& image, float* texture, int32_t side) {
+void PlacePngBrush(const PngBrushImage& image, float* texture, int32_t side, int32_t rowPixels) {
     const int32_t top = side / 2 - int32_t(image.height) / 2, left = side / 2 - int32_t(image.width) / 2;
+    const size_t stride = size_t(rowPixels > 0 ? rowPixels : side);
     for (uint32_t i = 0; i < image.height; ++i) {
         const uint8_t* in = image.rgba.data() + size_t(i) * image.width * 4;
-        float* out = texture + (size_t(top + int32_t(i)) * size_t(side) + size_t(left)) * 4;
+        float* out = texture + (size_t(top + int32_t(i)) * stride + size_t(left)) * 4;
         for (uint32_t j = 0; j < image.width; ++j, in += 4, out += 4) {
             out[0] = float(double(in[3]) / 255.0);
             out[1] = float(double(in[0]) / 255.0);

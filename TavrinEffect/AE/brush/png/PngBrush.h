@@ -43,7 +43,8 @@ inline int32_t PngBrushTextureSide(uint32_t w, uint32_t h) {
 
 /// Copies the tip centred into `texture`, s x s pixels of four floats (alpha, red, green, blue), which the
 /// caller cleared: image row i goes to row s/2 - h/2 + i, column j to s/2 - w/2 + j; channels / 255.
-void PlacePngBrush(const PngBrushImage& image, float* texture, int32_t side);
+/// Rows lie `rowPixels` pixels apart (0: unpadded, s).
+void PlacePngBrush(const PngBrushImage& image, float* texture, int32_t side, int32_t rowPixels = 0);
 
 /// Appends the path of every PNG file (a name that contains ".png", any case) in the folder and,
 /// recursively, in its subfolders whose names do not begin with "("; symbolic links to files count.

@@ -239,6 +239,9 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void BrushFeather(UIeventData& event);
     double DragBrushValue(UIeventData& event, float& value, double low, double high, std::int32_t position,
                           const char* panelCallback);
+    /// Window pixels per composition pixel.
+    float WindowPerCompPixel() const;
+    /// Window pixels per layer pixel where the pointer rests: how large the brush's paint shows.
     float WindowPerLayerPixel() const;
     // The Draw overlay of the special operations.
     void DrawOverlay(UIeventData& event, MouseOperation op);

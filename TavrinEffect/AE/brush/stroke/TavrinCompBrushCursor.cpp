@@ -2,11 +2,13 @@
 // size in the window, framed by its outline; a Ctrl drag resizes the brush and, with Ctrl released,
 // changes its hardness.
 #include <algorithm>
+#include <cmath>
 
 #include "ParamPositions.h"
 #include "TavrinCompBrush.h"
 #include "brush/BrushCursorPicture.h"
 #include "ui/TavrinPortData.h"
+#include "ui/UIConverters.h"
 #include "ui/UIeventData.h"
 
 namespace tavrin {
@@ -24,16 +26,44 @@ constexpr const char* kBrushHardnessCallback = "dbx_brush_hardness_callback";
 const BrushColor kOutlineShadow{0.25f, 0.125f, 0, 1};
 const BrushColor kOutline{1, 0.5f, 0, 1};
 
+// Layer pixels over which the layer's scale is measured: long enough for the fixed-point mapping.
+constexpr float kScaleSpan = 64;
+constexpr double kFixedOne = 65536.0;
+
 bool IsFillOperation(MouseOperation op) {
     return op == MouseOperation::kFill || op == MouseOperation::kFillTolerance;
 }
 
 }  // namespace
 
-float TavrinCompBrush::WindowPerLayerPixel() const {
+float TavrinCompBrush::WindowPerCompPixel() const {
     const UIeventData* event = Event();
     // The window scale counts composition pixels per window pixel.
     return event != nullptr && event->windowScale > 0 ? 1.0f / event->windowScale : 1.0f;
+}
+
+// The brush paints in layer pixels, so the cursor follows the layer's scale in the composition too (the
+// resize outline is laid in the layer as well): the host's layer-to-composition mapping at the current
+// time, measured along both layer axes at the pointer, times the window's zoom. A layer window shows the
+// layer itself; without the host's mapping points pass unchanged and the zoom alone remains.
+float TavrinCompBrush::WindowPerLayerPixel() const {
+    const UIeventData* event = Event();
+    const float perCompPixel = WindowPerCompPixel();
+    if (event == nullptr || event->windowType != kUIWindowComp) return perCompPixel;
+    const OX_FloatPoint at =
+        CompFrame2LayerFloat(*event, {float(event->windowPoint.x), float(event->windowPoint.y)});
+    const auto toComp = [&](float dx, float dy) {
+        PF_FixedPoint p{PF_Fixed(std::lround((at.x + dx) * kFixedOne)),
+                        PF_Fixed(std::lround((at.y + dy) * kFixedOne))};
+        LayerToCompFixed(*event, p);
+        return p;
+    };
+    const PF_FixedPoint origin = toComp(0, 0), alongX = toComp(kScaleSpan, 0), alongY = toComp(0, kScaleSpan);
+    const auto length = [&](const PF_FixedPoint& p) {
+        return std::hypot(double(p.x) - double(origin.x), double(p.y) - double(origin.y)) / kFixedOne;
+    };
+    const double layerScale = (length(alongX) + length(alongY)) / (2 * kScaleSpan);
+    return std::isfinite(layerScale) && layerScale > 0 ? float(layerScale) * perCompPixel : perCompPixel;
 }
 
 TavrinCursorData TavrinCompBrush::CursorInputs(MouseOperation op, float windowDiameter) {

@@ -99,7 +99,7 @@ void TavrinCompBrush::DrawOverlay(UIeventData& event, MouseOperation op) {
     // The outline stays where the drag began.
     const OX_WindowPoint p = dragging ? event.pressPoint : event.windowPoint;
     if (op == MouseOperation::kNewBrush) {
-        OX_FrameRect(event, SquareAround(p, data.size * WindowPerLayerPixel()), 1, &kMarkGrey);
+        OX_FrameRect(event, SquareAround(p, data.size * WindowPerCompPixel()), 1, &kMarkGrey);
         return;
     }
     if (op == MouseOperation::kCapture) {

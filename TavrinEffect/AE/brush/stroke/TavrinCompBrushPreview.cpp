@@ -104,7 +104,7 @@ OX_Rect TavrinCompBrush::VisibleArea(const UIeventData& event) {
     area.left = std::max(area.left, 0);
     std::int32_t width = 0, height = 0;
     if (m_port->GetCompDimensions(width, height)) {
-        const float perCompPixel = WindowPerLayerPixel();
+        const float perCompPixel = WindowPerCompPixel();
         area.bottom = std::min(area.bottom, std::int32_t(float(height) * perCompPixel));
         area.right = std::min(area.right, std::int32_t(float(width) * perCompPixel));
     }

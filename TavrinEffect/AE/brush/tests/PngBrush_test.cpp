@@ -118,6 +118,21 @@ TEST(PngBrushTest, TheTipIsPlacedCentredInASquare) {
     }
 }
 
+// A host world pads its rows: each image row lands at its own row's start, the padding stays untouched.
+TEST(PngBrushTest, TheTipFollowsPaddedRows) {
+    PngBrushImage image;
+    image.width = 2, image.height = 3;
+    image.rgba.assign(size_t(2) * 3 * 4, 255);
+    const int32_t side = 3, rowPixels = 5;
+    std::vector<float> texture(size_t(rowPixels) * side * 4, -1.0f);
+    PlacePngBrush(image, texture.data(), side, rowPixels);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < rowPixels; ++x) {
+            const bool tip = x < 2;  // side / 2 - 2 / 2 = 0: the tip's columns are 0 and 1 of every row
+            EXPECT_EQ(texture[(size_t(y) * rowPixels + size_t(x)) * 4], tip ? 1.0f : -1.0f) << x << ", " << y;
+        }
+}
+
 TEST(PngBrushTest, TheWalkListsPngFilesOfTheTree) {
     Folder folder;
     fs::create_directories(folder.path / "sub");

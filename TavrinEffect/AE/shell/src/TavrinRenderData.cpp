@@ -132,11 +132,6 @@ FillSourceRequest StepFillSourceRequest(TavrinFillSource& fill, bool fillTool, i
     return request;
 }
 
-void TextureInfoDeleter::operator()(TavrinEntityTexture* texture) const {
-    texture->Dispose();
-    delete texture;
-}
-
 TavrinRenderData::TavrinRenderData(TavrinFrameStore* frameStore, TavrinFillStore* fillStore,
                                    SPBasicSuite* basic)
     : basicSuite(basic) {

@@ -4,17 +4,14 @@
 #include <algorithm>
 
 #include "ParamPositions.h"
+#include "StrokeConversion.h"
+#include "TavrinStrokeTargets.h"
 #include "brush/CloneSource.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinCompGrab.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinSessionBlock.h"
-
-#ifndef _WIN32
-#include "StrokeConversion.h"
-#include "TavrinStrokeTargets.h"
-#endif
 
 tavrin::StrokeGrabRect CaptureRegion(int32_t gridWidth, int32_t gridHeight, int32_t textureWidth,
                                      int32_t textureHeight, int32_t originX, int32_t originY) {
@@ -28,7 +25,6 @@ tavrin::StrokeGrabRect CaptureRegion(int32_t gridWidth, int32_t gridHeight, int3
     return rect;
 }
 
-#ifndef _WIN32
 namespace {
 
 using namespace tavrin;
@@ -119,7 +115,3 @@ void CopyBufferIntoFramePaintBuffer(PF_InData* in_data, SequenceDataVars& block,
     CaptureIntoFramePaint(context.key, *renderData, GrabbedWorldView(world),
                           PackedPoint16{block.grabPointX, block.grabPointY});
 }
-#else
-// The paint entities are not in the Windows tree yet: nothing is captured there.
-void CopyBufferIntoFramePaintBuffer(PF_InData*, SequenceDataVars&, const PF_LayerDef&) {}
-#endif

@@ -86,13 +86,10 @@ TavrinBrushData* NewTextureBrushEntity(PF_InData* in_data, const TextureInfo& te
     brush->transient = 1;
     brush->loaded = 1;
     std::snprintf(brush->cacheData.path, sizeof brush->cacheData.path, "%s", cacheFolder);
-    if (!brush->texture.Create(texture.Width(), texture.Height())) {
+    if (!CopyTexturePixels(texture, brush->texture)) {
         store->DeleteItem(brush);
         return nullptr;
     }
-    for (int y = 0; y < texture.Height(); ++y)
-        std::memcpy(brush->texture.Pixels() + std::size_t(y) * std::size_t(texture.Width()) * 4,
-                    texture.Row(y), std::size_t(texture.Width()) * sizeof(PF_PixelFloat));
     store->Add(brush);
     return brush;
 }

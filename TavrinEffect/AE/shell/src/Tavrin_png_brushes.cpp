@@ -46,13 +46,14 @@ bool MakeNewTextureFromPixelBuffer(PF_InData* in_data, const tavrin::PngBrushIma
     auto* brush = static_cast<TavrinBrushData*>(store->NewItem());
     if (brush == nullptr) return false;
     brush->keepFile = 0;
-    if (brush->texture.basicSuite == nullptr) brush->texture.basicSuite = in_data->pica_basicP;
+    if (brush->texture.Memory().suite == nullptr)
+        brush->texture = TextureInfo(TextureMemory::Host(in_data->pica_basicP));
     const int32_t side = tavrin::PngBrushTextureSide(image.width, image.height);
-    if (!brush->texture.Create(side, side)) {
+    if (brush->texture.Create(side, side) != PF_Err_NONE || brush->texture.Empty()) {
         store->DeleteItem(brush);
         return false;
     }
-    tavrin::PlacePngBrush(image, brush->texture.Pixels(), side);
+    tavrin::PlacePngBrush(image, &brush->texture.Row(0)->alpha, side, brush->texture.RowPixels());
     const BrushParams record = PngBrushRecord(*block, brush->identifier, value, name);
     if (uid != nullptr) *uid = brush->identifier;
     block->gallery.brushParams.insert_or_assign(brush->identifier, record);

@@ -8,19 +8,27 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AeHostTest.h"
 #include "ParamPositions.h"
 #ifndef _WIN32
 #include "SessionForTest.h"
 #endif
+#include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
+#include "aehost/ParamChanges.h"
 #include "aehost/UiWindows.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
+#include "foundation/OXLD_Utilities.h"
 #include "shell/KeyInfo.h"
+#include "shell/TavrinGlobalData.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinRenderData.h"
+#include "shell/TavrinSessionBlock.h"
+#include "shell/Tavrin_global_access.h"
 
 inline constexpr A_Time kStrokeFrame5{5, 24};
 
@@ -113,6 +121,50 @@ class StrokeHostTest : public aehost::AeHostTest {
         TavrinSuiteHandler suite(m_host.Basic());
         suite.With([&](const AEGP_TavrinSuite1& table) { table.StrokeInProgressGet(inProgress, painter); });
         return inProgress;
+    }
+
+    TavrinBrushStore* BrushStore() {
+        LockedGlobalData global(&m_in);
+        return global.Get() != nullptr ? global.Get()->brushStore : nullptr;
+    }
+    /// A square tip of the given side in the monitor's brush store: `colour` left of column `opaqueColumns`
+    /// (all of it by default, opaque black unless told), clear right of it.
+    TavrinBrushData* StoreTextureBrush(int32_t side, int32_t opaqueColumns = -1,
+                                       PF_PixelFloat colour = {1.0f, 0.0f, 0.0f, 0.0f}) {
+        TavrinBrushStore* store = BrushStore();
+        if (store == nullptr) return nullptr;
+        auto* brush = static_cast<TavrinBrushData*>(store->NewItem());
+        EXPECT_NE(brush, nullptr);
+        EXPECT_EQ(brush->texture.Create(side, side), PF_Err_NONE);
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < (opaqueColumns < 0 ? side : opaqueColumns); ++x)
+                brush->texture.At(x, y) = colour;
+        brush->loaded = 1;
+        store->Add(brush);
+        return brush;
+    }
+
+    /// A 40-pixel tip opaque white on its left half as a texture entry of the instance's brush gallery,
+    /// with the brush values that show it whole (size 40, hard, round). The gallery's second entry covers
+    /// 90..139; its inside from 92 shows the tip scaled to 46 pixels: white at (100, 45), not at (130, 45).
+    void ListHalfWhiteTipInGallery() {
+        for (const auto& [index, value] : {std::pair{tavrin::kParamSize, 40},
+                                           {tavrin::kParamHardness, 100},
+                                           {tavrin::kParamRoundness, 100}})
+            ASSERT_EQ(aehost::UserChangesParam(m_host, *m_effect, *m_instance, index, value), PF_Err_NONE);
+        const TavrinBrushData* brush = StoreTextureBrush(40, 20, {1.0f, 1.0f, 1.0f, 1.0f});
+        ASSERT_NE(brush, nullptr);
+        tavrin::BrushParams record;
+        record.uid = brush->identifier;
+        record.kind = tavrin::kBrushKindTexture;
+        m_key.block->gallery.brushParams[record.uid] = record;
+        m_key.block->gallery.galleryStamp = OX_GenerateUID64();
+    }
+    /// Whether the window's pixel is near white.
+    static bool WindowWhiteAt(const aehost::UiWindow& window, int x, int y) {
+        const std::vector<unsigned char> rgba = window.Rgba();
+        const unsigned char* px = &rgba[(std::size_t(y) * std::size_t(window.Width()) + std::size_t(x)) * 4];
+        return px[0] > 200 && px[1] > 200 && px[2] > 200;
     }
 
     std::string m_folder;

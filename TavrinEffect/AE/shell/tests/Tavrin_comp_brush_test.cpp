@@ -233,23 +233,6 @@ class CompBrushTest : public StrokeHostTest {
         return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4 +
                                     channel]);
     }
-    TavrinBrushStore* BrushStore() {
-        LockedGlobalData global(&m_in);
-        return global.Get() != nullptr ? global.Get()->brushStore : nullptr;
-    }
-    // An opaque black square brush of the given side in the monitor's brush store.
-    TavrinBrushData* StoreTextureBrush(int32_t side) {
-        TavrinBrushStore* store = BrushStore();
-        if (store == nullptr) return nullptr;
-        auto* brush = static_cast<TavrinBrushData*>(store->NewItem());
-        EXPECT_NE(brush, nullptr);
-        brush->texture.basicSuite = m_host.Basic();
-        EXPECT_TRUE(brush->texture.Create(side, side));
-        for (int32_t p = 0; p < side * side; ++p) brush->texture.Pixels()[p * 4] = 1.0f;
-        brush->loaded = 1;
-        store->Add(brush);
-        return brush;
-    }
 
     static constexpr A_long kPlateSplit = 24;
 
@@ -375,9 +358,38 @@ TEST_F(CompBrushTest, ATextureBrushStrokeKeepsOnlyItsBrushInTheStore) {
     EXPECT_GT(probe.coverageAtPoint, 0) << "the stroke painted";
 }
 
+// A texture brush paints its own tip, which the brush store holds in a world of the host (padded rows):
+// a tip opaque on its left half paints left of a vertical stroke and nothing right of it.
+TEST_F(CompBrushTest, ATextureBrushPaintsTheShapeOfItsTip) {
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamSize, 16);
+    SetParam(kParamHardness, 100);
+    Line(8);  // the block's first event selects the gallery's brush
+    TavrinBrushData* brush = StoreTextureBrush(10, 5);
+    ASSERT_NE(brush, nullptr);
+    ASSERT_NE(brush->texture.World(), nullptr) << "the stored tip is a world of the host";
+    ASSERT_GT(brush->texture.RowPixels(), brush->texture.Width()) << "whose rows are padded";
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    renderData.brushKind = kBrushKindTexture;
+    renderData.activeBrushUID = brush->identifier;
+    std::vector<PF_Point> down;
+    for (A_long y = 4; y <= 28; y += 6) down.push_back({kLayerOrigin.h + 30, kLayerOrigin.v + y});
+    Stroke(down);
+    const uint64_t entity = EntityAt(kStrokeFrame5);
+    // Below the first stroke's reach (rows 0 to 16).
+    for (A_long y : {22, 26}) {
+        SCOPED_TRACE(y);
+        for (A_long x : {24, 27})
+            EXPECT_GT(ProbeFramePaint(m_key, entity, x, y).coverageAtPoint, 0.5f) << "left of the stroke";
+        for (A_long x : {33, 36})
+            EXPECT_EQ(ProbeFramePaint(m_key, entity, x, y).coverageAtPoint, 0.0f) << "right of the stroke";
+    }
+}
+
 // The brush's textures (the stroke raster, the stamp, the texture brush's tip, the cursor's picture) are
 // worlds of the host: a texture brush holds one more world than the round brush, a brush change gives it
-// back, drawing the cursor keeps none, and closing the window gives back every one the brush made.
+// back, drawing the cursor keeps none, and closing the window gives back every one the brush made. The
+// brush store's own tip is a world too, which stays with the store.
 TEST_F(CompBrushTest, TheBrushsTexturesAreHostWorldsAllGivenBack) {
     SetParam(kParamPaintMode, kFullRender);
     SetParam(kParamShowBrushInCursor, 1);
@@ -385,10 +397,12 @@ TEST_F(CompBrushTest, TheBrushsTexturesAreHostWorldsAllGivenBack) {
     aehost::Worlds& worlds = m_host.GetWorlds();
     const long unpainted = worlds.OutstandingWorlds();
     Line(8);
-    const long roundBrush = worlds.OutstandingWorlds();
-    EXPECT_GE(roundBrush, unpainted + 2) << "the raster and the stamp";
+    const long strokeWorlds = worlds.OutstandingWorlds();
+    EXPECT_GE(strokeWorlds, unpainted + 2) << "the raster and the stamp";
     TavrinBrushData* brush = StoreTextureBrush(9);
     ASSERT_NE(brush, nullptr);
+    const long roundBrush = worlds.OutstandingWorlds();
+    EXPECT_EQ(roundBrush, strokeWorlds + 1) << "the stored tip";
     TavrinRenderData& renderData = *RenderDataOf(m_key);
     renderData.brushKind = kBrushKindTexture;
     renderData.activeBrushUID = brush->identifier;
@@ -406,7 +420,7 @@ TEST_F(CompBrushTest, TheBrushsTexturesAreHostWorldsAllGivenBack) {
 
     EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
     m_window = nullptr;
-    EXPECT_EQ(worlds.OutstandingWorlds(), unpainted) << "nothing of the brush is left";
+    EXPECT_EQ(worlds.OutstandingWorlds(), unpainted + 1) << "nothing of the brush is left but the stored tip";
 }
 
 // The brush gallery of the effect controls renders its previews into worlds of the host, and gives them
@@ -1214,7 +1228,7 @@ TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
     LockedGlobalData global(&m_in);
     auto* brush = static_cast<TavrinBrushData*>(global.Get()->brushStore->FindByUID(uid));
     ASSERT_NE(brush, nullptr) << "the brush store holds the new brush";
-    EXPECT_EQ(brush->texture.width, 8);
+    EXPECT_EQ(brush->texture.Width(), 8);
 }
 
 // Without the brush palette's folder the new texture brush only asks the user to open the palette.
@@ -1393,8 +1407,7 @@ TEST_F(CompBrushTest, TheCursorShowsTheBrushAtItsWindowSize) {
     const macos::Image& image = *cursor->image;
     const int side = image.width;
     EXPECT_EQ(image.height, side);
-    EXPECT_EQ(side, 100 / 5 + 4)
-        << "100 layer pixels at this window's scale of 1/5, and the outline's margin";
+    EXPECT_EQ(side, 100 + 4) << "100 layer pixels (a window pixel each here), and the outline's margin";
     EXPECT_EQ(cursor->hotX, side / 2);
     EXPECT_EQ(cursor->hotY, side / 2);
     const auto pixel = [&](const macos::Image& im, int x, int y) {
@@ -1416,7 +1429,7 @@ TEST_F(CompBrushTest, TheCursorShowsTheBrushAtItsWindowSize) {
     EXPECT_EQ(pixel(*outline->image, side / 2, side / 2)[0], 0) << "no stamp";
     EXPECT_EQ(HoverCursor(21, 20), outline) << "nothing changed: not rebuilt";
 
-    SetParam(kParamSize, 30);  // 6 window pixels
+    SetParam(kParamSize, 6);  // 6 window pixels
     const macos::CursorRef small = HoverCursor(20, 20);
     EXPECT_EQ(small->image->width, 30) << "the crosshair";
 
@@ -1425,6 +1438,32 @@ TEST_F(CompBrushTest, TheCursorShowsTheBrushAtItsWindowSize) {
     alt.u.adjust_cursor.modifiers = PF_Mod_OPT_ALT_KEY;
     ASSERT_EQ(Deliver(alt, alt.u.adjust_cursor.screen_point), PF_Err_NONE);
     EXPECT_EQ(alt.u.adjust_cursor.set_cursor, PF_Cursor_EYEDROPPER);
+}
+
+// The cursor is as large as the brush's paint in the window: the layer's pixels at the layer's scale in
+// the composition (turned or not) times the window's zoom of 1/5.
+TEST_F(CompBrushTest, TheCursorFollowsTheLayersScaleInTheComposition) {
+    SetParam(kParamShowBrushInCursor, 1);
+    SetParam(kParamSize, 40);
+    const struct Case {
+        const char* name;
+        double xx, xy, yx, yy;  // the layer's axes in the composition
+        int side;
+    } cases[] = {
+        {"scaled 5 times: a window pixel per layer pixel", 5, 0, 0, 5, 40 + 4},
+        {"scaled 2.5 times", 2.5, 0, 0, 2.5, 20 + 4},
+        {"unscaled: the zoom alone", 1, 0, 0, 1, 8 + 4},
+        {"scaled 5 times and turned a quarter", 0, 5, -5, 0, 40 + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->layerToComp.mat[0][0] = c.xx, m_window->layerToComp.mat[0][1] = c.xy;
+        m_window->layerToComp.mat[1][0] = c.yx, m_window->layerToComp.mat[1][1] = c.yy;
+        const macos::CursorRef cursor = HoverCursor(4, 4);
+        ASSERT_NE(cursor, nullptr);
+        ASSERT_NE(cursor->image, nullptr);
+        EXPECT_EQ(cursor->image->width, c.side);
+    }
 }
 
 // The overlay of the operations under way, drawn over the window: Shift (capture as paint) veils the

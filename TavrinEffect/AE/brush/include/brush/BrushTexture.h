@@ -14,6 +14,9 @@
 /// Makes the texture width x height and copies the pixels, four floats each (alpha, red, green, blue), rows
 /// of `width` pixels; false (the texture left alone) without pixels or with a size below 1.
 bool CopyTexturePixels(const float* pixels, int width, int height, TextureInfo& texture);
+/// Makes `texture` the size of `from` and copies its rows; false (the texture left alone) when `from` is
+/// empty or the texture cannot be made.
+bool CopyTexturePixels(const TextureInfo& from, TextureInfo& texture);
 
 /// A straight colour; alpha last here, the way the brush values hold it.
 struct BrushColor {

@@ -33,7 +33,6 @@ class TavrinEntityStore;
 class TavrinFrameStore;
 class TavrinFillStore;
 class OX_HostImageBuffer;
-struct TavrinEntityTexture;
 struct OnionCacheState;
 
 /// Room of the render data's cache folder, terminator included.
@@ -161,11 +160,6 @@ struct TavrinStrokeMemory {
     OXLD_CrossMem second{};
 };
 
-/// Disposes a brush texture's pixels, then the record.
-struct TextureInfoDeleter {
-    void operator()(TavrinEntityTexture* texture) const;
-};
-
 /// The grid geometry a stroke keeps while it lasts.
 struct TavrinSavedStrokeGrid {
     int32_t width = 0, height = 0, xOffset = 0, yOffset = 0, scanXStep = 0, scanYStep = 0;
@@ -242,22 +236,22 @@ class TavrinRenderData {
     int32_t brushKind = 1;                                        // 28
     /// The picked clone source (none until a clone grab was served), with the next clone stroke's offset.
     std::unique_ptr<CloneSourceInfo> cloneSource;
-    std::unique_ptr<TavrinEntityTexture, TextureInfoDeleter> brushTexture;  // 29
-    std::shared_ptr<OnionCacheState> onionCache;                            // 30
-    TavrinOutputGeometry lastOutput;                                        // 31
-    PF_State currentParamState{};                                           // 32
-    PF_State renderedParamState{};                                          // 33
-    uint8_t previewSaved = 0;                                               // 34
-    uint8_t previewBufferStale = 1;                                         // 35
-    int64_t brushEngineValue36 = 0;                                         // 36
-    int32_t strokeBounds[4]{1000000, 1000000, -1000000, -1000000};          // 37
-    uint8_t brushEngineByte38 = 0;                                          // 38
-    int32_t brushEngineValue39 = -1;                                        // 39
-    int32_t drawOperation = 0;                                              // 40
-    int32_t drawMode = 0;                                                   // 41
-    int32_t activeBrushSlot = 0;                                            // 42
-    uint8_t brushChanged = 0;                                               // 43
-    uint64_t activeBrushUID = 0;                                            // 44
+    std::unique_ptr<TextureInfo> brushTexture;                      // 29
+    std::shared_ptr<OnionCacheState> onionCache;                    // 30
+    TavrinOutputGeometry lastOutput;                                // 31
+    PF_State currentParamState{};                                   // 32
+    PF_State renderedParamState{};                                  // 33
+    uint8_t previewSaved = 0;                                       // 34
+    uint8_t previewBufferStale = 1;                                 // 35
+    int64_t brushEngineValue36 = 0;                                 // 36
+    int32_t strokeBounds[4]{1000000, 1000000, -1000000, -1000000};  // 37
+    uint8_t brushEngineByte38 = 0;                                  // 38
+    int32_t brushEngineValue39 = -1;                                // 39
+    int32_t drawOperation = 0;                                      // 40
+    int32_t drawMode = 0;                                           // 41
+    int32_t activeBrushSlot = 0;                                    // 42
+    uint8_t brushChanged = 0;                                       // 43
+    uint64_t activeBrushUID = 0;                                    // 44
     uint64_t galleryBrushUID = 0;
     /// A brush the panel or a new texture brush chose, for the toolbox or the gallery to make active.
     uint8_t pendingBrushSelection = 0;

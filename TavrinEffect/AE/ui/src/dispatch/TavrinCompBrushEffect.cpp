@@ -452,8 +452,7 @@ bool EffectCompBrushPort::TextureBrush(std::uint64_t identifier, TextureInfo& te
     if (brush == nullptr) return false;
     store->DeleteOthersFromStore(brush);
     brush->SetUse(true);
-    const TavrinEntityTexture& tip = brush->texture;
-    const bool copied = CopyTexturePixels(tip.Pixels(), tip.width, tip.height, texture);
+    const bool copied = CopyTexturePixels(brush->texture, texture);
     brush->SetUse(false);
     return copied;
 }

@@ -25,9 +25,7 @@
 #include "platform/OX_DownloadPage.h"
 #endif
 
-#ifndef _WIN32
 #include "TavrinEntityStore.h"
-#endif
 
 namespace {
 
@@ -281,7 +279,6 @@ bool TavrinPortToolHost::TakeBrushFolderChanged() {
     return true;
 }
 
-#ifndef _WIN32
 namespace {
 
 constexpr std::int32_t kThumbnailSide = 46;
@@ -293,16 +290,16 @@ GalleryBrushView ViewOf(uint64_t uid, TavrinBrushData& brush) {
     view.uid = uid;
     view.removable = brush.transient == 0;
     brush.SetUse(true);
-    const TavrinEntityTexture& tip = brush.texture;
-    if (tip.Pixels() != nullptr && tip.width > 0 && tip.height > 0) {
+    const TextureInfo& tip = brush.texture;
+    if (!tip.Empty()) {
         view.side = kThumbnailSide;
         view.thumbnail.resize(size_t(kThumbnailSide) * kThumbnailSide * 4);
         for (int32_t y = 0; y < kThumbnailSide; ++y)
             for (int32_t x = 0; x < kThumbnailSide; ++x) {
-                const float* p = tip.Pixels() + (size_t(y * tip.height / kThumbnailSide) * size_t(tip.width) +
-                                                 size_t(x * tip.width / kThumbnailSide)) *
-                                                    4;
-                std::copy(p, p + 4, view.thumbnail.data() + (size_t(y) * kThumbnailSide + size_t(x)) * 4);
+                const PF_PixelFloat& p =
+                    tip.At(x * tip.Width() / kThumbnailSide, y * tip.Height() / kThumbnailSide);
+                float* out = view.thumbnail.data() + (size_t(y) * kThumbnailSide + size_t(x)) * 4;
+                out[0] = p.alpha, out[1] = p.red, out[2] = p.green, out[3] = p.blue;
             }
     }
     brush.SetUse(false);
@@ -339,20 +336,10 @@ bool TavrinPortToolHost::BrushTip(std::uint64_t uid, TextureInfo& tip) {
     auto* brush = store != nullptr ? static_cast<TavrinBrushData*>(store->FindByUID(uid)) : nullptr;
     if (brush == nullptr) return false;
     brush->SetUse(true);
-    const TavrinEntityTexture& texture = brush->texture;
-    const bool copied = CopyTexturePixels(texture.Pixels(), texture.width, texture.height, tip);
+    const bool copied = CopyTexturePixels(brush->texture, tip);
     brush->SetUse(false);
     return copied;
 }
-#else
-std::vector<GalleryBrushView> TavrinPortToolHost::GalleryBrushes() {
-    return {};
-}
-
-bool TavrinPortToolHost::BrushTip(std::uint64_t, TextureInfo&) {
-    return false;
-}
-#endif
 
 std::unique_ptr<OXLD_GraphicPortBitmap> TavrinPortToolHost::PortImage(const TextureInfo& picture, int width,
                                                                       int height) {

@@ -600,39 +600,12 @@ TEST_F(ToolClickTest, TheGallerysColourEntryPreviewsTheBrushTipOfTheCurrentValue
 // A texture entry draws its brush's own tip as the brush values shape it: a 40-pixel tip opaque on its left
 // half only shows white on the left of the entry's inside and leaves the right the entry's grey.
 TEST_F(ToolClickTest, AGalleryTextureEntryShowsItsBrushsTip) {
-    SetParam(kParamSize, 40);
-    SetParam(kParamHardness, 100);
-    SetParam(kParamRoundness, 100);
-    TavrinBrushStore* store = nullptr;
-    {
-        LockedGlobalData global(&m_in);
-        ASSERT_NE(global.Get(), nullptr);
-        store = global.Get()->brushStore;
-    }
-    ASSERT_NE(store, nullptr);
-    auto* brush = static_cast<TavrinBrushData*>(store->NewItem());
-    ASSERT_NE(brush, nullptr);
-    brush->texture.basicSuite = m_host.Basic();
-    ASSERT_TRUE(brush->texture.Create(40, 40));
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 20; ++x) std::fill_n(brush->texture.Pixels() + (y * 40 + x) * 4, 4, 1.0f);
-    brush->loaded = 1;
-    store->Add(brush);
-    BrushParams record;
-    record.uid = brush->identifier;
-    record.kind = kBrushKindTexture;
-    m_key.block->gallery.brushParams[record.uid] = record;
-    m_key.block->gallery.galleryStamp = OX_GenerateUID64();
+    ListHalfWhiteTipInGallery();
+    if (HasFatalFailure()) return;
     aehost::UiWindow& gallery = OpenEffectControls(kParamBrushes);
     ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, gallery, PF_Event_DRAW), PF_Err_NONE);
-    const std::vector<unsigned char> rgba = gallery.Rgba();
-    const auto whiteAt = [&](int x, int y) {
-        const unsigned char* px = &rgba[(std::size_t(y) * std::size_t(gallery.Width()) + std::size_t(x)) * 4];
-        return px[0] > 200 && px[1] > 200 && px[2] > 200;
-    };
-    // The second entry covers 90..139; its inside from 92 shows the 40-pixel tip scaled to 46 pixels.
-    EXPECT_TRUE(whiteAt(100, 45)) << "the tip's opaque half";
-    EXPECT_FALSE(whiteAt(130, 45)) << "its clear half: the entry's grey";
+    EXPECT_TRUE(WindowWhiteAt(gallery, 100, 45)) << "the tip's opaque half";
+    EXPECT_FALSE(WindowWhiteAt(gallery, 130, 45)) << "its clear half: the entry's grey";
 }
 
 // A brush the panel or a new texture brush chose becomes the active brush when the toolbox draws.
