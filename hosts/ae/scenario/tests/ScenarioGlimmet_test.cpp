@@ -76,24 +76,36 @@ void WritePlate(const aehost::testing::Scratch& folder) {
                  FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f})));
 }
 
+// The composition's depth, and the frames at which the effect's layer and the UV pass layer start.
+struct LayerTimes {
+    int depth = 32;
+    int effectStart = 0;
+    int uvStart = 0;
+};
+
 // A 64 x 64 float plate under the effect, drawn through the hidden UV pass `uvFootage` and a hidden ID pass
 // of one object; `glimmet` is the effect's glimmet entry, `frames` the frames to render.
 void WriteScenario(const aehost::testing::Scratch& folder, const std::string& uvFootage,
-                   const std::string& glimmet, const std::string& frames) {
+                   const std::string& glimmet, const std::string& frames, const LayerTimes& times = {}) {
     WritePlate(folder);
     WriteFootage(folder.File("id.exr"),
                  FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, kObject)));
-    WriteText(folder.File("scenario.json"), R"({
-        "composition": {"width": 64, "height": 64, "frame_rate": 24, "duration": 1, "depth": 32},
+    std::ostringstream text;
+    text << R"({"composition": {"width": 64, "height": 64, "frame_rate": 24, "duration": 1, "depth": )"
+         << times.depth << R"(},
         "layers": [
-          {"footage": "plate.exr", "position": [0, 0],
-           "effect": {"params": {)" + kShowGlimmetPaint +
-                                                R"(,
-                                 "Glimmet Pass": {"layer": 1}, "Glimmet ID": {"layer": 2}},
-                      )" + glimmet + R"(}},
-          {"footage": ")" + uvFootage + R"(", "position": [0, 0], "visible": false},
+          {"footage": "plate.exr", "position": [0, 0], "start_frame": )"
+         << times.effectStart << R"(,
+           "effect": {"params": {)"
+         << kShowGlimmetPaint << R"(, "Glimmet Pass": {"layer": 1}, "Glimmet ID": {"layer": 2}}, )" << glimmet
+         << R"(}},
+          {"footage": ")"
+         << uvFootage << R"(", "position": [0, 0], "visible": false, "start_frame": )" << times.uvStart
+         << R"(},
           {"footage": "id.exr", "position": [0, 0], "visible": false}],
-        "frames": )" + frames + "}");
+        "frames": )"
+         << frames << "}";
+    WriteText(folder.File("scenario.json"), text.str());
 }
 
 TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
@@ -132,6 +144,44 @@ TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
             }
         }
     EXPECT_GE(painted, 36);
+}
+
+// Layers that start at other composition frames: the effect reads the UV pass at the pass layer's own frame
+// of the moment it renders, through the checkout of a float project and the item render of an 8-bit one.
+TEST(ScenarioGlimmetTest, APassLayerIsReadAtItsOwnFrame) {
+    struct Case {
+        const char* name;
+        LayerTimes times;
+        const char*
+            frames;  ///< two composition frames: the first shows the pass's frame 0, the second its frame 1
+    };
+    const Case cases[] = {
+        {"the pass starts at frame 2, float", {32, 0, 2}, "[2, 3]"},
+        {"the pass starts at frame 2, 8 bits", {8, 0, 2}, "[2, 3]"},
+        {"the effect's layer starts at frame 1, 8 bits", {8, 1, 0}, "[0, 1]"},
+    };
+    aehost::testing::Scratch folder;
+    WriteFootage(folder.File("uv_0000.exr"), UVPass(0, 0));
+    WriteFootage(folder.File("uv_0001.exr"), UVPass(kMoveX, kMoveY));
+    ASSERT_EQ(tavrin::WriteDataFile(folder.File("7001.tqg"), aehost::GlimmetPaintPayload(Block())),
+              tavrin::DataFileWriteResult::kWritten);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteScenario(folder, "uv_####.exr", R"("glimmet_file": "7001.tqg")", c.frames, c.times);
+        const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(folder);
+        ASSERT_EQ(result.frameFiles.size(), 2u);
+        for (int moved = 0; moved < 2; ++moved) {
+            const HostImage frame = ReadBack(result.frameFiles[std::size_t(moved)]);
+            const int x = kBlock + 2 + moved * kMoveX, y = kBlock + 2 + moved * kMoveY;
+            const aehost::framepaint::Colour c = PixelOf(frame, x, y);
+            EXPECT_GT(c.alpha, 0.5) << "frame " << moved << " of the pass at " << x << "," << y;
+            EXPECT_NEAR(c.red, 1.0, 0.01);
+            EXPECT_NEAR(c.green, 0.5, 0.01);
+            const int otherX = kBlock + 2 + (1 - moved) * kMoveX, otherY = kBlock + 2 + (1 - moved) * kMoveY;
+            EXPECT_EQ(PixelOf(frame, otherX, otherY).alpha, 0.0)
+                << "frame " << 1 - moved << " of the pass at " << otherX << "," << otherY;
+        }
+    }
 }
 
 // Glimmet paint laid at two frames shows together at every frame, the later paint over the earlier where
