@@ -207,6 +207,8 @@ struct AEGP_LayerSuite13 {
     PF_Err (*AEGP_IsLayer3D)(AEGP_LayerH layerH, A_Boolean* is_3DPB);
     /// The layer's layer-to-world matrix at a composition time.
     PF_Err (*AEGP_GetLayerToWorldXform)(AEGP_LayerH layerH, const A_Time* comp_timeP, A_Matrix4* transform);
+    /// The layer's own time at a composition time (the layer's start time taken off).
+    PF_Err (*AEGP_ConvertCompToLayerTime)(AEGP_LayerH layerH, const A_Time* comp_timeP, A_Time* layer_timeP);
 };
 
 struct AEGP_CameraSuite2 {

@@ -8,6 +8,9 @@
 //       {"footage": "plate.png", "position": [0, 0],  position: top-left corner in the composition;
 //                                                      absent: the layer is centred
 //        "visible": false,                            left out of the composite (pass layers); default true
+//        "start_frame": 2,                            the composition frame its own frame 0 shows at
+//                                                     (default 0): its footage, its effect's keyframes
+//                                                     and the times its effect sees are its own frames
 //        "effect": {"params": {"Render Paint": 2, "4": 1},   by name, or by position after the input
 //                   "paint_keyframes": [{"frame": 3, "file": "stroke.tqf"}],   or {"time": 0.125, ...}
 //                   "fill_keyframes": [],
@@ -102,6 +105,7 @@ struct ScenarioLayer {
     std::string footage;  ///< absolute path
     std::optional<std::pair<int, int>> position;
     bool visible = true;  ///< false: rendered for the effects that read it, left out of the composite
+    int startFrame = 0;   ///< the composition frame at which the layer's own frame 0 shows
     std::optional<ScenarioEffect> effect;
 };
 

@@ -14,6 +14,9 @@ using Json = OXLD_JsonItem;
 
 /// Largest side of a composition, and the bound of coordinates in it.
 inline constexpr int kMaxSide = 30000;
+/// Bound of a layer's start frame, before or after the composition's start: a day at 1000 frames a second
+/// stays far inside the host's 32-bit time values.
+inline constexpr int kMaxStartFrame = 1000000;
 
 using hostjson::Indexed;
 using hostjson::IntegerIn;

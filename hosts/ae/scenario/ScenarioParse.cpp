@@ -161,7 +161,7 @@ std::pair<int, int> ReadPosition(const Json& item, const std::string& field) {
 ScenarioLayer ReadLayer(const Json& item, const std::string& field, const ScenarioComposition& comp,
                         const std::string& folder) {
     RequireKind(item, OXLD_JsonType::Object, field);
-    OnlyKeys(item, field, {"footage", "position", "visible", "effect"});
+    OnlyKeys(item, field, {"footage", "position", "visible", "start_frame", "effect"});
     ScenarioLayer layer;
     layer.field = field;
     layer.footage = ExistingFootage(Required(item, "footage", field), Join(field, "footage"), folder);
@@ -169,6 +169,8 @@ ScenarioLayer ReadLayer(const Json& item, const std::string& field, const Scenar
         layer.position = ReadPosition(*position, Join(field, "position"));
     if (const Json* visible = Member(item, "visible"))
         layer.visible = IntegerIn(*visible, Join(field, "visible"), 0, 1);
+    if (const Json* start = Member(item, "start_frame"))
+        layer.startFrame = IntegerIn(*start, Join(field, "start_frame"), -kMaxStartFrame, kMaxStartFrame);
     if (const Json* effect = Member(item, "effect"))
         layer.effect = ReadEffect(*effect, Join(field, "effect"), comp, folder);
     return layer;

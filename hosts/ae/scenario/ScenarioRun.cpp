@@ -216,6 +216,7 @@ void Run::AddLayer(Comp& comp, const ScenarioLayer& described) {
     }
     m_host->Render().SetSequenceFrameRate(*footage, comp.frameRate);
     run.layer = &m_host->GetProject().AddLayer(comp, footage);
+    run.layer->startTime = FrameTime(m_scenario.composition, described.startFrame);
     PlaceFootage(run, footage);
     if (!described.effect) return;
     if (PF_Err err = ApplyEffect(*m_host, *m_effect, *run.layer, &run.instance))
@@ -225,8 +226,8 @@ void Run::AddLayer(Comp& comp, const ScenarioLayer& described) {
                     m_result.dataFolder);
 }
 
-// The layer's place in the composition and its footage at the composition's depth, at a frame (an image
-// sequence shows its frame of the time).
+// The layer's place in the composition and its footage at the composition's depth, at a frame of the layer
+// (an image sequence shows its frame of the time).
 void Run::PlaceFootage(RunLayer& run, Item* footage, int frame) {
     const Comp& comp = *run.layer->comp;
     const HostImage* shown = m_host->Render().ImageOf(footage, FrameTime(m_scenario.composition, frame));
@@ -250,7 +251,9 @@ void Run::PaintStrokes() {
     for (const ScenarioStroke& stroke : m_scenario.strokes) {
         RunLayer& layer = LayerAt(stroke.layer);
         const PF_EffectWorld& footage = **layer.footage;
-        painter.Paint(stroke, *layer.instance,
+        ScenarioStroke atLayerFrame = stroke;  // the effect sees its layer's own time
+        atLayerFrame.frame -= layer.described->startFrame;
+        painter.Paint(atLayerFrame, *layer.instance,
                       {layer.x, layer.y, layer.x + footage.width, layer.y + footage.height});
     }
     painter.Finish();
@@ -303,6 +306,7 @@ void Run::Reopen(const ScenarioStep& step) {
     for (std::size_t i = 0; i < m_layers.size(); ++i) {
         RunLayer& run = LayerAt(i);
         run.layer = compItem->comp->layers[i].get();
+        run.layer->startTime = FrameTime(m_scenario.composition, run.described->startFrame);
         m_host->Render().AttachFootage(*run.layer->source, run.described->footage);
         PlaceFootage(run, run.layer->source);
         run.instance =
@@ -334,6 +338,7 @@ void Run::InspectPaintKeyframes(const RunLayer& layer) {
     }
 }
 
+// The layer at a frame of its own, over what lies below it in the output.
 void Run::RenderLayer(RunLayer& layer, int frame, const PF_EffectWorld& output) {
     if (layer.instance == nullptr) return CompositeOver(**layer.footage, layer.x, layer.y, output, m_type);
     const EffectFrame drawn = RenderEffectOver(*m_host, *m_effect, *layer.instance, m_scenario.composition,
@@ -357,9 +362,10 @@ void Run::RenderFrames() {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         LentWorld output(m_host->GetWorlds(), m_type, comp.width, comp.height, true);
         for (RunLayer& layer : m_layers) {
+            const int layerFrame = frames[i] - layer.described->startFrame;
             if (m_host->Render().IsSequence(layer.layer->source))
-                PlaceFootage(layer, layer.layer->source, frames[i]);
-            if (layer.described->visible) RenderLayer(layer, frames[i], *output);
+                PlaceFootage(layer, layer.layer->source, layerFrame);
+            if (layer.described->visible) RenderLayer(layer, layerFrame, *output);
         }
         const std::string path =
             (std::filesystem::path(m_options.outDir) / FrameFileName(frames[i], comp.depth)).string();

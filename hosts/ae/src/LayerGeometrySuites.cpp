@@ -43,7 +43,7 @@ struct LayerGeometryFunctions {
 
     static PF_Err ConvertEffectToCompTime(PF_ProgPtr ref, A_long time, A_u_long scale, A_Time* out) {
         return Run("AEGP_ConvertEffectToCompTime", EffectLayer(ref) && out, [&] {
-            *out = {time, scale};  // layers start at the composition's start
+            *out = LayerToCompTime(*EffectLayer(ref), {time, scale});
             return PF_Err_NONE;
         });
     }
@@ -96,6 +96,14 @@ struct LayerGeometryFunctions {
             return PF_Err_NONE;
         });
     }
+    static PF_Err ConvertCompToLayerTime(AEGP_LayerH layerH, const A_Time* compTimeP, A_Time* layerTimeP) {
+        const Layer* layer = reinterpret_cast<const Layer*>(layerH);
+        return Run("AEGP_ConvertCompToLayerTime", layer && compTimeP && layerTimeP && compTimeP->scale != 0,
+                   [&] {
+                       *layerTimeP = CompToLayerTime(*layer, *compTimeP);
+                       return PF_Err_NONE;
+                   });
+    }
     static PF_Err GetCameraType(AEGP_LayerH layerH, AEGP_CameraType* typeP) {
         const Layer* layer = reinterpret_cast<const Layer*>(layerH);
         return Run("AEGP_GetCameraType", layer && typeP && layer->objectType == kCameraLayerObjectType, [&] {
@@ -130,6 +138,7 @@ void ProjectSuites::InstallGeometry(SuiteRegistry& registry) {
     m_layer.AEGP_GetLayerFlags = F::GetLayerFlags;
     m_layer.AEGP_IsLayer3D = F::IsLayer3D;
     m_layer.AEGP_GetLayerToWorldXform = F::GetLayerToWorldXform;
+    m_layer.AEGP_ConvertCompToLayerTime = F::ConvertCompToLayerTime;
     m_camera = {F::GetCameraType, F::GetDefaultCameraDistance};
     registry.Register(&m_camera);
 }

@@ -1,6 +1,7 @@
 #include "aehost/Project.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 
@@ -53,6 +54,27 @@ int CompareTimes(const A_Time& a, const A_Time& b) {
     const std::int64_t left = std::int64_t{a.value} * std::int64_t{b.scale};
     const std::int64_t right = std::int64_t{b.value} * std::int64_t{a.scale};
     return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+namespace {
+// The layer's start time in the scale of `time`, rounded to its nearest unit.
+A_long StartIn(const Layer& layer, const A_Time& time) {
+    const A_Time& start = layer.startTime;
+    if (start.value == 0 || start.scale == 0) return 0;
+    return A_long(std::llround(double(start.value) * double(time.scale) / double(start.scale)));
+}
+}  // namespace
+
+A_Time LayerToCompTime(const Layer& layer, const A_Time& layerTime) {
+    return {layerTime.value + StartIn(layer, layerTime), layerTime.scale};
+}
+
+A_Time CompToLayerTime(const Layer& layer, const A_Time& compTime) {
+    return {compTime.value - StartIn(layer, compTime), compTime.scale};
+}
+
+A_Time LayerToLayerTime(const Layer& from, const Layer& to, const A_Time& time) {
+    return &from == &to ? time : CompToLayerTime(to, LayerToCompTime(from, time));
 }
 
 KeyframeSpan ParamStream::SpanAt(const A_Time& time) const {

@@ -84,11 +84,11 @@ struct RenderSuiteFunctions {
     // effect renders it, any other as its footage.
     static void RenderComp(const Comp& comp, const Options& o, const PixelView& dst) {
         for (auto layer = comp.layers.rbegin(); layer != comp.layers.rend(); ++layer) {
+            const A_Time at = CompToLayerTime(**layer, o.time);
             const HostImage* image =
-                (*layer)->source != nullptr ? R().ImageOf((*layer)->source, o.time) : nullptr;
+                (*layer)->source != nullptr ? R().ImageOf((*layer)->source, at) : nullptr;
             HostImage rendered;
-            if (image != nullptr && R().m_layerRenderer &&
-                R().m_layerRenderer(**layer, o.time, o.type, rendered))
+            if (image != nullptr && R().m_layerRenderer && R().m_layerRenderer(**layer, at, o.type, rendered))
                 image = &rendered;
             if (image == nullptr) continue;
             const A_Matrix4& m = (*layer)->toWorld;

@@ -138,7 +138,10 @@ struct ChannelFunctions {
         const auto found = layer != nullptr ? layer->auxChannels.find(A_long(ref->opaque[1]))
                                             : std::map<A_long, Item*>::const_iterator{};
         if (layer == nullptr || found == layer->auxChannels.end()) return PF_Err_BAD_CALLBACK_PARAM;
-        const HostImage* image = s->m_host.Render().ImageOf(found->second, A_Time{time, scale});
+        const A_Time at{time, scale};
+        const Layer* own = s->m_instance.layer;
+        const HostImage* image =
+            s->m_host.Render().ImageOf(found->second, own ? LayerToLayerTime(*own, *layer, at) : at);
         if (image == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         const PF_Rect extent = s->Extent(*image);
         std::vector<PF_PixelFloat> pixels(size_t(extent.right) * size_t(extent.bottom));
@@ -236,10 +239,13 @@ const Layer* SmartRenderSession::LayerOf(PF_ParamIndex index) const {
     return nullptr;
 }
 
+// The time is the effect's layer's; another layer shows its own time of the same moment.
 const HostImage* SmartRenderSession::LayerImage(PF_ParamIndex index, const A_Time* time) const {
     const Layer* layer = LayerOf(index);
-    return layer == nullptr ? nullptr
-                            : m_host.Render().ImageOf(layer->source, time ? *time : m_settings.time);
+    if (layer == nullptr) return nullptr;
+    const A_Time at = time ? *time : m_settings.time;
+    return m_host.Render().ImageOf(
+        layer->source, m_instance.layer != nullptr ? LayerToLayerTime(*m_instance.layer, *layer, at) : at);
 }
 
 PF_Rect SmartRenderSession::Extent(const HostImage& image) const {

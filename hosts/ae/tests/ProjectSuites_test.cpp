@@ -46,6 +46,28 @@ TEST_F(ProjectSuitesTest, ReferencesAreCountedAndDisposingTwiceIsCaught) {
     EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 0);
 }
 
+// A layer that starts 1/24 s into the composition: its own time is the composition time less that, in the
+// scale of the time asked; a missing pointer or a zero scale is refused.
+TEST_F(ProjectSuitesTest, CompTimeBecomesTheLayersOwnTime) {
+    const AEGP_LayerSuite13& layers = m_suites.Get<AEGP_LayerSuite13>();
+    m_layer->startTime = {1, 24};
+    const struct {
+        A_Time comp, layer;
+    } cases[] = {{{2400, 24000}, {1400, 24000}}, {{0, 24}, {-1, 24}}, {{3, 24}, {2, 24}}};
+    for (const auto& c : cases) {
+        A_Time got{};
+        ASSERT_EQ(layers.AEGP_ConvertCompToLayerTime(LayerHandle(), &c.comp, &got), PF_Err_NONE);
+        EXPECT_EQ(got.value, c.layer.value) << c.comp.value << "/" << c.comp.scale;
+        EXPECT_EQ(got.scale, c.layer.scale);
+        EXPECT_EQ(aehost::LayerToCompTime(*m_layer, got).value, c.comp.value) << "and back";
+    }
+    A_Time got{};
+    const A_Time noScale{1, 0};
+    EXPECT_NE(layers.AEGP_ConvertCompToLayerTime(LayerHandle(), &noScale, &got), PF_Err_NONE);
+    EXPECT_NE(layers.AEGP_ConvertCompToLayerTime(LayerHandle(), nullptr, &got), PF_Err_NONE);
+    EXPECT_NE(layers.AEGP_ConvertCompToLayerTime(nullptr, &cases[0].comp, &got), PF_Err_NONE);
+}
+
 TEST_F(ProjectSuitesTest, EffectGroupIndexIsTheEffectsPositionOnItsLayer) {
     const AEGP_StreamSuite9& streams = m_suites.Get<AEGP_StreamSuite9>();
     const AEGP_DynamicStreamSuite5& dynamic = m_suites.Get<AEGP_DynamicStreamSuite5>();

@@ -79,14 +79,30 @@ PF_Err CheckoutChannel(PF_InData* in, TavrinPassSourceInfo& source) {
     return err;
 }
 
+// An item renders at its own time. Another layer may start at another composition time than the effect's:
+// its item is rendered at its layer's time of the moment the effect's layer shows the source's time.
+PF_Err ItemTimeOf(PF_InData* in, const TavrinPassSourceInfo& source, A_Time& itemTime) {
+    itemTime = {source.timeValue, source.timeScale};
+    if (source.layer == nullptr) return PF_Err_NONE;
+    AEGP_SuiteHandler suites(in->pica_basicP);
+    A_Time compTime{};
+    PF_Err err = suites.Get<AEGP_PFInterfaceSuite1>().AEGP_ConvertEffectToCompTime(
+        in->effect_ref, source.timeValue, source.timeScale, &compTime);
+    if (!err)
+        err = suites.Get<AEGP_LayerSuite13>().AEGP_ConvertCompToLayerTime(source.layer, &compTime, &itemTime);
+    return err;
+}
+
 PF_Err RenderItem(KeyInfo& key, TavrinPassSourceInfo& source, PF_LayerDef** result) {
+    A_Time itemTime{};
+    if (PF_Err err = ItemTimeOf(key.in_data, source, itemTime)) return err;
     source.itemRender = std::make_unique<ItemBufferGrab>();
     ItemBufferGrab& grab = *source.itemRender;
     grab.basicSuite = key.in_data->pica_basicP;
     grab.item = source.sourceItem;
     grab.worldType = source.floatRender ? AEGP_WorldType_32 : WorldTypeOfDepth(key.depthCode);
     grab.downsampleX = source.downsampleX, grab.downsampleY = source.downsampleY;
-    grab.time = {source.timeValue, source.timeScale};
+    grab.time = itemTime;
     const PF_Err err = grab.GrabItemBuffer();
     if (!err) *result = &grab.hostImage;
     return err;
@@ -206,6 +222,7 @@ void TavrinInputQuery(TavrinInputsQueryInfo& query, TavrinPassSourceInfo& source
         source.paramIndex = paramIndex;
         AEGP_LayerH layer = OX_AE_FindLayerByID(own.comp, chosen, nullptr, in->pica_basicP);
         if (layer == nullptr) return;  // a layer since deleted: nothing to read
+        source.layer = layer;
         AEGP_SuiteHandler suites(in->pica_basicP);
         suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerSourceItem(layer, &source.sourceItem);
         if (source.sourceItem == nullptr) return;

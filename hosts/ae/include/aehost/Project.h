@@ -33,6 +33,12 @@ struct Keyframe {
 /// -1, 0 or 1 as time a lies before, at or after time b, exactly across time scales.
 int CompareTimes(const A_Time& a, const A_Time& b);
 
+/// A time of the layer as a composition time, and back; the result keeps the given time's scale.
+A_Time LayerToCompTime(const Layer& layer, const A_Time& layerTime);
+A_Time CompToLayerTime(const Layer& layer, const A_Time& compTime);
+/// A time of one layer as the same moment of another layer of the composition.
+A_Time LayerToLayerTime(const Layer& from, const Layer& to, const A_Time& time);
+
 /// Where a time falls among a stream's keyframes: the keyframe before (or at) it and the one after, and
 /// how far between them it lies (0 at or before `left`; `right` is -1 when no interpolation applies).
 struct KeyframeSpan {
@@ -105,6 +111,9 @@ struct Layer {
     Item* source = nullptr;  // null for layers without a source (shape, text)
     std::vector<std::unique_ptr<EffectInstance>> effects;
     bool threeD = false;
+    /// The composition time at which the layer's own time 0 lies (its start time). Effects on the layer
+    /// and its footage see layer time: the composition time less this.
+    A_Time startTime{0, 1};
     A_Matrix4 toWorld{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};  // at every time
     bool orthographic = false;  // a camera layer of the orthographic type
     double cameraZoom = 0;      // a camera's distance to its image plane; 0: the composition's default

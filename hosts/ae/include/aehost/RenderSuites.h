@@ -43,7 +43,7 @@ class RenderSuites {
     /// Whether the item is an image sequence.
     bool IsSequence(const Item* item) const;
 
-    /// Renders a layer with its effects at a composition time into an image of the world type; false when
+    /// Renders a layer with its effects at a time of the layer into an image of the world type; false when
     /// the layer has no effect to render (the composition then shows its footage).
     using LayerRenderer =
         std::function<bool(const Layer& layer, const A_Time& time, AEGP_WorldType type, HostImage& out)>;

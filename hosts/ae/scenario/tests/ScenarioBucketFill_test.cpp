@@ -107,29 +107,39 @@ TEST_F(ScenarioBucketFillTest, FillingTwiceWithTheSameColourRemovesTheFill) {
 }
 
 // With "Paint on Transparent" off the fill tests the layer's own image under the paint: the viewer renders
-// the frame the effect asks for, and a transparent plate's own opaque ring holds the fill in.
+// the frame the effect asks for, and a transparent plate's own opaque ring holds the fill in. Over an image
+// sequence the fill at frame 2 sees frame 2's image, though frame 0 has no ring.
 TEST_F(ScenarioBucketFillTest, OnTheLayersOwnImageTheFootagesRingHoldsTheFillIn) {
-    WriteFootage(m_folder.File("ring.png"), EightBitImage(kSide, kSide, [](int x, int y) {
-                     const bool outer = x >= 10 && x <= 30 && y >= 10 && y <= 30;
-                     const bool inner = x >= 12 && x <= 28 && y >= 12 && y <= 28;
-                     return outer && !inner ? PF_Pixel{255, 0, 255, 0} : PF_Pixel{0, 0, 0, 0};
+    const aehost::HostImage ring = EightBitImage(kSide, kSide, [](int x, int y) {
+        const bool outer = x >= 10 && x <= 30 && y >= 10 && y <= 30;
+        const bool inner = x >= 12 && x <= 28 && y >= 12 && y <= 28;
+        return outer && !inner ? PF_Pixel{255, 0, 255, 0} : PF_Pixel{0, 0, 0, 0};
+    });
+    WriteFootage(m_folder.File("ring.png"), ring);
+    WriteFootage(m_folder.File("seq_0000.png"), EightBitImage(kSide, kSide, [](int, int) {
+                     return PF_Pixel{0, 0, 0, 0};
                  }));
-    WriteText(m_folder.File("scenario.json"),
-              R"({"composition": {"width": 40, "height": 40, "frame_rate": 24, "duration": 0.25},
-        "layers": [{"footage": "ring.png", "position": [0, 0],
-                    "effect": {"params": {"Render Paint": 3, "Paint on Transparent": 0}}}],
-        "strokes": [{"frame": 2, "draw_mode": 4, "draw_operation": "Fill",
-                     "brush": {"Color": [0, 0, 255], "Fill Tolerance": 50},
-                     "samples": [[20, 20, 0], [20, 20, 30, 0, 0, 0, 0]]}],
-        "frames": [2]})");
-    const aehost::ScenarioRunResult result = RunQuietScenario(m_folder);
-    ASSERT_EQ(result.fillKeyframes.size(), 1u);
-    const aehost::HostImage frame = ReadBack(result.frameFiles.at(0));
-    EXPECT_GT(At(frame, 20, 20).b, 200) << "the hole is blue";
-    EXPECT_GT(At(frame, 13, 27).b, 200);
-    EXPECT_GT(At(frame, 11, 20).g, 200) << "the plate's ring stays";
-    EXPECT_LT(At(frame, 11, 20).b, 40);
-    EXPECT_LT(At(frame, 3, 3).b, 40) << "outside the ring there is no fill";
+    WriteFootage(m_folder.File("seq_0002.png"), ring);
+    for (const char* footage : {"ring.png", "seq_####.png"}) {
+        SCOPED_TRACE(footage);
+        WriteText(m_folder.File("scenario.json"),
+                  R"({"composition": {"width": 40, "height": 40, "frame_rate": 24, "duration": 0.25},
+            "layers": [{"footage": ")" +
+                      std::string(footage) + R"(", "position": [0, 0],
+                        "effect": {"params": {"Render Paint": 3, "Paint on Transparent": 0}}}],
+            "strokes": [{"frame": 2, "draw_mode": 4, "draw_operation": "Fill",
+                         "brush": {"Color": [0, 0, 255], "Fill Tolerance": 50},
+                         "samples": [[20, 20, 0], [20, 20, 30, 0, 0, 0, 0]]}],
+            "frames": [2]})");
+        const aehost::ScenarioRunResult result = RunQuietScenario(m_folder);
+        ASSERT_EQ(result.fillKeyframes.size(), 1u);
+        const aehost::HostImage frame = ReadBack(result.frameFiles.at(0));
+        EXPECT_GT(At(frame, 20, 20).b, 200) << "the hole is blue";
+        EXPECT_GT(At(frame, 13, 27).b, 200);
+        EXPECT_GT(At(frame, 11, 20).g, 200) << "the plate's ring stays";
+        EXPECT_LT(At(frame, 11, 20).b, 40);
+        EXPECT_LT(At(frame, 3, 3).b, 40) << "outside the ring there is no fill";
+    }
 }
 
 }  // namespace

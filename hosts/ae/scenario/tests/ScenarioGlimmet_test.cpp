@@ -3,6 +3,7 @@
 // shows the surface moved 8 pixels right and 4 down: the block follows it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ScenarioData.h"
 #include "ScenarioRun.h"
 #include "ScenarioTestFiles.h"
+#include "SurfaceMotions.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ using aehost::testing::WriteText;
 constexpr int kSide = 64;
 constexpr int kBlock = 20;  // the block's left and top at frame 0
 constexpr int kMoveX = 8, kMoveY = 4;
+constexpr PF_PixelFloat kObject{1.0f, 0.5f, 0.25f, 1.0f};  // the ID pass's colour of the painted object
 
 // The surface point at pixel (x, y) of frame 0: exact binary fractions.
 PF_PixelFloat Surface(int x, int y) {
@@ -41,8 +44,10 @@ HostImage UVPass(int dx, int dy) {
     return FloatImage(kSide, kSide, pixels);
 }
 
-// Paint of one colour on the 6 x 6 cells from (left, left), mesh group 1.
-std::vector<tavrin::TavrinGlimmetSampleData> Block(int left = kBlock, float red = 1.0f, float green = 0.5f) {
+// Paint of one colour on the 6 x 6 cells from (left, left), mesh group 1, on the object of the ID pass or
+// laid where no ID pass named an object.
+std::vector<tavrin::TavrinGlimmetSampleData> Block(int left = kBlock, float red = 1.0f, float green = 0.5f,
+                                                   bool onObject = true) {
     std::vector<tavrin::TavrinGlimmetSampleData> samples;
     for (int y = left; y < left + 6; ++y)
         for (int x = left; x < left + 6; ++x) {
@@ -52,32 +57,55 @@ std::vector<tavrin::TavrinGlimmetSampleData> Block(int left = kBlock, float red 
             const PF_PixelFloat p = Surface(x, y);
             s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
             s.radius = 0.012f, s.radiusSquared = s.radius * s.radius, s.meshGroup = 1;
-            s.materialId.flag = 1, s.materialId.red = 0.5f, s.materialId.green = 0.25f,
-            s.materialId.blue = 1.0f;
-            s.idAlpha = 1.0f;
+            if (onObject) {
+                s.materialId.flag = 1, s.materialId.red = kObject.red, s.materialId.green = kObject.green,
+                s.materialId.blue = kObject.blue;
+                s.idAlpha = 1.0f;
+            }
             samples.push_back(s);
         }
     return samples;
 }
 
+// The effect's values that show glimmet paint alone, over transparency, without edge smoothing.
+const std::string kShowGlimmetPaint =
+    R"("Paint on Transparent": 1, "Render Glue": 1, "Edge Anti-aliasing": 1)";
+
+void WritePlate(const aehost::testing::Scratch& folder) {
+    WriteFootage(folder.File("plate.exr"),
+                 FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f})));
+}
+
+// The composition's depth, and the frames at which the effect's layer and the UV pass layer start.
+struct LayerTimes {
+    int depth = 32;
+    int effectStart = 0;
+    int uvStart = 0;
+};
+
 // A 64 x 64 float plate under the effect, drawn through the hidden UV pass `uvFootage` and a hidden ID pass
 // of one object; `glimmet` is the effect's glimmet entry, `frames` the frames to render.
 void WriteScenario(const aehost::testing::Scratch& folder, const std::string& uvFootage,
-                   const std::string& glimmet, const std::string& frames) {
-    WriteFootage(folder.File("plate.exr"),
-                 FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f})));
+                   const std::string& glimmet, const std::string& frames, const LayerTimes& times = {}) {
+    WritePlate(folder);
     WriteFootage(folder.File("id.exr"),
-                 FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.5f, 0.25f, 1.0f})));
-    WriteText(folder.File("scenario.json"), R"({
-        "composition": {"width": 64, "height": 64, "frame_rate": 24, "duration": 1, "depth": 32},
+                 FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, kObject)));
+    std::ostringstream text;
+    text << R"({"composition": {"width": 64, "height": 64, "frame_rate": 24, "duration": 1, "depth": )"
+         << times.depth << R"(},
         "layers": [
-          {"footage": "plate.exr", "position": [0, 0],
-           "effect": {"params": {"Paint on Transparent": 1, "Render Glue": 1, "Edge Anti-aliasing": 1,
-                                 "Glimmet Pass": {"layer": 1}, "Glimmet ID": {"layer": 2}},
-                      )" + glimmet + R"(}},
-          {"footage": ")" + uvFootage + R"(", "position": [0, 0], "visible": false},
+          {"footage": "plate.exr", "position": [0, 0], "start_frame": )"
+         << times.effectStart << R"(,
+           "effect": {"params": {)"
+         << kShowGlimmetPaint << R"(, "Glimmet Pass": {"layer": 1}, "Glimmet ID": {"layer": 2}}, )" << glimmet
+         << R"(}},
+          {"footage": ")"
+         << uvFootage << R"(", "position": [0, 0], "visible": false, "start_frame": )" << times.uvStart
+         << R"(},
           {"footage": "id.exr", "position": [0, 0], "visible": false}],
-        "frames": )" + frames + "}");
+        "frames": )"
+         << frames << "}";
+    WriteText(folder.File("scenario.json"), text.str());
 }
 
 TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
@@ -116,6 +144,44 @@ TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
             }
         }
     EXPECT_GE(painted, 36);
+}
+
+// Layers that start at other composition frames: the effect reads the UV pass at the pass layer's own frame
+// of the moment it renders, through the checkout of a float project and the item render of an 8-bit one.
+TEST(ScenarioGlimmetTest, APassLayerIsReadAtItsOwnFrame) {
+    struct Case {
+        const char* name;
+        LayerTimes times;
+        const char*
+            frames;  ///< two composition frames: the first shows the pass's frame 0, the second its frame 1
+    };
+    const Case cases[] = {
+        {"the pass starts at frame 2, float", {32, 0, 2}, "[2, 3]"},
+        {"the pass starts at frame 2, 8 bits", {8, 0, 2}, "[2, 3]"},
+        {"the effect's layer starts at frame 1, 8 bits", {8, 1, 0}, "[0, 1]"},
+    };
+    aehost::testing::Scratch folder;
+    WriteFootage(folder.File("uv_0000.exr"), UVPass(0, 0));
+    WriteFootage(folder.File("uv_0001.exr"), UVPass(kMoveX, kMoveY));
+    ASSERT_EQ(tavrin::WriteDataFile(folder.File("7001.tqg"), aehost::GlimmetPaintPayload(Block())),
+              tavrin::DataFileWriteResult::kWritten);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteScenario(folder, "uv_####.exr", R"("glimmet_file": "7001.tqg")", c.frames, c.times);
+        const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(folder);
+        ASSERT_EQ(result.frameFiles.size(), 2u);
+        for (int moved = 0; moved < 2; ++moved) {
+            const HostImage frame = ReadBack(result.frameFiles[std::size_t(moved)]);
+            const int x = kBlock + 2 + moved * kMoveX, y = kBlock + 2 + moved * kMoveY;
+            const aehost::framepaint::Colour c = PixelOf(frame, x, y);
+            EXPECT_GT(c.alpha, 0.5) << "frame " << moved << " of the pass at " << x << "," << y;
+            EXPECT_NEAR(c.red, 1.0, 0.01);
+            EXPECT_NEAR(c.green, 0.5, 0.01);
+            const int otherX = kBlock + 2 + (1 - moved) * kMoveX, otherY = kBlock + 2 + (1 - moved) * kMoveY;
+            EXPECT_EQ(PixelOf(frame, otherX, otherY).alpha, 0.0)
+                << "frame " << 1 - moved << " of the pass at " << otherX << "," << otherY;
+        }
+    }
 }
 
 // Glimmet paint laid at two frames shows together at every frame, the later paint over the earlier where
@@ -157,6 +223,69 @@ TEST(ScenarioGlimmetTest, GlimmetKeyframesAtSeveralFramesShowTogether) {
                 }
             }
         EXPECT_EQ(PixelOf(frame, 2, 2).alpha, 0.0) << "far from both";
+    }
+}
+
+// The surface's motions of the render tests, one a frame through image sequences of the UV and the ID pass:
+// the left layer's effect reads both passes, the right one's (at x 64) the UV pass alone, its paint laid
+// where no ID pass named an object. Frame 0 shows the surface as it was painted.
+TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceUnderEachMotion) {
+    const aehost::testing::PaintedBlock block{kBlock, kBlock, 6, 6};
+    const std::vector<aehost::testing::SurfaceMotion> motions = aehost::testing::SurfaceMotions(block, kSide);
+    aehost::testing::Scratch folder;
+    const auto write = [&](int frame, const aehost::testing::SurfaceMotion* m) {
+        std::vector<PF_PixelFloat> uv, id;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const auto p = m ? m->shows(x, y) : aehost::testing::SurfacePoint{double(x), double(y)};
+                uv.push_back(p ? PF_PixelFloat{1.0f, float((p->x + 0.5) / 64), float((p->y + 0.5) / 64), 0.5f}
+                               : PF_PixelFloat{1, 0, 0, 0});
+                PF_PixelFloat object = kObject;
+                if (m && x >= m->otherObjectFrom) object.red += 1.0f / 255;
+                id.push_back(object);
+            }
+        char name[32];
+        std::snprintf(name, sizeof name, "_%04d.exr", frame);
+        WriteFootage(folder.File(std::string("uv") + name), FloatImage(kSide, kSide, uv));
+        WriteFootage(folder.File(std::string("id") + name), FloatImage(kSide, kSide, id));
+    };
+    write(0, nullptr);
+    for (std::size_t i = 0; i < motions.size(); ++i) write(int(i) + 1, &motions[i]);
+    ASSERT_EQ(tavrin::WriteDataFile(folder.File("object.tqg"), aehost::GlimmetPaintPayload(Block())),
+              tavrin::DataFileWriteResult::kWritten);
+    ASSERT_EQ(tavrin::WriteDataFile(folder.File("uv_only.tqg"),
+                                    aehost::GlimmetPaintPayload(Block(kBlock, 1.0f, 0.5f, false))),
+              tavrin::DataFileWriteResult::kWritten);
+    WritePlate(folder);
+    WriteText(
+        folder.File("scenario.json"), R"({
+        "composition": {"width": 128, "height": 64, "frame_rate": 24, "duration": 1, "depth": 32},
+        "layers": [
+          {"footage": "plate.exr", "position": [0, 0],
+           "effect": {"params": {)" + kShowGlimmetPaint +
+                                          R"(, "Glimmet Pass": {"layer": 2}, "Glimmet ID": {"layer": 3}},
+                      "glimmet_file": "object.tqg"}},
+          {"footage": "plate.exr", "position": [64, 0],
+           "effect": {"params": {)" + kShowGlimmetPaint +
+                                          R"(, "Glimmet Pass": {"layer": 2}},
+                      "glimmet_file": "uv_only.tqg"}},
+          {"footage": "uv_####.exr", "position": [0, 0], "visible": false},
+          {"footage": "id_####.exr", "position": [0, 0], "visible": false}],
+        "frames": [1, 2, 3, 4, 5, 6]})");
+    const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(folder);
+    ASSERT_EQ(result.frameFiles.size(), motions.size());
+    for (std::size_t i = 0; i < motions.size(); ++i) {
+        const HostImage frame = ReadBack(result.frameFiles[i]);
+        for (bool idPass : {true, false}) {
+            SCOPED_TRACE(std::string(motions[i].name) + (idPass ? "" : ", no ID pass"));
+            const int left = idPass ? 0 : kSide;
+            const int painted = aehost::testing::ExpectPaintUnderMotion(
+                motions[i], block, kSide, kSide, idPass, [&](int x, int y) {
+                    const aehost::framepaint::Colour c = PixelOf(frame, left + x, y);
+                    return aehost::testing::SeenPaint{c.alpha, c.red, c.green};
+                });
+            EXPECT_EQ(painted > 0, !idPass || motions[i].otherObjectFrom > 0);
+        }
     }
 }
 

@@ -47,17 +47,18 @@ HostImage IDPass(int dx, int dy) {
     return FloatImage(kSide, kSide, pixels);
 }
 
-// A stroke along the row at frame 0, from column 16 to 27.
-std::string Stroke(const char* drawMode, int size, const char* colour) {
+// A stroke along the row at frame 0, from column 16 to 27, or over the same surface points at a later frame.
+std::string Stroke(const char* drawMode, int size, const char* colour, int frame = 0) {
+    const int dx = frame * kMoveX, row = kRow + frame * kMoveY;
     std::ostringstream text;
-    text << R"({"frame": 0, "draw_mode": ")" << drawMode
+    text << R"({"frame": )" << frame << R"(, "draw_mode": ")" << drawMode
          << R"(", "draw_operation": "Draw", "pause_before": 100,
                 "brush": {"Size": )"
          << size << R"(, "Hardness": 100, "Color": )" << colour
          << R"(, "16": 100, "Paint Mode": "Full Render"},
                 "samples": [)";
-    for (int i = 0; i < 12; ++i) text << "[" << 16 + i << ", " << kRow << ", " << 8 * i << "], ";
-    text << "[27, " << kRow << ", 100, 0, 0, 0, 0]]}";
+    for (int i = 0; i < 12; ++i) text << "[" << 16 + dx + i << ", " << row << ", " << 8 * i << "], ";
+    text << "[" << 27 + dx << ", " << row << ", 100, 0, 0, 0, 0]]}";
     return text.str();
 }
 
@@ -132,6 +133,18 @@ TEST_F(ScenarioGlueTest, AGlimmetStrokeRidesOnTheMovingSurfaceThroughSaveAndReop
     }
 }
 
+// A stroke at frame 2 is laid on the surface that frame 2's pass shows, not frame 0's: it rides back to the
+// frame-0 stroke's place on frame 0.
+TEST_F(ScenarioGlueTest, AStrokeAtALaterFrameIsLaidOnThatFramesSurface) {
+    const std::vector<HostImage> frames = Frames("at-frame-2", "", Stroke("Glimmet", 3, "[255, 0, 0]", 2));
+    ASSERT_EQ(frames.size(), 3u);
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_TRUE(Red(frames[f], 21 + f * kMoveX, kRow + f * kMoveY)) << "frame " << f;
+        EXPECT_TRUE(Red(frames[f], 25 + f * kMoveX, kRow + f * kMoveY)) << "frame " << f;
+    }
+    EXPECT_FALSE(Red(frames[0], 21 + 2 * kMoveX, kRow + 2 * kMoveY)) << "laid through frame 0's pass";
+}
+
 TEST_F(ScenarioGlueTest, UndoTakesTheGlimmetStrokeBack) {
     const std::vector<HostImage> frames = Frames("undone", R"("undo")");
     ASSERT_EQ(frames.size(), 3u);
@@ -172,7 +185,8 @@ TEST_F(ScenarioGlueTest, GlimmetAllInTheToolboxMakesTheFramesPaintRide) {
     // less the pasteboard the scenario's window shows left of and above the composition.
     const std::string click = R"({"frame": 0, "samples": [[-78, 311, 0], [-78, 311, 40, 0, 0, 0, 0]]})";
     constexpr int kTall = 360;
-    const std::vector<HostImage> glued = Frames("glimmet-all", "", kFrameStroke + ", " + click, kIDPass, kTall);
+    const std::vector<HostImage> glued =
+        Frames("glimmet-all", "", kFrameStroke + ", " + click, kIDPass, kTall);
     const std::vector<HostImage> unglued = Frames("frame-only", "", kFrameStroke, kIDPass, kTall);
     ASSERT_EQ(glued.size(), 3u);
     ASSERT_EQ(unglued.size(), 3u);
@@ -182,7 +196,8 @@ TEST_F(ScenarioGlueTest, GlimmetAllInTheToolboxMakesTheFramesPaintRide) {
     }
     EXPECT_TRUE(Red(unglued[0], 21, kRow)) << "the frame paint at its own frame";
     for (int f = 1; f < 3; ++f)
-        EXPECT_FALSE(Red(unglued[f], 21 + f * kMoveX, kRow + f * kMoveY)) << "frame paint rides on frame " << f;
+        EXPECT_FALSE(Red(unglued[f], 21 + f * kMoveX, kRow + f * kMoveY))
+            << "frame paint rides on frame " << f;
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ TEST_F(ScenarioParseTest, EachBadFieldIsNamed) {
          "scenario: contact_sheet.columns: 0 is outside 1 to 256"},
         {"visible as text", Doc(kComp, R"([{"footage": "plate.png", "visible": "no"}])"),
          "scenario: layers[0].visible: must be a number"},
+        {"a fractional start frame", Doc(kComp, R"([{"footage": "plate.png", "start_frame": 0.5}])"),
+         "scenario: layers[0].start_frame: must be a whole number"},
         {"a layer index past the layers",
          Doc(kComp, EffectLayer(R"({"params": {"Glimmet Pass": {"layer": 1}}})")),
          "scenario: layers[0].effect.params.Glimmet Pass.layer: no layer at index 1"},
@@ -225,7 +227,7 @@ TEST_F(ScenarioParseTest, AGoodScenarioReadsWithItsDefaults) {
                           R"([{"footage": "plate.png", "position": [-3, 4],
                  "effect": {"params": {"Render Paint": 2, "4": 1, "Glimmet Pass": {"layer": 1}},
                             "paint_keyframes": [{"time": 0.125, "file": "stroke.tqf"}]}},
-                {"footage": "plate.png", "visible": false}])"),
+                {"footage": "plate.png", "visible": false, "start_frame": -2}])"),
                       m_folder.Path());
     EXPECT_EQ(s.composition.depth, 32);
     EXPECT_EQ(s.composition.FrameCount(), 6);
@@ -240,6 +242,8 @@ TEST_F(ScenarioParseTest, AGoodScenarioReadsWithItsDefaults) {
     EXPECT_EQ(s.layers[0].effect->params[2].layer, std::optional<std::size_t>(1));
     EXPECT_TRUE(s.layers[0].visible) << "visible unless it says otherwise";
     EXPECT_FALSE(s.layers[1].visible);
+    EXPECT_EQ(s.layers[0].startFrame, 0) << "starts with the composition unless it says otherwise";
+    EXPECT_EQ(s.layers[1].startFrame, -2);
     ASSERT_EQ(s.layers[0].effect->paintKeyframes.size(), 1u);
     EXPECT_EQ(s.layers[0].effect->paintKeyframes[0].frame, 3) << "0.125 s at 24 frames per second";
     EXPECT_TRUE(s.UsesEffect());

@@ -36,6 +36,7 @@ struct TavrinPassSourceInfo {
     PF_ChannelRef channelRef{};
     PF_ChannelChunk channelChunk{};
     AEGP_ItemH sourceItem = nullptr;
+    AEGP_LayerH layer = nullptr;  ///< the chosen layer; null for the effect's own
     std::unique_ptr<ItemBufferGrab> itemRender;
     PF_LayerDef converted{};
     AEGP_WorldH convertedWorld = nullptr;

@@ -10,6 +10,7 @@
 
 #include "ParamPositions.h"
 #include "SmartRenderFixture.h"
+#include "SurfaceMotions.h"
 #include "ae/AEGP_RenderSuites.h"
 #include "ae/AE_ChannelSuite.h"
 #include "glimmet/TavrinMesh.h"
@@ -155,8 +156,9 @@ class GlimmetRenderTest : public SmartRenderFixture {
         SetParam(tavrin::kParamEdgeAntiAliasing, 1);
     }
 
-    // Paint of one operation on the 2 x 2 block of cells (4..5, 3..4) of object kObject.
-    static std::vector<tavrin::TavrinGlimmetSampleData> Block(int32_t operation) {
+    // Paint of one operation on the 2 x 2 block of cells (4..5, 3..4) of object kObject, or laid where no ID
+    // pass named an object.
+    static std::vector<tavrin::TavrinGlimmetSampleData> Block(int32_t operation, bool onObject = true) {
         std::vector<tavrin::TavrinGlimmetSampleData> block;
         for (int y = 3; y <= 4; ++y)
             for (int x = 4; x <= 5; ++x) {
@@ -167,10 +169,12 @@ class GlimmetRenderTest : public SmartRenderFixture {
                 const PF_PixelFloat p = Surface(x, y);
                 s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
                 s.radius = 0.05f, s.radiusSquared = s.radius * s.radius, s.meshGroup = 1;
-                s.materialId.flag = 1;
-                s.materialId.red = kObject.red, s.materialId.green = kObject.green,
-                s.materialId.blue = kObject.blue;
-                s.idAlpha = 1.0f;
+                if (onObject) {
+                    s.materialId.flag = 1;
+                    s.materialId.red = kObject.red, s.materialId.green = kObject.green,
+                    s.materialId.blue = kObject.blue;
+                    s.idAlpha = 1.0f;
+                }
                 block.push_back(s);
             }
         return block;
@@ -221,82 +225,41 @@ TEST_F(GlimmetRenderTest, PaintFollowsTheSurface) {
     }
 }
 
-// Frame 1's passes under each motion of the surface: a pixel showing a point of the painted block (in frame-0
-// pixels, the block's cells span 4..5 x 3..4) shows the paint; a pixel showing a point well beyond the
-// paint's reach, no surface, or another object shows nothing.
+// Frame 1's passes under each motion of the surface: a pixel showing a point of the painted block shows the
+// paint; a pixel showing a point well beyond the paint's reach, no surface, or another object shows nothing.
+// Without an ID pass the paint was laid and is found by its UV alone.
 TEST_F(GlimmetRenderTest, PaintFollowsTheSurfaceUnderEachMotion) {
-    struct Point {
-        double x, y;
-    };
+    const aehost::testing::PaintedBlock block{4, 3, 2, 2};
     struct Case {
-        const char* name;
-        std::function<std::optional<Point>(int x, int y)> shows;  ///< the surface point of pixel (x, y)
-        double cellsPerPixel;
-        int otherObjectFrom;  ///< pixels from this column on show another object
+        aehost::testing::SurfaceMotion motion;
+        bool idPass;
     };
-    const Case cases[] = {
-        {"scaled x2",
-         [](int x, int y) {
-             return Point{(x - 4.5) / 2 + 4.5, (y - 3.5) / 2 + 3.5};
-         },
-         0.5, kLayerWidth},
-        {"scaled x0.5",
-         [](int x, int y) {
-             return Point{(x - 4.0) * 2 + 4, (y - 3.0) * 2 + 3};
-         },
-         2, kLayerWidth},
-        {"rotated 90",
-         [](int x, int y) {
-             return Point{4.5 + (y - 3.5), 3.5 - (x - 4.5)};
-         },
-         1, kLayerWidth},
-        {"half occluded",
-         [](int x, int y) {
-             return x < 5 ? std::optional<Point>(Point{double(x), double(y)}) : std::nullopt;
-         },
-         1, kLayerWidth},
-        {"a second object with the same UV range",
-         [](int x, int y) {
-             return Point{x >= 6 ? x - 2.0 : double(x), double(y)};
-         },
-         1, 6},
-    };
+    std::vector<Case> cases;
+    for (const aehost::testing::SurfaceMotion& m : aehost::testing::SurfaceMotions(block, kLayerWidth))
+        cases.push_back({m, true});
+    cases.push_back({aehost::testing::Translated(kShift, 0, kLayerWidth), false});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.motion.name) + (c.idPass ? "" : ", no ID pass"));
+        ShowGlimmetPaint(AddGlimmetPaint(Block(1, c.idPass)));
         std::vector<PF_PixelFloat> uv, id;
         for (int y = 0; y < kLayerHeight; ++y)
             for (int x = 0; x < kLayerWidth; ++x) {
-                const std::optional<Point> p = c.shows(x, y);
+                const std::optional<aehost::testing::SurfacePoint> p = c.motion.shows(x, y);
                 uv.push_back(p ? PF_PixelFloat{1.0f, float((p->x + 0.5) / 16), float((p->y + 0.5) / 16), 0.5f}
                                : PF_PixelFloat{1, 0, 0, 0});
                 PF_PixelFloat object = kObject;
-                if (x >= c.otherObjectFrom) object.green = 0.75f;
+                if (x >= c.motion.otherObjectFrom) object.red += 1.0f / 255;
                 id.push_back(object);
             }
+        const AEGP_LayerIDVal idLayer = c.idPass ? AddFloatLayer("id", id, kLayerWidth, kLayerHeight).id : 0;
         const Rendered r =
-            RenderThrough(AddFloatLayer("uv", uv, kLayerWidth, kLayerHeight).id,
-                          AddFloatLayer("id", id, kLayerWidth, kLayerHeight).id, AEGP_WorldType_32);
-        int painted = 0;
-        for (int y = 0; y < kLayerHeight; ++y)
-            for (int x = 0; x < kLayerWidth; ++x) {
-                const std::optional<Point> p = c.shows(x, y);
+            RenderThrough(AddFloatLayer("uv", uv, kLayerWidth, kLayerHeight).id, idLayer, AEGP_WorldType_32);
+        const int painted = aehost::testing::ExpectPaintUnderMotion(
+            c.motion, block, kLayerWidth, kLayerHeight, c.idPass, [&](int x, int y) {
                 const PF_PixelFloat& got = r.At(x, y);
-                if (!p || x >= c.otherObjectFrom) {
-                    EXPECT_EQ(got.alpha, 0.0f) << x << "," << y;
-                    continue;
-                }
-                const double away = std::hypot(std::max({4.0 - p->x, p->x - 5.0, 0.0}),
-                                               std::max({3.0 - p->y, p->y - 4.0, 0.0}));
-                if (away == 0.0) {
-                    ++painted;
-                    EXPECT_GT(got.alpha, 0.5f) << x << "," << y;
-                    EXPECT_NEAR(got.red, 1.0f, 0.01f) << x << "," << y;
-                    EXPECT_NEAR(got.green, 0.5f, 0.01f) << x << "," << y;
-                } else if (away > 2.5 * c.cellsPerPixel) {
-                    EXPECT_EQ(got.alpha, 0.0f) << x << "," << y;
-                }
-            }
-        EXPECT_GT(painted, 0);
+                return aehost::testing::SeenPaint{got.alpha, got.red, got.green};
+            });
+        EXPECT_EQ(painted > 0, c.motion.otherObjectFrom > 0);
     }
 }
 
