@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -221,25 +222,34 @@ void BM_MemcpyAllThreads(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-// The kernel passes alone over a painted frame on one thread: batched (0) or one pixel at a time (1).
+// The kernel passes alone over a painted frame on one thread: the frame-paint pass batched (0) or one
+// pixel at a time (1), or the one walk over the paint and its fill (2; its samples count both lists).
 void BM_FramePaintKernel(benchmark::State& state) {
     PaintedFrame frame(int(state.range(0)), int(state.range(1)), int(state.range(2)), 60);
+    const bool oneWalk = state.range(3) == 2;
     tavrin::FramePaintGridInfo grid;
     tavrin::FramePaintSetupDataForRender({frame.width, frame.height, nullptr}, grid, frame.width,
                                          frame.height, 0, 0, 1, 1);
     grid.framePaintSamples = frame.paint;
+    if (oneWalk) grid.fillSamples = frame.fill;
     tavrin::FramePaintPass pass;
     pass.target = {frame.output->data, frame.output->rowbytes, frame.width, frame.height, 0, 0, frame.depth};
     pass.grid = &grid;
     const auto kernel = state.range(3) == 0 ? tavrin::RenderFramePaint : tavrin::RenderFramePaintPlain;
+    const tavrin::MergedChunks chunks = tavrin::SplitMergedChunks(grid, 1);
+    std::atomic<bool> outOfOrder{false};
     std::memcpy(frame.output->data, frame.background->data, frame.Bytes());
     for (auto _ : state) {
-        kernel(pass, 0, 1);
+        if (oneWalk) {
+            tavrin::RenderFramePaintMerged(pass, chunks, 0, outOfOrder);
+        } else {
+            kernel(pass, 0, 1);
+        }
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_sample"] =
-        benchmark::Counter(double(frame.paint.size()) * double(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double samples = double(frame.paint.size()) + (oneWalk ? double(frame.fill.size()) : 0.0);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        samples * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 constexpr std::pair<int, int> kSizes[] = {{1920, 1080}, {3840, 2160}};
@@ -257,7 +267,7 @@ void CopyArgs(benchmark::internal::Benchmark* b) {
 }
 void KernelArgs(benchmark::internal::Benchmark* b) {
     for (int depth : kDepths)
-        for (int plain : {0, 1}) b->Args({1920, 1080, depth, plain});
+        for (int kernel : {0, 1, 2}) b->Args({1920, 1080, depth, kernel});
 }
 
 // Each row runs until its time is stable: several repetitions, the median reported.

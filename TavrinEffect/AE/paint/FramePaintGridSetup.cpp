@@ -1,5 +1,6 @@
 #include "FramePaintGridSetup.h"
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -141,6 +142,18 @@ int RenderFramePaintPasses(FramePaintPass pass, const RowPassDriver& driver, int
     if (!pass.grid->fillSamples.empty())
         return RunFramePaintKernel(pass, RenderFrameFill, driver, chunkCount);
     return PF_Err_NONE;
+}
+
+int RenderFramePaintOneWalk(const FramePaintPass& pass, const RowPassDriver& driver, int chunkCount) {
+    const MergedChunks chunks = SplitMergedChunks(*pass.grid, chunkCount);
+    if (!chunks.ordered) return kSamplesOutOfOrder;
+    std::atomic<bool> outOfOrder{false};
+    const int err = driver(chunkCount, [&](const RowPassCall& call) -> PF_Err {
+        FramePaintPass chunkPass = pass;
+        chunkPass.abort = call.aborted;
+        return RenderFramePaintMerged(chunkPass, chunks, call.index, outOfOrder);
+    });
+    return outOfOrder.load() ? kSamplesOutOfOrder : err;
 }
 
 }  // namespace tavrin

@@ -53,5 +53,9 @@ int RunFramePaintKernel(const FramePaintPass& pass, FramePaintKernel kernel, con
 /// Runs the frame-paint pass, then the fill pass, each as chunkCount chunks through the driver; the pass's
 /// abort flag is the driver's. Returns 0, the first error or 517.
 int RenderFramePaintPasses(FramePaintPass pass, const RowPassDriver& driver, int chunkCount);
+/// Both passes in one walk over both lists, with no fill grid, as chunkCount chunks through the driver.
+/// Returns kSamplesOutOfOrder when a list does not rise strictly by row and column (the output may then be
+/// partly drawn: draw it again from the input by the two passes), else 0, the first error or 517.
+int RenderFramePaintOneWalk(const FramePaintPass& pass, const RowPassDriver& driver, int chunkCount);
 
 }  // namespace tavrin

@@ -270,6 +270,16 @@ TAVRIN_PIXEL_INLINE void CompositeBatch(const FramePaintPass& pass, PaintBatch<P
     batch.count = 0;
 }
 
+// Adds one painted pixel to the batch and runs the rule once the batch is full.
+template <class Pixel, class V, bool PaintShown, FillTerm Fill>
+TAVRIN_PIXEL_INLINE void AddToBatch(const FramePaintPass& pass, PaintBatch<Pixel>& batch, Pixel& pixel,
+                                    const TavrinFrameSampleData& s, const TavrinFillSampleData* under) {
+    batch.pixels[batch.count] = &pixel;
+    batch.samples[batch.count] = &s;
+    batch.fills[batch.count] = under;
+    if (++batch.count == kLanesOf<V>) CompositeBatch<Pixel, V, PaintShown, Fill>(pass, batch);
+}
+
 template <class Pixel, class V, bool PaintShown, FillTerm Fill>
 int PaintChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
     const FramePaintGridInfo& grid = *pass.grid;
@@ -282,33 +292,37 @@ int PaintChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
                 // The fill under paint is composited here and skipped by the fill pass.
                 g = std::exchange(grid.fillGrid[walker.Place() - grid.basePlace], nullptr);
             }
-            batch.pixels[batch.count] = &walker.PixelRef();
-            batch.samples[batch.count] = &s;
-            batch.fills[batch.count] = g;
-            if (++batch.count == kLanesOf<V>) CompositeBatch<Pixel, V, PaintShown, Fill>(pass, batch);
+            AddToBatch<Pixel, V, PaintShown, Fill>(pass, batch, walker.PixelRef(), s, g);
         });
     if (err == PF_Err_NONE && batch.count > 0) CompositeBatch<Pixel, V, PaintShown, Fill>(pass, batch);
     return err;
 }
 
-// The rule's flags become template arguments once per chunk.
-template <class Pixel, class V>
-int PaintChunkFor(const FramePaintPass& pass, int64_t i, int64_t n) {
-    const bool fill = pass.fillShown && pass.grid->fillGrid != nullptr;
-    const FillTerm term = !fill               ? FillTerm::kNone
-                          : pass.fillUnmatted ? FillTerm::kUnmatted
-                                              : FillTerm::kMatted;
+// The rule's flags become template arguments once per chunk: kernel.operator()<PaintShown, Fill>().
+// `fillUnder` tells whether fills can lie under painted pixels.
+template <class Kernel>
+int WithRuleFlags(const FramePaintPass& pass, bool fillUnder, Kernel kernel) {
+    const FillTerm term = !(pass.fillShown && fillUnder) ? FillTerm::kNone
+                          : pass.fillUnmatted            ? FillTerm::kUnmatted
+                                                         : FillTerm::kMatted;
     const auto run = [&]<bool PaintShown>() {
         switch (term) {
             case FillTerm::kMatted:
-                return PaintChunk<Pixel, V, PaintShown, FillTerm::kMatted>(pass, i, n);
+                return kernel.template operator()<PaintShown, FillTerm::kMatted>();
             case FillTerm::kUnmatted:
-                return PaintChunk<Pixel, V, PaintShown, FillTerm::kUnmatted>(pass, i, n);
+                return kernel.template operator()<PaintShown, FillTerm::kUnmatted>();
             default:
-                return PaintChunk<Pixel, V, PaintShown, FillTerm::kNone>(pass, i, n);
+                return kernel.template operator()<PaintShown, FillTerm::kNone>();
         }
     };
     return pass.paintShown ? run.template operator()<true>() : run.template operator()<false>();
+}
+
+template <class Pixel, class V>
+int PaintChunkFor(const FramePaintPass& pass, int64_t i, int64_t n) {
+    return WithRuleFlags(pass, pass.grid->fillGrid != nullptr, [&]<bool PaintShown, FillTerm Fill>() {
+        return PaintChunk<Pixel, V, PaintShown, Fill>(pass, i, n);
+    });
 }
 
 // The pixel rule of fill: B = the fill's alpha (times its weight unless unmatted), clamped; over.
@@ -368,17 +382,123 @@ int FillChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
         });
 }
 
+// Keys past every pixel's: the end of a list.
+constexpr uint64_t kAfterAll = uint64_t(1) << 32;
+// Samples checked for order at once, ahead of the walk: few enough to stay in the cache for the walk.
+constexpr int64_t kOrderBlock = 256;
+
+template <class Sample>
+uint64_t KeyAt(std::span<const Sample> list, int64_t k) {
+    if (k >= int64_t(list.size())) return kAfterAll;
+    const Sample& s = list[size_t(k)];
+    return SampleOrderKey(s.x, s.y);
+}
+
+// One list of a merged chunk, checked for order a block at a time before the walk reaches the block:
+// every key above the one before it and below the next chunk's start.
+template <class Sample>
+class OrderedRun {
+  public:
+    OrderedRun(std::span<const Sample> samples, int64_t first, int64_t end, uint64_t limit)
+        : m_samples(samples), m_next(first), m_checked(first), m_end(end), m_limit(limit) {}
+
+    bool Done() const { return m_next == m_end; }
+    uint64_t FrontKey() const { return Done() ? kAfterAll : KeyAt(m_samples, m_next); }
+    const Sample& Take() { return m_samples[size_t(m_next++)]; }
+    // False when the next block is out of order, or another chunk found its own so.
+    bool Check(const std::atomic<bool>& outOfOrder) {
+        if (m_next < m_checked) return true;
+        if (outOfOrder.load(std::memory_order_relaxed)) return false;
+        const int64_t stop = std::min(m_end, m_checked + kOrderBlock);
+        for (; m_checked < stop; ++m_checked) {
+            const int64_t key = int64_t(KeyAt(m_samples, m_checked));
+            if (key <= m_last || uint64_t(key) >= m_limit) return false;
+            m_last = key;
+        }
+        return true;
+    }
+
+  private:
+    std::span<const Sample> m_samples;
+    int64_t m_next, m_checked, m_end;
+    uint64_t m_limit;
+    int64_t m_last = -1;
+};
+
+// Whether a located fill sample has a cell in the fill grid the two passes would build (only such a
+// fill is drawn).
+template <class Pixel>
+bool FillPlaced(const TavrinFillSampleData& g, const SampleWalker<Pixel>& walker,
+                const FramePaintGridInfo& grid) {
+    return walker.InGrid() && SamplePlace(g.x, g.y, grid) >= 0;
+}
+
+// Both lists in key order at once: a fill before the next painted pixel is drawn alone, a fill at the
+// painted pixel goes into the paint's rule (as the paint pass takes it from the fill grid).
+template <class Pixel, class V, bool PaintShown, FillTerm Fill>
+int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
+                std::atomic<bool>& outOfOrder) {
+    const FramePaintGridInfo& grid = *pass.grid;
+    const uint64_t limit = chunks.start[size_t(i) + 1];
+    OrderedRun<TavrinFrameSampleData> paint(grid.framePaintSamples, chunks.paint[size_t(i)],
+                                            chunks.paint[size_t(i) + 1], limit);
+    OrderedRun<TavrinFillSampleData> fill(grid.fillSamples, chunks.fill[size_t(i)],
+                                          chunks.fill[size_t(i) + 1], limit);
+    SampleWalker<Pixel> paintAt(pass), fillAt(pass);
+    PaintBatch<Pixel> batch;
+    while (!paint.Done() || !fill.Done()) {
+        if (pass.abort != nullptr && pass.abort->load(std::memory_order_relaxed)) return PF_Interrupt_CANCEL;
+        if (!paint.Check(outOfOrder) || !fill.Check(outOfOrder)) {
+            outOfOrder.store(true, std::memory_order_relaxed);
+            return kSamplesOutOfOrder;
+        }
+        const uint64_t paintKey = paint.FrontKey(), fillKey = fill.FrontKey();
+        if (fillKey < paintKey) {
+            const TavrinFillSampleData& g = fill.Take();
+            if (fillAt.Locate(g) && FillPlaced(g, fillAt, grid)) DrawFill(pass, g, fillAt.PixelRef());
+            continue;
+        }
+        const TavrinFrameSampleData& s = paint.Take();
+        const TavrinFillSampleData* under = fillKey == paintKey ? &fill.Take() : nullptr;
+        if (!paintAt.Locate(s)) continue;
+        if (under != nullptr && !FillPlaced(*under, paintAt, grid)) under = nullptr;
+        AddToBatch<Pixel, V, PaintShown, Fill>(pass, batch, paintAt.PixelRef(), s, under);
+    }
+    if (batch.count > 0) CompositeBatch<Pixel, V, PaintShown, Fill>(pass, batch);
+    return PF_Err_NONE;
+}
+
+// The merge path's point after t samples of both lists: (paint, fill) with paint + fill = t, where no
+// sample before it comes after one behind it (a paint sample first of equal keys); the fill of the last
+// painted pixel before the point moves before it too.
+std::pair<int64_t, int64_t> MergePoint(std::span<const TavrinFrameSampleData> a,
+                                       std::span<const TavrinFillSampleData> b, int64_t t) {
+    const int64_t na = int64_t(a.size()), nb = int64_t(b.size());
+    int64_t lo = std::max<int64_t>(0, t - nb), hi = std::min(t, na);
+    while (lo < hi) {
+        const int64_t m = lo + (hi - lo) / 2;
+        if (KeyAt(a, m) <= KeyAt(b, t - m - 1)) {
+            lo = m + 1;
+        } else {
+            hi = m;
+        }
+    }
+    int64_t fill = t - lo;
+    if (lo > 0 && fill < nb && KeyAt(a, lo - 1) == KeyAt(b, fill)) ++fill;
+    return {lo, fill};
+}
+
 // The depth is chosen once per chunk, never per pixel.
-template <template <class> class Chunk>
-int ByDepth(const FramePaintPass& pass, int64_t i, int64_t n) {
+template <template <class> class Chunk, class... Args>
+int ByDepth(const FramePaintPass& pass, Args&&... args) {
     if (pass.grid == nullptr || pass.target.data == nullptr) return PF_Err_NONE;
     switch (pass.target.depth) {
         case 1:
-            return Chunk<PF_Pixel>::Run(pass, i, n);
+            return Chunk<PF_Pixel>::Run(pass, args...);
         case 2:
-            return Chunk<PF_Pixel16>::Run(pass, i, n);
+            return Chunk<PF_Pixel16>::Run(pass, args...);
         case 3:
-            return Chunk<PF_PixelFloat>::Run(pass, i, n);
+            return Chunk<PF_PixelFloat>::Run(pass, args...);
         default:
             return PF_Err_NONE;
     }
@@ -401,7 +521,44 @@ struct FillPass {
     static int Run(const FramePaintPass& p, int64_t i, int64_t n) { return FillChunk<Pixel>(p, i, n); }
 };
 
+template <class Pixel>
+struct MergedPass {
+    static int Run(const FramePaintPass& p, const MergedChunks& chunks, int64_t i, std::atomic<bool>& stop) {
+        return WithRuleFlags(p, true, [&]<bool PaintShown, FillTerm Fill>() {
+            return MergedChunk<Pixel, FloatLanes, PaintShown, Fill>(p, chunks, i, stop);
+        });
+    }
+};
+
 }  // namespace
+
+MergedChunks SplitMergedChunks(const FramePaintGridInfo& grid, int n) {
+    n = std::max(1, n);
+    const std::span<const TavrinFrameSampleData> a = grid.framePaintSamples;
+    const std::span<const TavrinFillSampleData> b = grid.fillSamples;
+    const int64_t na = int64_t(a.size()), nb = int64_t(b.size());
+    MergedChunks chunks;
+    chunks.paint.assign(size_t(n) + 1, 0);
+    chunks.fill.assign(size_t(n) + 1, 0);
+    chunks.start.assign(size_t(n) + 1, kAfterAll);
+    for (size_t i = 1; i < size_t(n); ++i) {
+        const auto [paint, fill] = MergePoint(a, b, (na + nb) * int64_t(i) / n);
+        chunks.paint[i] = std::clamp(paint, chunks.paint[i - 1], na);
+        chunks.fill[i] = std::clamp(fill, chunks.fill[i - 1], nb);
+    }
+    chunks.paint[size_t(n)] = na, chunks.fill[size_t(n)] = nb;
+    for (size_t i = 0; i < size_t(n); ++i) {
+        chunks.start[i] = std::min(KeyAt(a, chunks.paint[i]), KeyAt(b, chunks.fill[i]));
+        if (i > 0 && chunks.start[i] < chunks.start[i - 1]) chunks.ordered = false;
+    }
+    return chunks;
+}
+
+int RenderFramePaintMerged(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
+                           std::atomic<bool>& outOfOrder) {
+    if (i < 0 || size_t(i) + 1 >= chunks.start.size()) return PF_Err_NONE;
+    return ByDepth<MergedPass>(pass, chunks, i, outOfOrder);
+}
 
 int RenderFramePaint(const FramePaintPass& pass, int64_t i, int64_t n) {
     return ByDepth<PaintPass>(pass, i, n);

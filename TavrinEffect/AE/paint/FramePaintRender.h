@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "FramePaintGrid.h"
 
@@ -46,6 +47,35 @@ int RenderFramePaintPlain(const FramePaintPass& pass, int64_t i, int64_t n);
 /// Composites chunk i of n of the fill samples: with a fill grid only the sample its cell still holds, and
 /// every cell a sample of the chunk holds is emptied (once all chunks ran, the grid is clear).
 int RenderFrameFill(const FramePaintPass& pass, int64_t i, int64_t n);
+
+/// The order of the one-walk pass: by row, then by column (x and y as stored, signed).
+inline uint32_t SampleOrderKey(int16_t x, int16_t y) {
+    return uint32_t(uint16_t(y) ^ 0x8000u) << 16 | uint32_t(uint16_t(x) ^ 0x8000u);
+}
+
+/// The chunks of a one-walk pass: chunk i takes frame-paint samples [paint[i], paint[i + 1]) and fill
+/// samples [fill[i], fill[i + 1]); its pixels' keys lie in [start[i], start[i + 1]). `ordered` is false
+/// when the starts already show a list out of order (the one walk cannot run then).
+struct MergedChunks {
+    std::vector<int64_t> paint, fill;
+    std::vector<uint64_t> start;
+    bool ordered = true;
+};
+/// Splits both lists into n chunks of about equal sample counts; when both rise strictly in
+/// SampleOrderKey order, the samples of one pixel fall in one chunk.
+MergedChunks SplitMergedChunks(const FramePaintGridInfo& grid, int n);
+
+/// What RenderFramePaintMerged returns when a list does not rise strictly (samples out of order, or two
+/// samples of one pixel).
+inline constexpr int kSamplesOutOfOrder = -2;
+
+/// Composites chunk i of both lists in one walk, without a fill grid: the fill under a painted pixel goes
+/// into the paint's rule, the other fills are drawn alone, as the two passes draw them. Each block of
+/// samples is checked for order before any of it is drawn, so no two chunks ever write one pixel. A chunk
+/// that finds a list out of order sets `outOfOrder` (the other chunks stop at their next block) and returns
+/// kSamplesOutOfOrder; the output is then partly drawn and must be drawn again by the two passes.
+int RenderFramePaintMerged(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
+                           std::atomic<bool>& outOfOrder);
 
 /// The constants of the 8-bit and 16-bit conversions.
 inline constexpr float kInverse255 = 0.003921569f;

@@ -60,9 +60,24 @@ int ThreadCount(const SPBasicSuite* basic) {
     return int(threads);
 }
 
+// Paint over a fill is drawn in one walk over both entities, without a fill grid, when the output can be
+// drawn again from the input (glimmet paint the stages drew cannot): an entity whose samples are out of
+// order falls back to the two passes over the fill grid.
+bool OneWalkFits(const TavrinRenderJob& job) {
+    return !job.glimmet && !job.framePaintSamples.empty() && !job.fillSamples.empty();
+}
+
 // The fill grid when both entities are present, so that the frame-paint pass composites the fill under
 // its pixels. A frame's samples are distinct pixels (an entity read from a file is checked for that), so
 // no grid is needed to keep two threads off one pixel.
+PF_Err SetupFillGrid(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid,
+                     const RowPassDriver& driver, int threads) {
+    if (grid.framePaintSamples.empty() || grid.fillSamples.empty()) return PF_Err_NONE;
+    if (job.fillGridCache != nullptr)
+        return tavrin::FrameFillSetupGridKept(memory, *job.fillGridCache, grid, driver, threads);
+    return tavrin::FrameFillSetupGrid(memory, grid, driver, threads);
+}
+
 PF_Err SetupGrids(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid,
                   const RowPassDriver& driver, int threads) {
     const PF_InData& in = *job.in_data;
@@ -71,23 +86,22 @@ PF_Err SetupGrids(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, Fram
                                          A_long(in.downsample_y.den));
     grid.framePaintSamples = job.framePaintSamples;
     grid.fillSamples = job.fillSamples;
-    if (grid.framePaintSamples.empty() || grid.fillSamples.empty()) return PF_Err_NONE;
-    if (job.fillGridCache != nullptr)
-        return tavrin::FrameFillSetupGridKept(memory, *job.fillGridCache, grid, driver, threads);
-    return tavrin::FrameFillSetupGrid(memory, grid, driver, threads);
+    return OneWalkFits(job) ? PF_Err_NONE : SetupFillGrid(job, memory, grid, driver, threads);
 }
 
-// The frame-paint pass, then the fill pass; each runs only for samples it has, and only a pass that
-// ended well counts as drawn (`fillPassRan` tells the fill pass did).
-PF_Err PaintPasses(const TavrinRenderJob& job, const FramePaintGridInfo& grid, const RowPassDriver& driver,
-                   int threads, bool& drawn, bool& fillPassRan) {
-    if (!job.glimmet) {
-        if (job.compositeOverInput) {
-            if (PF_Err err = CopyWorld(job.in_data, job.background, job.output)) return err;
-        } else {
-            ClearWorld(*job.output);
-        }
-    }
+// The output before the passes: the input, or nothing (glimmet paint the stages drew stays).
+PF_Err StartOutput(const TavrinRenderJob& job) {
+    if (job.glimmet) return PF_Err_NONE;
+    if (job.compositeOverInput) return CopyWorld(job.in_data, job.background, job.output);
+    ClearWorld(*job.output);
+    return PF_Err_NONE;
+}
+
+// The frame-paint pass, then the fill pass (or both in one walk); each runs only for samples it has, and
+// only a pass that ended well counts as drawn (`fillPassRan` tells the fill pass did).
+PF_Err PaintPasses(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid,
+                   const RowPassDriver& driver, int threads, bool& drawn, bool& fillPassRan) {
+    if (PF_Err err = StartOutput(job)) return err;
     tavrin::FramePaintPass pass;
     pass.target = TargetOf(*job.output, job.depth);
     pass.grid = &grid;
@@ -95,6 +109,15 @@ PF_Err PaintPasses(const TavrinRenderJob& job, const FramePaintGridInfo& grid, c
     pass.fillShown = job.fill;
     pass.fillUnmatted = job.fillUnmatted;
     pass.compositeOverInput = true;  // the output now holds the input (or glimmet paint over it)
+    if (OneWalkFits(job)) {
+        const PF_Err err = tavrin::RenderFramePaintOneWalk(pass, driver, threads);
+        if (err != tavrin::kSamplesOutOfOrder) {
+            if (err == PF_Err_NONE) drawn = true;
+            return err;
+        }
+        if (PF_Err redo = StartOutput(job)) return redo;
+        if (PF_Err redo = SetupFillGrid(job, memory, grid, driver, threads)) return redo;
+    }
     const std::pair<size_t, tavrin::FramePaintKernel> passes[] = {
         {grid.framePaintSamples.size(), tavrin::RenderFramePaint},
         {grid.fillSamples.size(), tavrin::RenderFrameFill}};
@@ -167,7 +190,7 @@ PF_Err RunTavrinRenderJob(const TavrinRenderJob& job, FramePaintGridInfo& grid,
         const int threads = ThreadCount(basic);
         gridScope.threads = threads;
         err = SetupGrids(job, memory, grid, driver, threads);
-        if (!err) err = PaintPasses(job, grid, driver, threads, outcome.drawn, gridScope.fillPassRan);
+        if (!err) err = PaintPasses(job, memory, grid, driver, threads, outcome.drawn, gridScope.fillPassRan);
     }
     if (job.preview && job.previewAllowed && job.renderMutex != nullptr)
         err = PreviewPass(job, grid, driver, err, outcome);

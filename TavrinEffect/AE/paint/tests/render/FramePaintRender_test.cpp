@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "FramePaintGridSetup.h"
@@ -411,6 +412,102 @@ TEST(FramePaintRender, AFillGridOfAStoppedRenderIsClearedBeforeItIsKept) {
     const auto* cells = static_cast<const unsigned char*>(kept.data);
     EXPECT_TRUE(std::all_of(cells, cells + 13 * 11 * sizeof(void*), [](unsigned char c) { return c == 0; }));
     OXLD_CrossMemHandler().Dispose(kept);
+}
+
+// Both lists in one walk against the two passes over the fill grid: random pixels, samples and fills in
+// row order (some outside the output), every flag set, every depth, down-sampled or not, any chunking:
+// the same bytes.
+TEST(FramePaintRender, OneWalkDrawsWhatTheTwoPassesDraw) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-0.25f, 1.25f);
+    const auto weight = [&] { return random() % 4 == 0 ? 0.0f : value(random); };
+    const auto colour = [&] {
+        return PF_PixelFloat{value(random), value(random), value(random), value(random)};
+    };
+    OX_Multithread pool(true, true, 3);
+    for (int depth : {1, 2, 3})
+        for (int flags = 0; flags < 16; ++flags)
+            for (int step : {1, 2})
+                for (int chunks : {1, 3, 8}) {
+                    SCOPED_TRACE(::testing::Message() << "depth " << depth << " flags " << flags << " step "
+                                                      << step << " chunks " << chunks);
+                    const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
+                    const int w = 13, h = 7, layerW = w * step, layerH = h * step;
+                    std::array<Scene, 2> scenes{Scene(w, h, depth, 1), Scene(w, h, depth, 1)};
+                    for (unsigned char& b : scenes[0].bytes) b = uint8_t(random());
+                    if (depth == 3)
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x) scenes[0].Float(x, y) = colour();
+                    for (int y = -2; y < layerH + 2; ++y)
+                        for (int x = -2; x < layerW + 2; ++x) {
+                            if (random() % 3 != 0)
+                                scenes[0].paint.push_back(
+                                    Paint(x, y, colour(), weight(), weight(), weight()));
+                            if (random() % 2 != 0) scenes[0].fill.push_back(Fill(x, y, colour(), weight()));
+                        }
+                    scenes[1].bytes = scenes[0].bytes;
+                    scenes[1].paint = scenes[0].paint, scenes[1].fill = scenes[0].fill;
+                    const RowPassDriver driver = chunks == 3 ? ParallelRowsDriver(pool) : Serial();
+                    for (int k = 0; k < 2; ++k) {
+                        Scene& scene = scenes[size_t(k)];
+                        FramePaintSetupDataForRender({layerW, layerH, nullptr}, scene.grid, layerW, layerH, 0,
+                                                     0, step, step);
+                        scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
+                        FramePaintPass pass;
+                        pass.target = {scene.bytes.data(), scene.RowBytes(), w, h, 0, 0, depth};
+                        pass.grid = &scene.grid;
+                        pass.paintShown = f.paintShown, pass.fillShown = f.fillShown,
+                        pass.fillUnmatted = f.fillUnmatted;
+                        pass.compositeOverInput = f.overInput;
+                        if (k == 0) {
+                            ASSERT_EQ(RenderFramePaintOneWalk(pass, driver, chunks), 0);
+                            continue;
+                        }
+                        ASSERT_EQ(FrameFillSetupGrid(scene.memory, scene.grid, driver, chunks), 0);
+                        ASSERT_EQ(RenderFramePaintPasses(pass, driver, chunks), 0);
+                        FrameFillSetdownGrid(scene.memory, scene.grid);
+                    }
+                    ASSERT_EQ(scenes[0].bytes, scenes[1].bytes);
+                }
+}
+
+// Lists that do not rise strictly by row and column are refused for any chunking, before a block out of
+// order is drawn; the lists in order are drawn.
+TEST(FramePaintRender, OneWalkRefusesListsOutOfOrder) {
+    struct Case {
+        const char* name;
+        void (*spoil)(std::vector<TavrinFrameSampleData>&, std::vector<TavrinFillSampleData>&);
+    };
+    const Case cases[] = {
+        {"in order", [](auto&, auto&) {}},
+        {"two paint samples swapped", [](auto& p, auto&) { std::swap(p[7], p[8]); }},
+        {"two fill samples swapped", [](auto&, auto& g) { std::swap(g[20], g[30]); }},
+        {"a painted pixel twice", [](auto& p, auto&) { p.insert(p.begin() + 12, p[12]); }},
+        {"a filled pixel twice", [](auto&, auto& g) { g.insert(g.begin() + 25, g[25]); }},
+        {"paint as two runs in order, one after the other",
+         [](auto& p, auto&) { std::rotate(p.begin(), p.begin() + 17, p.end()); }},
+        {"fill in reverse", [](auto&, auto& g) { std::reverse(g.begin(), g.end()); }},
+    };
+    for (const Case& c : cases)
+        for (int chunks = 1; chunks <= 6; ++chunks) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", chunks " << chunks);
+            Scene scene(10, 6, 3);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 10; ++x) {
+                    if ((x + y) % 2 == 0) scene.paint.push_back(Paint(x, y, kRed, 0.5f, 0.5f, 0));
+                    if (x % 3 != 1) scene.fill.push_back(Fill(x, y, {0.5f, 0, 1, 0}, 1));
+                }
+            c.spoil(scene.paint, scene.fill);
+            FramePaintSetupDataForRender({10, 6, nullptr}, scene.grid, 10, 6, 0, 0, 1, 1);
+            scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
+            const FramePaintPass pass{{scene.bytes.data(), scene.RowBytes(), 10, 6, 0, 0, 3}, &scene.grid};
+            const bool inOrder = std::string(c.name) == "in order";
+            EXPECT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), inOrder ? 0 : kSamplesOutOfOrder);
+            if (inOrder) {
+                EXPECT_EQ(scene.Float(0, 0).green, 0.5f) << "paint with the fill under it";
+                EXPECT_EQ(scene.Float(2, 1).alpha, 0.5f) << "fill alone";
+            }
+        }
 }
 }  // namespace
 }  // namespace tavrin

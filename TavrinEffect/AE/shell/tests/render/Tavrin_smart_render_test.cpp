@@ -170,8 +170,9 @@ TEST_F(SmartRenderTest, AnAbortReturnsInterruptAndGivesEverythingBack) {
     ExpectPixel(Render(kPaintFrame).At(7, 5), kPaintColour, "after the abort");
 }
 
-// The instance keeps its fill grid between renders. An abort at any point of a render, also half way
-// through the fill pass, leaves nothing of that frame's fill in it: the next frame renders as it did before.
+// The instance keeps its fill grid between renders of entities out of row order (those in order are drawn
+// in one walk, without a grid). An abort at any point of a render, also half way through the fill pass,
+// leaves nothing of that frame's fill in it: the next frame renders as it did before.
 TEST_F(SmartRenderTest, AnAbortedRenderLeavesNoFillForTheNextFrame) {
     std::vector<TavrinFrameSampleData> spots, halves;
     std::vector<TavrinFillSampleData> everywhere;
@@ -182,6 +183,7 @@ TEST_F(SmartRenderTest, AnAbortedRenderLeavesNoFillForTheNextFrame) {
             half.paintWeight = 0.5f, half.keepWeight = 0.5f;  // a fill under it would show
             halves.push_back(half);
         }
+    std::reverse(everywhere.begin(), everywhere.end());  // out of order: frame 3 takes the fill grid
     spots.push_back(Paint(1, 1));
     KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(spots), kPaintFrame);
     KeyPaint(tavrin::kParamFillKeyframes, AddFill(everywhere), kPaintFrame);
@@ -203,6 +205,42 @@ TEST_F(SmartRenderTest, AnAbortedRenderLeavesNoFillForTheNextFrame) {
         EXPECT_EQ(next.bytes, before.bytes) << "after an abort at poll " << poll;
     }
     m_host.Iterate().SetInOrder(false);
+}
+
+// Paint over a fill draws the same bytes whether its entities are in row order (one walk over both) or
+// not (the two passes over the fill grid), on four threads.
+TEST_F(SmartRenderTest, PaintOverAFillDrawsAlikeInAnyOrder) {
+    std::vector<TavrinFrameSampleData> paint;
+    std::vector<TavrinFillSampleData> fill;
+    for (int y = 0; y < kLayerHeight; ++y)
+        for (int x = 0; x < kLayerWidth; ++x) {
+            if ((x + 2 * y) % 5 != 0) {
+                TavrinFrameSampleData s = Paint(x, y, {0.8f, 0.06f * x, 0.5f, 0.08f * y});
+                s.paintWeight = 0.4f, s.keepWeight = 0.4f, s.restoreWeight = 0.1f;
+                paint.push_back(s);
+            }
+            if ((x + y) % 4 != 1) fill.push_back(Fill(x, y, {0.6f, 0.9f, 0.04f * x, 0.2f}));
+        }
+    KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(paint), kPaintFrame);
+    KeyPaint(tavrin::kParamFillKeyframes, AddFill(fill), kPaintFrame);
+    std::reverse(paint.begin(), paint.end());
+    std::rotate(fill.begin(), fill.begin() + 7, fill.end());
+    KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(paint), kPaintFrame + 1);
+    KeyPaint(tavrin::kParamFillKeyframes, AddFill(fill), kPaintFrame + 1);
+    SetParam(tavrin::kParamRenderPaint, 3);
+    m_host.Iterate().SetThreadCount(4);
+    for (AEGP_WorldType depth : {AEGP_WorldType_8, AEGP_WorldType_32}) {
+        SCOPED_TRACE(::testing::Message() << "depth " << depth);
+        aehost::SmartRenderSession::Settings settings;
+        settings.depth = depth;
+        const Rendered inOrder = Render(kPaintFrame, settings),
+                       outOfOrder = Render(kPaintFrame + 1, settings);
+        ASSERT_EQ(inOrder.render, PF_Err_NONE);
+        ASSERT_EQ(outOfOrder.render, PF_Err_NONE);
+        ASSERT_FALSE(inOrder.bytes.empty());
+        EXPECT_EQ(inOrder.bytes, outOfOrder.bytes);
+        EXPECT_NE(inOrder.bytes, Render(kPaintFrame - 1, settings).bytes) << "the paint shows";
+    }
 }
 
 // With the paint flag set but neither paint nor fill at the time, a layer painted on transparent shows
