@@ -364,7 +364,7 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
 
 bool DX_CandidateBoxes::CountQuery() {
     // Ordering costs about what a few searches over the whole list do.
-    constexpr unsigned kQueriesBeforeOrdering = 8;
+    constexpr unsigned kQueriesBeforeOrdering = 16;
     if (!m_ordered.empty()) return true;
     if (++m_queries < kQueriesBeforeOrdering || Count() == 0) return false;
     m_widestX = 0.0;
