@@ -3,6 +3,7 @@
 // dispenser of produced samples all live here.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -59,11 +60,31 @@ struct TavrinPolygonPath {
     bool operator==(const TavrinPolygonPath&) const = default;
 };
 
+/// The points (in single precision) whose walks through the lookup tables make the same turns as one
+/// point's walks: x in [lo[0], hi[0]) and likewise for y and z. Every such point has that point's path.
+struct TavrinPathReach {
+    float lo[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+    float hi[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF};
+
+    bool Holds(float x, float y, float z) const {
+        return x >= lo[0] && x < hi[0] && y >= lo[1] && y < hi[1] && z >= lo[2] && z < hi[2];
+    }
+    /// Narrows to the side of a node's centre that the point takes (the side ChildIndex picks).
+    void Turn(int axis, float point, float centre) {
+        if (point >= centre)
+            lo[axis] = lo[axis] > centre ? lo[axis] : centre;
+        else
+            hi[axis] = hi[axis] < centre ? hi[axis] : centre;
+    }
+};
+
 /// The candidate triangles of the last polygon lookup, reused while the next query's path is the same:
 /// neighbouring pixels mostly share it, and gathering 50-100 candidates is most of a lookup's cost.
 struct TavrinCandidateCache {
     const TavrinMesh* mesh = nullptr;  ///< null: nothing kept
     TavrinPolygonPath path;
+    const TavrinSuperLUT* materialTable = nullptr;  ///< the material's table the path went through
+    TavrinPathReach reach;                          ///< points known to share the path without a walk
     DX_CandidateBoxes boxes;
 };
 

@@ -146,11 +146,13 @@ void TavrinMiniLUT::GetPolygonArray(float x, float y, float z, TavrinPolygonList
     }
 }
 
-const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z) const {
+const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, TavrinPathReach& reach) const {
     const TavrinMiniLUT* last = nullptr;
     for (const TavrinMiniLUT* node = this; node != nullptr && node->m_polygonsBelow;
          node = node->GetSub(x, y, z)) {
         if (node->m_polygons.size > 0) last = node;
+        reach.Turn(0, x, node->m_centerX), reach.Turn(1, y, node->m_centerY),
+            reach.Turn(2, z, node->m_centerZ);
     }
     return last;
 }

@@ -209,10 +209,12 @@ void TavrinSuperLUT::GetPolygonArray(float x, float y, float z, TavrinMeshAccess
     if (material != nullptr) material->m_root->GetPolygonArray(x, y, z, access.polygonIndices);
 }
 
-TavrinPolygonPath TavrinSuperLUT::GetPolygonPath(float x, float y, float z, TavrinMeshAccessData& access) {
-    TavrinPolygonPath path{m_root->LastPolygonNode(x, y, z), nullptr};
+TavrinPolygonPath TavrinSuperLUT::GetPolygonPath(float x, float y, float z, TavrinMeshAccessData& access,
+                                                 TavrinPathReach& reach) {
+    reach = TavrinPathReach{};
+    TavrinPolygonPath path{m_root->LastPolygonNode(x, y, z, reach), nullptr};
     TavrinSuperLUT* material = CurrentMaterialLUT(access);
-    if (material != nullptr) path.material = material->m_root->LastPolygonNode(x, y, z);
+    if (material != nullptr) path.material = material->m_root->LastPolygonNode(x, y, z, reach);
     return path;
 }
 

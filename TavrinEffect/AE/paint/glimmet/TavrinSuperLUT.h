@@ -44,8 +44,12 @@ class TavrinSuperLUT {
     void GetSamplesArray(float x, float y, float z, TavrinMeshAccessData& access);
     /// Appends the polygon indices on the point's path to the access record's polygon array.
     void GetPolygonArray(float x, float y, float z, TavrinMeshAccessData& access);
-    /// What decides GetPolygonArray's list at the point: points with equal paths get equal lists.
-    TavrinPolygonPath GetPolygonPath(float x, float y, float z, TavrinMeshAccessData& access);
+    /// What decides GetPolygonArray's list at the point: points with equal paths get equal lists. `reach`
+    /// receives the points sure to have the same path while the current material's table stays the same.
+    TavrinPolygonPath GetPolygonPath(float x, float y, float z, TavrinMeshAccessData& access,
+                                     TavrinPathReach& reach);
+    /// The table of the access record's current material, or null.
+    const TavrinSuperLUT* MaterialTable(TavrinMeshAccessData& access) { return CurrentMaterialLUT(access); }
     void GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out,
                         TavrinMeshAccessData& access);
     void FindNearestNeighbors(const float* point, TavrinSampleListRefs& out, TavrinMeshAccessData& access);

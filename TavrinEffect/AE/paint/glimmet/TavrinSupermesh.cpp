@@ -60,18 +60,27 @@ const std::vector<const TavrinGlimmetSampleData*>& UniqueInListOrder(TavrinMeshA
 }
 
 // The candidate triangles at the query point, gathered anew only when the point's path differs from the
-// last query's.
+// last query's; no walk at all while the point stays where the last walk's turns hold.
 TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& access) {
     const float x = float(access.x), y = float(access.y), z = float(access.z);
     TavrinCandidateCache& cache = access.candidates;
-    const TavrinPolygonPath path = mesh.SuperLUT()->GetPolygonPath(x, y, z, access);
-    if (cache.mesh == &mesh && cache.path == path) return cache;
+    const TavrinSuperLUT* materialTable = mesh.SuperLUT()->MaterialTable(access);
+    if (cache.mesh == &mesh && cache.materialTable == materialTable && cache.reach.Holds(x, y, z))
+        return cache;
+    TavrinPathReach reach;
+    const TavrinPolygonPath path = mesh.SuperLUT()->GetPolygonPath(x, y, z, access, reach);
+    if (cache.mesh == &mesh && cache.path == path) {
+        cache.materialTable = materialTable, cache.reach = reach;
+        return cache;
+    }
+    cache.mesh = nullptr;  // until the new list is whole
     ResetArray(access.polygonIndices);
     mesh.SuperLUT()->GetPolygonArray(x, y, z, access);
     cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()), access.polygonIndices.items,
                        unsigned(access.polygonIndices.size));
     cache.mesh = &mesh;
     cache.path = path;
+    cache.materialTable = materialTable, cache.reach = reach;
     return cache;
 }
 

@@ -248,6 +248,101 @@ bool FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* vertice
     return true;
 }
 
+double EntryDistanceSquared(const DX_CandidateBoxes::Entry& e, const vector& P) {
+    const double gx = gx::math3d::AxisGap(P.x, e.lo[0], e.hi[0]),
+                 gy = gx::math3d::AxisGap(P.y, e.lo[1], e.hi[1]),
+                 gz = gx::math3d::AxisGap(P.z, e.lo[2], e.hi[2]);
+    return gx * gx + gy * gy + gz * gz;
+}
+
+// The search over a kept candidate list. Its result is the list form's: of the valid candidates the
+// nearest, of equally near ones the first in the list; only the order of reading differs.
+struct KeptListSearch {
+    void* userData;
+    const DX_Vertex* vertices;
+    const DX_Polygon* polygons;
+    const vector& P;
+    const std::vector<DX_CandidateBoxes::Entry>& entries;  ///< in order of lo[0]
+    Candidate best;
+
+    unsigned None() const { return unsigned(entries.size()); }
+
+    bool Valid(unsigned entry, Candidate& out) const {
+        const unsigned index = entries[entry].index;
+        return PolygonEligibilityPreDistanceCheck(index, userData) &&
+               Evaluate(vertices, polygons[index], P, out);
+    }
+
+    // The candidate whose box lies nearest, of those in [first, end) (none: None()).
+    unsigned NearestBox(unsigned first, unsigned end) const {
+        unsigned nearest = None();
+        double distance = std::numeric_limits<double>::infinity();
+        for (unsigned i = first; i < end; ++i) {
+            const double d2 = EntryDistanceSquared(entries[i], P);
+            if (nearest == None() || d2 < distance) nearest = i, distance = d2;
+        }
+        return nearest;
+    }
+
+    // The last winner when it is valid at P, else the candidate whose box lies nearest; None() when that
+    // one is not valid either.
+    unsigned Seed(unsigned last, double widestX, Candidate& seed) const {
+        if (last != None() && Valid(last, seed)) return last;
+        // Boxes that span P's x first: the nearest box mostly lies among them.
+        unsigned first = 0, end = 0;
+        Window(0.0, widestX, first, end);
+        unsigned nearest = NearestBox(first, end);
+        if (nearest == None()) nearest = NearestBox(0, None());
+        return Valid(nearest, seed) ? nearest : None();
+    }
+
+    // Entries [first, end) hold every candidate whose box lies nearer than the limit along x; the others
+    // are skipped unread (the margins cover the rounding of the box distances).
+    void Window(double limit, double widestX, unsigned& first, unsigned& end) const {
+        first = 0, end = None();
+        if (!std::isfinite(limit)) return;
+        const double scale = 1.0 + std::fmax(std::fabs(P.x), std::fmax(std::fabs(P.y), std::fabs(P.z)));
+        const double reach = std::sqrt(limit) * (1.0 + 1e-6) + 1e-12 * scale;
+        const auto below = [](const DX_CandidateBoxes::Entry& e, double x) { return e.lo[0] < x; };
+        first = unsigned(
+            std::lower_bound(entries.begin(), entries.end(), P.x - reach - widestX * (1.0 + 1e-6), below) -
+            entries.begin());
+        end = unsigned(
+            std::upper_bound(entries.begin(), entries.end(), P.x + reach,
+                             [](double x, const DX_CandidateBoxes::Entry& e) { return x < e.lo[0]; }) -
+            entries.begin());
+    }
+
+    unsigned Run(unsigned last, double widestX) {
+        Candidate seedCandidate;
+        const unsigned seed = Seed(last, widestX, seedCandidate);
+        const FarTest far = FarTestAt(P);
+        const float bound = seed != None() ? seedCandidate.V : std::numeric_limits<float>::infinity();
+        const double boundLimit = far.Limit(bound);
+        unsigned first = 0, end = 0;
+        Window(boundLimit, widestX, first, end);
+        double bestLimit = std::numeric_limits<double>::infinity();
+        unsigned winner = None();
+        for (unsigned i = first; i < end; ++i) {
+            const double d2 = EntryDistanceSquared(entries[i], P);
+            if (d2 >= boundLimit || d2 >= bestLimit) continue;
+            Candidate candidate;
+            if (i == seed)
+                candidate = seedCandidate;
+            else if (!Valid(i, candidate))
+                continue;
+            if (winner != None() &&
+                !(candidate.V < best.V ||
+                  (candidate.V == best.V && entries[i].position < entries[winner].position)))
+                continue;
+            best = candidate;
+            bestLimit = far.Limit(best.V);
+            winner = i;
+        }
+        return winner;
+    }
+};
+
 }  // namespace
 
 void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount,
@@ -263,6 +358,25 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
         m_hi[0].push_back(p.cornerHi.x), m_hi[1].push_back(p.cornerHi.y), m_hi[2].push_back(p.cornerHi.z);
     }
     m_distances.resize(m_indices.size());
+    m_ordered.clear();
+    m_queries = 0;
+}
+
+bool DX_CandidateBoxes::CountQuery() {
+    // Ordering costs about what a few searches over the whole list do.
+    constexpr unsigned kQueriesBeforeOrdering = 16;
+    if (!m_ordered.empty()) return true;
+    if (++m_queries < kQueriesBeforeOrdering || Count() == 0) return false;
+    m_widestX = 0.0;
+    for (unsigned i = 0; i < Count(); ++i) {
+        m_ordered.push_back(
+            {{m_lo[0][i], m_lo[1][i], m_lo[2][i]}, {m_hi[0][i], m_hi[1][i], m_hi[2][i]}, m_indices[i], i});
+        m_widestX = std::fmax(m_widestX, m_hi[0][i] - m_lo[0][i]);
+    }
+    std::sort(m_ordered.begin(), m_ordered.end(),
+              [](const Entry& a, const Entry& b) { return a.lo[0] < b.lo[0]; });
+    m_lastWinner = Count();
+    return true;
 }
 
 const double* DX_CandidateBoxes::Measure(const vector& P) {
@@ -290,9 +404,18 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
 bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                              const DX_Polygon* polygons, const vector& P, DX_Vertex& out,
                              DX_CandidateBoxes& candidates) {
-    const double* distances = candidates.Measure(P);
-    return FindClosest(userData, polygonCount, vertices, polygons, P, out,
-                       LaidOutCandidates{candidates, distances});
+    if (!candidates.CountQuery()) {
+        const double* distances = candidates.Measure(P);
+        return FindClosest(userData, polygonCount, vertices, polygons, P, out,
+                           LaidOutCandidates{candidates, distances});
+    }
+    KeptListSearch search{userData, vertices, polygons, P, candidates.Ordered()};
+    unsigned& last = candidates.LastWinner();
+    const unsigned winner = search.Run(last, candidates.WidestX());
+    if (winner == candidates.Count()) return false;
+    last = winner;
+    Interpolate(vertices, polygons[search.entries[winner].index], search.best, out);
+    return true;
 }
 
 bool getClosestUVCoordinates(void*, const DX_Mesh* mesh, const vector&, DX_Vertex&) {

@@ -100,9 +100,11 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
                              const DX_Polygon* polygons, const gx::math3d::vector& P, DX_Vertex& out,
                              const unsigned* polygonIndices, unsigned indexCount);
 
-/// Candidate triangles with their corner boxes side by side, so that a search measures all boxes in one
-/// tight pass and reads no triangle whose box lies too far to matter. Kept between queries that share one
-/// candidate list; holds the distances of the last query.
+/// Candidate triangles with their corner boxes, kept between queries that share one candidate list. At
+/// first the boxes lie side by side in list order, so that a search measures all of them in one tight pass.
+/// A list that serves many queries is also laid out in order of its boxes' low x: a query then starts from
+/// the last query's winner (neighbouring points mostly share it) and reads only the candidates whose boxes
+/// lie within that winner's distance along x.
 class DX_CandidateBoxes {
   public:
     /// The candidates `polygonIndices[0 .. count)` in that order; indices past `polygonCount` are left out.
@@ -113,14 +115,33 @@ class DX_CandidateBoxes {
     /// The squared distances from P to every candidate's corner box (as gx::math3d::BoxDistanceSquared).
     const double* Measure(const gx::math3d::vector& P);
 
+    /// One candidate of the ordered layout: its corner box, its polygon and its place in the list.
+    struct Entry {
+        double lo[3];
+        double hi[3];
+        unsigned index;
+        unsigned position;
+    };
+    /// Counts a query; true once the list has served enough of them to be worth ordering (and is ordered).
+    bool CountQuery();
+    const std::vector<Entry>& Ordered() const { return m_ordered; }
+    /// The widest box along x.
+    double WidestX() const { return m_widestX; }
+    /// The ordered entry of the last winner, or Count() when there is none.
+    unsigned& LastWinner() { return m_lastWinner; }
+
   private:
     std::vector<unsigned> m_indices;
     std::vector<double> m_lo[3], m_hi[3];
     std::vector<double> m_distances;
+    std::vector<Entry> m_ordered;  ///< by lo[0]; empty until ordered
+    double m_widestX = 0.0;
+    unsigned m_queries = 0;
+    unsigned m_lastWinner = 0;
 };
 
 /// The same search over candidates laid out beforehand: the same result as the list form with the same
-/// candidates in the same order.
+/// candidates in the same order (of equally near ones the first in the list).
 bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                              const DX_Polygon* polygons, const gx::math3d::vector& P, DX_Vertex& out,
                              DX_CandidateBoxes& candidates);

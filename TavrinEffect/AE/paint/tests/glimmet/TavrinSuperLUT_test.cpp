@@ -84,6 +84,18 @@ std::set<const TavrinGlimmetSampleData*> Found(TavrinSuperLUT& lut, TavrinMeshAc
     return found;
 }
 
+// Polygons that are only boxes, of every size from 1e-3 to 0.3, around -0.5 to 1.5.
+std::vector<DX_Polygon> RandomBoxes(std::mt19937& rng, int count) {
+    std::uniform_real_distribution<double> centre(-0.5, 1.5);
+    std::uniform_real_distribution<double> logHalf(std::log(1e-3), std::log(0.3));
+    std::vector<DX_Polygon> polygons(static_cast<std::size_t>(count));
+    for (DX_Polygon& p : polygons) {
+        p.box.center = {centre(rng), centre(rng), centre(rng)};
+        p.box.r = {std::exp(logHalf(rng)), std::exp(logHalf(rng)), std::exp(logHalf(rng))};
+    }
+    return polygons;
+}
+
 }  // namespace
 
 TEST(TavrinSuperLUT, SamplesLandInEveryTouchedNodeOfTheirSizeAndPointQueriesFindThem) {
@@ -126,16 +138,10 @@ TEST(TavrinSuperLUT, SamplesLandInEveryTouchedNodeOfTheirSizeAndPointQueriesFind
 TEST(TavrinSuperLUT, PolygonQueriesFindEveryPolygonWhoseBoxHoldsThePoint) {
     std::mt19937 rng(99);
     std::uniform_real_distribution<double> centre(-0.5, 1.5);
-    std::uniform_real_distribution<double> logHalf(std::log(1e-3), std::log(0.3));
-    std::vector<DX_Polygon> polygons(500);
+    const std::vector<DX_Polygon> polygons = RandomBoxes(rng, 500);
     TavrinSuperLUT lut(nullptr);
     TavrinMeshAccessData access;
-    for (unsigned i = 0; i < polygons.size(); ++i) {
-        DX_Polygon& p = polygons[i];
-        p.box.center = {centre(rng), centre(rng), centre(rng)};
-        p.box.r = {std::exp(logHalf(rng)), std::exp(logHalf(rng)), std::exp(logHalf(rng))};
-        lut.SetPolygon(p, i, access);
-    }
+    for (unsigned i = 0; i < polygons.size(); ++i) lut.SetPolygon(polygons[i], i, access);
     for (int q = 0; q < 2000; ++q) {
         const double x = float(centre(rng)), y = float(centre(rng)), z = float(centre(rng));
         ResetArray(access.polygonIndices);
@@ -147,6 +153,45 @@ TEST(TavrinSuperLUT, PolygonQueriesFindEveryPolygonWhoseBoxHoldsThePoint) {
             }
         }
     }
+}
+
+TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
+    // Polygons of all sizes without material and under one material; points near a queried point, from
+    // far to a float step away, must have its path wherever its reach says so, under either material.
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> centre(-0.5, 1.5), unit(-1.0, 1.0);
+    const std::vector<DX_Polygon> polygons = RandomBoxes(rng, 600);
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData build;
+    for (unsigned i = 0; i < polygons.size(); ++i) {
+        build.material.materialId = i % 2 == 0 ? Material(0) : Material(1, 1, 0, 0);
+        lut.SetPolygon(polygons[i], i, build);
+    }
+    int held = 0, missed = 0;
+    for (const tavrin::TavrinMaterialID& asked : {Material(0), Material(1, 1, 0, 0)}) {
+        TavrinMeshAccessData access;
+        access.material.materialId = asked;
+        for (int q = 0; q < 1500; ++q) {
+            const float a[3] = {float(centre(rng)), float(centre(rng)), float(centre(rng))};
+            TavrinPathReach reach;
+            const TavrinPolygonPath path = lut.GetPolygonPath(a[0], a[1], a[2], access, reach);
+            ASSERT_TRUE(reach.Holds(a[0], a[1], a[2]));
+            for (float step : {0.1f, 0.01f, 1e-3f, 1e-5f, 1e-7f}) {
+                const float b[3] = {a[0] + step * float(unit(rng)), a[1] + step * float(unit(rng)),
+                                    a[2] + step * float(unit(rng))};
+                TavrinPathReach other;
+                const TavrinPolygonPath bPath = lut.GetPolygonPath(b[0], b[1], b[2], access, other);
+                if (!reach.Holds(b[0], b[1], b[2])) {
+                    ++missed;
+                    continue;
+                }
+                ++held;
+                EXPECT_TRUE(bPath == path) << q << " step " << step;
+            }
+        }
+    }
+    EXPECT_GT(held, 3000);
+    EXPECT_GT(missed, 1000);
 }
 
 TEST(TavrinSuperLUT, RootGrowsTowardsSamplesAndKeepsTheOldRootAsAChild) {

@@ -57,6 +57,11 @@ int Region(double s, double t) {
     return 0;
 }
 
+// Every field the search writes, for comparing two results exactly.
+std::vector<double> Fields(const DX_Vertex& a) {
+    return {a.position.x, a.position.y, a.position.z, a.w.x, a.w.y, a.w.z, a.weightedRadius};
+}
+
 }  // namespace
 
 TEST(dxmesh, ClosestPointOnATriangleMatchesTheReferenceInAllSevenRegions) {
@@ -268,13 +273,45 @@ TEST(dxmesh, SkippingFarTrianglesKeepsTheFirstOfTheNearestInAnyCandidateOrder) {
             << q;
         if (!any) continue;
         ++hits;
-        const auto fields = [](const DX_Vertex& a) {
-            return std::vector<double>{a.position.x, a.position.y, a.position.z,    a.w.x,
-                                       a.w.y,        a.w.z,        a.weightedRadius};
-        };
-        EXPECT_EQ(fields(out), fields(reference)) << q;
-        EXPECT_EQ(fields(laidOut), fields(reference)) << q;
+        EXPECT_EQ(Fields(out), Fields(reference)) << q;
+        EXPECT_EQ(Fields(laidOut), Fields(reference)) << q;
     }
     EXPECT_GT(hits, 1000);
     EXPECT_GT(ties, 100);
+}
+
+TEST(dxmesh, AKeptListAnswersAsTheListFormWhileItServesManyPoints) {
+    // One candidate list in a shuffled order serves a walk of nearby points, points on shared edges (ties)
+    // and jumps: once ordered, it starts from the last winner and reads a window of it.
+    GridMesh grid(6);
+    std::vector<unsigned> order = grid.All();
+    std::mt19937 rng(11);
+    std::shuffle(order.begin(), order.end(), rng);
+    std::uniform_real_distribution<double> x(0.05, 0.5), y(0.1, 0.5), z(0.25, 0.45), step(-0.004, 0.004),
+        along(0.0, 1.0);
+    const DX_Vertex* v = grid.mesh.getVertices();
+    DX_CandidateBoxes boxes;
+    boxes.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
+                 unsigned(order.size()));
+    vector P{0.2, 0.3, 0.35};
+    int hits = 0;
+    for (int q = 0; q < 3000; ++q) {
+        P = {P.x + step(rng), P.y + step(rng), P.z + step(rng) * 0.25};
+        if (q % 3 == 0) {  // on a shared edge
+            const DX_Polygon& p = grid.mesh.getPolygons()[order[std::size_t(q) % order.size()]];
+            P = v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
+        } else if (q % 97 == 0) {
+            P = {x(rng), y(rng), z(rng)};
+        }
+        DX_Vertex expected{}, kept{};
+        const bool found = grid.Find(P, expected, order);
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
+                                          grid.mesh.getPolygons(), P, kept, boxes),
+                  found)
+            << q;
+        if (!found) continue;
+        ++hits;
+        ASSERT_EQ(Fields(kept), Fields(expected)) << q;
+    }
+    EXPECT_GT(hits, 2000);
 }
