@@ -2,6 +2,8 @@
 // pointer becomes the brush as a Win32 cursor (the stamp at its window size, the orange outline, the hot
 // spot in the middle), as the native plug-in shows it. The cursor is read back as Windows holds it.
 #include <gtest/gtest.h>
+// Lean: the full header brings winsock's NO_DATA macro, which the parameter types name.
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdint>
