@@ -21,7 +21,7 @@ using namespace tavrin;
 
 constexpr PF_Point kLayerOrigin{80, 60};
 // The window shows the composition at 1/5 and the layer 5 times larger in it: a window pixel is a layer
-// pixel, and a brush of 100 composition pixels is 20 window pixels wide.
+// pixel, and a brush of 100 layer pixels is 100 window pixels wide.
 constexpr double kCompPerWindow = 5;
 
 // Premultiplied alpha-first bytes of opaque orange.
@@ -68,7 +68,7 @@ TEST_F(BrushCursorDllTest, TheCursorShowsTheBrushAtItsWindowSize) {
     SetParam(kParamShowBrushInCursor, 1);
     SetParam(kParamSize, 100);
     const aehost::CursorPicture brush = HoverCursor(20, 20);
-    const int side = 100 / 5 + 4;  // the brush in window pixels and the outline's margin
+    const int side = 100 + 4;  // the brush in window pixels and the outline's margin
     ASSERT_EQ(brush.width, side);
     ASSERT_EQ(brush.height, side);
     EXPECT_EQ(brush.hotX, side / 2);
@@ -87,7 +87,7 @@ TEST_F(BrushCursorDllTest, TheCursorShowsTheBrushAtItsWindowSize) {
     ASSERT_EQ(outline.width, side);
     EXPECT_EQ(outline.At(side / 2, side / 2)[0], 0) << "the outline alone";
 
-    SetParam(kParamSize, 30);  // 6 window pixels: the crosshair
+    SetParam(kParamSize, 6);  // 6 window pixels: the crosshair
     const aehost::CursorPicture small = HoverCursor(20, 20);
     ASSERT_EQ(small.width, 30);
     EXPECT_EQ(small.hotX, 15);
