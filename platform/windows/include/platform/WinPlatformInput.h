@@ -13,6 +13,10 @@ int MouseButtonOfPhysical(bool leftDown, bool rightDown, bool middleDown, bool s
 int GetEventMouseButton();
 int GetEventMouseButtonForEffect();
 
+/// Fills the record from a platform event as on macOS (FillFromPlatformEvent): the modifiers from the
+/// asynchronous state, and a press's button from GetEventMouseButton; click count and key code stay.
+void OX_PlatfromInitUIdata(int kind, UIeventData& data, const UIPlatformInput* input);
+
 /// Whether the virtual key is down now (the high bit of its asynchronous state).
 bool OX_GetAsyncKeyState(int virtualKey);
 

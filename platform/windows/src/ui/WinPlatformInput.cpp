@@ -54,6 +54,12 @@ int GetEventMouseButton() {
                                  OX_GetAsyncKeyState(VK_MBUTTON), GetSystemMetrics(SM_SWAPBUTTON) != 0);
 }
 
+void OX_PlatfromInitUIdata(int kind, UIeventData& data, const UIPlatformInput* input) {
+    PlatformEventReading reading;
+    if (kind == kUIEventMouseDown) reading.button = GetEventMouseButton();
+    FillFromPlatformEvent(kind, reading, data, input);
+}
+
 int GetEventMouseButtonForEffect() {
     return GetEventMouseButton();
 }

@@ -134,4 +134,33 @@ TEST_F(WinInputStateTest, PressedMouseButtonsAreReportedOneAtATime) {
     }
 }
 
+// A platform event takes the system's modifiers and, for a press, the pressed button; a release keeps the
+// press's button and a key event keeps its key code (Windows reads neither from the event).
+TEST_F(WinInputStateTest, APlatformEventTakesTheModifiersAndThePressedButton) {
+    HeldKeys keys({VK_CONTROL, VK_SHIFT});
+    UIeventData data;
+    data.windowPoint = {12, 34};
+    data.redrawRequest = kUIRedrawUpdateNow;
+    HeldKeys::Send(MouseInput(MOUSEEVENTF_RIGHTDOWN));
+    OX_PlatfromInitUIdata(kUIEventMouseDown, data, &m_input);
+    HeldKeys::Send(MouseInput(MOUSEEVENTF_RIGHTUP));
+    EXPECT_TRUE(data.platformEvent);
+    EXPECT_EQ(data.redrawRequest, kUIRedrawNone) << "requests cleared";
+    EXPECT_EQ(data.mouseButton, kUIMouseRight);
+    EXPECT_TRUE(data.modifiers.commandKey);
+    EXPECT_TRUE(data.modifiers.commandOrControl);
+    EXPECT_TRUE(data.modifiers.shift);
+    EXPECT_FALSE(data.modifiers.option);
+    EXPECT_EQ(data.pressPoint.x, 12);
+    EXPECT_TRUE(data.pressModifiers.shift);
+
+    OX_PlatfromInitUIdata(kUIEventMouseUp, data, &m_input);
+    EXPECT_EQ(data.mouseButton, kUIMouseRight) << "the press's button";
+    data.keyCode = 5;
+    OX_PlatfromInitUIdata(kUIEventKeyOnce, data, &m_input);
+    EXPECT_EQ(data.keyCode, 5);
+    OX_PlatfromEndUIdata(data);
+    EXPECT_FALSE(data.platformEvent);
+}
+
 }  // namespace

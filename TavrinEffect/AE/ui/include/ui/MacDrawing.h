@@ -46,11 +46,7 @@ int GetEventMouseButton(const macos::WindowEvent& event);
 int GetEventNumClicks(const macos::WindowEvent& event);
 int SortKey(const macos::WindowEvent& event);
 
-/// Fills the record from a platform event of the given kind as the host path does: requests cleared;
-/// press, release and drag kinds (5, 6, 9) and key kinds (13 to 15) take the system's modifiers; press,
-/// release and drag take the button and click count from the event, with the last press and release
-/// points as the host path keeps them; key kinds take the key code from the event.
+/// Fills the record from a platform event (FillFromPlatformEvent): the button, click count and typed
+/// character from the event.
 void OX_PlatfromInitUIdata(int kind, const macos::WindowEvent& event, UIeventData& data,
                            const UIPlatformInput* input);
-/// Closes a platform event: the draw objects are released and the platform flag cleared.
-void OX_PlatfromEndUIdata(UIeventData& data);

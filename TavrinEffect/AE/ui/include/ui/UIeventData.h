@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "ae/AE_Drawbot.h"
@@ -242,3 +243,19 @@ int SortKeyCode(int code);
 void SortModifiers(A_long word, UIModifiers* modifiers, const UIPlatformInput* input);
 /// Modifiers from the system (bytes 1 and 2 swapped against `SortModifiers`).
 UIModifiers SortModifiersPlatform(const UIPlatformInput* input);
+
+/// What a platform's readers took from a platform event; a reading a platform does not make is left out
+/// and the record keeps its value.
+struct PlatformEventReading {
+    std::optional<int> button;
+    std::optional<int> clicks;
+    std::optional<int> keyCode;
+};
+/// Fills the record from a platform event of the given kind as the host path does: requests cleared;
+/// press, release and drag kinds (5, 6, 9) and key kinds (13 to 15) take the system's modifiers; press,
+/// release and drag take the button and click count read, with the last press and release points as the
+/// host path keeps them; key kinds take the key code read.
+void FillFromPlatformEvent(int kind, const PlatformEventReading& event, UIeventData& data,
+                           const UIPlatformInput* input);
+/// Closes a platform event: the draw objects are released and the platform flag cleared.
+void OX_PlatfromEndUIdata(UIeventData& data);

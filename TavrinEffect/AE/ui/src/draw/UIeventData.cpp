@@ -405,3 +405,44 @@ UIModifiers UIPlatformInput::SystemModifiers() const {
 UIModifiers SortModifiersPlatform(const UIPlatformInput* input) {
     return input != nullptr ? input->SystemModifiers() : UIModifiers{};
 }
+
+namespace {
+
+// The last press and release as the host path keeps them.
+void RecordPlatformPress(UIeventData& data) {
+    if (data.kind == kUIEventMouseDown) {
+        data.pressPoint = data.releasePoint = data.windowPoint;
+        data.pressModifiers = data.releaseModifiers = data.modifiers;
+    } else if (data.kind == kUIEventMouseUp) {
+        data.releasePoint = data.windowPoint;
+        data.releaseModifiers = data.modifiers;
+    }
+    data.buttonHeld = data.kind == kUIEventMouseDrag;
+}
+
+}  // namespace
+
+void FillFromPlatformEvent(int kind, const PlatformEventReading& event, UIeventData& data,
+                           const UIPlatformInput* input) {
+    ClearRequests(data);
+    data.kind = kind;
+    data.platformEvent = true;
+    data.drawingEnabled = true;
+    if (IsPointerKind(kind) || IsKeyKind(kind)) {
+        data.previousModifiers = data.modifiers;
+        data.modifiers = SortModifiersPlatform(input);
+    }
+    if (IsPointerKind(kind)) {
+        data.mouseButton = event.button.value_or(data.mouseButton);
+        data.clickCount = event.clicks.value_or(data.clickCount);
+        RecordPlatformPress(data);
+    }
+    if (!IsKeyKind(kind) || !event.keyCode) return;
+    data.previousKeyCode = data.keyCode;
+    data.keyCode = *event.keyCode;
+}
+
+void OX_PlatfromEndUIdata(UIeventData& data) {
+    data.ReleaseDrawObjects();
+    data.platformEvent = false;
+}

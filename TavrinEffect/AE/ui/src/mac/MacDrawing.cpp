@@ -56,51 +56,8 @@ int SortKey(const macos::WindowEvent& event) {
     return event.character;
 }
 
-namespace {
-
-bool IsMouseKind(int kind) {
-    return kind == kUIEventMouseDown || kind == kUIEventMouseUp || kind == kUIEventMouseDrag;
-}
-
-bool IsKeyKindOf(int kind) {
-    return kind >= kUIEventKeyStart && kind <= kUIEventKeyOnce;
-}
-
-// The last press and release as the host path keeps them.
-void RecordPlatformPress(UIeventData& data) {
-    if (data.kind == kUIEventMouseDown) {
-        data.pressPoint = data.releasePoint = data.windowPoint;
-        data.pressModifiers = data.releaseModifiers = data.modifiers;
-    } else if (data.kind == kUIEventMouseUp) {
-        data.releasePoint = data.windowPoint;
-        data.releaseModifiers = data.modifiers;
-    }
-    data.buttonHeld = data.kind == kUIEventMouseDrag;
-}
-
-}  // namespace
-
 void OX_PlatfromInitUIdata(int kind, const macos::WindowEvent& event, UIeventData& data,
                            const UIPlatformInput* input) {
-    ClearRequests(data);
-    data.kind = kind;
-    data.platformEvent = true;
-    data.drawingEnabled = true;
-    if (IsMouseKind(kind) || IsKeyKindOf(kind)) {
-        data.previousModifiers = data.modifiers;
-        data.modifiers = SortModifiersPlatform(input);
-    }
-    if (IsMouseKind(kind)) {
-        data.mouseButton = GetEventMouseButton(event);
-        data.clickCount = GetEventNumClicks(event);
-        RecordPlatformPress(data);
-    }
-    if (!IsKeyKindOf(kind)) return;
-    data.previousKeyCode = data.keyCode;
-    data.keyCode = SortKey(event);
-}
-
-void OX_PlatfromEndUIdata(UIeventData& data) {
-    data.ReleaseDrawObjects();
-    data.platformEvent = false;
+    FillFromPlatformEvent(kind, {GetEventMouseButton(event), GetEventNumClicks(event), SortKey(event)}, data,
+                          input);
 }
