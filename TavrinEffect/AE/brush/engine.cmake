@@ -45,7 +45,7 @@ endif()
 if(TARGET daubrix_lodepng)
   daubrix_library(tavrin_brush_png
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/png/PngBrush.cpp ${CMAKE_CURRENT_LIST_DIR}/png/posix/PngDecode.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/png/posix/PngBrushFolder.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/png/posix/PngEncode.cpp ${CMAKE_CURRENT_LIST_DIR}/png/posix/PngBrushFolder.cpp
     PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/png
     LIBS daubrix_lodepng foundation)
   daubrix_test(tavrin_brush_PngBrush_test
@@ -55,6 +55,7 @@ if(TARGET daubrix_lodepng)
 elseif(DAUBRIX_WINDOWS)
   daubrix_library(tavrin_brush_png
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/png/PngBrush.cpp ${CMAKE_SOURCE_DIR}/platform/windows/src/brush/PngDecode.cpp
+            ${CMAKE_SOURCE_DIR}/platform/windows/src/brush/PngEncode.cpp
     PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/png
     LIBS foundation shlwapi ole32 uuid)
   daubrix_test(tavrin_brush_PngBrushWin_test

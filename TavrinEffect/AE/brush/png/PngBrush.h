@@ -28,6 +28,10 @@ struct PngBrushImage {
 /// `error` set, when the decoder fails. One body per platform (LodePNG; GDI+ on Windows).
 bool DecodePng(std::span<const uint8_t> file, PngBrushImage& image, std::string& error);
 
+/// Writes 8-bit straight RGBA (rows packed) as a PNG file at a UTF-8 path. False when it cannot be
+/// written. One body per platform (LodePNG; GDI+ on Windows).
+bool EncodePngFile(const std::string& path, std::span<const uint8_t> rgba, uint32_t width, uint32_t height);
+
 /// Whether a file name names a PNG brush: it contains ".png", any case.
 bool NamesPng(std::string name);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "PngBrush.h"
+#include "TavrinEntityStore.h"
 #include "TavrinHostScripts.h"
 #include "brush/BrushTexture.h"
 #include "foundation/OXLD_Utilities.h"
@@ -13,12 +15,6 @@
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_global_access.h"
-
-#ifndef _WIN32
-#include <lodepng.h>
-
-#include "TavrinEntityStore.h"
-#endif
 
 namespace {
 
@@ -67,7 +63,6 @@ std::vector<std::uint8_t> TextureToRgba(const TextureInfo& texture) {
     return rgba;
 }
 
-#ifndef _WIN32
 namespace {
 
 std::string BrushFolder(PF_InData* in_data) {
@@ -145,10 +140,6 @@ void MakeNewTextureFromBuffer(PF_InData* in_data, SequenceDataVars& block, const
     OX_ConvertUID64ToString(brush->identifier, name);
     const std::string path = folder + "/" + name + ".png";
     const std::vector<std::uint8_t> rgba = TextureToRgba(texture);
-    if (lodepng::encode(path, rgba, unsigned(texture.Width()), unsigned(texture.Height())) != 0) return;
+    if (!tavrin::EncodePngFile(path, rgba, uint32_t(texture.Width()), uint32_t(texture.Height()))) return;
     TellPanelOfBrushFile(in_data, path);
 }
-#else
-// Brushes of the store and PNG files are not in the Windows tree yet: nothing is made there.
-void MakeNewTextureFromBuffer(PF_InData*, SequenceDataVars&, const PF_LayerDef&) {}
-#endif

@@ -1,10 +1,15 @@
-// The Windows tree's brush gallery and capture as paint, through the headless host with the monitor: a
-// texture brush of the monitor's brush store is listed in Daubrix.dll's gallery with its own tip as the
-// entry's picture; a grabbed composition becomes the frame's paint in the monitor's frame store.
+// The Windows tree's brush gallery, capture as paint and new texture brush, through the headless host with
+// the monitor: a texture brush of the monitor's brush store is listed in Daubrix.dll's gallery with its own
+// tip as the entry's picture; a grabbed composition becomes the frame's paint in the monitor's frame store,
+// or a new brush written as a PNG into the brush palette's folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "PngBrush.h"
 #include "StrokeHostFixture.h"
 #include "TavrinEntityStore.h"
 #include "aehost/ParamChanges.h"
@@ -59,6 +64,46 @@ TEST_F(BrushGrabsDllTest, CaptureAsPaintKeysTheGrabbedPixels) {
     ASSERT_EQ(frame->sampleCount, kWidth * kHeight);
     EXPECT_FLOAT_EQ(frame->samples[kWidth * kHeight - 1].red, 1.0f);
     EXPECT_FLOAT_EQ(frame->samples[kWidth * kHeight - 1].green, 0.0f);
+}
+
+// The square of the brush's size around the grab point straddles the composition's red and blue halves;
+// the folder's name is not ASCII, so the file goes through the wide functions.
+TEST_F(BrushGrabsDllTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
+    const std::string brushes = m_folder + "/brushes \xC3\xA9";
+    std::filesystem::create_directories(std::filesystem::u8path(brushes));
+    std::string literal = brushes;  // forward slashes only: no escapes in the script's string
+    std::replace(literal.begin(), literal.end(), '\\', '/');
+    m_host.General().Idle();  // scripting is ready
+    ASSERT_TRUE(m_host.General()
+                    .Scripts()
+                    .Run("app = {settings: {haveSetting: function() { return true; },"
+                         "getSetting: function() { return '" +
+                         literal + "'; }}};")
+                    .ok);
+    aehost::Worlds& worlds = m_host.GetWorlds();
+    PF_EffectWorld* world = worlds.NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
+    ASSERT_NE(world, nullptr);
+    for (A_long y = 0; y < kHeight; ++y)
+        for (A_long x = 0; x < kWidth; ++x)
+            reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
+                x < kWidth / 2 ? PF_PixelFloat{1, 1, 0, 0} : PF_PixelFloat{1, 0, 0, 1};
+    m_key.block->grabTextureSize = 8;
+    m_key.block->grabPointX = kWidth / 2;
+    m_key.block->grabPointY = 10;
+    MakeNewTextureFromBuffer(&m_in, *m_key.block, *world);
+    worlds.ReleaseWorld(world);
+    const uint64_t uid = RenderDataOf(m_key)->activeBrushUID;
+    ASSERT_NE(uid, 0u) << "the new brush is the active brush";
+    EXPECT_EQ(m_key.block->gallery.selectedBrushUID, uid);
+    PngBrushImage image;
+    std::string error;
+    ASSERT_TRUE(LoadPngBrushImage(brushes + "/" + std::to_string(uid) + ".png", image, error)) << error;
+    ASSERT_EQ(image.width, 8u);
+    ASSERT_EQ(image.height, 8u);
+    EXPECT_EQ(std::vector<unsigned>(image.rgba.begin(), image.rgba.begin() + 4),
+              (std::vector<unsigned>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<unsigned>(image.rgba.end() - 4, image.rgba.end()),
+              (std::vector<unsigned>{0, 0, 255, 255}));
 }
 
 }  // namespace
