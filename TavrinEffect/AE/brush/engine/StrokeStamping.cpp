@@ -302,7 +302,10 @@ void StrokeRasterizationHandler::StampSegment(std::int32_t i, std::int32_t n, bo
     if (b.x == m_lastStampPosition.x && b.y == m_lastStampPosition.y) return;
     m_lastStampPosition = {b.x, b.y};
     Segment seg{&a, &b};
-    seg.curved = m_params.pathSmoothing != 0 && (b.buttonDown || i == n - 1);
+    // A sample whose successor has not come is a point: a curve from it to itself through its own
+    // tangents would be a loop, stamped or not depending on whether the handler ran before the next
+    // sample came.
+    seg.curved = m_params.pathSmoothing != 0 && i + 1 < n && b.buttonDown;
     if (seg.curved) {
         const OX_PointF p1 = a.tangentsSet ? a.tangentOut : OX_PointF{a.x, a.y};
         const OX_PointF p2 = b.tangentsSet ? b.tangentIn : OX_PointF{b.x, b.y};

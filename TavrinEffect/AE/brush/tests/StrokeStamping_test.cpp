@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "StrokeTestSupport.h"
 
@@ -59,6 +61,49 @@ TEST(StrokeWalk, ZeroLengthStrokeDrawsOneSetAndCountDrawsCoincidentStamps) {
     }
     EXPECT_GT(painter.raster.At(20, 20).alpha, 0.99f);
     EXPECT_EQ(painter.raster.At(40, 40).alpha, 0.0f);
+}
+
+// The stamps of a stroke fed to the handler `perCycle` samples at a time, the handler running
+// `passes` times after each feed (a machine's timing decides both).
+std::vector<StampPlacement> StampsFed(const StrokeRasterizeBrushParams& params,
+                                      const std::vector<OX_PointerSampleData>& samples, int perCycle,
+                                      int passes) {
+    Painter painter(200, 120, params);
+    auto now = std::make_shared<double>(double(samples.front().time));
+    painter.handler.SetClock([now] { return *now; });
+    painter.handler.BeginStroke(&painter.renderData);
+    for (std::size_t k = 0; k < samples.size();) {
+        for (int j = 0; j < perCycle && k < samples.size(); ++j, ++k) {
+            while (!painter.handler.Grabber().Append(samples[k])) painter.handler.Rasterize();
+            *now = double(samples[k].time);
+        }
+        for (int pass = 0; pass < passes; ++pass) painter.handler.Rasterize();
+    }
+    painter.handler.EndStroke();
+    return painter.stamps;
+}
+
+// How the samples reach the handler must not change the stroke: fed one at a time, two at a time or all at
+// once, the handler running once or twice in between, a smoothed stroke lifted and pressed again (a merged
+// pair) stamps alike.
+TEST(StrokeWalk, TheStampsDoNotDependOnHowTheSamplesArrive) {
+    StrokeRasterizeBrushParams p = RoundBrush(5, 10);
+    p.pathSmoothing = 1;
+    std::vector<OX_PointerSampleData> samples = Painter::Samples(
+        {{20, 60}, {40, 70}, {60, 76}, {80, 78}, {80, 78}, {100, 74}, {120, 66}, {140, 56}, {160, 50}});
+    samples[4].buttonDown = false;  // the release between the pair
+    const std::vector<StampPlacement> whole = StampsFed(p, samples, 100, 1);
+    ASSERT_FALSE(whole.empty());
+    for (const auto& [perCycle, passes] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 2}}) {
+        const std::vector<StampPlacement> fed = StampsFed(p, samples, perCycle, passes);
+        ASSERT_EQ(fed.size(), whole.size()) << perCycle << " a cycle, " << passes << " passes";
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            EXPECT_FLOAT_EQ(fed[k].x, whole[k].x)
+                << perCycle << " a cycle, " << passes << " passes, stamp " << k;
+            EXPECT_FLOAT_EQ(fed[k].y, whole[k].y)
+                << perCycle << " a cycle, " << passes << " passes, stamp " << k;
+        }
+    }
 }
 
 TEST(StrokeWalk, PressureDrivesTheRadiusAlongTheSegment) {
