@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "ScenarioRun.h"
@@ -27,7 +30,15 @@ class Scratch {
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }
-    ~Scratch() { std::filesystem::remove_all(m_path); }
+    // Never throws: on Windows a program the test ran may hold one of its files a moment after it ended.
+    ~Scratch() {
+        std::error_code error;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            std::filesystem::remove_all(m_path, error);
+            if (!error) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     std::string File(const std::string& name) const { return (m_path / name).string(); }
