@@ -180,3 +180,13 @@ else()
     target_include_directories(${test} PRIVATE ${PROJECT_SOURCE_DIR}/sdk/macos/tests)
   endforeach()
 endif()
+
+# The composition-buffer grabs from a press in a composition window to what it asked for, the monitor
+# serving them on its idle call, in both trees.
+daubrix_test(shell_Tavrin_comp_grabs_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_comp_grabs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
+  LIBS daubrix_shell aehost_testing LABELS shell)
+add_dependencies(shell_Tavrin_comp_grabs_test Daubrix Daubrix_monitor)
+if(NOT DAUBRIX_WINDOWS)
+  target_include_directories(shell_Tavrin_comp_grabs_test PRIVATE ${PROJECT_SOURCE_DIR}/sdk/macos/tests)
+endif()

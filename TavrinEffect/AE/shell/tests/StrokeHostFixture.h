@@ -13,6 +13,7 @@
 
 #include "AeHostTest.h"
 #include "ParamPositions.h"
+#include "PngBrush.h"
 #ifndef _WIN32
 #include "SessionForTest.h"
 #endif
@@ -159,6 +160,19 @@ class StrokeHostTest : public aehost::AeHostTest {
         record.kind = tavrin::kBrushKindTexture;
         m_key.block->gallery.brushParams[record.uid] = record;
         m_key.block->gallery.galleryStamp = OX_GenerateUID64();
+    }
+    /// The new texture brush's PNG taken from a square of side 8 across a red and a blue half: it reads
+    /// back 8 × 8, red at its first pixel and blue at its last.
+    static void ExpectRedToBluePngBrush(const std::string& file) {
+        tavrin::PngBrushImage image;
+        std::string error;
+        ASSERT_TRUE(tavrin::LoadPngBrushImage(file, image, error)) << file << ": " << error;
+        ASSERT_EQ(image.width, 8u);
+        ASSERT_EQ(image.height, 8u);
+        EXPECT_EQ(std::vector<unsigned>(image.rgba.begin(), image.rgba.begin() + 4),
+                  (std::vector<unsigned>{255, 0, 0, 255}));
+        EXPECT_EQ(std::vector<unsigned>(image.rgba.end() - 4, image.rgba.end()),
+                  (std::vector<unsigned>{0, 0, 255, 255}));
     }
     /// Whether the window's pixel is near white.
     static bool WindowWhiteAt(const aehost::UiWindow& window, int x, int y) {

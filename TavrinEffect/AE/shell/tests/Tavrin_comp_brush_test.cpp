@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "StrokeHostFixture.h"
+#include "CompWindowFixture.h"
 #include "StrokePaintProbe.h"
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
@@ -41,107 +41,9 @@ using namespace std::chrono_literals;
 using namespace tavrin;
 
 constexpr A_Time kFrame6{6, 24};
-constexpr double kFullRender = 2;
-constexpr double kFastPreview = 1;
-// The layer is shown away from the toolbox in the window's top left corner.
-constexpr PF_Point kLayerOrigin{80, 60};
-// The window shows the composition at 1/5; the layer is scaled 5 times in it, so that a window pixel is a
-// layer pixel.
-constexpr double kCompPerWindow = 5;
 
-class CompBrushTest : public StrokeHostTest {
+class CompBrushTest : public CompWindowTest {
   public:
-    void SetUp() override {
-        StrokeHostTest::SetUp();
-        if (HasFatalFailure()) return;
-        // The instance's data folder, as the user chooses it (without one a press only asks for it).
-        TavrinRenderData& renderData = *RenderDataOf(m_key);
-        std::snprintf(renderData.cachePath, sizeof renderData.cachePath, "%s", m_folder.c_str());
-        m_window = &OpenLayerWindow(m_ui, kLayerOrigin, kCompPerWindow);
-        ASSERT_EQ(m_ui.OpenContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
-    }
-    void TearDown() override {
-        macos::SetSystemPressedMouseButtons(0);
-        if (m_window != nullptr) {
-            EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
-        }
-        StrokeHostTest::TearDown();
-    }
-    void SetParam(PF_ParamIndex index, double value) {
-        ASSERT_EQ(aehost::UserChangesParam(m_host, *m_effect, *m_instance, index, value), PF_Err_NONE);
-    }
-    PF_Err Deliver(PF_EventExtra& extra, PF_Point point) {
-        m_window->mouse = point;
-        return m_ui.Deliver(*m_effect, m_instance, *m_window, extra);
-    }
-    // A press along the points as the host plays it (the system pointer at pace, then the click, drags
-    // and release), 10 ms between points, so that a loaded machine still starts the brush's sampler inside
-    // the press; `modifiers` are the desktop's modifier flags.
-    void Stroke(const std::vector<PF_Point>& points, uint64_t modifiers = 0) {
-        ASSERT_EQ(Play(points, modifiers), PF_Err_NONE);
-    }
-    PF_Err Play(const std::vector<PF_Point>& points, uint64_t modifiers = 0) {
-        aehost::PlayedStroke stroke;
-        double timeMs = 0;
-        for (const PF_Point& p : points) {
-            stroke.samples.push_back({float(p.h), float(p.v), timeMs, macos::kPrimaryButtonBit, modifiers});
-            timeMs += 10;  // the player itself rests at the press point before moving
-        }
-        stroke.samples.push_back({float(points.back().h), float(points.back().v), timeMs + 2, 0, modifiers});
-        aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);
-        aehost::StrokePlayback player(target);
-        return player.Play(stroke);
-    }
-    // A stroke across the layer at layer row y, from x 8 to 40.
-    void Line(A_long y, uint64_t modifiers = 0) {
-        std::vector<PF_Point> points;
-        for (A_long x = 8; x <= 40; x += 8) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
-        Stroke(points, modifiers);
-    }
-    void Idle() {
-        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_IDLE), PF_Err_NONE);
-    }
-    // The layer's footage: opaque red left of layer column 24, opaque blue from there on. The layer lies in
-    // the composition where the window shows it.
-    void AttachPlate() {
-        AttachFootage([](A_long x, A_long) {
-            return x < kPlateSplit ? PF_Pixel{255, 255, 0, 0} : PF_Pixel{255, 0, 0, 255};
-        });
-    }
-    // The same with footage of the given pixels.
-    void AttachFootage(PF_Pixel (*pixelAt)(A_long x, A_long y)) {
-        aehost::Worlds& worlds = m_host.GetWorlds();
-        PF_EffectWorld* world = worlds.NewHostWorld(AEGP_WorldType_8, kWidth, kHeight, true);
-        for (A_long y = 0; y < kHeight; ++y)
-            for (A_long x = 0; x < kWidth; ++x)
-                reinterpret_cast<PF_Pixel*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
-                    pixelAt(x, y);
-        PlaceFootage(*world, AEGP_WorldType_8, "plate.png");
-    }
-    // Float footage of one colour, which may lie outside 0..1.
-    void AttachFloatFootage(PF_PixelFloat colour) {
-        aehost::Worlds& worlds = m_host.GetWorlds();
-        PF_EffectWorld* world = worlds.NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
-        for (A_long y = 0; y < kHeight; ++y)
-            for (A_long x = 0; x < kWidth; ++x)
-                reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
-                    colour;
-        PlaceFootage(*world, AEGP_WorldType_32, "plate.exr");
-    }
-    // The world as the layer's footage file, the layer placed where the window shows it; frees the world.
-    void PlaceFootage(PF_EffectWorld& world, AEGP_WorldType type, const char* name) {
-        const std::string path = m_folder + "/" + name;
-        ASSERT_EQ(aehost::WriteImageFile(path, world, type), "");
-        m_host.GetWorlds().ReleaseWorld(&world);
-        m_host.Render().AttachFootage(*m_layer->source, path);
-        m_layer->toWorld.mat[0][0] = m_layer->toWorld.mat[1][1] = kCompPerWindow;
-        m_layer->toWorld.mat[3][0] = kCompPerWindow * kLayerOrigin.h;
-        m_layer->toWorld.mat[3][1] = kCompPerWindow * kLayerOrigin.v;
-    }
-    /// The layer shows its footage under the paint, so that the composition the grabs render shows it.
-    void ShowFootageUnderPaint() { SetParam(kParamPaintOnTransparent, 0); }
-    /// The monitor's idle call: it serves the composition-buffer grabs the presses asked for.
-    void MonitorIdle() { m_host.General().Idle(); }
     struct Frame {
         PF_Err err = PF_Err_NONE;
         A_long width = 0;
@@ -171,14 +73,6 @@ class CompBrushTest : public StrokeHostTest {
             }
         }
         return frame;
-    }
-    const PF_Pixel& BrushColour() { return m_instance->params[kParamColor].def.u.cd.value; }
-    double ParamNow(PF_ParamIndex index) const { return m_instance->params[index].value; }
-    // Script text run in the host's script engine, where the monitor runs the panels' callbacks.
-    std::string Script(const std::string& script) {
-        const aehost::ScriptEngine::Result result = m_host.General().Scripts().Run(script);
-        EXPECT_TRUE(result.ok) << script << ": " << result.error;
-        return result.value;
     }
     // A press at the first point and drags along the rest, each point with its own desktop modifiers.
     void Drag(const std::vector<std::pair<PF_Point, uint64_t>>& points) {
@@ -233,12 +127,6 @@ class CompBrushTest : public StrokeHostTest {
         return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4 +
                                     channel]);
     }
-
-    static constexpr A_long kPlateSplit = 24;
-
-    aehost::DesktopSession m_session;  // a system pointer of this test's own
-    aehost::UiHost m_ui{m_host};
-    aehost::UiWindow* m_window = nullptr;
 };
 
 TEST_F(CompBrushTest, AStrokePressIsOneUndoStepAndAPaintKeyframeWithSamples) {
@@ -1070,187 +958,6 @@ TEST_F(CompBrushTest, JitteredColoursDoNotDependOnOtherDrawsOfRand) {
     EXPECT_FLOAT_EQ(strokes[1].blueAtPoint, strokes[0].blueAtPoint);
 }
 
-// Alt: the eyedropper takes the composition's colour under the press into "Color" once the monitor has
-// rendered the composition; a transparent point gives black.
-TEST_F(CompBrushTest, TheEyedropperSetsTheBrushColourFromTheComposition) {
-    AttachPlate();
-    ShowFootageUnderPaint();
-    SetParam(kParamPaintMode, kFullRender);
-    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 10}, {kLayerOrigin.h + 31, kLayerOrigin.v + 10}},
-           macos::kOptionKeyFlag);
-    EXPECT_EQ(m_key.block->grabEyedropper, 1) << "waits for the composition";
-    MonitorIdle();
-    EXPECT_EQ(m_key.block->grabEyedropper, 0);
-    EXPECT_EQ(BrushColour().blue, 255) << "the blue of the plate";
-    EXPECT_EQ(BrushColour().red, 0);
-    Stroke({{kLayerOrigin.h - 20, kLayerOrigin.v + 10}, {kLayerOrigin.h - 19, kLayerOrigin.v + 10}},
-           macos::kOptionKeyFlag);
-    MonitorIdle();
-    EXPECT_EQ(BrushColour().blue, 0) << "outside the layer: black";
-    EXPECT_EQ(BrushColour().alpha, 255);
-}
-
-// The grabs see the composition as it is rendered, the effect's paint included: the eyedropper on a
-// white stroke over the blue half of the footage picks white.
-// A float composition may hold colours above 1 or NaN: the brush colour and the panels get 0..1.
-TEST_F(CompBrushTest, TheEyedropperGivesThePanelsColoursInsideZeroToOne) {
-    AttachFloatFootage({1, 2.5f, std::nanf(""), 0.5f});
-    ShowFootageUnderPaint();
-    SetParam(kParamPaintMode, kFullRender);
-    m_host.General().Idle();  // scripting is ready
-    Script(
-        "picked = ''; dbx_active_color_tool_palette_callback = function(c) { picked = c.join(' '); };"
-        "dbx_active_color_swatches_palette_callback = function(c) {};");
-    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 10}, {kLayerOrigin.h + 31, kLayerOrigin.v + 10}},
-           macos::kOptionKeyFlag);
-    MonitorIdle();  // the grab
-    MonitorIdle();  // the panels' callbacks
-    EXPECT_EQ(Script("picked"), "1 0 0.5");
-    EXPECT_EQ(BrushColour().red, 255);
-    EXPECT_EQ(BrushColour().green, 0);
-    EXPECT_NEAR(BrushColour().blue, 128, 1);
-}
-
-TEST_F(CompBrushTest, TheEyedropperSeesTheEffectsPaintInTheComposition) {
-    AttachPlate();
-    ShowFootageUnderPaint();
-    SetParam(kParamPaintMode, kFullRender);
-    Line(16);
-    ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
-    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 16}}, macos::kOptionKeyFlag);
-    MonitorIdle();
-    EXPECT_EQ(BrushColour().blue, 255);
-    EXPECT_EQ(BrushColour().red, 255) << "the white stroke, not the blue footage under it";
-    EXPECT_EQ(BrushColour().green, 255);
-}
-
-// Alt+Shift picks a clone source; the next stroke elsewhere paints the source's pixels from the pick
-// point on.
-TEST_F(CompBrushTest, ACloneStrokePaintsTheSourcesPixels) {
-    AttachPlate();
-    ShowFootageUnderPaint();
-    SetParam(kParamPaintMode, kFullRender);
-    SetParam(kParamSize, 8);
-    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 16}}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
-    MonitorIdle();
-    TavrinRenderData& renderData = *RenderDataOf(m_key);
-    ASSERT_NE(renderData.cloneSource, nullptr) << "the grab was served";
-    ASSERT_EQ(m_key.block->grabCloneSource, 0);
-    std::vector<PF_Point> points;
-    for (A_long x = 32; x <= 40; x += 2) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + 16});
-    Stroke(points);
-    EXPECT_EQ(StrokeSteps(), 1);
-    const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 34, 16);
-    ASSERT_TRUE(probe.found);
-    EXPECT_GT(probe.coverageAtPoint, 0.0f) << "the clone stroke painted";
-    EXPECT_GT(probe.redAtPoint, 0.9f) << "the red of the pick point over the blue plate";
-    EXPECT_LT(probe.blueAtPoint, 0.1f);
-}
-
-// Shift captures the composition as paint of the current frame: each layer pixel takes the composition
-// pixel it lies on (the layer is shown five times enlarged, so layer pixel (x, y) shows footage pixel
-// (x / 5, y / 5)), the frame's fill is dropped, and the capture is one undo step.
-TEST_F(CompBrushTest, CaptureAsPaintKeysTheCompositionsPixels) {
-    AttachFootage([](A_long x, A_long y) { return PF_Pixel{255, A_u_char(x * 5), A_u_char(y * 7), 40}; });
-    ShowFootageUnderPaint();
-    const std::size_t undoSteps = m_host.ProjectApi().UndoGroups().size();
-    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}}, macos::kShiftKeyFlag);
-    EXPECT_EQ(m_key.block->grabCaptureFrame, 1) << "waits for the composition";
-    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
-    MonitorIdle();
-    EXPECT_EQ(m_key.block->grabCaptureFrame, 0);
-    const uint64_t uid = EntityAt(kStrokeFrame5);
-    ASSERT_NE(uid, 0u) << "a paint keyframe at the current frame";
-    EXPECT_EQ(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u);
-    EXPECT_EQ(m_host.ProjectApi().UndoGroups().size(), undoSteps + 1);
-    for (const PF_Point p : {PF_Point{0, 0}, PF_Point{23, 11}, PF_Point{47, 31}}) {
-        SCOPED_TRACE(testing::Message() << p.h << "," << p.v);
-        const FramePaintProbe probe = ProbeFramePaint(m_key, uid, int16_t(p.h), int16_t(p.v));
-        ASSERT_TRUE(probe.found);
-        EXPECT_EQ(probe.sampleCount, kWidth * kHeight) << "one sample a layer pixel";
-        EXPECT_FLOAT_EQ(probe.coverageAtPoint, 1.0f);
-        EXPECT_NEAR(probe.redAtPoint, float(p.h / 5 * 5) / 255.0f, 1e-4f);
-        EXPECT_NEAR(probe.greenAtPoint, float(p.v / 5 * 7) / 255.0f, 1e-4f);
-        EXPECT_NEAR(probe.blueAtPoint, 40.0f / 255.0f, 1e-4f);
-        EXPECT_TRUE(probe.fileDecodes);
-    }
-    // The whole composition is the clone source now, picked at the layer's origin.
-    const TavrinRenderData& renderData = *RenderDataOf(m_key);
-    ASSERT_NE(renderData.cloneSource, nullptr);
-    EXPECT_EQ(renderData.cloneSource->texture->Width(), m_layer->comp->width);
-}
-
-// Ctrl+Alt+Shift takes a new texture brush: the square of the brush's size around the release point,
-// written as a PNG into the brush palette's folder, made the active brush and listed by the panel. Here
-// the square straddles the footage's red and blue halves.
-TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
-    AttachPlate();
-    ShowFootageUnderPaint();
-    SetParam(kParamSize, 8);
-    const std::string brushes = m_folder + "/brush's \"folder\"";
-    std::filesystem::create_directories(brushes);
-    m_host.General().Idle();  // scripting is ready
-    const auto panel = [&](const std::string& script) {
-        const aehost::ScriptEngine::Result result = m_host.General().Scripts().Run(script);
-        ASSERT_TRUE(result.ok) << result.error;
-    };
-    std::string folderLiteral;
-    for (const char c : brushes) (c == '"' || c == '\\' ? folderLiteral += '\\' : folderLiteral) += c;
-    panel(
-        "aa_Daubrix_tool_brush_palette_initialized = true; refreshed = '';"
-        "dbx_brush_refresh_callback = function(p) { refreshed = p; };"
-        "app = {settings: {haveSetting: function(s, k) { return k == 'Brush Palette_BrushFolderLocation'; },"
-        "getSetting: function() { return \"" +
-        folderLiteral + "\"; }}};");
-    const uint64_t ctrlAltShift = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
-    Stroke({{kLayerOrigin.h + kPlateSplit, kLayerOrigin.v + 10}}, ctrlAltShift);
-    EXPECT_EQ(m_key.block->grabNewTextureBrush, 1) << "waits for the composition";
-    MonitorIdle();  // the grab
-    MonitorIdle();  // the panel's refresh
-    EXPECT_EQ(m_key.block->grabNewTextureBrush, 0);
-    const TavrinRenderData& renderData = *RenderDataOf(m_key);
-    const uint64_t uid = renderData.activeBrushUID;
-    ASSERT_NE(uid, 0u) << "the new brush is the active brush";
-    EXPECT_EQ(renderData.brushKind, tavrin::kBrushKindTexture);
-    EXPECT_EQ(m_key.block->gallery.selectedBrushUID, uid);
-    EXPECT_EQ(m_key.block->gallery.brushParams.at(uid).kind, tavrin::kBrushKindTexture);
-    EXPECT_EQ(renderData.pendingBrushSelection, 1) << "the toolbox and the gallery are asked to select it";
-    EXPECT_EQ(renderData.pendingBrushUID, uid);
-    const std::string file = brushes + "/" + std::to_string(uid) + ".png";
-    EXPECT_EQ(m_host.General().Scripts().Run("refreshed").value, file);
-    std::vector<unsigned char> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_EQ(lodepng::decode(rgba, width, height, file), 0u) << file;
-    ASSERT_EQ(width, 8u);
-    ASSERT_EQ(height, 8u);
-    EXPECT_EQ(std::vector<unsigned>(rgba.begin(), rgba.begin() + 4), (std::vector<unsigned>{255, 0, 0, 255}));
-    EXPECT_EQ(std::vector<unsigned>(rgba.end() - 4, rgba.end()), (std::vector<unsigned>{0, 0, 255, 255}));
-    LockedGlobalData global(&m_in);
-    auto* brush = static_cast<TavrinBrushData*>(global.Get()->brushStore->FindByUID(uid));
-    ASSERT_NE(brush, nullptr) << "the brush store holds the new brush";
-    EXPECT_EQ(brush->texture.Width(), 8);
-}
-
-// Without the brush palette's folder the new texture brush only asks the user to open the palette.
-TEST_F(CompBrushTest, ANewTextureBrushWithoutABrushFolderOnlyAsksForThePalette) {
-    AttachPlate();
-    m_host.General().Idle();
-    ASSERT_TRUE(m_host.General()
-                    .Scripts()
-                    .Run("app = {settings: {haveSetting: function() { return true; },"
-                         "getSetting: function() { return 'undefined'; }}};")
-                    .ok);
-    const uint64_t ctrlAltShift = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
-    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}}, ctrlAltShift);
-    MonitorIdle();
-    MonitorIdle();
-    EXPECT_EQ(m_key.block->grabNewTextureBrush, 0);
-    EXPECT_EQ(RenderDataOf(m_key)->activeBrushUID, 0u);
-    const std::vector<std::string> alerts = m_host.Alerts();
-    ASSERT_FALSE(alerts.empty());
-    EXPECT_EQ(alerts.back(), "Please open the Brush Palette first before creating a new brush.");
-}
-
 // The capture's region: the texture placed at minus the layer's origin, cut to the layer.
 TEST(CaptureRegionTest, IsTheTextureCutToTheLayer) {
     struct Case {
@@ -1280,27 +987,6 @@ TEST(TextureToRgbaTest, ClampsEachChannel) {
     texture.At(0, 0) = PF_PixelFloat{1.0f, 2.5f, -0.5f, 0.5f};
     texture.At(1, 0) = PF_PixelFloat{0.0f, 1.0f, 0.0f, 0.999f};
     EXPECT_EQ(TextureToRgba(texture), (std::vector<std::uint8_t>{255, 0, 127, 255, 255, 0, 254, 0}));
-}
-
-// Whatever a press asked for, the window takes the next press: every grab is served (or dropped) and
-// a plain press still paints.
-TEST_F(CompBrushTest, NoModifierPressLeavesTheWindowRefusingPresses) {
-    AttachPlate();
-    SetParam(kParamPaintMode, kFullRender);
-    const uint64_t alt = macos::kOptionKeyFlag, shift = macos::kShiftKeyFlag, ctrl = macos::kControlKeyFlag;
-    const uint64_t combinations[] = {alt,          shift,      alt | shift,       ctrl,
-                                     ctrl | shift, ctrl | alt, ctrl | alt | shift};
-    int strokes = 0;
-    for (const uint64_t modifiers : combinations) {
-        SCOPED_TRACE(modifiers);
-        Line(10, modifiers);
-        MonitorIdle();
-        const int before = StrokeSteps();
-        Line(20);
-        EXPECT_EQ(StrokeSteps() - before, 1) << "the plain press painted";
-        strokes = StrokeSteps();
-    }
-    EXPECT_GE(strokes, int(std::size(combinations)));
 }
 
 // A grab that runs out of host memory keys nothing: no keyframe names paint that is never stored, the

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "PngBrush.h"
 #include "StrokeHostFixture.h"
 #include "TavrinEntityStore.h"
 #include "aehost/ParamChanges.h"
@@ -95,15 +94,7 @@ TEST_F(BrushGrabsDllTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrus
     const uint64_t uid = RenderDataOf(m_key)->activeBrushUID;
     ASSERT_NE(uid, 0u) << "the new brush is the active brush";
     EXPECT_EQ(m_key.block->gallery.selectedBrushUID, uid);
-    PngBrushImage image;
-    std::string error;
-    ASSERT_TRUE(LoadPngBrushImage(brushes + "/" + std::to_string(uid) + ".png", image, error)) << error;
-    ASSERT_EQ(image.width, 8u);
-    ASSERT_EQ(image.height, 8u);
-    EXPECT_EQ(std::vector<unsigned>(image.rgba.begin(), image.rgba.begin() + 4),
-              (std::vector<unsigned>{255, 0, 0, 255}));
-    EXPECT_EQ(std::vector<unsigned>(image.rgba.end() - 4, image.rgba.end()),
-              (std::vector<unsigned>{0, 0, 255, 255}));
+    ExpectRedToBluePngBrush(brushes + "/" + std::to_string(uid) + ".png");
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// A composition window of the headless host over the layer of the stroke fixture, with a desktop of the
+// test's own: presses are played as the host and the desktop deliver them (the system pointer at pace,
+// the modifier keys held), the layer's footage is what the composition renders, and the monitor's idle
+// call serves the composition-buffer grabs. Shared by the native and the Windows trees.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "StrokeHostFixture.h"
+#include "aehost/DesktopSession.h"
+#include "aehost/ImageFiles.h"
+#include "aehost/ParamChanges.h"
+#include "aehost/StrokePlayback.h"
+#include "aehost/UiWindows.h"
+#include "macos/Pointer.h"
+
+inline constexpr double kFullRender = 2;
+inline constexpr double kFastPreview = 1;
+// The layer is shown away from the toolbox in the window's top left corner.
+inline constexpr PF_Point kLayerOrigin{80, 60};
+// The window shows the composition at 1/5; the layer is scaled 5 times in it, so that a window pixel is a
+// layer pixel.
+inline constexpr double kCompPerWindow = 5;
+
+class CompWindowTest : public StrokeHostTest {
+  public:
+    void SetUp() override {
+        StrokeHostTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The instance's data folder, as the user chooses it (without one a press only asks for it).
+        TavrinRenderData& renderData = *RenderDataOf(m_key);
+        std::snprintf(renderData.cachePath, sizeof renderData.cachePath, "%s", m_folder.c_str());
+        m_window = &OpenLayerWindow(m_ui, kLayerOrigin, kCompPerWindow);
+        ASSERT_EQ(m_ui.OpenContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
+    }
+    void TearDown() override {
+        macos::SetSystemPressedMouseButtons(0);
+        macos::SetSystemModifierFlags(0);
+        if (m_window != nullptr) {
+            EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
+        }
+        StrokeHostTest::TearDown();
+    }
+    void SetParam(PF_ParamIndex index, double value) {
+        ASSERT_EQ(aehost::UserChangesParam(m_host, *m_effect, *m_instance, index, value), PF_Err_NONE);
+    }
+    PF_Err Deliver(PF_EventExtra& extra, PF_Point point) {
+        m_window->mouse = point;
+        return m_ui.Deliver(*m_effect, m_instance, *m_window, extra);
+    }
+    // A press along the points as the host plays it (the system pointer at pace, then the click, drags
+    // and release), 10 ms between points, so that a loaded machine still starts the brush's sampler inside
+    // the press; `modifiers` are the desktop's modifier flags.
+    void Stroke(const std::vector<PF_Point>& points, uint64_t modifiers = 0) {
+        ASSERT_EQ(Play(points, modifiers), PF_Err_NONE);
+    }
+    PF_Err Play(const std::vector<PF_Point>& points, uint64_t modifiers = 0) {
+        aehost::PlayedStroke stroke;
+        double timeMs = 0;
+        for (const PF_Point& p : points) {
+            stroke.samples.push_back({float(p.h), float(p.v), timeMs, macos::kPrimaryButtonBit, modifiers});
+            timeMs += 10;  // the player itself rests at the press point before moving
+        }
+        stroke.samples.push_back({float(points.back().h), float(points.back().v), timeMs + 2, 0, modifiers});
+        aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);
+        aehost::StrokePlayback player(target);
+        return player.Play(stroke);
+    }
+    // A stroke across the layer at layer row y, from x 8 to 40.
+    void Line(A_long y, uint64_t modifiers = 0) {
+        std::vector<PF_Point> points;
+        for (A_long x = 8; x <= 40; x += 8) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
+        Stroke(points, modifiers);
+    }
+    void Idle() {
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_IDLE), PF_Err_NONE);
+    }
+    // The layer's footage: opaque red left of layer column 24, opaque blue from there on. The layer lies in
+    // the composition where the window shows it.
+    void AttachPlate() {
+        AttachFootage([](A_long x, A_long) {
+            return x < kPlateSplit ? PF_Pixel{255, 255, 0, 0} : PF_Pixel{255, 0, 0, 255};
+        });
+    }
+    // The same with footage of the given pixels.
+    void AttachFootage(PF_Pixel (*pixelAt)(A_long x, A_long y)) {
+        aehost::Worlds& worlds = m_host.GetWorlds();
+        PF_EffectWorld* world = worlds.NewHostWorld(AEGP_WorldType_8, kWidth, kHeight, true);
+        for (A_long y = 0; y < kHeight; ++y)
+            for (A_long x = 0; x < kWidth; ++x)
+                reinterpret_cast<PF_Pixel*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
+                    pixelAt(x, y);
+        PlaceFootage(*world, AEGP_WorldType_8, "plate.png");
+    }
+    // Float footage of one colour, which may lie outside 0..1.
+    void AttachFloatFootage(PF_PixelFloat colour) {
+        aehost::Worlds& worlds = m_host.GetWorlds();
+        PF_EffectWorld* world = worlds.NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
+        for (A_long y = 0; y < kHeight; ++y)
+            for (A_long x = 0; x < kWidth; ++x)
+                reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
+                    colour;
+        PlaceFootage(*world, AEGP_WorldType_32, "plate.exr");
+    }
+    // The world as the layer's footage file, the layer placed where the window shows it; frees the world.
+    void PlaceFootage(PF_EffectWorld& world, AEGP_WorldType type, const char* name) {
+        const std::string path = m_folder + "/" + name;
+        ASSERT_EQ(aehost::WriteImageFile(path, world, type), "");
+        m_host.GetWorlds().ReleaseWorld(&world);
+        m_host.Render().AttachFootage(*m_layer->source, path);
+        m_layer->toWorld.mat[0][0] = m_layer->toWorld.mat[1][1] = kCompPerWindow;
+        m_layer->toWorld.mat[3][0] = kCompPerWindow * kLayerOrigin.h;
+        m_layer->toWorld.mat[3][1] = kCompPerWindow * kLayerOrigin.v;
+    }
+    /// The layer shows its footage under the paint, so that the composition the grabs render shows it.
+    void ShowFootageUnderPaint() { SetParam(tavrin::kParamPaintOnTransparent, 0); }
+    /// The monitor's idle call: it serves the composition-buffer grabs the presses asked for.
+    void MonitorIdle() { m_host.General().Idle(); }
+    const PF_Pixel& BrushColour() { return m_instance->params[tavrin::kParamColor].def.u.cd.value; }
+    double ParamNow(PF_ParamIndex index) const { return m_instance->params[index].value; }
+    // Script text run in the host's script engine, where the monitor runs the panels' callbacks.
+    std::string Script(const std::string& script) {
+        const aehost::ScriptEngine::Result result = m_host.General().Scripts().Run(script);
+        EXPECT_TRUE(result.ok) << script << ": " << result.error;
+        return result.value;
+    }
+
+    static constexpr A_long kPlateSplit = 24;
+
+    aehost::DesktopSession m_session;  // a system pointer of this test's own
+    aehost::UiHost m_ui{m_host};
+    aehost::UiWindow* m_window = nullptr;
+};

@@ -1,0 +1,230 @@
+// The composition-buffer grabs end to end, through the real plug-in and the monitor in the headless host,
+// in the native and the Windows trees alike: a press with modifiers in a composition window asks for the
+// composition, the monitor's idle call renders it and calls the effect back, and the effect takes what the
+// press asked for (the eyedropper's colour, a clone source, the composition as frame paint, a new texture
+// brush).
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CompWindowFixture.h"
+#include "StrokePaintProbe.h"
+#include "TavrinEntityStore.h"
+#include "shell/TavrinRenderData.h"
+#include "shell/TavrinSessionBlock.h"
+#include "shell/Tavrin_global_access.h"
+
+namespace {
+
+using namespace tavrin;
+
+using CompBrushTest = CompWindowTest;
+
+// Alt: the eyedropper takes the composition's colour under the press into "Color" once the monitor has
+// rendered the composition; a transparent point gives black.
+TEST_F(CompBrushTest, TheEyedropperSetsTheBrushColourFromTheComposition) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamPaintMode, kFullRender);
+    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 10}, {kLayerOrigin.h + 31, kLayerOrigin.v + 10}},
+           macos::kOptionKeyFlag);
+    EXPECT_EQ(m_key.block->grabEyedropper, 1) << "waits for the composition";
+    MonitorIdle();
+    EXPECT_EQ(m_key.block->grabEyedropper, 0);
+    EXPECT_EQ(BrushColour().blue, 255) << "the blue of the plate";
+    EXPECT_EQ(BrushColour().red, 0);
+    Stroke({{kLayerOrigin.h - 20, kLayerOrigin.v + 10}, {kLayerOrigin.h - 19, kLayerOrigin.v + 10}},
+           macos::kOptionKeyFlag);
+    MonitorIdle();
+    EXPECT_EQ(BrushColour().blue, 0) << "outside the layer: black";
+    EXPECT_EQ(BrushColour().alpha, 255);
+}
+
+// A float composition may hold colours above 1 or NaN: the brush colour and the panels get 0..1.
+TEST_F(CompBrushTest, TheEyedropperGivesThePanelsColoursInsideZeroToOne) {
+    if (!aehost::kHostHasExr) GTEST_SKIP() << "float footage is read from EXR, which this host lacks";
+    AttachFloatFootage({1, 2.5f, std::nanf(""), 0.5f});
+    ShowFootageUnderPaint();
+    SetParam(kParamPaintMode, kFullRender);
+    m_host.General().Idle();  // scripting is ready
+    Script(
+        "picked = ''; dbx_active_color_tool_palette_callback = function(c) { picked = c.join(' '); };"
+        "dbx_active_color_swatches_palette_callback = function(c) {};");
+    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 10}, {kLayerOrigin.h + 31, kLayerOrigin.v + 10}},
+           macos::kOptionKeyFlag);
+    MonitorIdle();  // the grab
+    MonitorIdle();  // the panels' callbacks
+    EXPECT_EQ(Script("picked"), "1 0 0.5");
+    EXPECT_EQ(BrushColour().red, 255);
+    EXPECT_EQ(BrushColour().green, 0);
+    EXPECT_NEAR(BrushColour().blue, 128, 1);
+}
+
+// The grabs see the composition as it is rendered, the effect's paint included: the eyedropper on a
+// white stroke over the blue half of the footage picks white.
+TEST_F(CompBrushTest, TheEyedropperSeesTheEffectsPaintInTheComposition) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamPaintMode, kFullRender);
+    Line(16);
+    ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
+    Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 16}}, macos::kOptionKeyFlag);
+    MonitorIdle();
+    EXPECT_EQ(BrushColour().blue, 255);
+    EXPECT_EQ(BrushColour().red, 255) << "the white stroke, not the blue footage under it";
+    EXPECT_EQ(BrushColour().green, 255);
+}
+
+// Alt+Shift picks a clone source; the next stroke elsewhere paints the source's pixels from the pick
+// point on.
+TEST_F(CompBrushTest, ACloneStrokePaintsTheSourcesPixels) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamSize, 8);
+    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 16}}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
+    MonitorIdle();
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    ASSERT_NE(renderData.cloneSource, nullptr) << "the grab was served";
+    ASSERT_EQ(m_key.block->grabCloneSource, 0);
+    std::vector<PF_Point> points;
+    for (A_long x = 32; x <= 40; x += 2) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + 16});
+    Stroke(points);
+    EXPECT_EQ(StrokeSteps(), 1);
+    const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 34, 16);
+    ASSERT_TRUE(probe.found);
+    EXPECT_GT(probe.coverageAtPoint, 0.0f) << "the clone stroke painted";
+    EXPECT_GT(probe.redAtPoint, 0.9f) << "the red of the pick point over the blue plate";
+    EXPECT_LT(probe.blueAtPoint, 0.1f);
+}
+
+// Shift captures the composition as paint of the current frame: each layer pixel takes the composition
+// pixel it lies on (the layer is shown five times enlarged, so layer pixel (x, y) shows footage pixel
+// (x / 5, y / 5)), the frame's fill is dropped, and the capture is one undo step.
+TEST_F(CompBrushTest, CaptureAsPaintKeysTheCompositionsPixels) {
+    AttachFootage([](A_long x, A_long y) { return PF_Pixel{255, A_u_char(x * 5), A_u_char(y * 7), 40}; });
+    ShowFootageUnderPaint();
+    const std::size_t undoSteps = m_host.ProjectApi().UndoGroups().size();
+    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}}, macos::kShiftKeyFlag);
+    EXPECT_EQ(m_key.block->grabCaptureFrame, 1) << "waits for the composition";
+    EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
+    MonitorIdle();
+    EXPECT_EQ(m_key.block->grabCaptureFrame, 0);
+    const uint64_t uid = EntityAt(kStrokeFrame5);
+    ASSERT_NE(uid, 0u) << "a paint keyframe at the current frame";
+    EXPECT_EQ(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u);
+    EXPECT_EQ(m_host.ProjectApi().UndoGroups().size(), undoSteps + 1);
+    for (const PF_Point p : {PF_Point{0, 0}, PF_Point{23, 11}, PF_Point{47, 31}}) {
+        SCOPED_TRACE(testing::Message() << p.h << "," << p.v);
+        const FramePaintProbe probe = ProbeFramePaint(m_key, uid, int16_t(p.h), int16_t(p.v));
+        ASSERT_TRUE(probe.found);
+        EXPECT_EQ(probe.sampleCount, kWidth * kHeight) << "one sample a layer pixel";
+        EXPECT_FLOAT_EQ(probe.coverageAtPoint, 1.0f);
+        EXPECT_NEAR(probe.redAtPoint, float(p.h / 5 * 5) / 255.0f, 1e-4f);
+        EXPECT_NEAR(probe.greenAtPoint, float(p.v / 5 * 7) / 255.0f, 1e-4f);
+        EXPECT_NEAR(probe.blueAtPoint, 40.0f / 255.0f, 1e-4f);
+        EXPECT_TRUE(probe.fileDecodes);
+    }
+    // The whole composition is the clone source now, picked at the layer's origin.
+    const TavrinRenderData& renderData = *RenderDataOf(m_key);
+    ASSERT_NE(renderData.cloneSource, nullptr);
+    EXPECT_EQ(renderData.cloneSource->texture->Width(), m_layer->comp->width);
+}
+
+// Ctrl+Alt+Shift takes a new texture brush: the square of the brush's size around the release point,
+// written as a PNG into the brush palette's folder, made the active brush and listed by the panel. Here
+// the square straddles the footage's red and blue halves.
+TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamSize, 8);
+#ifdef _WIN32
+    // Windows names take no quote: a name beyond ASCII goes through the wide functions instead.
+    const std::string brushes = m_folder + "/brush's folder \xC3\xA9";
+#else
+    const std::string brushes = m_folder + "/brush's \"folder\"";
+#endif
+    std::filesystem::create_directories(std::filesystem::u8path(brushes));
+    m_host.General().Idle();  // scripting is ready
+    const auto panel = [&](const std::string& script) {
+        const aehost::ScriptEngine::Result result = m_host.General().Scripts().Run(script);
+        ASSERT_TRUE(result.ok) << result.error;
+    };
+    std::string folderLiteral;
+    for (const char c : brushes) (c == '"' || c == '\\' ? folderLiteral += '\\' : folderLiteral) += c;
+    panel(
+        "aa_Daubrix_tool_brush_palette_initialized = true; refreshed = '';"
+        "dbx_brush_refresh_callback = function(p) { refreshed = p; };"
+        "app = {settings: {haveSetting: function(s, k) { return k == 'Brush Palette_BrushFolderLocation'; },"
+        "getSetting: function() { return \"" +
+        folderLiteral + "\"; }}};");
+    const uint64_t ctrlAltShift = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
+    Stroke({{kLayerOrigin.h + kPlateSplit, kLayerOrigin.v + 10}}, ctrlAltShift);
+    EXPECT_EQ(m_key.block->grabNewTextureBrush, 1) << "waits for the composition";
+    MonitorIdle();  // the grab
+    MonitorIdle();  // the panel's refresh
+    EXPECT_EQ(m_key.block->grabNewTextureBrush, 0);
+    const TavrinRenderData& renderData = *RenderDataOf(m_key);
+    const uint64_t uid = renderData.activeBrushUID;
+    ASSERT_NE(uid, 0u) << "the new brush is the active brush";
+    EXPECT_EQ(renderData.brushKind, tavrin::kBrushKindTexture);
+    EXPECT_EQ(m_key.block->gallery.selectedBrushUID, uid);
+    EXPECT_EQ(m_key.block->gallery.brushParams.at(uid).kind, tavrin::kBrushKindTexture);
+    EXPECT_EQ(renderData.pendingBrushSelection, 1) << "the toolbox and the gallery are asked to select it";
+    EXPECT_EQ(renderData.pendingBrushUID, uid);
+    const std::string file = brushes + "/" + std::to_string(uid) + ".png";
+    std::string listed = file;  // the panel is given forward slashes only
+    std::replace(listed.begin(), listed.end(), '\\', '/');
+    EXPECT_EQ(m_host.General().Scripts().Run("refreshed").value, listed);
+    ExpectRedToBluePngBrush(file);
+    if (HasFatalFailure()) return;
+    LockedGlobalData global(&m_in);
+    auto* brush = static_cast<TavrinBrushData*>(global.Get()->brushStore->FindByUID(uid));
+    ASSERT_NE(brush, nullptr) << "the brush store holds the new brush";
+    EXPECT_EQ(brush->texture.Width(), 8);
+}
+
+// Without the brush palette's folder the new texture brush only asks the user to open the palette.
+TEST_F(CompBrushTest, ANewTextureBrushWithoutABrushFolderOnlyAsksForThePalette) {
+    AttachPlate();
+    m_host.General().Idle();
+    ASSERT_TRUE(m_host.General()
+                    .Scripts()
+                    .Run("app = {settings: {haveSetting: function() { return true; },"
+                         "getSetting: function() { return 'undefined'; }}};")
+                    .ok);
+    const uint64_t ctrlAltShift = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
+    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}}, ctrlAltShift);
+    MonitorIdle();
+    MonitorIdle();
+    EXPECT_EQ(m_key.block->grabNewTextureBrush, 0);
+    EXPECT_EQ(RenderDataOf(m_key)->activeBrushUID, 0u);
+    const std::vector<std::string> alerts = m_host.Alerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back(), "Please open the Brush Palette first before creating a new brush.");
+}
+
+// Whatever a press asked for, the window takes the next press: every grab is served (or dropped) and
+// a plain press still paints.
+TEST_F(CompBrushTest, NoModifierPressLeavesTheWindowRefusingPresses) {
+    AttachPlate();
+    SetParam(kParamPaintMode, kFullRender);
+    const uint64_t alt = macos::kOptionKeyFlag, shift = macos::kShiftKeyFlag, ctrl = macos::kControlKeyFlag;
+    const uint64_t combinations[] = {alt,          shift,      alt | shift,       ctrl,
+                                     ctrl | shift, ctrl | alt, ctrl | alt | shift};
+    int strokes = 0;
+    for (const uint64_t modifiers : combinations) {
+        SCOPED_TRACE(modifiers);
+        Line(10, modifiers);
+        MonitorIdle();
+        const int before = StrokeSteps();
+        Line(20);
+        EXPECT_EQ(StrokeSteps() - before, 1) << "the plain press painted";
+        strokes = StrokeSteps();
+    }
+    EXPECT_GE(strokes, int(std::size(combinations)));
+}
+
+}  // namespace
