@@ -12,6 +12,7 @@
 #include "CompWindowFixture.h"
 #include "StrokePaintProbe.h"
 #include "TavrinEntityStore.h"
+#include "brush/CloneSource.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_global_access.h"
@@ -21,6 +22,62 @@ namespace {
 using namespace tavrin;
 
 using CompBrushTest = CompWindowTest;
+
+// What a press does by its modifiers, through the host's events: only the plain press paints; the
+// eyedropper and the clone source leave their composition-buffer grab pending in the session block.
+TEST_F(CompBrushTest, ModifiersChooseWhatAPressDoes) {
+    struct Case {
+        const char* what;
+        uint64_t modifiers;  // the desktop's modifier flags
+        int strokeSteps;
+        uint8_t SequenceDataVars::*pendingGrab;  // null: none
+    };
+    const Case cases[] = {
+        {"plain: a stroke", 0, 1, nullptr},
+        {"Alt: eyedropper", macos::kOptionKeyFlag, 0, &SequenceDataVars::grabEyedropper},
+        {"Shift: capture", macos::kShiftKeyFlag, 0, &SequenceDataVars::grabCaptureFrame},
+        // Last: the window then waits for the clone grab and takes no press until it is served.
+        {"Alt+Shift: clone source", macos::kOptionKeyFlag | macos::kShiftKeyFlag, 0,
+         &SequenceDataVars::grabCloneSource},
+    };
+    SetParam(kParamPaintMode, kFullRender);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SequenceDataVars& block = *m_key.block;
+        block.grabEyedropper = block.grabCloneSource = block.grabCaptureFrame = 0;
+        const int before = StrokeSteps();
+        Line(16, c.modifiers);
+        EXPECT_EQ(StrokeSteps() - before, c.strokeSteps);
+        if (c.pendingGrab != nullptr) {
+            EXPECT_EQ(block.*c.pendingGrab, 1);
+        }
+    }
+}
+
+// A picked clone source is served by the composition-buffer grab (played here by putting a source in the
+// render data, as the grab would); the next stroke press then fixes the offset from the pick point, which
+// the release of the pick set, to the press point in layer pixels.
+TEST_F(CompBrushTest, TheFirstStrokeAfterACloneGrabFixesTheCloneOffset) {
+    SetParam(kParamPaintMode, kFullRender);
+    SequenceDataVars& block = *m_key.block;
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}, {kLayerOrigin.h + 30, kLayerOrigin.v + 20}},
+           macos::kOptionKeyFlag | macos::kShiftKeyFlag);
+    ASSERT_EQ(block.grabCloneSource, 1);
+    EXPECT_EQ(renderData.brushKind, 3) << "the clone brush";
+    const PackedPoint16 pick{block.grabPointX, block.grabPointY};
+    block.grabCloneSource = 0;
+    renderData.cloneSource = std::make_unique<CloneSourceInfo>();
+    renderData.cloneSource->clonePickPoint = pick;
+    Line(16);
+    EXPECT_EQ(renderData.cloneSource->clonePickPoint, pick);
+    EXPECT_EQ(renderData.cloneSource->cloneOffset, (PackedPoint16{int16_t(8 - pick.x), int16_t(16 - pick.y)}))
+        << "the press at layer pixel (8, 16)";
+    EXPECT_EQ(StrokeSteps(), 1);
+    renderData.cloneSource->cloneOffset = {};
+    Line(20);
+    EXPECT_EQ(renderData.cloneSource->cloneOffset, (PackedPoint16{0, 0})) << "fixed once per pick";
+}
 
 // Alt: the eyedropper takes the composition's colour under the press into "Color" once the monitor has
 // rendered the composition; a transparent point gives black.
