@@ -46,7 +46,7 @@ void DrawKind(const BrushTextureRequest& r, TextureInfo& target) {
     } else if (r.kind == 2 && (!r.brush || r.brush->Empty())) {
         ForRows(target, CreateDummyTextureRow);
     } else if (r.kind == 2) {
-        ScaledCopy(*r.brush, target);
+        if (!r.hostCopy || !r.hostCopy(*r.brush, target)) ScaledCopy(*r.brush, target);
         if (r.shape.innerRadius != r.shape.radius || r.colour.tintAmount > 0) {
             ColourTreatment colour = r.colour;
             colour.tintColor = r.color;

@@ -215,6 +215,33 @@ TEST(BrushTipTexture, TextureBrushIsScaledToTheBrushSize) {
     EXPECT_GT(t.At(0, 0).alpha, 0.0f) << "hard edge and no tint: not clipped to the circle";
 }
 
+// The host's copy scales the texture brush when the caller gives one; where it fails, the tip is scaled
+// here all the same.
+TEST(BrushTipTexture, TheHostsCopyScalesATextureBrushAndAFailedOneIsNotLeftClear) {
+    TextureInfo brush(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) brush.At(x, y) = {1, 1, 0, 0};
+    BrushTextureRequest r = Tip(8, 8);
+    r.kind = 2;
+    r.brush = &brush;
+    int copies = 0;
+    r.hostCopy = [&](const TextureInfo& from, TextureInfo& to) {
+        ++copies;
+        EXPECT_EQ(&from, &brush);
+        EXPECT_EQ(to.Width(), 16);
+        to.At(0, 0) = {1, 0, 1, 0};  // what the host's copy wrote stands
+        return true;
+    };
+    TextureInfo t;
+    CreateBrushTexture(r, t);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(t.At(0, 0).green, 1.0f);
+    EXPECT_EQ(t.At(8, 8).alpha, 0.0f) << "nothing scaled over the host's copy";
+    r.hostCopy = [](const TextureInfo&, TextureInfo&) { return false; };
+    CreateBrushTexture(r, t);
+    EXPECT_GT(t.At(8, 8).red, 0.9f) << "scaled here";
+}
+
 TEST(BrushTipTexture, AngleTurnsAFlattenedTipAndFlipsActOnlyWithAnAngle) {
     BrushTextureRequest r = Tip(10, 10, 0.3f);
     TextureInfo flat, turned;

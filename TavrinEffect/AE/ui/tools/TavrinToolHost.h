@@ -117,6 +117,9 @@ class TavrinToolHost {
                                                               int /*height*/) {
         return nullptr;
     }
+    /// Copies `from` into `to`, scaled to its size, with the host's copy utility; false without the host's
+    /// utilities or when either texture is not a host world.
+    virtual bool CopyTextureScaled(const TextureInfo& /*from*/, TextureInfo& /*to*/) { return false; }
     /// Makes a kept bitmap drawable in the draw being handled (its drawing object lives for that draw).
     virtual void PrepareImageForDraw(OXLD_GraphicPortBitmap& /*image*/) {}
 };

@@ -105,10 +105,14 @@ void GalleryEntry::UpdatePreviewBuffer() {
     m_previewMade = true;
     m_thumbnailStale = true;
     // A texture entry's preview is made from the brush's own tip, not from its small thumbnail; the copy
-    // lives only while the preview is made.
-    TextureInfo fullTip;
+    // lives only while the preview is made. The host scales the tip, as it scales its own images.
+    TextureInfo fullTip(TexturesOf(GlobalData()));
     const bool ownTip = m_kind == kTextureKind && host->BrushTip(m_uid, fullTip);
-    CreateBrushTexture(PreviewRequest(values, ownTip ? fullTip : m_tip), m_preview);
+    BrushTextureRequest request = PreviewRequest(values, ownTip ? fullTip : m_tip);
+    request.hostCopy = [host](const TextureInfo& from, TextureInfo& to) {
+        return host->CopyTextureScaled(from, to);
+    };
+    CreateBrushTexture(request, m_preview);
 }
 
 // The preview scaled to the entry's inside as one port bitmap over its grey; without one (no brush values

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "brush/RoundStampRender.h"
@@ -99,6 +100,10 @@ struct BrushTextureRequest {
     float angle = 0;                    ///< degrees
     ColourTreatment colour;             ///< tint (with color as the tint colour) and colour shift
     std::int32_t flipX = 0, flipY = 0;  ///< flip when above 0, together with a non-zero angle
+    /// The host's scaling copy of a whole texture into another, both in host worlds (its utility
+    /// callbacks' copy), which scales a texture brush as the host scales its own images. Without one, or
+    /// when it fails, the tip is scaled here.
+    std::function<bool(const TextureInfo& from, TextureInfo& to)> hostCopy;
 };
 
 /// One row of the parametric tip: the brush colour inside the ellipse with the falloff of the shape.

@@ -72,6 +72,7 @@ class TavrinPortToolHost : public TavrinToolHost {
     void SelectGalleryBrush(std::uint64_t uid) override;
     void RemoveGalleryBrush(std::uint64_t uid) override;
     bool BrushTip(std::uint64_t uid, TextureInfo& tip) override;
+    bool CopyTextureScaled(const TextureInfo& from, TextureInfo& to) override;
     std::unique_ptr<OXLD_GraphicPortBitmap> PortImage(const TextureInfo& picture, int width,
                                                       int height) override;
     void PrepareImageForDraw(OXLD_GraphicPortBitmap& image) override;

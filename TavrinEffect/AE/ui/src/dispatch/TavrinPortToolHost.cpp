@@ -341,6 +341,14 @@ bool TavrinPortToolHost::BrushTip(std::uint64_t uid, TextureInfo& tip) {
     return copied;
 }
 
+bool TavrinPortToolHost::CopyTextureScaled(const TextureInfo& from, TextureInfo& to) {
+    PF_InData* in = Data().in_data;
+    if (in == nullptr || in->utils == nullptr || in->utils->copy == nullptr) return false;
+    if (from.World() == nullptr || to.World() == nullptr || from.Empty() || to.Empty()) return false;
+    PF_EffectWorld source = from.EffectWorld(), target = to.EffectWorld();
+    return in->utils->copy(in->effect_ref, &source, &target, nullptr, nullptr) == PF_Err_NONE;
+}
+
 std::unique_ptr<OXLD_GraphicPortBitmap> TavrinPortToolHost::PortImage(const TextureInfo& picture, int width,
                                                                       int height) {
     if (picture.Empty()) return nullptr;

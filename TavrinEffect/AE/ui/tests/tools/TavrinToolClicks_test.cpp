@@ -608,6 +608,40 @@ TEST_F(ToolClickTest, AGalleryTextureEntryShowsItsBrushsTip) {
     EXPECT_FALSE(WindowWhiteAt(gallery, 130, 45)) << "its clear half: the entry's grey";
 }
 
+// The host's copy utility, recording the sizes of what it copies.
+struct HostCopy {
+    A_long fromWidth, fromHeight, toWidth, toHeight;
+};
+std::vector<HostCopy> hostCopies;
+PF_Err (*hostCopyFunction)(PF_ProgPtr, PF_EffectWorld*, PF_EffectWorld*, PF_Rect*, PF_Rect*) = nullptr;
+PF_Err RecordingCopy(PF_ProgPtr ref, PF_EffectWorld* from, PF_EffectWorld* to, PF_Rect* fromRect,
+                     PF_Rect* toRect) {
+    if (from != nullptr && to != nullptr)
+        hostCopies.push_back({from->width, from->height, to->width, to->height});
+    return hostCopyFunction(ref, from, to, fromRect, toRect);
+}
+
+// A texture entry's preview is its brush's tip scaled by the host's own copy, as the host scales its
+// images: the 40-pixel tip at brush size 20 is copied into a 20-pixel preview, which still shows its
+// opaque half on the left.
+TEST_F(ToolClickTest, AGalleryTexturePreviewIsTheTipScaledByTheHostsCopy) {
+    ListHalfWhiteTipInGallery();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(aehost::UserChangesParam(m_host, *m_effect, *m_instance, kParamSize, 20), PF_Err_NONE);
+    hostCopies.clear();
+    hostCopyFunction = m_host.Utils()->copy;
+    m_host.Utils()->copy = RecordingCopy;
+    aehost::UiWindow& gallery = OpenEffectControls(kParamBrushes);  // its first draw makes the preview
+    const PF_Err drawn = m_ui.DeliverSimple(*m_effect, m_instance, gallery, PF_Event_DRAW);
+    m_host.Utils()->copy = hostCopyFunction;
+    ASSERT_EQ(drawn, PF_Err_NONE);
+    EXPECT_TRUE(std::any_of(hostCopies.begin(), hostCopies.end(), [](const HostCopy& c) {
+        return c.fromWidth == 40 && c.fromHeight == 40 && c.toWidth == 20 && c.toHeight == 20;
+    })) << "the tip scaled to the preview by the host";
+    EXPECT_TRUE(WindowWhiteAt(gallery, 100, 45)) << "the tip's opaque half";
+    EXPECT_FALSE(WindowWhiteAt(gallery, 130, 45)) << "its clear half: the entry's grey";
+}
+
 // A brush the panel or a new texture brush chose becomes the active brush when the toolbox draws.
 TEST_F(ToolClickTest, TheToolboxTakesAPendingBrushSelectionWhenItDraws) {
     constexpr std::uint64_t kChosen = 4242;
