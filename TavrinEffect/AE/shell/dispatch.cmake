@@ -41,6 +41,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_pass_inputs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinFramePaintLocks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinRender.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/GlimmetScratch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinGlimmetRender.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeFrames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeGrab.cpp
