@@ -172,7 +172,8 @@ void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lo
     for (int32_t x = 0; x < row.width; ++x) {
         const PF_PixelFloat source = row.destination[x];
         GlimmetPixelRecord& record = row.records[x];
-        record.hit = 0;
+        // Records are kept from render to render: both flags start over here.
+        record.hit = record.stage2Written = 0;
         const PF_PixelFloat& uv = row.uv[1][x];
         if (source.alpha != 0 && UsablePassPixel(uv)) {
             GlimmetQuery query;

@@ -17,7 +17,8 @@
 
 namespace tavrin {
 
-/// One output pixel's glimmet record, 32 bytes, made for the three stages of one render.
+/// One output pixel's glimmet record, 32 bytes, for the three stages of a render; stage 1 starts it over,
+/// so records may be reused from render to render.
 struct GlimmetPixelRecord {
     uint8_t hit = 0;            ///< a sample wrote the result
     uint8_t stage2Written = 0;  ///< stage 2 took the result

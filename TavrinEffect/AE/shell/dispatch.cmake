@@ -41,6 +41,7 @@ daubrix_library(daubrix_shell
     ${CMAKE_CURRENT_LIST_DIR}/src/Tavrin_pass_inputs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinFramePaintLocks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinRender.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/src/GlimmetScratch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinGlimmetRender.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeFrames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/src/TavrinStrokeGrab.cpp
@@ -129,7 +130,7 @@ if(DAUBRIX_WINDOWS)
 else()
   # Through the headless host: the dispatch with seams, and the real Daubrix.so.
   foreach(unit Tavrin_dispatch Tavrin_plugin Tavrin_params_setup Tavrin_session Tavrin_arb_handlers Tavrin_project Tavrin_global_setup
-               Tavrin_keyframes Tavrin_event Tavrin_stroke_frames Tavrin_bucket_fill)
+               Tavrin_keyframes Tavrin_event Tavrin_stroke_frames Tavrin_bucket_fill GlimmetScratch)
     daubrix_test(shell_${unit}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
       LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
     add_dependencies(shell_${unit}_test Daubrix)

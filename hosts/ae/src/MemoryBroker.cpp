@@ -15,6 +15,7 @@ struct MemoryBroker::Block {
     A_long lockCount;
     Kind kind;
     std::string name;
+    bool fillPending;  ///< the fresh fill is still owed: nobody has seen the bytes yet
 };
 
 namespace {
@@ -116,10 +117,14 @@ MemoryBroker::Block* MemoryBroker::NewBlock(Kind kind, const std::string& name, 
                                             bool clear) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (ShouldFail(size)) return nullptr;
-    void* data = std::malloc(size == 0 ? 1 : size);
+    void* data = clear ? std::calloc(size == 0 ? 1 : size, 1) : std::malloc(size == 0 ? 1 : size);
     if (data == nullptr) return nullptr;
-    std::memset(data, clear ? 0 : kFreshFill, size);
-    auto block = std::make_unique<Block>(Block{data, size, 0, kind, name});
+    // A memory-suite block is reached only through a lock, so its fill waits for the first one: a block
+    // that is never locked (the effect's free-memory probe takes 100 MB on every render) costs no pages.
+    // A PF handle is read through its pointer at once.
+    const bool fillPending = !clear && kind == Kind::MemHandle;
+    if (!clear && !fillPending) std::memset(data, kFreshFill, size);
+    auto block = std::make_unique<Block>(Block{data, size, 0, kind, name, fillPending});
     m_blocks.insert(block.get());
     return block.release();
 }
@@ -151,6 +156,8 @@ PF_Err MemoryBroker::Lock(const void* handle, void** address) {
     Block* block = Find(handle, "lock");
     if (block == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     if (++m_lockAttempts == m_failLockAt) return PF_Err_OUT_OF_MEMORY;
+    if (block->fillPending) std::memset(block->data, kFreshFill, block->size);
+    block->fillPending = false;
     ++block->lockCount;
     *address = block->data;
     return PF_Err_NONE;
@@ -180,8 +187,10 @@ PF_Err MemoryBroker::Resize(const void* handle, std::size_t size) {
     if (ShouldFail(size)) return PF_Err_OUT_OF_MEMORY;
     void* data = std::malloc(size == 0 ? 1 : size);
     if (data == nullptr) return PF_Err_OUT_OF_MEMORY;
-    std::memset(data, kFreshFill, size);
-    std::memcpy(data, block->data, std::min(size, block->size));
+    if (!block->fillPending) {
+        std::memset(data, kFreshFill, size);
+        std::memcpy(data, block->data, std::min(size, block->size));
+    }
     std::free(block->data);
     block->data = data;
     block->size = size;

@@ -1,6 +1,7 @@
 #include "aehost/MemoryBroker.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "ae/AEGP_SuiteHandler.h"
 #include "aehost/AeHost.h"
@@ -39,6 +40,34 @@ TEST_F(MemoryBrokerTest, FreshBlocksAreFilledUnlessClearedIsAsked) {
     Memory().AEGP_FreeMemHandle(raw);
     Memory().AEGP_FreeMemHandle(cleared);
     EXPECT_EQ(m_broker.OutstandingBlocks(), 0);
+}
+
+long MinorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The effect probes for 100 MB on every smart render and never locks the block: the host's fresh fill
+// waits for a lock, so such a block costs no pages, and what a lock shows is unchanged.
+TEST_F(MemoryBrokerTest, AFreshBlockIsFilledAtItsFirstLock) {
+    constexpr AEGP_MemSize kProbe = 64u << 20;
+    const long faultsBefore = MinorPageFaults();
+    AEGP_MemHandle probe = New(kProbe, AEGP_MemFlag_QUIET);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(m_broker.OutstandingBytes(), kProbe);
+    Memory().AEGP_FreeMemHandle(probe);
+    EXPECT_LT(MinorPageFaults() - faultsBefore, long(kProbe / 4096 / 8)) << "an unlocked block was filled";
+
+    AEGP_MemHandle resized = New(16);
+    ASSERT_EQ(Memory().AEGP_ResizeMemHandle("test", 4096, resized), PF_Err_NONE);
+    AEGP_MemHandle cleared = New(kProbe, AEGP_MemFlag_CLEAR);
+    for (size_t i : {size_t(0), size_t(15), size_t(16), size_t(4095)})
+        EXPECT_EQ(Bytes(resized)[i], 0xCD) << i;
+    for (size_t i : {size_t(0), size_t(kProbe / 2), size_t(kProbe - 1)}) EXPECT_EQ(Bytes(cleared)[i], 0) << i;
+    Memory().AEGP_FreeMemHandle(resized);
+    Memory().AEGP_FreeMemHandle(cleared);
+    EXPECT_TRUE(m_broker.Violations().empty());
 }
 
 TEST_F(MemoryBrokerTest, InjectedFailuresRefuseTheNthOrLargeAllocations) {

@@ -34,10 +34,13 @@ constexpr std::streamsize kMaxEnvironmentBytes = 4 * 1024 * 1024;
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::streamsize limit) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
-    std::string text(static_cast<size_t>(limit) + 1, '\0');
-    file.read(text.data(), limit + 1);
-    if (file.gcount() > limit) return std::nullopt;
-    text.resize(static_cast<size_t>(file.gcount()));
+    // In chunks: a buffer of the whole limit would cost its pages for every process's environment read.
+    std::string text;
+    char chunk[16 * 1024];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(file.gcount()));
+        if (static_cast<std::streamsize>(text.size()) > limit) return std::nullopt;
+    }
     return text;
 }
 

@@ -60,6 +60,18 @@ TEST_F(WorkspaceTest, ReadsIdentifierAndExecutable) {
     EXPECT_EQ(found->executablePath, bundle / "Contents/MacOS/Program");
 }
 
+// A list of the largest size read, whole chunks of it and one byte less, is read to its end.
+TEST_F(WorkspaceTest, ReadsAListOfTheLargestSize) {
+    for (size_t size : {size_t(64 * 1024), size_t(64 * 1024 - 1)}) {
+        SCOPED_TRACE(size);
+        std::string plist = Plist("a.b", "P");
+        plist += std::string(size - plist.size(), ' ');
+        const auto found = macos::BundleWithPath(MakeBundle(plist));
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->identifier, "a.b");
+    }
+}
+
 // Each row is a property list that must not yield a bundle; the executable rows guard a bundle
 // steering the launch outside its own folder.
 TEST_F(WorkspaceTest, RefusesBadPropertyLists) {

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <new>
 #include <shared_mutex>
 #include <thread>
-#include <vector>
 
 #include "GlimmetStages.h"
 #include "foundation/OX_Exception.h"
 #include "foundation/OX_HostImageBuffer.h"
 #include "foundation/RowPass.h"
 #include "glimmet/TavrinMeshAccessData.h"
+#include "shell/GlimmetScratch.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinRenderData.h"
 
@@ -40,9 +40,9 @@ struct GlimmetFrame {
     SPBasicSuite* basic;
     int32_t width;
     int32_t height;
-    std::vector<GlimmetPixelRecord> records;
-    OX_HostImageBuffer first;
-    OX_HostImageBuffer second;
+    GlimmetPixelRecord* records;
+    PF_LayerDef first;
+    PF_LayerDef second;
 };
 
 // A row pass that turns a lookup's memory exhaustion into error 4.
@@ -80,7 +80,7 @@ void Stage1Row(GlimmetFrame& frame, int32_t y) {
     KeyInfo& key = frame.key;
     tavrin::GlimmetStage1Row row;
     row.source = RowOf<const char>(*key.sourceWorld, y), row.depth = key.depthCode;
-    row.destination = RowOf<PF_PixelFloat>(frame.first.Image(), y);
+    row.destination = RowOf<PF_PixelFloat>(frame.first, y);
     ThreeRows(key.uvWorld, y, row.uv);
     if (key.idWorld != nullptr) ThreeRows(key.idWorld, y, row.id);
     row.records = &frame.records[size_t(y) * frame.width];
@@ -105,8 +105,7 @@ void Stage1Row(GlimmetFrame& frame, int32_t y) {
 void Stage3Row(GlimmetFrame& frame, int32_t y) {
     KeyInfo& key = frame.key;
     tavrin::GlimmetStage3Row row;
-    const PF_LayerDef& second = frame.second.Image();
-    ThreeRows(&second, y, row.rows);
+    ThreeRows(&frame.second, y, row.rows);
     row.edgeIsID = key.idWorld != nullptr;
     ThreeRows(row.edgeIsID ? key.idWorld : key.uvWorld, y, row.edges);
     row.records = &frame.records[size_t(y) * frame.width];
@@ -124,8 +123,8 @@ PF_Err RunStages(GlimmetFrame& frame) {
     if (!err)
         err = Rows(frame, [&frame](int32_t y) {
             tavrin::GlimmetStage2Row(&frame.records[size_t(y) * frame.width],
-                                     RowOf<const PF_PixelFloat>(frame.first.Image(), y),
-                                     RowOf<PF_PixelFloat>(frame.second.Image(), y), frame.width);
+                                     RowOf<const PF_PixelFloat>(frame.first, y),
+                                     RowOf<PF_PixelFloat>(frame.second, y), frame.width);
         });
     if (!err) err = Rows(frame, [&frame](int32_t y) { Stage3Row(frame, y); });
     return err;
@@ -140,6 +139,21 @@ bool Usable(const KeyInfo& key) {
            (key.idWorld == nullptr || fits(key.idWorld));
 }
 
+// The instance's kept working memory for one render, given back on every path.
+class KeptScratch {
+  public:
+    KeptScratch(GlimmetScratchCache& cache, SPBasicSuite* basic, A_long width, A_long height)
+        : m_cache(cache), m_scratch(cache.Take(basic, width, height)) {}
+    ~KeptScratch() { m_cache.Keep(std::move(m_scratch)); }
+    KeptScratch(const KeptScratch&) = delete;
+    KeptScratch& operator=(const KeptScratch&) = delete;
+    GlimmetScratch* operator->() const { return m_scratch.get(); }
+
+  private:
+    GlimmetScratchCache& m_cache;
+    std::unique_ptr<GlimmetScratch> m_scratch;
+};
+
 }  // namespace
 
 PF_Err RenderGlimmetStages(KeyInfo& key, TavrinRenderData& renderData) {
@@ -149,15 +163,16 @@ PF_Err RenderGlimmetStages(KeyInfo& key, TavrinRenderData& renderData) {
     SPBasicSuite* basic = key.in_data->pica_basicP;
     const PF_LayerDef& out = *key.outputWorld;
     try {
+        KeptScratch scratch(renderData.glimmetScratch, basic, out.width, out.height);
+        if (!scratch->Usable()) return PF_Err_OUT_OF_MEMORY;
         GlimmetFrame frame{key,
                            *renderData.supermesh,
                            basic,
                            std::min(out.width, key.sourceWorld->width),
                            out.height,
-                           std::vector<GlimmetPixelRecord>(size_t(out.width) * size_t(out.height)),
-                           OX_HostImageBuffer(basic, out.width, out.height, AEGP_WorldType_32),
-                           OX_HostImageBuffer(basic, out.width, out.height, AEGP_WorldType_32)};
-        if (frame.first.Data() == nullptr || frame.second.Data() == nullptr) return PF_Err_OUT_OF_MEMORY;
+                           scratch->Records(),
+                           scratch->First(out.width, out.height),
+                           scratch->Second(out.width, out.height)};
         return RunStages(frame);
     } catch (const std::bad_alloc&) {
         return PF_Err_OUT_OF_MEMORY;

@@ -1,6 +1,6 @@
 // Host memory: the "AEGP Memory Suite" handles and the PF handles, with sizes, lock counts, accounting of
-// what is outstanding, fresh blocks filled with 0xCD (as uninitialised host memory is) and failure
-// injection. Thread-safe: render threads allocate too.
+// what is outstanding, fresh blocks filled with 0xCD (as uninitialised host memory is; a memory-suite block
+// at its first lock) and failure injection. Thread-safe: render threads allocate too.
 #pragma once
 
 #include <cstddef>

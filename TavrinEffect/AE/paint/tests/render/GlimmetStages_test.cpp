@@ -92,6 +92,26 @@ TEST(GlimmetPixelTest, SamplesCompositeInOrder) {
     }
 }
 
+// Records are kept from render to render: stage 1 starts each one over, so a pixel an earlier frame painted
+// is, where no sample is found now, neither hit nor taken by stage 2.
+TEST(GlimmetStage1Test, ARecordLeftByAnEarlierFrameStartsOver) {
+    const PF_PixelFloat source[2] = {{1, 0.5f, 0.5f, 0.5f}, {1, 0.5f, 0.5f, 0.5f}};
+    const PF_PixelFloat uv[2] = {{1, 0.25f, 0.25f, 0.5f}, {1, 0.75f, 0.25f, 0.5f}};
+    PF_PixelFloat destination[2];
+    GlimmetPixelRecord records[2];
+    for (GlimmetPixelRecord& r : records) r.hit = r.stage2Written = 1, r.result = {1, 1, 0, 0};
+    GlimmetStage1Row row;
+    row.source = source, row.depth = 3, row.destination = destination;
+    row.uv[1] = uv, row.records = records, row.width = 2, row.compositeOverInput = false;
+    GlimmetStage1RowRender(
+        row, [](const GlimmetQuery&) { return std::span<const TavrinGlimmetSampleData* const>(); });
+    for (const GlimmetPixelRecord& r : records) {
+        EXPECT_EQ(r.hit, 0);
+        EXPECT_EQ(r.stage2Written, 0);
+    }
+    EXPECT_EQ(destination[0].alpha, 0.0f) << "nothing painted on transparent";
+}
+
 TEST(GlimmetStage2Test, HitPixelsTakeTheirResult) {
     GlimmetPixelRecord records[2];
     records[1].hit = 1, records[1].result = {1, 1, 0, 0};

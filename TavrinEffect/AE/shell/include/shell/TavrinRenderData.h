@@ -28,6 +28,7 @@
 #include "foundation/OXLD_Memory_Handler.h"
 #include "foundation/OX_MemDispenser.h"
 #include "glimmet/TavrinSupermesh.h"
+#include "shell/GlimmetScratch.h"
 
 class TavrinEntityStore;
 class TavrinFrameStore;
@@ -275,6 +276,8 @@ class TavrinRenderData {
     std::atomic<int32_t> rendersInProgress{0};
     /// The fill grid's block, kept between renders (each render of a 4K frame would map 66 MB afresh).
     tavrin::FillGridCache fillGridCache{basicSuite};
+    /// The glimmet render's records and stage images, kept between renders (132 MB for a 1080p frame).
+    GlimmetScratchCache glimmetScratch;
 
   private:
     void SetInitialValues();

@@ -312,5 +312,40 @@ TEST_F(GlimmetRenderTest, AnAbortedGlimmetRenderGivesEverythingBack) {
     }
 }
 
+// The instance keeps the glimmet render's records and stage images between renders: a render made after
+// another (one that painted where this one does not, at another size or depth) gives the bytes it gave as
+// the instance's first render. One test a case: each starts from a fresh instance.
+class KeptFrameTest : public GlimmetRenderTest {
+  protected:
+    struct Look {
+        bool onObject;  ///< the ID pass the paint was laid on, or one a step off (nothing painted)
+        A_long downsample;
+        AEGP_WorldType depth;
+    };
+    Rendered RenderLook(const Look& look) {
+        return RenderThrough(m_still, look.onObject ? m_id : m_otherId, look.depth, look.downsample);
+    }
+    void ExpectAlikeAfter(const Look& before, const Look& look) {
+        const Rendered first = RenderLook(look);
+        RenderLook(before);
+        const Rendered again = RenderLook(look);
+        EXPECT_EQ(again.width, first.width);
+        EXPECT_EQ(again.bytes, first.bytes);
+    }
+};
+
+TEST_F(KeptFrameTest, NothingPaintedAfterARenderThatPainted) {
+    ExpectAlikeAfter({true, 1, AEGP_WorldType_32}, {false, 1, AEGP_WorldType_32});
+}
+TEST_F(KeptFrameTest, AFullFrameAfterAHalfFrame) {
+    ExpectAlikeAfter({true, 2, AEGP_WorldType_32}, {true, 1, AEGP_WorldType_32});
+}
+TEST_F(KeptFrameTest, AHalfFrameAfterAFullFrame) {
+    ExpectAlikeAfter({true, 1, AEGP_WorldType_32}, {false, 2, AEGP_WorldType_32});
+}
+TEST_F(KeptFrameTest, EightBitsAfterFloat) {
+    ExpectAlikeAfter({true, 1, AEGP_WorldType_32}, {false, 1, AEGP_WorldType_8});
+}
+
 }  // namespace
 }  // namespace render_test
