@@ -26,6 +26,7 @@
 #include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
 #include "brush/CloneSource.h"
+#include "foundation/OX_Matrix.h"
 #include "macos/Cursor.h"
 #include "macos/Keys.h"
 #include "macos/Pointer.h"
@@ -850,6 +851,63 @@ TEST_F(CompBrushTest, AClosedStrokesPreviewStaysOnItsOwnFrame) {
     EXPECT_FALSE(strokeShown()) << "frame 6 has no stroke";
     ASSERT_FALSE(Painting());
     EXPECT_GT(RenderFrame5().At(24, 16).alpha, 0.5f) << "the stroke landed on its own frame";
+}
+
+// A 3D layer turned 35° about y and 25° about x, seen through a camera 600 in front of it: the open
+// stroke shows in the window where the composition's render puts its paint once the stroke has closed,
+// and the paint lies under the pointer's path.
+TEST_F(CompBrushTest, AThreeDLayersOpenStrokeShowsWhereTheRenderPutsItsPaint) {
+    AttachPlate();
+    m_layer->threeD = true;
+    m_layer->toWorld = TransformMatrix4x4(kWidth / 2.0, kHeight / 2.0, 0, 520 - kWidth / 2.0,
+                                          380 - kHeight / 2.0, 0, 5, 5, 5, 25, 35, 0);
+    aehost::Layer& camera = m_host.GetProject().AddLayer(*m_layer->comp, nullptr);
+    camera.objectType = aehost::kCameraLayerObjectType;
+    camera.toWorld = TransformMatrix4x4(0, 0, 0, 960, 540, -600, 1, 1, 1, 0, 0, 0);
+    camera.cameraZoom = 600;
+    SetParam(kParamSize, 6);
+    SetParam(kParamStrokeMergeTime, 10);
+    SetParam(kParamPaintMode, kFastPreview);
+    std::vector<PF_Point> path;
+    for (A_long x = 98; x <= 114; x += 4) path.push_back({x, 78 + (x - 98) / 4});  // layer x 8 to 38
+    Stroke(path);
+    ASSERT_TRUE(Painting());
+    const A_long midX = path[path.size() / 2].h, midY = path[path.size() / 2].v;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        m_window->Clear(0, 0, 0);
+        ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        if (WindowGreen(midX, midY) > 200) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GT(WindowGreen(midX, midY), 200) << "the open stroke under the pointer";
+    const std::vector<unsigned char> window = m_window->Rgba();
+    SetParam(kParamOpacity, 99);  // closes the stroke on the idle call
+    Idle();
+    ASSERT_FALSE(Painting());
+    const aehost::HostImage comp = RenderComposition(*m_layer->comp, kStrokeFrame5);
+    ASSERT_EQ(comp.width, m_layer->comp->width);
+    // Window pixel (x, y) shows composition pixels 5x..5x+4: compare with the middle one.
+    const auto rendered = [&](A_long x, A_long y) {
+        return reinterpret_cast<const PF_Pixel*>(comp.pixels.data())[(y * 5 + 2) * comp.width + x * 5 + 2];
+    };
+    int both = 0, previewOnly = 0, renderOnly = 0;
+    for (A_long y = 50; y < 110; ++y) {
+        for (A_long x = 60; x < 150; ++x) {
+            const bool previewed =
+                window[(std::size_t(y) * std::size_t(m_window->Width()) + x) * 4 + 1] > 127;
+            const bool painted = rendered(x, y).alpha > 127;
+            both += previewed && painted, previewOnly += previewed && !painted,
+                renderOnly += painted && !previewed;
+        }
+    }
+    EXPECT_GT(both, 60) << "the stroke is about 20 by 5 window pixels";
+    // Pixels on the stroke's soft edges may fall either way.
+    EXPECT_LE(previewOnly + renderOnly, both / 4)
+        << "preview only " << previewOnly << ", render only " << renderOnly << ", both " << both;
+    // The smoothed stroke may stop short of its last sample.
+    for (std::size_t i = 0; i + 1 < path.size(); ++i)
+        EXPECT_GT(rendered(path[i].h, path[i].v).alpha, 127)
+            << "paint under " << path[i].h << "," << path[i].v;
 }
 
 // Each draw converts only the layer rows the conversions changed since the last draw: a draw with nothing
