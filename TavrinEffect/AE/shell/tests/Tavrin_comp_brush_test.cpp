@@ -4,6 +4,7 @@
 // window keeps a stroke open across presses until a rule closes it; a host undo drops an open stroke.
 #include <lodepng.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -226,6 +227,36 @@ class CompBrushTest : public StrokeHostTest {
             std::this_thread::sleep_for(20ms);
         }
         return draws;
+    }
+    // The window's picture as it is, against the one made whole: `pan` moves the view 3 pixels (a new view
+    // composes the whole area) and back; the bytes that differ.
+    std::size_t BytesDifferingFromThePictureMadeWhole(const std::function<void(A_short)>& pan) {
+        const std::vector<uint8_t> grown = m_window->Rgba();
+        const auto drawAt = [&](A_short panX) {
+            pan(panX);
+            m_window->Clear(0, 0, 0);
+            EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        };
+        drawAt(3);
+        EXPECT_NE(m_window->Rgba(), grown) << "the picture follows the view";
+        drawAt(0);
+        const std::vector<uint8_t> whole = m_window->Rgba();
+        EXPECT_EQ(whole.size(), grown.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < std::min(grown.size(), whole.size()); ++i)
+            differing += whole[i] != grown[i];
+        return differing;
+    }
+    // The layer in 3D, turned 35° about y and 25° about x, seen through a camera 600 in front of it: its
+    // corners at window (88, 64), (106, 53), (103, 93) and (123, 89).
+    void ShowLayerThroughCamera() {
+        m_layer->threeD = true;
+        m_layer->toWorld = TransformMatrix4x4(kWidth / 2.0, kHeight / 2.0, 0, 520 - kWidth / 2.0,
+                                              380 - kHeight / 2.0, 0, 5, 5, 5, 25, 35, 0);
+        aehost::Layer& camera = m_host.GetProject().AddLayer(*m_layer->comp, nullptr);
+        camera.objectType = aehost::kCameraLayerObjectType;
+        camera.toWorld = TransformMatrix4x4(0, 0, 0, 960, 540, -600, 1, 1, 1, 0, 0, 0);
+        camera.cameraZoom = 600;
     }
     // The red and green channels of the window's pixel.
     int WindowRed(A_long x, A_long y) const { return WindowChannel(x, y, 0); }
@@ -858,13 +889,7 @@ TEST_F(CompBrushTest, AClosedStrokesPreviewStaysOnItsOwnFrame) {
 // and the paint lies under the pointer's path.
 TEST_F(CompBrushTest, AThreeDLayersOpenStrokeShowsWhereTheRenderPutsItsPaint) {
     AttachPlate();
-    m_layer->threeD = true;
-    m_layer->toWorld = TransformMatrix4x4(kWidth / 2.0, kHeight / 2.0, 0, 520 - kWidth / 2.0,
-                                          380 - kHeight / 2.0, 0, 5, 5, 5, 25, 35, 0);
-    aehost::Layer& camera = m_host.GetProject().AddLayer(*m_layer->comp, nullptr);
-    camera.objectType = aehost::kCameraLayerObjectType;
-    camera.toWorld = TransformMatrix4x4(0, 0, 0, 960, 540, -600, 1, 1, 1, 0, 0, 0);
-    camera.cameraZoom = 600;
+    ShowLayerThroughCamera();
     SetParam(kParamSize, 6);
     SetParam(kParamStrokeMergeTime, 10);
     SetParam(kParamPaintMode, kFastPreview);
@@ -873,13 +898,8 @@ TEST_F(CompBrushTest, AThreeDLayersOpenStrokeShowsWhereTheRenderPutsItsPaint) {
     Stroke(path);
     ASSERT_TRUE(Painting());
     const A_long midX = path[path.size() / 2].h, midY = path[path.size() / 2].v;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        m_window->Clear(0, 0, 0);
-        ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
-        if (WindowGreen(midX, midY) > 200) break;
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_GT(WindowGreen(midX, midY), 200) << "the open stroke under the pointer";
+    ASSERT_TRUE(DrawUntilQuiet(midX - kLayerOrigin.h, midY - kLayerOrigin.v).quiet)
+        << "the open stroke under the pointer";
     const std::vector<unsigned char> window = m_window->Rgba();
     SetParam(kParamOpacity, 99);  // closes the stroke on the idle call
     Idle();
@@ -953,21 +973,28 @@ TEST_F(CompBrushTest, TheOpenStrokesPictureGrownPartByPartIsTheOneMadeWhole) {
             {kLayerOrigin.h + 44, kLayerOrigin.v + 26}});
     ASSERT_TRUE(Painting()) << "the second press joins the open stroke";
     ASSERT_TRUE(DrawUntilQuiet(37, 15).quiet);
-    const std::vector<uint8_t> grown = m_window->Rgba();
-    const auto drawAt = [&](double panX) {
-        m_window->layerToComp.mat[2][0] = kCompPerWindow * (kLayerOrigin.h + panX);
-        m_window->Clear(0, 0, 0);
-        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
-    };
-    drawAt(3);
-    EXPECT_NE(m_window->Rgba(), grown) << "the picture follows the view";
-    drawAt(0);
-    const std::vector<uint8_t> whole = m_window->Rgba();
-    ASSERT_EQ(whole.size(), grown.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < grown.size(); ++i) differing += whole[i] != grown[i];
-    EXPECT_EQ(differing, 0u) << "bytes that differ from the picture made whole";
+    EXPECT_EQ(BytesDifferingFromThePictureMadeWhole([&](A_short panX) {
+                  m_window->layerToComp.mat[2][0] = kCompPerWindow * (kLayerOrigin.h + panX);
+              }),
+              0u);
     EXPECT_GT(WindowGreen(kLayerOrigin.h + 37, kLayerOrigin.v + 15), 200) << "the second press";
+}
+
+// The same through the camera: the window parts laid anew as a 3D layer's stroke grows make the picture
+// made whole (a pan makes it whole).
+TEST_F(CompBrushTest, AThreeDLayersPictureGrownPartByPartIsTheOneMadeWhole) {
+    AttachPlate();  // the layer's size in the composition is its footage's
+    ShowLayerThroughCamera();
+    SetParam(kParamSize, 6);
+    SetParam(kParamStrokeMergeTime, 10);
+    SetParam(kParamPaintMode, kFastPreview);
+    Stroke({{98, 78}, {102, 79}, {106, 80}, {110, 81}, {114, 82}});
+    ASSERT_TRUE(DrawUntilQuiet(106 - kLayerOrigin.h, 80 - kLayerOrigin.v).quiet);
+    Stroke({{96, 67}, {102, 66}, {107, 65}});  // nearer the layer's far top edge
+    ASSERT_TRUE(Painting()) << "the second press joins the open stroke";
+    ASSERT_TRUE(DrawUntilQuiet(102 - kLayerOrigin.h, 66 - kLayerOrigin.v).quiet);
+    // A 3D layer's window map is the camera's; the view pans.
+    EXPECT_EQ(BytesDifferingFromThePictureMadeWhole([&](A_short panX) { m_window->origin.h = panX; }), 0u);
 }
 
 // The fill tool shows, under the pointer, the region a click would fill: the paint-free pixels connected
