@@ -95,8 +95,9 @@ TEST_F(LayerMatricesTest, AThreeDLayersMappingsAreTheHostsProjection) {
     m_layer->threeD = true;
     m_layer->toWorld = TransformMatrix4x4(320, 240, 0, 900, 500, 100, 1.5, 1.5, 1.5, 20, 35, 10);
     aehost::Layer& camera = AddCamera(TransformMatrix4x4(0, 0, 0, 1000, 560, -900, 1, 1, 1, -4, 6, 3));
-    for (double zoom : {0.0, 1200.0}) {
+    for (const auto& [zoom, orthographic] : {std::pair{0.0, false}, {1200.0, false}, {1200.0, true}}) {
         camera.cameraZoom = zoom;
+        camera.orthographic = orthographic;
         LayerUtilityMatrices m;
         ASSERT_EQ(GetLayerUtilityMatrices(m, &m_in, Layer(), 0.5f, 7, 9, nullptr), PF_Err_NONE);
         PF_FloatMatrix host;
@@ -106,7 +107,7 @@ TEST_F(LayerMatricesTest, AThreeDLayersMappingsAreTheHostsProjection) {
             double x = p.x, y = p.y;
             ASSERT_TRUE(aehost::ProjectPoint(host, x, y));
             const OX_PointTemplate<float> comp = m.LayerToComp(p), view = m.LayerToView(p);
-            EXPECT_NEAR(comp.x, x, 1e-2) << zoom;
+            EXPECT_NEAR(comp.x, x, 1e-2) << zoom << (orthographic ? " orthographic" : "");
             EXPECT_NEAR(comp.y, y, 1e-2) << zoom;
             EXPECT_NEAR(view.x, x * 0.5 + 7, 1e-2) << "the view: composition times zoom plus offset";
             EXPECT_NEAR(view.y, y * 0.5 + 9, 1e-2);
