@@ -20,6 +20,7 @@
 #include "StrokePaintProbe.h"
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
+#include "aehost/CameraProjection.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/ImageFiles.h"
 #include "aehost/ParamChanges.h"
@@ -1546,6 +1547,41 @@ TEST_F(CompBrushTest, TheCursorFollowsTheLayersScaleInTheComposition) {
         ASSERT_NE(cursor->image, nullptr);
         EXPECT_EQ(cursor->image->width, c.side);
     }
+}
+
+// On a 3D layer the cursor shows the brush at the layer's scale under the pointer: larger where the layer
+// lies nearer the camera. The host's projection gives that scale: window pixels per layer pixel there.
+TEST_F(CompBrushTest, TheCursorFollowsAThreeDLayersPerspective) {
+    AttachPlate();
+    ShowLayerThroughCamera();
+    SetParam(kParamShowBrushInCursor, 1);
+    SetParam(kParamSize, 40);
+    PF_FloatMatrix toComp, toLayer;
+    ASSERT_TRUE(aehost::LayerToCompProjection(*m_layer, toComp));
+    ASSERT_TRUE(aehost::InvertProjection(toComp, toLayer));
+    const auto hostScale = [&](double wx, double wy) {
+        double u = wx * kCompPerWindow, v = wy * kCompPerWindow;
+        EXPECT_TRUE(aehost::ProjectPoint(toLayer, u, v));
+        const auto windowStep = [&](double du, double dv) {
+            double x0 = u - du, y0 = v - dv, x1 = u + du, y1 = v + dv;
+            aehost::ProjectPoint(toComp, x0, y0), aehost::ProjectPoint(toComp, x1, y1);
+            return std::hypot(x1 - x0, y1 - y0) / 2 / kCompPerWindow;
+        };
+        return (windowStep(1, 0) + windowStep(0, 1)) / 2;
+    };
+    std::vector<std::pair<double, int>> scaleAndSide;
+    for (const PF_Point p : {PF_Point{94, 68}, PF_Point{115, 83}}) {
+        const macos::CursorRef cursor = HoverCursor(p.h - kLayerOrigin.h, p.v - kLayerOrigin.v);
+        ASSERT_NE(cursor, nullptr);
+        ASSERT_NE(cursor->image, nullptr);
+        const double scale = hostScale(p.h, p.v);
+        // The cursor measures the scale over a span of the layer, not at a point: a pixel either way.
+        EXPECT_NEAR(cursor->image->width, int(40 * scale) + 4, 1) << "at " << p.h << "," << p.v;
+        scaleAndSide.emplace_back(scale, cursor->image->width);
+    }
+    ASSERT_GT(std::fabs(scaleAndSide[0].first - scaleAndSide[1].first), 0.05) << "one lies nearer";
+    EXPECT_EQ(scaleAndSide[0].first < scaleAndSide[1].first, scaleAndSide[0].second < scaleAndSide[1].second)
+        << "the nearer point shows the larger cursor";
 }
 
 // The overlay of the operations under way, drawn over the window: Shift (capture as paint) veils the
