@@ -1575,8 +1575,7 @@ TEST_F(CompBrushTest, TheCursorFollowsAThreeDLayersPerspective) {
         ASSERT_NE(cursor, nullptr);
         ASSERT_NE(cursor->image, nullptr);
         const double scale = hostScale(p.h, p.v);
-        // The cursor measures the scale over a span of the layer, not at a point: a pixel either way.
-        EXPECT_NEAR(cursor->image->width, int(40 * scale) + 4, 1) << "at " << p.h << "," << p.v;
+        EXPECT_EQ(cursor->image->width, int(40 * scale) + 4) << "at " << p.h << "," << p.v;
         scaleAndSide.emplace_back(scale, cursor->image->width);
     }
     ASSERT_GT(std::fabs(scaleAndSide[0].first - scaleAndSide[1].first), 0.05) << "one lies nearer";
