@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "aehost/AeHost.h"
+#include "aehost/CameraProjection.h"
 
 namespace {
 
@@ -87,6 +88,34 @@ TEST_F(LayerMatricesTest, TheEffectWindowMatrixOfTheDefaultCameraIsTheCompositio
     EXPECT_NEAR(p.x, 110, 1e-3);
     EXPECT_NEAR(p.y, 70, 1e-3);
     ASSERT_TRUE(GetEffectWindowToLayerMatrix(&m_in, m));
+}
+
+// What the plug-in computes from the host's camera suites is where the host's composition shows the layer.
+TEST_F(LayerMatricesTest, AThreeDLayersMappingsAreTheHostsProjection) {
+    m_layer->threeD = true;
+    m_layer->toWorld = TransformMatrix4x4(320, 240, 0, 900, 500, 100, 1.5, 1.5, 1.5, 20, 35, 10);
+    aehost::Layer& camera = AddCamera(TransformMatrix4x4(0, 0, 0, 1000, 560, -900, 1, 1, 1, -4, 6, 3));
+    for (const auto& [zoom, orthographic] : {std::pair{0.0, false}, {1200.0, false}, {1200.0, true}}) {
+        camera.cameraZoom = zoom;
+        camera.orthographic = orthographic;
+        LayerUtilityMatrices m;
+        ASSERT_EQ(GetLayerUtilityMatrices(m, &m_in, Layer(), 0.5f, 7, 9, nullptr), PF_Err_NONE);
+        PF_FloatMatrix host;
+        ASSERT_TRUE(aehost::LayerToCompProjection(*m_layer, host));
+        for (const OX_PointTemplate<float> p :
+             {OX_PointTemplate<float>{0, 0}, {640, 0}, {13, 470}, {300, 200}}) {
+            double x = p.x, y = p.y;
+            ASSERT_TRUE(aehost::ProjectPoint(host, x, y));
+            const OX_PointTemplate<float> comp = m.LayerToComp(p), view = m.LayerToView(p);
+            EXPECT_NEAR(comp.x, x, 1e-2) << zoom << (orthographic ? " orthographic" : "");
+            EXPECT_NEAR(comp.y, y, 1e-2) << zoom;
+            EXPECT_NEAR(view.x, x * 0.5 + 7, 1e-2) << "the view: composition times zoom plus offset";
+            EXPECT_NEAR(view.y, y * 0.5 + 9, 1e-2);
+            const OX_PointTemplate<float> back = m.ViewToLayer(view);
+            EXPECT_NEAR(back.x, p.x, 0.05);
+            EXPECT_NEAR(back.y, p.y, 0.05);
+        }
+    }
 }
 
 TEST_F(LayerMatricesTest, SingularMatricesAndHostFailuresAreReported) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "aehost/CameraProjection.h"
 #include "aehost/UiWindows.h"
 
 namespace aehost {
@@ -377,12 +378,21 @@ PF_Err FrameToSource(void*, PF_ContextH context, PF_FixedPoint* pt) {
     pt->y = static_cast<PF_Fixed>(std::lround((pt->y - w->origin.v * kFixedOne) / w->zoom));
     return PF_Err_NONE;
 }
-void Apply(const PF_FloatMatrix& m, PF_FixedPoint* pt) {
-    const double x = pt->x / kFixedOne, y = pt->y / kFixedOne;
-    pt->x = static_cast<PF_Fixed>(std::lround((x * m.mat[0][0] + y * m.mat[1][0] + m.mat[2][0]) * kFixedOne));
-    pt->y = static_cast<PF_Fixed>(std::lround((x * m.mat[0][1] + y * m.mat[1][1] + m.mat[2][1]) * kFixedOne));
+// Affine matrices keep the plain formulas, so 2D layers map exactly as they always have.
+bool Apply(const PF_FloatMatrix& m, PF_FixedPoint* pt) {
+    double x = pt->x / kFixedOne, y = pt->y / kFixedOne;
+    if (IsAffine(m)) {
+        const double ax = x * m.mat[0][0] + y * m.mat[1][0] + m.mat[2][0];
+        y = x * m.mat[0][1] + y * m.mat[1][1] + m.mat[2][1], x = ax;
+    } else if (!ProjectPoint(m, x, y)) {
+        return false;
+    }
+    pt->x = static_cast<PF_Fixed>(std::lround(x * kFixedOne));
+    pt->y = static_cast<PF_Fixed>(std::lround(y * kFixedOne));
+    return true;
 }
 bool Invert(const PF_FloatMatrix& m, PF_FloatMatrix& out) {
+    if (!IsAffine(m)) return InvertProjection(m, out);
     const double det = m.mat[0][0] * m.mat[1][1] - m.mat[0][1] * m.mat[1][0];
     if (std::fabs(det) < 1e-12) return false;
     out = {};
@@ -395,30 +405,33 @@ bool Invert(const PF_FloatMatrix& m, PF_FloatMatrix& out) {
     out.mat[2][2] = 1;
     return true;
 }
-PF_Err LayerToComp(void*, PF_ContextH context, A_long, A_long, PF_FixedPoint* pt) {
+// The window's layer to composition: a 3D layer as its composition's camera shows it (what the render
+// draws), any other through the window's matrix.
+bool WindowLayerToComp(PF_ContextH context, PF_FloatMatrix& out) {
     UiWindow* w = activeUi != nullptr ? activeUi->FindWindow(context) : nullptr;
-    if (w == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    Apply(w->layerToComp, pt);
-    return PF_Err_NONE;
+    if (w == nullptr) return false;
+    if (w->layer != nullptr && w->layer->threeD) return LayerToCompProjection(*w->layer, out);
+    out = w->layerToComp;
+    return true;
+}
+PF_Err LayerToComp(void*, PF_ContextH context, A_long, A_long, PF_FixedPoint* pt) {
+    PF_FloatMatrix m;
+    return WindowLayerToComp(context, m) && Apply(m, pt) ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
 }
 PF_Err CompToLayer(void*, PF_ContextH context, A_long, A_long, PF_FixedPoint* pt) {
-    UiWindow* w = activeUi != nullptr ? activeUi->FindWindow(context) : nullptr;
-    PF_FloatMatrix inverse;
-    if (w == nullptr || !Invert(w->layerToComp, inverse)) return PF_Err_BAD_CALLBACK_PARAM;
-    Apply(inverse, pt);
-    return PF_Err_NONE;
+    PF_FloatMatrix m, inverse;
+    return WindowLayerToComp(context, m) && Invert(m, inverse) && Apply(inverse, pt)
+               ? PF_Err_NONE
+               : PF_Err_BAD_CALLBACK_PARAM;
 }
 PF_Err GetComp2Layer(void*, PF_ContextH context, A_long, A_long, A_long* exists, PF_FloatMatrix* matrix) {
-    UiWindow* w = activeUi != nullptr ? activeUi->FindWindow(context) : nullptr;
-    if (w == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    *exists = Invert(w->layerToComp, *matrix) ? 1 : 0;
+    PF_FloatMatrix m;
+    if (!WindowLayerToComp(context, m)) return PF_Err_BAD_CALLBACK_PARAM;
+    *exists = Invert(m, *matrix) ? 1 : 0;
     return PF_Err_NONE;
 }
 PF_Err GetLayer2Comp(void*, PF_ContextH context, A_long, A_long, PF_FloatMatrix* matrix) {
-    UiWindow* w = activeUi != nullptr ? activeUi->FindWindow(context) : nullptr;
-    if (w == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    *matrix = w->layerToComp;
-    return PF_Err_NONE;
+    return WindowLayerToComp(context, *matrix) ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;
 }
 
 const DRAWBOT_DrawbotSuite1 kDrawSuite{GetSupplier, GetSurface};

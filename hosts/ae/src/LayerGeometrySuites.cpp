@@ -3,26 +3,10 @@
 // view), and the sizes of items.
 #include <mutex>
 
+#include "aehost/CameraProjection.h"
 #include "aehost/ProjectSuites.h"
 
 namespace aehost {
-
-namespace {
-
-A_Matrix4 DefaultCameraMatrix(const Comp& comp) {
-    A_Matrix4 m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    m.mat[3][0] = comp.width * 0.5, m.mat[3][1] = comp.height * 0.5,
-    m.mat[3][2] = -comp.defaultCameraDistance;
-    return m;
-}
-
-const Layer* CameraOf(const Comp& comp) {
-    for (const auto& layer : comp.layers)
-        if (layer->objectType == kCameraLayerObjectType) return layer.get();
-    return nullptr;
-}
-
-}  // namespace
 
 struct LayerGeometryFunctions {
     static ProjectSuites& S();
@@ -49,7 +33,8 @@ struct LayerGeometryFunctions {
     }
     static PF_Err GetEffectCamera(PF_ProgPtr ref, const A_Time*, AEGP_LayerH* cameraPH) {
         return Run("AEGP_GetEffectCamera", EffectLayer(ref) && cameraPH, [&] {
-            *cameraPH = reinterpret_cast<AEGP_LayerH>(const_cast<Layer*>(CameraOf(*EffectLayer(ref)->comp)));
+            *cameraPH =
+                reinterpret_cast<AEGP_LayerH>(const_cast<Layer*>(ActiveCamera(*EffectLayer(ref)->comp)));
             return PF_Err_NONE;
         });
     }
@@ -58,10 +43,8 @@ struct LayerGeometryFunctions {
         return Run("AEGP_GetEffectCameraMatrix",
                    EffectLayer(ref) && matrixP && distanceP && widthP && heightP, [&] {
                        const Comp& comp = *EffectLayer(ref)->comp;
-                       const Layer* camera = CameraOf(comp);
-                       *matrixP = camera != nullptr ? camera->toWorld : DefaultCameraMatrix(comp);
-                       *distanceP = camera != nullptr && camera->cameraZoom > 0 ? camera->cameraZoom
-                                                                                : comp.defaultCameraDistance;
+                       *matrixP = CameraToWorld(comp);
+                       *distanceP = CameraDistance(comp);
                        *widthP = A_short(comp.width), *heightP = A_short(comp.height);
                        return PF_Err_NONE;
                    });

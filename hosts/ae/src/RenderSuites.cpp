@@ -1,9 +1,11 @@
 #include "aehost/RenderSuites.h"
 
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
 #include "WorldPixels.h"
+#include "aehost/CameraProjection.h"
 
 namespace aehost {
 
@@ -79,9 +81,9 @@ struct RenderSuiteFunctions {
                 image.width,
                 image.height};
     }
-    // A composition renders its layers, the bottom layer first, each placed by the 2D part of its
-    // transform (row vectors on the left) in front of what lies below: a layer with an effect as the
-    // effect renders it, any other as its footage.
+    // A composition renders its layers, the bottom layer first, each placed as the composition shows it
+    // (a 2D layer by the 2D part of its transform, a 3D layer through the camera) in front of what lies
+    // below: a layer with an effect as the effect renders it, any other as its footage.
     static void RenderComp(const Comp& comp, const Options& o, const PixelView& dst) {
         for (auto layer = comp.layers.rbegin(); layer != comp.layers.rend(); ++layer) {
             const A_Time at = CompToLayerTime(**layer, o.time);
@@ -91,11 +93,22 @@ struct RenderSuiteFunctions {
             if (image != nullptr && R().m_layerRenderer && R().m_layerRenderer(**layer, at, o.type, rendered))
                 image = &rendered;
             if (image == nullptr) continue;
-            const A_Matrix4& m = (*layer)->toWorld;
-            const Placement2D placement{m.mat[0][0], m.mat[0][1], m.mat[1][0],
-                                        m.mat[1][1], m.mat[3][0], m.mat[3][1]};
-            PlaceInFront(ViewOf(*image), dst, placement, o.downsampleX, o.downsampleY);
+            Place(**layer, ViewOf(*image), dst, o);
         }
+    }
+    // A layer's pixels land where the composition shows them (a 3D layer through the camera).
+    static void Place(const Layer& layer, const PixelView& src, const PixelView& dst, const Options& o) {
+        PF_FloatMatrix m;
+        if (!LayerToCompProjection(layer, m)) return;
+        if (IsAffine(m))
+            return PlaceInFront(
+                src, dst, {m.mat[0][0], m.mat[0][1], m.mat[1][0], m.mat[1][1], m.mat[2][0], m.mat[2][1]},
+                o.downsampleX, o.downsampleY);
+        Projection2D projection;
+        PF_FloatMatrix inverse;
+        if (!InvertProjection(m, inverse)) return;
+        std::memcpy(projection.toSource, inverse.mat, sizeof inverse.mat);
+        PlaceInFrontProjected(src, dst, projection, o.downsampleX, o.downsampleY);
     }
     static PF_Err RenderAndCheckout(AEGP_RenderOptionsH h, AEGP_RenderCancelFunc, void*,
                                     AEGP_FrameReceiptH* receiptPH) {

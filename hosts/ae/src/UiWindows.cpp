@@ -97,6 +97,7 @@ PF_Err UiHost::Deliver(EffectModule& effect, EffectInstance* instance, UiWindow&
                        PF_EventExtra& extra) {
     extra.contextH = window.Context();
     extra.cb = &m_callbacks;
+    if (instance != nullptr && instance->layer != nullptr) window.layer = instance->layer;
     EffectCall call;
     call.in = m_host.MakeInData(effect, instance);
     call.in.current_time = window.currentTime.value;

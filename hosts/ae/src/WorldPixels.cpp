@@ -107,19 +107,41 @@ void ConvertDownsampled(const PixelView& src, const PixelView& dst, int stepX, i
             StoreAny(At(dst, x, y), dst.depth, LoadAny(At(src, x * stepX, y * stepY), src.depth));
 }
 
+namespace {
+
+// dst pixel (x, y) gets source point (sx, sy) in front of it, when that point lies in the source.
+void PlaceSample(const PixelView& src, const PixelView& dst, int x, int y, double sx, double sy) {
+    if (!(sx >= 0 && sy >= 0 && sx < src.width && sy < src.height)) return;
+    const PF_PixelFloat in = LoadAny(At(src, int(sx), int(sy)), src.depth);
+    PF_PixelFloat out = LoadAny(At(dst, x, y), dst.depth);
+    InFront(out, in, in.alpha);
+    StoreAny(At(dst, x, y), dst.depth, out);
+}
+
+}  // namespace
+
 void PlaceInFront(const PixelView& src, const PixelView& dst, const Placement2D& m, int stepX, int stepY) {
     const double det = m.a * m.d - m.b * m.c;
     if (det == 0) return;
     for (int y = 0; y < dst.height; ++y) {
         for (int x = 0; x < dst.width; ++x) {
             const double px = double(x) * stepX - m.tx, py = double(y) * stepY - m.ty;
-            const int sx = int(std::floor((px * m.d - py * m.c) / det));
-            const int sy = int(std::floor((py * m.a - px * m.b) / det));
-            if (sx < 0 || sy < 0 || sx >= src.width || sy >= src.height) continue;
-            const PF_PixelFloat in = LoadAny(At(src, sx, sy), src.depth);
-            PF_PixelFloat out = LoadAny(At(dst, x, y), dst.depth);
-            InFront(out, in, in.alpha);
-            StoreAny(At(dst, x, y), dst.depth, out);
+            PlaceSample(src, dst, x, y, std::floor((px * m.d - py * m.c) / det),
+                        std::floor((py * m.a - px * m.b) / det));
+        }
+    }
+}
+
+void PlaceInFrontProjected(const PixelView& src, const PixelView& dst, const Projection2D& p, int stepX,
+                           int stepY) {
+    const auto& m = p.toSource;
+    for (int y = 0; y < dst.height; ++y) {
+        for (int x = 0; x < dst.width; ++x) {
+            const double px = double(x) * stepX, py = double(y) * stepY;
+            const double w = px * m[0][2] + py * m[1][2] + m[2][2];
+            if (!(w > 0)) continue;
+            PlaceSample(src, dst, x, y, std::floor((px * m[0][0] + py * m[1][0] + m[2][0]) / w),
+                        std::floor((px * m[0][1] + py * m[1][1] + m[2][1]) / w));
         }
     }
 }

@@ -30,6 +30,17 @@ struct Placement2D {
 void PlaceInFront(const PixelView& src, const PixelView& dst, const Placement2D& placement, int stepX,
                   int stepY);
 
+/// A projective placement given by its inverse: composition point (x, y) shows source point
+/// (u / w, v / w) with [x y 1] . toSource = [u v w] (row vectors); points where w is not positive lie
+/// behind the camera and show nothing.
+struct Projection2D {
+    double toSource[3][3];
+};
+
+/// PlaceInFront through a projective placement.
+void PlaceInFrontProjected(const PixelView& src, const PixelView& dst, const Projection2D& placement,
+                           int stepX, int stepY);
+
 /// Composites src onto dst (same size and depth) with the transfer mode and opacity (0..1).
 /// Modes: 2 in front (over), 19 multiply not alpha, 22 alpha add; others leave dst alone.
 void TransferPixels(const PixelView& src, const PixelView& dst, int mode, float opacity);

@@ -1,5 +1,6 @@
 #include "AeHostTest.h"
 
+#include "ae/AEGP_SuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/HostPlatform.h"
 
@@ -43,6 +44,33 @@ EffectInstance* AeHostTest::ApplyDaubrixOnNewLayer(EffectModule*& effect) {
     EffectInstance* instance = nullptr;
     EXPECT_EQ(ApplyEffect(m_host, *effect, layer, &instance), PF_Err_NONE);
     return instance;
+}
+
+HostImage AeHostTest::RenderComposition(const Comp& comp, const A_Time& time) {
+    AEGP_SuiteHandler suites(m_host.Basic());
+    const AEGP_RenderOptionsSuite3& options = suites.Get<AEGP_RenderOptionsSuite3>();
+    const AEGP_RenderSuite2& render = suites.Get<AEGP_RenderSuite2>();
+    HostImage image;
+    AEGP_RenderOptionsH optionsH = nullptr;
+    AEGP_FrameReceiptH receipt = nullptr;
+    AEGP_WorldH world = nullptr;
+    if (options.AEGP_NewFromItem(0, reinterpret_cast<AEGP_ItemH>(comp.item), &optionsH) != PF_Err_NONE)
+        return image;
+    if (options.AEGP_SetTime(optionsH, time) == PF_Err_NONE &&
+        render.AEGP_RenderAndCheckoutFrame(optionsH, nullptr, nullptr, &receipt) == PF_Err_NONE) {
+        if (render.AEGP_GetReceiptWorld(receipt, &world) == PF_Err_NONE) {
+            const PF_EffectWorld& def = *m_host.GetWorlds().RecordOf(world);
+            image = {def.width, def.height, AEGP_WorldType_8, {}};
+            for (A_long y = 0; y < def.height; ++y) {
+                const auto* row =
+                    static_cast<const unsigned char*>(def.data) + std::int64_t(def.rowbytes) * y;
+                image.pixels.insert(image.pixels.end(), row, row + std::size_t(def.width) * 4);
+            }
+        }
+        render.AEGP_CheckinFrame(receipt);
+    }
+    options.AEGP_Dispose(optionsH);
+    return image;
 }
 
 PF_Err AeHostTest::Call(EffectModule& effect, PF_Cmd cmd, EffectInstance* instance, void* extra) {

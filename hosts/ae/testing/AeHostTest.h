@@ -30,6 +30,8 @@ class AeHostTest : public ::testing::Test {
     /// Loads Daubrix.so, runs its global and parameter setup and applies it to a footage layer of a new
     /// composition; null (with the test failed) when the effect refuses.
     EffectInstance* ApplyDaubrixOnNewLayer(EffectModule*& effect);
+    /// The composition at the time as the host's render suites draw it, 8-bit (null image on failure).
+    HostImage RenderComposition(const Comp& comp, const A_Time& time);
     /// Calls the effect for the instance (or for no instance); returns the host error code.
     PF_Err Call(EffectModule& effect, PF_Cmd cmd, EffectInstance* instance = nullptr, void* extra = nullptr);
 

@@ -1,9 +1,11 @@
 #include "aehost/UiWindows.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "AeHostTest.h"
 #include "ae/AEGP_SuiteHandler.h"
+#include "foundation/OX_Matrix.h"
 
 namespace aehost {
 namespace {
@@ -105,6 +107,76 @@ TEST_F(UiWindowsTest, ConversionsFollowTheViewAndInvertEachOther) {
     PF_FloatMatrix m{};
     cb.get_layer2comp_xform(cb.refcon, extra.contextH, 0, 1, &m);
     EXPECT_EQ(m.mat[2][0], 3);
+}
+
+// A 40 × 30 layer whose every pixel has its own colour, 3D, turned 30° about y and 8° about z, three
+// times larger in a 240 × 180 composition seen through a camera layer 300 in front of it (itself turned
+// 5° about z and off the centre): wherever the window puts a layer pixel, the composition's render
+// shows that pixel, and the window's conversion goes back to where it came from.
+TEST_F(UiWindowsTest, AThreeDLayersPixelsLieInTheWindowWhereTheRenderDrawsThem) {
+    constexpr A_long kW = 40, kH = 30;
+    Project& project = m_host.GetProject();
+    Comp& comp = project.AddComp("comp");
+    comp.width = 240, comp.height = 180;
+    Item& footage = project.AddFootage("plate");
+    PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_8, kW, kH, true);
+    for (A_long y = 0; y < kH; ++y)
+        for (A_long x = 0; x < kW; ++x)
+            reinterpret_cast<PF_Pixel*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
+                PF_Pixel{255, A_u_char(40 + x * 5), A_u_char(40 + y * 6), 200};
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("aehost_3d_plate_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".png"))
+            .string();
+    ASSERT_EQ(WriteImageFile(path, *world, AEGP_WorldType_8), "");
+    m_host.GetWorlds().ReleaseWorld(world);
+    m_host.Render().AttachFootage(footage, path);
+    std::filesystem::remove(path);
+    Layer& layer = project.AddLayer(comp, &footage);
+    layer.threeD = true;
+    layer.toWorld = TransformMatrix4x4(kW / 2.0, kH / 2.0, 0, 60, 45, 0, 3, 3, 3, 0, 30, 8);
+    Layer& camera = project.AddLayer(comp, nullptr);
+    camera.objectType = kCameraLayerObjectType;
+    camera.toWorld = TransformMatrix4x4(0, 0, 0, 130, 80, -300, 1, 1, 1, 0, 0, 5);
+    camera.cameraZoom = 300;
+    std::swap(comp.layers.front(), comp.layers.back());  // the camera on top
+
+    const HostImage frame = RenderComposition(comp, {0, 1});
+    ASSERT_EQ(frame.width, comp.width);
+    const auto rendered = [&](A_long x, A_long y) {
+        return reinterpret_cast<const PF_Pixel*>(frame.pixels.data())[y * frame.width + x];
+    };
+    UiWindow& window = m_ui.OpenWindow(PF_Window_COMP, 240, 180);
+    window.layer = &layer;
+    const PF_EventExtra extra = m_ui.MakeEvent(window, PF_Event_IDLE);
+    const PF_EventCallbacks& cb = *extra.cb;
+    std::vector<double> xs;
+    for (A_long v = 0; v < kH; v += 3) {
+        for (A_long u = 0; u < kW; u += 3) {
+            PF_FixedPoint p{PF_Fixed((u * 2 + 1) << 15), PF_Fixed((v * 2 + 1) << 15)};
+            ASSERT_EQ(cb.layer_to_comp(cb.refcon, extra.contextH, 0, 1, &p), PF_Err_NONE);
+            const A_long x = std::lround(p.x / 65536.0), y = std::lround(p.y / 65536.0);
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < comp.width && y < comp.height) << u << "," << v;
+            if (v == 0) xs.push_back(p.x / 65536.0);
+            const PF_Pixel shown = rendered(x, y);
+            EXPECT_EQ(shown.red, 40 + u * 5) << "layer pixel " << u << "," << v;
+            EXPECT_EQ(shown.green, 40 + v * 6) << "layer pixel " << u << "," << v;
+            ASSERT_EQ(cb.comp_to_layer(cb.refcon, extra.contextH, 0, 1, &p), PF_Err_NONE);
+            EXPECT_NEAR(p.x / 65536.0, u + 0.5, 1.0 / 256);
+            EXPECT_NEAR(p.y / 65536.0, v + 0.5, 1.0 / 256);
+        }
+    }
+    EXPECT_GT(std::fabs((xs[1] - xs[0]) - (xs.back() - xs[xs.size() - 2])), 0.2)
+        << "equal layer steps look unequal in perspective";
+    PF_FixedPoint outside{-3 << 16, 15 << 16};
+    ASSERT_EQ(cb.layer_to_comp(cb.refcon, extra.contextH, 0, 1, &outside), PF_Err_NONE);
+    EXPECT_EQ(rendered(std::lround(outside.x / 65536.0), std::lround(outside.y / 65536.0)).alpha, 0)
+        << "left of the layer the composition is empty";
+    A_long exists = 0;
+    PF_FloatMatrix compToLayer{};
+    EXPECT_EQ(cb.get_comp2layer_xform(cb.refcon, extra.contextH, 0, 1, &exists, &compToLayer), PF_Err_NONE);
+    EXPECT_EQ(exists, 1);
+    EXPECT_NE(compToLayer.mat[0][2], 0) << "the matrix carries the perspective";
 }
 
 TEST_F(UiWindowsTest, StraightImagesArePremultipliedWhenDrawn) {

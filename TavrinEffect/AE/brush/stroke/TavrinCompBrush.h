@@ -31,12 +31,27 @@ class RootJudge final : public ClickLegitimacyJudge {
     TavrinMainCompUIWrapper& m_root;
 };
 
-/// Window pixel (x, y) to layer pixel: an affine map measured at the corners of a window area (the host
-/// maps whole points, so the far corners keep the rounding small).
+/// Window pixel (x, y) to layer pixel: ((x0 + x dxx + y dyx) / w, (y0 + x dxy + y dyy) / w) with
+/// w = 1 + x px + y py. A 2D layer's map is affine (px = py = 0), measured at the corners of a window area
+/// (the host maps whole points, so the far corners keep the rounding small); a 3D layer's is the camera's
+/// view-to-layer projection.
 struct WindowToLayerMap {
-    double x0 = 0, y0 = 0, dxx = 0, dxy = 0, dyx = 0, dyy = 0;
+    double x0 = 0, y0 = 0, dxx = 0, dxy = 0, dyx = 0, dyy = 0, px = 0, py = 0;
     bool operator==(const WindowToLayerMap&) const = default;
 };
+
+/// The layer point of window point (x, y); false where the window point sees the layer's plane from
+/// behind the camera (w not positive).
+inline bool MapToLayer(const WindowToLayerMap& m, double x, double y, double& lx, double& ly) {
+    const double w = 1 + x * m.px + y * m.py;
+    if (!(w > 0)) return false;
+    lx = (m.x0 + x * m.dxx + y * m.dyx) / w;
+    ly = (m.y0 + x * m.dxy + y * m.dyy) / w;
+    return true;
+}
+
+/// The same map for window points counted from (left, top).
+WindowToLayerMap Rebased(const WindowToLayerMap& m, double left, double top);
 
 /// The composition-buffer grabs a press can ask for.
 enum class CompGrabKind { kCloneSource, kNewTexture, kCapture, kEyedropper };
@@ -85,6 +100,10 @@ class TavrinCompBrushPort {
     virtual bool FullResolution() = 0;
     /// False when the view cannot be had (no stroke is prepared then).
     virtual bool ViewSetup(const OX_Rect& elementRect, StrokeViewSetup& setup) = 0;
+    /// A 3D layer in the composition window: window pixels to layer pixels through the composition's
+    /// camera (the view-to-layer matrix of the window's zoom and pan). False for a 2D layer, or when the
+    /// host cannot say.
+    virtual bool ViewToLayer3D(WindowToLayerMap& map) = 0;
     /// The effect's pen connection for the sampler; false without one.
     virtual bool TabletData(GraphicPenApiData& pen) = 0;
 

@@ -26,8 +26,9 @@ constexpr const char* kBrushHardnessCallback = "dbx_brush_hardness_callback";
 const BrushColor kOutlineShadow{0.25f, 0.125f, 0, 1};
 const BrushColor kOutline{1, 0.5f, 0, 1};
 
-// Layer pixels over which the layer's scale is measured: long enough for the fixed-point mapping.
-constexpr float kScaleSpan = 64;
+// Layer pixels either side of the pointer over which the layer's scale is measured: short, since a 3D
+// layer's scale changes across it, and long enough for the fixed-point mapping.
+constexpr float kScaleSpan = 4;
 constexpr double kFixedOne = 65536.0;
 
 bool IsFillOperation(MouseOperation op) {
@@ -58,11 +59,11 @@ float TavrinCompBrush::WindowPerLayerPixel() const {
         LayerToCompFixed(*event, p);
         return p;
     };
-    const PF_FixedPoint origin = toComp(0, 0), alongX = toComp(kScaleSpan, 0), alongY = toComp(0, kScaleSpan);
-    const auto length = [&](const PF_FixedPoint& p) {
-        return std::hypot(double(p.x) - double(origin.x), double(p.y) - double(origin.y)) / kFixedOne;
+    const auto length = [&](float dx, float dy) {
+        const PF_FixedPoint a = toComp(-dx, -dy), b = toComp(dx, dy);
+        return std::hypot(double(b.x) - double(a.x), double(b.y) - double(a.y)) / kFixedOne;
     };
-    const double layerScale = (length(alongX) + length(alongY)) / (2 * kScaleSpan);
+    const double layerScale = (length(kScaleSpan, 0) + length(0, kScaleSpan)) / (4 * kScaleSpan);
     return std::isfinite(layerScale) && layerScale > 0 ? float(layerScale) * perCompPixel : perCompPixel;
 }
 

@@ -35,6 +35,16 @@ bool MeasureMap(const UIeventData& event, const OX_Rect& area, WindowToLayerMap&
     return true;
 }
 
+// The window-to-layer map of the area (counted from its top left): a 3D layer's through the camera
+// (TransformPreview3D: the picture follows the layer's perspective), a 2D layer's measured.
+bool PreviewMap(const UIeventData& event, TavrinCompBrushPort& port, const OX_Rect& area,
+                WindowToLayerMap& map) {
+    WindowToLayerMap window;
+    if (!port.ViewToLayer3D(window)) return MeasureMap(event, area, map);
+    map = Rebased(window, area.left, area.top);
+    return true;
+}
+
 std::uint8_t Byte(float v) {
     return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f);
 }
@@ -48,11 +58,11 @@ void ComposeWindowPart(const std::vector<PF_PixelFloat>& layer, std::int32_t lw,
     for (int y = part.top; y < part.bottom; ++y) {
         std::uint8_t* row = bitmap.Pixels() + std::size_t(y - area.top) * std::size_t(bitmap.Width()) * 4;
         for (int x = part.left; x < part.right; ++x) {
-            const double cx = x - area.left + 0.5, cy = y - area.top + 0.5;
-            const auto lx = std::int64_t(std::floor(map.x0 + cx * map.dxx + cy * map.dyx));
-            const auto ly = std::int64_t(std::floor(map.y0 + cx * map.dxy + cy * map.dyy));
+            double fx = 0, fy = 0;
+            const bool seen = MapToLayer(map, x - area.left + 0.5, y - area.top + 0.5, fx, fy);
+            const auto lx = std::int64_t(std::floor(fx)), ly = std::int64_t(std::floor(fy));
             std::uint8_t* o = row + std::size_t(x - area.left) * 4;
-            if (lx < 0 || ly < 0 || lx >= lw || ly >= lh) {
+            if (!seen || lx < 0 || ly < 0 || lx >= lw || ly >= lh) {
                 std::fill_n(o, 4, std::uint8_t(0));
                 continue;
             }
@@ -97,6 +107,18 @@ void DrawKept(UIeventData& event, OXLD_GraphicPortBitmap* bitmap, OX_WindowPoint
 
 }  // namespace
 
+WindowToLayerMap Rebased(const WindowToLayerMap& m, double left, double top) {
+    const double w = 1 + left * m.px + top * m.py;
+    return {(m.x0 + left * m.dxx + top * m.dyx) / w,
+            (m.y0 + left * m.dxy + top * m.dyy) / w,
+            m.dxx / w,
+            m.dxy / w,
+            m.dyx / w,
+            m.dyy / w,
+            m.px / w,
+            m.py / w};
+}
+
 // The event's area from the window's top left up to the composition's far edges in window pixels.
 OX_Rect TavrinCompBrush::VisibleArea(const UIeventData& event) {
     OX_Rect area = event.currentArea;
@@ -140,7 +162,7 @@ void TavrinCompBrush::UpdateStrokePreview(UIeventData& event, const TavrinPortDa
     OX_Rect changed{};
     const OX_Rect area = VisibleArea(event);
     WindowToLayerMap map;
-    if (Empty(area) || !MeasureMap(event, area, map) ||
+    if (Empty(area) || !PreviewMap(event, *m_port, area, map) ||
         !m_port->StrokePreviewImage(drawMode, drawOperation, m_previewBuffer, lw, lh, changed))
         return;
     const float opacity = data.opacity / 100;
@@ -211,7 +233,7 @@ void TavrinCompBrush::DrawFillPreview(UIeventData& event) {
     std::int32_t lw = 0, lh = 0;
     if (!m_port->FillPreviewImage(event.windowToLayer(event, pointer), layer, lw, lh)) return;
     WindowToLayerMap map;
-    if (!MeasureMap(event, area, map)) return;
+    if (!PreviewMap(event, *m_port, area, map)) return;
     m_fillPreviewBitmap = LayerPictureBitmap(event, area, map, layer, lw, lh, float(opacity));
     m_fillPreviewOrigin = {std::int16_t(area.left), std::int16_t(area.top)};
     DrawKept(event, m_fillPreviewBitmap.get(), m_fillPreviewOrigin);

@@ -51,6 +51,7 @@ class FakePort : public TavrinCompBrushPort {
                             std::int32_t&, OX_Rect&) override {
         return false;
     }
+    bool ViewToLayer3D(WindowToLayerMap&) override { return false; }
     bool TakeRenderCaughtUp(std::int32_t& conversionCount) override {
         conversionCount = 0;
         return false;

@@ -4,6 +4,7 @@
 // window keeps a stroke open across presses until a rule closes it; a host undo drops an open stroke.
 #include <lodepng.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "StrokePaintProbe.h"
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
+#include "aehost/CameraProjection.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/ImageFiles.h"
 #include "aehost/ParamChanges.h"
@@ -26,6 +28,7 @@
 #include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
 #include "brush/CloneSource.h"
+#include "foundation/OX_Matrix.h"
 #include "macos/Cursor.h"
 #include "macos/Keys.h"
 #include "macos/Pointer.h"
@@ -103,9 +106,9 @@ class CompBrushTest : public CompWindowTest {
         uint64_t most = 0;  ///< the most layer rows one draw converted
         bool quiet = false;
     };
-    // Draws (the window cleared first) until the stroke shows at layer point (x, y) and three draws in a
-    // row convert nothing (the rasterization thread has stamped all).
-    Draws DrawUntilQuiet(A_long x, A_long y) {
+    // Draws (the window cleared first) until the stroke shows at layer point (x, y) and `quietDraws` draws
+    // in a row convert nothing (the rasterization thread has stamped all).
+    Draws DrawUntilQuiet(A_long x, A_long y, int quietDraws = 3) {
         tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
         Draws draws;
         for (int attempt = 0, quiet = 0; attempt < 300 && !draws.quiet; ++attempt) {
@@ -115,10 +118,40 @@ class CompBrushTest : public CompWindowTest {
             const uint64_t rows = PreviewRowsConverted(conversion) - before;
             draws.most = std::max(draws.most, rows);
             quiet = rows == 0 && WindowGreen(kLayerOrigin.h + x, kLayerOrigin.v + y) > 200 ? quiet + 1 : 0;
-            draws.quiet = quiet == 3;
+            draws.quiet = quiet == quietDraws;
             std::this_thread::sleep_for(20ms);
         }
         return draws;
+    }
+    // The window's picture as it is, against the one made whole: `pan` moves the view 3 pixels (a new view
+    // composes the whole area) and back; the bytes that differ.
+    std::size_t BytesDifferingFromThePictureMadeWhole(const std::function<void(A_short)>& pan) {
+        const std::vector<uint8_t> grown = m_window->Rgba();
+        const auto drawAt = [&](A_short panX) {
+            pan(panX);
+            m_window->Clear(0, 0, 0);
+            EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        };
+        drawAt(3);
+        EXPECT_NE(m_window->Rgba(), grown) << "the picture follows the view";
+        drawAt(0);
+        const std::vector<uint8_t> whole = m_window->Rgba();
+        EXPECT_EQ(whole.size(), grown.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < std::min(grown.size(), whole.size()); ++i)
+            differing += whole[i] != grown[i];
+        return differing;
+    }
+    // The layer in 3D, turned 35° about y and 25° about x, seen through a camera 600 in front of it: its
+    // corners at window (88, 64), (106, 53), (103, 93) and (123, 89).
+    void ShowLayerThroughCamera() {
+        m_layer->threeD = true;
+        m_layer->toWorld = TransformMatrix4x4(kWidth / 2.0, kHeight / 2.0, 0, 520 - kWidth / 2.0,
+                                              380 - kHeight / 2.0, 0, 5, 5, 5, 25, 35, 0);
+        aehost::Layer& camera = m_host.GetProject().AddLayer(*m_layer->comp, nullptr);
+        camera.objectType = aehost::kCameraLayerObjectType;
+        camera.toWorld = TransformMatrix4x4(0, 0, 0, 960, 540, -600, 1, 1, 1, 0, 0, 0);
+        camera.cameraZoom = 600;
     }
     // The red and green channels of the window's pixel.
     int WindowRed(A_long x, A_long y) const { return WindowChannel(x, y, 0); }
@@ -684,6 +717,48 @@ TEST_F(CompBrushTest, AClosedStrokesPreviewStaysOnItsOwnFrame) {
     EXPECT_GT(RenderFrame5().At(24, 16).alpha, 0.5f) << "the stroke landed on its own frame";
 }
 
+// A 3D layer turned 35° about y and 25° about x, seen through a camera 600 in front of it: the open
+// stroke shows in the window where the composition's render puts its paint once the stroke has closed,
+// and the paint lies under the pointer's path.
+TEST_F(CompBrushTest, AThreeDLayersOpenStrokeShowsWhereTheRenderPutsItsPaint) {
+    AttachPlate();
+    ShowLayerThroughCamera();
+    SetParam(kParamSize, 6);
+    SetParam(kParamStrokeMergeTime, 10);
+    SetParam(kParamPaintMode, kFastPreview);
+    std::vector<PF_Point> path;
+    for (A_long x = 98; x <= 114; x += 4) path.push_back({x, 78 + (x - 98) / 4});  // layer x 8 to 38
+    Stroke(path);
+    ASSERT_TRUE(Painting());
+    const A_long midX = path[path.size() / 2].h, midY = path[path.size() / 2].v;
+    ASSERT_TRUE(DrawUntilQuiet(midX - kLayerOrigin.h, midY - kLayerOrigin.v, 10).quiet)
+        << "the open stroke under the pointer";
+    const std::vector<unsigned char> window = m_window->Rgba();
+    SetParam(kParamOpacity, 99);  // closes the stroke on the idle call
+    Idle();
+    ASSERT_FALSE(Painting());
+    const aehost::HostImage comp = RenderComposition(*m_layer->comp, kStrokeFrame5);
+    ASSERT_EQ(comp.width, m_layer->comp->width);
+    // Window pixel (x, y) shows composition pixels 5x..5x+4: compare with the middle one.
+    const auto rendered = [&](A_long x, A_long y) {
+        return reinterpret_cast<const PF_Pixel*>(comp.pixels.data())[(y * 5 + 2) * comp.width + x * 5 + 2];
+    };
+    int both = 0, previewOnly = 0;
+    for (A_long y = 50; y < 110; ++y) {
+        for (A_long x = 60; x < 150; ++x) {
+            const bool previewed =
+                window[(std::size_t(y) * std::size_t(m_window->Width()) + x) * 4 + 1] > 127;
+            const bool painted = rendered(x, y).alpha > 127;
+            both += previewed && painted, previewOnly += previewed && !painted;
+        }
+    }
+    // Paint only grows: closing the stroke stamps its last sample, and a loaded machine may stamp more
+    // after the picture was taken. Where the window showed paint, the render has it.
+    EXPECT_GT(both, 30) << "the stroke is about 20 by 5 window pixels";
+    EXPECT_LE(previewOnly, both / 10) << "preview only " << previewOnly << ", both " << both;
+    EXPECT_GT(rendered(midX, midY).alpha, 127) << "paint under the pointer";
+}
+
 // Each draw converts only the layer rows the conversions changed since the last draw: a draw with nothing
 // new converts none, and a second press in the merge time converts the stroke's rows, not the layer's.
 TEST_F(CompBrushTest, TheOpenStrokesPreviewConvertsOnlyTheRowsThatChanged) {
@@ -726,22 +801,30 @@ TEST_F(CompBrushTest, TheOpenStrokesPictureGrownPartByPartIsTheOneMadeWhole) {
             {kLayerOrigin.h + 37, kLayerOrigin.v + 15},
             {kLayerOrigin.h + 44, kLayerOrigin.v + 26}});
     ASSERT_TRUE(Painting()) << "the second press joins the open stroke";
-    ASSERT_TRUE(DrawUntilQuiet(37, 15).quiet);
-    const std::vector<uint8_t> grown = m_window->Rgba();
-    const auto drawAt = [&](double panX) {
-        m_window->layerToComp.mat[2][0] = kCompPerWindow * (kLayerOrigin.h + panX);
-        m_window->Clear(0, 0, 0);
-        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
-    };
-    drawAt(3);
-    EXPECT_NE(m_window->Rgba(), grown) << "the picture follows the view";
-    drawAt(0);
-    const std::vector<uint8_t> whole = m_window->Rgba();
-    ASSERT_EQ(whole.size(), grown.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < grown.size(); ++i) differing += whole[i] != grown[i];
-    EXPECT_EQ(differing, 0u) << "bytes that differ from the picture made whole";
+    ASSERT_TRUE(DrawUntilQuiet(37, 15, 10).quiet);  // a loaded machine may rest the stroke's thread long
+    EXPECT_EQ(BytesDifferingFromThePictureMadeWhole([&](A_short panX) {
+                  m_window->layerToComp.mat[2][0] = kCompPerWindow * (kLayerOrigin.h + panX);
+              }),
+              0u);
     EXPECT_GT(WindowGreen(kLayerOrigin.h + 37, kLayerOrigin.v + 15), 200) << "the second press";
+}
+
+// The same through the camera: the window parts laid anew as a 3D layer's stroke grows make the picture
+// made whole (a pan makes it whole).
+TEST_F(CompBrushTest, AThreeDLayersPictureGrownPartByPartIsTheOneMadeWhole) {
+    AttachPlate();  // the layer's size in the composition is its footage's
+    ShowLayerThroughCamera();
+    SetParam(kParamSize, 10);  // wide enough to cover the checked points where the layer lies far
+    SetParam(kParamStrokeMergeTime, 10);
+    SetParam(kParamPaintMode, kFastPreview);
+    Stroke({{98, 78}, {102, 79}, {106, 80}, {110, 81}, {114, 82}});
+    ASSERT_TRUE(DrawUntilQuiet(106 - kLayerOrigin.h, 80 - kLayerOrigin.v).quiet);
+    Stroke({{96, 67}, {102, 66}, {107, 65}});  // nearer the layer's far top edge
+    ASSERT_TRUE(Painting()) << "the second press joins the open stroke";
+    // A loaded machine may rest the stroke's thread longer than three draws.
+    ASSERT_TRUE(DrawUntilQuiet(102 - kLayerOrigin.h, 66 - kLayerOrigin.v, 10).quiet);
+    // A 3D layer's window map is the camera's; the view pans.
+    EXPECT_EQ(BytesDifferingFromThePictureMadeWhole([&](A_short panX) { m_window->origin.h = panX; }), 0u);
 }
 
 // The fill tool shows, under the pointer, the region a click would fill: the paint-free pixels connected
@@ -1094,6 +1177,40 @@ TEST_F(CompBrushTest, TheCursorFollowsTheLayersScaleInTheComposition) {
         ASSERT_NE(cursor->image, nullptr);
         EXPECT_EQ(cursor->image->width, c.side);
     }
+}
+
+// On a 3D layer the cursor shows the brush at the layer's scale under the pointer: larger where the layer
+// lies nearer the camera. The host's projection gives that scale: window pixels per layer pixel there.
+TEST_F(CompBrushTest, TheCursorFollowsAThreeDLayersPerspective) {
+    AttachPlate();
+    ShowLayerThroughCamera();
+    SetParam(kParamShowBrushInCursor, 1);
+    SetParam(kParamSize, 40);
+    PF_FloatMatrix toComp, toLayer;
+    ASSERT_TRUE(aehost::LayerToCompProjection(*m_layer, toComp));
+    ASSERT_TRUE(aehost::InvertProjection(toComp, toLayer));
+    const auto hostScale = [&](double wx, double wy) {
+        double u = wx * kCompPerWindow, v = wy * kCompPerWindow;
+        EXPECT_TRUE(aehost::ProjectPoint(toLayer, u, v));
+        const auto windowStep = [&](double du, double dv) {
+            double x0 = u - du, y0 = v - dv, x1 = u + du, y1 = v + dv;
+            aehost::ProjectPoint(toComp, x0, y0), aehost::ProjectPoint(toComp, x1, y1);
+            return std::hypot(x1 - x0, y1 - y0) / 2 / kCompPerWindow;
+        };
+        return (windowStep(1, 0) + windowStep(0, 1)) / 2;
+    };
+    std::vector<std::pair<double, int>> scaleAndSide;
+    for (const PF_Point p : {PF_Point{94, 68}, PF_Point{115, 83}}) {
+        const macos::CursorRef cursor = HoverCursor(p.h - kLayerOrigin.h, p.v - kLayerOrigin.v);
+        ASSERT_NE(cursor, nullptr);
+        ASSERT_NE(cursor->image, nullptr);
+        const double scale = hostScale(p.h, p.v);
+        EXPECT_EQ(cursor->image->width, int(40 * scale) + 4) << "at " << p.h << "," << p.v;
+        scaleAndSide.emplace_back(scale, cursor->image->width);
+    }
+    ASSERT_GT(std::fabs(scaleAndSide[0].first - scaleAndSide[1].first), 0.05) << "one lies nearer";
+    EXPECT_EQ(scaleAndSide[0].first < scaleAndSide[1].first, scaleAndSide[0].second < scaleAndSide[1].second)
+        << "the nearer point shows the larger cursor";
 }
 
 // The overlay of the operations under way, drawn over the window: Shift (capture as paint) veils the

@@ -18,7 +18,8 @@ typedef struct _cairo cairo_t;
 namespace aehost {
 
 /// One window of a custom UI. The view maps source pixels to window (frame) pixels as
-/// frame = source × zoom + origin; layer to composition is `layerToComp` (row vectors on the left).
+/// frame = source × zoom + origin; layer to composition is `layerToComp` (row vectors on the left) for a
+/// 2D layer.
 class UiWindow {
   public:
     UiWindow(PF_WindowType type, int width, int height);
@@ -41,6 +42,9 @@ class UiWindow {
     double zoom = 1;
     PF_Point origin{0, 0};
     PF_FloatMatrix layerToComp{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    /// The layer of the effect whose events the window last carried. A 3D layer maps to the composition
+    /// as its composition's camera shows it, as the render draws it (`layerToComp` is not used then).
+    const Layer* layer = nullptr;
     /// Where the window's point (0, 0) lies on the desktop (global display points): what the application
     /// suite's local-to-global conversion adds during this window's events.
     PF_Point screenOrigin{0, 0};

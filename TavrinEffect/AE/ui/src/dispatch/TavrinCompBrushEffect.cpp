@@ -19,6 +19,7 @@
 #include "brush/ToolPaletteChange.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OX_HostImageBuffer.h"
+#include "foundation/OX_LayerMatrices.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinBucketFill.h"
 #include "shell/TavrinCompGrab.h"
@@ -128,6 +129,7 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
         return InEvent() && Data().in_data->downsample_x.den == 1 && Data().in_data->downsample_y.den == 1;
     }
     bool ViewSetup(const OX_Rect& elementRect, tavrin::StrokeViewSetup& setup) override;
+    bool ViewToLayer3D(tavrin::WindowToLayerMap& map) override;
     // The sampler reads the pen through its own copy of the effect's connection.
     bool TabletData(GraphicPenApiData& pen) override {
         const UIeventData* event = Event();
@@ -386,6 +388,18 @@ bool EffectCompBrushPort::ViewSetup(const OX_Rect&, tavrin::StrokeViewSetup& set
     PF_Point global{};
     if (Data().suites->Get<PF_AppSuite4>().PF_ConvertLocalToGlobal(&local, &global) != PF_Err_NONE)
         return false;
+    setup.viewOffset = {float(global.h), float(global.v)};
+    tavrin::WindowToLayerMap projection;
+    if (ViewToLayer3D(projection)) {
+        // Seen through the camera, equal steps of the pointer are unequal steps on the layer. Where the
+        // pointer sees the layer's plane from behind, the stroke rests at its last point on the layer.
+        setup.viewToLayer = [projection, last = OX_PointF{}](OX_PointF p) mutable {
+            double x = 0, y = 0;
+            if (tavrin::MapToLayer(projection, p.x, p.y, x, y)) last = {float(x), float(y)};
+            return last;
+        };
+        return true;
+    }
     const bool comp = event->windowType == kUIWindowComp;
     const auto toLayer = [&](float x, float y) {
         return comp ? CompFrame2LayerFloat(*event, {x, y}) : LayerFrame2LayerFloat(*event, {x, y});
@@ -396,10 +410,43 @@ bool EffectCompBrushPort::ViewSetup(const OX_Rect&, tavrin::StrokeViewSetup& set
     const OX_FloatPoint alongY = toLayer(0, kSpan);
     const OX_PointF ex{(alongX.x - origin.x) / kSpan, (alongX.y - origin.y) / kSpan};
     const OX_PointF ey{(alongY.x - origin.x) / kSpan, (alongY.y - origin.y) / kSpan};
-    setup.viewOffset = {float(global.h), float(global.v)};
     setup.viewToLayer = [origin, ex, ey](OX_PointF p) {
         return OX_PointF{origin.x + ex.x * p.x + ey.x * p.y, origin.y + ex.y * p.x + ey.y * p.y};
     };
+    return true;
+}
+
+// The view is the composition window: window = composition × zoom + origin, as the event's conversions
+// say; the camera and the layer at the effect's composition time.
+bool EffectCompBrushPort::ViewToLayer3D(tavrin::WindowToLayerMap& map) {
+    UIeventData* event = Event();
+    if (!InEvent() || event == nullptr || event->extra == nullptr || event->windowType != kUIWindowComp)
+        return false;
+    PF_InData* in = Data().in_data;
+    const AEGP_PFInterfaceSuite1& pf = Data().suites->Get<AEGP_PFInterfaceSuite1>();
+    AEGP_LayerH layer = nullptr;
+    A_Boolean threeD = 0;
+    A_Time compTime{};
+    if (pf.AEGP_GetEffectLayer(in->effect_ref, &layer) != PF_Err_NONE ||
+        Data().suites->Get<AEGP_LayerSuite13>().AEGP_IsLayer3D(layer, &threeD) != PF_Err_NONE || !threeD ||
+        pf.AEGP_ConvertEffectToCompTime(in->effect_ref, in->current_time, in->time_scale, &compTime) !=
+            PF_Err_NONE)
+        return false;
+    constexpr int kSpan = 1000;
+    PF_FixedPoint origin{0, 0}, along{kSpan << 16, 0};
+    SourceToFrameFixed(*event, origin);
+    SourceToFrameFixed(*event, along);
+    const float zoom = float(along.x - origin.x) / 65536.0f / kSpan;
+    OX_CameraData camera;
+    A_Matrix4 v;
+    if (OX_GetCameraData(in, layer, camera) != PF_Err_NONE ||
+        !OX_GetViewToLayerMatrix(camera, layer, zoom, float(origin.x) / 65536.0f, float(origin.y) / 65536.0f,
+                                 &compTime, in->pica_basicP, v) ||
+        v.mat[3][3] == 0)
+        return false;
+    const double n = v.mat[3][3];
+    map = {v.mat[3][0] / n, v.mat[3][1] / n, v.mat[0][0] / n, v.mat[0][1] / n,
+           v.mat[1][0] / n, v.mat[1][1] / n, v.mat[0][3] / n, v.mat[1][3] / n};
     return true;
 }
 
