@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "StrokeSnapshot.h"
+#include "UiSnapshotPictures.h"
 #include "aehost/ImageFiles.h"
 
 namespace {
@@ -94,78 +94,6 @@ TEST(DaubrixHost, ProjectSurvivesSaveReopenDuplicateAndRemove) {
     EXPECT_NE(missing.output.find("not a project file"), std::string::npos) << missing.output;
 }
 
-// The orange of the brush cursor's outline among the picture's pixels within `reach` of (cx, cy).
-int OrangeAround(const aehost::HostImage& image, A_long cx, A_long cy, A_long reach) {
-    int orange = 0;
-    for (A_long y = std::max(cy - reach, 0); y < std::min(cy + reach, image.height); ++y)
-        for (A_long x = std::max(cx - reach, 0); x < std::min(cx + reach, image.width); ++x) {
-            const unsigned char* p =
-                &image.pixels[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
-            orange += p[1] == 255 && p[2] >= 120 && p[2] <= 135 && p[3] == 0;  // alpha, red, green, blue
-        }
-    return orange;
-}
-
-aehost::HostImage ReadPicture(const std::filesystem::path& path) {
-    aehost::ImageReadResult read = aehost::ReadImageFile(path.string());
-    EXPECT_EQ(read.error, "") << path;
-    EXPECT_EQ(read.image.type, AEGP_WorldType_8) << path;
-    return std::move(read.image);
-}
-
-// The picture's colour at the composition point of the stroke pictures, as alpha, red, green, blue.
-PF_Pixel AtCompPoint(const aehost::HostImage& image, double x, double y) {
-    const auto wx = std::size_t(aehost::kSnapshotCompOrigin.h + A_long(x));
-    const auto wy = std::size_t(aehost::kSnapshotCompOrigin.v + A_long(y));
-    const unsigned char* p = &image.pixels[(wy * std::size_t(image.width) + wx) * 4];
-    return {p[0], p[1], p[2], p[3]};
-}
-
-bool Near(const PF_Pixel& a, const PF_Pixel& b, int tolerance) {
-    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-           std::abs(a.blue - b.blue) <= tolerance;
-}
-
-// How far the composition point lies from the stroke's path.
-double DistanceToStroke(double x, double y) {
-    double nearest = 1e9;
-    for (std::size_t i = 0; i + 1 < aehost::kSnapshotStrokePoints; ++i) {
-        const PF_Point a = aehost::kSnapshotStrokePath[i], b = aehost::kSnapshotStrokePath[i + 1];
-        const double dx = b.h - a.h, dy = b.v - a.v;
-        const double t = std::clamp(((x - a.h) * dx + (y - a.v) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-        nearest = std::min(nearest, std::hypot(x - a.h - t * dx, y - a.v - t * dy));
-    }
-    return nearest;
-}
-
-// The stroke's colour along its path, the layer's plate away from it, the grey pasteboard round both.
-void ExpectStrokeOverLayer(const aehost::HostImage& image) {
-    const unsigned char* c = aehost::kSnapshotStrokeColour;
-    const PF_Pixel strokeColour{255, c[0], c[1], c[2]};
-    for (std::size_t i = 0; i + 1 < aehost::kSnapshotStrokePoints; ++i)
-        for (const double along : {0.0, 0.25, 0.5, 0.75}) {  // the brush's smoothing trails the end
-            const PF_Point a = aehost::kSnapshotStrokePath[i], b = aehost::kSnapshotStrokePath[i + 1];
-            const double x = a.h + along * (b.h - a.h), y = a.v + along * (b.v - a.v);
-            EXPECT_TRUE(Near(AtCompPoint(image, x, y), strokeColour, 24))
-                << "the stroke at " << x << ", " << y;
-        }
-    int plate = 0;
-    for (int y = 2; y < aehost::kSnapshotCompHeight; y += 8)
-        for (int x = 2; x < aehost::kSnapshotCompWidth; x += 8) {
-            const bool nearCursor =
-                std::hypot(x - aehost::kSnapshotCursorPoint.h, y - aehost::kSnapshotCursorPoint.v) <
-                aehost::kSnapshotBrushSize;
-            if (DistanceToStroke(x, y) < aehost::kSnapshotBrushSize || nearCursor) continue;
-            EXPECT_TRUE(Near(AtCompPoint(image, x, y), aehost::SnapshotPlateAt(x, y), 1))
-                << "the layer at " << x << ", " << y;
-            ++plate;
-        }
-    EXPECT_GT(plate, 500);
-    const PF_Pixel grey{255, 128, 128, 128};
-    EXPECT_TRUE(Near(AtCompPoint(image, aehost::kSnapshotCompWidth + 20, 10), grey, 1)) << "the pasteboard";
-    EXPECT_TRUE(Near(AtCompPoint(image, 10, aehost::kSnapshotCompHeight + 20), grey, 1)) << "the pasteboard";
-}
-
 TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
     const std::filesystem::path out =
         std::filesystem::path(DAUBRIX_BIN_DIR).parent_path() / "tests" / "ui_snapshot";
@@ -179,7 +107,7 @@ TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
         EXPECT_GT(std::filesystem::exists(out / name) ? std::filesystem::file_size(out / name) : 0u, 0u)
             << name;
     }
-    // The pointer rests over the layer at (400, 200): the brush cursor's orange outline is drawn round it.
+    // The pointer rests at (400, 200), away from the toolbox: the brush cursor's orange outline is round it.
     EXPECT_GT(OrangeAround(ReadPicture(out / "composition.png"), 400, 200, 50), 10) << "the brush cursor";
 
     // The stroke is still open (Fast Preview, in its merge time): only the window's preview shows it.
@@ -187,20 +115,12 @@ TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
     ASSERT_EQ(preview.width, 460);
     ASSERT_EQ(preview.height, 280);
     ExpectStrokeOverLayer(preview);
-    const A_long cursorX = aehost::kSnapshotCompOrigin.h + aehost::kSnapshotCursorPoint.h;
-    const A_long cursorY = aehost::kSnapshotCompOrigin.v + aehost::kSnapshotCursorPoint.v;
-    EXPECT_EQ(OrangeAround(preview, cursorX, cursorY, 2 * aehost::kSnapshotBrushSize), 0);
+    EXPECT_EQ(OrangeAround(preview, kSnapshotCursorInWindow.h, kSnapshotCursorInWindow.v,
+                           2 * aehost::kSnapshotBrushSize),
+              0);
 
-    // The same window with the pointer at rest: the cursor's outline round the pointer, nowhere else over
-    // the composition.
-    const aehost::HostImage cursor = ReadPicture(out / aehost::kBrushCursorSnapshot);
-    ASSERT_EQ(cursor.width, 460);
-    ExpectStrokeOverLayer(cursor);
-    const A_long reach = aehost::kSnapshotBrushSize / 2 + 4;
-    const int aroundPointer = OrangeAround(cursor, cursorX, cursorY, reach);
-    EXPECT_GT(aroundPointer, 2 * aehost::kSnapshotBrushSize) << "the outline round the pointer";
-    EXPECT_EQ(OrangeAround(cursor, 300, 160, 160), aroundPointer) << "no outline elsewhere";
-    EXPECT_EQ(OrangeAround(cursor, cursorX, cursorY, 3), 0) << "the outline leaves the middle to the stamp";
+    // The same window with the pointer at rest: the cursor's outline round the pointer.
+    ExpectBrushCursorAtRest(ReadPicture(out / aehost::kBrushCursorSnapshot));
 }
 
 // The processes of this user whose environment holds `entry` (the session tag of one command).

@@ -27,7 +27,7 @@ constexpr WindowSpec kWindows[] = {
     {PF_Window_EFFECT, 320, 480, 0.16, kEffectControlsSnapshot},
 };
 
-// Where the snapshot rests the pointer in the composition window: over the layer, away from the toolbox.
+// Where the snapshot rests the pointer in the composition window: away from the toolbox.
 constexpr PF_Point kCompPointer{400, 200};
 
 // Lays width x height pixels over the window with the first at `at`; `wordAt(x, y)` gives each as cairo
@@ -113,7 +113,7 @@ PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* inst
         window.Clear(view.grey, view.grey, view.grey);
         const PF_Err err = Snapshot(ui, effect, instance, window, outDir, view.file, [&]() -> PF_Err {
             if (view.type != PF_Window_COMP) return PF_Err_NONE;
-            // The pointer rests over the layer: the brush shows its cursor.
+            // The pointer rests in the window: the brush shows its cursor.
             if (PF_Err err = ui.DeliverAdjustCursor(effect, instance, window, kCompPointer)) return err;
             DrawShownCursor(window, kCompPointer);
             return PF_Err_NONE;
