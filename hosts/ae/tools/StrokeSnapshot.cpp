@@ -129,14 +129,18 @@ class SnapshotWindow {
     // Drawn until the picture differs from `bare` and holds still.
     void DrawUntilSettled(const std::vector<unsigned char>& bare) {
         std::vector<unsigned char> last;
-        int still = 0;
+        int still = 0, shown = 0;
         for (int draw = 0; draw < kMostDraws && still < kStillDraws; ++draw) {
             std::vector<unsigned char> now = Draw();
+            shown += now != bare;
             still = now != bare && now == last ? still + 1 : 0;
             last = std::move(now);
             std::this_thread::sleep_for(kDrawPause);
         }
-        if (still < kStillDraws) throw std::runtime_error("the window never showed the open stroke");
+        if (still < kStillDraws)
+            throw std::runtime_error("the window never showed the open stroke at rest (" +
+                                     std::to_string(shown) + " of " + std::to_string(kMostDraws) +
+                                     " draws showed anything)");
     }
     // The pointer rests at the window point: the effect sets its cursor, which the desktop shows there.
     void RestPointerAt(PF_Point point) {
