@@ -165,13 +165,7 @@ void Run::PrepareFolders() {
                                  error.message());
     const fs::path cache = m_options.cacheDir.empty() ? fs::path(m_options.outDir) / kDefaultCacheFolderName
                                                       : fs::path(m_options.cacheDir);
-    fs::create_directories(cache, error);
-    if (error)
-        throw std::runtime_error("cannot make the data folder " + cache.string() + ": " + error.message());
-    // The plug-ins find their data folder under this root, as the stores do in the effect and the monitor.
-    SetHostEnvironment(kDataRootVariable, fs::absolute(cache).string());
-    m_result.dataFolder = tavrin::DefaultTavrinCachePath();
-    CheckWritable(m_result.dataFolder);
+    m_result.dataFolder = UseDataRoot(cache.string());
 }
 
 void Run::LoadPlugins() {
@@ -393,6 +387,18 @@ void Run::TearDown() {
 }
 
 }  // namespace
+
+std::string UseDataRoot(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(root, error);
+    if (error) throw std::runtime_error("cannot make the data folder " + root + ": " + error.message());
+    // The plug-ins find their data folder under this root, as the stores do in the effect and the monitor.
+    SetHostEnvironment(kDataRootVariable, fs::absolute(root).string());
+    const std::string folder = tavrin::DefaultTavrinCachePath();
+    CheckWritable(folder);
+    return folder;
+}
 
 std::string FrameFileName(int frame, int depth) {
     char name[32];

@@ -61,6 +61,11 @@ struct ScenarioRunResult {
 /// OpenEXR (the Windows host writes its float frames as 16-bit PNG).
 std::string FrameFileName(int frame, int depth);
 
+/// Makes `root` the data root of the process (kDataRootVariable, made when missing) and returns the data
+/// folder the plug-ins keep their files in under it. Throws std::runtime_error when the folder cannot be
+/// made or takes no file.
+std::string UseDataRoot(const std::string& root);
+
 /// Runs the scenario. Sets the data root of the process (kDataRootVariable) for the plug-ins. Throws
 /// ScenarioError for faults of the scenario, std::runtime_error for failures of the run.
 ScenarioRunResult RunScenario(const Scenario& scenario, const ScenarioRunOptions& options);

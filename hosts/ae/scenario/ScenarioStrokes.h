@@ -44,12 +44,17 @@ class StrokePainter {
     /// What the effect wrote into the host's return message while the strokes played, in order.
     const std::vector<std::string>& EffectMessages() const { return m_ui.returnMessages; }
 
+    /// The instance's composition window, opened (with the data folder chosen) on first use; `layer` is
+    /// where the layer lies in the composition. Its events go through Ui(). Throws as Paint does.
+    UiWindow& WindowFor(EffectInstance& instance, const PF_Rect& layer);
+    /// The custom-UI side of the host the windows belong to.
+    UiHost& Ui() { return m_ui; }
+
   private:
     struct PaintWindow {
         EffectInstance* instance;
         UiWindow* window;
     };
-    UiWindow& WindowFor(EffectInstance& instance, const PF_Rect& layer);
     void SetValues(const ScenarioStroke& stroke, EffectInstance& instance);
     void PanelAnswers(const ScenarioStroke& stroke, EffectInstance& instance);
     void ChooseDataFolder(EffectInstance& instance, UiWindow& window);

@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "UiSnapshotPictures.h"
 #include "aehost/ImageFiles.h"
 
 namespace {
@@ -98,23 +102,25 @@ TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* name : {"composition.png", "effect_controls.png", "param_brushes.png", "param_error.png",
                              "param_new_version_notification.png", "param_frame_location.png",
-                             "param_universal_brush_folder.png", "param_paint_tools.png"}) {
+                             "param_universal_brush_folder.png", "param_paint_tools.png",
+                             aehost::kStrokePreviewSnapshot, aehost::kBrushCursorSnapshot}) {
         EXPECT_GT(std::filesystem::exists(out / name) ? std::filesystem::file_size(out / name) : 0u, 0u)
             << name;
     }
-    // The pointer rests over the layer at (400, 200): the brush cursor's orange outline is drawn round it.
-    const aehost::ImageReadResult composition = aehost::ReadImageFile((out / "composition.png").string());
-    ASSERT_EQ(composition.error, "");
-    const aehost::HostImage& image = composition.image;
-    ASSERT_EQ(image.type, AEGP_WorldType_8);
-    int orange = 0;
-    for (A_long y = 150; y < 250; ++y)
-        for (A_long x = 350; x < 450; ++x) {
-            const unsigned char* p =
-                &image.pixels[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
-            orange += p[1] == 255 && p[2] >= 120 && p[2] <= 135 && p[3] == 0;  // alpha, red, green, blue
-        }
-    EXPECT_GT(orange, 10) << "the brush cursor";
+    // The pointer rests at (400, 200), away from the toolbox: the brush cursor's orange outline is round it.
+    EXPECT_GT(OrangeAround(ReadPicture(out / "composition.png"), 400, 200, 50), 10) << "the brush cursor";
+
+    // The stroke is still open (Fast Preview, in its merge time): only the window's preview shows it.
+    const aehost::HostImage preview = ReadPicture(out / aehost::kStrokePreviewSnapshot);
+    ASSERT_EQ(preview.width, 460);
+    ASSERT_EQ(preview.height, 280);
+    ExpectStrokeOverLayer(preview);
+    EXPECT_EQ(OrangeAround(preview, kSnapshotCursorInWindow.h, kSnapshotCursorInWindow.v,
+                           2 * aehost::kSnapshotBrushSize),
+              0);
+
+    // The same window with the pointer at rest: the cursor's outline round the pointer.
+    ExpectBrushCursorAtRest(ReadPicture(out / aehost::kBrushCursorSnapshot));
 }
 
 // The processes of this user whose environment holds `entry` (the session tag of one command).

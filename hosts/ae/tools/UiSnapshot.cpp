@@ -27,29 +27,30 @@ constexpr WindowSpec kWindows[] = {
     {PF_Window_EFFECT, 320, 480, 0.16, kEffectControlsSnapshot},
 };
 
-// Where the snapshot rests the pointer in the composition window: over the layer, away from the toolbox.
+// Where the snapshot rests the pointer in the composition window: away from the toolbox.
 constexpr PF_Point kCompPointer{400, 200};
 
-// The desktop shows its cursor over the window at the pointer: premultiplied alpha-first bytes become
-// cairo's native-endian premultiplied words.
-void DrawShownCursor(UiWindow& window, PF_Point pointer) {
-    const CursorPicture cursor = ShownCursor();
-    if (cursor.width <= 0 || cursor.height <= 0) return;
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cursor.width, cursor.height);
+// Lays width x height pixels over the window with the first at `at`; `wordAt(x, y)` gives each as cairo
+// holds it: a native-endian premultiplied alpha-first word.
+template <class WordAt>
+void LayPixels(UiWindow& window, int width, int height, PF_Point at, WordAt wordAt) {
+    if (width <= 0 || height <= 0) return;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_surface_flush(picture);
     unsigned char* data = cairo_image_surface_get_data(picture);
     const int stride = cairo_image_surface_get_stride(picture);
-    for (int y = 0; y < cursor.height; ++y) {
+    for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
-        for (int x = 0; x < cursor.width; ++x) {
-            const std::uint8_t* p = cursor.At(x, y);
-            row[x] = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-        }
+        for (int x = 0; x < width; ++x) row[x] = wordAt(x, y);
     }
     cairo_surface_mark_dirty(picture);
-    cairo_set_source_surface(window.Cairo(), picture, pointer.h - cursor.hotX, pointer.v - cursor.hotY);
+    cairo_set_source_surface(window.Cairo(), picture, at.h, at.v);
     cairo_paint(window.Cairo());
     cairo_surface_destroy(picture);
+}
+
+std::uint32_t Word(std::uint32_t alpha, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+    return alpha << 24 | red << 16 | green << 8 | blue;
 }
 
 // The custom UIs of the effect controls, each drawn in a window of its own parameter: the one-line
@@ -83,6 +84,26 @@ PF_Err Snapshot(UiHost& ui, EffectModule& effect, EffectInstance* instance, UiWi
 
 }  // namespace
 
+// The cursor's bytes are premultiplied alpha-first already.
+void DrawShownCursor(UiWindow& window, PF_Point pointer) {
+    const CursorPicture cursor = ShownCursor();
+    LayPixels(window, cursor.width, cursor.height, {pointer.h - cursor.hotX, pointer.v - cursor.hotY},
+              [&](int x, int y) {
+                  const std::uint8_t* p = cursor.At(x, y);
+                  return Word(p[0], p[1], p[2], p[3]);
+              });
+}
+
+void DrawPicture(UiWindow& window, const HostImage& picture, PF_Point at) {
+    if (picture.type != AEGP_WorldType_8) return;
+    LayPixels(window, picture.width, picture.height, at, [&](int x, int y) {
+        const unsigned char* p =
+            &picture.pixels[(std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 4];
+        const auto premultiplied = [&](unsigned char c) { return std::uint32_t((c * p[0] + 127) / 255); };
+        return Word(p[0], premultiplied(p[1]), premultiplied(p[2]), premultiplied(p[3]));
+    });
+}
+
 PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* instance,
                         const std::string& outDir) {
     std::filesystem::create_directories(outDir);
@@ -92,7 +113,7 @@ PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* inst
         window.Clear(view.grey, view.grey, view.grey);
         const PF_Err err = Snapshot(ui, effect, instance, window, outDir, view.file, [&]() -> PF_Err {
             if (view.type != PF_Window_COMP) return PF_Err_NONE;
-            // The pointer rests over the layer: the brush shows its cursor.
+            // The pointer rests in the window: the brush shows its cursor.
             if (PF_Err err = ui.DeliverAdjustCursor(effect, instance, window, kCompPointer)) return err;
             DrawShownCursor(window, kCompPointer);
             return PF_Err_NONE;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "aehost/AeHost.h"
+#include "aehost/ImageFiles.h"
+#include "aehost/UiWindows.h"
 
 namespace aehost {
 
@@ -17,5 +19,11 @@ constexpr const char* kEffectControlsSnapshot = "effect_controls.png";
 /// when a picture cannot be written.
 PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* instance,
                         const std::string& outDir);
+
+/// Draws the cursor the desktop shows over the window, its hot spot at the window's point `pointer`.
+void DrawShownCursor(UiWindow& window, PF_Point pointer);
+/// Lays an 8-bit picture (straight alpha) over the window with its pixel (0, 0) at `at`: what the host's
+/// viewer shows under the effect's drawing. Pictures of other depths draw nothing.
+void DrawPicture(UiWindow& window, const HostImage& picture, PF_Point at);
 
 }  // namespace aehost

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "ScenarioRun.h"
+#include "StrokeSnapshot.h"
 #include "UiSnapshot.h"
 #include "aehost/AeHost.h"
+#include "aehost/DesktopSession.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/HostPlatform.h"
+#include "aehost/SessionTimeline.h"
 #include "project_commands.h"
 #include "run_command.h"
 
@@ -24,7 +28,8 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  about          print the effect's about text and the version it declares\n"
-    "  ui-snapshot DIR  write the composition window and the effect controls as PNG files into DIR\n"
+    "  ui-snapshot DIR  write the composition window and the effect controls as PNG files into DIR, and the\n"
+    "                 window over its layer while a stroke is painted and with the brush cursor\n"
     "%s"
     "%s"
     "\n"
@@ -77,6 +82,7 @@ int WithGlobalSetup(aehost::AeHost& host, aehost::EffectModule& effect,
         }
     }
     const int setdownStatus = RunCommand(host, effect, PF_Cmd_GLOBAL_SETDOWN, setdown);
+    host.General().Shutdown();
     if (status == kExitOk) status = setdownStatus;
     const int leakStatus = ReportLeaks(host);
     return status != kExitOk ? status : leakStatus;
@@ -96,12 +102,22 @@ int About(const std::string& pluginPath) {
     });
 }
 
-// Global setup, one instance on a new layer, the windows' pictures, global setdown.
+// Global setup, one instance on a new layer, the windows' pictures, global setdown. The stroke pictures
+// paint on a desktop and a clock of the command's own, into a data root that goes with the command.
 int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
+    aehost::DesktopSession desktop;
+    aehost::SessionTimeline timeline;
+    aehost::ScratchFolder scratch("daubrix_ui_snapshot_");
+    const std::string dataFolder = aehost::UseDataRoot(scratch.Path());
     aehost::AeHost host;
+    if (PF_Err err = host.General().Load(MonitorPluginBeside(pluginPath))) {
+        std::fprintf(stderr, "%s: the monitor plug-in failed to load with error %d\n", kProgramName, err);
+        return kExitLoad;
+    }
     aehost::EffectModule& effect = host.LoadEffect(pluginPath);
     aehost::Project& project = host.GetProject();
     aehost::Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("footage"));
+    aehost::DressSnapshotLayer(host, layer, scratch.Path());
     return WithGlobalSetup(host, effect, [&](const aehost::EffectCall&) -> int {
         // Applied as the user applies it, so that its windows have the instance's session to draw.
         aehost::EffectCall params;
@@ -110,6 +126,8 @@ int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
         if (err == PF_Err_NONE) err = aehost::ApplyEffect(host, effect, layer, &instance);
         try {
             if (err == PF_Err_NONE) err = aehost::WriteUiSnapshots(host, effect, instance, outDir);
+            if (err == PF_Err_NONE)
+                aehost::WriteStrokeSnapshots(host, effect, *instance, timeline, dataFolder, outDir);
         } catch (...) {
             if (instance != nullptr) aehost::RemoveEffect(host, effect, *instance);
             throw;

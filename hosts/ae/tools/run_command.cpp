@@ -107,6 +107,10 @@ int Report(const aehost::Scenario& scenario, const aehost::ScenarioRunResult& re
 
 const char* const kRunCommandUsage = kUsageText;
 
+std::string MonitorPluginBeside(const std::string& effectPath) {
+    return (std::filesystem::path(effectPath).parent_path() / kMonitorPluginFile).string();
+}
+
 int RunScenarioCommand(const std::string& pluginPath, const std::vector<std::string>& args) {
     RunArguments parsed;
     if (const std::string problem = ParseArguments(args, parsed); !problem.empty()) {
@@ -117,7 +121,7 @@ int RunScenarioCommand(const std::string& pluginPath, const std::vector<std::str
     options.outDir = parsed.out;
     options.cacheDir = parsed.cache;
     options.effectPath = pluginPath;
-    options.monitorPath = (std::filesystem::path(pluginPath).parent_path() / kMonitorPluginFile).string();
+    options.monitorPath = MonitorPluginBeside(pluginPath);
     try {
         const aehost::Scenario scenario = aehost::ReadScenario(parsed.scenario);
         return Report(scenario, aehost::RunScenario(scenario, options));

@@ -9,3 +9,6 @@
 int RunScenarioCommand(const std::string& pluginPath, const std::vector<std::string>& args);
 
 extern const char* const kRunCommandUsage;
+
+/// The monitor plug-in's path: its file beside the effect's.
+std::string MonitorPluginBeside(const std::string& effectPath);

@@ -9,6 +9,7 @@
 #include "ui/OXLD_GraphicPortBitmap.h"
 #include "ui/OX_Draw.h"
 #include "ui/TavrinPortData.h"
+#include "ui/UIConverters.h"
 #include "ui/UIeventData.h"
 
 namespace tavrin {
@@ -20,6 +21,7 @@ constexpr std::int32_t kPaintModeFastPreview = 1;
 constexpr std::int32_t kDrawModeFrame = 1;
 constexpr std::int32_t kDrawOperationUnPaint = 4;
 constexpr const char* kFullResolutionText = "Fill requires full resolution";
+constexpr double kFixedOne = 65536.0;  // 1.0 in the host's 16.16 fixed point
 
 bool MeasureMap(const UIeventData& event, const OX_Rect& area, WindowToLayerMap& map) {
     if (event.windowToLayer == nullptr) return false;
@@ -119,16 +121,22 @@ WindowToLayerMap Rebased(const WindowToLayerMap& m, double left, double top) {
             m.py / w};
 }
 
-// The event's area from the window's top left up to the composition's far edges in window pixels.
+// The event's area inside the window and inside the composition as the window shows it: the composition's
+// pixel (0, 0) lies at the window point of the host's source-to-frame mapping, which a pasteboard or a pan
+// moves away from the window's corner.
 OX_Rect TavrinCompBrush::VisibleArea(const UIeventData& event) {
     OX_Rect area = event.currentArea;
     area.top = std::max(area.top, 0);
     area.left = std::max(area.left, 0);
     std::int32_t width = 0, height = 0;
     if (m_port->GetCompDimensions(width, height)) {
+        PF_FixedPoint origin{0, 0};
+        if (event.windowType == kUIWindowComp) SourceToFrameFixed(event, origin);
+        const auto left = std::int32_t(std::floor(double(origin.x) / kFixedOne));
+        const auto top = std::int32_t(std::floor(double(origin.y) / kFixedOne));
         const float perCompPixel = WindowPerCompPixel();
-        area.bottom = std::min(area.bottom, std::int32_t(float(height) * perCompPixel));
-        area.right = std::min(area.right, std::int32_t(float(width) * perCompPixel));
+        area = Intersection(area, {top, left, top + std::int32_t(float(height) * perCompPixel),
+                                   left + std::int32_t(float(width) * perCompPixel)});
     }
     return area;
 }

@@ -827,6 +827,23 @@ TEST_F(CompBrushTest, AThreeDLayersPictureGrownPartByPartIsTheOneMadeWhole) {
     EXPECT_EQ(BytesDifferingFromThePictureMadeWhole([&](A_short panX) { m_window->origin.h = panX; }), 0u);
 }
 
+// The window shows the composition past a pasteboard: the preview reaches as far as the composition does
+// in the window, not only up to the window point of the composition's width.
+TEST_F(CompBrushTest, TheOpenStrokeShowsAcrossACompositionShownPastAPasteboard) {
+    constexpr A_long kPasteboard = 40;
+    m_layer->comp->width = 500;  // 100 window pixels: the composition spans window x 40 to 140
+    m_window->origin = {kPasteboard, 0};
+    m_window->layerToComp.mat[2][0] = kCompPerWindow * (kLayerOrigin.h - kPasteboard);  // the layer stays
+    SetParam(kParamSize, 6);
+    SetParam(kParamStrokeMergeTime, 10);
+    SetParam(kParamPaintMode, kFastPreview);
+    Line(16);  // window x 88 to 120
+    ASSERT_TRUE(Painting());
+    EXPECT_TRUE(DrawUntilQuiet(32, 16).quiet) << "the stroke at window x 112, past x 100";
+    EXPECT_GT(WindowGreen(kLayerOrigin.h + 12, kLayerOrigin.v + 16), 200);
+    EXPECT_EQ(WindowGreen(kLayerOrigin.h + 32, kLayerOrigin.v + 2), 0) << "nothing away from it";
+}
+
 // The fill tool shows, under the pointer, the region a click would fill: the paint-free pixels connected
 // to the pointer, grown on the layer's own image when paint is not on transparent (a render delivers it)
 // or on the paint alone. At a reduced resolution the window says a fill needs full resolution.

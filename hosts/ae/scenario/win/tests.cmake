@@ -55,11 +55,11 @@ set_tests_properties(aehost_ScenarioDemoWindows_test PROPERTIES
 # ui-snapshot through Daubrix.dll: in-process, and as daubrix-host.exe from build/windows.
 daubrix_test(aehost_UiSnapshotWindows_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../tests/win/UiSnapshotWindows_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/../tools/UiSnapshot.cpp
-  LIBS aehost_testing LABELS aehost)
+    ${CMAKE_CURRENT_SOURCE_DIR}/../tools/UiSnapshot.cpp ${CMAKE_CURRENT_SOURCE_DIR}/../tools/StrokeSnapshot.cpp
+  LIBS aehost_scenario aehost_testing LABELS aehost)
 target_include_directories(aehost_UiSnapshotWindows_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src/win
-  ${CMAKE_CURRENT_SOURCE_DIR}/../tools)
-add_dependencies(aehost_UiSnapshotWindows_test Daubrix)
+  ${CMAKE_CURRENT_SOURCE_DIR}/../tools ${CMAKE_CURRENT_SOURCE_DIR}/../tests)
+add_dependencies(aehost_UiSnapshotWindows_test Daubrix Daubrix_monitor)
 add_test(NAME aehost_daubrix_host_exe_ui_snapshot
   COMMAND daubrix-host ui-snapshot ${DAUBRIX_TEST_DIR}/daubrix-host-exe-ui-snapshot
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

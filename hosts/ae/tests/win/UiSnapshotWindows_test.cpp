@@ -8,9 +8,13 @@
 #include <string>
 
 #include "AeHostTest.h"
+#include "ScenarioRun.h"
 #include "UiSnapshot.h"
+#include "UiSnapshotPictures.h"
+#include "aehost/DesktopSession.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ImageFiles.h"
+#include "aehost/SessionTimeline.h"
 
 namespace {
 
@@ -27,18 +31,6 @@ class UiSnapshotWindowsTest : public aehost::AeHostTest {
     const std::filesystem::path m_out = std::filesystem::temp_directory_path() /
                                         ("daubrix_ui_snapshot_" + std::to_string(std::random_device()()));
 };
-
-// The orange of the brush outline in an 8-bit picture's alpha, red, green, blue bytes.
-int OrangePixelsAround(const aehost::HostImage& image, A_long cx, A_long cy, A_long reach) {
-    int orange = 0;
-    for (A_long y = cy - reach; y < cy + reach; ++y)
-        for (A_long x = cx - reach; x < cx + reach; ++x) {
-            const unsigned char* p =
-                &image.pixels[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
-            orange += p[1] == 255 && p[2] >= 120 && p[2] <= 135 && p[3] == 0;
-        }
-    return orange;
-}
 
 TEST_F(UiSnapshotWindowsTest, TheWindowsArePicturesWithTheBrushCursorAtThePointer) {
     aehost::EffectInstance* instance = ApplyDaubrixOnNewLayer(m_effect);
@@ -57,8 +49,35 @@ TEST_F(UiSnapshotWindowsTest, TheWindowsArePicturesWithTheBrushCursorAtThePointe
     ASSERT_EQ(composition.image.type, AEGP_WorldType_8);
     // The pointer rests over the layer at (400, 200): the brush cursor's orange outline is round it, and
     // nowhere near the window's far corner.
-    EXPECT_GT(OrangePixelsAround(composition.image, 400, 200, 50), 10) << "the brush cursor";
-    EXPECT_EQ(OrangePixelsAround(composition.image, 50, 300, 40), 0);
+    EXPECT_GT(OrangeAround(composition.image, 400, 200, 50), 10) << "the brush cursor";
+    EXPECT_EQ(OrangeAround(composition.image, 50, 300, 40), 0);
+}
+
+// The stroke pictures as daubrix-host.exe makes them: the monitor loaded first, a data root, a desktop
+// and a clock of their own, the effect applied on the dressed layer.
+TEST_F(UiSnapshotWindowsTest, TheOpenStrokesPreviewAndTheBrushCursorOverTheLayer) {
+    aehost::DesktopSession desktop;
+    aehost::SessionTimeline timeline;
+    aehost::ScratchFolder scratch("daubrix_ui_snapshot_");
+    const std::string dataFolder = aehost::UseDataRoot(scratch.Path());
+    ASSERT_EQ(m_host.General().Load(aehost::PluginPath("Daubrix_monitor")), PF_Err_NONE);
+    m_effect = &LoadDaubrix();
+    ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
+    ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
+    aehost::Project& project = m_host.GetProject();
+    aehost::Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("footage"));
+    aehost::DressSnapshotLayer(m_host, layer, scratch.Path());
+    aehost::EffectInstance* instance = nullptr;
+    ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, layer, &instance), PF_Err_NONE);
+    std::filesystem::create_directories(m_out);
+    EXPECT_NO_THROW(
+        aehost::WriteStrokeSnapshots(m_host, *m_effect, *instance, timeline, dataFolder, m_out.string()));
+    EXPECT_EQ(aehost::RemoveEffect(m_host, *m_effect, *instance), PF_Err_NONE);
+    EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
+    m_effect = nullptr;
+    m_host.General().Shutdown();
+    ExpectStrokeOverLayer(ReadPicture(m_out / aehost::kStrokePreviewSnapshot));
+    ExpectBrushCursorAtRest(ReadPicture(m_out / aehost::kBrushCursorSnapshot));
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// What the pictures of daubrix-host ui-snapshot show, for the tests of both hosts: the stroke pictures'
+// stroke, layer and pasteboard, and the brush cursor's outline.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "StrokeSnapshot.h"
+#include "aehost/ImageFiles.h"
+
+inline constexpr PF_Point kSnapshotCursorInWindow{
+    aehost::kSnapshotCompOrigin.h + aehost::kSnapshotCursorPoint.h,
+    aehost::kSnapshotCompOrigin.v + aehost::kSnapshotCursorPoint.v};
+
+// The orange of the brush cursor's outline among the picture's pixels within `reach` of (cx, cy).
+inline int OrangeAround(const aehost::HostImage& image, A_long cx, A_long cy, A_long reach) {
+    int orange = 0;
+    for (A_long y = std::max(cy - reach, 0); y < std::min(cy + reach, image.height); ++y)
+        for (A_long x = std::max(cx - reach, 0); x < std::min(cx + reach, image.width); ++x) {
+            const unsigned char* p =
+                &image.pixels[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
+            orange += p[1] == 255 && p[2] >= 120 && p[2] <= 135 && p[3] == 0;  // alpha, red, green, blue
+        }
+    return orange;
+}
+
+inline aehost::HostImage ReadPicture(const std::filesystem::path& path) {
+    aehost::ImageReadResult read = aehost::ReadImageFile(path.string());
+    EXPECT_EQ(read.error, "") << path;
+    EXPECT_EQ(read.image.type, AEGP_WorldType_8) << path;
+    return std::move(read.image);
+}
+
+// The picture's colour at the composition point of the stroke pictures, as alpha, red, green, blue.
+inline PF_Pixel AtCompPoint(const aehost::HostImage& image, double x, double y) {
+    const auto wx = std::size_t(aehost::kSnapshotCompOrigin.h + A_long(x));
+    const auto wy = std::size_t(aehost::kSnapshotCompOrigin.v + A_long(y));
+    const unsigned char* p = &image.pixels[(wy * std::size_t(image.width) + wx) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+inline bool Near(const PF_Pixel& a, const PF_Pixel& b, int tolerance) {
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
+
+// How far the composition point lies from the stroke's path.
+inline double DistanceToStroke(double x, double y) {
+    double nearest = 1e9;
+    for (std::size_t i = 0; i + 1 < aehost::kSnapshotStrokePoints; ++i) {
+        const PF_Point a = aehost::kSnapshotStrokePath[i], b = aehost::kSnapshotStrokePath[i + 1];
+        const double dx = b.h - a.h, dy = b.v - a.v;
+        const double t = std::clamp(((x - a.h) * dx + (y - a.v) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(x - a.h - t * dx, y - a.v - t * dy));
+    }
+    return nearest;
+}
+
+// The stroke's colour along its path, the layer's plate away from it, the grey pasteboard round both.
+inline void ExpectStrokeOverLayer(const aehost::HostImage& image) {
+    const unsigned char* c = aehost::kSnapshotStrokeColour;
+    const PF_Pixel strokeColour{255, c[0], c[1], c[2]};
+    for (std::size_t i = 0; i + 1 < aehost::kSnapshotStrokePoints; ++i)
+        for (const double along : {0.0, 0.25, 0.5, 0.75}) {  // the brush's smoothing trails the end
+            const PF_Point a = aehost::kSnapshotStrokePath[i], b = aehost::kSnapshotStrokePath[i + 1];
+            const double x = a.h + along * (b.h - a.h), y = a.v + along * (b.v - a.v);
+            EXPECT_TRUE(Near(AtCompPoint(image, x, y), strokeColour, 24))
+                << "the stroke at " << x << ", " << y;
+        }
+    int plate = 0;
+    for (int y = 2; y < aehost::kSnapshotCompHeight; y += 8)
+        for (int x = 2; x < aehost::kSnapshotCompWidth; x += 8) {
+            const bool nearCursor =
+                std::hypot(x - aehost::kSnapshotCursorPoint.h, y - aehost::kSnapshotCursorPoint.v) <
+                aehost::kSnapshotBrushSize;
+            if (DistanceToStroke(x, y) < aehost::kSnapshotBrushSize || nearCursor) continue;
+            EXPECT_TRUE(Near(AtCompPoint(image, x, y), aehost::SnapshotPlateAt(x, y), 1))
+                << "the layer at " << x << ", " << y;
+            ++plate;
+        }
+    EXPECT_GT(plate, 500);
+    const PF_Pixel grey{255, 128, 128, 128};
+    EXPECT_TRUE(Near(AtCompPoint(image, aehost::kSnapshotCompWidth + 20, 10), grey, 1)) << "the pasteboard";
+    EXPECT_TRUE(Near(AtCompPoint(image, 10, aehost::kSnapshotCompHeight + 20), grey, 1)) << "the pasteboard";
+}
+
+// The cursor's outline round the pointer at rest, nowhere else over the composition, and the middle left
+// to the brush's stamp.
+inline void ExpectBrushCursorAtRest(const aehost::HostImage& image) {
+    ExpectStrokeOverLayer(image);
+    const A_long reach = aehost::kSnapshotBrushSize / 2 + 4;
+    const int aroundPointer =
+        OrangeAround(image, kSnapshotCursorInWindow.h, kSnapshotCursorInWindow.v, reach);
+    EXPECT_GT(aroundPointer, 2 * aehost::kSnapshotBrushSize) << "the outline round the pointer";
+    EXPECT_EQ(OrangeAround(image, 300, 160, 160), aroundPointer) << "no outline elsewhere";
+    EXPECT_EQ(OrangeAround(image, kSnapshotCursorInWindow.h, kSnapshotCursorInWindow.v, 3), 0)
+        << "the outline leaves the middle to the stamp";
+}
