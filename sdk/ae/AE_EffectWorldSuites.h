@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ae/AE_Effect.h"
+#include "ae/AE_EffectUI.h"
 
 /// The pixel format of a world, a four-character code.
 using PF_PixelFormat = A_long;
@@ -27,9 +28,11 @@ struct PF_WorldSuite2 {
     PF_Err (*PF_GetPixelFormat)(const PF_EffectWorld* worldP, PF_PixelFormat* pixel_formatP);
 };
 
-/// Transfer modes of the composite mode. Only these three are served by the host here.
+/// Transfer modes of the composite mode. Only these are served by the host here.
 using PF_TransferMode = A_long;
 enum : PF_TransferMode {
+    /// The source replaces the destination.
+    PF_Xfer_COPY = 1,
     /// The source over the destination.
     PF_Xfer_IN_FRONT = 2,
     /// Removes the destination where the source is opaque: destination alpha times (1 - source alpha).
@@ -66,6 +69,17 @@ struct PF_WorldTransformSuite1 {
                             const PF_Rect* src_rec, const PF_EffectWorld* src_world,
                             const PF_CompositeMode* comp_mode, const PF_MaskWorld* mask_world0, A_long dest_x,
                             A_long dest_y, PF_EffectWorld* dst_world);
+    /// Draws src_world through the matrix into dest_rect of dst_world (null: the whole world), both worlds
+    /// of one depth: each destination pixel's centre is mapped into the source and sampled there (the
+    /// nearest pixel at low quality, bilinear on straight colour weighted by alpha at high quality; outside
+    /// the source is clear), then composited with comp_mode (copy or in front). One matrix is served;
+    /// src2dst_matrix says it maps source points to destination points (else the other way). Row vectors
+    /// on the left, translation in row 2. Masks are not served.
+    PF_Err (*transform_world)(PF_ProgPtr effect_ref, PF_Quality quality, PF_ModeFlags m_flags, PF_Field field,
+                              const PF_EffectWorld* src_world, const PF_CompositeMode* comp_mode,
+                              const PF_MaskWorld* mask_world0, const PF_FloatMatrix* matrices,
+                              A_long num_matrices, PF_Boolean src2dst_matrix, const PF_Rect* dest_rect,
+                              PF_EffectWorld* dst_world);
 };
 
 /// in_data->utils->copy: copies src_r of src (null: the whole world) into dst_r of dst (null: the whole

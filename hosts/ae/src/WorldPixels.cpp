@@ -146,6 +146,49 @@ void PlaceInFrontProjected(const PixelView& src, const PixelView& dst, const Pro
     }
 }
 
+namespace {
+
+PF_PixelFloat SourcePixel(const PixelView& src, int x, int y) {
+    if (x < 0 || y < 0 || x >= src.width || y >= src.height) return {0, 0, 0, 0};
+    return LoadAny(At(src, x, y), src.depth);
+}
+
+// Bilinear on colour weighted by alpha, so clear pixels lend no colour to the edge.
+PF_PixelFloat SampleBilinear(const PixelView& src, double u, double v) {
+    const double fx = std::floor(u - 0.5), fy = std::floor(v - 0.5);
+    const double tx = u - 0.5 - fx, ty = v - 0.5 - fy;
+    PF_PixelFloat sum{0, 0, 0, 0};
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 2; ++i) {
+            const PF_PixelFloat p = SourcePixel(src, int(fx) + i, int(fy) + j);
+            const float w = float((i ? tx : 1 - tx) * (j ? ty : 1 - ty)) * p.alpha;
+            sum = {sum.alpha + w, sum.red + p.red * w, sum.green + p.green * w, sum.blue + p.blue * w};
+        }
+    }
+    if (sum.alpha <= 0) return {0, 0, 0, 0};
+    return {sum.alpha, sum.red / sum.alpha, sum.green / sum.alpha, sum.blue / sum.alpha};
+}
+
+}  // namespace
+
+void TransformPixels(const PixelView& src, const PixelView& dst, const double m[3][3], bool bilinear,
+                     bool copy, float opacity) {
+    for (int y = 0; y < dst.height; ++y) {
+        for (int x = 0; x < dst.width; ++x) {
+            const double px = dst.left + x + 0.5, py = dst.top + y + 0.5;
+            const double u = px * m[0][0] + py * m[1][0] + m[2][0], v = px * m[0][1] + py * m[1][1] + m[2][1];
+            const PF_PixelFloat in = bilinear ? SampleBilinear(src, u, v)
+                                              : SourcePixel(src, int(std::floor(u)), int(std::floor(v)));
+            PF_PixelFloat out = in;
+            if (!copy) {
+                out = LoadAny(At(dst, x, y), dst.depth);
+                InFront(out, in, in.alpha * opacity);
+            }
+            StoreAny(At(dst, x, y), dst.depth, out);
+        }
+    }
+}
+
 void CopyScaled(const PixelView& src, const PixelView& dst) {
     const int bytes = PixelBytes(dst.depth);
     for (int y = 0; y < dst.height; ++y) {

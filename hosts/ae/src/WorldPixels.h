@@ -41,6 +41,13 @@ struct Projection2D {
 void PlaceInFrontProjected(const PixelView& src, const PixelView& dst, const Projection2D& placement,
                            int stepX, int stepY);
 
+/// Draws src through an affine matrix given by its inverse (destination point [x y 1] . toSource is the
+/// source point, row vectors, translation in row 2): each dst pixel's centre is sampled from src (nearest
+/// pixel, or bilinear on alpha-weighted colour) where clear lies outside, then written over dst (copy) or
+/// composited in front of it with the opacity (0..1). Same depth.
+void TransformPixels(const PixelView& src, const PixelView& dst, const double toSource[3][3], bool bilinear,
+                     bool copy, float opacity);
+
 /// Composites src onto dst (same size and depth) with the transfer mode and opacity (0..1).
 /// Modes: 2 in front (over), 19 multiply not alpha, 22 alpha add; others leave dst alone.
 void TransferPixels(const PixelView& src, const PixelView& dst, int mode, float opacity);

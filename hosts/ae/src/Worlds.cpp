@@ -1,5 +1,7 @@
 #include "aehost/Worlds.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -190,6 +192,48 @@ struct WorldFunctions {
                        mode->xfer, opacity);
         return PF_Err_NONE;
     }
+
+    // Inverts a row-vector affine matrix (translation in row 2); false when it is singular or projective.
+    static bool InvertAffine(const PF_FloatMatrix& m, double out[3][3]) {
+        const auto& a = m.mat;
+        if (a[0][2] != 0 || a[1][2] != 0 || a[2][2] != 1) return false;
+        const double det = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+        if (det == 0 || !std::isfinite(det)) return false;
+        out[0][0] = a[1][1] / det, out[0][1] = -a[0][1] / det, out[0][2] = 0;
+        out[1][0] = -a[1][0] / det, out[1][1] = a[0][0] / det, out[1][2] = 0;
+        out[2][0] = -(a[2][0] * out[0][0] + a[2][1] * out[1][0]);
+        out[2][1] = -(a[2][0] * out[0][1] + a[2][1] * out[1][1]);
+        out[2][2] = 1;
+        return true;
+    }
+
+    static PF_Err TransformWorld(PF_ProgPtr, PF_Quality quality, PF_ModeFlags, PF_Field,
+                                 const PF_EffectWorld* srcWorld, const PF_CompositeMode* mode,
+                                 const PF_MaskWorld* mask, const PF_FloatMatrix* matrices, A_long count,
+                                 PF_Boolean src2dst, const PF_Rect* destRect, PF_EffectWorld* dstWorld) {
+        const int depth = CommonDepth(srcWorld, dstWorld, "transform_world");
+        if (depth == 0 || mode == nullptr || mask != nullptr || matrices == nullptr || count != 1)
+            return PF_Err_BAD_CALLBACK_PARAM;
+        if (mode->xfer != PF_Xfer_COPY && mode->xfer != PF_Xfer_IN_FRONT) return PF_Err_BAD_CALLBACK_PARAM;
+        double toSource[3][3];
+        if (src2dst) {
+            if (!InvertAffine(matrices[0], toSource)) return PF_Err_BAD_CALLBACK_PARAM;
+        } else {
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) toSource[r][c] = matrices[0].mat[r][c];
+        }
+        PF_Rect d = destRect ? *destRect : Whole(*dstWorld);
+        d = {std::max(d.left, 0), std::max(d.top, 0), std::min(d.right, dstWorld->width),
+             std::min(d.bottom, dstWorld->height)};
+        if (d.left >= d.right || d.top >= d.bottom) return PF_Err_NONE;
+        const float opacity = depth == AEGP_WorldType_8
+                                  ? mode->opacity / 255.0f
+                                  : std::min<A_long>(mode->opacitySu, PF_MAX_CHAN16) / float(PF_MAX_CHAN16);
+        auto* src = const_cast<PF_EffectWorld*>(srcWorld);
+        TransformPixels(View(*src, depth, Whole(*src)), View(*dstWorld, depth, d), toSource,
+                        quality == PF_Quality_HI, mode->xfer == PF_Xfer_COPY, opacity);
+        return PF_Err_NONE;
+    }
 };
 
 Worlds::Worlds(SuiteRegistry& registry) {
@@ -207,7 +251,7 @@ Worlds::Worlds(SuiteRegistry& registry) {
                     F::FillOut};
     static_cast<AEGP_WorldSuite3&>(m_aegpWorld2) = m_aegpWorld3;
     m_pfWorld = {F::PFNew, F::PFDispose, F::GetPixelFormat};
-    m_transform = {F::TransferRect};
+    m_transform = {F::TransferRect, F::TransformWorld};
     registry.Register(&m_aegpWorld3);
     registry.Register(&m_aegpWorld2);
     registry.Register(&m_pfWorld);

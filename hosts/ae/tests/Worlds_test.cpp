@@ -203,3 +203,47 @@ TEST_F(WorldsTest, TransferIsCutToTheDestination) {
 }
 
 }  // namespace
+
+// A quarter turn about the centre of a 4x4 world, given source to destination: at low quality each pixel
+// lands whole where the turn puts it, at every depth, and only inside the destination rectangle; at high
+// quality a half-pixel shift mixes neighbours by their alpha (a clear neighbour lends no colour).
+TEST_F(WorldsTest, TransformWorldTurnsThroughTheMatrix) {
+    const PF_WorldTransformSuite1& transform = m_suites.Get<PF_WorldTransformSuite1>();
+    // (x, y) -> (4 - y, x): row vectors, translation in row 2.
+    const PF_FloatMatrix turn{{{0, 1, 0}, {-1, 0, 0}, {4, 0, 1}}};
+    PF_CompositeMode copy{PF_Xfer_COPY, 1, 255, 0, PF_MAX_CHAN16};
+    for (PF_PixelFormat f : kFormats) {
+        PF_EffectWorld src = NewWorld(f, 4, 4), dst = NewWorld(f, 4, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) Set(src, f, x, y, {1, x / 4.0f, y / 4.0f, 0});
+        Set(dst, f, 0, 3, {1, 1, 1, 1});
+        const PF_Rect upperThree{0, 0, 4, 3};
+        ASSERT_EQ(transform.transform_world(nullptr, PF_Quality_LO, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME,
+                                            &src, &copy, nullptr, &turn, 1, true, &upperThree, &dst),
+                  PF_Err_NONE);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                // Destination (x, y) shows source (y, 3 - x).
+                const PF_PixelFloat p = Get(dst, f, x, y);
+                EXPECT_NEAR(p.red, y / 4.0f, Tolerance(f)) << x << "," << y;
+                EXPECT_NEAR(p.green, (3 - x) / 4.0f, Tolerance(f)) << x << "," << y;
+            }
+        EXPECT_NEAR(Get(dst, f, 0, 3).blue, 1.0f, Tolerance(f)) << "outside the rectangle: untouched";
+        Dispose(src), Dispose(dst);
+    }
+    const PF_PixelFormat f = PF_PixelFormat_ARGB128;
+    PF_EffectWorld src = NewWorld(f, 2, 1), dst = NewWorld(f, 2, 1);
+    Set(src, f, 0, 0, {1, 1, 0, 0});  // pixel 1 stays clear (and black)
+    const PF_FloatMatrix halfRight{{{1, 0, 0}, {0, 1, 0}, {0.5, 0, 1}}};
+    ASSERT_EQ(transform.transform_world(nullptr, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, &src,
+                                        &copy, nullptr, &halfRight, 1, true, nullptr, &dst),
+              PF_Err_NONE);
+    EXPECT_NEAR(Get(dst, f, 1, 0).alpha, 0.5f, 1e-6);
+    EXPECT_NEAR(Get(dst, f, 1, 0).red, 1.0f, 1e-6) << "straight colour: the clear pixel lends none";
+    const PF_FloatMatrix flat{{{1, 0, 0}, {2, 0, 0}, {0, 0, 1}}};
+    EXPECT_EQ(transform.transform_world(nullptr, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, &src,
+                                        &copy, nullptr, &flat, 1, true, nullptr, &dst),
+              PF_Err_BAD_CALLBACK_PARAM)
+        << "a singular matrix";
+    Dispose(src), Dispose(dst);
+}

@@ -101,6 +101,11 @@ void CreateBrushTexture(const BrushTextureRequest& r, TextureInfo& texture) {
     // Turned in place: the centre stays where it is.
     Transform_matrix3x3(&m, side * 0.5, side * 0.5, r.flipX > 0 ? -1.0 : 1.0, r.flipY > 0 ? -1.0 : 1.0,
                         r.angle, side, side, 1.0, 1.0);
-    DrawInto(upright, texture, m);
+    PF_FloatMatrix sourceToTarget;
+    OXMatrixToAEMatrix3x3(m, sourceToTarget);
+    if (!r.hostTransform || !r.hostTransform(upright, texture, sourceToTarget)) {
+        texture.Clear();
+        DrawInto(upright, texture, m);
+    }
     ForRows(texture, FilterTextureRow);
 }

@@ -242,6 +242,32 @@ TEST(BrushTipTexture, TheHostsCopyScalesATextureBrushAndAFailedOneIsNotLeftClear
     EXPECT_GT(t.At(8, 8).red, 0.9f) << "scaled here";
 }
 
+// The host's transform turns the tip when the caller gives one, from the upright tip through the turn's
+// matrix; where it fails, the tip is turned here as without one, over nothing the failed call left.
+TEST(BrushTipTexture, TheHostsTransformTurnsATipAndAFailedOneLeavesNoTrace) {
+    BrushTextureRequest r = Tip(10, 10, 0.3f);
+    r.angle = 90;
+    TextureInfo own, hosts;
+    CreateBrushTexture(r, own);
+    r.hostTransform = [](const TextureInfo& from, TextureInfo& to, const PF_FloatMatrix& m) {
+        EXPECT_GT(from.At(2, 10).alpha, 0.9f) << "the upright tip";
+        EXPECT_NEAR(m.mat[0][1], 1.0, 1e-9) << "a quarter turn";
+        to.At(0, 0) = {2, 0, 0, 1};  // what the host wrote stands (its alpha still clamped)
+        return true;
+    };
+    CreateBrushTexture(r, hosts);
+    EXPECT_EQ(hosts.At(0, 0).alpha, 1.0f);
+    EXPECT_EQ(hosts.At(10, 2).alpha, 0.0f) << "nothing turned over the host's result";
+    r.hostTransform = [](const TextureInfo&, TextureInfo& to, const PF_FloatMatrix&) {
+        to.At(0, 0) = {1, 0, 0, 1};
+        return false;
+    };
+    CreateBrushTexture(r, hosts);
+    for (int y = 0; y < own.Height(); ++y)
+        for (int x = 0; x < own.Width(); ++x)
+            ASSERT_EQ(hosts.At(x, y).alpha, own.At(x, y).alpha) << x << "," << y;
+}
+
 TEST(BrushTipTexture, AngleTurnsAFlattenedTipAndFlipsActOnlyWithAnAngle) {
     BrushTextureRequest r = Tip(10, 10, 0.3f);
     TextureInfo flat, turned;

@@ -120,6 +120,13 @@ class TavrinToolHost {
     /// Copies `from` into `to`, scaled to its size, with the host's copy utility; false without the host's
     /// utilities or when either texture is not a host world.
     virtual bool CopyTextureScaled(const TextureInfo& /*from*/, TextureInfo& /*to*/) { return false; }
+    /// Draws `from` into `to` through the source-to-target matrix with the host's world transform (high
+    /// quality, straight alpha, copy); false without the host's suite or when either texture is not a host
+    /// world.
+    virtual bool TransformTexture(const TextureInfo& /*from*/, TextureInfo& /*to*/,
+                                  const PF_FloatMatrix& /*sourceToTarget*/) {
+        return false;
+    }
     /// Makes a kept bitmap drawable in the draw being handled (its drawing object lives for that draw).
     virtual void PrepareImageForDraw(OXLD_GraphicPortBitmap& /*image*/) {}
 };

@@ -112,6 +112,9 @@ void GalleryEntry::UpdatePreviewBuffer() {
     request.hostCopy = [host](const TextureInfo& from, TextureInfo& to) {
         return host->CopyTextureScaled(from, to);
     };
+    request.hostTransform = [host](const TextureInfo& from, TextureInfo& to, const PF_FloatMatrix& m) {
+        return host->TransformTexture(from, to, m);
+    };
     CreateBrushTexture(request, m_preview);
 }
 

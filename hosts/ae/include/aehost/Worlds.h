@@ -1,7 +1,7 @@
 // The host's worlds: pixel memory of the three depths ('argb', 'ae16', 'ae32') with rows padded beyond
 // the width, as a real host pads them, so that code which assumes width * pixel size is caught. Serves
 // the "AEGP World Suite" 2 and 3, the "PF World Suite" 2 (with PF_GetPixelFormat), the "PF World
-// Transform Suite" 1 (transfer_rect) and in_data->utils->copy. Worlds are counted so that tests can
+// Transform Suite" 1 (transfer_rect, transform_world) and in_data->utils->copy. Worlds are counted so that tests can
 // assert each one was disposed. Thread-safe.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "ae/AE_EffectUI.h"
 #include "brush/RoundStampRender.h"
 #include "brush/TextureInfo.h"
 #include "foundation/OX_GenericImageBuffer.h"
@@ -104,6 +105,11 @@ struct BrushTextureRequest {
     /// callbacks' copy), which scales a texture brush as the host scales its own images. Without one, or
     /// when it fails, the tip is scaled here.
     std::function<bool(const TextureInfo& from, TextureInfo& to)> hostCopy;
+    /// The host's transform of a whole texture into a cleared one through a source-to-destination matrix
+    /// (its world transform suite), which turns and flips the tip as the host turns its own images.
+    /// Without one, or when it fails, the tip is turned here.
+    std::function<bool(const TextureInfo& from, TextureInfo& to, const PF_FloatMatrix& sourceToTarget)>
+        hostTransform;
 };
 
 /// One row of the parametric tip: the brush colour inside the ellipse with the falloff of the shape.

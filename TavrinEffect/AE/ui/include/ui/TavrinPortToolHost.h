@@ -73,6 +73,8 @@ class TavrinPortToolHost : public TavrinToolHost {
     void RemoveGalleryBrush(std::uint64_t uid) override;
     bool BrushTip(std::uint64_t uid, TextureInfo& tip) override;
     bool CopyTextureScaled(const TextureInfo& from, TextureInfo& to) override;
+    bool TransformTexture(const TextureInfo& from, TextureInfo& to,
+                          const PF_FloatMatrix& sourceToTarget) override;
     std::unique_ptr<OXLD_GraphicPortBitmap> PortImage(const TextureInfo& picture, int width,
                                                       int height) override;
     void PrepareImageForDraw(OXLD_GraphicPortBitmap& image) override;

@@ -4,6 +4,7 @@
 #include "TavrinParamsUi.h"
 #include "TavrinSuiteHandler.h"
 #include "ae/AE_EffectUISuites.h"
+#include "ae/AE_EffectWorldSuites.h"
 #include "foundation/OXLD_Utilities.h"
 #include "macos/Workspace.h"
 #include "shell/KeyInfo.h"
@@ -347,6 +348,23 @@ bool TavrinPortToolHost::CopyTextureScaled(const TextureInfo& from, TextureInfo&
     if (from.World() == nullptr || to.World() == nullptr || from.Empty() || to.Empty()) return false;
     PF_EffectWorld source = from.EffectWorld(), target = to.EffectWorld();
     return in->utils->copy(in->effect_ref, &source, &target, nullptr, nullptr) == PF_Err_NONE;
+}
+
+bool TavrinPortToolHost::TransformTexture(const TextureInfo& from, TextureInfo& to,
+                                          const PF_FloatMatrix& sourceToTarget) {
+    PF_InData* in = Data().in_data;
+    if (in == nullptr || Data().suites == nullptr) return false;
+    if (from.World() == nullptr || to.World() == nullptr || from.Empty() || to.Empty()) return false;
+    PF_EffectWorld source = from.EffectWorld(), target = to.EffectWorld();
+    PF_CompositeMode copy{PF_Xfer_COPY, 1, 255, 0, A_u_short(PF_MAX_CHAN16)};
+    const PF_Rect whole{0, 0, target.width, target.height};
+    try {
+        return Data().suites->Get<PF_WorldTransformSuite1>().transform_world(
+                   in->effect_ref, PF_Quality_HI, PF_MF_Alpha_STRAIGHT, PF_Field_FRAME, &source, &copy,
+                   nullptr, &sourceToTarget, 1, true, &whole, &target) == PF_Err_NONE;
+    } catch (int) {  // a host without the suite: the tip is turned here
+        return false;
+    }
 }
 
 std::unique_ptr<OXLD_GraphicPortBitmap> TavrinPortToolHost::PortImage(const TextureInfo& picture, int width,

@@ -16,6 +16,8 @@
 #include "TavrinCompToolbox.h"
 #include "TavrinEntityStore.h"
 #include "TavrinToolGalleries.h"
+#include "ae/AEGP_SuiteHandler.h"
+#include "ae/AE_EffectWorldSuites.h"
 #include "aehost/ImageFiles.h"
 #include "aehost/ParamChanges.h"
 #include "aehost/RenderSuites.h"
@@ -640,6 +642,41 @@ TEST_F(ToolClickTest, AGalleryTexturePreviewIsTheTipScaledByTheHostsCopy) {
     })) << "the tip scaled to the preview by the host";
     EXPECT_TRUE(WindowWhiteAt(gallery, 100, 45)) << "the tip's opaque half";
     EXPECT_FALSE(WindowWhiteAt(gallery, 130, 45)) << "its clear half: the entry's grey";
+}
+
+// The host's world transform, recording the sizes of what it turns.
+std::vector<HostCopy> hostTransforms;
+decltype(PF_WorldTransformSuite1::transform_world) hostTransformFunction = nullptr;
+PF_Err RecordingTransform(PF_ProgPtr ref, PF_Quality quality, PF_ModeFlags flags, PF_Field field,
+                          const PF_EffectWorld* from, const PF_CompositeMode* mode, const PF_MaskWorld* mask,
+                          const PF_FloatMatrix* matrices, A_long count, PF_Boolean sourceToTarget,
+                          const PF_Rect* rect, PF_EffectWorld* to) {
+    if (from != nullptr && to != nullptr)
+        hostTransforms.push_back({from->width, from->height, to->width, to->height});
+    return hostTransformFunction(ref, quality, flags, field, from, mode, mask, matrices, count,
+                                 sourceToTarget, rect, to);
+}
+
+// A turned texture entry's preview is its tip turned by the host's world transform: at "Angle" 180 the
+// tip's opaque left half shows on the right of the entry.
+TEST_F(ToolClickTest, AGalleryTexturePreviewIsTurnedByTheHostsTransform) {
+    ListHalfWhiteTipInGallery();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(aehost::UserChangesParam(m_host, *m_effect, *m_instance, kParamAngle, 180), PF_Err_NONE);
+    AEGP_SuiteHandler suites(m_host.Basic());
+    // The registered suite record is the host's own (not const); the plug-in reads it through this record.
+    auto& transform = const_cast<PF_WorldTransformSuite1&>(suites.Get<PF_WorldTransformSuite1>());
+    hostTransforms.clear();
+    hostTransformFunction = transform.transform_world;
+    transform.transform_world = RecordingTransform;
+    aehost::UiWindow& gallery = OpenEffectControls(kParamBrushes);
+    const PF_Err drawn = m_ui.DeliverSimple(*m_effect, m_instance, gallery, PF_Event_DRAW);
+    transform.transform_world = hostTransformFunction;
+    ASSERT_EQ(drawn, PF_Err_NONE);
+    ASSERT_FALSE(hostTransforms.empty()) << "the tip turned by the host";
+    EXPECT_EQ(hostTransforms.front().fromWidth, hostTransforms.front().toWidth);
+    EXPECT_FALSE(WindowWhiteAt(gallery, 100, 45)) << "the clear half, turned to the left";
+    EXPECT_TRUE(WindowWhiteAt(gallery, 130, 45)) << "the opaque half, turned to the right";
 }
 
 // A brush the panel or a new texture brush chose becomes the active brush when the toolbox draws.
