@@ -221,15 +221,16 @@ void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Can
     out.weightedRadius = best.W;
 }
 
+// The position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
 template <class Candidates>
-bool FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* vertices, const DX_Polygon* polygons,
-                 const vector& P, DX_Vertex& out, const Candidates& candidates) {
+unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                     const DX_Polygon* polygons, const vector& P, const Candidates& candidates,
+                     Candidate& best) {
     const float bound = SeedBound(userData, polygonCount, vertices, polygons, P, candidates);
     const FarTest far = FarTestAt(P);
     const double boundLimit = far.Limit(bound);
     double bestLimit = std::numeric_limits<double>::infinity();
-    const DX_Polygon* nearest = nullptr;
-    Candidate best;
+    unsigned winner = candidates.Count();
     for (unsigned i = 0; i < candidates.Count(); ++i) {
         const unsigned index = candidates.Index(i);
         if (index >= polygonCount) continue;
@@ -238,14 +239,51 @@ bool FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* vertice
         if (!PolygonEligibilityPreDistanceCheck(index, userData)) continue;
         Candidate candidate;
         if (!Evaluate(vertices, polygons[index], P, candidate)) continue;
-        if (nearest != nullptr && !(candidate.V < best.V)) continue;  // of equal ones the first stays
+        if (winner != candidates.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
         bestLimit = far.Limit(best.V);
-        nearest = &polygons[index];
+        winner = i;
     }
-    if (nearest == nullptr) return false;
-    Interpolate(vertices, *nearest, best, out);
-    return true;
+    return winner;
+}
+
+bool ValidAt(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons, unsigned index,
+             const vector& P, Candidate& out) {
+    return PolygonEligibilityPreDistanceCheck(index, userData) && Evaluate(vertices, polygons[index], P, out);
+}
+
+// FindClosest over laid-out boxes from a valid seed at list position `seed`. Each box is measured only as
+// far as it can still lie nearer than the limit: the partial sums of squares only grow (also rounded), so
+// a partial sum at or past the limit is the whole distance's verdict, and the sums that are completed are
+// the very ones Measure forms.
+unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
+                    const DX_CandidateBoxes& boxes, unsigned seed, const Candidate& seedCandidate,
+                    Candidate& best) {
+    using gx::math3d::AxisGap;
+    const double *lx = boxes.Lo(0), *ly = boxes.Lo(1), *lz = boxes.Lo(2);
+    const double *hx = boxes.Hi(0), *hy = boxes.Hi(1), *hz = boxes.Hi(2);
+    const FarTest far = FarTestAt(P);
+    const double boundLimit = far.Limit(seedCandidate.V);
+    double limit = boundLimit;
+    unsigned winner = boxes.Count();
+    for (unsigned i = 0; i < boxes.Count(); ++i) {
+        const double gx = AxisGap(P.x, lx[i], hx[i]), sx = gx * gx;
+        if (sx >= limit) continue;
+        const double gy = AxisGap(P.y, ly[i], hy[i]), sxy = sx + gy * gy;
+        if (sxy >= limit) continue;
+        const double gz = AxisGap(P.z, lz[i], hz[i]);
+        if (sxy + gz * gz >= limit) continue;
+        Candidate candidate;
+        if (i == seed)
+            candidate = seedCandidate;
+        else if (!ValidAt(userData, vertices, polygons, boxes.Index(i), P, candidate))
+            continue;
+        if (winner != boxes.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
+        best = candidate;
+        limit = std::fmin(boundLimit, far.Limit(best.V));
+        winner = i;
+    }
+    return winner;
 }
 
 double EntryDistanceSquared(const DX_CandidateBoxes::Entry& e, const vector& P) {
@@ -268,9 +306,7 @@ struct KeptListSearch {
     unsigned None() const { return unsigned(entries.size()); }
 
     bool Valid(unsigned entry, Candidate& out) const {
-        const unsigned index = entries[entry].index;
-        return PolygonEligibilityPreDistanceCheck(index, userData) &&
-               Evaluate(vertices, polygons[index], P, out);
+        return ValidAt(userData, vertices, polygons, entries[entry].index, P, out);
     }
 
     // The candidate whose box lies nearest, of those in [first, end) (none: None()).
@@ -349,17 +385,25 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
                                const unsigned* polygonIndices, unsigned count) {
     m_indices.clear();
     for (int axis = 0; axis < 3; ++axis) m_lo[axis].clear(), m_hi[axis].clear();
+    m_seedPosition = ~0u;
     for (unsigned i = 0; i < count; ++i) {
         const unsigned index = polygonIndices[i];
         if (index >= polygonCount) continue;
+        if (index == m_lastWinnerIndex && m_seedPosition == ~0u) m_seedPosition = unsigned(m_indices.size());
         const DX_Polygon& p = polygons[index];
         m_indices.push_back(index);
         m_lo[0].push_back(p.cornerLo.x), m_lo[1].push_back(p.cornerLo.y), m_lo[2].push_back(p.cornerLo.z);
         m_hi[0].push_back(p.cornerHi.x), m_hi[1].push_back(p.cornerHi.y), m_hi[2].push_back(p.cornerHi.z);
     }
+    if (m_seedPosition == ~0u) m_seedPosition = Count();
     m_distances.resize(m_indices.size());
     m_ordered.clear();
     m_queries = 0;
+}
+
+void DX_CandidateBoxes::Won(unsigned position) {
+    m_lastWinnerIndex = m_indices[position];
+    m_seedPosition = position;
 }
 
 bool DX_CandidateBoxes::CountQuery() {
@@ -397,23 +441,51 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
                              const unsigned* polygonIndices, unsigned indexCount) {
     if (indexCount == 0) return false;
     const unsigned count = polygonIndices != nullptr ? indexCount : polygonCount;
-    return FindClosest(userData, polygonCount, vertices, polygons, P, out,
-                       IndexedCandidates{polygons, polygonCount, polygonIndices, count});
+    const IndexedCandidates candidates{polygons, polygonCount, polygonIndices, count};
+    Candidate best;
+    const unsigned winner = FindClosest(userData, polygonCount, vertices, polygons, P, candidates, best);
+    if (winner == count) return false;
+    Interpolate(vertices, polygons[candidates.Index(winner)], best, out);
+    return true;
 }
+
+namespace {
+
+// The search over laid-out boxes before the list is ordered: from the last winner when it is in the list
+// and valid at P, else from the nearest box.
+unsigned FindInLaidOut(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                       const DX_Polygon* polygons, const vector& P, DX_CandidateBoxes& candidates,
+                       Candidate& best) {
+    const unsigned seed = candidates.SeedPosition();
+    Candidate seedCandidate;
+    if (seed < candidates.Count() &&
+        ValidAt(userData, vertices, polygons, candidates.Index(seed), P, seedCandidate))
+        return SeededScan(userData, vertices, polygons, P, candidates, seed, seedCandidate, best);
+    const double* distances = candidates.Measure(P);
+    return FindClosest(userData, polygonCount, vertices, polygons, P,
+                       LaidOutCandidates{candidates, distances}, best);
+}
+
+}  // namespace
 
 bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                              const DX_Polygon* polygons, const vector& P, DX_Vertex& out,
                              DX_CandidateBoxes& candidates) {
     if (!candidates.CountQuery()) {
-        const double* distances = candidates.Measure(P);
-        return FindClosest(userData, polygonCount, vertices, polygons, P, out,
-                           LaidOutCandidates{candidates, distances});
+        Candidate best;
+        const unsigned winner =
+            FindInLaidOut(userData, polygonCount, vertices, polygons, P, candidates, best);
+        if (winner == candidates.Count()) return false;
+        candidates.Won(winner);
+        Interpolate(vertices, polygons[candidates.Index(winner)], best, out);
+        return true;
     }
     KeptListSearch search{userData, vertices, polygons, P, candidates.Ordered()};
     unsigned& last = candidates.LastWinner();
     const unsigned winner = search.Run(last, candidates.WidestX());
     if (winner == candidates.Count()) return false;
     last = winner;
+    candidates.Won(search.entries[winner].position);
     Interpolate(vertices, polygons[search.entries[winner].index], search.best, out);
     return true;
 }
