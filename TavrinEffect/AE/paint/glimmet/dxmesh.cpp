@@ -383,20 +383,28 @@ struct KeptListSearch {
 
 void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount,
                                const unsigned* polygonIndices, unsigned count) {
-    m_indices.clear();
-    for (int axis = 0; axis < 3; ++axis) m_lo[axis].clear(), m_hi[axis].clear();
+    // Sized once and written in place: lists are gathered anew every few pixels where cells are small.
+    m_indices.resize(count);
+    for (int axis = 0; axis < 3; ++axis) m_lo[axis].resize(count), m_hi[axis].resize(count);
+    unsigned* indices = m_indices.data();
+    double *lx = m_lo[0].data(), *ly = m_lo[1].data(), *lz = m_lo[2].data();
+    double *hx = m_hi[0].data(), *hy = m_hi[1].data(), *hz = m_hi[2].data();
     m_seedPosition = ~0u;
+    unsigned kept = 0;
     for (unsigned i = 0; i < count; ++i) {
         const unsigned index = polygonIndices[i];
         if (index >= polygonCount) continue;
-        if (index == m_lastWinnerIndex && m_seedPosition == ~0u) m_seedPosition = unsigned(m_indices.size());
+        if (index == m_lastWinnerIndex && m_seedPosition == ~0u) m_seedPosition = kept;
         const DX_Polygon& p = polygons[index];
-        m_indices.push_back(index);
-        m_lo[0].push_back(p.cornerLo.x), m_lo[1].push_back(p.cornerLo.y), m_lo[2].push_back(p.cornerLo.z);
-        m_hi[0].push_back(p.cornerHi.x), m_hi[1].push_back(p.cornerHi.y), m_hi[2].push_back(p.cornerHi.z);
+        indices[kept] = index;
+        lx[kept] = p.cornerLo.x, ly[kept] = p.cornerLo.y, lz[kept] = p.cornerLo.z;
+        hx[kept] = p.cornerHi.x, hy[kept] = p.cornerHi.y, hz[kept] = p.cornerHi.z;
+        ++kept;
     }
+    m_indices.resize(kept);
+    for (int axis = 0; axis < 3; ++axis) m_lo[axis].resize(kept), m_hi[axis].resize(kept);
     if (m_seedPosition == ~0u) m_seedPosition = Count();
-    m_distances.resize(m_indices.size());
+    m_distances.resize(kept);
     m_ordered.clear();
     m_queries = 0;
 }
