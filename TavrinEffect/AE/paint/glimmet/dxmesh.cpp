@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace gx::math3d {
@@ -67,30 +68,47 @@ void RegionWeights(double a, double b, double c, double d, double e, double det,
 
 }  // namespace
 
-vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double* sOut, double* tOut) {
-    const vector e0 = triangle[1] - triangle[0];
-    const vector e1 = triangle[2] - triangle[0];
+namespace {
+
+// The quadratic form of the squared distance from P to the triangle's plane point t0 + s e0 + t e1.
+struct TriangleForm {
+    vector e0, e1;
+    double a, b, c, d, e, det;
+};
+
+TriangleForm FormOf(const vector& P, const vector* triangle) {
+    TriangleForm f;
+    f.e0 = triangle[1] - triangle[0];
+    f.e1 = triangle[2] - triangle[0];
     const vector diff = triangle[0] - P;
-    const double a = e0.dot(e0), b = e0.dot(e1), c = e1.dot(e1), d = e0.dot(diff), e = e1.dot(diff);
-    const double det = a * c - b * b;
+    f.a = f.e0.dot(f.e0), f.b = f.e0.dot(f.e1), f.c = f.e1.dot(f.e1);
+    f.d = f.e0.dot(diff), f.e = f.e1.dot(diff);
+    f.det = f.a * f.c - f.b * f.b;
+    return f;
+}
+
+}  // namespace
+
+vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double* sOut, double* tOut) {
     double s = 0.0, t = 0.0;
     vector q;
-    if (IsDegenerate(a, c, det)) {
-        q = NearestCorner(P, triangle, s, t);
-    } else {
-        RegionWeights(a, b, c, d, e, det, s, t);
-        q = triangle[0] + e0 * s + e1 * t;
-    }
+    if (!ClosestPointOnProperTriangle(P, triangle, q, s, t)) q = NearestCorner(P, triangle, s, t);
     if (sOut != nullptr) *sOut = s;
     if (tOut != nullptr) *tOut = t;
     return q;
 }
 
+bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vector& q, double& s, double& t) {
+    const TriangleForm f = FormOf(P, triangle);
+    if (IsDegenerate(f.a, f.c, f.det)) return false;
+    RegionWeights(f.a, f.b, f.c, f.d, f.e, f.det, s, t);
+    q = triangle[0] + f.e0 * s + f.e1 * t;
+    return true;
+}
+
 bool IsDegenerateTriangle(const vector* triangle) {
-    const vector e0 = triangle[1] - triangle[0];
-    const vector e1 = triangle[2] - triangle[0];
-    const double a = e0.dot(e0), b = e0.dot(e1), c = e1.dot(e1);
-    return IsDegenerate(a, c, a * c - b * b);
+    const TriangleForm f = FormOf(triangle[0], triangle);
+    return IsDegenerate(f.a, f.c, f.det);
 }
 
 }  // namespace gx::math3d
@@ -129,15 +147,25 @@ struct Candidate {
 bool Evaluate(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P, Candidate& out) {
     const DX_Vertex* corner[3] = {&vertices[polygon.a], &vertices[polygon.b], &vertices[polygon.c]};
     const vector triangle[3] = {corner[0]->position, corner[1]->position, corner[2]->position};
-    if (gx::math3d::IsDegenerateTriangle(triangle)) return false;
     // The region's own weights: on a shared edge they are exact, where recomputing them from the point can
     // round below zero on both triangles and lose the point.
-    out.q = gx::math3d::calcClosesPointOnTriangle(P, triangle, &out.s, &out.t);
+    if (!gx::math3d::ClosestPointOnProperTriangle(P, triangle, out.q, out.s, out.t)) return false;
     const double u = 1.0 - out.s - out.t;
     out.W = float(u * corner[0]->w.z + out.s * corner[1]->w.z + out.t * corner[2]->w.z);
     const vector d = out.q - P;
     out.V = float(d.dot(d));
     return out.W > 0.0f && std::isfinite(out.W) && std::isfinite(out.V) && out.V <= out.W * out.W;
+}
+
+// std::nextafter(x, +infinity), without the library call for the usual finite x >= +0.
+float NextFloatUp(float x) {
+    if (!(x >= 0.0f && x < std::numeric_limits<float>::infinity()) || std::signbit(x))
+        return std::nextafter(x, std::numeric_limits<float>::infinity());
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    ++bits;
+    std::memcpy(&x, &bits, sizeof bits);
+    return x;
 }
 
 // When a triangle's box lies far enough from P, the triangle is sure to be strictly farther than a point
@@ -147,7 +175,7 @@ struct FarTest {
     double slack2;
     /// The box distance from which a triangle is beyond `bound`.
     double Limit(float bound) const {
-        const double above = double(std::nextafter(bound, std::numeric_limits<float>::infinity()));
+        const double above = double(NextFloatUp(bound));
         return std::fmax(slack2, above * (1.0 + 1e-6));
     }
 };

@@ -51,6 +51,9 @@ inline double BoxDistanceSquared(const vector& lo, const vector& hi, const vecto
 vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double* s = nullptr,
                                  double* t = nullptr);
 
+/// calcClosesPointOnTriangle for a triangle that is not degenerate; false (nothing written) for one that is.
+bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vector& q, double& s, double& t);
+
 /// True when the corners are (almost) collinear: such a triangle has no plane and is never a candidate.
 bool IsDegenerateTriangle(const vector* triangle);
 
