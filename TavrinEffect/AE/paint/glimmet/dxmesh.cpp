@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace gx::math3d {
@@ -67,30 +68,47 @@ void RegionWeights(double a, double b, double c, double d, double e, double det,
 
 }  // namespace
 
-vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double* sOut, double* tOut) {
-    const vector e0 = triangle[1] - triangle[0];
-    const vector e1 = triangle[2] - triangle[0];
+namespace {
+
+// The quadratic form of the squared distance from P to the triangle's plane point t0 + s e0 + t e1.
+struct TriangleForm {
+    vector e0, e1;
+    double a, b, c, d, e, det;
+};
+
+TriangleForm FormOf(const vector& P, const vector* triangle) {
+    TriangleForm f;
+    f.e0 = triangle[1] - triangle[0];
+    f.e1 = triangle[2] - triangle[0];
     const vector diff = triangle[0] - P;
-    const double a = e0.dot(e0), b = e0.dot(e1), c = e1.dot(e1), d = e0.dot(diff), e = e1.dot(diff);
-    const double det = a * c - b * b;
+    f.a = f.e0.dot(f.e0), f.b = f.e0.dot(f.e1), f.c = f.e1.dot(f.e1);
+    f.d = f.e0.dot(diff), f.e = f.e1.dot(diff);
+    f.det = f.a * f.c - f.b * f.b;
+    return f;
+}
+
+}  // namespace
+
+vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double* sOut, double* tOut) {
     double s = 0.0, t = 0.0;
     vector q;
-    if (IsDegenerate(a, c, det)) {
-        q = NearestCorner(P, triangle, s, t);
-    } else {
-        RegionWeights(a, b, c, d, e, det, s, t);
-        q = triangle[0] + e0 * s + e1 * t;
-    }
+    if (!ClosestPointOnProperTriangle(P, triangle, q, s, t)) q = NearestCorner(P, triangle, s, t);
     if (sOut != nullptr) *sOut = s;
     if (tOut != nullptr) *tOut = t;
     return q;
 }
 
+bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vector& q, double& s, double& t) {
+    const TriangleForm f = FormOf(P, triangle);
+    if (IsDegenerate(f.a, f.c, f.det)) return false;
+    RegionWeights(f.a, f.b, f.c, f.d, f.e, f.det, s, t);
+    q = triangle[0] + f.e0 * s + f.e1 * t;
+    return true;
+}
+
 bool IsDegenerateTriangle(const vector* triangle) {
-    const vector e0 = triangle[1] - triangle[0];
-    const vector e1 = triangle[2] - triangle[0];
-    const double a = e0.dot(e0), b = e0.dot(e1), c = e1.dot(e1);
-    return IsDegenerate(a, c, a * c - b * b);
+    const TriangleForm f = FormOf(triangle[0], triangle);
+    return IsDegenerate(f.a, f.c, f.det);
 }
 
 }  // namespace gx::math3d
@@ -129,15 +147,25 @@ struct Candidate {
 bool Evaluate(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P, Candidate& out) {
     const DX_Vertex* corner[3] = {&vertices[polygon.a], &vertices[polygon.b], &vertices[polygon.c]};
     const vector triangle[3] = {corner[0]->position, corner[1]->position, corner[2]->position};
-    if (gx::math3d::IsDegenerateTriangle(triangle)) return false;
     // The region's own weights: on a shared edge they are exact, where recomputing them from the point can
     // round below zero on both triangles and lose the point.
-    out.q = gx::math3d::calcClosesPointOnTriangle(P, triangle, &out.s, &out.t);
+    if (!gx::math3d::ClosestPointOnProperTriangle(P, triangle, out.q, out.s, out.t)) return false;
     const double u = 1.0 - out.s - out.t;
     out.W = float(u * corner[0]->w.z + out.s * corner[1]->w.z + out.t * corner[2]->w.z);
     const vector d = out.q - P;
     out.V = float(d.dot(d));
     return out.W > 0.0f && std::isfinite(out.W) && std::isfinite(out.V) && out.V <= out.W * out.W;
+}
+
+// std::nextafter(x, +infinity), without the library call for the usual finite x >= +0.
+float NextFloatUp(float x) {
+    if (!(x >= 0.0f && x < std::numeric_limits<float>::infinity()) || std::signbit(x))
+        return std::nextafter(x, std::numeric_limits<float>::infinity());
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    ++bits;
+    std::memcpy(&x, &bits, sizeof bits);
+    return x;
 }
 
 // When a triangle's box lies far enough from P, the triangle is sure to be strictly farther than a point
@@ -147,7 +175,7 @@ struct FarTest {
     double slack2;
     /// The box distance from which a triangle is beyond `bound`.
     double Limit(float bound) const {
-        const double above = double(std::nextafter(bound, std::numeric_limits<float>::infinity()));
+        const double above = double(NextFloatUp(bound));
         return std::fmax(slack2, above * (1.0 + 1e-6));
     }
 };
@@ -221,15 +249,16 @@ void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Can
     out.weightedRadius = best.W;
 }
 
+// The position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
 template <class Candidates>
-bool FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* vertices, const DX_Polygon* polygons,
-                 const vector& P, DX_Vertex& out, const Candidates& candidates) {
+unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                     const DX_Polygon* polygons, const vector& P, const Candidates& candidates,
+                     Candidate& best) {
     const float bound = SeedBound(userData, polygonCount, vertices, polygons, P, candidates);
     const FarTest far = FarTestAt(P);
     const double boundLimit = far.Limit(bound);
     double bestLimit = std::numeric_limits<double>::infinity();
-    const DX_Polygon* nearest = nullptr;
-    Candidate best;
+    unsigned winner = candidates.Count();
     for (unsigned i = 0; i < candidates.Count(); ++i) {
         const unsigned index = candidates.Index(i);
         if (index >= polygonCount) continue;
@@ -238,14 +267,51 @@ bool FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* vertice
         if (!PolygonEligibilityPreDistanceCheck(index, userData)) continue;
         Candidate candidate;
         if (!Evaluate(vertices, polygons[index], P, candidate)) continue;
-        if (nearest != nullptr && !(candidate.V < best.V)) continue;  // of equal ones the first stays
+        if (winner != candidates.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
         bestLimit = far.Limit(best.V);
-        nearest = &polygons[index];
+        winner = i;
     }
-    if (nearest == nullptr) return false;
-    Interpolate(vertices, *nearest, best, out);
-    return true;
+    return winner;
+}
+
+bool ValidAt(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons, unsigned index,
+             const vector& P, Candidate& out) {
+    return PolygonEligibilityPreDistanceCheck(index, userData) && Evaluate(vertices, polygons[index], P, out);
+}
+
+// FindClosest over laid-out boxes from a valid seed at list position `seed`. Each box is measured only as
+// far as it can still lie nearer than the limit: the partial sums of squares only grow (also rounded), so
+// a partial sum at or past the limit is the whole distance's verdict, and the sums that are completed are
+// the very ones Measure forms.
+unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
+                    const DX_CandidateBoxes& boxes, unsigned seed, const Candidate& seedCandidate,
+                    Candidate& best) {
+    using gx::math3d::AxisGap;
+    const double *lx = boxes.Lo(0), *ly = boxes.Lo(1), *lz = boxes.Lo(2);
+    const double *hx = boxes.Hi(0), *hy = boxes.Hi(1), *hz = boxes.Hi(2);
+    const FarTest far = FarTestAt(P);
+    const double boundLimit = far.Limit(seedCandidate.V);
+    double limit = boundLimit;
+    unsigned winner = boxes.Count();
+    for (unsigned i = 0; i < boxes.Count(); ++i) {
+        const double gx = AxisGap(P.x, lx[i], hx[i]), sx = gx * gx;
+        if (sx >= limit) continue;
+        const double gy = AxisGap(P.y, ly[i], hy[i]), sxy = sx + gy * gy;
+        if (sxy >= limit) continue;
+        const double gz = AxisGap(P.z, lz[i], hz[i]);
+        if (sxy + gz * gz >= limit) continue;
+        Candidate candidate;
+        if (i == seed)
+            candidate = seedCandidate;
+        else if (!ValidAt(userData, vertices, polygons, boxes.Index(i), P, candidate))
+            continue;
+        if (winner != boxes.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
+        best = candidate;
+        limit = std::fmin(boundLimit, far.Limit(best.V));
+        winner = i;
+    }
+    return winner;
 }
 
 double EntryDistanceSquared(const DX_CandidateBoxes::Entry& e, const vector& P) {
@@ -268,9 +334,7 @@ struct KeptListSearch {
     unsigned None() const { return unsigned(entries.size()); }
 
     bool Valid(unsigned entry, Candidate& out) const {
-        const unsigned index = entries[entry].index;
-        return PolygonEligibilityPreDistanceCheck(index, userData) &&
-               Evaluate(vertices, polygons[index], P, out);
+        return ValidAt(userData, vertices, polygons, entries[entry].index, P, out);
     }
 
     // The candidate whose box lies nearest, of those in [first, end) (none: None()).
@@ -347,19 +411,35 @@ struct KeptListSearch {
 
 void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount,
                                const unsigned* polygonIndices, unsigned count) {
-    m_indices.clear();
-    for (int axis = 0; axis < 3; ++axis) m_lo[axis].clear(), m_hi[axis].clear();
+    // Sized once and written in place: lists are gathered anew every few pixels where cells are small.
+    m_indices.resize(count);
+    for (int axis = 0; axis < 3; ++axis) m_lo[axis].resize(count), m_hi[axis].resize(count);
+    unsigned* indices = m_indices.data();
+    double *lx = m_lo[0].data(), *ly = m_lo[1].data(), *lz = m_lo[2].data();
+    double *hx = m_hi[0].data(), *hy = m_hi[1].data(), *hz = m_hi[2].data();
+    m_seedPosition = ~0u;
+    unsigned kept = 0;
     for (unsigned i = 0; i < count; ++i) {
         const unsigned index = polygonIndices[i];
         if (index >= polygonCount) continue;
+        if (index == m_lastWinnerIndex && m_seedPosition == ~0u) m_seedPosition = kept;
         const DX_Polygon& p = polygons[index];
-        m_indices.push_back(index);
-        m_lo[0].push_back(p.cornerLo.x), m_lo[1].push_back(p.cornerLo.y), m_lo[2].push_back(p.cornerLo.z);
-        m_hi[0].push_back(p.cornerHi.x), m_hi[1].push_back(p.cornerHi.y), m_hi[2].push_back(p.cornerHi.z);
+        indices[kept] = index;
+        lx[kept] = p.cornerLo.x, ly[kept] = p.cornerLo.y, lz[kept] = p.cornerLo.z;
+        hx[kept] = p.cornerHi.x, hy[kept] = p.cornerHi.y, hz[kept] = p.cornerHi.z;
+        ++kept;
     }
-    m_distances.resize(m_indices.size());
+    m_indices.resize(kept);
+    for (int axis = 0; axis < 3; ++axis) m_lo[axis].resize(kept), m_hi[axis].resize(kept);
+    if (m_seedPosition == ~0u) m_seedPosition = Count();
+    m_distances.resize(kept);
     m_ordered.clear();
     m_queries = 0;
+}
+
+void DX_CandidateBoxes::Won(unsigned position) {
+    m_lastWinnerIndex = m_indices[position];
+    m_seedPosition = position;
 }
 
 bool DX_CandidateBoxes::CountQuery() {
@@ -397,23 +477,51 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
                              const unsigned* polygonIndices, unsigned indexCount) {
     if (indexCount == 0) return false;
     const unsigned count = polygonIndices != nullptr ? indexCount : polygonCount;
-    return FindClosest(userData, polygonCount, vertices, polygons, P, out,
-                       IndexedCandidates{polygons, polygonCount, polygonIndices, count});
+    const IndexedCandidates candidates{polygons, polygonCount, polygonIndices, count};
+    Candidate best;
+    const unsigned winner = FindClosest(userData, polygonCount, vertices, polygons, P, candidates, best);
+    if (winner == count) return false;
+    Interpolate(vertices, polygons[candidates.Index(winner)], best, out);
+    return true;
 }
+
+namespace {
+
+// The search over laid-out boxes before the list is ordered: from the last winner when it is in the list
+// and valid at P, else from the nearest box.
+unsigned FindInLaidOut(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                       const DX_Polygon* polygons, const vector& P, DX_CandidateBoxes& candidates,
+                       Candidate& best) {
+    const unsigned seed = candidates.SeedPosition();
+    Candidate seedCandidate;
+    if (seed < candidates.Count() &&
+        ValidAt(userData, vertices, polygons, candidates.Index(seed), P, seedCandidate))
+        return SeededScan(userData, vertices, polygons, P, candidates, seed, seedCandidate, best);
+    const double* distances = candidates.Measure(P);
+    return FindClosest(userData, polygonCount, vertices, polygons, P,
+                       LaidOutCandidates{candidates, distances}, best);
+}
+
+}  // namespace
 
 bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                              const DX_Polygon* polygons, const vector& P, DX_Vertex& out,
                              DX_CandidateBoxes& candidates) {
     if (!candidates.CountQuery()) {
-        const double* distances = candidates.Measure(P);
-        return FindClosest(userData, polygonCount, vertices, polygons, P, out,
-                           LaidOutCandidates{candidates, distances});
+        Candidate best;
+        const unsigned winner =
+            FindInLaidOut(userData, polygonCount, vertices, polygons, P, candidates, best);
+        if (winner == candidates.Count()) return false;
+        candidates.Won(winner);
+        Interpolate(vertices, polygons[candidates.Index(winner)], best, out);
+        return true;
     }
     KeptListSearch search{userData, vertices, polygons, P, candidates.Ordered()};
     unsigned& last = candidates.LastWinner();
     const unsigned winner = search.Run(last, candidates.WidestX());
     if (winner == candidates.Count()) return false;
     last = winner;
+    candidates.Won(search.entries[winner].position);
     Interpolate(vertices, polygons[search.entries[winner].index], search.best, out);
     return true;
 }

@@ -51,6 +51,9 @@ inline double BoxDistanceSquared(const vector& lo, const vector& hi, const vecto
 vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double* s = nullptr,
                                  double* t = nullptr);
 
+/// calcClosesPointOnTriangle for a triangle that is not degenerate; false (nothing written) for one that is.
+bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vector& q, double& s, double& t);
+
 /// True when the corners are (almost) collinear: such a triangle has no plane and is never a candidate.
 bool IsDegenerateTriangle(const vector* triangle);
 
@@ -104,7 +107,9 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
 /// first the boxes lie side by side in list order, so that a search measures all of them in one tight pass.
 /// A list that serves many queries is also laid out in order of its boxes' low x: a query then starts from
 /// the last query's winner (neighbouring points mostly share it) and reads only the candidates whose boxes
-/// lie within that winner's distance along x.
+/// lie within that winner's distance along x. Before that, a query starts from the last winner when the
+/// list holds it (across lists too: neighbouring lists share most triangles) and measures each box only as
+/// far as it can still be near enough.
 class DX_CandidateBoxes {
   public:
     /// The candidates `polygonIndices[0 .. count)` in that order; indices past `polygonCount` are left out.
@@ -112,6 +117,9 @@ class DX_CandidateBoxes {
                 unsigned count);
     unsigned Count() const { return unsigned(m_indices.size()); }
     unsigned Index(unsigned i) const { return m_indices[i]; }
+    /// The low and high corners of the boxes along one axis, in list order.
+    const double* Lo(int axis) const { return m_lo[axis].data(); }
+    const double* Hi(int axis) const { return m_hi[axis].data(); }
     /// The squared distances from P to every candidate's corner box (as gx::math3d::BoxDistanceSquared).
     const double* Measure(const gx::math3d::vector& P);
 
@@ -129,6 +137,11 @@ class DX_CandidateBoxes {
     double WidestX() const { return m_widestX; }
     /// The ordered entry of the last winner, or Count() when there is none.
     unsigned& LastWinner() { return m_lastWinner; }
+    /// The list position of the polygon that won the last query answered (over this list or the one
+    /// before), or Count() when it is not in this list.
+    unsigned SeedPosition() const { return m_seedPosition; }
+    /// Notes the polygon at list position `position` as the last winner.
+    void Won(unsigned position);
 
   private:
     std::vector<unsigned> m_indices;
@@ -138,6 +151,8 @@ class DX_CandidateBoxes {
     double m_widestX = 0.0;
     unsigned m_queries = 0;
     unsigned m_lastWinner = 0;
+    unsigned m_lastWinnerIndex = ~0u;  ///< polygon index, kept when the list changes
+    unsigned m_seedPosition = 0;
 };
 
 /// The same search over candidates laid out beforehand: the same result as the list form with the same

@@ -315,3 +315,42 @@ TEST(dxmesh, AKeptListAnswersAsTheListFormWhileItServesManyPoints) {
     }
     EXPECT_GT(hits, 2000);
 }
+
+TEST(dxmesh, ANewListStartsFromTheLastWinnerOnlyWhereItHoldsIt) {
+    // Lists of half the triangles each, shuffled, take turns over a walk of nearby points (every third on
+    // a shared edge): each new list starts from the last list's winner where it holds it, and must answer
+    // as its own list form, never with a triangle it lacks.
+    GridMesh grid(6);
+    const std::vector<unsigned> all = grid.All();
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> step(-0.006, 0.006), along(0.0, 1.0);
+    const DX_Vertex* v = grid.mesh.getVertices();
+    DX_CandidateBoxes boxes;
+    vector P{0.25, 0.3, 0.35};
+    int seeded = 0, unseeded = 0, hits = 0;
+    for (int q = 0; q < 3000; ++q) {
+        std::vector<unsigned> list = all;
+        std::shuffle(list.begin(), list.end(), rng);
+        list.resize(list.size() / 2);
+        boxes.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), list.data(),
+                     unsigned(list.size()));
+        (boxes.SeedPosition() < boxes.Count() ? seeded : unseeded) += 1;
+        P = {std::clamp(P.x + step(rng), 0.05, 0.5), std::clamp(P.y + step(rng), 0.1, 0.5), P.z};
+        if (q % 3 == 0) {
+            const DX_Polygon& p = grid.mesh.getPolygons()[list[0]];
+            P = v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
+        }
+        DX_Vertex expected{}, laidOut{};
+        const bool found = grid.Find(P, expected, list);
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
+                                          grid.mesh.getPolygons(), P, laidOut, boxes),
+                  found)
+            << q;
+        if (!found) continue;
+        ++hits;
+        ASSERT_EQ(Fields(laidOut), Fields(expected)) << q;
+    }
+    EXPECT_GT(seeded, 1000);
+    EXPECT_GT(unseeded, 500);
+    EXPECT_GT(hits, 1500);
+}
