@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConsoleOptions.h"
 #include "FramePaintGridSetup.h"
 #include "TavrinRenderJob.h"
 #include "aehost/AeHost.h"
@@ -281,6 +282,7 @@ BENCHMARK(BM_FramePaintKernel)->Apply(KernelArgs)->Apply(Stable);
 
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
+    RecordingReporter() : ConsoleReporter(ConsoleOptions()) {}
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
