@@ -452,6 +452,72 @@ bool FillPlaced(const TavrinFillSampleData& g, const SampleWalker<Pixel>& walker
     return walker.InGrid() && SamplePlace(g.x, g.y, grid) >= 0;
 }
 
+// The key of the first pixel of a key's row.
+constexpr uint64_t RowStart(uint64_t key) {
+    return key & ~uint64_t(0xFFFF);
+}
+// The key of the first pixel of layer row y (rows past the keys' range: before or after every key).
+uint64_t RowKey(int64_t y) {
+    if (y > std::numeric_limits<int16_t>::max()) return kAfterAll;
+    return SampleOrderKey(0, int16_t(std::max<int64_t>(y, std::numeric_limits<int16_t>::min()))) & ~0xFFFFu;
+}
+
+// The first output row whose layer row is at or after the row of `key`, within [0, height].
+int32_t OutputRowFrom(const FramePaintPass& pass, uint64_t key) {
+    const FramePaintTarget& t = pass.target;
+    if (key >= kAfterAll) return t.height;
+    const int64_t y = int16_t(uint16_t(key >> 16) ^ 0x8000u), step = pass.grid->yStep;
+    const int64_t quotient = y >= 0 ? (y + step - 1) / step : -(-y / step);
+    return int32_t(std::clamp<int64_t>(quotient - t.originY, 0, t.height));
+}
+
+// The output rows chunk i starts from the background: from its first key's row to the next chunk's, the
+// first chunk from the top and the last to the bottom.
+int32_t ChunkRow(const FramePaintPass& pass, const MergedChunks& chunks, size_t i) {
+    if (i == 0) return 0;
+    if (i + 1 == chunks.start.size()) return pass.target.height;
+    return OutputRowFrom(pass, chunks.start[i]);
+}
+
+// Output rows copied from the background a few at a time just before the walk draws into them, so that
+// the walk finds them in the cache (each pixel then goes to memory once). Without a background: nothing.
+class RowCopier {
+  public:
+    RowCopier(const FramePaintPass& pass, int32_t first, int32_t end)
+        : m_pass(pass), m_next(first), m_end(pass.background != nullptr ? end : first) {
+        const int64_t pixelBytes = pass.target.depth == 1 ? 4 : pass.target.depth == 2 ? 8 : 16;
+        m_rowLength = size_t(pixelBytes) * size_t(std::max(0, pass.target.width));
+        m_block = std::max<int32_t>(1, int32_t(kCopyBlockBytes / std::max<size_t>(1, m_rowLength)));
+        m_nextKey = NextKey();
+    }
+    // Copies every row not copied yet whose layer row is at or before the row of `key`.
+    void Before(uint64_t key) {
+        if (key < m_nextKey) return;
+        while (m_next < m_end && RowKey(LayerRow(m_next)) <= key) CopyBlock();
+        m_nextKey = NextKey();
+    }
+
+  private:
+    static constexpr size_t kCopyBlockBytes = size_t(128) << 10;
+
+    int64_t LayerRow(int32_t row) const {
+        return (int64_t(row) + m_pass.target.originY) * m_pass.grid->yStep;
+    }
+    uint64_t NextKey() const { return m_next < m_end ? RowKey(LayerRow(m_next)) : kAfterAll + 1; }
+    void CopyBlock() {
+        const FramePaintTarget& t = m_pass.target;
+        for (const int32_t stop = std::min(m_end, m_next + m_block); m_next < stop; ++m_next)
+            std::memcpy(static_cast<char*>(t.data) + t.rowBytes * m_next,
+                        static_cast<const char*>(m_pass.background) + m_pass.backgroundRowBytes * m_next,
+                        m_rowLength);
+    }
+
+    const FramePaintPass& m_pass;
+    int32_t m_next, m_end, m_block = 1;
+    size_t m_rowLength = 0;
+    uint64_t m_nextKey = 0;
+};
+
 // The first of kRun consecutive pixels of row y from column x (full resolution), or null unless all lie
 // in the output.
 template <class Pixel>
@@ -537,15 +603,27 @@ bool Aborted(const FramePaintPass& pass) {
 
 // Both lists in key order at once: a fill before the next painted pixel is drawn alone, a fill at the
 // painted pixel goes into the paint's rule (as the paint pass takes it from the fill grid).
+// Draws a planned run and moves both lists past it.
+template <class Pixel, bool PaintShown, FillTerm Fill>
+TAVRIN_PIXEL_INLINE void DrawRun(const FramePaintPass& pass, const RunPlan<Pixel>& run, OrderedRun<S>& paint,
+                                 OrderedRun<G>& fill) {
+    if (run.paint == nullptr) {
+        DrawFillRun(pass, run.fill, run.pixels);
+    } else {
+        DrawPaintRun<Pixel, PaintShown, Fill>(pass, run);
+        paint.Skip(kRun);
+    }
+    if (run.fill != nullptr) fill.Skip(kRun);
+}
+
 template <class Pixel, class V, bool PaintShown, FillTerm Fill>
 int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
                 std::atomic<bool>& outOfOrder) {
     const FramePaintGridInfo& grid = *pass.grid;
-    const uint64_t limit = chunks.start[size_t(i) + 1];
-    OrderedRun<TavrinFrameSampleData> paint(grid.framePaintSamples, chunks.paint[size_t(i)],
-                                            chunks.paint[size_t(i) + 1], limit);
-    OrderedRun<TavrinFillSampleData> fill(grid.fillSamples, chunks.fill[size_t(i)],
-                                          chunks.fill[size_t(i) + 1], limit);
+    const uint64_t limit = RowStart(chunks.start[size_t(i) + 1]);
+    OrderedRun<S> paint(grid.framePaintSamples, chunks.paint[size_t(i)], chunks.paint[size_t(i) + 1], limit);
+    OrderedRun<G> fill(grid.fillSamples, chunks.fill[size_t(i)], chunks.fill[size_t(i) + 1], limit);
+    RowCopier copier(pass, ChunkRow(pass, chunks, size_t(i)), ChunkRow(pass, chunks, size_t(i) + 1));
     SampleWalker<Pixel> paintAt(pass), fillAt(pass);
     PaintBatch<Pixel> batch;
     const bool runs = grid.xStep == 1 && grid.yStep == 1;
@@ -556,19 +634,14 @@ int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t 
             return kSamplesOutOfOrder;
         }
         const uint64_t paintKey = paint.FrontKey(), fillKey = fill.FrontKey();
+        copier.Before(std::min(paintKey, fillKey));
         const RunPlan<Pixel> run =
             runs ? PlanRun<Pixel>(pass, paint, fill, paintKey, fillKey) : RunPlan<Pixel>{};
         if (run.pixels != nullptr) {
             // The abort is still polled before every sample of the run.
             for (int64_t k = 1; k < kRun; ++k)
                 if (Aborted(pass)) return PF_Interrupt_CANCEL;
-            if (run.paint == nullptr) {
-                DrawFillRun(pass, run.fill, run.pixels);
-            } else {
-                DrawPaintRun<Pixel, PaintShown, Fill>(pass, run);
-                paint.Skip(kRun);
-            }
-            if (run.fill != nullptr) fill.Skip(kRun);
+            DrawRun<Pixel, PaintShown, Fill>(pass, run, paint, fill);
             paintAt.Forget(), fillAt.Forget();
             continue;
         }
@@ -584,6 +657,7 @@ int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t 
         AddToBatch<Pixel, V, PaintShown, Fill>(pass, batch, paintAt.PixelRef(), s, under);
     }
     if (batch.count > 0) CompositeBatch<Pixel, V, PaintShown, Fill>(pass, batch);
+    copier.Before(kAfterAll);
     return PF_Err_NONE;
 }
 
@@ -605,6 +679,22 @@ std::pair<int64_t, int64_t> MergePoint(std::span<const TavrinFrameSampleData> a,
     int64_t fill = t - lo;
     if (lo > 0 && fill < nb && KeyAt(a, lo - 1) == KeyAt(b, fill)) ++fill;
     return {lo, fill};
+}
+
+// The first sample of a list (in order) at or after `key`.
+template <class Sample>
+int64_t FirstAtOrAfter(std::span<const Sample> list, uint64_t key) {
+    const auto before = [](const Sample& s, uint64_t k) { return SampleOrderKey(s.x, s.y) < k; };
+    return std::lower_bound(list.begin(), list.end(), key, before) - list.begin();
+}
+
+// The merge point after about t samples, moved back to the start of its row: every row's samples fall in
+// one chunk, the chunk that starts that row of the output.
+std::pair<int64_t, int64_t> RowPoint(std::span<const TavrinFrameSampleData> a,
+                                     std::span<const TavrinFillSampleData> b, int64_t t) {
+    const auto [paint, fill] = MergePoint(a, b, t);
+    const uint64_t row = RowStart(std::min(KeyAt(a, paint), KeyAt(b, fill)));
+    return {FirstAtOrAfter(a, row), FirstAtOrAfter(b, row)};
 }
 
 // The depth is chosen once per chunk, never per pixel.
@@ -661,7 +751,7 @@ MergedChunks SplitMergedChunks(const FramePaintGridInfo& grid, int n) {
     chunks.fill.assign(size_t(n) + 1, 0);
     chunks.start.assign(size_t(n) + 1, kAfterAll);
     for (size_t i = 1; i < size_t(n); ++i) {
-        const auto [paint, fill] = MergePoint(a, b, (na + nb) * int64_t(i) / n);
+        const auto [paint, fill] = RowPoint(a, b, (na + nb) * int64_t(i) / n);
         chunks.paint[i] = std::clamp(paint, chunks.paint[i - 1], na);
         chunks.fill[i] = std::clamp(fill, chunks.fill[i - 1], nb);
     }

@@ -97,11 +97,29 @@ PF_Err StartOutput(const TavrinRenderJob& job) {
     return PF_Err_NONE;
 }
 
+// The one walk copies the input into the output itself, each row just before it draws there (so each
+// pixel goes to memory once), when the output starts from an input of its own size.
+bool WalkCopiesInput(const TavrinRenderJob& job) {
+    return job.compositeOverInput && job.background != nullptr &&
+           job.background->width == job.output->width && job.background->height == job.output->height;
+}
+
+// Both passes in one walk; kSamplesOutOfOrder when the two passes must draw the output again.
+PF_Err OneWalk(const TavrinRenderJob& job, tavrin::FramePaintPass pass, const RowPassDriver& driver,
+               int threads) {
+    if (WalkCopiesInput(job)) {
+        pass.background = job.background->data;
+        pass.backgroundRowBytes = job.background->rowbytes;
+    } else if (PF_Err err = StartOutput(job)) {
+        return err;
+    }
+    return tavrin::RenderFramePaintOneWalk(pass, driver, threads);
+}
+
 // The frame-paint pass, then the fill pass (or both in one walk); each runs only for samples it has, and
 // only a pass that ended well counts as drawn (`fillPassRan` tells the fill pass did).
 PF_Err PaintPasses(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid,
                    const RowPassDriver& driver, int threads, bool& drawn, bool& fillPassRan) {
-    if (PF_Err err = StartOutput(job)) return err;
     tavrin::FramePaintPass pass;
     pass.target = TargetOf(*job.output, job.depth);
     pass.grid = &grid;
@@ -110,14 +128,14 @@ PF_Err PaintPasses(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, Fra
     pass.fillUnmatted = job.fillUnmatted;
     pass.compositeOverInput = true;  // the output now holds the input (or glimmet paint over it)
     if (OneWalkFits(job)) {
-        const PF_Err err = tavrin::RenderFramePaintOneWalk(pass, driver, threads);
+        const PF_Err err = OneWalk(job, pass, driver, threads);
         if (err != tavrin::kSamplesOutOfOrder) {
             if (err == PF_Err_NONE) drawn = true;
             return err;
         }
-        if (PF_Err redo = StartOutput(job)) return redo;
         if (PF_Err redo = SetupFillGrid(job, memory, grid, driver, threads)) return redo;
     }
+    if (PF_Err err = StartOutput(job)) return err;
     const std::pair<size_t, tavrin::FramePaintKernel> passes[] = {
         {grid.framePaintSamples.size(), tavrin::RenderFramePaint},
         {grid.fillSamples.size(), tavrin::RenderFrameFill}};

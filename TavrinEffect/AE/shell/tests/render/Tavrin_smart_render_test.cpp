@@ -209,7 +209,7 @@ TEST_F(SmartRenderTest, AnAbortedRenderLeavesNoFillForTheNextFrame) {
 
 // Paint over a fill draws the same bytes whether its entities are in row order (one walk over both) or
 // not (the two passes over the fill grid), on four threads: pixels scattered, and rows of consecutive
-// pixels (drawn several at a time: fill alone, paint over fill, paint alone).
+// pixels (drawn several at a time: fill alone, paint over fill, paint alone) with a row of neither.
 TEST_F(SmartRenderTest, PaintOverAFillDrawsAlikeInAnyOrder) {
     struct Layout {
         const char* name;
@@ -219,8 +219,8 @@ TEST_F(SmartRenderTest, PaintOverAFillDrawsAlikeInAnyOrder) {
     const Layout layouts[] = {
         {"scattered", [](int x, int y) { return (x + 2 * y) % 5 != 0; },
          [](int x, int y) { return (x + y) % 4 != 1; }},
-        {"rows", [](int x, int y) { return x >= 4 + y % 2 && x < 10 + y % 2; },
-         [](int x, int) { return x < 8; }},
+        {"rows", [](int x, int y) { return y != 3 && x >= 4 + y % 2 && x < 10 + y % 2; },
+         [](int x, int y) { return y != 3 && x < 8; }},
     };
     m_host.Iterate().SetThreadCount(4);
     SetParam(tavrin::kParamRenderPaint, 3);
