@@ -67,6 +67,16 @@ bool OneWalkFits(const TavrinRenderJob& job) {
     return !job.glimmet && !job.framePaintSamples.empty() && !job.fillSamples.empty();
 }
 
+tavrin::SampleListsId ListsOf(const TavrinRenderJob& job) {
+    return {job.framePaintSamples.data(), job.framePaintSamples.size(), job.fillSamples.data(),
+            job.fillSamples.size()};
+}
+
+// Lists this instance already found out of order go to the fill grid at once.
+bool KnownOutOfOrder(const TavrinRenderJob& job) {
+    return job.fillGridCache != nullptr && job.fillGridCache->KnownOutOfOrder(ListsOf(job));
+}
+
 // The fill grid when both entities are present, so that the frame-paint pass composites the fill under
 // its pixels. A frame's samples are distinct pixels (an entity read from a file is checked for that), so
 // no grid is needed to keep two threads off one pixel.
@@ -86,7 +96,8 @@ PF_Err SetupGrids(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, Fram
                                          A_long(in.downsample_y.den));
     grid.framePaintSamples = job.framePaintSamples;
     grid.fillSamples = job.fillSamples;
-    return OneWalkFits(job) ? PF_Err_NONE : SetupFillGrid(job, memory, grid, driver, threads);
+    const bool oneWalk = OneWalkFits(job) && !KnownOutOfOrder(job);
+    return oneWalk ? PF_Err_NONE : SetupFillGrid(job, memory, grid, driver, threads);
 }
 
 // The output before the passes: the input, or nothing (glimmet paint the stages drew stays).
@@ -127,12 +138,14 @@ PF_Err PaintPasses(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, Fra
     pass.fillShown = job.fill;
     pass.fillUnmatted = job.fillUnmatted;
     pass.compositeOverInput = true;  // the output now holds the input (or glimmet paint over it)
-    if (OneWalkFits(job)) {
+    // The grid setup chose the one walk when it set up no fill grid (known disorder may since be noted).
+    if (OneWalkFits(job) && grid.fillGrid == nullptr) {
         const PF_Err err = OneWalk(job, pass, driver, threads);
         if (err != tavrin::kSamplesOutOfOrder) {
             if (err == PF_Err_NONE) drawn = true;
             return err;
         }
+        if (job.fillGridCache != nullptr) job.fillGridCache->NoteOutOfOrder(ListsOf(job));
         if (PF_Err redo = SetupFillGrid(job, memory, grid, driver, threads)) return redo;
     }
     if (PF_Err err = StartOutput(job)) return err;

@@ -258,6 +258,41 @@ TEST_F(SmartRenderTest, PaintOverAFillDrawsAlikeInAnyOrder) {
     }
 }
 
+// Lists the instance found out of row order part way through the one walk are drawn by the two passes at
+// once the next time: the same bytes, with fewer abort polls (no chunk of the walk first).
+TEST_F(SmartRenderTest, ListsFoundOutOfOrderTakeTheTwoPassesAtOnceNextTime) {
+    std::vector<TavrinFrameSampleData> paint;
+    std::vector<TavrinFillSampleData> fill;
+    for (int y = 0; y < kLayerHeight; ++y)
+        for (int x = 0; x < kLayerWidth; ++x) {
+            TavrinFrameSampleData s = Paint(x, y, {0.8f, 0.06f * x, 0.5f, 0.08f * y});
+            s.paintWeight = 0.4f, s.keepWeight = 0.4f;
+            paint.push_back(s);
+            if (x < 6) fill.push_back(Fill(x, y, {0.6f, 0.9f, 0.04f * x, 0.2f}));
+        }
+    std::swap(paint[6 * kLayerWidth + 2], paint[6 * kLayerWidth + 3]);  // in the last chunk's rows
+    const uint64_t entity = AddFramePaint(paint), filled = AddFill(fill);
+    for (A_long frame : {kPaintFrame, kPaintFrame + 1}) {
+        KeyPaint(tavrin::kParamPaintKeyframes, entity, frame);
+        KeyPaint(tavrin::kParamFillKeyframes, filled, frame);
+    }
+    SetParam(tavrin::kParamRenderPaint, 3);
+    m_host.Iterate().SetThreadCount(4);
+    m_host.Iterate().SetInOrder(true);  // one poll before each chunk
+    long polls[2];
+    std::vector<uint8_t> bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        const long before = m_host.Abort().Polls();
+        const Rendered r = Render(kPaintFrame + k);
+        ASSERT_EQ(r.render, PF_Err_NONE);
+        polls[k] = m_host.Abort().Polls() - before;
+        bytes[k] = r.bytes;
+    }
+    m_host.Iterate().SetInOrder(false);
+    EXPECT_EQ(bytes[0], bytes[1]);
+    EXPECT_LT(polls[1], polls[0]);
+}
+
 // With the paint flag set but neither paint nor fill at the time, a layer painted on transparent shows
 // nothing of its source: every byte of the output is 0, at every depth.
 TEST_F(SmartRenderTest, NoPaintAtTheTimeOnTransparentLeavesEveryByteZero) {
