@@ -109,10 +109,11 @@ PF_Err StartOutput(const TavrinRenderJob& job) {
 }
 
 // The one walk copies the input into the output itself, each row just before it draws there (so each
-// pixel goes to memory once), when the output starts from an input of its own size.
+// pixel goes to memory once), when the output starts from another world of its own size.
 bool WalkCopiesInput(const TavrinRenderJob& job) {
-    return job.compositeOverInput && job.background != nullptr &&
-           job.background->width == job.output->width && job.background->height == job.output->height;
+    const PF_EffectWorld* in = job.background;
+    return job.compositeOverInput && in != nullptr && in->data != job.output->data &&
+           in->width == job.output->width && in->height == job.output->height;
 }
 
 // Both passes in one walk; kSamplesOutOfOrder when the two passes must draw the output again.
