@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleOptions.h"
 #include "brush/StrokeReplay.h"
 
 extern "C" {
@@ -238,6 +239,7 @@ BENCHMARK(BM_PoolKept)->UseRealTime()->Unit(benchmark::kMicrosecond);
 // Keeps the pool runs' real time so the set-up cost per pass can be printed after the table.
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
+    RecordingReporter() : ConsoleReporter(ConsoleOptions()) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) m_nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);

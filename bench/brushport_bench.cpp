@@ -19,6 +19,7 @@
 
 #include "AbrFixtureWriter.h"
 #include "BrushWriter.h"
+#include "ConsoleOptions.h"
 #include "abraxa.h"
 
 namespace fs = std::filesystem;
@@ -225,6 +226,7 @@ namespace {
 // The best of each row's repetitions, for the ratio line.
 class BestTimeReporter : public benchmark::ConsoleReporter {
   public:
+    BestTimeReporter() : ConsoleReporter(ConsoleOptions()) {}
     std::map<std::string, double> best;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {

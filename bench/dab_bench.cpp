@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleOptions.h"
 #include "brush/StrokeReplay.h"
 
 extern "C" {
@@ -182,6 +183,7 @@ BENCHMARK(BM_MyPaintDabs)->Apply(Radii);
 // The best of each row's repetitions: on a shared machine the slower ones measure other programs.
 class BestTimeReporter : public benchmark::ConsoleReporter {
   public:
+    BestTimeReporter() : ConsoleReporter(ConsoleOptions()) {}
     std::map<std::string, double> best;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleOptions.h"
 #include "DataFileCodec.h"
 #include "DataFileIO.h"
 #include "LittleEndian.h"
@@ -272,6 +273,7 @@ std::string BenchName(const Step& step, const Input& input, const Codec& codec) 
 // machine the best of a few runs is the figure least disturbed by other work.
 class RateReporter : public benchmark::ConsoleReporter {
   public:
+    RateReporter() : ConsoleReporter(ConsoleOptions()) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const auto rate = run.counters.find("bytes_per_second");

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConsoleOptions.h"
 #include "FramePaintGridSetup.h"
 #include "TavrinRenderJob.h"
 #include "aehost/AeHost.h"
@@ -70,13 +71,13 @@ AEGP_WorldType WorldType(int depth) {
 // One frame: its background of ordinary values, the frame paint over `share` percent of each row and a
 // fill over as much, shifted so that part lies under the paint and part beside it.
 struct PaintedFrame {
-    int width, height, depth;
+    int width, height, depth, share;
     PF_EffectWorld* background;
     PF_EffectWorld* output;
     std::vector<TavrinFrameSampleData> paint;
     std::vector<TavrinFillSampleData> fill;
 
-    PaintedFrame(int w, int h, int d, int share) : width(w), height(h), depth(d) {
+    PaintedFrame(int w, int h, int d, int s) : width(w), height(h), depth(d), share(s) {
         aehost::Worlds& worlds = Host().GetWorlds();
         background = worlds.NewHostWorld(WorldType(d), w, h, true);
         output = worlds.NewHostWorld(WorldType(d), w, h, true);
@@ -120,6 +121,20 @@ struct PaintedFrame {
         }
     }
 };
+
+// The frame of the last arguments, kept for the row's repetitions and the rows after it with the same
+// frame: building one takes longer than the row itself. One frame at a time (a 4K one is several hundred
+// megabytes).
+PaintedFrame& FrameFor(int w, int h, int d, int share) {
+    Host();  // built first, so that it outlives the kept frame
+    static std::unique_ptr<PaintedFrame> kept;
+    if (kept == nullptr || kept->width != w || kept->height != h || kept->depth != d ||
+        kept->share != share) {
+        kept.reset();
+        kept = std::make_unique<PaintedFrame>(w, h, d, share);
+    }
+    return *kept;
+}
 
 // The render as the smart render runs it: the job over the host's in-data and iterate suite.
 struct RenderCall {
@@ -190,7 +205,8 @@ bool SameAsPlain(PaintedFrame& frame) {
 
 void BM_FramePaintRender(benchmark::State& state) {
     Host().Iterate().SetThreadCount(AllThreads());
-    PaintedFrame frame(int(state.range(0)), int(state.range(1)), int(state.range(2)), int(state.range(3)));
+    PaintedFrame& frame =
+        FrameFor(int(state.range(0)), int(state.range(1)), int(state.range(2)), int(state.range(3)));
     RenderCall call(frame);
     if (call.Run() != PF_Err_NONE || !SameAsPlain(frame)) {
         state.SkipWithError("the render differs from the one-pixel kernel");
@@ -225,7 +241,7 @@ void BM_MemcpyAllThreads(benchmark::State& state) {
 // The kernel passes alone over a painted frame on one thread: the frame-paint pass batched (0) or one
 // pixel at a time (1), or the one walk over the paint and its fill (2; its samples count both lists).
 void BM_FramePaintKernel(benchmark::State& state) {
-    PaintedFrame frame(int(state.range(0)), int(state.range(1)), int(state.range(2)), 60);
+    PaintedFrame& frame = FrameFor(int(state.range(0)), int(state.range(1)), int(state.range(2)), 60);
     const bool oneWalk = state.range(3) == 2;
     tavrin::FramePaintGridInfo grid;
     tavrin::FramePaintSetupDataForRender({frame.width, frame.height, nullptr}, grid, frame.width,
@@ -281,6 +297,7 @@ BENCHMARK(BM_FramePaintKernel)->Apply(KernelArgs)->Apply(Stable);
 
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
+    RecordingReporter() : ConsoleReporter(ConsoleOptions()) {}
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)

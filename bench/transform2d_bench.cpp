@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleOptions.h"
 #include "foundation/OX_Matrix.h"
 #include "foundation/OX_Mipmap.h"
 #include "foundation/OX_Transform2D.h"
@@ -163,6 +164,7 @@ BENCHMARK(BM_PlainBoxHalving)->Unit(benchmark::kMillisecond);
 // single-threaded runs (steadier on a busy machine), wall time for the threaded one.
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
+    RecordingReporter() : ConsoleReporter(ConsoleOptions()) {}
     std::map<std::string, double> seconds;
 
     void ReportRuns(const std::vector<Run>& runs) override {

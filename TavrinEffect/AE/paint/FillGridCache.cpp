@@ -42,6 +42,16 @@ void FillGridCache::Keep(OXLD_CrossMem block, int64_t bytes) {
     Free(block);
 }
 
+void FillGridCache::NoteOutOfOrder(const SampleListsId& lists) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_outOfOrder = lists;
+}
+
+bool FillGridCache::KnownOutOfOrder(const SampleListsId& lists) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return lists.paint != nullptr && lists == m_outOfOrder;
+}
+
 int64_t FillGridCache::KeptBytes() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_block.data == nullptr ? 0 : m_bytes;

@@ -36,6 +36,10 @@ struct FramePaintPass {
     bool compositeOverInput = true;
     /// Polled before every sample; a set flag ends the chunk with 517.
     const std::atomic<bool>* abort = nullptr;
+    /// The one walk only: when set, the walk starts the output from these pixels (the target's size and
+    /// depth) itself, each chunk copying its own rows just before it draws into them.
+    const void* background = nullptr;
+    int64_t backgroundRowBytes = 0;
 };
 
 /// Composites chunk i of n of the frame-paint samples. With a frame-paint grid only the sample its cell
@@ -54,15 +58,16 @@ inline uint32_t SampleOrderKey(int16_t x, int16_t y) {
 }
 
 /// The chunks of a one-walk pass: chunk i takes frame-paint samples [paint[i], paint[i + 1]) and fill
-/// samples [fill[i], fill[i + 1]); its pixels' keys lie in [start[i], start[i + 1]). `ordered` is false
-/// when the starts already show a list out of order (the one walk cannot run then).
+/// samples [fill[i], fill[i + 1]); its pixels' keys lie from start[i] to the row of start[i + 1], so whole
+/// rows (those it copies, when the walk copies the input). `ordered` is false when the starts already
+/// show a list out of order (the one walk cannot run then).
 struct MergedChunks {
     std::vector<int64_t> paint, fill;
     std::vector<uint64_t> start;
     bool ordered = true;
 };
-/// Splits both lists into n chunks of about equal sample counts; when both rise strictly in
-/// SampleOrderKey order, the samples of one pixel fall in one chunk.
+/// Splits both lists into n chunks of about equal sample counts at row starts; when both rise strictly in
+/// SampleOrderKey order, the samples of one row fall in one chunk.
 MergedChunks SplitMergedChunks(const FramePaintGridInfo& grid, int n);
 
 /// What RenderFramePaintMerged returns when a list does not rise strictly (samples out of order, or two

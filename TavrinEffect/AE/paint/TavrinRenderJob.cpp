@@ -67,6 +67,16 @@ bool OneWalkFits(const TavrinRenderJob& job) {
     return !job.glimmet && !job.framePaintSamples.empty() && !job.fillSamples.empty();
 }
 
+tavrin::SampleListsId ListsOf(const TavrinRenderJob& job) {
+    return {job.framePaintSamples.data(), job.framePaintSamples.size(), job.fillSamples.data(),
+            job.fillSamples.size()};
+}
+
+// Lists this instance already found out of order go to the fill grid at once.
+bool KnownOutOfOrder(const TavrinRenderJob& job) {
+    return job.fillGridCache != nullptr && job.fillGridCache->KnownOutOfOrder(ListsOf(job));
+}
+
 // The fill grid when both entities are present, so that the frame-paint pass composites the fill under
 // its pixels. A frame's samples are distinct pixels (an entity read from a file is checked for that), so
 // no grid is needed to keep two threads off one pixel.
@@ -86,7 +96,8 @@ PF_Err SetupGrids(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, Fram
                                          A_long(in.downsample_y.den));
     grid.framePaintSamples = job.framePaintSamples;
     grid.fillSamples = job.fillSamples;
-    return OneWalkFits(job) ? PF_Err_NONE : SetupFillGrid(job, memory, grid, driver, threads);
+    const bool oneWalk = OneWalkFits(job) && !KnownOutOfOrder(job);
+    return oneWalk ? PF_Err_NONE : SetupFillGrid(job, memory, grid, driver, threads);
 }
 
 // The output before the passes: the input, or nothing (glimmet paint the stages drew stays).
@@ -97,11 +108,30 @@ PF_Err StartOutput(const TavrinRenderJob& job) {
     return PF_Err_NONE;
 }
 
+// The one walk copies the input into the output itself, each row just before it draws there (so each
+// pixel goes to memory once), when the output starts from another world of its own size.
+bool WalkCopiesInput(const TavrinRenderJob& job) {
+    const PF_EffectWorld* in = job.background;
+    return job.compositeOverInput && in != nullptr && in->data != job.output->data &&
+           in->width == job.output->width && in->height == job.output->height;
+}
+
+// Both passes in one walk; kSamplesOutOfOrder when the two passes must draw the output again.
+PF_Err OneWalk(const TavrinRenderJob& job, tavrin::FramePaintPass pass, const RowPassDriver& driver,
+               int threads) {
+    if (WalkCopiesInput(job)) {
+        pass.background = job.background->data;
+        pass.backgroundRowBytes = job.background->rowbytes;
+    } else if (PF_Err err = StartOutput(job)) {
+        return err;
+    }
+    return tavrin::RenderFramePaintOneWalk(pass, driver, threads);
+}
+
 // The frame-paint pass, then the fill pass (or both in one walk); each runs only for samples it has, and
 // only a pass that ended well counts as drawn (`fillPassRan` tells the fill pass did).
 PF_Err PaintPasses(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid,
                    const RowPassDriver& driver, int threads, bool& drawn, bool& fillPassRan) {
-    if (PF_Err err = StartOutput(job)) return err;
     tavrin::FramePaintPass pass;
     pass.target = TargetOf(*job.output, job.depth);
     pass.grid = &grid;
@@ -109,15 +139,17 @@ PF_Err PaintPasses(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, Fra
     pass.fillShown = job.fill;
     pass.fillUnmatted = job.fillUnmatted;
     pass.compositeOverInput = true;  // the output now holds the input (or glimmet paint over it)
-    if (OneWalkFits(job)) {
-        const PF_Err err = tavrin::RenderFramePaintOneWalk(pass, driver, threads);
+    // The grid setup chose the one walk when it set up no fill grid (known disorder may since be noted).
+    if (OneWalkFits(job) && grid.fillGrid == nullptr) {
+        const PF_Err err = OneWalk(job, pass, driver, threads);
         if (err != tavrin::kSamplesOutOfOrder) {
             if (err == PF_Err_NONE) drawn = true;
             return err;
         }
-        if (PF_Err redo = StartOutput(job)) return redo;
+        if (job.fillGridCache != nullptr) job.fillGridCache->NoteOutOfOrder(ListsOf(job));
         if (PF_Err redo = SetupFillGrid(job, memory, grid, driver, threads)) return redo;
     }
+    if (PF_Err err = StartOutput(job)) return err;
     const std::pair<size_t, tavrin::FramePaintKernel> passes[] = {
         {grid.framePaintSamples.size(), tavrin::RenderFramePaint},
         {grid.fillSamples.size(), tavrin::RenderFrameFill}};

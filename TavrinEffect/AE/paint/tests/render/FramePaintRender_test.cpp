@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -414,9 +415,50 @@ TEST(FramePaintRender, AFillGridOfAStoppedRenderIsClearedBeforeItIsKept) {
     OXLD_CrossMemHandler().Dispose(kept);
 }
 
+// Where the output and the grid lie in the layer: an area of the layer (its top left at `origin`) drawn
+// at step `step` into an output of that area's size divided by the step.
+struct RenderArea {
+    int layerW, layerH, areaW, areaH, originX, originY, step;
+};
+
+// Draws scene 0 by the one walk and scene 1 (the same samples and bytes) by the two passes over the fill
+// grid. `copying`: the one walk starts its output from scene 0's bytes itself, over an output of junk.
+void DrawOneWalkAndTwoPasses(std::array<Scene, 2>& scenes, const Flags& f, const RenderArea& a,
+                             const RowPassDriver& driver, int chunks, bool copying) {
+    scenes[1].bytes = scenes[0].bytes;
+    scenes[1].paint = scenes[0].paint, scenes[1].fill = scenes[0].fill;
+    const std::vector<unsigned char> background = scenes[0].bytes;
+    if (copying) std::fill(scenes[0].bytes.begin(), scenes[0].bytes.end(), 0xA5);
+    for (int k = 0; k < 2; ++k) {
+        Scene& scene = scenes[size_t(k)];
+        FramePaintSetupDataForRender({a.layerW, a.layerH, nullptr}, scene.grid, a.areaW, a.areaH, a.originX,
+                                     a.originY, a.step, a.step);
+        scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
+        FramePaintPass pass;
+        pass.target = {scene.bytes.data(), scene.RowBytes(),   scene.width, scene.height,
+                       a.originX / a.step, a.originY / a.step, scene.depth};
+        pass.grid = &scene.grid;
+        pass.paintShown = f.paintShown, pass.fillShown = f.fillShown, pass.fillUnmatted = f.fillUnmatted;
+        pass.compositeOverInput = f.overInput;
+        if (k == 0) {
+            if (copying) pass.background = background.data(), pass.backgroundRowBytes = scene.RowBytes();
+            ASSERT_EQ(RenderFramePaintOneWalk(pass, driver, chunks), 0);
+            continue;
+        }
+        ASSERT_EQ(FrameFillSetupGrid(scene.memory, scene.grid, driver, chunks), 0);
+        ASSERT_EQ(RenderFramePaintPasses(pass, driver, chunks), 0);
+        FrameFillSetdownGrid(scene.memory, scene.grid);
+    }
+    // The padding past each row's pixels is the output's own: only pixels are copied.
+    if (copying)
+        for (int y = 0; y < scenes[0].height; ++y)
+            std::memcpy(scenes[0].At(scenes[0].width, y), scenes[1].At(scenes[1].width, y),
+                        size_t(scenes[0].RowBytes() - scenes[0].width * scenes[0].PixelBytes()));
+}
+
 // Both lists in one walk against the two passes over the fill grid: random pixels, samples and fills in
-// row order (some outside the output), every flag set, every depth, down-sampled or not, any chunking:
-// the same bytes.
+// row order (some outside the output), every flag set, every depth, down-sampled or not, any chunking,
+// the output copied from the input first or by the walk: the same bytes.
 TEST(FramePaintRender, OneWalkDrawsWhatTheTwoPassesDraw) {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> value(-0.25f, 1.25f);
@@ -429,8 +471,10 @@ TEST(FramePaintRender, OneWalkDrawsWhatTheTwoPassesDraw) {
         for (int flags = 0; flags < 16; ++flags)
             for (int step : {1, 2})
                 for (int chunks : {1, 3, 8}) {
-                    SCOPED_TRACE(::testing::Message() << "depth " << depth << " flags " << flags << " step "
-                                                      << step << " chunks " << chunks);
+                    const bool copying = chunks != 1 && flags % 2 == 0;
+                    SCOPED_TRACE(::testing::Message()
+                                 << "depth " << depth << " flags " << flags << " step " << step << " chunks "
+                                 << chunks << " copying " << copying);
                     const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
                     const int w = 13, h = 7, layerW = w * step, layerH = h * step;
                     std::array<Scene, 2> scenes{Scene(w, h, depth, 1), Scene(w, h, depth, 1)};
@@ -445,30 +489,57 @@ TEST(FramePaintRender, OneWalkDrawsWhatTheTwoPassesDraw) {
                                     Paint(x, y, colour(), weight(), weight(), weight()));
                             if (random() % 2 != 0) scenes[0].fill.push_back(Fill(x, y, colour(), weight()));
                         }
-                    scenes[1].bytes = scenes[0].bytes;
-                    scenes[1].paint = scenes[0].paint, scenes[1].fill = scenes[0].fill;
                     const RowPassDriver driver = chunks == 3 ? ParallelRowsDriver(pool) : Serial();
-                    for (int k = 0; k < 2; ++k) {
-                        Scene& scene = scenes[size_t(k)];
-                        FramePaintSetupDataForRender({layerW, layerH, nullptr}, scene.grid, layerW, layerH, 0,
-                                                     0, step, step);
-                        scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
-                        FramePaintPass pass;
-                        pass.target = {scene.bytes.data(), scene.RowBytes(), w, h, 0, 0, depth};
-                        pass.grid = &scene.grid;
-                        pass.paintShown = f.paintShown, pass.fillShown = f.fillShown,
-                        pass.fillUnmatted = f.fillUnmatted;
-                        pass.compositeOverInput = f.overInput;
-                        if (k == 0) {
-                            ASSERT_EQ(RenderFramePaintOneWalk(pass, driver, chunks), 0);
-                            continue;
-                        }
-                        ASSERT_EQ(FrameFillSetupGrid(scene.memory, scene.grid, driver, chunks), 0);
-                        ASSERT_EQ(RenderFramePaintPasses(pass, driver, chunks), 0);
-                        FrameFillSetdownGrid(scene.memory, scene.grid);
-                    }
+                    DrawOneWalkAndTwoPasses(scenes, f, {layerW, layerH, layerW, layerH, 0, 0, step}, driver,
+                                            chunks, copying);
                     ASSERT_EQ(scenes[0].bytes, scenes[1].bytes);
                 }
+}
+
+// Rows of consecutive pixels, which the one walk draws several at a time: in each row a run of paint and
+// a run of fill that overlap in part or not at all, start and end anywhere, also past the output's and
+// the grid's edges, some rows without either, over an output away from the layer's origin, with
+// transparent pixels, NaN channels and zero weights among them, every flag set and depth, the output
+// copied from the input first or by the walk: the same bytes as the two passes.
+TEST(FramePaintRender, OneWalkDrawsRunsOfPixelsAsTheTwoPassesDo) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-0.25f, 1.25f);
+    const auto channel = [&] { return random() % 16 == 0 ? std::nanf("") : value(random); };
+    const auto weight = [&] { return random() % 4 == 0 ? 0.0f : channel(); };
+    const auto colour = [&] { return PF_PixelFloat{channel(), channel(), channel(), channel()}; };
+    const int w = 19, h = 6;
+    const RenderArea area{30, 12, w, h, 4, 3, 1};
+    OX_Multithread pool(true, true, 3);
+    for (int depth : {1, 2, 3})
+        for (int flags = 0; flags < 16; ++flags)
+            for (int chunks : {1, 3, 5}) {
+                const bool copying = chunks != 1;
+                SCOPED_TRACE(::testing::Message() << "depth " << depth << " flags " << flags << " chunks "
+                                                  << chunks << " copying " << copying);
+                const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
+                std::array<Scene, 2> scenes{Scene(w, h, depth, 1), Scene(w, h, depth, 1)};
+                Scene& scene = scenes[0];
+                for (unsigned char& b : scene.bytes) b = uint8_t(random());
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        if (depth == 3) scene.Float(x, y) = colour();
+                        if (random() % 6 == 0) std::memset(scene.At(x, y), 0, size_t(scene.PixelBytes() / 4));
+                    }
+                for (int y = area.originY - 2; y < area.originY + h + 2; ++y) {
+                    if (random() % 4 == 0) continue;
+                    const int paintFrom = area.originX - 5 + int(random() % 12),
+                              fillFrom = paintFrom - 6 + int(random() % 16);
+                    const int paintTo = paintFrom + int(random() % 28),
+                              fillTo = fillFrom + int(random() % 28);
+                    for (int x = paintFrom; x < paintTo; ++x)
+                        scene.paint.push_back(Paint(x, y, colour(), weight(), weight(), weight()));
+                    for (int x = fillFrom; x < fillTo; ++x)
+                        scene.fill.push_back(Fill(x, y, colour(), weight()));
+                }
+                DrawOneWalkAndTwoPasses(scenes, f, area, chunks == 3 ? ParallelRowsDriver(pool) : Serial(),
+                                        chunks, copying);
+                ASSERT_EQ(scenes[0].bytes, scenes[1].bytes);
+            }
 }
 
 // Lists that do not rise strictly by row and column are refused for any chunking, before a block out of

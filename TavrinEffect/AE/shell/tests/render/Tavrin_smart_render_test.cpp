@@ -208,39 +208,89 @@ TEST_F(SmartRenderTest, AnAbortedRenderLeavesNoFillForTheNextFrame) {
 }
 
 // Paint over a fill draws the same bytes whether its entities are in row order (one walk over both) or
-// not (the two passes over the fill grid), on four threads.
+// not (the two passes over the fill grid), on four threads: pixels scattered, and rows of consecutive
+// pixels (drawn several at a time: fill alone, paint over fill, paint alone) with a row of neither.
 TEST_F(SmartRenderTest, PaintOverAFillDrawsAlikeInAnyOrder) {
+    struct Layout {
+        const char* name;
+        bool (*painted)(int x, int y);
+        bool (*filled)(int x, int y);
+    };
+    const Layout layouts[] = {
+        {"scattered", [](int x, int y) { return (x + 2 * y) % 5 != 0; },
+         [](int x, int y) { return (x + y) % 4 != 1; }},
+        {"rows", [](int x, int y) { return y != 3 && x >= 4 + y % 2 && x < 10 + y % 2; },
+         [](int x, int y) { return y != 3 && x < 8; }},
+    };
+    m_host.Iterate().SetThreadCount(4);
+    SetParam(tavrin::kParamRenderPaint, 3);
+    A_long frame = kPaintFrame;
+    for (const Layout& layout : layouts) {
+        std::vector<TavrinFrameSampleData> paint;
+        std::vector<TavrinFillSampleData> fill;
+        for (int y = 0; y < kLayerHeight; ++y)
+            for (int x = 0; x < kLayerWidth; ++x) {
+                if (layout.painted(x, y)) {
+                    TavrinFrameSampleData s = Paint(x, y, {0.8f, 0.06f * x, 0.5f, 0.08f * y});
+                    s.paintWeight = 0.4f, s.keepWeight = 0.4f, s.restoreWeight = 0.1f;
+                    paint.push_back(s);
+                }
+                if (layout.filled(x, y)) fill.push_back(Fill(x, y, {0.6f, 0.9f, 0.04f * x, 0.2f}));
+            }
+        KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(paint), frame);
+        KeyPaint(tavrin::kParamFillKeyframes, AddFill(fill), frame);
+        std::reverse(paint.begin(), paint.end());
+        std::rotate(fill.begin(), fill.begin() + 7, fill.end());
+        KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(paint), frame + 1);
+        KeyPaint(tavrin::kParamFillKeyframes, AddFill(fill), frame + 1);
+        for (AEGP_WorldType depth : {AEGP_WorldType_8, AEGP_WorldType_32}) {
+            SCOPED_TRACE(::testing::Message() << layout.name << ", depth " << depth);
+            aehost::SmartRenderSession::Settings settings;
+            settings.depth = depth;
+            const Rendered inOrder = Render(frame, settings), outOfOrder = Render(frame + 1, settings);
+            ASSERT_EQ(inOrder.render, PF_Err_NONE);
+            ASSERT_EQ(outOfOrder.render, PF_Err_NONE);
+            ASSERT_FALSE(inOrder.bytes.empty());
+            EXPECT_EQ(inOrder.bytes, outOfOrder.bytes);
+            EXPECT_NE(inOrder.bytes, Render(kPaintFrame - 1, settings).bytes) << "the paint shows";
+        }
+        frame += 2;
+    }
+}
+
+// Lists the instance found out of row order part way through the one walk are drawn by the two passes at
+// once the next time: the same bytes, with fewer abort polls (no chunk of the walk first).
+TEST_F(SmartRenderTest, ListsFoundOutOfOrderTakeTheTwoPassesAtOnceNextTime) {
     std::vector<TavrinFrameSampleData> paint;
     std::vector<TavrinFillSampleData> fill;
     for (int y = 0; y < kLayerHeight; ++y)
         for (int x = 0; x < kLayerWidth; ++x) {
-            if ((x + 2 * y) % 5 != 0) {
-                TavrinFrameSampleData s = Paint(x, y, {0.8f, 0.06f * x, 0.5f, 0.08f * y});
-                s.paintWeight = 0.4f, s.keepWeight = 0.4f, s.restoreWeight = 0.1f;
-                paint.push_back(s);
-            }
-            if ((x + y) % 4 != 1) fill.push_back(Fill(x, y, {0.6f, 0.9f, 0.04f * x, 0.2f}));
+            TavrinFrameSampleData s = Paint(x, y, {0.8f, 0.06f * x, 0.5f, 0.08f * y});
+            s.paintWeight = 0.4f, s.keepWeight = 0.4f;
+            paint.push_back(s);
+            if (x < 6) fill.push_back(Fill(x, y, {0.6f, 0.9f, 0.04f * x, 0.2f}));
         }
-    KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(paint), kPaintFrame);
-    KeyPaint(tavrin::kParamFillKeyframes, AddFill(fill), kPaintFrame);
-    std::reverse(paint.begin(), paint.end());
-    std::rotate(fill.begin(), fill.begin() + 7, fill.end());
-    KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(paint), kPaintFrame + 1);
-    KeyPaint(tavrin::kParamFillKeyframes, AddFill(fill), kPaintFrame + 1);
+    std::swap(paint[6 * kLayerWidth + 2], paint[6 * kLayerWidth + 3]);  // in the last chunk's rows
+    const uint64_t entity = AddFramePaint(paint), filled = AddFill(fill);
+    for (A_long frame : {kPaintFrame, kPaintFrame + 1}) {
+        KeyPaint(tavrin::kParamPaintKeyframes, entity, frame);
+        KeyPaint(tavrin::kParamFillKeyframes, filled, frame);
+    }
     SetParam(tavrin::kParamRenderPaint, 3);
     m_host.Iterate().SetThreadCount(4);
-    for (AEGP_WorldType depth : {AEGP_WorldType_8, AEGP_WorldType_32}) {
-        SCOPED_TRACE(::testing::Message() << "depth " << depth);
-        aehost::SmartRenderSession::Settings settings;
-        settings.depth = depth;
-        const Rendered inOrder = Render(kPaintFrame, settings),
-                       outOfOrder = Render(kPaintFrame + 1, settings);
-        ASSERT_EQ(inOrder.render, PF_Err_NONE);
-        ASSERT_EQ(outOfOrder.render, PF_Err_NONE);
-        ASSERT_FALSE(inOrder.bytes.empty());
-        EXPECT_EQ(inOrder.bytes, outOfOrder.bytes);
-        EXPECT_NE(inOrder.bytes, Render(kPaintFrame - 1, settings).bytes) << "the paint shows";
+    m_host.Iterate().SetInOrder(true);  // one poll before each chunk
+    long polls[2];
+    std::vector<uint8_t> bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        const long before = m_host.Abort().Polls();
+        const Rendered r = Render(kPaintFrame + k);
+        ASSERT_EQ(r.render, PF_Err_NONE);
+        polls[k] = m_host.Abort().Polls() - before;
+        bytes[k] = r.bytes;
     }
+    m_host.Iterate().SetInOrder(false);
+    EXPECT_EQ(bytes[0], bytes[1]);
+    EXPECT_LT(polls[1], polls[0]);
 }
 
 // With the paint flag set but neither paint nor fill at the time, a layer painted on transparent shows
