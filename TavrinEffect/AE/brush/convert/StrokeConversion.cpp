@@ -72,6 +72,14 @@ void WriteSample(TavrinSampleBasicData& s, const PF_PixelFloat& colour, float al
     s.y = static_cast<int16_t>(y);
 }
 
+// One channel of the blend. keep + t equals C only in exact arithmetic: where both are tiny, C's rounding
+// (1 minus a number near 1) can carry the quotient past both colours (a red of 1.09 from red 1 at a
+// coverage of 1e-7), so the result is held between the two colours it mixes.
+float BlendChannel(float under, float keep, float over, float t, float C) {
+    const float blended = (under * keep + over * t) / C;
+    return std::clamp(blended, std::min(under, over), std::max(under, over));
+}
+
 // "Over" of the raster pixel (alpha t) onto the sample: C = 1 - (1 - w0 a0)(1 - t),
 // colour = (c0 w0 a0 (1 - t) + c t) / C; C = 0 gives colour 0.
 void PrintPixel(TavrinSampleBasicData& s, const PF_PixelFloat& p, float t, int32_t operation, int32_t x,
@@ -81,9 +89,9 @@ void PrintPixel(TavrinSampleBasicData& s, const PF_PixelFloat& p, float t, int32
     PF_PixelFloat colour{};
     if (C != 0.0f) {
         const float keep = below * (1.0f - t);
-        colour.red = (s.red * keep + p.red * t) / C;
-        colour.green = (s.green * keep + p.green * t) / C;
-        colour.blue = (s.blue * keep + p.blue * t) / C;
+        colour.red = BlendChannel(s.red, keep, p.red, t, C);
+        colour.green = BlendChannel(s.green, keep, p.green, t, C);
+        colour.blue = BlendChannel(s.blue, keep, p.blue, t, C);
     }
     WriteSample(s, colour, C, operation, x, y);
 }

@@ -124,6 +124,22 @@ TEST(StrokeConversion, PrintsOverTheSamplesOfEarlierConversions) {
     ExpectSample(c.Sample(2, 0), 1.0f / 3.0f, 0, 2.0f / 3.0f, 0.75f);
 }
 
+// A stamp's faintest edge (coverage near 1e-7) prints its own colour, not one past it: 1 - (1 - t) rounds
+// far from t there.
+TEST(StrokeConversion, AFaintPixelPrintsNoColourBeyondTheOnesItMixes) {
+    for (const float t : {1.3e-7f, 2.9e-7f, 4.1e-7f}) {
+        SCOPED_TRACE(t);
+        Conversion c;
+        c.request.inPassing = false;
+        c.source.Stamp(3, 1, PF_PixelFloat{t, 1, 0.25f, 0});
+        c.Run();
+        const TavrinSampleBasicData* s = c.Sample(3, 1);
+        ASSERT_NE(nullptr, s);
+        EXPECT_LE(s->red, 1.0f);
+        EXPECT_LE(s->green, 0.25f);
+    }
+}
+
 TEST(StrokeConversion, ConvertsTheLastRowAndColumn) {
     Conversion c;
     c.source.Stamp(kW - 1, kH - 1, kHalfRed);
