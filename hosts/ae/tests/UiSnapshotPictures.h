@@ -62,6 +62,10 @@ inline double DistanceToStroke(double x, double y) {
 
 // The stroke's colour along its path, the layer's plate away from it, the grey pasteboard round both.
 inline void ExpectStrokeOverLayer(const aehost::HostImage& image) {
+    // A missing or cut picture fails here, before a point below reads past its pixels.
+    ASSERT_GT(image.width, aehost::kSnapshotCompOrigin.h + aehost::kSnapshotCompWidth + 20);
+    ASSERT_GT(image.height, aehost::kSnapshotCompOrigin.v + aehost::kSnapshotCompHeight + 20);
+    ASSERT_EQ(image.pixels.size(), std::size_t(image.width) * std::size_t(image.height) * 4);
     const unsigned char* c = aehost::kSnapshotStrokeColour;
     const PF_Pixel strokeColour{255, c[0], c[1], c[2]};
     for (std::size_t i = 0; i + 1 < aehost::kSnapshotStrokePoints; ++i)

@@ -1,6 +1,7 @@
 #include "StrokeSnapshot.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -29,11 +30,16 @@ constexpr double kPasteboardGrey = 0.5;  // as composition.png shows the window
 constexpr double kMergeSeconds = 2;
 constexpr double kSampleMs = 12;
 constexpr int kSamplesPerRun = 10;
-// The brush stamps on threads of its own, a little behind the pointer: the window is drawn until its
-// picture has held still this many draws, a short pause apart.
+// The brush stamps on threads of its own, a little behind the pointer, and a loaded machine may rest
+// them for many draws mid-stroke: the window is drawn until it shows the stroke's end and its picture
+// has held still this many draws, a short pause apart. Only a stroke that never gets there meets the
+// limit, which stays well inside the run's own time limit however slow each draw is.
 constexpr int kStillDraws = 5;
-constexpr int kMostDraws = 400;
 constexpr auto kDrawPause = std::chrono::milliseconds(20);
+constexpr auto kSettleLimit = std::chrono::seconds(60);
+// The brush's smoothing trails the pointer: the stroke shows this far along its last run.
+constexpr double kShownAlongLastRun = 0.75;
+constexpr int kStrokeColourTolerance = 24;
 
 ScenarioComposition SnapshotComposition() {
     ScenarioComposition comp;
@@ -126,21 +132,25 @@ class SnapshotWindow {
         Check(m_ui.DeliverSimple(m_effect, &m_instance, m_window, PF_Event_DRAW), "drawing the window");
         return m_window.Rgba();
     }
-    // Drawn until the picture differs from `bare` and holds still.
+    // Drawn until the picture shows the stroke's end and holds still.
     void DrawUntilSettled(const std::vector<unsigned char>& bare) {
+        const auto limit = std::chrono::steady_clock::now() + kSettleLimit;
         std::vector<unsigned char> last;
-        int still = 0, shown = 0;
-        for (int draw = 0; draw < kMostDraws && still < kStillDraws; ++draw) {
+        int still = 0, draws = 0, shown = 0, ended = 0;
+        while (still < kStillDraws && std::chrono::steady_clock::now() < limit) {
             std::vector<unsigned char> now = Draw();
+            const bool end = ShowsStrokeEnd(now);
+            ++draws;
             shown += now != bare;
-            still = now != bare && now == last ? still + 1 : 0;
+            ended += end;
+            still = end && now == last ? still + 1 : 0;
             last = std::move(now);
             std::this_thread::sleep_for(kDrawPause);
         }
         if (still < kStillDraws)
-            throw std::runtime_error("the window never showed the open stroke at rest (" +
-                                     std::to_string(shown) + " of " + std::to_string(kMostDraws) +
-                                     " draws showed anything)");
+            throw std::runtime_error("the window never showed the open stroke at rest (of " +
+                                     std::to_string(draws) + " draws, " + std::to_string(shown) +
+                                     " showed anything, " + std::to_string(ended) + " its end)");
     }
     // The pointer rests at the window point: the effect sets its cursor, which the desktop shows there.
     void RestPointerAt(PF_Point point) {
@@ -154,6 +164,20 @@ class SnapshotWindow {
     }
 
   private:
+    // Whether the window's picture shows the stroke's colour where its stamps end.
+    bool ShowsStrokeEnd(const std::vector<unsigned char>& rgba) const {
+        const PF_Point from = kSnapshotStrokePath[kSnapshotStrokePoints - 2];
+        const PF_Point to = kSnapshotStrokePath[kSnapshotStrokePoints - 1];
+        const auto x = std::size_t(kSnapshotCompOrigin.h + from.h + kShownAlongLastRun * (to.h - from.h));
+        const auto y = std::size_t(kSnapshotCompOrigin.v + from.v + kShownAlongLastRun * (to.v - from.v));
+        const std::size_t at = (y * std::size_t(m_window.Width()) + x) * 4;
+        if (at + 2 >= rgba.size()) return false;
+        for (int channel = 0; channel < 3; ++channel)
+            if (std::abs(int(rgba[at + channel]) - int(kSnapshotStrokeColour[channel])) >
+                kStrokeColourTolerance)
+                return false;
+        return true;
+    }
     static void Check(PF_Err err, const char* what) {
         if (err != PF_Err_NONE)
             throw std::runtime_error(std::string(what) + ": the effect returned error " +

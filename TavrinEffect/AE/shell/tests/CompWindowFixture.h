@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "aehost/DesktopSession.h"
 #include "aehost/ImageFiles.h"
 #include "aehost/ParamChanges.h"
+#include "aehost/SessionTimeline.h"
 #include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
 #include "macos/Pointer.h"
@@ -36,6 +38,7 @@ class CompWindowTest : public StrokeHostTest {
         ASSERT_EQ(m_ui.OpenContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
     }
     void TearDown() override {
+        m_timeline.reset();
         macos::SetSystemPressedMouseButtons(0);
         macos::SetSystemModifierFlags(0);
         if (m_window != nullptr) {
@@ -66,8 +69,12 @@ class CompWindowTest : public StrokeHostTest {
         stroke.samples.push_back({float(points.back().h), float(points.back().v), timeMs + 2, 0, modifiers});
         aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);
         aehost::StrokePlayback player(target);
+        if (m_timeline) player.FollowTimeline(*m_timeline);
         return player.Play(stroke);
     }
+    // From here on the presses play on a timeline: the session's clock stands still between them, and
+    // each sample waits until the brush's sampler has read it, however loaded the machine.
+    void PlayOnTimeline() { m_timeline.emplace(); }
     // A stroke across the layer at layer row y, from x 8 to 40.
     void Line(A_long y, uint64_t modifiers = 0) {
         std::vector<PF_Point> points;
@@ -132,4 +139,5 @@ class CompWindowTest : public StrokeHostTest {
     aehost::DesktopSession m_session;  // a system pointer of this test's own
     aehost::UiHost m_ui{m_host};
     aehost::UiWindow* m_window = nullptr;
+    std::optional<aehost::SessionTimeline> m_timeline;
 };

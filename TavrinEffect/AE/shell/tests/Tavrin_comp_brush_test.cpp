@@ -837,6 +837,7 @@ TEST_F(CompBrushTest, TheOpenStrokeShowsAcrossACompositionShownPastAPasteboard) 
     SetParam(kParamSize, 6);
     SetParam(kParamStrokeMergeTime, 10);
     SetParam(kParamPaintMode, kFastPreview);
+    PlayOnTimeline();
     Line(16);  // window x 88 to 120
     ASSERT_TRUE(Painting());
     EXPECT_TRUE(DrawUntilQuiet(32, 16).quiet) << "the stroke at window x 112, past x 100";
