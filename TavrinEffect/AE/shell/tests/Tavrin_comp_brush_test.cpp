@@ -962,6 +962,7 @@ TEST_F(CompBrushTest, AStrokeKeepsTheOpacityItWasPaintedWith) {
 TEST_F(CompBrushTest, HueJitterPaintsManyHues) {
     m_instance->params[kParamColor].def.u.cd.value = {255, 255, 0, 0};
     SetParam(kParamPaintMode, kFullRender);
+    PlayOnTimeline();  // every sample reaches the stroke: the overlap is what makes many hues
     struct Case {
         double hueJitter;
         bool manyHues;
