@@ -70,6 +70,8 @@ struct Frame {
 };
 
 void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
+    // One lookup record for the frame, as each render thread keeps one across its rows.
+    TavrinMeshAccessData access;
     for (int y = 0; y < kHeight; ++y) {
         tavrin::GlimmetStage1Row row;
         row.source = f.Row(f.source, y), row.depth = 3;
@@ -78,7 +80,6 @@ void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
         row.records = &f.records[std::size_t(y) * kWidth];
         row.width = kWidth;
         TavrinSampleDispenserHolder holder;
-        TavrinMeshAccessData access;
         access.dispenserHolder = &holder;
         tavrin::GlimmetStage1RowRender(row, [&](const tavrin::GlimmetQuery& q) {
             access.x = q.u, access.y = q.v, access.z = q.w, access.searchRadius = q.radius;

@@ -134,10 +134,30 @@ void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples,
 
 namespace {
 
-// Whether a neighbour counts: present, usable, and (with an ID) of the very same object.
-bool NeighbourCounts(const GlimmetStage1Row& row, int32_t dy, int32_t x, const PF_PixelFloat* id) {
+// Usability of the pass pixels around a column: [dy + 1][dx + 1] for the pixel at (x + dx, y + dy).
+// Stage 1 slides it along the row, so each pass pixel is tested three times rather than nine.
+using UsableWindow = bool[3][3];
+
+bool UsableAt(const GlimmetStage1Row& row, int32_t dy, int32_t x) {
     const PF_PixelFloat* uvRow = row.uv[dy + 1];
-    if (uvRow == nullptr || x < 0 || x >= row.width || !UsablePassPixel(uvRow[x])) return false;
+    return uvRow != nullptr && x >= 0 && x < row.width && UsablePassPixel(uvRow[x]);
+}
+
+void FillWindow(const GlimmetStage1Row& row, int32_t x, UsableWindow& window) {
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) window[dy + 1][dx + 1] = UsableAt(row, dy, x + dx);
+}
+
+// Moves the window from column x - 1 to column x.
+void SlideWindow(const GlimmetStage1Row& row, int32_t x, UsableWindow& window) {
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+        bool* line = window[dy + 1];
+        line[0] = line[1], line[1] = line[2], line[2] = UsableAt(row, dy, x + 1);
+    }
+}
+
+// Whether a usable neighbour counts: with an ID, only when of the very same object.
+bool SameObject(const GlimmetStage1Row& row, int32_t dy, int32_t x, const PF_PixelFloat* id) {
     if (id == nullptr) return true;
     const PF_PixelFloat* idRow = row.id[dy + 1];
     if (idRow == nullptr || idRow[x].alpha == 0) return false;
@@ -149,16 +169,15 @@ double SquaredDistance(const PF_PixelFloat& a, const PF_PixelFloat& b) {
     return du * du + dv * dv + dw * dw;
 }
 
-}  // namespace
-
-double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId) {
+double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId,
+                                const UsableWindow& usable) {
     constexpr double kNone = 1000000.0;
     const PF_PixelFloat& centre = row.uv[1][x];
     const PF_PixelFloat* id = withId && row.id[1] != nullptr ? &row.id[1][x] : nullptr;
     double shortest = kNone;
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
-            if ((dx == 0 && dy == 0) || !NeighbourCounts(row, dy, x + dx, id)) continue;
+            if ((dx == 0 && dy == 0) || !usable[dy + 1][dx + 1] || !SameObject(row, dy, x + dx, id)) continue;
             const double d =
                 SquaredDistance(centre, row.uv[dy + 1][x + dx]) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
             shortest = std::min(shortest, d);
@@ -167,15 +186,26 @@ double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool wit
     return shortest == kNone ? 0.0 : shortest;
 }
 
+}  // namespace
+
+double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId) {
+    UsableWindow usable;
+    FillWindow(row, x, usable);
+    return ShortestAdjacentDistance(row, x, withId, usable);
+}
+
 void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lookup) {
     LoadRowAsFloat(row.source, row.depth, row.destination, row.width);
+    UsableWindow usable;
+    FillWindow(row, -1, usable);
     for (int32_t x = 0; x < row.width; ++x) {
+        SlideWindow(row, x, usable);
         const PF_PixelFloat source = row.destination[x];
         GlimmetPixelRecord& record = row.records[x];
         // Records are kept from render to render: both flags start over here.
         record.hit = record.stage2Written = 0;
         const PF_PixelFloat& uv = row.uv[1][x];
-        if (source.alpha != 0 && UsablePassPixel(uv)) {
+        if (source.alpha != 0 && usable[1][1]) {
             GlimmetQuery query;
             const PF_PixelFloat* id = row.id[1] != nullptr ? &row.id[1][x] : nullptr;
             const bool withId = id != nullptr && UsablePassPixel(*id);
@@ -185,7 +215,7 @@ void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lo
                 query.material.blue = id->blue;
                 query.idAlpha = id->alpha;
             }
-            const double r2 = ShortestAdjacentDistance(row, x, withId);
+            const double r2 = ShortestAdjacentDistance(row, x, withId, usable);
             query.radius = r2 != 0 ? float(std::sqrt(r2)) : 0.0f;
             query.u = uv.red, query.v = uv.green, query.w = uv.blue;
             const auto samples = lookup(query);

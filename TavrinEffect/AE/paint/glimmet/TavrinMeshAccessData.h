@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "TavrinSamples.h"
@@ -88,6 +89,20 @@ struct TavrinCandidateCache {
     DX_CandidateBoxes boxes;
 };
 
+/// Candidate lists kept by path, so that a record kept across rows meets the lists of the row above again:
+/// where cells are small a list serves a few pixels of a row but spans more than one row.
+struct TavrinCandidateLists {
+    /// A new list replaces the one of its slot.
+    static constexpr int kSlotBits = 10;
+    static constexpr std::size_t kSlots = std::size_t(1) << kSlotBits;
+    TavrinCandidateCache* current = nullptr;                   ///< the last list used, or null
+    std::vector<std::unique_ptr<TavrinCandidateCache>> slots;  ///< empty until the first list is kept
+    uint64_t gathered = 0;                                     ///< lists gathered so far
+
+    /// The slot of a mesh's path (made on first use); it holds that path's list or another one.
+    TavrinCandidateCache& Slot(const TavrinMesh* mesh, const TavrinPolygonPath& path);
+};
+
 using TavrinSampleListRefs = OX_Vector<const TavrinSampleList*>;
 
 struct TavrinMeshAccessData {
@@ -106,7 +121,7 @@ struct TavrinMeshAccessData {
     float searchRadius = 0.0f;    ///< reference-space distance to the neighbouring output pixel
     float textureAABoost = 0.0f;  ///< in [-1, 1]
     TavrinPolygonList polygonIndices;
-    TavrinCandidateCache candidates;  ///< valid for the meshes of one supermesh
+    TavrinCandidateLists candidates;  ///< valid for the meshes of one supermesh
     OX_GenericImageBuffer liveLayer;  ///< width 0 when there is no live layer
     float liveScaleX = 1.0f;          ///< live-layer pixels per layer pixel
     float liveScaleY = 1.0f;

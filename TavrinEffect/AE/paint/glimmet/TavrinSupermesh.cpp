@@ -59,27 +59,34 @@ const std::vector<const TavrinGlimmetSampleData*>& UniqueInListOrder(TavrinMeshA
     return scratch.inOrder;
 }
 
-// The candidate triangles at the query point, gathered anew only when the point's path differs from the
-// last query's; no walk at all while the point stays where the last walk's turns hold.
+// The candidate triangles at the query point: the last list while the point stays where its walk's turns
+// hold, else the kept list of the point's path, gathered anew only when no list of that path is kept.
 TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& access) {
     const float x = float(access.x), y = float(access.y), z = float(access.z);
-    TavrinCandidateCache& cache = access.candidates;
+    TavrinCandidateLists& lists = access.candidates;
+    TavrinCandidateCache* last = lists.current;
     const TavrinSuperLUT* materialTable = mesh.SuperLUT()->MaterialTable(access);
-    if (cache.mesh == &mesh && cache.materialTable == materialTable && cache.reach.Holds(x, y, z))
-        return cache;
+    if (last != nullptr && last->mesh == &mesh && last->materialTable == materialTable &&
+        last->reach.Holds(x, y, z))
+        return *last;
     TavrinPathReach reach;
     const TavrinPolygonPath path = mesh.SuperLUT()->GetPolygonPath(x, y, z, access, reach);
+    TavrinCandidateCache& cache = lists.Slot(&mesh, path);
+    lists.current = &cache;
     if (cache.mesh == &mesh && cache.path == path) {
         cache.materialTable = materialTable, cache.reach = reach;
         return cache;
     }
     cache.mesh = nullptr;  // until the new list is whole
+    // The new list starts from the last winner, wherever it won.
+    if (last != nullptr && last != &cache) cache.boxes.FollowWinner(last->boxes.LastWinnerIndex());
     ResetArray(access.polygonIndices);
     mesh.SuperLUT()->GetPolygonArray(x, y, z, access);
     cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()), access.polygonIndices.items,
                        unsigned(access.polygonIndices.size));
     cache.mesh = &mesh;
     cache.path = path;
+    ++lists.gathered;
     cache.materialTable = materialTable, cache.reach = reach;
     return cache;
 }

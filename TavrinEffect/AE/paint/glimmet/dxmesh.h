@@ -142,6 +142,10 @@ class DX_CandidateBoxes {
     unsigned SeedPosition() const { return m_seedPosition; }
     /// Notes the polygon at list position `position` as the last winner.
     void Won(unsigned position);
+    /// The polygon index of the last winner (~0u when none), and taking another list's last winner as this
+    /// one's, so that the next Assign seeds from it.
+    unsigned LastWinnerIndex() const { return m_lastWinnerIndex; }
+    void FollowWinner(unsigned polygonIndex) { m_lastWinnerIndex = polygonIndex; }
 
   private:
     std::vector<unsigned> m_indices;

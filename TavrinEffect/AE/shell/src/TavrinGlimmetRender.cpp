@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <shared_mutex>
 #include <thread>
+#include <vector>
 
 #include "GlimmetStages.h"
 #include "foundation/OX_Exception.h"
@@ -33,6 +35,41 @@ void ThreeRows(const PF_LayerDef* world, int32_t y, const PF_PixelFloat* rows[3]
     }
 }
 
+// Lookup records kept across the rows of stage 1: a row takes one a finished row gave back, so the
+// candidate lists of the rows above are met again. Each row holds its record alone.
+class AccessRecords {
+  public:
+    std::unique_ptr<TavrinMeshAccessData> Take() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_free.empty()) return std::make_unique<TavrinMeshAccessData>();
+        std::unique_ptr<TavrinMeshAccessData> record = std::move(m_free.back());
+        m_free.pop_back();
+        return record;
+    }
+    void Give(std::unique_ptr<TavrinMeshAccessData> record) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_free.push_back(std::move(record));
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<TavrinMeshAccessData>> m_free;
+};
+
+// A row's record, given back on every path.
+class RowAccess {
+  public:
+    explicit RowAccess(AccessRecords& records) : m_records(records), m_record(records.Take()) {}
+    ~RowAccess() { m_records.Give(std::move(m_record)); }
+    RowAccess(const RowAccess&) = delete;
+    RowAccess& operator=(const RowAccess&) = delete;
+    TavrinMeshAccessData& operator*() const { return *m_record; }
+
+  private:
+    AccessRecords& m_records;
+    std::unique_ptr<TavrinMeshAccessData> m_record;
+};
+
 // What the three stages share.
 struct GlimmetFrame {
     KeyInfo& key;
@@ -43,6 +80,7 @@ struct GlimmetFrame {
     GlimmetPixelRecord* records;
     PF_LayerDef first;
     PF_LayerDef second;
+    AccessRecords accessRecords;
 };
 
 // A row pass that turns a lookup's memory exhaustion into error 4.
@@ -88,7 +126,8 @@ void Stage1Row(GlimmetFrame& frame, int32_t y) {
     row.compositeOverInput = key.compositeOverInput != 0;
     // The samples produced for this line live in the line's own dispenser.
     TavrinSampleDispenserHolder holder(frame.basic);
-    TavrinMeshAccessData access;
+    RowAccess kept(frame.accessRecords);
+    TavrinMeshAccessData& access = *kept;
     access.dispenserHolder = &holder;
     access.textureAABoost = key.textureAntiAliasingBoost;
     GiveLiveLayer(key, access);

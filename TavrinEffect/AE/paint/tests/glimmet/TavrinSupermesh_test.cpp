@@ -215,3 +215,25 @@ TEST(TavrinSupermesh, OneAccessRecordSweepingTheFrameFindsWhatAFreshOneFinds) {
     EXPECT_GT(found, points / 8);
     EXPECT_LT(found, points);
 }
+
+TEST(TavrinSupermesh, ARecordKeptAcrossRowsMeetsTheListsOfTheRowsAboveAgain) {
+    // Rows a third of a cell apart: each lookup node spans several rows. A record kept over the frame finds
+    // the lists of the rows above; a record per row gathers every list of its row anew. Both find the same.
+    SampleRun run = FullGrid(24, 24);
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    Gatherer kept(0, 0, 0, 0.004f);
+    uint64_t perRowGathers = 0;
+    for (int row = 0; row < 66; ++row) {
+        Gatherer perRow(0, 0, 0, 0.004f);
+        for (int column = 0; column < 66; ++column) {
+            const double x = CellX(column * 0.33), y = CellX(row * 0.33);
+            kept.access.x = perRow.access.x = x, kept.access.y = perRow.access.y = y;
+            kept.access.z = perRow.access.z = 0.5;
+            ASSERT_EQ(Found(kept.access, supermesh), Found(perRow.access, supermesh)) << x << "," << y;
+        }
+        perRowGathers += perRow.access.candidates.gathered;
+    }
+    EXPECT_GT(kept.access.candidates.gathered, 0u);
+    EXPECT_LT(kept.access.candidates.gathered * 2, perRowGathers);
+}

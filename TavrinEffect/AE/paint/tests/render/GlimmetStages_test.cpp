@@ -112,6 +112,57 @@ TEST(GlimmetStage1Test, ARecordLeftByAnEarlierFrameStartsOver) {
     EXPECT_EQ(destination[0].alpha, 0.0f) << "nothing painted on transparent";
 }
 
+// Each pixel's search radius is the distance to its nearest usable neighbour in the pass (diagonals at half
+// the squared distance); unusable neighbours, those beyond the row's ends and those of a missing row do not
+// count, and a pixel without any usable neighbour asks with radius 0.
+TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
+    constexpr int kWidth = 6;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<PF_PixelFloat> uv[3];
+    for (int r = 0; r < 3; ++r)
+        for (int x = 0; x < kWidth; ++x)
+            uv[r].push_back(
+                {1, 0.1f * float(x) + 0.013f * float(r * r), 0.07f * float(r) + 0.002f * float(x * x), 0.5f});
+    uv[0][2].alpha = 0, uv[2][4].red = nan, uv[1][3].alpha = 0;  // unusable: empty, not finite, the centre's
+    uv[0][5] = {0, 0, 0, 0};
+    const PF_PixelFloat source[kWidth] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1},
+                                          {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    for (const bool withRowBelow : {true, false}) {
+        PF_PixelFloat destination[kWidth];
+        GlimmetPixelRecord records[kWidth];
+        GlimmetStage1Row row;
+        row.source = source, row.depth = 3, row.destination = destination, row.records = records;
+        row.uv[0] = uv[0].data(), row.uv[1] = uv[1].data(), row.uv[2] = withRowBelow ? uv[2].data() : nullptr;
+        row.width = kWidth;
+        std::vector<float> radii(kWidth, -1.0f);
+        GlimmetStage1RowRender(row, [&](const GlimmetQuery& q) {
+            const int x = int(std::lround((q.u - 0.013f) / 0.1f));
+            radii[size_t(x)] = q.radius;
+            return std::span<const TavrinGlimmetSampleData* const>();
+        });
+        for (int x = 0; x < kWidth; ++x) {
+            double shortest = -1;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    if ((dx == 0 && dy == 0) || nx < 0 || nx >= kWidth || (dy == 1 && !withRowBelow))
+                        continue;
+                    const PF_PixelFloat& n = uv[dy + 1][size_t(nx)];
+                    if (n.alpha == 0 || std::isnan(n.red)) continue;
+                    const PF_PixelFloat& c = uv[1][size_t(x)];
+                    const double du = double(n.red) - c.red, dv = double(n.green) - c.green,
+                                 dw = double(n.blue) - c.blue;
+                    const double d = (du * du + dv * dv + dw * dw) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
+                    if (shortest < 0 || d < shortest) shortest = d;
+                }
+            const float expected = x == 3 ? -1.0f : shortest < 0 ? 0.0f : float(std::sqrt(shortest));
+            EXPECT_EQ(radii[size_t(x)], expected)
+                << "x " << x << (withRowBelow ? "" : " without the row below");
+            if (x != 3) EXPECT_EQ(ShortestAdjacentDistance(row, x, false), shortest < 0 ? 0.0 : shortest);
+        }
+    }
+}
+
 TEST(GlimmetStage2Test, HitPixelsTakeTheirResult) {
     GlimmetPixelRecord records[2];
     records[1].hit = 1, records[1].result = {1, 1, 0, 0};
