@@ -158,7 +158,9 @@ TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
             const float expected = x == 3 ? -1.0f : shortest < 0 ? 0.0f : float(std::sqrt(shortest));
             EXPECT_EQ(radii[size_t(x)], expected)
                 << "x " << x << (withRowBelow ? "" : " without the row below");
-            if (x != 3) EXPECT_EQ(ShortestAdjacentDistance(row, x, false), shortest < 0 ? 0.0 : shortest);
+            if (x != 3) {
+                EXPECT_EQ(ShortestAdjacentDistance(row, x, false), shortest < 0 ? 0.0 : shortest);
+            }
         }
     }
 }
