@@ -47,6 +47,8 @@ const PointerSource& SystemPointer();
 void SetSystemPointerLocation(PointerLocation location);
 void SetSystemPressedMouseButtons(uint32_t mask);
 void SetSystemModifierFlags(uint64_t flags);
+/// The modifier keys last set through SetSystemModifierFlags.
+uint64_t SystemModifierFlags();
 /// How often any process of the session has read SystemPointer().Location(): a driver that waits for
 /// two more reads after moving the pointer knows that a poller has seen the move whole.
 uint64_t SystemPointerLocationReads();

@@ -164,6 +164,7 @@ PF_Err StrokePlayback::PlaySample(const StrokeSample& sample, Press& press) {
     if (!press.down && down) {
         if (!press.inProximity) PostPen(sample, macos::EventType::kTabletProximity, true);
         press.inProximity = true;
+        if (PF_Err err = HoldModifierKeys(sample)) return err;
         MoveTo(sample);
         PostPen(sample, macos::EventType::kLeftMouseDown);
         SetPointer(sample, sample.buttons);
@@ -202,6 +203,18 @@ void StrokePlayback::MoveTo(const StrokeSample& sample) {
 void StrokePlayback::Settle() {
     if (m_timeline == nullptr) return;
     macos::AwaitClockReaders(kSettleReads, kPollerQuietMs, kSettleLimitMs);
+}
+
+// A hand presses or lets go of its modifier keys before it clicks, and the host's idle in between shows
+// them to the effect: the brush's click judgement, which its sampler asks as soon as it sees the button,
+// reads them there. Without it a press looks as modified as the previous one until the host's press
+// event arrives. Off the timeline (a click no sampler follows) the keys go down with the button.
+PF_Err StrokePlayback::HoldModifierKeys(const StrokeSample& sample) {
+    if (m_timeline == nullptr || sample.modifiers == macos::SystemModifierFlags()) return PF_Err_NONE;
+    macos::SetSystemModifierFlags(sample.modifiers);
+    const PF_Err err = m_target.Idle();
+    Settle();
+    return err;
 }
 
 // Two more reads of the pointer's location: the first poll that read it after the move has ended.

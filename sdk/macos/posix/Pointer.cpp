@@ -55,6 +55,10 @@ void SetSystemModifierFlags(uint64_t flags) {
     WithSessionState([&](SharedSessionState& s) { s.modifiers.store(flags); });
 }
 
+uint64_t SystemModifierFlags() {
+    return SystemPointer().ModifierFlags();
+}
+
 uint64_t SystemPointerLocationReads() {
     return WithSessionState([](SharedSessionState& s) { return s.locationReads.load(); });
 }

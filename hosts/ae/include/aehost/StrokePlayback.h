@@ -100,6 +100,7 @@ class StrokePlayback {
     PF_Err Release(const StrokeSample& sample, Press& press);
     PF_Err IdleUntil(double dueMs);
     void MoveTo(const StrokeSample& sample);
+    PF_Err HoldModifierKeys(const StrokeSample& sample);
     void SetPointer(const StrokeSample& sample, uint32_t buttons);
     void AwaitPoll();
     void Settle();

@@ -65,11 +65,8 @@ add_test(NAME aehost_daubrix_host_exe_ui_snapshot
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(aehost_daubrix_host_exe_ui_snapshot PROPERTIES TIMEOUT 120 LABELS aehost)
 
-# The composition-buffer grabs of `daubrix-host run` through Daubrix.dll and the Windows monitor. The
-# Option press followed by a stroke is left out: under wine the stroke's press is not sampled (README).
+# The composition-buffer grabs of `daubrix-host run` through Daubrix.dll and the Windows monitor.
 daubrix_test(aehost_ScenarioCompGrab_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ScenarioCompGrab_test.cpp
   LIBS aehost_scenario ZLIB::ZLIB LABELS aehost)
 add_dependencies(aehost_ScenarioCompGrab_test Daubrix Daubrix_monitor)
-set_tests_properties(aehost_ScenarioCompGrab_test PROPERTIES
-  ENVIRONMENT "GTEST_FILTER=-*AnOptionPressPicksTheColourTheNextStrokePaints")

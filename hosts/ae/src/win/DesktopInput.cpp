@@ -110,6 +110,10 @@ void SetSystemModifierFlags(uint64_t flags) {
     pressedModifiers = flags;
 }
 
+uint64_t SystemModifierFlags() {
+    return pressedModifiers;
+}
+
 void SetSystemPressedMouseButtons(uint32_t mask) {
     for (const ButtonRow& row : kButtonRows) {
         const bool down = (mask & row.bit) != 0;
