@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "aehost/AeHost.h"
@@ -52,12 +54,24 @@ TEST_F(IterateRowsTest, ThreadZeroPollsBeforeEachItemAndTheAbortEndsThePass) {
 TEST_F(IterateRowsTest, WorkersNeverPollAndStartNothingOnceTheAbortIsKnown) {
     m_host.Iterate().SetThreadCount(8);
     const PF_InData in = InData();
-    // Thread 0 polls before iteration 0, which the host runs before any worker starts.
+    // Thread 0 polls before its iteration 0, while the workers may already have begun theirs: each of those
+    // is held until the abort is known, and after that no item may start.
     m_host.Abort().FireOnPoll(1);
-    std::atomic<int> ran{0};
-    EXPECT_EQ(IterateRows(m_host.Basic(), &in, 100000, [&](const RowPassCall&) { return ++ran, 0; }),
+    std::atomic<int> ran{0}, ranOnThreadZero{0}, missedTheAbort{0};
+    EXPECT_EQ(IterateRows(m_host.Basic(), &in, 100000,
+                          [&](const RowPassCall& c) {
+                              ++ran;
+                              if (c.threadIndex == 0) ++ranOnThreadZero;
+                              const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                              while (!c.Aborted() && std::chrono::steady_clock::now() < giveUp)
+                                  std::this_thread::yield();
+                              if (!c.Aborted()) ++missedTheAbort;
+                              return PF_Err_NONE;
+                          }),
               PF_Interrupt_CANCEL);
-    EXPECT_EQ(ran.load(), 0);
+    EXPECT_EQ(ranOnThreadZero.load(), 0) << "the first poll reported the abort before item 0";
+    EXPECT_LE(ran.load(), 7) << "only the items the workers had begun before the abort";
+    EXPECT_EQ(missedTheAbort.load(), 0);
     m_host.Abort().FireOnPoll(0);
     const long pollsBefore = m_host.Abort().Polls();
     std::atomic<int> threadZeroItems{0};

@@ -70,18 +70,28 @@ void IterateSuite::StopWorkers() {
     m_workers.clear();
 }
 
+void IterateSuite::RunOne(Job& job, int threadIndex, A_long i) {
+    const PF_Err err = job.fn(job.refcon, threadIndex, i, job.count);
+    if (err != PF_Err_NONE) {
+        PF_Err none = PF_Err_NONE;
+        job.firstError.compare_exchange_strong(none, err);
+    }
+}
+
 void IterateSuite::RunItems(Job& job, int threadIndex) {
     InsideIteration inside;
     for (;;) {
         if (job.firstError.load() != PF_Err_NONE) return;
         const A_long i = job.next.fetch_add(1);
         if (i >= job.count) return;
-        const PF_Err err = job.fn(job.refcon, threadIndex, i, job.count);
-        if (err != PF_Err_NONE) {
-            PF_Err none = PF_Err_NONE;
-            job.firstError.compare_exchange_strong(none, err);
-        }
+        RunOne(job, threadIndex, i);
     }
+}
+
+void IterateSuite::RunCallersItems(Job& job) {
+    InsideIteration inside;
+    RunOne(job, 0, 0);
+    RunItems(job, 0);
 }
 
 void IterateSuite::WorkerLoop(int threadIndex, long seen) {
@@ -104,15 +114,10 @@ PF_Err IterateSuite::Iterate(A_long count, void* refcon, AEGP_IterateFunc fn) {
     if (count == 0) return PF_Err_NONE;
     Job job;
     job.fn = fn, job.refcon = refcon, job.count = count;
-    // Thread 0 always takes part: it runs iteration 0 before the workers see the job.
+    // Iteration 0 is the caller's own (so it always takes part); the rest are handed out from 1.
     job.next = 1;
-    const PF_Err first = [&] {
-        InsideIteration inside;
-        return fn(refcon, 0, 0, count);
-    }();
-    if (first != PF_Err_NONE) return first;
     if (insideIteration || m_threads == 1 || count == 1 || m_inOrder) {
-        RunItems(job, 0);
+        RunCallersItems(job);
         return job.firstError.load();
     }
     std::lock_guard<std::mutex> call(m_callMutex);
@@ -122,8 +127,9 @@ PF_Err IterateSuite::Iterate(A_long count, void* refcon, AEGP_IterateFunc fn) {
         m_busyWorkers = int(m_workers.size());
         ++m_generation;
     }
+    // The workers start on the job while the caller runs iteration 0, as a host's render threads do.
     m_wake.notify_all();
-    RunItems(job, 0);
+    RunCallersItems(job);
     std::unique_lock<std::mutex> lock(m_mutex);
     m_done.wait(lock, [&] { return m_busyWorkers == 0; });
     m_job = nullptr;

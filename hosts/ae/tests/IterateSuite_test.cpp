@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -18,6 +19,7 @@ struct Record {
     std::mutex mutex;
     std::set<int> threads;
     std::atomic<bool> threadZeroRanFirst{false};
+    std::atomic<int> threadOfIterationZero{-1};
     std::atomic<int> calls{0};
     int failAt = -1;
     PF_Err failWith = 0;
@@ -27,12 +29,24 @@ struct Record {
 PF_Err Visit(void* refcon, A_long thread, A_long i, A_long) {
     auto& r = *static_cast<Record*>(refcon);
     if (r.calls++ == 0 && thread == 0 && i == 0) r.threadZeroRanFirst = true;
+    if (i == 0) r.threadOfIterationZero = thread;
     ++r.visits[size_t(i)];
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         r.threads.insert(thread);
     }
     return i == r.failAt ? r.failWith : PF_Err_NONE;
+}
+
+// Waits (a bounded time, so that a host that never gets there fails rather than hangs) until done().
+template <typename Done>
+bool WaitFor(Done done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 class IterateSuiteTest : public ::testing::Test {
@@ -42,7 +56,7 @@ class IterateSuiteTest : public ::testing::Test {
     const AEGP_IterateSuite1& Iterate() { return m_suites.Get<AEGP_IterateSuite1>(); }
 };
 
-TEST_F(IterateSuiteTest, EveryIterationOnceOnAtMostTheThreadCountWithThreadZeroFirst) {
+TEST_F(IterateSuiteTest, EveryIterationOnceOnAtMostTheThreadCountWithIterationZeroOnThreadZero) {
     for (int threads : {1, 2, 7, 64}) {
         m_host.Iterate().SetThreadCount(threads);
         A_long reported = 0;
@@ -54,10 +68,56 @@ TEST_F(IterateSuiteTest, EveryIterationOnceOnAtMostTheThreadCountWithThreadZeroF
             for (int i = 0; i < count; ++i)
                 ASSERT_EQ(r.visits[size_t(i)].load(), 1) << threads << "/" << count;
             if (count == 0) continue;
-            EXPECT_TRUE(r.threadZeroRanFirst) << "thread index 0 always takes part";
+            EXPECT_EQ(r.threadOfIterationZero.load(), 0) << "the calling thread always takes iteration 0";
+            if (threads == 1) EXPECT_TRUE(r.threadZeroRanFirst) << "one thread runs them in order";
             for (int t : r.threads) EXPECT_TRUE(t >= 0 && t < threads);
         }
     }
+}
+
+// The workers do not wait for the caller's iteration 0: one of them starts while it runs.
+struct Overlap {
+    std::atomic<bool> otherStarted{false};
+};
+
+PF_Err WaitForAnotherIteration(void* refcon, A_long, A_long i, A_long) {
+    auto& overlap = *static_cast<Overlap*>(refcon);
+    if (i != 0) return overlap.otherStarted = true, PF_Err_NONE;
+    return WaitFor([&] { return overlap.otherStarted.load(); }) ? PF_Err_NONE : 42;
+}
+
+TEST_F(IterateSuiteTest, WorkersStartWhileTheCallerRunsIterationZero) {
+    m_host.Iterate().SetThreadCount(8);
+    Overlap overlap;
+    EXPECT_EQ(Iterate().AEGP_IterateGeneric(64, &overlap, WaitForAnotherIteration), PF_Err_NONE);
+}
+
+// Every iteration fails with its own code; iterations other than 0 may be held until iteration 0 returns.
+struct Failures {
+    bool allFail = false;
+    std::atomic<bool> zeroReturned{false};
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+    std::mutex mutex;
+    std::set<PF_Err> returned;
+};
+
+PF_Err FailOrWaitForZero(void* refcon, A_long, A_long i, A_long) {
+    auto& f = *static_cast<Failures*>(refcon);
+    ++f.started;
+    PF_Err err = PF_Err_NONE;
+    if (f.allFail) {
+        err = PF_Err(1000 + i);
+        std::lock_guard<std::mutex> lock(f.mutex);
+        f.returned.insert(err);
+    } else if (i == 0) {
+        err = 9;
+        f.zeroReturned = true;
+    } else if (!WaitFor([&] { return f.zeroReturned.load(); })) {
+        err = 42;
+    }
+    ++f.finished;
+    return err;
 }
 
 TEST_F(IterateSuiteTest, FirstErrorStopsThePass) {
@@ -67,10 +127,16 @@ TEST_F(IterateSuiteTest, FirstErrorStopsThePass) {
     EXPECT_EQ(Iterate().AEGP_IterateGeneric(100, &serial, Visit), 7);
     EXPECT_EQ(serial.calls.load(), 4) << "no iteration after the failing one";
     m_host.Iterate().SetThreadCount(8);
-    Record first(100000);
-    first.failAt = 0, first.failWith = 9;
-    EXPECT_EQ(Iterate().AEGP_IterateGeneric(100000, &first, Visit), 9);
-    EXPECT_EQ(first.calls.load(), 1) << "an error of iteration 0 ends the pass before the workers start";
+    Failures all;
+    all.allFail = true;
+    const PF_Err err = Iterate().AEGP_IterateGeneric(100000, &all, FailOrWaitForZero);
+    EXPECT_LE(all.started.load(), 8) << "a thread whose iteration failed starts no other";
+    EXPECT_EQ(all.returned.count(err), 1u) << "the call returns an error an iteration returned";
+    Failures first;
+    EXPECT_EQ(Iterate().AEGP_IterateGeneric(100000, &first, FailOrWaitForZero), 9)
+        << "the error of the caller's iteration 0 ends the pass while the workers run";
+    EXPECT_EQ(first.finished.load(), first.started.load())
+        << "iterations begun are finished before it returns";
 }
 
 PF_Err Nested(void* refcon, A_long, A_long, A_long) {

@@ -1,8 +1,8 @@
 // The host's "AEGP Iterate Suite" on a real thread pool, and the abort check of in_data->inter.
-// Rules of the host: the calling thread always takes part as thread index 0 (it runs iteration 0 before
-// any other); other indexes are pool workers 1 to threads - 1; the first error a call returns stops the
-// hand-out of further iterations and is what the iteration returns. A call made from inside an iteration
-// runs its iterations in order on that thread.
+// Rules of the host: the calling thread always takes part as thread index 0 and runs iteration 0 itself,
+// while pool workers (indexes 1 to threads - 1) start on iterations 1 and on at the same time; the first
+// error a call returns stops the hand-out of further iterations (those already begun finish) and is what
+// the iteration returns. A call made from inside an iteration runs its iterations in order on that thread.
 #pragma once
 
 #include <atomic>
@@ -47,7 +47,9 @@ class IterateSuite {
     void StartWorkers();
     void StopWorkers();
     void WorkerLoop(int threadIndex, long seenGeneration);
+    static void RunOne(Job& job, int threadIndex, A_long i);
     static void RunItems(Job& job, int threadIndex);
+    static void RunCallersItems(Job& job);
 
     AEGP_IterateSuite1 m_suite{};
     int m_threads = 1;
