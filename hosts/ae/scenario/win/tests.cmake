@@ -17,6 +17,14 @@ add_test(NAME aehost_daubrix_host_exe_run
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(aehost_daubrix_host_exe_run PROPERTIES TIMEOUT 300 LABELS aehost)
 
+# The iterate suite's thread pool and abort check on Windows threads, alone and under the row driver.
+daubrix_test(aehost_IterateSuite_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../tests/IterateSuite_test.cpp
+  LIBS aehost LABELS aehost)
+daubrix_test(foundation_RowPass_test
+  SOURCES ${CMAKE_SOURCE_DIR}/foundation/tests/RowPass_test.cpp
+  LIBS aehost foundation LABELS foundation)
+
 # Reading scenarios, and the onion skin rendered through the Windows plug-ins at 8, 16 and 32 bits (the
 # float composition over PNG footage, its frame written as 16-bit PNG: the Windows host has no OpenEXR).
 daubrix_test(aehost_ScenarioParse_test
