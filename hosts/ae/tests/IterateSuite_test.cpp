@@ -134,7 +134,7 @@ TEST_F(IterateSuiteTest, FirstErrorStopsThePass) {
     EXPECT_EQ(all.returned.count(err), 1u) << "the call returns an error an iteration returned";
     Failures first;
     EXPECT_EQ(Iterate().AEGP_IterateGeneric(100000, &first, FailOrWaitForZero), 9)
-        << "the error of the caller's iteration 0 ends the pass while the workers run";
+        << "the error of the caller's iteration 0 is the pass's, though the workers ran beside it";
     EXPECT_EQ(first.finished.load(), first.started.load())
         << "iterations begun are finished before it returns";
 }
