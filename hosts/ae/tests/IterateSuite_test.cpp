@@ -69,7 +69,9 @@ TEST_F(IterateSuiteTest, EveryIterationOnceOnAtMostTheThreadCountWithIterationZe
                 ASSERT_EQ(r.visits[size_t(i)].load(), 1) << threads << "/" << count;
             if (count == 0) continue;
             EXPECT_EQ(r.threadOfIterationZero.load(), 0) << "the calling thread always takes iteration 0";
-            if (threads == 1) EXPECT_TRUE(r.threadZeroRanFirst) << "one thread runs them in order";
+            if (threads == 1) {
+                EXPECT_TRUE(r.threadZeroRanFirst) << "one thread runs them in order";
+            }
             for (int t : r.threads) EXPECT_TRUE(t >= 0 && t < threads);
         }
     }
