@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -382,11 +383,21 @@ constexpr int64_t kOrderBlock = 256;
 // Consecutive pixels of one row drawn at once.
 constexpr int64_t kRun = kCompositeLanes;
 
+// SampleOrderKey of a record in one load: y follows x, so the two read together as a little-endian
+// 32-bit word are y << 16 | x, and one exclusive or flips both signs.
+template <class Sample>
+TAVRIN_PIXEL_INLINE uint32_t RecordKey(const Sample& s) {
+    static_assert(offsetof(Sample, y) == offsetof(Sample, x) + 2 &&
+                  std::endian::native == std::endian::little);
+    uint32_t xy;
+    std::memcpy(&xy, &s.x, sizeof xy);
+    return xy ^ 0x80008000u;
+}
+
 template <class Sample>
 uint64_t KeyAt(std::span<const Sample> list, int64_t k) {
     if (k >= int64_t(list.size())) return kAfterAll;
-    const Sample& s = list[size_t(k)];
-    return SampleOrderKey(s.x, s.y);
+    return RecordKey(list[size_t(k)]);
 }
 
 // One list of a merged chunk, checked for order a block at a time before the walk reaches the block:
@@ -421,12 +432,14 @@ class OrderedRun {
         if (m_next + kRun <= m_checked || m_checked == m_end) return true;
         if (outOfOrder.load(std::memory_order_relaxed)) return false;
         const int64_t stop = std::min(m_end, m_checked + kOrderBlock);
+        // No branch per sample: keys that rise strictly lie below the limit when the last one does.
+        bool falls = false;
         for (; m_checked < stop; ++m_checked) {
-            const int64_t key = int64_t(KeyAt(m_samples, m_checked));
-            if (key <= m_last || uint64_t(key) >= m_limit) return false;
+            const int64_t key = RecordKey(m_samples[size_t(m_checked)]);
+            falls |= key <= m_last;
             m_last = key;
         }
-        return true;
+        return !falls && uint64_t(m_last) < m_limit;
     }
 
   private:
