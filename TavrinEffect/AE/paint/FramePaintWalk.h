@@ -346,7 +346,7 @@ class OrderedRun {
     // The next N samples when they are checked and lie on consecutive pixels of one row (checked keys
     // rise strictly, so the first and last tell), else null.
     template <int N>
-    const Sample* RunAhead() const {
+    TAVRIN_PIXEL_INLINE const Sample* RunAhead() const {
         if (m_next + N > m_checked) return nullptr;
         const uint64_t first = KeyAt(m_samples, m_next), last = KeyAt(m_samples, m_next + N - 1);
         return last - first == uint64_t(N - 1) && first >> 16 == last >> 16 ? &m_samples[size_t(m_next)]
@@ -467,7 +467,7 @@ Pixel* RunPixels(const FramePaintTarget& t, int32_t x, int32_t y, int64_t n) {
 }
 
 // FillPlaced for n consecutive pixels from (x, y) at full resolution: their places are consecutive.
-inline bool RunPlaced(const FramePaintGridInfo& grid, int32_t x, int32_t y, int64_t n) {
+TAVRIN_PIXEL_INLINE bool RunPlaced(const FramePaintGridInfo& grid, int32_t x, int32_t y, int64_t n) {
     const FramePaintGridRect& r = grid.rect;
     if (x < r.left || x + n - 1 > r.right || y < r.top || y > r.bottom) return false;
     const int64_t place = GetGridPlaceByCoordinates(x, y, grid);

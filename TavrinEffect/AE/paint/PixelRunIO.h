@@ -102,7 +102,7 @@ TAVRIN_PIXEL_INLINE V UnitLanes(V v) {
 /// Any depth: one pixel at a time through PixelIO.
 template <class Pixel, int N = 4>
 struct PixelRun {
-    static PixelLanesOf<N> Load(const Pixel* p) {
+    TAVRIN_PIXEL_INLINE static PixelLanesOf<N> Load(const Pixel* p) {
         PixelLanesOf<N> v;
         for (int k = 0; k < N; ++k) {
             const PF_PixelFloat o = PixelIO<Pixel>::Load(p[k]);
@@ -110,7 +110,7 @@ struct PixelRun {
         }
         return v;
     }
-    static void Store(Pixel* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
+    TAVRIN_PIXEL_INLINE static void Store(Pixel* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
         for (int k = 0; k < N; ++k)
             if (marked[k] != 0) PixelIO<Pixel>::Store(p[k], {v.alpha[k], v.red[k], v.green[k], v.blue[k]});
     }
@@ -119,7 +119,7 @@ struct PixelRun {
 /// Float pixels: four 16-byte rows, transposed; eight as two fours.
 template <int N>
 struct PixelRun<PF_PixelFloat, N> {
-    static PixelLanesOf<N> Load(const PF_PixelFloat* p) {
+    TAVRIN_PIXEL_INLINE static PixelLanesOf<N> Load(const PF_PixelFloat* p) {
         if constexpr (N == 8) {
             using Half = PixelRun<PF_PixelFloat, N / 2>;
             const PixelLanesOf<N / 2> low = Half::Load(p), high = Half::Load(p + N / 2);
@@ -130,8 +130,8 @@ struct PixelRun<PF_PixelFloat, N> {
             return {c.c0, c.c1, c.c2, c.c3};
         }
     }
-    static FloatLanes Clean(FloatLanes v) { return v == v ? v : FloatLanes{}; }
-    static void Store(PF_PixelFloat* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
+    TAVRIN_PIXEL_INLINE static FloatLanes Clean(FloatLanes v) { return v == v ? v : FloatLanes{}; }
+    TAVRIN_PIXEL_INLINE static void Store(PF_PixelFloat* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
         if constexpr (N == 8) {
             using Half = PixelRun<PF_PixelFloat, N / 2>;
             Half::Store(p, HalfOf<0>(v), HalfOf<0>(marked));
@@ -152,22 +152,22 @@ struct PixelRun<PF_PixelFloat, N> {
 template <int N>
 struct PixelRun<PF_Pixel, N> {
     static_assert(offsetof(PF_Pixel, alpha) == 0 && offsetof(PF_Pixel, blue) == 3);
-    static UintsOf<N> Bytes(const PF_Pixel* p) {
+    TAVRIN_PIXEL_INLINE static UintsOf<N> Bytes(const PF_Pixel* p) {
         UintsOf<N> v;
         std::memcpy(&v, p, sizeof v);
         return v;
     }
-    static FloatsOf<N> Channel(UintsOf<N> v, int shift) {
+    TAVRIN_PIXEL_INLINE static FloatsOf<N> Channel(UintsOf<N> v, int shift) {
         return __builtin_convertvector(IntsOf<N>((v >> shift) & 0xFFu), FloatsOf<N>) * kInverse255;
     }
-    static PixelLanesOf<N> Load(const PF_Pixel* p) {
+    TAVRIN_PIXEL_INLINE static PixelLanesOf<N> Load(const PF_Pixel* p) {
         const UintsOf<N> v = Bytes(p);
         return {Channel(v, 0), Channel(v, 8), Channel(v, 16), Channel(v, 24)};
     }
-    static UintsOf<N> Byte(FloatsOf<N> v) {
+    TAVRIN_PIXEL_INLINE static UintsOf<N> Byte(FloatsOf<N> v) {
         return UintsOf<N>(__builtin_convertvector(UnitLanes(v) * 255.0f, IntsOf<N>));
     }
-    static void Store(PF_Pixel* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
+    TAVRIN_PIXEL_INLINE static void Store(PF_Pixel* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
         const UintsOf<N> packed = Byte(v.alpha) | Byte(v.red) << 8 | Byte(v.green) << 16 | Byte(v.blue) << 24;
         const UintsOf<N> out = marked != 0 ? packed : Bytes(p);
         std::memcpy(p, &out, sizeof out);
