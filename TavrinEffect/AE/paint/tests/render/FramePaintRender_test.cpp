@@ -551,7 +551,7 @@ TEST(FramePaintRender, OneWalkDrawsRunsOfPixelsAsTheTwoPassesDo) {
 }
 
 // Lists that do not rise strictly by row and column are refused for any chunking, before a block out of
-// order is drawn; the lists in order are drawn.
+// order is drawn, by the AVX2 walk and the SSE walk alike; the lists in order are drawn.
 TEST(FramePaintRender, OneWalkRefusesListsOutOfOrder) {
     struct Case {
         const char* name;
@@ -568,25 +568,28 @@ TEST(FramePaintRender, OneWalkRefusesListsOutOfOrder) {
         {"fill in reverse", [](auto&, auto& g) { std::reverse(g.begin(), g.end()); }},
     };
     for (const Case& c : cases)
-        for (int chunks = 1; chunks <= 6; ++chunks) {
-            SCOPED_TRACE(::testing::Message() << c.name << ", chunks " << chunks);
-            Scene scene(10, 6, 3);
-            for (int y = 0; y < 6; ++y)
-                for (int x = 0; x < 10; ++x) {
-                    if ((x + y) % 2 == 0) scene.paint.push_back(Paint(x, y, kRed, 0.5f, 0.5f, 0));
-                    if (x % 3 != 1) scene.fill.push_back(Fill(x, y, {0.5f, 0, 1, 0}, 1));
+        for (int chunks = 1; chunks <= 6; ++chunks)
+            for (int widestRun : {0, 4}) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", chunks " << chunks << ", widest run " << widestRun);
+                Scene scene(10, 6, 3);
+                for (int y = 0; y < 6; ++y)
+                    for (int x = 0; x < 10; ++x) {
+                        if ((x + y) % 2 == 0) scene.paint.push_back(Paint(x, y, kRed, 0.5f, 0.5f, 0));
+                        if (x % 3 != 1) scene.fill.push_back(Fill(x, y, {0.5f, 0, 1, 0}, 1));
+                    }
+                c.spoil(scene.paint, scene.fill);
+                FramePaintSetupDataForRender({10, 6, nullptr}, scene.grid, 10, 6, 0, 0, 1, 1);
+                scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
+                FramePaintPass pass{{scene.bytes.data(), scene.RowBytes(), 10, 6, 0, 0, 3}, &scene.grid};
+                pass.widestRun = widestRun;
+                const bool inOrder = std::string(c.name) == "in order";
+                EXPECT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), inOrder ? 0 : kSamplesOutOfOrder);
+                if (inOrder) {
+                    EXPECT_EQ(scene.Float(0, 0).green, 0.5f) << "paint with the fill under it";
+                    EXPECT_EQ(scene.Float(2, 1).alpha, 0.5f) << "fill alone";
                 }
-            c.spoil(scene.paint, scene.fill);
-            FramePaintSetupDataForRender({10, 6, nullptr}, scene.grid, 10, 6, 0, 0, 1, 1);
-            scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
-            const FramePaintPass pass{{scene.bytes.data(), scene.RowBytes(), 10, 6, 0, 0, 3}, &scene.grid};
-            const bool inOrder = std::string(c.name) == "in order";
-            EXPECT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), inOrder ? 0 : kSamplesOutOfOrder);
-            if (inOrder) {
-                EXPECT_EQ(scene.Float(0, 0).green, 0.5f) << "paint with the fill under it";
-                EXPECT_EQ(scene.Float(2, 1).alpha, 0.5f) << "fill alone";
             }
-        }
 }
 }  // namespace
 }  // namespace tavrin
