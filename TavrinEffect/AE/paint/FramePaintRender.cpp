@@ -163,11 +163,13 @@ struct FillPass {
     static int Run(const FramePaintPass& p, int64_t i, int64_t n) { return FillChunk<Pixel>(p, i, n); }
 };
 
+#if TAVRIN_WALK_AVX2
 // Whether this CPU (and its system) runs AVX2 code; asked once.
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+#endif
 
 }  // namespace
 
@@ -196,8 +198,10 @@ MergedChunks SplitMergedChunks(const FramePaintGridInfo& grid, int n) {
 int RenderFramePaintMerged(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
                            std::atomic<bool>& outOfOrder) {
     if (i < 0 || size_t(i) + 1 >= chunks.start.size()) return PF_Err_NONE;
+#if TAVRIN_WALK_AVX2
     if (pass.widestRun != kCompositeLanes && HasAvx2())
         return RenderFramePaintMergedAvx2(pass, chunks, i, outOfOrder);
+#endif
     return ByDepth<MergedPass<kCompositeLanes>::Of>(pass, chunks, i, outOfOrder);
 }
 

@@ -24,7 +24,7 @@
 
 namespace tavrin {
 
-/// RenderFramePaintMerged built for AVX2; call only where the CPU has it.
+/// RenderFramePaintMerged built for AVX2 (x86-64 builds only); call only where the CPU has it.
 int RenderFramePaintMergedAvx2(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
                                std::atomic<bool>& outOfOrder);
 
