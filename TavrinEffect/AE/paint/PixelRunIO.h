@@ -131,6 +131,12 @@ struct PixelRun<PF_PixelFloat, N> {
         }
     }
     TAVRIN_PIXEL_INLINE static FloatLanes Clean(FloatLanes v) { return v == v ? v : FloatLanes{}; }
+    // Whether every lane is marked (lanes are 0 or all ones): both halves' bits all set.
+    TAVRIN_PIXEL_INLINE static bool AllMarked(IntLanes marked) {
+        uint64_t halves[2];
+        std::memcpy(halves, &marked, sizeof halves);
+        return (halves[0] & halves[1]) == ~uint64_t(0);
+    }
     TAVRIN_PIXEL_INLINE static void Store(PF_PixelFloat* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
         if constexpr (N == 8) {
             using Half = PixelRun<PF_PixelFloat, N / 2>;
@@ -139,6 +145,11 @@ struct PixelRun<PF_PixelFloat, N> {
         } else {
             const Columns rows = Transpose(Clean(v.alpha), Clean(v.red), Clean(v.green), Clean(v.blue));
             const FloatLanes row[4] = {rows.c0, rows.c1, rows.c2, rows.c3};
+            // Usually every pixel of a run is written: then no pixel needs its old bytes.
+            if (AllMarked(marked)) {
+                std::memcpy(p, row, sizeof row);
+                return;
+            }
             for (int k = 0; k < 4; ++k) {
                 const IntLanes keep = IntLanes{} + marked[k];
                 const FloatLanes out = keep != 0 ? row[k] : FloatsAt(p + k);
