@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -10,67 +11,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "FramePaintComposite.h"
-#include "PixelIO.h"
-#include "PixelRunIO.h"
-#include "ae/AE_Effect.h"
+#include "FramePaintWalk.h"
 
 namespace tavrin {
 
 namespace {
-
-// A sample coordinate to an output column or row: with a step, only whole quotients are drawn.
-bool ToOutput(int32_t v, int32_t step, int32_t origin, int32_t& out) {
-    if (step == 1) {
-        out = v - origin;
-        return true;
-    }
-    const float q = float(v) / float(step);
-    if (q != std::floor(q)) return false;
-    out = int32_t(q) - origin;
-    return true;
-}
-
-// Where one sample lands: its output pixel and its grid place. Consecutive samples of a row usually are
-// consecutive pixels, so the walker then steps instead of recomputing.
-template <class Pixel>
-class SampleWalker {
-  public:
-    explicit SampleWalker(const FramePaintPass& pass) : m_pass(pass), m_grid(*pass.grid) {}
-
-    template <class Sample>
-    bool Locate(const Sample& s) {
-        const FramePaintTarget& t = m_pass.target;
-        int32_t px, py;
-        if (!ToOutput(s.x, m_grid.xStep, t.originX, px) || !ToOutput(s.y, m_grid.yStep, t.originY, py))
-            return false;
-        if (px < 0 || py < 0 || px >= t.width || py >= t.height) return false;
-        if (py == m_lastRow && px == int64_t(m_lastColumn) + 1) {
-            ++m_pixel;
-            m_place += m_grid.xStep;
-        } else {
-            m_pixel = reinterpret_cast<Pixel*>(static_cast<char*>(t.data) + t.rowBytes * py) + px;
-            m_place = GetGridPlaceByCoordinatesWithStep(t.originX + px, t.originY + py, m_grid);
-        }
-        m_lastColumn = px;
-        m_lastRow = py;
-        return true;
-    }
-    // After pixels were drawn without the walker: the next sample is located afresh.
-    void Forget() { m_lastRow = std::numeric_limits<int32_t>::min(); }
-    Pixel& PixelRef() const { return *m_pixel; }
-    int64_t Place() const { return m_place; }
-    bool InGrid() const { return m_grid.Contains(m_place); }
-
-  private:
-    const FramePaintPass& m_pass;
-    const FramePaintGridInfo& m_grid;
-    Pixel* m_pixel = nullptr;
-    int64_t m_place = 0;
-    // Impossible positions: the first sample can never pass for the right neighbour of the last one.
-    int32_t m_lastColumn = std::numeric_limits<int32_t>::min();
-    int32_t m_lastRow = std::numeric_limits<int32_t>::min();
-};
 
 // Whether the grid lets this sample draw its pixel: without a grid every sample draws; with one, only the
 // sample its cell holds, so two samples of one pixel never reach two threads.
@@ -105,174 +50,6 @@ int WalkChunk(
     return PF_Err_NONE;
 }
 
-template <class V>
-inline constexpr int kLanesOf = std::is_same_v<V, float> ? 1 : kCompositeLanes;
-
-// Lane k of a result: the value itself for one pixel.
-inline float LaneOf(float v, int) {
-    return v;
-}
-inline float LaneOf(const FloatLanes& v, int k) {
-    return v[k];
-}
-template <class M>
-bool LaneSet(const M& mask, int k) {
-    if constexpr (std::is_arithmetic_v<M>) {
-        return mask != 0;
-    } else {
-        return mask[k] != 0;
-    }
-}
-
-// One field of the batch's records as lanes, built from scalars (never written lane by lane through
-// memory, which would stall the vector load that follows).
-template <class V, class T>
-TAVRIN_PIXEL_INLINE V Gather(const T* const* items, float T::*field) {
-    if constexpr (std::is_same_v<V, float>) {
-        return items[0]->*field;
-    } else {
-        return V{items[0]->*field, items[1]->*field, items[2]->*field, items[3]->*field};
-    }
-}
-
-// Painted pixels gathered for one run of the rule: where each lies, its sample and the fill under it.
-template <class Pixel>
-struct PaintBatch {
-    Pixel* pixels[kCompositeLanes];
-    const TavrinFrameSampleData* samples[kCompositeLanes];
-    const TavrinFillSampleData* fills[kCompositeLanes];
-    int count = 0;
-};
-
-// Four consecutive floats of each lane's record, turned into four lanes per float: one unaligned vector
-// load per record and a 4 x 4 transpose in registers replace sixteen scalar inserts.
-template <class T>
-TAVRIN_PIXEL_INLINE Columns ColumnsAt(const T* const* items, size_t offset) {
-    const auto row = [&](int k) { return FloatsAt(reinterpret_cast<const char*>(items[k]) + offset); };
-    return Transpose(row(0), row(1), row(2), row(3));
-}
-
-using S = TavrinFrameSampleData;
-using G = TavrinFillSampleData;
-
-// The rule's inputs of four pixels: each lane's sample and fill (records read as rows) and its pixel O.
-TAVRIN_PIXEL_INLINE PaintLanes<FloatLanes> RuleLanes(const S* const* samples, const G* const* fills,
-                                                     const PixelLanes& o) {
-    static_assert(offsetof(S, green) == 4 && offsetof(S, alpha) == 12 && offsetof(S, restoreWeight) == 36);
-    static_assert(offsetof(G, red) == offsetof(G, weight) + 4 &&
-                  offsetof(G, blue) == offsetof(G, weight) + 12);
-    const Columns colour = ColumnsAt(samples, offsetof(S, red));
-    const Columns weights = ColumnsAt(samples, offsetof(S, operation));  // c0 (operation) unused
-    const Columns fill = ColumnsAt(fills, offsetof(G, weight));
-    return {colour.c0,
-            colour.c1,
-            colour.c2,
-            colour.c3,
-            weights.c1,
-            weights.c2,
-            weights.c3,
-            o.alpha,
-            o.red,
-            o.green,
-            o.blue,
-            fill.c0,
-            Gather<FloatLanes>(fills, &G::alpha),
-            fill.c1,
-            fill.c2,
-            fill.c3};
-}
-
-// Fills the batch to its full width (lanes past its count repeat its first pixel: computed, never stored)
-// and loads each pixel O; the pointers of each lane's sample, pixel O and fill (zero when none).
-template <class Pixel, int N>
-struct LanePointers {
-    const TavrinFrameSampleData* const* samples;
-    const PF_PixelFloat* o[N];
-    const TavrinFillSampleData* g[N];
-};
-template <class Pixel, int N>
-TAVRIN_PIXEL_INLINE LanePointers<Pixel, N> PrepareLanes(PaintBatch<Pixel>& batch,
-                                                        PF_PixelFloat (&O)[kCompositeLanes]) {
-    static const TavrinFillSampleData kNoFill{};
-    LanePointers<Pixel, N> lanes{batch.samples, {}, {}};
-    for (int k = 0; k < N; ++k) {
-        const int from = k < batch.count ? k : 0;
-        batch.samples[k] = batch.samples[from];
-        batch.pixels[k] = batch.pixels[from];
-        O[k] = PixelIO<Pixel>::Load(*batch.pixels[from]);
-        lanes.o[k] = &O[k];
-        lanes.g[k] = batch.fills[from] != nullptr ? batch.fills[from] : &kNoFill;
-    }
-    return lanes;
-}
-
-// The rule's inputs of a full batch, one pixel: each field read on its own.
-template <class Pixel, class V>
-requires std::is_same_v<V, float> TAVRIN_PIXEL_INLINE PaintLanes<V> LoadLanes(
-    PaintBatch<Pixel>& batch, PF_PixelFloat (&O)[kCompositeLanes]) {
-    const auto l = PrepareLanes<Pixel, 1>(batch, O);
-    const S* const* s = l.samples;
-    return {Gather<V>(s, &S::red),
-            Gather<V>(s, &S::green),
-            Gather<V>(s, &S::blue),
-            Gather<V>(s, &S::alpha),
-            Gather<V>(s, &S::keepWeight),
-            Gather<V>(s, &S::paintWeight),
-            Gather<V>(s, &S::restoreWeight),
-            Gather<V>(l.o, &PF_PixelFloat::alpha),
-            Gather<V>(l.o, &PF_PixelFloat::red),
-            Gather<V>(l.o, &PF_PixelFloat::green),
-            Gather<V>(l.o, &PF_PixelFloat::blue),
-            Gather<V>(l.g, &G::weight),
-            Gather<V>(l.g, &G::alpha),
-            Gather<V>(l.g, &G::red),
-            Gather<V>(l.g, &G::green),
-            Gather<V>(l.g, &G::blue)};
-}
-
-// The same for four pixels: records (and float pixels) read as rows and transposed.
-template <class Pixel, class V>
-requires std::is_same_v<V, FloatLanes> TAVRIN_PIXEL_INLINE PaintLanes<V> LoadLanes(
-    PaintBatch<Pixel>& batch, PF_PixelFloat (&O)[kCompositeLanes]) {
-    const auto l = PrepareLanes<Pixel, kCompositeLanes>(batch, O);
-    PixelLanes o;
-    if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
-        const Columns c = ColumnsAt(const_cast<const PF_PixelFloat* const*>(batch.pixels), 0);
-        o = {c.c0, c.c1, c.c2, c.c3};
-    } else {
-        o = {Gather<V>(l.o, &PF_PixelFloat::alpha), Gather<V>(l.o, &PF_PixelFloat::red),
-             Gather<V>(l.o, &PF_PixelFloat::green), Gather<V>(l.o, &PF_PixelFloat::blue)};
-    }
-    return RuleLanes(l.samples, l.g, o);
-}
-
-// Runs the rule over the batch's pixels at once and stores each lane that the rule writes.
-template <class Pixel, class V, bool PaintShown, FillTerm Fill>
-TAVRIN_PIXEL_INLINE void CompositeBatch(const FramePaintPass& pass, PaintBatch<Pixel>& batch) {
-    PF_PixelFloat O[kCompositeLanes]{};
-    const auto r =
-        CompositePaintLanes<PaintShown, Fill>(LoadLanes<Pixel, V>(batch, O), pass.compositeOverInput);
-    for (int k = 0; k < batch.count; ++k) {
-        if (LaneSet(r.clear, k)) {
-            PixelIO<Pixel>::Store(*batch.pixels[k], {0.0f, O[k].red, O[k].green, O[k].blue});
-        } else if (LaneSet(r.apply, k)) {
-            PixelIO<Pixel>::Store(*batch.pixels[k], {LaneOf(r.alpha, k), LaneOf(r.red, k), LaneOf(r.green, k),
-                                                     LaneOf(r.blue, k)});
-        }
-    }
-    batch.count = 0;
-}
-
-// Adds one painted pixel to the batch and runs the rule once the batch is full.
-template <class Pixel, class V, bool PaintShown, FillTerm Fill>
-TAVRIN_PIXEL_INLINE void AddToBatch(const FramePaintPass& pass, PaintBatch<Pixel>& batch, Pixel& pixel,
-                                    const TavrinFrameSampleData& s, const TavrinFillSampleData* under) {
-    batch.pixels[batch.count] = &pixel;
-    batch.samples[batch.count] = &s;
-    batch.fills[batch.count] = under;
-    if (++batch.count == kLanesOf<V>) CompositeBatch<Pixel, V, PaintShown, Fill>(pass, batch);
-}
-
 template <class Pixel, class V, bool PaintShown, FillTerm Fill>
 int PaintChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
     const FramePaintGridInfo& grid = *pass.grid;
@@ -291,53 +68,11 @@ int PaintChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
     return err;
 }
 
-// The rule's flags become template arguments once per chunk: kernel.operator()<PaintShown, Fill>().
-// `fillUnder` tells whether fills can lie under painted pixels.
-template <class Kernel>
-int WithRuleFlags(const FramePaintPass& pass, bool fillUnder, Kernel kernel) {
-    const FillTerm term = !(pass.fillShown && fillUnder) ? FillTerm::kNone
-                          : pass.fillUnmatted            ? FillTerm::kUnmatted
-                                                         : FillTerm::kMatted;
-    const auto run = [&]<bool PaintShown>() {
-        switch (term) {
-            case FillTerm::kMatted:
-                return kernel.template operator()<PaintShown, FillTerm::kMatted>();
-            case FillTerm::kUnmatted:
-                return kernel.template operator()<PaintShown, FillTerm::kUnmatted>();
-            default:
-                return kernel.template operator()<PaintShown, FillTerm::kNone>();
-        }
-    };
-    return pass.paintShown ? run.template operator()<true>() : run.template operator()<false>();
-}
-
 template <class Pixel, class V>
 int PaintChunkFor(const FramePaintPass& pass, int64_t i, int64_t n) {
     return WithRuleFlags(pass, pass.grid->fillGrid != nullptr, [&]<bool PaintShown, FillTerm Fill>() {
         return PaintChunk<Pixel, V, PaintShown, Fill>(pass, i, n);
     });
-}
-
-// The pixel rule of fill: B = the fill's alpha (times its weight unless unmatted), clamped; over.
-bool CompositeFill(const FramePaintPass& pass, const TavrinFillSampleData& s, PF_PixelFloat& O) {
-    const float w = s.weight;
-    if (w == 0.0f) return false;
-    const float a = pass.fillUnmatted ? s.alpha : s.alpha * w;
-    const float B = std::clamp(a, 0.0f, 1.0f);
-    if (B == 0.0f) return false;
-    if (B < 1.0f && O.alpha != 0.0f) {
-        O = {1.0f - (1.0f - O.alpha) * (1.0f - B), s.red * B + O.red * (1.0f - B),
-             s.green * B + O.green * (1.0f - B), s.blue * B + O.blue * (1.0f - B)};
-    } else {
-        O = {B, s.red, s.green, s.blue};
-    }
-    return true;
-}
-
-template <class Pixel>
-void DrawFill(const FramePaintPass& pass, const TavrinFillSampleData& s, Pixel& pixel) {
-    PF_PixelFloat O = PixelIO<Pixel>::Load(pixel);
-    if (CompositeFill(pass, s, O)) PixelIO<Pixel>::Store(pixel, O);
 }
 
 // Clears the cell at `place` when `s` holds it and tells whether it did. Only the holder writes its cell,
@@ -373,292 +108,6 @@ int FillChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
             const int64_t place = SamplePlace(s.x, s.y, grid);
             if (place >= 0) ReleaseCell(cells, grid, place, s);
         });
-}
-
-// Keys past every pixel's: the end of a list.
-constexpr uint64_t kAfterAll = uint64_t(1) << 32;
-// Samples checked for order at once, ahead of the walk: few enough to stay in the cache for the walk.
-constexpr int64_t kOrderBlock = 256;
-// Consecutive pixels of one row drawn at once.
-constexpr int64_t kRun = kCompositeLanes;
-
-template <class Sample>
-uint64_t KeyAt(std::span<const Sample> list, int64_t k) {
-    if (k >= int64_t(list.size())) return kAfterAll;
-    const Sample& s = list[size_t(k)];
-    return SampleOrderKey(s.x, s.y);
-}
-
-// One list of a merged chunk, checked for order a block at a time before the walk reaches the block:
-// every key above the one before it and below the next chunk's start.
-template <class Sample>
-class OrderedRun {
-  public:
-    OrderedRun(std::span<const Sample> samples, int64_t first, int64_t end, uint64_t limit)
-        : m_samples(samples), m_next(first), m_checked(first), m_end(end), m_limit(limit) {}
-
-    bool Done() const { return m_next == m_end; }
-    uint64_t FrontKey() const { return Done() ? kAfterAll : KeyAt(m_samples, m_next); }
-    const Sample& Take() {
-        Prefetch(1);
-        return m_samples[size_t(m_next++)];
-    }
-    void Skip(int64_t count) {
-        Prefetch(count);
-        m_next += count;
-    }
-    // The next kRun samples when they are checked and lie on consecutive pixels of one row (checked keys
-    // rise strictly, so the first and last tell), else null.
-    const Sample* RunAhead() const {
-        if (m_next + kRun > m_checked) return nullptr;
-        const uint64_t first = KeyAt(m_samples, m_next), last = KeyAt(m_samples, m_next + kRun - 1);
-        return last - first == uint64_t(kRun - 1) && first >> 16 == last >> 16 ? &m_samples[size_t(m_next)]
-                                                                               : nullptr;
-    }
-    // False when the next block is out of order, or another chunk found its own so. A run ahead is
-    // always checked before it is drawn.
-    bool Check(const std::atomic<bool>& outOfOrder) {
-        if (m_next + kRun <= m_checked || m_checked == m_end) return true;
-        if (outOfOrder.load(std::memory_order_relaxed)) return false;
-        const int64_t stop = std::min(m_end, m_checked + kOrderBlock);
-        for (; m_checked < stop; ++m_checked) {
-            const int64_t key = int64_t(KeyAt(m_samples, m_checked));
-            if (key <= m_last || uint64_t(key) >= m_limit) return false;
-            m_last = key;
-        }
-        return true;
-    }
-
-  private:
-    // Asks for the records a block further on while these are drawn, so that the order check of the next
-    // block finds them in the cache rather than waiting for each.
-    void Prefetch(int64_t count) const {
-        if (m_next + kOrderBlock + count > m_end) return;
-        const auto* from = reinterpret_cast<const char*>(&m_samples[size_t(m_next + kOrderBlock)]);
-        for (size_t b = 0; b < size_t(count) * sizeof(Sample); b += 64) __builtin_prefetch(from + b);
-    }
-
-    std::span<const Sample> m_samples;
-    int64_t m_next, m_checked, m_end;
-    uint64_t m_limit;
-    int64_t m_last = -1;
-};
-
-// Whether a located fill sample has a cell in the fill grid the two passes would build (only such a
-// fill is drawn).
-template <class Pixel>
-bool FillPlaced(const TavrinFillSampleData& g, const SampleWalker<Pixel>& walker,
-                const FramePaintGridInfo& grid) {
-    return walker.InGrid() && SamplePlace(g.x, g.y, grid) >= 0;
-}
-
-// The key of the first pixel of a key's row.
-constexpr uint64_t RowStart(uint64_t key) {
-    return key & ~uint64_t(0xFFFF);
-}
-// The key of the first pixel of layer row y (rows past the keys' range: before or after every key).
-uint64_t RowKey(int64_t y) {
-    if (y > std::numeric_limits<int16_t>::max()) return kAfterAll;
-    return SampleOrderKey(0, int16_t(std::max<int64_t>(y, std::numeric_limits<int16_t>::min()))) & ~0xFFFFu;
-}
-
-// The first output row whose layer row is at or after the row of `key`, within [0, height].
-int32_t OutputRowFrom(const FramePaintPass& pass, uint64_t key) {
-    const FramePaintTarget& t = pass.target;
-    if (key >= kAfterAll) return t.height;
-    const int64_t y = int16_t(uint16_t(key >> 16) ^ 0x8000u), step = pass.grid->yStep;
-    const int64_t quotient = y >= 0 ? (y + step - 1) / step : -(-y / step);
-    return int32_t(std::clamp<int64_t>(quotient - t.originY, 0, t.height));
-}
-
-// The output rows chunk i starts from the background: from its first key's row to the next chunk's, the
-// first chunk from the top and the last to the bottom.
-int32_t ChunkRow(const FramePaintPass& pass, const MergedChunks& chunks, size_t i) {
-    if (i == 0) return 0;
-    if (i + 1 == chunks.start.size()) return pass.target.height;
-    return OutputRowFrom(pass, chunks.start[i]);
-}
-
-// Output rows copied from the background a few at a time just before the walk draws into them, so that
-// the walk finds them in the cache (each pixel then goes to memory once). Without a background: nothing.
-class RowCopier {
-  public:
-    RowCopier(const FramePaintPass& pass, int32_t first, int32_t end)
-        : m_pass(pass), m_next(first), m_end(pass.background != nullptr ? end : first) {
-        const int64_t pixelBytes = pass.target.depth == 1 ? 4 : pass.target.depth == 2 ? 8 : 16;
-        m_rowLength = size_t(pixelBytes) * size_t(std::max(0, pass.target.width));
-        m_block = std::max<int32_t>(1, int32_t(kCopyBlockBytes / std::max<size_t>(1, m_rowLength)));
-        m_nextKey = NextKey();
-    }
-    // Copies every row not copied yet whose layer row is at or before the row of `key`.
-    void Before(uint64_t key) {
-        if (key < m_nextKey) return;
-        while (m_next < m_end && RowKey(LayerRow(m_next)) <= key) CopyBlock();
-        m_nextKey = NextKey();
-    }
-
-  private:
-    static constexpr size_t kCopyBlockBytes = size_t(128) << 10;
-
-    int64_t LayerRow(int32_t row) const {
-        return (int64_t(row) + m_pass.target.originY) * m_pass.grid->yStep;
-    }
-    uint64_t NextKey() const { return m_next < m_end ? RowKey(LayerRow(m_next)) : kAfterAll + 1; }
-    void CopyBlock() {
-        const FramePaintTarget& t = m_pass.target;
-        for (const int32_t stop = std::min(m_end, m_next + m_block); m_next < stop; ++m_next)
-            std::memcpy(static_cast<char*>(t.data) + t.rowBytes * m_next,
-                        static_cast<const char*>(m_pass.background) + m_pass.backgroundRowBytes * m_next,
-                        m_rowLength);
-    }
-
-    const FramePaintPass& m_pass;
-    int32_t m_next, m_end, m_block = 1;
-    size_t m_rowLength = 0;
-    uint64_t m_nextKey = 0;
-};
-
-// The first of kRun consecutive pixels of row y from column x (full resolution), or null unless all lie
-// in the output.
-template <class Pixel>
-Pixel* RunPixels(const FramePaintTarget& t, int32_t x, int32_t y) {
-    const int64_t px = int64_t(x) - t.originX, py = int64_t(y) - t.originY;
-    if (px < 0 || py < 0 || py >= t.height || px + kRun > t.width) return nullptr;
-    return reinterpret_cast<Pixel*>(static_cast<char*>(t.data) + t.rowBytes * py) + px;
-}
-
-// FillPlaced for kRun consecutive pixels from (x, y) at full resolution: their places are consecutive.
-bool RunPlaced(const FramePaintGridInfo& grid, int32_t x, int32_t y) {
-    const FramePaintGridRect& r = grid.rect;
-    if (x < r.left || x + kRun - 1 > r.right || y < r.top || y > r.bottom) return false;
-    const int64_t place = GetGridPlaceByCoordinates(x, y, grid);
-    return grid.Contains(place) && grid.Contains(place + kRun - 1);
-}
-
-// kRun pixels the walk draws at once: fills alone (no paint) or paint, with the fill under every pixel or
-// under none. No pixels: the walk goes on one sample at a time.
-template <class Pixel>
-struct RunPlan {
-    Pixel* pixels = nullptr;
-    const S* paint = nullptr;
-    const G* fill = nullptr;
-};
-
-// Only runs whose every pixel the walk would treat alike: all in the output, and every fill placed.
-template <class Pixel>
-TAVRIN_PIXEL_INLINE RunPlan<Pixel> PlanRun(const FramePaintPass& pass, const OrderedRun<S>& paint,
-                                           const OrderedRun<G>& fill, uint64_t paintKey, uint64_t fillKey) {
-    const FramePaintGridInfo& grid = *pass.grid;
-    if (fillKey < paintKey) {
-        const G* g = fill.RunAhead();
-        if (g == nullptr || fillKey + uint64_t(kRun) > paintKey || !RunPlaced(grid, g->x, g->y)) return {};
-        return {RunPixels<Pixel>(pass.target, g->x, g->y), nullptr, g};
-    }
-    const S* s = paint.RunAhead();
-    if (s == nullptr) return {};
-    const G* under = nullptr;
-    if (fillKey < paintKey + uint64_t(kRun)) {
-        under = fillKey == paintKey ? fill.RunAhead() : nullptr;
-        if (under == nullptr || !RunPlaced(grid, s->x, s->y)) return {};
-    }
-    return {RunPixels<Pixel>(pass.target, s->x, s->y), s, under};
-}
-
-// CompositeFill over a run, lane for lane in the same operations (so the same rounding).
-template <class Pixel>
-TAVRIN_PIXEL_INLINE void DrawFillRun(const FramePaintPass& pass, const G* g, Pixel* pixels) {
-    const G* const fills[kRun] = {g, g + 1, g + 2, g + 3};
-    const Columns c = ColumnsAt(fills, offsetof(G, weight));  // weight, red, green, blue
-    const FloatLanes alpha = Gather<FloatLanes>(fills, &G::alpha);
-    const FloatLanes zero{}, one = zero + 1.0f, w = c.c0;
-    const FloatLanes a = pass.fillUnmatted ? alpha : alpha * w;
-    const FloatLanes B = a < zero ? zero : (one < a ? one : a);  // std::clamp: NaN stays
-    const PixelLanes o = PixelRun<Pixel>::Load(pixels);
-    const auto blend = (B < 1.0f) & (o.alpha != 0.0f);
-    const FloatLanes rest = one - B;
-    const PixelLanes out{blend ? one - (one - o.alpha) * rest : B, blend ? c.c1 * B + o.red * rest : c.c1,
-                         blend ? c.c2 * B + o.green * rest : c.c2, blend ? c.c3 * B + o.blue * rest : c.c3};
-    PixelRun<Pixel>::Store(pixels, out, (w != 0.0f) & (B != 0.0f));
-}
-
-// The paint rule over a run, stored as CompositeBatch stores each lane.
-template <class Pixel, bool PaintShown, FillTerm Fill>
-TAVRIN_PIXEL_INLINE void DrawPaintRun(const FramePaintPass& pass, const RunPlan<Pixel>& run) {
-    static const G kNoFill{};
-    const S* const samples[kRun] = {run.paint, run.paint + 1, run.paint + 2, run.paint + 3};
-    const G* const none[kRun] = {&kNoFill, &kNoFill, &kNoFill, &kNoFill};
-    const G* const under[kRun] = {run.fill, run.fill + 1, run.fill + 2, run.fill + 3};
-    const PixelLanes o = PixelRun<Pixel>::Load(run.pixels);
-    const auto r = CompositePaintLanes<PaintShown, Fill>(
-        RuleLanes(samples, run.fill != nullptr ? under : none, o), pass.compositeOverInput);
-    const FloatLanes zero{};
-    const PixelLanes out{r.clear ? zero : r.alpha, r.clear ? o.red : r.red, r.clear ? o.green : r.green,
-                         r.clear ? o.blue : r.blue};
-    PixelRun<Pixel>::Store(run.pixels, out, r.clear | r.apply);
-}
-
-bool Aborted(const FramePaintPass& pass) {
-    return pass.abort != nullptr && pass.abort->load(std::memory_order_relaxed);
-}
-
-// Both lists in key order at once: a fill before the next painted pixel is drawn alone, a fill at the
-// painted pixel goes into the paint's rule (as the paint pass takes it from the fill grid).
-// Draws a planned run and moves both lists past it.
-template <class Pixel, bool PaintShown, FillTerm Fill>
-TAVRIN_PIXEL_INLINE void DrawRun(const FramePaintPass& pass, const RunPlan<Pixel>& run, OrderedRun<S>& paint,
-                                 OrderedRun<G>& fill) {
-    if (run.paint == nullptr) {
-        DrawFillRun(pass, run.fill, run.pixels);
-    } else {
-        DrawPaintRun<Pixel, PaintShown, Fill>(pass, run);
-        paint.Skip(kRun);
-    }
-    if (run.fill != nullptr) fill.Skip(kRun);
-}
-
-template <class Pixel, class V, bool PaintShown, FillTerm Fill>
-int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
-                std::atomic<bool>& outOfOrder) {
-    const FramePaintGridInfo& grid = *pass.grid;
-    const uint64_t limit = RowStart(chunks.start[size_t(i) + 1]);
-    OrderedRun<S> paint(grid.framePaintSamples, chunks.paint[size_t(i)], chunks.paint[size_t(i) + 1], limit);
-    OrderedRun<G> fill(grid.fillSamples, chunks.fill[size_t(i)], chunks.fill[size_t(i) + 1], limit);
-    RowCopier copier(pass, ChunkRow(pass, chunks, size_t(i)), ChunkRow(pass, chunks, size_t(i) + 1));
-    SampleWalker<Pixel> paintAt(pass), fillAt(pass);
-    PaintBatch<Pixel> batch;
-    const bool runs = grid.xStep == 1 && grid.yStep == 1;
-    while (!paint.Done() || !fill.Done()) {
-        if (Aborted(pass)) return PF_Interrupt_CANCEL;
-        if (!paint.Check(outOfOrder) || !fill.Check(outOfOrder)) {
-            outOfOrder.store(true, std::memory_order_relaxed);
-            return kSamplesOutOfOrder;
-        }
-        const uint64_t paintKey = paint.FrontKey(), fillKey = fill.FrontKey();
-        copier.Before(std::min(paintKey, fillKey));
-        const RunPlan<Pixel> run =
-            runs ? PlanRun<Pixel>(pass, paint, fill, paintKey, fillKey) : RunPlan<Pixel>{};
-        if (run.pixels != nullptr) {
-            // The abort is still polled before every sample of the run.
-            for (int64_t k = 1; k < kRun; ++k)
-                if (Aborted(pass)) return PF_Interrupt_CANCEL;
-            DrawRun<Pixel, PaintShown, Fill>(pass, run, paint, fill);
-            paintAt.Forget(), fillAt.Forget();
-            continue;
-        }
-        if (fillKey < paintKey) {
-            const TavrinFillSampleData& g = fill.Take();
-            if (fillAt.Locate(g) && FillPlaced(g, fillAt, grid)) DrawFill(pass, g, fillAt.PixelRef());
-            continue;
-        }
-        const TavrinFrameSampleData& s = paint.Take();
-        const TavrinFillSampleData* under = fillKey == paintKey ? &fill.Take() : nullptr;
-        if (!paintAt.Locate(s)) continue;
-        if (under != nullptr && !FillPlaced(*under, paintAt, grid)) under = nullptr;
-        AddToBatch<Pixel, V, PaintShown, Fill>(pass, batch, paintAt.PixelRef(), s, under);
-    }
-    if (batch.count > 0) CompositeBatch<Pixel, V, PaintShown, Fill>(pass, batch);
-    copier.Before(kAfterAll);
-    return PF_Err_NONE;
 }
 
 // The merge path's point after t samples of both lists: (paint, fill) with paint + fill = t, where no
@@ -697,22 +146,6 @@ std::pair<int64_t, int64_t> RowPoint(std::span<const TavrinFrameSampleData> a,
     return {FirstAtOrAfter(a, row), FirstAtOrAfter(b, row)};
 }
 
-// The depth is chosen once per chunk, never per pixel.
-template <template <class> class Chunk, class... Args>
-int ByDepth(const FramePaintPass& pass, Args&&... args) {
-    if (pass.grid == nullptr || pass.target.data == nullptr) return PF_Err_NONE;
-    switch (pass.target.depth) {
-        case 1:
-            return Chunk<PF_Pixel>::Run(pass, args...);
-        case 2:
-            return Chunk<PF_Pixel16>::Run(pass, args...);
-        case 3:
-            return Chunk<PF_PixelFloat>::Run(pass, args...);
-        default:
-            return PF_Err_NONE;
-    }
-}
-
 template <class Pixel>
 struct PaintPass {
     static int Run(const FramePaintPass& p, int64_t i, int64_t n) {
@@ -730,14 +163,13 @@ struct FillPass {
     static int Run(const FramePaintPass& p, int64_t i, int64_t n) { return FillChunk<Pixel>(p, i, n); }
 };
 
-template <class Pixel>
-struct MergedPass {
-    static int Run(const FramePaintPass& p, const MergedChunks& chunks, int64_t i, std::atomic<bool>& stop) {
-        return WithRuleFlags(p, true, [&]<bool PaintShown, FillTerm Fill>() {
-            return MergedChunk<Pixel, FloatLanes, PaintShown, Fill>(p, chunks, i, stop);
-        });
-    }
-};
+#if TAVRIN_WALK_AVX2
+// Whether this CPU (and its system) runs AVX2 code; asked once.
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 }  // namespace
 
@@ -766,7 +198,11 @@ MergedChunks SplitMergedChunks(const FramePaintGridInfo& grid, int n) {
 int RenderFramePaintMerged(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
                            std::atomic<bool>& outOfOrder) {
     if (i < 0 || size_t(i) + 1 >= chunks.start.size()) return PF_Err_NONE;
-    return ByDepth<MergedPass>(pass, chunks, i, outOfOrder);
+#if TAVRIN_WALK_AVX2
+    if (pass.widestRun != kCompositeLanes && HasAvx2())
+        return RenderFramePaintMergedAvx2(pass, chunks, i, outOfOrder);
+#endif
+    return ByDepth<MergedPass<kCompositeLanes>::Of>(pass, chunks, i, outOfOrder);
 }
 
 int RenderFramePaint(const FramePaintPass& pass, int64_t i, int64_t n) {

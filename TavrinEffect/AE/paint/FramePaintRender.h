@@ -40,6 +40,9 @@ struct FramePaintPass {
     /// depth) itself, each chunk copying its own rows just before it draws into them.
     const void* background = nullptr;
     int64_t backgroundRowBytes = 0;
+    /// The most consecutive pixels the one walk draws at once: 0 = as many as the CPU allows (eight with
+    /// AVX2), 4 = four on any CPU (so that tests reach the SSE walk on an AVX2 machine too).
+    int widestRun = 0;
 };
 
 /// Composites chunk i of n of the frame-paint samples. With a frame-paint grid only the sample its cell

@@ -423,8 +423,9 @@ struct RenderArea {
 
 // Draws scene 0 by the one walk and scene 1 (the same samples and bytes) by the two passes over the fill
 // grid. `copying`: the one walk starts its output from scene 0's bytes itself, over an output of junk.
+// `widestRun`: as FramePaintPass's (4 keeps an AVX2 machine on the SSE walk).
 void DrawOneWalkAndTwoPasses(std::array<Scene, 2>& scenes, const Flags& f, const RenderArea& a,
-                             const RowPassDriver& driver, int chunks, bool copying) {
+                             const RowPassDriver& driver, int chunks, bool copying, int widestRun) {
     scenes[1].bytes = scenes[0].bytes;
     scenes[1].paint = scenes[0].paint, scenes[1].fill = scenes[0].fill;
     const std::vector<unsigned char> background = scenes[0].bytes;
@@ -441,6 +442,7 @@ void DrawOneWalkAndTwoPasses(std::array<Scene, 2>& scenes, const Flags& f, const
         pass.paintShown = f.paintShown, pass.fillShown = f.fillShown, pass.fillUnmatted = f.fillUnmatted;
         pass.compositeOverInput = f.overInput;
         if (k == 0) {
+            pass.widestRun = widestRun;
             if (copying) pass.background = background.data(), pass.backgroundRowBytes = scene.RowBytes();
             ASSERT_EQ(RenderFramePaintOneWalk(pass, driver, chunks), 0);
             continue;
@@ -472,9 +474,10 @@ TEST(FramePaintRender, OneWalkDrawsWhatTheTwoPassesDraw) {
             for (int step : {1, 2})
                 for (int chunks : {1, 3, 8}) {
                     const bool copying = chunks != 1 && flags % 2 == 0;
+                    const int widestRun = flags % 4 < 2 ? 0 : 4;
                     SCOPED_TRACE(::testing::Message()
                                  << "depth " << depth << " flags " << flags << " step " << step << " chunks "
-                                 << chunks << " copying " << copying);
+                                 << chunks << " copying " << copying << " widest run " << widestRun);
                     const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
                     const int w = 13, h = 7, layerW = w * step, layerH = h * step;
                     std::array<Scene, 2> scenes{Scene(w, h, depth, 1), Scene(w, h, depth, 1)};
@@ -491,12 +494,13 @@ TEST(FramePaintRender, OneWalkDrawsWhatTheTwoPassesDraw) {
                         }
                     const RowPassDriver driver = chunks == 3 ? ParallelRowsDriver(pool) : Serial();
                     DrawOneWalkAndTwoPasses(scenes, f, {layerW, layerH, layerW, layerH, 0, 0, step}, driver,
-                                            chunks, copying);
+                                            chunks, copying, widestRun);
                     ASSERT_EQ(scenes[0].bytes, scenes[1].bytes);
                 }
 }
 
-// Rows of consecutive pixels, which the one walk draws several at a time: in each row a run of paint and
+// Rows of consecutive pixels, which the one walk draws several at a time (eight on the AVX2 walk, four on
+// the SSE walk, which an AVX2 machine also runs here with `widestRun` 4): in each row a run of paint and
 // a run of fill that overlap in part or not at all, start and end anywhere, also past the output's and
 // the grid's edges, some rows without either, over an output away from the layer's origin, with
 // transparent pixels, NaN channels and zero weights among them, every flag set and depth, the output
@@ -512,38 +516,42 @@ TEST(FramePaintRender, OneWalkDrawsRunsOfPixelsAsTheTwoPassesDo) {
     OX_Multithread pool(true, true, 3);
     for (int depth : {1, 2, 3})
         for (int flags = 0; flags < 16; ++flags)
-            for (int chunks : {1, 3, 5}) {
-                const bool copying = chunks != 1;
-                SCOPED_TRACE(::testing::Message() << "depth " << depth << " flags " << flags << " chunks "
-                                                  << chunks << " copying " << copying);
-                const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
-                std::array<Scene, 2> scenes{Scene(w, h, depth, 1), Scene(w, h, depth, 1)};
-                Scene& scene = scenes[0];
-                for (unsigned char& b : scene.bytes) b = uint8_t(random());
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) {
-                        if (depth == 3) scene.Float(x, y) = colour();
-                        if (random() % 6 == 0) std::memset(scene.At(x, y), 0, size_t(scene.PixelBytes() / 4));
+            for (int chunks : {1, 3, 5})
+                for (int widestRun : {0, 4}) {
+                    const bool copying = chunks != 1;
+                    SCOPED_TRACE(::testing::Message()
+                                 << "depth " << depth << " flags " << flags << " chunks " << chunks
+                                 << " copying " << copying << " widest run " << widestRun);
+                    const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
+                    std::array<Scene, 2> scenes{Scene(w, h, depth, 1), Scene(w, h, depth, 1)};
+                    Scene& scene = scenes[0];
+                    for (unsigned char& b : scene.bytes) b = uint8_t(random());
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            if (depth == 3) scene.Float(x, y) = colour();
+                            if (random() % 6 == 0)
+                                std::memset(scene.At(x, y), 0, size_t(scene.PixelBytes() / 4));
+                        }
+                    for (int y = area.originY - 2; y < area.originY + h + 2; ++y) {
+                        if (random() % 4 == 0) continue;
+                        const int paintFrom = area.originX - 5 + int(random() % 12),
+                                  fillFrom = paintFrom - 6 + int(random() % 16);
+                        const int paintTo = paintFrom + int(random() % 28),
+                                  fillTo = fillFrom + int(random() % 28);
+                        for (int x = paintFrom; x < paintTo; ++x)
+                            scene.paint.push_back(Paint(x, y, colour(), weight(), weight(), weight()));
+                        for (int x = fillFrom; x < fillTo; ++x)
+                            scene.fill.push_back(Fill(x, y, colour(), weight()));
                     }
-                for (int y = area.originY - 2; y < area.originY + h + 2; ++y) {
-                    if (random() % 4 == 0) continue;
-                    const int paintFrom = area.originX - 5 + int(random() % 12),
-                              fillFrom = paintFrom - 6 + int(random() % 16);
-                    const int paintTo = paintFrom + int(random() % 28),
-                              fillTo = fillFrom + int(random() % 28);
-                    for (int x = paintFrom; x < paintTo; ++x)
-                        scene.paint.push_back(Paint(x, y, colour(), weight(), weight(), weight()));
-                    for (int x = fillFrom; x < fillTo; ++x)
-                        scene.fill.push_back(Fill(x, y, colour(), weight()));
+                    DrawOneWalkAndTwoPasses(scenes, f, area,
+                                            chunks == 3 ? ParallelRowsDriver(pool) : Serial(), chunks,
+                                            copying, widestRun);
+                    ASSERT_EQ(scenes[0].bytes, scenes[1].bytes);
                 }
-                DrawOneWalkAndTwoPasses(scenes, f, area, chunks == 3 ? ParallelRowsDriver(pool) : Serial(),
-                                        chunks, copying);
-                ASSERT_EQ(scenes[0].bytes, scenes[1].bytes);
-            }
 }
 
 // Lists that do not rise strictly by row and column are refused for any chunking, before a block out of
-// order is drawn; the lists in order are drawn.
+// order is drawn, by the AVX2 walk and the SSE walk alike; the lists in order are drawn.
 TEST(FramePaintRender, OneWalkRefusesListsOutOfOrder) {
     struct Case {
         const char* name;
@@ -560,25 +568,28 @@ TEST(FramePaintRender, OneWalkRefusesListsOutOfOrder) {
         {"fill in reverse", [](auto&, auto& g) { std::reverse(g.begin(), g.end()); }},
     };
     for (const Case& c : cases)
-        for (int chunks = 1; chunks <= 6; ++chunks) {
-            SCOPED_TRACE(::testing::Message() << c.name << ", chunks " << chunks);
-            Scene scene(10, 6, 3);
-            for (int y = 0; y < 6; ++y)
-                for (int x = 0; x < 10; ++x) {
-                    if ((x + y) % 2 == 0) scene.paint.push_back(Paint(x, y, kRed, 0.5f, 0.5f, 0));
-                    if (x % 3 != 1) scene.fill.push_back(Fill(x, y, {0.5f, 0, 1, 0}, 1));
+        for (int chunks = 1; chunks <= 6; ++chunks)
+            for (int widestRun : {0, 4}) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", chunks " << chunks << ", widest run " << widestRun);
+                Scene scene(10, 6, 3);
+                for (int y = 0; y < 6; ++y)
+                    for (int x = 0; x < 10; ++x) {
+                        if ((x + y) % 2 == 0) scene.paint.push_back(Paint(x, y, kRed, 0.5f, 0.5f, 0));
+                        if (x % 3 != 1) scene.fill.push_back(Fill(x, y, {0.5f, 0, 1, 0}, 1));
+                    }
+                c.spoil(scene.paint, scene.fill);
+                FramePaintSetupDataForRender({10, 6, nullptr}, scene.grid, 10, 6, 0, 0, 1, 1);
+                scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
+                FramePaintPass pass{{scene.bytes.data(), scene.RowBytes(), 10, 6, 0, 0, 3}, &scene.grid};
+                pass.widestRun = widestRun;
+                const bool inOrder = std::string(c.name) == "in order";
+                EXPECT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), inOrder ? 0 : kSamplesOutOfOrder);
+                if (inOrder) {
+                    EXPECT_EQ(scene.Float(0, 0).green, 0.5f) << "paint with the fill under it";
+                    EXPECT_EQ(scene.Float(2, 1).alpha, 0.5f) << "fill alone";
                 }
-            c.spoil(scene.paint, scene.fill);
-            FramePaintSetupDataForRender({10, 6, nullptr}, scene.grid, 10, 6, 0, 0, 1, 1);
-            scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
-            const FramePaintPass pass{{scene.bytes.data(), scene.RowBytes(), 10, 6, 0, 0, 3}, &scene.grid};
-            const bool inOrder = std::string(c.name) == "in order";
-            EXPECT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), inOrder ? 0 : kSamplesOutOfOrder);
-            if (inOrder) {
-                EXPECT_EQ(scene.Float(0, 0).green, 0.5f) << "paint with the fill under it";
-                EXPECT_EQ(scene.Float(2, 1).alpha, 0.5f) << "fill alone";
             }
-        }
 }
 }  // namespace
 }  // namespace tavrin
