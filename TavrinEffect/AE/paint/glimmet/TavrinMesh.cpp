@@ -15,8 +15,7 @@ void TavrinTextureMap::Init(int32_t width, int32_t height, int32_t sampleCount) 
     if (m_dense) m_cells.assign(std::size_t(cells), TextureMapPoint{});
 }
 
-TextureMapPoint TavrinTextureMap::Get(int32_t x, int32_t y) const {
-    if (m_dense) return m_cells[std::size_t(Key(x, y))];
+TextureMapPoint TavrinTextureMap::GetSparse(int32_t x, int32_t y) const {
     auto found = m_sparse.find(Key(x, y));
     return found != m_sparse.end() ? found->second : TextureMapPoint{};
 }
@@ -63,11 +62,6 @@ uint32_t TavrinMesh::CreateVertexForSample(const TavrinGlimmetSampleData& sample
     vertex.w = {double(sample.cellX - m_firstColumn), double(sample.cellY - m_firstRow), sample.radius};
     m_vertices.push_back(vertex);
     return uint32_t(m_vertices.size() - 1);
-}
-
-TextureMapPoint TavrinMesh::Cell(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return {};
-    return m_map.Get(x, y);
 }
 
 void TavrinMesh::CreateTextureMap() {
@@ -166,15 +160,4 @@ bool TavrinMesh::MayReach(double x, double y, double z, double reach) const {
 
 const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSampleQuant(int32_t column, int32_t row) const {
     return Cell(column, row).sample;
-}
-
-const TavrinGlimmetSampleData* GetMatchIDSample(const TextureMapPoint& point,
-                                                const tavrin::TavrinMaterialID& material) {
-    return point.sample != nullptr && tavrin::MatchObjectID(point.sample->materialId, material) ? point.sample
-                                                                                                : nullptr;
-}
-
-const TavrinGlimmetSampleData* TavrinMesh::GetSample(int32_t column, int32_t row,
-                                                     const tavrin::TavrinMaterialID& material) const {
-    return GetMatchIDSample(Cell(column, row), material);
 }

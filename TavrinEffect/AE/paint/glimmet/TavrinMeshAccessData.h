@@ -130,4 +130,6 @@ struct TavrinMeshAccessData {
 };
 
 /// Appends a produced sample to the access record's output array.
-void AppendOutputSample(TavrinMeshAccessData& access, const tavrin::TavrinGlimmetSampleData* sample);
+inline void AppendOutputSample(TavrinMeshAccessData& access, const tavrin::TavrinGlimmetSampleData* sample) {
+    access.outputSamples.Append(sample);
+}

@@ -10,8 +10,9 @@ using tavrin::TavrinGlimmetSampleData;
 
 namespace {
 
-bool IsWhole(float x) {
-    return x == std::floor(x);
+// For a position inside the map (not negative, below 65,536): truncation is the floor there.
+bool IsWholeInMap(float x) {
+    return x == float(int32_t(x));
 }
 
 void TakeColourAndStrength(TavrinGlimmetSampleData& to, const MinimalSampleData& from) {
@@ -23,14 +24,12 @@ void TakeColourAndStrength(TavrinGlimmetSampleData& to, const MinimalSampleData&
 
 const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,
                                                              TavrinMeshAccessData& access) const {
-    const tavrin::TavrinMaterialID& material = access.material.materialId;
-    if (IsWhole(u) && IsWhole(v)) {
-        if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return nullptr;
-        return GetSample(int32_t(u), int32_t(v), material);
-    }
     if (!(u >= 0.0f && u < float(m_width) && v >= 0.0f && v < float(m_height))) return nullptr;
+    const tavrin::TavrinMaterialID& material = access.material.materialId;
     const int32_t x = int32_t(u), y = int32_t(v);
-    const float fu = u - std::floor(u), fv = v - std::floor(v);
+    // u and v are finite and not negative here: truncation is the floor, and both fractions are exact.
+    const float fu = u - float(x), fv = v - float(y);
+    if (fu == 0.0f && fv == 0.0f) return GetSample(x, y, material);
     const bool right = fu != 0.0f && u < float(m_width - 1);
     const bool down = fv != 0.0f && v < float(m_height - 1);
     const TavrinGlimmetSampleData* candidates[4] = {
@@ -46,20 +45,19 @@ const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, f
         total += weights[i];
     }
     if (total == 0.0f) return nullptr;
-    TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample();
     const float strength = sum.strength;
-    *out = sum;
-    tavrin::MultSample(*out, 1.0f / total);
-    out->strength = strength;  // not divided: the strength fades where neighbours are missing or unpainted
-    out->distance = distance;
-    return out;
+    tavrin::MultSample(sum, 1.0f / total);
+    sum.strength = strength;  // not divided: the strength fades where neighbours are missing or unpainted
+    sum.distance = distance;
+    return access.dispenserHolder->NewSample(&sum);
 }
 
 void TavrinMesh::AppendTopLevel(const TavrinGlimmetSampleData* top, float u, float v, float distance,
                                 TavrinMeshAccessData& access) const {
     if (top == nullptr) return;
-    // A stored sample of the mesh is copied so that rendering never writes into the mesh.
-    const bool stored = IsWhole(u) && IsWhole(v);
+    // A stored sample of the mesh is copied so that rendering never writes into the mesh. A sample was
+    // found at (u, v), so it lies inside the map.
+    const bool stored = IsWholeInMap(u) && IsWholeInMap(v);
     TavrinGlimmetSampleData* out =
         stored ? access.dispenserHolder->NewSample(top) : const_cast<TavrinGlimmetSampleData*>(top);
     out->distance = distance;
