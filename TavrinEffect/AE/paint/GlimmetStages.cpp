@@ -104,10 +104,6 @@ void Stage3Row(const GlimmetStage3Row& row) {
 
 }  // namespace
 
-bool UsablePassPixel(const PF_PixelFloat& p) {
-    return p.alpha != 0 && ChannelsFinite(p);
-}
-
 void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples, const PF_PixelFloat& source,
                         bool compositeOverInput, GlimmetPixelRecord& record) {
     PF_PixelFloat base = source;
@@ -134,26 +130,43 @@ void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples,
 
 namespace {
 
-// Usability of the pass pixels around a column: [dy + 1][dx + 1] for the pixel at (x + dx, y + dy).
-// Stage 1 slides it along the row, so each pass pixel is tested three times rather than nine.
-using UsableWindow = bool[3][3];
+// The pass pixels around a column: for the pixel at (x + dx, y + dy), [dy + 1][dx + 1] tells whether it is
+// usable and, when it lies inside the pass, holds its UVW in double precision. Stage 1 slides it along the
+// row, so each pass pixel is tested and converted three times rather than nine.
+struct PassWindow {
+    bool usable[3][3];
+    double uvw[3][3][3];
+};
 
-bool UsableAt(const GlimmetStage1Row& row, int32_t dy, int32_t x) {
-    const PF_PixelFloat* uvRow = row.uv[dy + 1];
-    return uvRow != nullptr && x >= 0 && x < row.width && UsablePassPixel(uvRow[x]);
+bool Usable(const PF_PixelFloat& p) {
+    return p.alpha != 0 && ChannelsFinite(p);
 }
 
-void FillWindow(const GlimmetStage1Row& row, int32_t x, UsableWindow& window) {
-    for (int32_t dy = -1; dy <= 1; ++dy)
-        for (int32_t dx = -1; dx <= 1; ++dx) window[dy + 1][dx + 1] = UsableAt(row, dy, x + dx);
+// Column dx + 1 of the window from pass column x.
+void LoadWindowColumn(const GlimmetStage1Row& row, int32_t x, int32_t dx, PassWindow& window) {
+    for (int32_t dy = 0; dy < 3; ++dy) {
+        const PF_PixelFloat* uvRow = row.uv[dy];
+        const bool inside = uvRow != nullptr && x >= 0 && x < row.width;
+        window.usable[dy][dx + 1] = inside && Usable(uvRow[x]);
+        if (!inside) continue;
+        double* uvw = window.uvw[dy][dx + 1];
+        uvw[0] = uvRow[x].red, uvw[1] = uvRow[x].green, uvw[2] = uvRow[x].blue;
+    }
+}
+
+void FillWindow(const GlimmetStage1Row& row, int32_t x, PassWindow& window) {
+    for (int32_t dx = -1; dx <= 1; ++dx) LoadWindowColumn(row, x + dx, dx, window);
 }
 
 // Moves the window from column x - 1 to column x.
-void SlideWindow(const GlimmetStage1Row& row, int32_t x, UsableWindow& window) {
-    for (int32_t dy = -1; dy <= 1; ++dy) {
-        bool* line = window[dy + 1];
-        line[0] = line[1], line[1] = line[2], line[2] = UsableAt(row, dy, x + 1);
+void SlideWindow(const GlimmetStage1Row& row, int32_t x, PassWindow& window) {
+    for (int32_t dy = 0; dy < 3; ++dy) {
+        for (int32_t dx = 0; dx < 2; ++dx) {
+            window.usable[dy][dx] = window.usable[dy][dx + 1];
+            for (int c = 0; c < 3; ++c) window.uvw[dy][dx][c] = window.uvw[dy][dx + 1][c];
+        }
     }
+    LoadWindowColumn(row, x + 1, 1, window);
 }
 
 // Whether a usable neighbour counts: with an ID, only when of the very same object.
@@ -164,22 +177,23 @@ bool SameObject(const GlimmetStage1Row& row, int32_t dy, int32_t x, const PF_Pix
     return idRow[x].red == id->red && idRow[x].green == id->green && idRow[x].blue == id->blue;
 }
 
-double SquaredDistance(const PF_PixelFloat& a, const PF_PixelFloat& b) {
-    const double du = double(a.red) - b.red, dv = double(a.green) - b.green, dw = double(a.blue) - b.blue;
+double SquaredDistance(const double* a, const double* b) {
+    const double du = a[0] - b[0], dv = a[1] - b[1], dw = a[2] - b[2];
     return du * du + dv * dv + dw * dw;
 }
 
 double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId,
-                                const UsableWindow& usable) {
+                                const PassWindow& window) {
     constexpr double kNone = 1000000.0;
-    const PF_PixelFloat& centre = row.uv[1][x];
+    const double* centre = window.uvw[1][1];
     const PF_PixelFloat* id = withId && row.id[1] != nullptr ? &row.id[1][x] : nullptr;
     double shortest = kNone;
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
-            if ((dx == 0 && dy == 0) || !usable[dy + 1][dx + 1] || !SameObject(row, dy, x + dx, id)) continue;
+            if ((dx == 0 && dy == 0) || !window.usable[dy + 1][dx + 1] || !SameObject(row, dy, x + dx, id))
+                continue;
             const double d =
-                SquaredDistance(centre, row.uv[dy + 1][x + dx]) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
+                SquaredDistance(centre, window.uvw[dy + 1][dx + 1]) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
             shortest = std::min(shortest, d);
         }
     }
@@ -188,34 +202,38 @@ double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool wit
 
 }  // namespace
 
+bool UsablePassPixel(const PF_PixelFloat& p) {
+    return Usable(p);
+}
+
 double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId) {
-    UsableWindow usable;
-    FillWindow(row, x, usable);
-    return ShortestAdjacentDistance(row, x, withId, usable);
+    PassWindow window;
+    FillWindow(row, x, window);
+    return ShortestAdjacentDistance(row, x, withId, window);
 }
 
 void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lookup) {
     LoadRowAsFloat(row.source, row.depth, row.destination, row.width);
-    UsableWindow usable;
-    FillWindow(row, -1, usable);
+    PassWindow window;
+    FillWindow(row, -1, window);
     for (int32_t x = 0; x < row.width; ++x) {
-        SlideWindow(row, x, usable);
+        SlideWindow(row, x, window);
         const PF_PixelFloat source = row.destination[x];
         GlimmetPixelRecord& record = row.records[x];
         // Records are kept from render to render: both flags start over here.
         record.hit = record.stage2Written = 0;
         const PF_PixelFloat& uv = row.uv[1][x];
-        if (source.alpha != 0 && usable[1][1]) {
+        if (source.alpha != 0 && window.usable[1][1]) {
             GlimmetQuery query;
             const PF_PixelFloat* id = row.id[1] != nullptr ? &row.id[1][x] : nullptr;
-            const bool withId = id != nullptr && UsablePassPixel(*id);
+            const bool withId = id != nullptr && Usable(*id);
             if (withId) {
                 query.material.flag = 1;
                 query.material.red = id->red, query.material.green = id->green,
                 query.material.blue = id->blue;
                 query.idAlpha = id->alpha;
             }
-            const double r2 = ShortestAdjacentDistance(row, x, withId, usable);
+            const double r2 = ShortestAdjacentDistance(row, x, withId, window);
             query.radius = r2 != 0 ? float(std::sqrt(r2)) : 0.0f;
             query.u = uv.red, query.v = uv.green, query.w = uv.blue;
             const auto samples = lookup(query);
