@@ -37,6 +37,11 @@ class TavrinTextureMap {
         return m_dense ? m_cells[std::size_t(Key(x, y))] : GetSparse(x, y);
     }
     void Set(int32_t x, int32_t y, TextureMapPoint point);
+    /// Cell (x, y) of a dense map, the row below it `Width()` cells on; null for a sparse map.
+    const TextureMapPoint* DenseAt(int32_t x, int32_t y) const {
+        return m_dense ? &m_cells[std::size_t(Key(x, y))] : nullptr;
+    }
+    int32_t Width() const { return m_width; }
 
   private:
     int64_t Key(int32_t x, int32_t y) const { return int64_t(y) * m_width + x; }
@@ -122,6 +127,8 @@ class TavrinMesh : public DX_Mesh {
     void EnterPolygons();
     bool GetLevelSample(int32_t level, double x, double y, const tavrin::TavrinMaterialID& material,
                         tavrin::MinimalSampleData& out) const;
+    void QuadSamples(int32_t x, int32_t y, bool right, bool down, const tavrin::TavrinMaterialID& material,
+                     const tavrin::TavrinGlimmetSampleData* samples[4]) const;
     void AppendTopLevel(const tavrin::TavrinGlimmetSampleData* top, float u, float v, float distance,
                         TavrinMeshAccessData& access) const;
 

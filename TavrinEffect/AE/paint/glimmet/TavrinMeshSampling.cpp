@@ -32,10 +32,8 @@ const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, f
     if (fu == 0.0f && fv == 0.0f) return GetSample(x, y, material);
     const bool right = fu != 0.0f && u < float(m_width - 1);
     const bool down = fv != 0.0f && v < float(m_height - 1);
-    const TavrinGlimmetSampleData* candidates[4] = {
-        GetSample(x, y, material), down ? GetSample(x, y + 1, material) : nullptr,
-        right ? GetSample(x + 1, y, material) : nullptr,
-        right && down ? GetSample(x + 1, y + 1, material) : nullptr};
+    const TavrinGlimmetSampleData* candidates[4];
+    QuadSamples(x, y, right, down, material, candidates);
     const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
     TavrinGlimmetSampleData sum;
     float total = 0.0f;
@@ -50,6 +48,22 @@ const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, f
     sum.strength = strength;  // not divided: the strength fades where neighbours are missing or unpainted
     sum.distance = distance;
     return access.dispenserHolder->NewSample(&sum);
+}
+
+// The samples of cells (x, y), (x, y + 1), (x + 1, y) and (x + 1, y + 1) for the material, null where
+// empty, of another object or not asked for; (x, y) lies inside the map, and so does any cell asked for.
+void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
+                             const tavrin::TavrinMaterialID& material,
+                             const TavrinGlimmetSampleData* samples[4]) const {
+    // A dense map is read straight from the quad's first cell: no bounds to test.
+    const TextureMapPoint* at = m_map.DenseAt(x, y);
+    const int32_t below = m_map.Width();
+    const auto sample = [&](bool asked, int32_t dx, int32_t dy) -> const TavrinGlimmetSampleData* {
+        if (!asked) return nullptr;
+        return GetMatchIDSample(at != nullptr ? at[dy * below + dx] : Cell(x + dx, y + dy), material);
+    };
+    samples[0] = sample(true, 0, 0), samples[1] = sample(down, 0, 1);
+    samples[2] = sample(right, 1, 0), samples[3] = sample(right && down, 1, 1);
 }
 
 void TavrinMesh::AppendTopLevel(const TavrinGlimmetSampleData* top, float u, float v, float distance,

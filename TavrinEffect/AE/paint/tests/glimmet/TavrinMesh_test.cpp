@@ -125,7 +125,10 @@ TEST(TavrinMesh, ABlendedTopLevelSampleCarriesEveryField) {
         s.green = 0.1f * float(i + 1), s.blue = 0.3f, s.alpha = 0.5f + 0.1f * float(i);
         s.strength = 0.25f * float(i + 1), s.refW = float(i), s.operation = i + 1, s.idAlpha = 0.125f;
     }
-    Built built(run);
+    SampleRun sparseRun = run;
+    // 4001 x 4001 cells, more than a dense map takes for 5 samples: only the painted cells are kept.
+    sparseRun.samples.push_back(OnCell(4000, 4000));
+    Built built(run), sparse(sparseRun);
     Reader reader;
     const float fu = 0.375f, fv = 0.75f;
     const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
@@ -144,11 +147,13 @@ TEST(TavrinMesh, ABlendedTopLevelSampleCarriesEveryField) {
     for (int c = 0; c < 4; ++c) (&expected.red)[c] *= 1 / total, (&expected.refX)[c] *= 1 / total;
     expected.radius *= 1 / total, expected.radiusSquared = expected.radius * expected.radius;
     expected.distance = 0.5f;
-    const TavrinGlimmetSampleData* s = built.mesh.GetTopLevelSample(fu, fv, 0.5f, reader.access);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(std::memcmp(s, &expected, sizeof expected), 0);
-    EXPECT_EQ(s->operation, 4);
-    EXPECT_EQ(s->cellX, 0);
+    for (const Built* mesh : {&built, &sparse}) {
+        const TavrinGlimmetSampleData* s = mesh->mesh.GetTopLevelSample(fu, fv, 0.5f, reader.access);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(std::memcmp(s, &expected, sizeof expected), 0) << (mesh == &sparse ? "sparse" : "dense");
+        EXPECT_EQ(s->operation, 4);
+        EXPECT_EQ(s->cellX, 0);
+    }
     // Positions a broken pass or lookup can give are refused, never read.
     for (float bad : {NAN, INFINITY, -INFINITY}) {
         EXPECT_EQ(built.mesh.GetTopLevelSample(bad, 0.5f, 0, reader.access), nullptr) << bad;
