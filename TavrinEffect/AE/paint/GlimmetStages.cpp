@@ -130,43 +130,36 @@ void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples,
 
 namespace {
 
-// The pass pixels around a column: for the pixel at (x + dx, y + dy), [dy + 1][dx + 1] tells whether it is
-// usable and, when it lies inside the pass, holds its UVW in double precision. Stage 1 slides it along the
-// row, so each pass pixel is tested and converted three times rather than nine.
-struct PassWindow {
-    bool usable[3][3];
-    double uvw[3][3][3];
+// The pass pixels of a run of columns and of one column on each side, on rows y - 1, y and y + 1: for pass
+// column first - 1 + i on row y - 1 + dy, [dy][i] tells whether it is usable and, when it lies inside the
+// pass, holds its UVW in double precision. Stage 1 fills one block after another along the row, so each pass
+// pixel is tested and converted about three times (once for each row that sees it) rather than nine.
+struct PassBlock {
+    static constexpr int32_t kColumns = 64;
+    int32_t first = 0;
+    bool usable[3][kColumns + 2];
+    double uvw[3][kColumns + 2][3];
 };
 
 bool Usable(const PF_PixelFloat& p) {
     return p.alpha != 0 && ChannelsFinite(p);
 }
 
-// Column dx + 1 of the window from pass column x.
-void LoadWindowColumn(const GlimmetStage1Row& row, int32_t x, int32_t dx, PassWindow& window) {
+// The block of `count` columns (at most kColumns) from column `first`.
+void FillBlock(const GlimmetStage1Row& row, int32_t first, int32_t count, PassBlock& block) {
+    block.first = first;
+    const int32_t from = std::max(first - 1, 0), to = std::min(first + count + 1, row.width);
     for (int32_t dy = 0; dy < 3; ++dy) {
         const PF_PixelFloat* uvRow = row.uv[dy];
-        const bool inside = uvRow != nullptr && x >= 0 && x < row.width;
-        window.usable[dy][dx + 1] = inside && Usable(uvRow[x]);
-        if (!inside) continue;
-        double* uvw = window.uvw[dy][dx + 1];
-        uvw[0] = uvRow[x].red, uvw[1] = uvRow[x].green, uvw[2] = uvRow[x].blue;
-    }
-}
-
-void FillWindow(const GlimmetStage1Row& row, int32_t x, PassWindow& window) {
-    for (int32_t dx = -1; dx <= 1; ++dx) LoadWindowColumn(row, x + dx, dx, window);
-}
-
-// Moves the window from column x - 1 to column x.
-void SlideWindow(const GlimmetStage1Row& row, int32_t x, PassWindow& window) {
-    for (int32_t dy = 0; dy < 3; ++dy) {
-        for (int32_t dx = 0; dx < 2; ++dx) {
-            window.usable[dy][dx] = window.usable[dy][dx + 1];
-            for (int c = 0; c < 3; ++c) window.uvw[dy][dx][c] = window.uvw[dy][dx + 1][c];
+        std::fill_n(block.usable[dy], count + 2, false);
+        if (uvRow == nullptr) continue;
+        for (int32_t x = from; x < to; ++x) {
+            const int32_t i = x - first + 1;
+            block.usable[dy][i] = Usable(uvRow[x]);
+            double* uvw = block.uvw[dy][i];
+            uvw[0] = uvRow[x].red, uvw[1] = uvRow[x].green, uvw[2] = uvRow[x].blue;
         }
     }
-    LoadWindowColumn(row, x + 1, 1, window);
 }
 
 // Whether a usable neighbour counts: with an ID, only when of the very same object.
@@ -182,18 +175,18 @@ double SquaredDistance(const double* a, const double* b) {
     return du * du + dv * dv + dw * dw;
 }
 
-double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId,
-                                const PassWindow& window) {
+double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId, const PassBlock& block) {
     constexpr double kNone = 1000000.0;
-    const double* centre = window.uvw[1][1];
+    const int32_t i = x - block.first + 1;
+    const double* centre = block.uvw[1][i];
     const PF_PixelFloat* id = withId && row.id[1] != nullptr ? &row.id[1][x] : nullptr;
     double shortest = kNone;
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
-            if ((dx == 0 && dy == 0) || !window.usable[dy + 1][dx + 1] || !SameObject(row, dy, x + dx, id))
+            if ((dx == 0 && dy == 0) || !block.usable[dy + 1][i + dx] || !SameObject(row, dy, x + dx, id))
                 continue;
             const double d =
-                SquaredDistance(centre, window.uvw[dy + 1][dx + 1]) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
+                SquaredDistance(centre, block.uvw[dy + 1][i + dx]) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
             shortest = std::min(shortest, d);
         }
     }
@@ -207,23 +200,23 @@ bool UsablePassPixel(const PF_PixelFloat& p) {
 }
 
 double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId) {
-    PassWindow window;
-    FillWindow(row, x, window);
-    return ShortestAdjacentDistance(row, x, withId, window);
+    PassBlock block;
+    FillBlock(row, x, 1, block);
+    return ShortestAdjacentDistance(row, x, withId, block);
 }
 
 void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lookup) {
     LoadRowAsFloat(row.source, row.depth, row.destination, row.width);
-    PassWindow window;
-    FillWindow(row, -1, window);
+    PassBlock block;
     for (int32_t x = 0; x < row.width; ++x) {
-        SlideWindow(row, x, window);
+        if (x % PassBlock::kColumns == 0)
+            FillBlock(row, x, std::min(PassBlock::kColumns, row.width - x), block);
         const PF_PixelFloat source = row.destination[x];
         GlimmetPixelRecord& record = row.records[x];
         // Records are kept from render to render: both flags start over here.
         record.hit = record.stage2Written = 0;
         const PF_PixelFloat& uv = row.uv[1][x];
-        if (source.alpha != 0 && window.usable[1][1]) {
+        if (source.alpha != 0 && block.usable[1][x - block.first + 1]) {
             GlimmetQuery query;
             const PF_PixelFloat* id = row.id[1] != nullptr ? &row.id[1][x] : nullptr;
             const bool withId = id != nullptr && Usable(*id);
@@ -233,7 +226,7 @@ void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lo
                 query.material.blue = id->blue;
                 query.idAlpha = id->alpha;
             }
-            const double r2 = ShortestAdjacentDistance(row, x, withId, window);
+            const double r2 = ShortestAdjacentDistance(row, x, withId, block);
             query.radius = r2 != 0 ? float(std::sqrt(r2)) : 0.0f;
             query.u = uv.red, query.v = uv.green, query.w = uv.blue;
             const auto samples = lookup(query);
