@@ -118,7 +118,7 @@ TEST(GlimmetStage1Test, ARecordLeftByAnEarlierFrameStartsOver) {
 // count, and a pixel without any usable neighbour asks with radius 0. With an ID pass only neighbours of the
 // pixel's own object count (an ID pixel of no alpha names none).
 TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
-    constexpr int kWidth = 6;
+    constexpr int kWidth = 134;  // the pass is read in runs of 64 columns: the neighbours across two joins
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<PF_PixelFloat> uv[3], id[3];
     for (int r = 0; r < 3; ++r)
@@ -129,9 +129,9 @@ TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
         }
     uv[0][2].alpha = 0, uv[2][4].red = nan, uv[1][3].alpha = 0;  // unusable: empty, not finite, the centre's
     uv[0][5] = {0, 0, 0, 0};
+    uv[0][64].alpha = 0, uv[2][63].green = nan, uv[0][127].alpha = 0;
     id[2][1].alpha = 0;
-    const PF_PixelFloat source[kWidth] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1},
-                                          {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    const std::vector<PF_PixelFloat> source(kWidth, PF_PixelFloat{1, 1, 1, 1});
     const auto sameObject = [&](bool withId, int r, int nx, int x) {
         const PF_PixelFloat &n = id[r][size_t(nx)], &c = id[1][size_t(x)];
         return !withId || (n.alpha != 0 && n.red == c.red && n.green == c.green && n.blue == c.blue);
@@ -141,7 +141,7 @@ TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
             PF_PixelFloat destination[kWidth];
             GlimmetPixelRecord records[kWidth];
             GlimmetStage1Row row;
-            row.source = source, row.depth = 3, row.destination = destination, row.records = records;
+            row.source = source.data(), row.depth = 3, row.destination = destination, row.records = records;
             row.uv[0] = uv[0].data(), row.uv[1] = uv[1].data(),
             row.uv[2] = withRowBelow ? uv[2].data() : nullptr;
             if (withId) row.id[0] = id[0].data(), row.id[1] = id[1].data(), row.id[2] = id[2].data();
