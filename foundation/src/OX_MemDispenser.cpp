@@ -14,6 +14,11 @@ void* OX_MemDispenser::GetMemFromNextMagazine(int32_t size) {
     return TakeFrom(*m_magazines[m_inUse - 1], size);
 }
 
+void OX_MemDispenser::Rewind() {
+    for (const std::unique_ptr<OX_MemMagazine>& magazine : m_magazines) magazine->used = 0;
+    m_inUse = 0;
+}
+
 char* OX_MemDispenser::MagazineAddress(int32_t index) const {
     if (index < 0 || index >= MagazineCount()) return nullptr;
     return m_magazines[index]->address;

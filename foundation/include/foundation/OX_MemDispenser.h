@@ -46,6 +46,10 @@ class OX_MemDispenser {
         return GetMemFromNextMagazine(size);
     }
 
+    /// Gives up every record handed out: the magazines are kept and serve the next requests from the
+    /// first one on, so a pool emptied and refilled again and again takes its memory only once.
+    void Rewind();
+
     int32_t MagazineSize() const { return m_magazineSize; }
     /// Magazines made so far.
     int32_t MagazineCount() const { return int32_t(m_magazines.size()); }

@@ -32,6 +32,11 @@ struct TavrinSampleDispenserHolder {
 
     /// A fresh 80-byte sample, a copy of `model` when given, else zeroed.
     tavrin::TavrinGlimmetSampleData* NewSample(const tavrin::TavrinGlimmetSampleData* model = nullptr);
+    /// Drops every sample taken; the memory stays for the next ones.
+    void Rewind() {
+        dispenser.Rewind();
+        sampleCount = 0;
+    }
 
     OX_MemDispenser dispenser;
     int32_t sampleCount = 0;
