@@ -47,20 +47,19 @@ bool DifferCoverage(const PF_PixelFloat& a, const PF_PixelFloat& b) {
     return (a.alpha > 0) != (b.alpha > 0);
 }
 
-bool OnEdge(const GlimmetStage3Row& row, int32_t x) {
-    const auto differ = [&](const PF_PixelFloat& n) {
-        const PF_PixelFloat& c = row.edges[1][x];
-        return row.edgeIsID ? DifferID(c, n) : DifferCoverage(c, n);
-    };
-    const bool downRight = differ(row.edges[2][x]) || differ(row.edges[1][x + 1]);
-    switch (EdgeAntiAliasing(row.edgeAntiAliasing)) {
-        case EdgeAntiAliasing::kSinglePixel:
-            return downRight;
-        case EdgeAntiAliasing::kDoublePixel:
-            return downRight || differ(row.edges[0][x]) || differ(row.edges[1][x - 1]);
-        default:
-            return false;
-    }
+// Whether the edge image changes between pixels c and n: another object (ID pass) or coverage (UV pass).
+template <bool kEdgeIsID>
+bool Differ(const PF_PixelFloat& c, const PF_PixelFloat& n) {
+    return kEdgeIsID ? DifferID(c, n) : DifferCoverage(c, n);
+}
+
+// Single-pixel edges look down and right; double-pixel edges also up and left.
+template <bool kEdgeIsID>
+bool OnEdge(const GlimmetStage3Row& row, int32_t x, bool doublePixel) {
+    const PF_PixelFloat& c = row.edges[1][x];
+    if (Differ<kEdgeIsID>(c, row.edges[2][x]) || Differ<kEdgeIsID>(c, row.edges[1][x + 1])) return true;
+    return doublePixel &&
+           (Differ<kEdgeIsID>(c, row.edges[0][x]) || Differ<kEdgeIsID>(c, row.edges[1][x - 1]));
 }
 
 // The weighted mean of the 3 x 3 neighbourhood: alpha over all weights, colour over the covered ones.
@@ -83,16 +82,20 @@ PF_PixelFloat Smoothed(const GlimmetStage3Row& row, int32_t x) {
     return result;
 }
 
-template <class Pixel>
+// The edge test's kind is fixed for the row, so it is chosen once, not at each pixel.
+template <class Pixel, bool kEdgeIsID>
 void Stage3Row(const GlimmetStage3Row& row) {
     const Pixel* background = static_cast<const Pixel*>(row.background);
     Pixel* output = static_cast<Pixel*>(row.output);
+    const auto mode = EdgeAntiAliasing(row.edgeAntiAliasing);
+    const bool edges = mode == EdgeAntiAliasing::kSinglePixel || mode == EdgeAntiAliasing::kDoublePixel;
+    const bool doublePixel = mode == EdgeAntiAliasing::kDoublePixel;
     for (int32_t x = 0; x < row.width; ++x) {
         const GlimmetPixelRecord& record = row.records[x];
         if (record.hit || record.stage2Written) {
             // Paint on the outermost rows and columns shows unsmoothed: its neighbourhood is not whole.
             const bool inside = row.interior && x > 0 && x < row.width - 1;
-            const bool smooth = inside && OnEdge(row, x);
+            const bool smooth = inside && edges && OnEdge<kEdgeIsID>(row, x, doublePixel);
             PixelIO<Pixel>::Store(output[x], smooth ? Smoothed(row, x) : row.rows[1][x]);
         } else if (row.compositeOverInput && background != nullptr) {
             output[x] = background[x];
@@ -100,6 +103,14 @@ void Stage3Row(const GlimmetStage3Row& row) {
             PixelIO<Pixel>::Store(output[x], kTransparent);
         }
     }
+}
+
+template <class Pixel>
+void Stage3Row(const GlimmetStage3Row& row) {
+    if (row.edgeIsID)
+        Stage3Row<Pixel, true>(row);
+    else
+        Stage3Row<Pixel, false>(row);
 }
 
 }  // namespace
