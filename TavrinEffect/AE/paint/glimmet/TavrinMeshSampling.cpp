@@ -37,12 +37,14 @@ const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, f
     const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
     TavrinGlimmetSampleData sum;
     float total = 0.0f;
+    const TavrinGlimmetSampleData* last = nullptr;
     for (int i = 0; i < 4; ++i) {
         if (candidates[i] == nullptr || candidates[i]->strength == 0.0f) continue;
-        tavrin::SumSamples(sum, *candidates[i], weights[i]);
-        total += weights[i];
+        tavrin::AddWeightedFields(sum, *candidates[i], weights[i]);
+        total += weights[i], last = candidates[i];
     }
     if (total == 0.0f) return nullptr;
+    tavrin::TakeSampleIdentity(sum, *last);  // the sum of the samples above, with the last one's identity
     const float strength = sum.strength;
     tavrin::MultSample(sum, 1.0f / total);
     sum.strength = strength;  // not divided: the strength fades where neighbours are missing or unpainted

@@ -67,14 +67,24 @@ inline void Scale4(float* s, float f) {
 }
 }  // namespace detail
 
-inline void SumSamples(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s, float w) {
+/// acc += w x s for colour, the four position floats, strength and radius only.
+inline void AddWeightedFields(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s, float w) {
     detail::AddScaled4(&acc.red, &s.red, w);
     detail::AddScaled4(&acc.refX, &s.refX, w);
     acc.strength += w * s.strength;
     acc.radius += w * s.radius;
+}
+
+/// acc takes s's operation, material block and mesh group.
+inline void TakeSampleIdentity(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s) {
     acc.operation = s.operation;
     CopyMaterialBlock(acc, s);
     acc.meshGroup = s.meshGroup;
+}
+
+inline void SumSamples(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s, float w) {
+    AddWeightedFields(acc, s, w);
+    TakeSampleIdentity(acc, s);
 }
 
 inline void MultSample(TavrinGlimmetSampleData& s, float f) {
