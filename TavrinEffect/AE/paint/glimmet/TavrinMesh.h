@@ -118,6 +118,7 @@ class TavrinMesh : public DX_Mesh {
 
   private:
     void MeasureBounds();
+    bool IsInsideBounds(const double point[3]) const;
     void CreateTextureMap();
     void CreatePolygons();
     void CreateQuadPolygons(int32_t x, int32_t y, std::vector<DX_Polygon>& polygons);
