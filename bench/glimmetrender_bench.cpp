@@ -70,8 +70,10 @@ struct Frame {
 };
 
 void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
-    // One lookup record for the frame, as each render thread keeps one across its rows.
+    // One lookup record and sample pool for the frame, as each render thread keeps one across its rows.
+    TavrinSampleDispenserHolder holder;
     TavrinMeshAccessData access;
+    access.dispenserHolder = &holder;
     for (int y = 0; y < kHeight; ++y) {
         tavrin::GlimmetStage1Row row;
         row.source = f.Row(f.source, y), row.depth = 3;
@@ -79,8 +81,7 @@ void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
         for (int i = 0; i < 3; ++i) row.uv[i] = f.Row(f.uv, y - 1 + i);
         row.records = &f.records[std::size_t(y) * kWidth];
         row.width = kWidth;
-        TavrinSampleDispenserHolder holder;
-        access.dispenserHolder = &holder;
+        holder.Rewind();
         tavrin::GlimmetStage1RowRender(row, [&](const tavrin::GlimmetQuery& q) {
             access.x = q.u, access.y = q.v, access.z = q.w, access.searchRadius = q.radius;
             access.material.materialId = q.material;

@@ -3,12 +3,9 @@
 OX_MemDispenser::OX_MemDispenser(SPBasicSuite* basicSuite, int32_t magazineSize)
     : m_basicSuite(basicSuite), m_magazineSize(magazineSize) {}
 
-void* OX_MemDispenser::GetMem(int32_t size) {
+void* OX_MemDispenser::GetMemFromNextMagazine(int32_t size) {
     // A negative size would move the fill mark back over records already handed out.
     if (size < 0) return nullptr;
-    if (m_inUse > 0) {
-        if (void* address = TakeFrom(*m_magazines[m_inUse - 1], size)) return address;
-    }
     if (m_inUse == MagazineCount()) {
         std::unique_ptr<OX_MemMagazine> magazine = MakeMagazine();  // may throw: nothing changed yet
         m_magazines.push_back(std::move(magazine));
@@ -17,17 +14,14 @@ void* OX_MemDispenser::GetMem(int32_t size) {
     return TakeFrom(*m_magazines[m_inUse - 1], size);
 }
 
+void OX_MemDispenser::Rewind() {
+    for (const std::unique_ptr<OX_MemMagazine>& magazine : m_magazines) magazine->used = 0;
+    m_inUse = 0;
+}
+
 char* OX_MemDispenser::MagazineAddress(int32_t index) const {
     if (index < 0 || index >= MagazineCount()) return nullptr;
     return m_magazines[index]->address;
-}
-
-void* OX_MemDispenser::TakeFrom(OX_MemMagazine& magazine, int32_t size) const {
-    // In 64 bits: used + size must not wrap for a request near the int32 limit.
-    if (magazine.address == nullptr || int64_t(magazine.used) + size > magazine.capacity) return nullptr;
-    void* address = magazine.address + magazine.used;
-    magazine.used += size;
-    return address;
 }
 
 std::unique_ptr<OX_MemMagazine> OX_MemDispenser::MakeMagazine() const {

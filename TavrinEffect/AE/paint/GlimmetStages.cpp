@@ -47,20 +47,19 @@ bool DifferCoverage(const PF_PixelFloat& a, const PF_PixelFloat& b) {
     return (a.alpha > 0) != (b.alpha > 0);
 }
 
-bool OnEdge(const GlimmetStage3Row& row, int32_t x) {
-    const auto differ = [&](const PF_PixelFloat& n) {
-        const PF_PixelFloat& c = row.edges[1][x];
-        return row.edgeIsID ? DifferID(c, n) : DifferCoverage(c, n);
-    };
-    const bool downRight = differ(row.edges[2][x]) || differ(row.edges[1][x + 1]);
-    switch (EdgeAntiAliasing(row.edgeAntiAliasing)) {
-        case EdgeAntiAliasing::kSinglePixel:
-            return downRight;
-        case EdgeAntiAliasing::kDoublePixel:
-            return downRight || differ(row.edges[0][x]) || differ(row.edges[1][x - 1]);
-        default:
-            return false;
-    }
+// Whether the edge image changes between pixels c and n: another object (ID pass) or coverage (UV pass).
+template <bool kEdgeIsID>
+bool Differ(const PF_PixelFloat& c, const PF_PixelFloat& n) {
+    return kEdgeIsID ? DifferID(c, n) : DifferCoverage(c, n);
+}
+
+// Single-pixel edges look down and right; double-pixel edges also up and left.
+template <bool kEdgeIsID>
+bool OnEdge(const GlimmetStage3Row& row, int32_t x, bool doublePixel) {
+    const PF_PixelFloat& c = row.edges[1][x];
+    if (Differ<kEdgeIsID>(c, row.edges[2][x]) || Differ<kEdgeIsID>(c, row.edges[1][x + 1])) return true;
+    return doublePixel &&
+           (Differ<kEdgeIsID>(c, row.edges[0][x]) || Differ<kEdgeIsID>(c, row.edges[1][x - 1]));
 }
 
 // The weighted mean of the 3 x 3 neighbourhood: alpha over all weights, colour over the covered ones.
@@ -83,16 +82,20 @@ PF_PixelFloat Smoothed(const GlimmetStage3Row& row, int32_t x) {
     return result;
 }
 
-template <class Pixel>
+// The edge test's kind is fixed for the row, so it is chosen once, not at each pixel.
+template <class Pixel, bool kEdgeIsID>
 void Stage3Row(const GlimmetStage3Row& row) {
     const Pixel* background = static_cast<const Pixel*>(row.background);
     Pixel* output = static_cast<Pixel*>(row.output);
+    const auto mode = EdgeAntiAliasing(row.edgeAntiAliasing);
+    const bool edges = mode == EdgeAntiAliasing::kSinglePixel || mode == EdgeAntiAliasing::kDoublePixel;
+    const bool doublePixel = mode == EdgeAntiAliasing::kDoublePixel;
     for (int32_t x = 0; x < row.width; ++x) {
         const GlimmetPixelRecord& record = row.records[x];
         if (record.hit || record.stage2Written) {
             // Paint on the outermost rows and columns shows unsmoothed: its neighbourhood is not whole.
             const bool inside = row.interior && x > 0 && x < row.width - 1;
-            const bool smooth = inside && OnEdge(row, x);
+            const bool smooth = inside && edges && OnEdge<kEdgeIsID>(row, x, doublePixel);
             PixelIO<Pixel>::Store(output[x], smooth ? Smoothed(row, x) : row.rows[1][x]);
         } else if (row.compositeOverInput && background != nullptr) {
             output[x] = background[x];
@@ -102,11 +105,15 @@ void Stage3Row(const GlimmetStage3Row& row) {
     }
 }
 
-}  // namespace
-
-bool UsablePassPixel(const PF_PixelFloat& p) {
-    return p.alpha != 0 && ChannelsFinite(p);
+template <class Pixel>
+void Stage3Row(const GlimmetStage3Row& row) {
+    if (row.edgeIsID)
+        Stage3Row<Pixel, true>(row);
+    else
+        Stage3Row<Pixel, false>(row);
 }
+
+}  // namespace
 
 void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples, const PF_PixelFloat& source,
                         bool compositeOverInput, GlimmetPixelRecord& record) {
@@ -134,25 +141,35 @@ void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples,
 
 namespace {
 
-// Usability of the pass pixels around a column: [dy + 1][dx + 1] for the pixel at (x + dx, y + dy).
-// Stage 1 slides it along the row, so each pass pixel is tested three times rather than nine.
-using UsableWindow = bool[3][3];
+// The pass pixels of a run of columns and of one column on each side, on rows y - 1, y and y + 1: for pass
+// column first - 1 + i on row y - 1 + dy, [dy][i] tells whether it is usable and, when it lies inside the
+// pass, holds its UVW in double precision. Stage 1 fills one block after another along the row, so each pass
+// pixel is tested and converted about three times (once for each row that sees it) rather than nine.
+struct PassBlock {
+    static constexpr int32_t kColumns = 64;
+    int32_t first = 0;
+    bool usable[3][kColumns + 2];
+    double uvw[3][kColumns + 2][3];
+};
 
-bool UsableAt(const GlimmetStage1Row& row, int32_t dy, int32_t x) {
-    const PF_PixelFloat* uvRow = row.uv[dy + 1];
-    return uvRow != nullptr && x >= 0 && x < row.width && UsablePassPixel(uvRow[x]);
+bool Usable(const PF_PixelFloat& p) {
+    return p.alpha != 0 && ChannelsFinite(p);
 }
 
-void FillWindow(const GlimmetStage1Row& row, int32_t x, UsableWindow& window) {
-    for (int32_t dy = -1; dy <= 1; ++dy)
-        for (int32_t dx = -1; dx <= 1; ++dx) window[dy + 1][dx + 1] = UsableAt(row, dy, x + dx);
-}
-
-// Moves the window from column x - 1 to column x.
-void SlideWindow(const GlimmetStage1Row& row, int32_t x, UsableWindow& window) {
-    for (int32_t dy = -1; dy <= 1; ++dy) {
-        bool* line = window[dy + 1];
-        line[0] = line[1], line[1] = line[2], line[2] = UsableAt(row, dy, x + 1);
+// The block of `count` columns (at most kColumns) from column `first`.
+void FillBlock(const GlimmetStage1Row& row, int32_t first, int32_t count, PassBlock& block) {
+    block.first = first;
+    const int32_t from = std::max(first - 1, 0), to = std::min(first + count + 1, row.width);
+    for (int32_t dy = 0; dy < 3; ++dy) {
+        const PF_PixelFloat* uvRow = row.uv[dy];
+        std::fill_n(block.usable[dy], count + 2, false);
+        if (uvRow == nullptr) continue;
+        for (int32_t x = from; x < to; ++x) {
+            const int32_t i = x - first + 1;
+            block.usable[dy][i] = Usable(uvRow[x]);
+            double* uvw = block.uvw[dy][i];
+            uvw[0] = uvRow[x].red, uvw[1] = uvRow[x].green, uvw[2] = uvRow[x].blue;
+        }
     }
 }
 
@@ -164,22 +181,23 @@ bool SameObject(const GlimmetStage1Row& row, int32_t dy, int32_t x, const PF_Pix
     return idRow[x].red == id->red && idRow[x].green == id->green && idRow[x].blue == id->blue;
 }
 
-double SquaredDistance(const PF_PixelFloat& a, const PF_PixelFloat& b) {
-    const double du = double(a.red) - b.red, dv = double(a.green) - b.green, dw = double(a.blue) - b.blue;
+double SquaredDistance(const double* a, const double* b) {
+    const double du = a[0] - b[0], dv = a[1] - b[1], dw = a[2] - b[2];
     return du * du + dv * dv + dw * dw;
 }
 
-double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId,
-                                const UsableWindow& usable) {
+double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId, const PassBlock& block) {
     constexpr double kNone = 1000000.0;
-    const PF_PixelFloat& centre = row.uv[1][x];
+    const int32_t i = x - block.first + 1;
+    const double* centre = block.uvw[1][i];
     const PF_PixelFloat* id = withId && row.id[1] != nullptr ? &row.id[1][x] : nullptr;
     double shortest = kNone;
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
-            if ((dx == 0 && dy == 0) || !usable[dy + 1][dx + 1] || !SameObject(row, dy, x + dx, id)) continue;
+            if ((dx == 0 && dy == 0) || !block.usable[dy + 1][i + dx] || !SameObject(row, dy, x + dx, id))
+                continue;
             const double d =
-                SquaredDistance(centre, row.uv[dy + 1][x + dx]) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
+                SquaredDistance(centre, block.uvw[dy + 1][i + dx]) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
             shortest = std::min(shortest, d);
         }
     }
@@ -188,34 +206,38 @@ double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool wit
 
 }  // namespace
 
+bool UsablePassPixel(const PF_PixelFloat& p) {
+    return Usable(p);
+}
+
 double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId) {
-    UsableWindow usable;
-    FillWindow(row, x, usable);
-    return ShortestAdjacentDistance(row, x, withId, usable);
+    PassBlock block;
+    FillBlock(row, x, 1, block);
+    return ShortestAdjacentDistance(row, x, withId, block);
 }
 
 void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lookup) {
     LoadRowAsFloat(row.source, row.depth, row.destination, row.width);
-    UsableWindow usable;
-    FillWindow(row, -1, usable);
+    PassBlock block;
     for (int32_t x = 0; x < row.width; ++x) {
-        SlideWindow(row, x, usable);
+        if (x % PassBlock::kColumns == 0)
+            FillBlock(row, x, std::min(PassBlock::kColumns, row.width - x), block);
         const PF_PixelFloat source = row.destination[x];
         GlimmetPixelRecord& record = row.records[x];
         // Records are kept from render to render: both flags start over here.
         record.hit = record.stage2Written = 0;
         const PF_PixelFloat& uv = row.uv[1][x];
-        if (source.alpha != 0 && usable[1][1]) {
+        if (source.alpha != 0 && block.usable[1][x - block.first + 1]) {
             GlimmetQuery query;
             const PF_PixelFloat* id = row.id[1] != nullptr ? &row.id[1][x] : nullptr;
-            const bool withId = id != nullptr && UsablePassPixel(*id);
+            const bool withId = id != nullptr && Usable(*id);
             if (withId) {
                 query.material.flag = 1;
                 query.material.red = id->red, query.material.green = id->green,
                 query.material.blue = id->blue;
                 query.idAlpha = id->alpha;
             }
-            const double r2 = ShortestAdjacentDistance(row, x, withId, usable);
+            const double r2 = ShortestAdjacentDistance(row, x, withId, block);
             query.radius = r2 != 0 ? float(std::sqrt(r2)) : 0.0f;
             query.u = uv.red, query.v = uv.green, query.w = uv.blue;
             const auto samples = lookup(query);

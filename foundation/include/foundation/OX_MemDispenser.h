@@ -38,7 +38,17 @@ class OX_MemDispenser {
     /// request that fits) and for a negative size.
     /// Throws OX_EXCEPTION 1 when a new magazine cannot be obtained; the dispenser is then
     /// unchanged. The memory lives until the dispenser is destroyed.
-    void* GetMem(int32_t size);
+    void* GetMem(int32_t size) {
+        // Inline, as most requests fit in the magazine in use.
+        if (size >= 0 && m_inUse > 0) {
+            if (void* address = TakeFrom(*m_magazines[m_inUse - 1], size)) return address;
+        }
+        return GetMemFromNextMagazine(size);
+    }
+
+    /// Gives up every record handed out: the magazines are kept and serve the next requests from the
+    /// first one on, so a pool emptied and refilled again and again takes its memory only once.
+    void Rewind();
 
     int32_t MagazineSize() const { return m_magazineSize; }
     /// Magazines made so far.
@@ -48,7 +58,14 @@ class OX_MemDispenser {
     char* MagazineAddress(int32_t index) const;
 
   private:
-    void* TakeFrom(OX_MemMagazine& magazine, int32_t size) const;
+    static void* TakeFrom(OX_MemMagazine& magazine, int32_t size) {
+        // In 64 bits: used + size must not wrap for a request near the int32 limit.
+        if (magazine.address == nullptr || int64_t(magazine.used) + size > magazine.capacity) return nullptr;
+        void* address = magazine.address + magazine.used;
+        magazine.used += size;
+        return address;
+    }
+    void* GetMemFromNextMagazine(int32_t size);
     std::unique_ptr<OX_MemMagazine> MakeMagazine() const;
 
     SPBasicSuite* m_basicSuite;

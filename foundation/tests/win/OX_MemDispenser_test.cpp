@@ -24,6 +24,23 @@ TEST(OX_MemDispenser, FirstRequestOpensTheFirstMagazine) {
     EXPECT_EQ(first, dispenser.MagazineAddress(0));
 }
 
+// A rewound pool serves its records again from the first magazine on and makes no new magazine until
+// the ones it has are full.
+TEST(OX_MemDispenser, ARewoundPoolRefillsItsMagazinesInOrder) {
+    OX_MemDispenser dispenser(nullptr, 100);
+    char* first = static_cast<char*>(dispenser.GetMem(60));
+    char* second = static_cast<char*>(dispenser.GetMem(60));  // does not fit: the second magazine
+    ASSERT_NE(second, nullptr);
+    dispenser.Rewind();
+    EXPECT_EQ(dispenser.MagazinesInUse(), 0);
+    EXPECT_EQ(dispenser.GetMem(60), first);
+    EXPECT_EQ(dispenser.GetMem(40), first + 60) << "the first magazine is empty again";
+    EXPECT_EQ(dispenser.GetMem(60), second);
+    EXPECT_EQ(dispenser.MagazineCount(), 2);
+    EXPECT_NE(dispenser.GetMem(60), nullptr);
+    EXPECT_EQ(dispenser.MagazineCount(), 3) << "a new magazine only once the kept ones are full";
+}
+
 // Samples are found by index alone: record i at magazine i / 10,000, offset (i mod 10,000) x 80.
 TEST(OX_MemDispenser, EightyByteRecordsFillAMagazineWithExactlyTenThousand) {
     OX_MemDispenser dispenser(nullptr, kSampleMagazine);

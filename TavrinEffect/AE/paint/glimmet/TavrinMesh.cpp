@@ -15,8 +15,7 @@ void TavrinTextureMap::Init(int32_t width, int32_t height, int32_t sampleCount) 
     if (m_dense) m_cells.assign(std::size_t(cells), TextureMapPoint{});
 }
 
-TextureMapPoint TavrinTextureMap::Get(int32_t x, int32_t y) const {
-    if (m_dense) return m_cells[std::size_t(Key(x, y))];
+TextureMapPoint TavrinTextureMap::GetSparse(int32_t x, int32_t y) const {
     auto found = m_sparse.find(Key(x, y));
     return found != m_sparse.end() ? found->second : TextureMapPoint{};
 }
@@ -63,11 +62,6 @@ uint32_t TavrinMesh::CreateVertexForSample(const TavrinGlimmetSampleData& sample
     vertex.w = {double(sample.cellX - m_firstColumn), double(sample.cellY - m_firstRow), sample.radius};
     m_vertices.push_back(vertex);
     return uint32_t(m_vertices.size() - 1);
-}
-
-TextureMapPoint TavrinMesh::Cell(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return {};
-    return m_map.Get(x, y);
 }
 
 void TavrinMesh::CreateTextureMap() {
@@ -156,6 +150,8 @@ void TavrinMesh::getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& 
 
 bool TavrinMesh::MayReach(double x, double y, double z, double reach) const {
     const double point[3] = {x, y, z};
+    // Inside the bounds themselves the margins cannot matter: most render lookups end here.
+    if (reach >= 0.0 && IsInsideBounds(point)) return true;
     for (int axis = 0; axis < 3; ++axis) {
         // The bounds were summed in single precision: a generous margin keeps every triangle's box inside.
         const double p = point[axis], margin = reach * 1e-4 + 1e-5 * (1.0 + std::fabs(p));
@@ -164,17 +160,11 @@ bool TavrinMesh::MayReach(double x, double y, double z, double reach) const {
     return true;
 }
 
+bool TavrinMesh::IsInsideBounds(const double point[3]) const {
+    return point[0] >= m_min[0] && point[0] <= m_max[0] && point[1] >= m_min[1] && point[1] <= m_max[1] &&
+           point[2] >= m_min[2] && point[2] <= m_max[2];
+}
+
 const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSampleQuant(int32_t column, int32_t row) const {
     return Cell(column, row).sample;
-}
-
-const TavrinGlimmetSampleData* GetMatchIDSample(const TextureMapPoint& point,
-                                                const tavrin::TavrinMaterialID& material) {
-    return point.sample != nullptr && tavrin::MatchObjectID(point.sample->materialId, material) ? point.sample
-                                                                                                : nullptr;
-}
-
-const TavrinGlimmetSampleData* TavrinMesh::GetSample(int32_t column, int32_t row,
-                                                     const tavrin::TavrinMaterialID& material) const {
-    return GetMatchIDSample(Cell(column, row), material);
 }

@@ -32,11 +32,20 @@ class TavrinTextureMap {
 
     void Init(int32_t width, int32_t height, int32_t sampleCount);
     bool IsDense() const { return m_dense; }
-    TextureMapPoint Get(int32_t x, int32_t y) const;
+    /// Inline: every sample read of a render goes through it.
+    TextureMapPoint Get(int32_t x, int32_t y) const {
+        return m_dense ? m_cells[std::size_t(Key(x, y))] : GetSparse(x, y);
+    }
     void Set(int32_t x, int32_t y, TextureMapPoint point);
+    /// Cell (x, y) of a dense map, the row below it `Width()` cells on; null for a sparse map.
+    const TextureMapPoint* DenseAt(int32_t x, int32_t y) const {
+        return m_dense ? &m_cells[std::size_t(Key(x, y))] : nullptr;
+    }
+    int32_t Width() const { return m_width; }
 
   private:
     int64_t Key(int32_t x, int32_t y) const { return int64_t(y) * m_width + x; }
+    TextureMapPoint GetSparse(int32_t x, int32_t y) const;
 
     int32_t m_width = 0;
     bool m_dense = true;
@@ -98,7 +107,10 @@ class TavrinMesh : public DX_Mesh {
     int32_t FirstColumn() const { return m_firstColumn; }
     int32_t FirstRow() const { return m_firstRow; }
     /// Cell (x, y) relative to the first column and row; empty outside the map.
-    TextureMapPoint Cell(int32_t x, int32_t y) const;
+    TextureMapPoint Cell(int32_t x, int32_t y) const {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height) return {};
+        return m_map.Get(x, y);
+    }
     int32_t LevelCount() const { return m_glueMaps.levelCount; }
     const MultiLayerGlueMapSet& GlueMaps() const { return m_glueMaps; }
     TavrinSuperLUT* SuperLUT() const { return m_superLUT.get(); }
@@ -106,6 +118,7 @@ class TavrinMesh : public DX_Mesh {
 
   private:
     void MeasureBounds();
+    bool IsInsideBounds(const double point[3]) const;
     void CreateTextureMap();
     void CreatePolygons();
     void CreateQuadPolygons(int32_t x, int32_t y, std::vector<DX_Polygon>& polygons);
@@ -115,6 +128,8 @@ class TavrinMesh : public DX_Mesh {
     void EnterPolygons();
     bool GetLevelSample(int32_t level, double x, double y, const tavrin::TavrinMaterialID& material,
                         tavrin::MinimalSampleData& out) const;
+    void QuadSamples(int32_t x, int32_t y, bool right, bool down, const tavrin::TavrinMaterialID& material,
+                     const tavrin::TavrinGlimmetSampleData* samples[4]) const;
     void AppendTopLevel(const tavrin::TavrinGlimmetSampleData* top, float u, float v, float distance,
                         TavrinMeshAccessData& access) const;
 
@@ -141,5 +156,13 @@ bool ExtrapolateSamples(tavrin::TavrinGlimmetSampleData& out, const TextureMapPo
                         const TextureMapPoint& b, float t);
 float ExtrapolateClamped(float a, float b, float t);
 float ExtrapolateUnclamped(float a, float b, float t);
-const tavrin::TavrinGlimmetSampleData* GetMatchIDSample(const TextureMapPoint& point,
-                                                        const tavrin::TavrinMaterialID& material);
+inline const tavrin::TavrinGlimmetSampleData* GetMatchIDSample(const TextureMapPoint& point,
+                                                               const tavrin::TavrinMaterialID& material) {
+    return point.sample != nullptr && tavrin::MatchObjectID(point.sample->materialId, material) ? point.sample
+                                                                                                : nullptr;
+}
+
+inline const tavrin::TavrinGlimmetSampleData* TavrinMesh::GetSample(
+    int32_t column, int32_t row, const tavrin::TavrinMaterialID& material) const {
+    return GetMatchIDSample(Cell(column, row), material);
+}

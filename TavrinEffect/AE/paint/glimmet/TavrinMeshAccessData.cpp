@@ -1,6 +1,5 @@
 #include "glimmet/TavrinMeshAccessData.h"
 
-#include <cstring>
 #include <new>
 
 #include "foundation/OX_Exception.h"
@@ -10,14 +9,11 @@ using tavrin::TavrinGlimmetSampleData;
 TavrinGlimmetSampleData* TavrinSampleDispenserHolder::NewSample(const TavrinGlimmetSampleData* model) {
     void* place = dispenser.GetMem(int32_t(sizeof(TavrinGlimmetSampleData)));
     if (place == nullptr) throw OX_EXCEPTION_OUT_OF_MEMORY;
-    auto* sample = new (place) TavrinGlimmetSampleData();
-    if (model != nullptr) std::memcpy(sample, model, sizeof *sample);
+    // A copy is made in place: zeroing the record first would only be written over.
+    auto* sample = model != nullptr ? new (place) TavrinGlimmetSampleData(*model)
+                                    : new (place) TavrinGlimmetSampleData();
     ++sampleCount;
     return sample;
-}
-
-void AppendOutputSample(TavrinMeshAccessData& access, const TavrinGlimmetSampleData* sample) {
-    access.outputSamples.Append(sample);
 }
 
 TavrinCandidateCache& TavrinCandidateLists::Slot(const TavrinMesh* mesh, const TavrinPolygonPath& path) {

@@ -32,6 +32,11 @@ struct TavrinSampleDispenserHolder {
 
     /// A fresh 80-byte sample, a copy of `model` when given, else zeroed.
     tavrin::TavrinGlimmetSampleData* NewSample(const tavrin::TavrinGlimmetSampleData* model = nullptr);
+    /// Drops every sample taken; the memory stays for the next ones.
+    void Rewind() {
+        dispenser.Rewind();
+        sampleCount = 0;
+    }
 
     OX_MemDispenser dispenser;
     int32_t sampleCount = 0;
@@ -130,4 +135,6 @@ struct TavrinMeshAccessData {
 };
 
 /// Appends a produced sample to the access record's output array.
-void AppendOutputSample(TavrinMeshAccessData& access, const tavrin::TavrinGlimmetSampleData* sample);
+inline void AppendOutputSample(TavrinMeshAccessData& access, const tavrin::TavrinGlimmetSampleData* sample) {
+    access.outputSamples.Append(sample);
+}

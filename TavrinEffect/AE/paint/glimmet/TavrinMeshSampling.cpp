@@ -10,8 +10,9 @@ using tavrin::TavrinGlimmetSampleData;
 
 namespace {
 
-bool IsWhole(float x) {
-    return x == std::floor(x);
+// For a position inside the map (not negative, below 65,536): truncation is the floor there.
+bool IsWholeInMap(float x) {
+    return x == float(int32_t(x));
 }
 
 void TakeColourAndStrength(TavrinGlimmetSampleData& to, const MinimalSampleData& from) {
@@ -23,43 +24,56 @@ void TakeColourAndStrength(TavrinGlimmetSampleData& to, const MinimalSampleData&
 
 const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,
                                                              TavrinMeshAccessData& access) const {
-    const tavrin::TavrinMaterialID& material = access.material.materialId;
-    if (IsWhole(u) && IsWhole(v)) {
-        if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return nullptr;
-        return GetSample(int32_t(u), int32_t(v), material);
-    }
     if (!(u >= 0.0f && u < float(m_width) && v >= 0.0f && v < float(m_height))) return nullptr;
+    const tavrin::TavrinMaterialID& material = access.material.materialId;
     const int32_t x = int32_t(u), y = int32_t(v);
-    const float fu = u - std::floor(u), fv = v - std::floor(v);
+    // u and v are finite and not negative here: truncation is the floor, and both fractions are exact.
+    const float fu = u - float(x), fv = v - float(y);
+    if (fu == 0.0f && fv == 0.0f) return GetSample(x, y, material);
     const bool right = fu != 0.0f && u < float(m_width - 1);
     const bool down = fv != 0.0f && v < float(m_height - 1);
-    const TavrinGlimmetSampleData* candidates[4] = {
-        GetSample(x, y, material), down ? GetSample(x, y + 1, material) : nullptr,
-        right ? GetSample(x + 1, y, material) : nullptr,
-        right && down ? GetSample(x + 1, y + 1, material) : nullptr};
+    const TavrinGlimmetSampleData* candidates[4];
+    QuadSamples(x, y, right, down, material, candidates);
     const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
     TavrinGlimmetSampleData sum;
     float total = 0.0f;
+    const TavrinGlimmetSampleData* last = nullptr;
     for (int i = 0; i < 4; ++i) {
         if (candidates[i] == nullptr || candidates[i]->strength == 0.0f) continue;
-        tavrin::SumSamples(sum, *candidates[i], weights[i]);
-        total += weights[i];
+        tavrin::AddWeightedFields(sum, *candidates[i], weights[i]);
+        total += weights[i], last = candidates[i];
     }
     if (total == 0.0f) return nullptr;
-    TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample();
+    tavrin::TakeSampleIdentity(sum, *last);  // the sum of the samples above, with the last one's identity
     const float strength = sum.strength;
-    *out = sum;
-    tavrin::MultSample(*out, 1.0f / total);
-    out->strength = strength;  // not divided: the strength fades where neighbours are missing or unpainted
-    out->distance = distance;
-    return out;
+    tavrin::MultSample(sum, 1.0f / total);
+    sum.strength = strength;  // not divided: the strength fades where neighbours are missing or unpainted
+    sum.distance = distance;
+    return access.dispenserHolder->NewSample(&sum);
+}
+
+// The samples of cells (x, y), (x, y + 1), (x + 1, y) and (x + 1, y + 1) for the material, null where
+// empty, of another object or not asked for; (x, y) lies inside the map, and so does any cell asked for.
+void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
+                             const tavrin::TavrinMaterialID& material,
+                             const TavrinGlimmetSampleData* samples[4]) const {
+    // A dense map is read straight from the quad's first cell: no bounds to test.
+    const TextureMapPoint* at = m_map.DenseAt(x, y);
+    const int32_t below = m_map.Width();
+    const auto sample = [&](bool asked, int32_t dx, int32_t dy) -> const TavrinGlimmetSampleData* {
+        if (!asked) return nullptr;
+        return GetMatchIDSample(at != nullptr ? at[dy * below + dx] : Cell(x + dx, y + dy), material);
+    };
+    samples[0] = sample(true, 0, 0), samples[1] = sample(down, 0, 1);
+    samples[2] = sample(right, 1, 0), samples[3] = sample(right && down, 1, 1);
 }
 
 void TavrinMesh::AppendTopLevel(const TavrinGlimmetSampleData* top, float u, float v, float distance,
                                 TavrinMeshAccessData& access) const {
     if (top == nullptr) return;
-    // A stored sample of the mesh is copied so that rendering never writes into the mesh.
-    const bool stored = IsWhole(u) && IsWhole(v);
+    // A stored sample of the mesh is copied so that rendering never writes into the mesh. A sample was
+    // found at (u, v), so it lies inside the map.
+    const bool stored = IsWholeInMap(u) && IsWholeInMap(v);
     TavrinGlimmetSampleData* out =
         stored ? access.dispenserHolder->NewSample(top) : const_cast<TavrinGlimmetSampleData*>(top);
     out->distance = distance;

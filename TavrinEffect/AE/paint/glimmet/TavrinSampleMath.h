@@ -31,16 +31,16 @@ static_assert(sizeof(TavrinMaterialBlock) == 20);
 
 /// acc += w x s for colour, the four position floats, strength and radius; acc takes s's operation,
 /// material block and mesh group. acc's cell, radius squared and distance stay.
-void SumSamples(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s, float w);
+inline void SumSamples(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s, float w);
 /// Colour, position and radius times f; radius squared follows the new radius; strength stays.
-void MultSample(TavrinGlimmetSampleData& s, float f);
+inline void MultSample(TavrinGlimmetSampleData& s, float f);
 /// acc takes s's material block; acc colour and strength += w x s's.
 void SumMinimalSamples(MinimalSampleData& acc, const MinimalSampleData& s, float w);
 /// Colour times f; strength stays.
 void MultMinimalSample(MinimalSampleData& s, float f);
 /// Flags differ: false. Both clear: true. Both set: red, green and blue equal as floats (NaN matches
 /// nothing).
-bool MatchObjectID(const TavrinMaterialID& a, const TavrinMaterialID& b);
+inline bool MatchObjectID(const TavrinMaterialID& a, const TavrinMaterialID& b);
 /// Orders glimmet samples by mesh group so that the samples of one group are consecutive.
 bool TavrinSampleIndexSortFunction(const TavrinGlimmetSampleData& a, const TavrinGlimmetSampleData& b);
 
@@ -49,6 +49,55 @@ template <class To, class From>
 void CopyMaterialBlock(To& to, const From& from) {
     to.materialId = from.materialId;
     to.idAlpha = from.idAlpha;
+}
+
+// Inline: each rendered pixel blends and matches several samples.
+namespace detail {
+// All four read before any is written: acc and s may be one record, and the compiler can then use one
+// vector operation for the four.
+inline void AddScaled4(float* acc, const float* s, float w) {
+    float sum[4];
+    for (int i = 0; i < 4; ++i) sum[i] = acc[i] + w * s[i];
+    for (int i = 0; i < 4; ++i) acc[i] = sum[i];
+}
+inline void Scale4(float* s, float f) {
+    float product[4];
+    for (int i = 0; i < 4; ++i) product[i] = s[i] * f;
+    for (int i = 0; i < 4; ++i) s[i] = product[i];
+}
+}  // namespace detail
+
+/// acc += w x s for colour, the four position floats, strength and radius only.
+inline void AddWeightedFields(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s, float w) {
+    detail::AddScaled4(&acc.red, &s.red, w);
+    detail::AddScaled4(&acc.refX, &s.refX, w);
+    acc.strength += w * s.strength;
+    acc.radius += w * s.radius;
+}
+
+/// acc takes s's operation, material block and mesh group.
+inline void TakeSampleIdentity(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s) {
+    acc.operation = s.operation;
+    CopyMaterialBlock(acc, s);
+    acc.meshGroup = s.meshGroup;
+}
+
+inline void SumSamples(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s, float w) {
+    AddWeightedFields(acc, s, w);
+    TakeSampleIdentity(acc, s);
+}
+
+inline void MultSample(TavrinGlimmetSampleData& s, float f) {
+    detail::Scale4(&s.red, f);
+    detail::Scale4(&s.refX, f);
+    s.radius *= f;
+    s.radiusSquared = s.radius * s.radius;
+}
+
+inline bool MatchObjectID(const TavrinMaterialID& a, const TavrinMaterialID& b) {
+    if (a.flag != b.flag) return false;
+    if (a.flag == 0) return true;
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
 }  // namespace tavrin

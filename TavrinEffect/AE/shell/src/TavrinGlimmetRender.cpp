@@ -35,25 +35,37 @@ void ThreeRows(const PF_LayerDef* world, int32_t y, const PF_PixelFloat* rows[3]
     }
 }
 
+// A lookup record with the pool its produced samples come from.
+struct RowLookup {
+    explicit RowLookup(SPBasicSuite* basic) : holder(basic) { access.dispenserHolder = &holder; }
+    RowLookup(const RowLookup&) = delete;
+    RowLookup& operator=(const RowLookup&) = delete;
+    TavrinSampleDispenserHolder holder;
+    TavrinMeshAccessData access;
+};
+
 // Lookup records kept across the rows of stage 1: a row takes one a finished row gave back, so the
-// candidate lists of the rows above are met again. Each row holds its record alone.
+// candidate lists of the rows above are met again, and the sample pool's memory is taken once per record
+// rather than once per row. Each row holds its record alone.
 class AccessRecords {
   public:
-    std::unique_ptr<TavrinMeshAccessData> Take() {
+    explicit AccessRecords(SPBasicSuite* basic) : m_basic(basic) {}
+    std::unique_ptr<RowLookup> Take() {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_free.empty()) return std::make_unique<TavrinMeshAccessData>();
-        std::unique_ptr<TavrinMeshAccessData> record = std::move(m_free.back());
+        if (m_free.empty()) return std::make_unique<RowLookup>(m_basic);
+        std::unique_ptr<RowLookup> record = std::move(m_free.back());
         m_free.pop_back();
         return record;
     }
-    void Give(std::unique_ptr<TavrinMeshAccessData> record) {
+    void Give(std::unique_ptr<RowLookup> record) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_free.push_back(std::move(record));
     }
 
   private:
+    SPBasicSuite* m_basic;
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<TavrinMeshAccessData>> m_free;
+    std::vector<std::unique_ptr<RowLookup>> m_free;
 };
 
 // A row's record, given back on every path.
@@ -63,11 +75,11 @@ class RowAccess {
     ~RowAccess() { m_records.Give(std::move(m_record)); }
     RowAccess(const RowAccess&) = delete;
     RowAccess& operator=(const RowAccess&) = delete;
-    TavrinMeshAccessData& operator*() const { return *m_record; }
+    RowLookup& operator*() const { return *m_record; }
 
   private:
     AccessRecords& m_records;
-    std::unique_ptr<TavrinMeshAccessData> m_record;
+    std::unique_ptr<RowLookup> m_record;
 };
 
 // What the three stages share.
@@ -80,7 +92,7 @@ struct GlimmetFrame {
     GlimmetPixelRecord* records;
     PF_LayerDef first;
     PF_LayerDef second;
-    AccessRecords accessRecords;
+    AccessRecords accessRecords{basic};
 };
 
 // A row pass that turns a lookup's memory exhaustion into error 4.
@@ -124,11 +136,10 @@ void Stage1Row(GlimmetFrame& frame, int32_t y) {
     row.records = &frame.records[size_t(y) * frame.width];
     row.width = frame.width;
     row.compositeOverInput = key.compositeOverInput != 0;
-    // The samples produced for this line live in the line's own dispenser.
-    TavrinSampleDispenserHolder holder(frame.basic);
+    // The samples produced for a line are dropped when the record serves the next one.
     RowAccess kept(frame.accessRecords);
-    TavrinMeshAccessData& access = *kept;
-    access.dispenserHolder = &holder;
+    (*kept).holder.Rewind();
+    TavrinMeshAccessData& access = (*kept).access;
     access.textureAABoost = key.textureAntiAliasingBoost;
     GiveLiveLayer(key, access);
     tavrin::GlimmetStage1RowRender(row, [&](const tavrin::GlimmetQuery& q) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <set>
 
@@ -112,6 +113,52 @@ TEST(TavrinMesh, TopLevelSamplesAreBilinearAndFadeWhereNeighboursAreMissing) {
     EXPECT_EQ(built.mesh.GetTopLevelSample(-0.5f, 0, 0, reader.access), nullptr);
     reader.access.material.materialId = Material(1, 1, 1, 1);  // another object: nothing
     EXPECT_EQ(built.mesh.GetTopLevelSample(0.25f, 0, 0, reader.access), nullptr);
+}
+
+// Every field of a blended sample, against the blend written out: sums of the weighted colour, position
+// and radius over the painted neighbours, divided by their weight; strength summed, not divided; operation,
+// material block and group of the last contributor; cell 0; radius squared of the blended radius.
+TEST(TavrinMesh, ABlendedTopLevelSampleCarriesEveryField) {
+    SampleRun run{{OnCell(0, 0, 0.2f), OnCell(1, 0, 0.6f), OnCell(0, 1, 0.4f), OnCell(1, 1, 0.9f)}};
+    for (int i = 0; i < 4; ++i) {
+        TavrinGlimmetSampleData& s = run.samples[std::size_t(i)];
+        s.green = 0.1f * float(i + 1), s.blue = 0.3f, s.alpha = 0.5f + 0.1f * float(i);
+        s.strength = 0.25f * float(i + 1), s.refW = float(i), s.operation = i + 1, s.idAlpha = 0.125f;
+    }
+    SampleRun sparseRun = run;
+    // 4001 x 4001 cells, more than a dense map takes for 5 samples: only the painted cells are kept.
+    sparseRun.samples.push_back(OnCell(4000, 4000));
+    Built built(run), sparse(sparseRun);
+    Reader reader;
+    const float fu = 0.375f, fv = 0.75f;
+    const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
+    const int order[4] = {0, 2, 1, 3};  // (x, y), (x, y + 1), (x + 1, y), (x + 1, y + 1)
+    TavrinGlimmetSampleData expected;
+    float total = 0;
+    for (int k = 0; k < 4; ++k) {
+        const TavrinGlimmetSampleData& s = run.samples[std::size_t(order[k])];
+        const float w = weights[k];
+        for (int c = 0; c < 4; ++c)
+            (&expected.red)[c] += w * (&s.red)[c], (&expected.refX)[c] += w * (&s.refX)[c];
+        expected.strength += w * s.strength, expected.radius += w * s.radius, total += w;
+        expected.operation = s.operation, expected.materialId = s.materialId, expected.idAlpha = s.idAlpha;
+        expected.meshGroup = s.meshGroup;
+    }
+    for (int c = 0; c < 4; ++c) (&expected.red)[c] *= 1 / total, (&expected.refX)[c] *= 1 / total;
+    expected.radius *= 1 / total, expected.radiusSquared = expected.radius * expected.radius;
+    expected.distance = 0.5f;
+    for (const Built* mesh : {&built, &sparse}) {
+        const TavrinGlimmetSampleData* s = mesh->mesh.GetTopLevelSample(fu, fv, 0.5f, reader.access);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(std::memcmp(s, &expected, sizeof expected), 0) << (mesh == &sparse ? "sparse" : "dense");
+        EXPECT_EQ(s->operation, 4);
+        EXPECT_EQ(s->cellX, 0);
+    }
+    // Positions a broken pass or lookup can give are refused, never read.
+    for (float bad : {NAN, INFINITY, -INFINITY}) {
+        EXPECT_EQ(built.mesh.GetTopLevelSample(bad, 0.5f, 0, reader.access), nullptr) << bad;
+        EXPECT_EQ(built.mesh.GetTopLevelSample(0.5f, bad, 0, reader.access), nullptr) << bad;
+    }
 }
 
 TEST(TavrinMesh, TheScaleChoosesThePyramidLevels) {

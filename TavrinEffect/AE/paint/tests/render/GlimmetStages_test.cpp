@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -114,55 +115,69 @@ TEST(GlimmetStage1Test, ARecordLeftByAnEarlierFrameStartsOver) {
 
 // Each pixel's search radius is the distance to its nearest usable neighbour in the pass (diagonals at half
 // the squared distance); unusable neighbours, those beyond the row's ends and those of a missing row do not
-// count, and a pixel without any usable neighbour asks with radius 0.
+// count, and a pixel without any usable neighbour asks with radius 0. With an ID pass only neighbours of the
+// pixel's own object count (an ID pixel of no alpha names none).
 TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
-    constexpr int kWidth = 6;
+    constexpr int kWidth = 134;  // the pass is read in runs of 64 columns: the neighbours across two joins
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    std::vector<PF_PixelFloat> uv[3];
+    std::vector<PF_PixelFloat> uv[3], id[3];
     for (int r = 0; r < 3; ++r)
-        for (int x = 0; x < kWidth; ++x)
+        for (int x = 0; x < kWidth; ++x) {
             uv[r].push_back(
                 {1, 0.1f * float(x) + 0.013f * float(r * r), 0.07f * float(r) + 0.002f * float(x * x), 0.5f});
+            id[r].push_back({1, float((x + r * r) % 3 == 0), 0.25f, 0});  // two objects
+        }
     uv[0][2].alpha = 0, uv[2][4].red = nan, uv[1][3].alpha = 0;  // unusable: empty, not finite, the centre's
     uv[0][5] = {0, 0, 0, 0};
-    const PF_PixelFloat source[kWidth] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1},
-                                          {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
-    for (const bool withRowBelow : {true, false}) {
-        PF_PixelFloat destination[kWidth];
-        GlimmetPixelRecord records[kWidth];
-        GlimmetStage1Row row;
-        row.source = source, row.depth = 3, row.destination = destination, row.records = records;
-        row.uv[0] = uv[0].data(), row.uv[1] = uv[1].data(), row.uv[2] = withRowBelow ? uv[2].data() : nullptr;
-        row.width = kWidth;
-        std::vector<float> radii(kWidth, -1.0f);
-        GlimmetStage1RowRender(row, [&](const GlimmetQuery& q) {
-            const int x = int(std::lround((q.u - 0.013f) / 0.1f));
-            radii[size_t(x)] = q.radius;
-            return std::span<const TavrinGlimmetSampleData* const>();
-        });
-        for (int x = 0; x < kWidth; ++x) {
-            double shortest = -1;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx;
-                    if ((dx == 0 && dy == 0) || nx < 0 || nx >= kWidth || (dy == 1 && !withRowBelow))
-                        continue;
-                    const PF_PixelFloat& n = uv[dy + 1][size_t(nx)];
-                    if (n.alpha == 0 || std::isnan(n.red)) continue;
-                    const PF_PixelFloat& c = uv[1][size_t(x)];
-                    const double du = double(n.red) - c.red, dv = double(n.green) - c.green,
-                                 dw = double(n.blue) - c.blue;
-                    const double d = (du * du + dv * dv + dw * dw) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
-                    if (shortest < 0 || d < shortest) shortest = d;
+    uv[0][64].alpha = 0, uv[2][63].green = nan, uv[0][127].alpha = 0;
+    id[2][1].alpha = 0;
+    const std::vector<PF_PixelFloat> source(kWidth, PF_PixelFloat{1, 1, 1, 1});
+    const auto sameObject = [&](bool withId, int r, int nx, int x) {
+        const PF_PixelFloat &n = id[r][size_t(nx)], &c = id[1][size_t(x)];
+        return !withId || (n.alpha != 0 && n.red == c.red && n.green == c.green && n.blue == c.blue);
+    };
+    for (const bool withRowBelow : {true, false})
+        for (const bool withId : {false, true}) {
+            PF_PixelFloat destination[kWidth];
+            GlimmetPixelRecord records[kWidth];
+            GlimmetStage1Row row;
+            row.source = source.data(), row.depth = 3, row.destination = destination, row.records = records;
+            row.uv[0] = uv[0].data(), row.uv[1] = uv[1].data(),
+            row.uv[2] = withRowBelow ? uv[2].data() : nullptr;
+            if (withId) row.id[0] = id[0].data(), row.id[1] = id[1].data(), row.id[2] = id[2].data();
+            row.width = kWidth;
+            std::vector<float> radii(kWidth, -1.0f);
+            GlimmetStage1RowRender(row, [&](const GlimmetQuery& q) {
+                const int x = int(std::lround((q.u - 0.013f) / 0.1f));
+                radii[size_t(x)] = q.radius;
+                return std::span<const TavrinGlimmetSampleData* const>();
+            });
+            for (int x = 0; x < kWidth; ++x) {
+                double shortest = -1;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx;
+                        if ((dx == 0 && dy == 0) || nx < 0 || nx >= kWidth || (dy == 1 && !withRowBelow))
+                            continue;
+                        const PF_PixelFloat& n = uv[dy + 1][size_t(nx)];
+                        if (n.alpha == 0 || std::isnan(n.red) || !sameObject(withId, dy + 1, nx, x)) continue;
+                        const PF_PixelFloat& c = uv[1][size_t(x)];
+                        const double du = double(n.red) - c.red, dv = double(n.green) - c.green,
+                                     dw = double(n.blue) - c.blue;
+                        const double d = (du * du + dv * dv + dw * dw) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
+                        if (shortest < 0 || d < shortest) shortest = d;
+                    }
+                const float expected = x == 3 ? -1.0f : shortest < 0 ? 0.0f : float(std::sqrt(shortest));
+                const std::string where = "x " + std::to_string(x) +
+                                          (withRowBelow ? "" : " without the row below") +
+                                          (withId ? " with an ID pass" : "");
+                EXPECT_EQ(radii[size_t(x)], expected) << where;
+                if (x != 3) {
+                    EXPECT_EQ(ShortestAdjacentDistance(row, x, withId), shortest < 0 ? 0.0 : shortest)
+                        << where;
                 }
-            const float expected = x == 3 ? -1.0f : shortest < 0 ? 0.0f : float(std::sqrt(shortest));
-            EXPECT_EQ(radii[size_t(x)], expected)
-                << "x " << x << (withRowBelow ? "" : " without the row below");
-            if (x != 3) {
-                EXPECT_EQ(ShortestAdjacentDistance(row, x, false), shortest < 0 ? 0.0 : shortest);
             }
         }
-    }
 }
 
 TEST(GlimmetStage2Test, HitPixelsTakeTheirResult) {

@@ -157,11 +157,14 @@ class GlimmetRenderTest : public SmartRenderFixture {
     }
 
     // Paint of one operation on the 2 x 2 block of cells (4..5, 3..4) of object kObject, or laid where no ID
-    // pass named an object.
-    static std::vector<tavrin::TavrinGlimmetSampleData> Block(int32_t operation, bool onObject = true) {
+    // pass named an object; on every cell of the layer when `everywhere`.
+    static std::vector<tavrin::TavrinGlimmetSampleData> Block(int32_t operation, bool onObject = true,
+                                                              bool everywhere = false) {
         std::vector<tavrin::TavrinGlimmetSampleData> block;
-        for (int y = 3; y <= 4; ++y)
-            for (int x = 4; x <= 5; ++x) {
+        const int top = everywhere ? 0 : 3, bottom = everywhere ? kLayerHeight - 1 : 4;
+        const int left = everywhere ? 0 : 4, right = everywhere ? kLayerWidth - 1 : 5;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
                 tavrin::TavrinGlimmetSampleData s;
                 s.red = 1.0f, s.green = 0.5f, s.blue = 0.0f, s.alpha = s.strength = 1.0f;
                 s.operation = operation;
@@ -291,6 +294,24 @@ TEST_F(GlimmetRenderTest, LivePaintShowsTheLiveLayerAtItsCells) {
     EXPECT_GT(half.At(2, 2).alpha, 0.9f);
     EXPECT_NEAR(half.At(2, 2).red, 4 / 16.0f, 1 / 16.0f);
     EXPECT_NEAR(half.At(2, 2).green, 4 / 8.0f, 1 / 8.0f);
+}
+
+// Stage 1's rows take their lookup record, and the pool of the samples its lookups produce, from the ones
+// rows before them gave back: paint on every row takes no more host memory than paint on two.
+TEST_F(GlimmetRenderTest, PaintedRowsTakeNoHostMemoryOfTheirOwn) {
+    m_host.Iterate().SetThreadCount(1);
+    Rendered last;
+    const auto attemptsOfRender = [&] {
+        RenderThrough(m_still, m_id, AEGP_WorldType_32);  // builds what the paint needs first
+        const long before = m_host.Memory().AllocationAttempts();
+        last = RenderThrough(m_still, m_id, AEGP_WorldType_32);
+        return m_host.Memory().AllocationAttempts() - before;
+    };
+    const long twoRows = attemptsOfRender();
+    ShowGlimmetPaint(AddGlimmetPaint(Block(1, true, true)));
+    EXPECT_EQ(attemptsOfRender(), twoRows);
+    for (int y : {0, kLayerHeight - 1})
+        EXPECT_NEAR(last.At(1, y).red, 1.0f, 1e-6f) << "row " << y << " painted";
 }
 
 // An abort at any poll of the render (the pass key-outs, the three stages, the paint passes) gives every
