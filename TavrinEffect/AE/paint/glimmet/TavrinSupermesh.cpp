@@ -74,6 +74,7 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     TavrinCandidateCache& cache = lists.Slot(&mesh, path);
     lists.current = &cache;
     if (cache.mesh == &mesh && cache.path == path) {
+        if (last != nullptr && last != &cache) cache.boxes.StartFrom(last->boxes.LastWinnerIndex());
         cache.materialTable = materialTable, cache.reach = reach;
         return cache;
     }

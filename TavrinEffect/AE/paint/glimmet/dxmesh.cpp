@@ -106,6 +106,18 @@ bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vecto
     return true;
 }
 
+bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
+                          double distanceSquared) {
+    // Both directions are left unnormalised (length sqrt 2), so the gaps are compared with twice the square.
+    const double reach2 = 2.0 * distanceSquared * (1.0 + 1e-6);
+    const auto beyond = [&](double pa, double pb, double pc, double p) {
+        const double gap = AxisGap(p, std::min({pa, pb, pc}), std::max({pa, pb, pc}));
+        return gap * gap >= reach2;
+    };
+    return beyond(a.x + a.y, b.x + b.y, c.x + c.y, P.x + P.y) ||
+           beyond(a.x - a.y, b.x - b.y, c.x - c.y, P.x - P.y);
+}
+
 bool IsDegenerateTriangle(const vector* triangle) {
     const TriangleForm f = FormOf(triangle[0], triangle);
     return IsDegenerate(f.a, f.c, f.det);
@@ -249,6 +261,13 @@ void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Can
     out.weightedRadius = best.W;
 }
 
+// A candidate whose box lies near enough can still be sure to be beyond `limit` across a diagonal: the
+// other triangle of P's mesh cell mostly is, and the test costs a tenth of an evaluation.
+bool MayLieWithin(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P, double limit) {
+    return !gx::math3d::BeyondAlongDiagonals(P, vertices[polygon.a].position, vertices[polygon.b].position,
+                                             vertices[polygon.c].position, limit);
+}
+
 // The position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
 template <class Candidates>
 unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
@@ -264,6 +283,7 @@ unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* ver
         if (index >= polygonCount) continue;
         const double d2 = candidates.DistanceSquared(i, P);
         if (d2 >= boundLimit || d2 >= bestLimit) continue;
+        if (!MayLieWithin(vertices, polygons[index], P, std::fmin(boundLimit, bestLimit))) continue;
         if (!PolygonEligibilityPreDistanceCheck(index, userData)) continue;
         Candidate candidate;
         if (!Evaluate(vertices, polygons[index], P, candidate)) continue;
@@ -304,7 +324,8 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
         Candidate candidate;
         if (i == seed)
             candidate = seedCandidate;
-        else if (!ValidAt(userData, vertices, polygons, boxes.Index(i), P, candidate))
+        else if (!MayLieWithin(vertices, polygons[boxes.Index(i)], P, limit) ||
+                 !ValidAt(userData, vertices, polygons, boxes.Index(i), P, candidate))
             continue;
         if (winner != boxes.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
@@ -393,7 +414,9 @@ struct KeptListSearch {
             Candidate candidate;
             if (i == seed)
                 candidate = seedCandidate;
-            else if (!Valid(i, candidate))
+            else if (!MayLieWithin(vertices, polygons[entries[i].index], P,
+                                   std::fmin(boundLimit, bestLimit)) ||
+                     !Valid(i, candidate))
                 continue;
             if (winner != None() &&
                 !(candidate.V < best.V ||
@@ -440,6 +463,16 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
 void DX_CandidateBoxes::Won(unsigned position) {
     m_lastWinnerIndex = m_indices[position];
     m_seedPosition = position;
+}
+
+void DX_CandidateBoxes::StartFrom(unsigned polygonIndex) {
+    if (polygonIndex == m_lastWinnerIndex) return;
+    const auto at = std::find(m_indices.begin(), m_indices.end(), polygonIndex);
+    if (at == m_indices.end()) return;
+    Won(unsigned(at - m_indices.begin()));
+    const auto entry = std::find_if(m_ordered.begin(), m_ordered.end(),
+                                    [&](const Entry& e) { return e.position == m_seedPosition; });
+    if (entry != m_ordered.end()) m_lastWinner = unsigned(entry - m_ordered.begin());
 }
 
 bool DX_CandidateBoxes::CountQuery() {
