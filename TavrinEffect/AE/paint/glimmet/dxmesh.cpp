@@ -300,6 +300,18 @@ bool ValidAt(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygo
     return PolygonEligibilityPreDistanceCheck(index, userData) && Evaluate(vertices, polygons[index], P, out);
 }
 
+// The x range outside which a box lies at least sqrt(limit) from P along x alone, so that most boxes are
+// passed over with two comparisons. The margin covers the rounding of the root and of the range's ends
+// (the limit is never below FarTest's slack, a millionth of the coordinates).
+struct XWindow {
+    double lo, hi;
+    XWindow(double x, double limit) {
+        const double reach = std::sqrt(limit) * (1.0 + 1e-9);
+        lo = x - reach, hi = x + reach;
+    }
+    bool Misses(double boxLo, double boxHi) const { return boxLo >= hi || boxHi <= lo; }
+};
+
 // FindClosest over laid-out boxes from a valid seed at list position `seed`. Each box is measured only as
 // far as it can still lie nearer than the limit: the partial sums of squares only grow (also rounded), so
 // a partial sum at or past the limit is the whole distance's verdict, and the sums that are completed are
@@ -313,8 +325,10 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
     const FarTest far = FarTestAt(P);
     const double boundLimit = far.Limit(seedCandidate.V);
     double limit = boundLimit;
+    XWindow window(P.x, limit);
     unsigned winner = boxes.Count();
     for (unsigned i = 0; i < boxes.Count(); ++i) {
+        if (window.Misses(lx[i], hx[i])) continue;
         const double gx = AxisGap(P.x, lx[i], hx[i]), sx = gx * gx;
         if (sx >= limit) continue;
         const double gy = AxisGap(P.y, ly[i], hy[i]), sxy = sx + gy * gy;
@@ -330,6 +344,7 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
         if (winner != boxes.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
         limit = std::fmin(boundLimit, far.Limit(best.V));
+        window = XWindow(P.x, limit);
         winner = i;
     }
     return winner;
