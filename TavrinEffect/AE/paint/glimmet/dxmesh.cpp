@@ -300,14 +300,14 @@ bool ValidAt(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygo
     return PolygonEligibilityPreDistanceCheck(index, userData) && Evaluate(vertices, polygons[index], P, out);
 }
 
-// The x range outside which a box lies at least sqrt(limit) from P along x alone, so that most boxes are
-// passed over with two comparisons. The margin covers the rounding of the root and of the range's ends
-// (the limit is never below FarTest's slack, a millionth of the coordinates).
-struct XWindow {
+// The range along one axis outside which a box lies at least sqrt(limit) from P along that axis alone, so
+// that most boxes are passed over with two comparisons. The margin covers the rounding of the root and of the
+// range's ends (the limit is never below FarTest's slack, a millionth of the coordinates).
+struct AxisWindow {
     double lo, hi;
-    XWindow(double x, double limit) {
+    AxisWindow(double at, double limit) {
         const double reach = std::sqrt(limit) * (1.0 + 1e-9);
-        lo = x - reach, hi = x + reach;
+        lo = at - reach, hi = at + reach;
     }
     bool Misses(double boxLo, double boxHi) const { return boxLo >= hi || boxHi <= lo; }
 };
@@ -325,7 +325,7 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
     const FarTest far = FarTestAt(P);
     const double boundLimit = far.Limit(seedCandidate.V);
     double limit = boundLimit;
-    XWindow window(P.x, limit);
+    AxisWindow window(P.x, limit);
     unsigned winner = boxes.Count();
     for (unsigned i = 0; i < boxes.Count(); ++i) {
         if (window.Misses(lx[i], hx[i])) continue;
@@ -344,7 +344,7 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
         if (winner != boxes.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
         limit = std::fmin(boundLimit, far.Limit(best.V));
-        window = XWindow(P.x, limit);
+        window = AxisWindow(P.x, limit);
         winner = i;
     }
     return winner;
@@ -421,24 +421,25 @@ struct KeptListSearch {
         const double boundLimit = far.Limit(bound);
         unsigned first = 0, end = 0;
         Window(boundLimit, widestX, first, end);
-        double bestLimit = std::numeric_limits<double>::infinity();
+        double limit = boundLimit;
+        AxisWindow xs(P.x, limit), ys(P.y, limit);
         unsigned winner = None();
         for (unsigned i = first; i < end; ++i) {
-            const double d2 = EntryDistanceSquared(entries[i], P);
-            if (d2 >= boundLimit || d2 >= bestLimit) continue;
+            const DX_CandidateBoxes::Entry& e = entries[i];
+            if (xs.Misses(e.lo[0], e.hi[0]) || ys.Misses(e.lo[1], e.hi[1])) continue;
+            if (EntryDistanceSquared(e, P) >= limit) continue;
             Candidate candidate;
             if (i == seed)
                 candidate = seedCandidate;
-            else if (!MayLieWithin(vertices, polygons[entries[i].index], P,
-                                   std::fmin(boundLimit, bestLimit)) ||
-                     !Valid(i, candidate))
+            else if (!MayLieWithin(vertices, polygons[e.index], P, limit) || !Valid(i, candidate))
                 continue;
             if (winner != None() &&
                 !(candidate.V < best.V ||
                   (candidate.V == best.V && entries[i].position < entries[winner].position)))
                 continue;
             best = candidate;
-            bestLimit = far.Limit(best.V);
+            limit = std::fmin(boundLimit, far.Limit(best.V));
+            xs = AxisWindow(P.x, limit), ys = AxisWindow(P.y, limit);
             winner = i;
         }
         return winner;
