@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "TavrinSamples.h"
@@ -21,6 +22,8 @@ class TavrinMiniLUT;
 
 using TavrinSampleList = TavrinRefArray<const tavrin::TavrinGlimmetSampleData, 3>;
 using TavrinPolygonList = TavrinValueArray<unsigned int, 3>;
+/// The polygon lists of the nodes on a point's paths, in the order GetPolygonArray joins them.
+using TavrinPolygonRuns = std::vector<std::span<const unsigned int>>;
 
 /// The pool that samples produced while rendering come from, with the count taken since the last reset.
 struct TavrinSampleDispenserHolder {
@@ -121,6 +124,7 @@ struct TavrinMeshAccessData {
     float searchRadius = 0.0f;    ///< reference-space distance to the neighbouring output pixel
     float textureAABoost = 0.0f;  ///< in [-1, 1]
     TavrinPolygonList polygonIndices;
+    TavrinPolygonRuns polygonRuns;    ///< of the last GetPolygonPath
     TavrinCandidateLists candidates;  ///< valid for the meshes of one supermesh
     OX_GenericImageBuffer liveLayer;  ///< width 0 when there is no live layer
     float liveScaleX = 1.0f;          ///< live-layer pixels per layer pixel

@@ -146,11 +146,16 @@ void TavrinMiniLUT::GetPolygonArray(float x, float y, float z, TavrinPolygonList
     }
 }
 
-const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, TavrinPathReach& reach) const {
+const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, TavrinPathReach& reach,
+                                                    TavrinPolygonRuns& runs) const {
     const TavrinMiniLUT* last = nullptr;
+    // No node holds polygons below one that has none below it, so this walk meets every list on the path.
     for (const TavrinMiniLUT* node = this; node != nullptr && node->m_polygonsBelow;
          node = node->GetSub(x, y, z)) {
-        if (node->m_polygons.size > 0) last = node;
+        if (node->m_polygons.size > 0) {
+            last = node;
+            runs.emplace_back(node->m_polygons.items, std::size_t(node->m_polygons.size));
+        }
         reach.Turn(0, x, node->m_centerX), reach.Turn(1, y, node->m_centerY),
             reach.Turn(2, z, node->m_centerZ);
     }

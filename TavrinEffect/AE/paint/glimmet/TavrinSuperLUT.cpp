@@ -212,9 +212,11 @@ void TavrinSuperLUT::GetPolygonArray(float x, float y, float z, TavrinMeshAccess
 TavrinPolygonPath TavrinSuperLUT::GetPolygonPath(float x, float y, float z, TavrinMeshAccessData& access,
                                                  TavrinPathReach& reach) {
     reach = TavrinPathReach{};
-    TavrinPolygonPath path{m_root->LastPolygonNode(x, y, z, reach), nullptr};
+    access.polygonRuns.clear();
+    TavrinPolygonPath path{m_root->LastPolygonNode(x, y, z, reach, access.polygonRuns), nullptr};
     TavrinSuperLUT* material = CurrentMaterialLUT(access);
-    if (material != nullptr) path.material = material->m_root->LastPolygonNode(x, y, z, reach);
+    if (material != nullptr)
+        path.material = material->m_root->LastPolygonNode(x, y, z, reach, access.polygonRuns);
     return path;
 }
 

@@ -81,10 +81,7 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     cache.mesh = nullptr;  // until the new list is whole
     // The new list starts from the last winner, wherever it won.
     if (last != nullptr && last != &cache) cache.boxes.FollowWinner(last->boxes.LastWinnerIndex());
-    ResetArray(access.polygonIndices);
-    mesh.SuperLUT()->GetPolygonArray(x, y, z, access);
-    cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()), access.polygonIndices.items,
-                       unsigned(access.polygonIndices.size));
+    cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()), access.polygonRuns);
     cache.mesh = &mesh;
     cache.path = path;
     ++lists.gathered;

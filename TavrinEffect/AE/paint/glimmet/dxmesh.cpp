@@ -326,8 +326,9 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
     const double boundLimit = far.Limit(seedCandidate.V);
     double limit = boundLimit;
     AxisWindow window(P.x, limit);
-    unsigned winner = boxes.Count();
-    for (unsigned i = 0; i < boxes.Count(); ++i) {
+    const unsigned count = boxes.Count();
+    unsigned winner = count;
+    for (unsigned i = 0; i < count; ++i) {
         if (window.Misses(lx[i], hx[i])) continue;
         const double gx = AxisGap(P.x, lx[i], hx[i]), sx = gx * gx;
         if (sx >= limit) continue;
@@ -341,7 +342,7 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
         else if (!MayLieWithin(vertices, polygons[boxes.Index(i)], P, limit) ||
                  !ValidAt(userData, vertices, polygons, boxes.Index(i), P, candidate))
             continue;
-        if (winner != boxes.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
+        if (winner != count && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
         limit = std::fmin(boundLimit, far.Limit(best.V));
         window = AxisWindow(P.x, limit);
@@ -450,6 +451,14 @@ struct KeptListSearch {
 
 void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount,
                                const unsigned* polygonIndices, unsigned count) {
+    const std::span<const unsigned> run(polygonIndices, count);
+    Assign(polygons, polygonCount, std::span(&run, 1));
+}
+
+void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount,
+                               std::span<const std::span<const unsigned>> runs) {
+    std::size_t count = 0;
+    for (const std::span<const unsigned>& run : runs) count += run.size();
     // Sized once and written in place: lists are gathered anew every few pixels where cells are small.
     m_indices.resize(count);
     for (int axis = 0; axis < 3; ++axis) m_lo[axis].resize(count), m_hi[axis].resize(count);
@@ -458,15 +467,16 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
     double *hx = m_hi[0].data(), *hy = m_hi[1].data(), *hz = m_hi[2].data();
     m_seedPosition = ~0u;
     unsigned kept = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        const unsigned index = polygonIndices[i];
-        if (index >= polygonCount) continue;
-        if (index == m_lastWinnerIndex && m_seedPosition == ~0u) m_seedPosition = kept;
-        const DX_Polygon& p = polygons[index];
-        indices[kept] = index;
-        lx[kept] = p.cornerLo.x, ly[kept] = p.cornerLo.y, lz[kept] = p.cornerLo.z;
-        hx[kept] = p.cornerHi.x, hy[kept] = p.cornerHi.y, hz[kept] = p.cornerHi.z;
-        ++kept;
+    for (const std::span<const unsigned>& run : runs) {
+        for (const unsigned index : run) {
+            if (index >= polygonCount) continue;
+            if (index == m_lastWinnerIndex && m_seedPosition == ~0u) m_seedPosition = kept;
+            const DX_Polygon& p = polygons[index];
+            indices[kept] = index;
+            lx[kept] = p.cornerLo.x, ly[kept] = p.cornerLo.y, lz[kept] = p.cornerLo.z;
+            hx[kept] = p.cornerHi.x, hy[kept] = p.cornerHi.y, hz[kept] = p.cornerHi.z;
+            ++kept;
+        }
     }
     m_indices.resize(kept);
     for (int axis = 0; axis < 3; ++axis) m_lo[axis].resize(kept), m_hi[axis].resize(kept);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace gx::math3d {
@@ -122,6 +123,9 @@ class DX_CandidateBoxes {
     /// The candidates `polygonIndices[0 .. count)` in that order; indices past `polygonCount` are left out.
     void Assign(const DX_Polygon* polygons, unsigned polygonCount, const unsigned* polygonIndices,
                 unsigned count);
+    /// The same for the candidates of several runs of indices, one run after the other.
+    void Assign(const DX_Polygon* polygons, unsigned polygonCount,
+                std::span<const std::span<const unsigned>> runs);
     unsigned Count() const { return unsigned(m_indices.size()); }
     unsigned Index(unsigned i) const { return m_indices[i]; }
     /// The low and high corners of the boxes along one axis, in list order.

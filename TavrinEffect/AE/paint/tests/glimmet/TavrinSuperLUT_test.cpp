@@ -157,7 +157,8 @@ TEST(TavrinSuperLUT, PolygonQueriesFindEveryPolygonWhoseBoxHoldsThePoint) {
 
 TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
     // Polygons of all sizes without material and under one material; points near a queried point, from
-    // far to a float step away, must have its path wherever its reach says so, under either material.
+    // far to a float step away, must have its path wherever its reach says so, under either material. The
+    // path's runs are the point's list.
     std::mt19937 rng(41);
     std::uniform_real_distribution<double> centre(-0.5, 1.5), unit(-1.0, 1.0);
     const std::vector<DX_Polygon> polygons = RandomBoxes(rng, 600);
@@ -167,7 +168,7 @@ TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
         build.material.materialId = i % 2 == 0 ? Material(0) : Material(1, 1, 0, 0);
         lut.SetPolygon(polygons[i], i, build);
     }
-    int held = 0, missed = 0;
+    int held = 0, missed = 0, nonEmpty = 0;
     for (const tavrin::TavrinMaterialID& asked : {Material(0), Material(1, 1, 0, 0)}) {
         TavrinMeshAccessData access;
         access.material.materialId = asked;
@@ -176,6 +177,15 @@ TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
             TavrinPathReach reach;
             const TavrinPolygonPath path = lut.GetPolygonPath(a[0], a[1], a[2], access, reach);
             ASSERT_TRUE(reach.Holds(a[0], a[1], a[2]));
+            // The path's runs, joined, are the point's list.
+            std::vector<unsigned> joined;
+            for (const auto& run : access.polygonRuns) joined.insert(joined.end(), run.begin(), run.end());
+            ResetArray(access.polygonIndices);
+            lut.GetPolygonArray(a[0], a[1], a[2], access);
+            ASSERT_EQ(joined,
+                      std::vector<unsigned>(access.polygonIndices.begin(), access.polygonIndices.end()))
+                << q;
+            nonEmpty += !joined.empty();
             for (float step : {0.1f, 0.01f, 1e-3f, 1e-5f, 1e-7f}) {
                 const float b[3] = {a[0] + step * float(unit(rng)), a[1] + step * float(unit(rng)),
                                     a[2] + step * float(unit(rng))};
@@ -192,6 +202,7 @@ TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
     }
     EXPECT_GT(held, 3000);
     EXPECT_GT(missed, 1000);
+    EXPECT_GT(nonEmpty, 1000);
 }
 
 TEST(TavrinSuperLUT, RootGrowsTowardsSamplesAndKeepsTheOldRootAsAChild) {
