@@ -325,11 +325,11 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
     const FarTest far = FarTestAt(P);
     const double boundLimit = far.Limit(seedCandidate.V);
     double limit = boundLimit;
-    AxisWindow window(P.x, limit);
+    AxisWindow xs(P.x, limit), ys(P.y, limit);
     const unsigned count = boxes.Count();
     unsigned winner = count;
     for (unsigned i = 0; i < count; ++i) {
-        if (window.Misses(lx[i], hx[i])) continue;
+        if (xs.Misses(lx[i], hx[i]) || ys.Misses(ly[i], hy[i])) continue;
         const double gx = AxisGap(P.x, lx[i], hx[i]), sx = gx * gx;
         if (sx >= limit) continue;
         const double gy = AxisGap(P.y, ly[i], hy[i]), sxy = sx + gy * gy;
@@ -345,7 +345,7 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
         if (winner != count && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
         limit = std::fmin(boundLimit, far.Limit(best.V));
-        window = AxisWindow(P.x, limit);
+        xs = AxisWindow(P.x, limit), ys = AxisWindow(P.y, limit);
         winner = i;
     }
     return winner;
