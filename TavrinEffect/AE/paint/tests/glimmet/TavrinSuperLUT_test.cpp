@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -374,4 +375,44 @@ TEST(Tavrin_WildLUT, FindNeedsAllThreeKeys) {
     EXPECT_EQ(wild.Find(1, 2, 6), nullptr);  // every key exists, but on different tables
     EXPECT_EQ(wild.Find(1, 2, 4), nullptr);
     EXPECT_EQ(wild.Find(0, 2, 3), nullptr);
+}
+
+TEST(TavrinSuperLUT, AWalkFromTheLastOneFindsWhatAFreshWalkFinds) {
+    // One record walks on from its last walk, over steps from far to a float step (and none), under
+    // either material; a fresh record for each point must find the same path, reach and lists.
+    std::mt19937 rng(43);
+    std::uniform_real_distribution<double> centre(-0.5, 1.5), unit(-1.0, 1.0);
+    const std::vector<DX_Polygon> polygons = RandomBoxes(rng, 600);
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData build;
+    for (unsigned i = 0; i < polygons.size(); ++i) {
+        build.material.materialId = i % 2 == 0 ? Material(0) : Material(1, 1, 0, 0);
+        lut.SetPolygon(polygons[i], i, build);
+    }
+    TavrinMeshAccessData kept;
+    float p[3] = {0.5f, 0.5f, 0.5f};
+    int withRuns = 0;
+    for (int q = 0; q < 4000; ++q) {
+        const float step = std::array{0.3f, 0.01f, 1e-4f, 1e-7f, 0.0f}[std::size_t(q) % 5];
+        for (float& c : p) c = std::clamp(c + step * float(unit(rng)), -0.5f, 1.5f);
+        if (q % 97 == 0) p[0] = float(centre(rng)), p[1] = float(centre(rng)), p[2] = float(centre(rng));
+        const auto material = (q / 7) % 2 == 0 ? Material(0) : Material(1, 1, 0, 0);
+        TavrinMeshAccessData fresh;
+        fresh.material.materialId = kept.material.materialId = material;
+        TavrinPathReach keptReach, freshReach;
+        const TavrinPolygonPath keptPath = lut.GetPolygonPath(p[0], p[1], p[2], kept, keptReach);
+        const TavrinPolygonPath freshPath = lut.GetPolygonPath(p[0], p[1], p[2], fresh, freshReach);
+        ASSERT_TRUE(keptPath == freshPath) << q;
+        for (int axis = 0; axis < 3; ++axis) {
+            ASSERT_EQ(keptReach.lo[axis], freshReach.lo[axis]) << q;
+            ASSERT_EQ(keptReach.hi[axis], freshReach.hi[axis]) << q;
+        }
+        ASSERT_EQ(kept.polygonRuns.size(), fresh.polygonRuns.size()) << q;
+        for (std::size_t r = 0; r < kept.polygonRuns.size(); ++r) {
+            ASSERT_EQ(kept.polygonRuns[r].data(), fresh.polygonRuns[r].data()) << q;
+            ASSERT_EQ(kept.polygonRuns[r].size(), fresh.polygonRuns[r].size()) << q;
+        }
+        withRuns += !kept.polygonRuns.empty();
+    }
+    EXPECT_GT(withRuns, 1500);
 }
