@@ -97,6 +97,15 @@ std::vector<DX_Polygon> RandomBoxes(std::mt19937& rng, int count) {
     return polygons;
 }
 
+// Stores the polygons, every other one under a material with an ID (1, 1, 0, 0) and the rest without.
+void StoreUnderTwoMaterials(TavrinSuperLUT& lut, const std::vector<DX_Polygon>& polygons) {
+    TavrinMeshAccessData build;
+    for (unsigned i = 0; i < polygons.size(); ++i) {
+        build.material.materialId = i % 2 == 0 ? Material(0) : Material(1, 1, 0, 0);
+        lut.SetPolygon(polygons[i], i, build);
+    }
+}
+
 }  // namespace
 
 TEST(TavrinSuperLUT, SamplesLandInEveryTouchedNodeOfTheirSizeAndPointQueriesFindThem) {
@@ -162,13 +171,8 @@ TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
     // path's runs are the point's list.
     std::mt19937 rng(41);
     std::uniform_real_distribution<double> centre(-0.5, 1.5), unit(-1.0, 1.0);
-    const std::vector<DX_Polygon> polygons = RandomBoxes(rng, 600);
     TavrinSuperLUT lut(nullptr);
-    TavrinMeshAccessData build;
-    for (unsigned i = 0; i < polygons.size(); ++i) {
-        build.material.materialId = i % 2 == 0 ? Material(0) : Material(1, 1, 0, 0);
-        lut.SetPolygon(polygons[i], i, build);
-    }
+    StoreUnderTwoMaterials(lut, RandomBoxes(rng, 600));
     int held = 0, missed = 0, nonEmpty = 0;
     for (const tavrin::TavrinMaterialID& asked : {Material(0), Material(1, 1, 0, 0)}) {
         TavrinMeshAccessData access;
@@ -382,13 +386,8 @@ TEST(TavrinSuperLUT, AWalkFromTheLastOneFindsWhatAFreshWalkFinds) {
     // either material; a fresh record for each point must find the same path, reach and lists.
     std::mt19937 rng(43);
     std::uniform_real_distribution<double> centre(-0.5, 1.5), unit(-1.0, 1.0);
-    const std::vector<DX_Polygon> polygons = RandomBoxes(rng, 600);
     TavrinSuperLUT lut(nullptr);
-    TavrinMeshAccessData build;
-    for (unsigned i = 0; i < polygons.size(); ++i) {
-        build.material.materialId = i % 2 == 0 ? Material(0) : Material(1, 1, 0, 0);
-        lut.SetPolygon(polygons[i], i, build);
-    }
+    StoreUnderTwoMaterials(lut, RandomBoxes(rng, 600));
     TavrinMeshAccessData kept;
     float p[3] = {0.5f, 0.5f, 0.5f};
     int withRuns = 0;
