@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "TavrinSamples.h"
@@ -21,6 +22,8 @@ class TavrinMiniLUT;
 
 using TavrinSampleList = TavrinRefArray<const tavrin::TavrinGlimmetSampleData, 3>;
 using TavrinPolygonList = TavrinValueArray<unsigned int, 3>;
+/// The polygon lists of the nodes on a point's paths, in the order GetPolygonArray joins them.
+using TavrinPolygonRuns = std::vector<std::span<const unsigned int>>;
 
 /// The pool that samples produced while rendering come from, with the count taken since the last reset.
 struct TavrinSampleDispenserHolder {
@@ -75,6 +78,13 @@ struct TavrinPathReach {
     bool Holds(float x, float y, float z) const {
         return x >= lo[0] && x < hi[0] && y >= lo[1] && y < hi[1] && z >= lo[2] && z < hi[2];
     }
+    /// Narrows to the points that another reach holds as well.
+    void Narrow(const TavrinPathReach& other) {
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = lo[axis] > other.lo[axis] ? lo[axis] : other.lo[axis];
+            hi[axis] = hi[axis] < other.hi[axis] ? hi[axis] : other.hi[axis];
+        }
+    }
     /// Narrows to the side of a node's centre that the point takes (the side ChildIndex picks).
     void Turn(int axis, float point, float centre) {
         if (point >= centre)
@@ -82,6 +92,23 @@ struct TavrinPathReach {
         else
             hi[axis] = hi[axis] < centre ? hi[axis] : centre;
     }
+};
+
+/// The last walk through one lookup table towards a point, kept so that the next walk (mostly a
+/// neighbouring point's) starts below the deepest node whose turns it shares. Valid while the table is
+/// unchanged, as kept candidate lists are.
+struct TavrinWalkMemo {
+    /// A node of the walk, the reach after its turn, and the runs and last polygon node so far.
+    struct Step {
+        const TavrinMiniLUT* node;
+        TavrinPathReach reach;
+        std::size_t runs;
+        const TavrinMiniLUT* last;
+    };
+    const TavrinMiniLUT* root = nullptr;  ///< the table walked
+    std::vector<Step> steps;
+    TavrinPolygonRuns runs;  ///< the walk's polygon lists, in path order
+    TavrinPathReach reach;   ///< the points whose walk makes the same turns
 };
 
 /// The candidate triangles of the last polygon lookup, reused while the next query's path is the same:
@@ -126,6 +153,8 @@ struct TavrinMeshAccessData {
     float searchRadius = 0.0f;    ///< reference-space distance to the neighbouring output pixel
     float textureAABoost = 0.0f;  ///< in [-1, 1]
     TavrinPolygonList polygonIndices;
+    TavrinPolygonRuns polygonRuns;    ///< of the last GetPolygonPath
+    TavrinWalkMemo walks[2];          ///< through a mesh's own table and its material's table
     TavrinCandidateLists candidates;  ///< valid for the meshes of one supermesh
     OX_GenericImageBuffer liveLayer;  ///< width 0 when there is no live layer
     float liveScaleX = 1.0f;          ///< live-layer pixels per layer pixel

@@ -146,13 +146,31 @@ void TavrinMiniLUT::GetPolygonArray(float x, float y, float z, TavrinPolygonList
     }
 }
 
-const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, TavrinPathReach& reach) const {
+const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, TavrinWalkMemo& memo) const {
+    if (memo.root != this) memo.root = this, memo.steps.clear();
+    // Below the deepest node whose turn the point shares, the walk goes on as the last one did.
+    // No node holds polygons below one that has none below it, so the walk meets every list on the path.
+    std::size_t shared = memo.steps.size();
+    while (shared > 0 && !memo.steps[shared - 1].reach.Holds(x, y, z)) --shared;
+    const TavrinMiniLUT* node = this;
     const TavrinMiniLUT* last = nullptr;
-    for (const TavrinMiniLUT* node = this; node != nullptr && node->m_polygonsBelow;
-         node = node->GetSub(x, y, z)) {
-        if (node->m_polygons.size > 0) last = node;
-        reach.Turn(0, x, node->m_centerX), reach.Turn(1, y, node->m_centerY),
-            reach.Turn(2, z, node->m_centerZ);
+    memo.reach = TavrinPathReach{};
+    if (shared > 0) {
+        const TavrinWalkMemo::Step& step = memo.steps[shared - 1];
+        node = step.node->GetSub(x, y, z), last = step.last, memo.reach = step.reach;
+        memo.runs.resize(step.runs);
+    } else {
+        memo.runs.clear();
+    }
+    memo.steps.resize(shared);
+    for (; node != nullptr && node->m_polygonsBelow; node = node->GetSub(x, y, z)) {
+        if (node->m_polygons.size > 0) {
+            last = node;
+            memo.runs.emplace_back(node->m_polygons.items, std::size_t(node->m_polygons.size));
+        }
+        memo.reach.Turn(0, x, node->m_centerX), memo.reach.Turn(1, y, node->m_centerY),
+            memo.reach.Turn(2, z, node->m_centerZ);
+        memo.steps.push_back({node, memo.reach, memo.runs.size(), last});
     }
     return last;
 }

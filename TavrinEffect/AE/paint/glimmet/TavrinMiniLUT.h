@@ -27,8 +27,10 @@ class TavrinMiniLUT {
     void GetSamplesArray(float x, float y, float z, TavrinSampleList& out) const;
     void GetPolygonArray(float x, float y, float z, TavrinPolygonList& out) const;
     /// The last node on the point's path that holds polygons, or null: points with the same one get the
-    /// same list from GetPolygonArray. Narrows `reach` by the turns the walk takes.
-    const TavrinMiniLUT* LastPolygonNode(float x, float y, float z, TavrinPathReach& reach) const;
+    /// same list from GetPolygonArray. The walk starts where the memo's last walk through this table still
+    /// holds the point; `memo` receives the points whose walk makes the same turns (reach) and the polygon
+    /// lists of the path's nodes (runs, together GetPolygonArray's list).
+    const TavrinMiniLUT* LastPolygonNode(float x, float y, float z, TavrinWalkMemo& memo) const;
     void GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out) const;
     /// Walks towards `point` (or towards `probe` while the half size exceeds a non-zero limit) and adds the
     /// sample lists of nodes not visited before; returns the last node visited.

@@ -211,10 +211,16 @@ void TavrinSuperLUT::GetPolygonArray(float x, float y, float z, TavrinMeshAccess
 
 TavrinPolygonPath TavrinSuperLUT::GetPolygonPath(float x, float y, float z, TavrinMeshAccessData& access,
                                                  TavrinPathReach& reach) {
-    reach = TavrinPathReach{};
-    TavrinPolygonPath path{m_root->LastPolygonNode(x, y, z, reach), nullptr};
+    TavrinWalkMemo& own = access.walks[0];
+    TavrinPolygonPath path{m_root->LastPolygonNode(x, y, z, own), nullptr};
+    reach = own.reach;
+    access.polygonRuns = own.runs;
     TavrinSuperLUT* material = CurrentMaterialLUT(access);
-    if (material != nullptr) path.material = material->m_root->LastPolygonNode(x, y, z, reach);
+    if (material == nullptr) return path;
+    TavrinWalkMemo& other = access.walks[1];
+    path.material = material->m_root->LastPolygonNode(x, y, z, other);
+    reach.Narrow(other.reach);
+    access.polygonRuns.insert(access.polygonRuns.end(), other.runs.begin(), other.runs.end());
     return path;
 }
 

@@ -45,7 +45,8 @@ class TavrinSuperLUT {
     /// Appends the polygon indices on the point's path to the access record's polygon array.
     void GetPolygonArray(float x, float y, float z, TavrinMeshAccessData& access);
     /// What decides GetPolygonArray's list at the point: points with equal paths get equal lists. `reach`
-    /// receives the points sure to have the same path while the current material's table stays the same.
+    /// receives the points sure to have the same path while the current material's table stays the same,
+    /// and the access record's polygonRuns the path's lists (GetPolygonArray's list, run by run).
     TavrinPolygonPath GetPolygonPath(float x, float y, float z, TavrinMeshAccessData& access,
                                      TavrinPathReach& reach);
     /// The table of the access record's current material, or null.

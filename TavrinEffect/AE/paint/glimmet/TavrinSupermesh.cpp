@@ -74,16 +74,14 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     TavrinCandidateCache& cache = lists.Slot(&mesh, path);
     lists.current = &cache;
     if (cache.mesh == &mesh && cache.path == path) {
+        if (last != nullptr && last != &cache) cache.boxes.StartFrom(last->boxes.LastWinnerIndex());
         cache.materialTable = materialTable, cache.reach = reach;
         return cache;
     }
     cache.mesh = nullptr;  // until the new list is whole
     // The new list starts from the last winner, wherever it won.
     if (last != nullptr && last != &cache) cache.boxes.FollowWinner(last->boxes.LastWinnerIndex());
-    ResetArray(access.polygonIndices);
-    mesh.SuperLUT()->GetPolygonArray(x, y, z, access);
-    cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()), access.polygonIndices.items,
-                       unsigned(access.polygonIndices.size));
+    cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()), access.polygonRuns);
     cache.mesh = &mesh;
     cache.path = path;
     ++lists.gathered;

@@ -106,6 +106,18 @@ bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vecto
     return true;
 }
 
+bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
+                          double distanceSquared) {
+    // Both directions are left unnormalised (length sqrt 2), so the gaps are compared with twice the square.
+    const double reach2 = 2.0 * distanceSquared * (1.0 + 1e-6);
+    const auto beyond = [&](double pa, double pb, double pc, double p) {
+        const double gap = AxisGap(p, std::min({pa, pb, pc}), std::max({pa, pb, pc}));
+        return gap * gap >= reach2;
+    };
+    return beyond(a.x + a.y, b.x + b.y, c.x + c.y, P.x + P.y) ||
+           beyond(a.x - a.y, b.x - b.y, c.x - c.y, P.x - P.y);
+}
+
 bool IsDegenerateTriangle(const vector* triangle) {
     const TriangleForm f = FormOf(triangle[0], triangle);
     return IsDegenerate(f.a, f.c, f.det);
@@ -249,6 +261,13 @@ void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Can
     out.weightedRadius = best.W;
 }
 
+// A candidate whose box lies near enough can still be sure to be beyond `limit` across a diagonal: the
+// other triangle of P's mesh cell mostly is, and the test costs a tenth of an evaluation.
+bool MayLieWithin(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P, double limit) {
+    return !gx::math3d::BeyondAlongDiagonals(P, vertices[polygon.a].position, vertices[polygon.b].position,
+                                             vertices[polygon.c].position, limit);
+}
+
 // The position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
 template <class Candidates>
 unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
@@ -264,6 +283,7 @@ unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* ver
         if (index >= polygonCount) continue;
         const double d2 = candidates.DistanceSquared(i, P);
         if (d2 >= boundLimit || d2 >= bestLimit) continue;
+        if (!MayLieWithin(vertices, polygons[index], P, std::fmin(boundLimit, bestLimit))) continue;
         if (!PolygonEligibilityPreDistanceCheck(index, userData)) continue;
         Candidate candidate;
         if (!Evaluate(vertices, polygons[index], P, candidate)) continue;
@@ -280,6 +300,18 @@ bool ValidAt(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygo
     return PolygonEligibilityPreDistanceCheck(index, userData) && Evaluate(vertices, polygons[index], P, out);
 }
 
+// The range along one axis outside which a box lies at least sqrt(limit) from P along that axis alone, so
+// that most boxes are passed over with two comparisons. The margin covers the rounding of the root and of the
+// range's ends (the limit is never below FarTest's slack, a millionth of the coordinates).
+struct AxisWindow {
+    double lo, hi;
+    AxisWindow(double at, double limit) {
+        const double reach = std::sqrt(limit) * (1.0 + 1e-9);
+        lo = at - reach, hi = at + reach;
+    }
+    bool Misses(double boxLo, double boxHi) const { return boxLo >= hi || boxHi <= lo; }
+};
+
 // FindClosest over laid-out boxes from a valid seed at list position `seed`. Each box is measured only as
 // far as it can still lie nearer than the limit: the partial sums of squares only grow (also rounded), so
 // a partial sum at or past the limit is the whole distance's verdict, and the sums that are completed are
@@ -293,8 +325,11 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
     const FarTest far = FarTestAt(P);
     const double boundLimit = far.Limit(seedCandidate.V);
     double limit = boundLimit;
-    unsigned winner = boxes.Count();
-    for (unsigned i = 0; i < boxes.Count(); ++i) {
+    AxisWindow xs(P.x, limit), ys(P.y, limit);
+    const unsigned count = boxes.Count();
+    unsigned winner = count;
+    for (unsigned i = 0; i < count; ++i) {
+        if (xs.Misses(lx[i], hx[i]) || ys.Misses(ly[i], hy[i])) continue;
         const double gx = AxisGap(P.x, lx[i], hx[i]), sx = gx * gx;
         if (sx >= limit) continue;
         const double gy = AxisGap(P.y, ly[i], hy[i]), sxy = sx + gy * gy;
@@ -304,11 +339,13 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
         Candidate candidate;
         if (i == seed)
             candidate = seedCandidate;
-        else if (!ValidAt(userData, vertices, polygons, boxes.Index(i), P, candidate))
+        else if (!MayLieWithin(vertices, polygons[boxes.Index(i)], P, limit) ||
+                 !ValidAt(userData, vertices, polygons, boxes.Index(i), P, candidate))
             continue;
-        if (winner != boxes.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
+        if (winner != count && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
         limit = std::fmin(boundLimit, far.Limit(best.V));
+        xs = AxisWindow(P.x, limit), ys = AxisWindow(P.y, limit);
         winner = i;
     }
     return winner;
@@ -385,22 +422,25 @@ struct KeptListSearch {
         const double boundLimit = far.Limit(bound);
         unsigned first = 0, end = 0;
         Window(boundLimit, widestX, first, end);
-        double bestLimit = std::numeric_limits<double>::infinity();
+        double limit = boundLimit;
+        AxisWindow xs(P.x, limit), ys(P.y, limit);
         unsigned winner = None();
         for (unsigned i = first; i < end; ++i) {
-            const double d2 = EntryDistanceSquared(entries[i], P);
-            if (d2 >= boundLimit || d2 >= bestLimit) continue;
+            const DX_CandidateBoxes::Entry& e = entries[i];
+            if (xs.Misses(e.lo[0], e.hi[0]) || ys.Misses(e.lo[1], e.hi[1])) continue;
+            if (EntryDistanceSquared(e, P) >= limit) continue;
             Candidate candidate;
             if (i == seed)
                 candidate = seedCandidate;
-            else if (!Valid(i, candidate))
+            else if (!MayLieWithin(vertices, polygons[e.index], P, limit) || !Valid(i, candidate))
                 continue;
             if (winner != None() &&
                 !(candidate.V < best.V ||
                   (candidate.V == best.V && entries[i].position < entries[winner].position)))
                 continue;
             best = candidate;
-            bestLimit = far.Limit(best.V);
+            limit = std::fmin(boundLimit, far.Limit(best.V));
+            xs = AxisWindow(P.x, limit), ys = AxisWindow(P.y, limit);
             winner = i;
         }
         return winner;
@@ -411,6 +451,14 @@ struct KeptListSearch {
 
 void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount,
                                const unsigned* polygonIndices, unsigned count) {
+    const std::span<const unsigned> run(polygonIndices, count);
+    Assign(polygons, polygonCount, std::span(&run, 1));
+}
+
+void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount,
+                               std::span<const std::span<const unsigned>> runs) {
+    std::size_t count = 0;
+    for (const std::span<const unsigned>& run : runs) count += run.size();
     // Sized once and written in place: lists are gathered anew every few pixels where cells are small.
     m_indices.resize(count);
     for (int axis = 0; axis < 3; ++axis) m_lo[axis].resize(count), m_hi[axis].resize(count);
@@ -419,15 +467,16 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
     double *hx = m_hi[0].data(), *hy = m_hi[1].data(), *hz = m_hi[2].data();
     m_seedPosition = ~0u;
     unsigned kept = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        const unsigned index = polygonIndices[i];
-        if (index >= polygonCount) continue;
-        if (index == m_lastWinnerIndex && m_seedPosition == ~0u) m_seedPosition = kept;
-        const DX_Polygon& p = polygons[index];
-        indices[kept] = index;
-        lx[kept] = p.cornerLo.x, ly[kept] = p.cornerLo.y, lz[kept] = p.cornerLo.z;
-        hx[kept] = p.cornerHi.x, hy[kept] = p.cornerHi.y, hz[kept] = p.cornerHi.z;
-        ++kept;
+    for (const std::span<const unsigned>& run : runs) {
+        for (const unsigned index : run) {
+            if (index >= polygonCount) continue;
+            if (index == m_lastWinnerIndex && m_seedPosition == ~0u) m_seedPosition = kept;
+            const DX_Polygon& p = polygons[index];
+            indices[kept] = index;
+            lx[kept] = p.cornerLo.x, ly[kept] = p.cornerLo.y, lz[kept] = p.cornerLo.z;
+            hx[kept] = p.cornerHi.x, hy[kept] = p.cornerHi.y, hz[kept] = p.cornerHi.z;
+            ++kept;
+        }
     }
     m_indices.resize(kept);
     for (int axis = 0; axis < 3; ++axis) m_lo[axis].resize(kept), m_hi[axis].resize(kept);
@@ -440,6 +489,16 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
 void DX_CandidateBoxes::Won(unsigned position) {
     m_lastWinnerIndex = m_indices[position];
     m_seedPosition = position;
+}
+
+void DX_CandidateBoxes::StartFrom(unsigned polygonIndex) {
+    if (polygonIndex == m_lastWinnerIndex) return;
+    const auto at = std::find(m_indices.begin(), m_indices.end(), polygonIndex);
+    if (at == m_indices.end()) return;
+    Won(unsigned(at - m_indices.begin()));
+    const auto entry = std::find_if(m_ordered.begin(), m_ordered.end(),
+                                    [&](const Entry& e) { return e.position == m_seedPosition; });
+    if (entry != m_ordered.end()) m_lastWinner = unsigned(entry - m_ordered.begin());
 }
 
 bool DX_CandidateBoxes::CountQuery() {

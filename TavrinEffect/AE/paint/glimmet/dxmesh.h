@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace gx::math3d {
@@ -53,6 +54,13 @@ vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double
 
 /// calcClosesPointOnTriangle for a triangle that is not degenerate; false (nothing written) for one that is.
 bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vector& q, double& s, double& t);
+
+/// True when every point of the triangle a, b, c lies at least sqrt(distanceSquared) from P across one of
+/// the x-y plane's diagonal directions, (1, 1, 0) and (1, -1, 0): a lower bound of its distance that tells
+/// apart the two triangles of a mesh cell, whose boxes are one. Sure by a relative 1e-6 beyond rounding
+/// once the distance exceeds a millionth of the coordinates.
+bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
+                          double distanceSquared);
 
 /// True when the corners are (almost) collinear: such a triangle has no plane and is never a candidate.
 bool IsDegenerateTriangle(const vector* triangle);
@@ -115,6 +123,9 @@ class DX_CandidateBoxes {
     /// The candidates `polygonIndices[0 .. count)` in that order; indices past `polygonCount` are left out.
     void Assign(const DX_Polygon* polygons, unsigned polygonCount, const unsigned* polygonIndices,
                 unsigned count);
+    /// The same for the candidates of several runs of indices, one run after the other.
+    void Assign(const DX_Polygon* polygons, unsigned polygonCount,
+                std::span<const std::span<const unsigned>> runs);
     unsigned Count() const { return unsigned(m_indices.size()); }
     unsigned Index(unsigned i) const { return m_indices[i]; }
     /// The low and high corners of the boxes along one axis, in list order.
@@ -146,6 +157,9 @@ class DX_CandidateBoxes {
     /// one's, so that the next Assign seeds from it.
     unsigned LastWinnerIndex() const { return m_lastWinnerIndex; }
     void FollowWinner(unsigned polygonIndex) { m_lastWinnerIndex = polygonIndex; }
+    /// The next query starts from that polygon when this list holds it (a kept list met again: the most
+    /// recent winner, wherever it won, lies nearer than the list's own older one); else nothing changes.
+    void StartFrom(unsigned polygonIndex);
 
   private:
     std::vector<unsigned> m_indices;

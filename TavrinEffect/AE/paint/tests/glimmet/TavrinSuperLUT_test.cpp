@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -96,6 +97,15 @@ std::vector<DX_Polygon> RandomBoxes(std::mt19937& rng, int count) {
     return polygons;
 }
 
+// Stores the polygons, every other one under a material with an ID (1, 1, 0, 0) and the rest without.
+void StoreUnderTwoMaterials(TavrinSuperLUT& lut, const std::vector<DX_Polygon>& polygons) {
+    TavrinMeshAccessData build;
+    for (unsigned i = 0; i < polygons.size(); ++i) {
+        build.material.materialId = i % 2 == 0 ? Material(0) : Material(1, 1, 0, 0);
+        lut.SetPolygon(polygons[i], i, build);
+    }
+}
+
 }  // namespace
 
 TEST(TavrinSuperLUT, SamplesLandInEveryTouchedNodeOfTheirSizeAndPointQueriesFindThem) {
@@ -157,17 +167,13 @@ TEST(TavrinSuperLUT, PolygonQueriesFindEveryPolygonWhoseBoxHoldsThePoint) {
 
 TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
     // Polygons of all sizes without material and under one material; points near a queried point, from
-    // far to a float step away, must have its path wherever its reach says so, under either material.
+    // far to a float step away, must have its path wherever its reach says so, under either material. The
+    // path's runs are the point's list.
     std::mt19937 rng(41);
     std::uniform_real_distribution<double> centre(-0.5, 1.5), unit(-1.0, 1.0);
-    const std::vector<DX_Polygon> polygons = RandomBoxes(rng, 600);
     TavrinSuperLUT lut(nullptr);
-    TavrinMeshAccessData build;
-    for (unsigned i = 0; i < polygons.size(); ++i) {
-        build.material.materialId = i % 2 == 0 ? Material(0) : Material(1, 1, 0, 0);
-        lut.SetPolygon(polygons[i], i, build);
-    }
-    int held = 0, missed = 0;
+    StoreUnderTwoMaterials(lut, RandomBoxes(rng, 600));
+    int held = 0, missed = 0, nonEmpty = 0;
     for (const tavrin::TavrinMaterialID& asked : {Material(0), Material(1, 1, 0, 0)}) {
         TavrinMeshAccessData access;
         access.material.materialId = asked;
@@ -176,6 +182,15 @@ TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
             TavrinPathReach reach;
             const TavrinPolygonPath path = lut.GetPolygonPath(a[0], a[1], a[2], access, reach);
             ASSERT_TRUE(reach.Holds(a[0], a[1], a[2]));
+            // The path's runs, joined, are the point's list.
+            std::vector<unsigned> joined;
+            for (const auto& run : access.polygonRuns) joined.insert(joined.end(), run.begin(), run.end());
+            ResetArray(access.polygonIndices);
+            lut.GetPolygonArray(a[0], a[1], a[2], access);
+            ASSERT_EQ(joined,
+                      std::vector<unsigned>(access.polygonIndices.begin(), access.polygonIndices.end()))
+                << q;
+            nonEmpty += !joined.empty();
             for (float step : {0.1f, 0.01f, 1e-3f, 1e-5f, 1e-7f}) {
                 const float b[3] = {a[0] + step * float(unit(rng)), a[1] + step * float(unit(rng)),
                                     a[2] + step * float(unit(rng))};
@@ -192,6 +207,7 @@ TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
     }
     EXPECT_GT(held, 3000);
     EXPECT_GT(missed, 1000);
+    EXPECT_GT(nonEmpty, 1000);
 }
 
 TEST(TavrinSuperLUT, RootGrowsTowardsSamplesAndKeepsTheOldRootAsAChild) {
@@ -363,4 +379,39 @@ TEST(Tavrin_WildLUT, FindNeedsAllThreeKeys) {
     EXPECT_EQ(wild.Find(1, 2, 6), nullptr);  // every key exists, but on different tables
     EXPECT_EQ(wild.Find(1, 2, 4), nullptr);
     EXPECT_EQ(wild.Find(0, 2, 3), nullptr);
+}
+
+TEST(TavrinSuperLUT, AWalkFromTheLastOneFindsWhatAFreshWalkFinds) {
+    // One record walks on from its last walk, over steps from far to a float step (and none), under
+    // either material; a fresh record for each point must find the same path, reach and lists.
+    std::mt19937 rng(43);
+    std::uniform_real_distribution<double> centre(-0.5, 1.5), unit(-1.0, 1.0);
+    TavrinSuperLUT lut(nullptr);
+    StoreUnderTwoMaterials(lut, RandomBoxes(rng, 600));
+    TavrinMeshAccessData kept;
+    float p[3] = {0.5f, 0.5f, 0.5f};
+    int withRuns = 0;
+    for (int q = 0; q < 4000; ++q) {
+        const float step = std::array{0.3f, 0.01f, 1e-4f, 1e-7f, 0.0f}[std::size_t(q) % 5];
+        for (float& c : p) c = std::clamp(c + step * float(unit(rng)), -0.5f, 1.5f);
+        if (q % 97 == 0) p[0] = float(centre(rng)), p[1] = float(centre(rng)), p[2] = float(centre(rng));
+        const auto material = (q / 7) % 2 == 0 ? Material(0) : Material(1, 1, 0, 0);
+        TavrinMeshAccessData fresh;
+        fresh.material.materialId = kept.material.materialId = material;
+        TavrinPathReach keptReach, freshReach;
+        const TavrinPolygonPath keptPath = lut.GetPolygonPath(p[0], p[1], p[2], kept, keptReach);
+        const TavrinPolygonPath freshPath = lut.GetPolygonPath(p[0], p[1], p[2], fresh, freshReach);
+        ASSERT_TRUE(keptPath == freshPath) << q;
+        for (int axis = 0; axis < 3; ++axis) {
+            ASSERT_EQ(keptReach.lo[axis], freshReach.lo[axis]) << q;
+            ASSERT_EQ(keptReach.hi[axis], freshReach.hi[axis]) << q;
+        }
+        ASSERT_EQ(kept.polygonRuns.size(), fresh.polygonRuns.size()) << q;
+        for (std::size_t r = 0; r < kept.polygonRuns.size(); ++r) {
+            ASSERT_EQ(kept.polygonRuns[r].data(), fresh.polygonRuns[r].data()) << q;
+            ASSERT_EQ(kept.polygonRuns[r].size(), fresh.polygonRuns[r].size()) << q;
+        }
+        withRuns += !kept.polygonRuns.empty();
+    }
+    EXPECT_GT(withRuns, 1500);
 }

@@ -127,6 +127,24 @@ struct GridMesh {
     }
 };
 
+// The reference: each candidate asked alone, in `order`, and of equally near ones the first kept. `tied`,
+// when given, tells whether another candidate was as near as one kept.
+bool OneByOne(GridMesh& grid, const vector& P, const std::vector<unsigned>& order, DX_Vertex& out,
+              bool* tied = nullptr) {
+    DX_Vertex single;
+    float nearest = 0.0f;
+    bool any = false;
+    for (unsigned index : order) {
+        if (!grid.Find(P, single, {index})) continue;
+        const vector d = single.position - P;
+        const float V = float(d.dot(d));
+        if (tied != nullptr && any && V == nearest) *tied = true;
+        if (any && !(V < nearest)) continue;
+        out = single, nearest = V, any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 TEST(dxmesh, PointsOnEdgesSharedByTwoTrianglesAreFound) {
@@ -249,19 +267,10 @@ TEST(dxmesh, SkippingFarTrianglesKeepsTheFirstOfTheNearestInAnyCandidateOrder) {
             const DX_Polygon& p = grid.mesh.getPolygons()[order[0]];
             P = v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
         }
-        DX_Vertex reference{}, single;
-        float nearest = 0.0f;
-        int equal = 0;
-        bool any = false;
-        for (unsigned index : order) {
-            if (!grid.Find(P, single, {index})) continue;
-            const vector d = single.position - P;
-            const float V = float(d.dot(d));
-            equal += any && V == nearest;
-            if (any && !(V < nearest)) continue;
-            reference = single, nearest = V, any = true;
-        }
-        ties += equal > 0;
+        DX_Vertex reference{};
+        bool tied = false;
+        const bool any = OneByOne(grid, P, order, reference, &tied);
+        ties += tied;
         DX_Vertex out{}, laidOut{};
         ASSERT_EQ(grid.Find(P, out, order), any) << q;
         // The same candidates laid out beforehand (as a kept candidate list is) answer alike.
@@ -352,5 +361,134 @@ TEST(dxmesh, ANewListStartsFromTheLastWinnerOnlyWhereItHoldsIt) {
     }
     EXPECT_GT(seeded, 1000);
     EXPECT_GT(unseeded, 500);
+    EXPECT_GT(hits, 1500);
+}
+
+TEST(dxmesh, ATriangleBeyondADiagonalLiesAtLeastThatFar) {
+    // Triangles at small and large coordinates, points near them, and distances right at the diagonal gap:
+    // whenever the triangle is declared beyond, the brute-force distance must be at least that far.
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int beyond = 0;
+    for (double origin : {0.0, 0.37, 900.0}) {
+        for (int q = 0; q < 4000; ++q) {
+            const double size = std::pow(10.0, -1.0 - 3.0 * (unit(rng) + 1.0));  // 1e-7 .. 1e-1
+            const vector base{origin + unit(rng), origin + unit(rng), unit(rng)};
+            const vector t[3] = {base, base + vector{unit(rng), unit(rng), unit(rng)} * size,
+                                 base + vector{unit(rng), unit(rng), unit(rng)} * size};
+            const vector P = base + vector{unit(rng), unit(rng), unit(rng)} * (3.0 * size);
+            const vector c = BruteForceClosest(P, t);
+            const double distance2 = (c - P).dot(c - P);
+            for (double f : {0.25, 0.5, 1.0 - 1e-9, 1.0, 1.0 + 1e-9, 2.0}) {
+                const double asked = distance2 * f;
+                if (!gx::math3d::BeyondAlongDiagonals(P, t[0], t[1], t[2], asked)) continue;
+                ++beyond;
+                ASSERT_GE(distance2, asked * (1.0 - 1e-9)) << origin << " " << q << " " << f;
+            }
+        }
+    }
+    EXPECT_GT(beyond, 3000);
+}
+
+TEST(dxmesh, PointsJustAcrossASharedDiagonalFindWhatEachCandidateAloneFinds) {
+    // Points at a table of distances off the edge two triangles share (on either side, on the surface and
+    // above it): the diagonal bound must skip only a triangle that is strictly farther, so each form of
+    // the search answers as the candidates asked one by one, of equal ones the first.
+    GridMesh grid(6);
+    std::vector<unsigned> order = grid.All();
+    std::mt19937 rng(29);
+    std::shuffle(order.begin(), order.end(), rng);
+    std::uniform_real_distribution<double> along(0.0, 1.0);
+    const DX_Vertex* v = grid.mesh.getVertices();
+    DX_CandidateBoxes kept;
+    kept.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
+                unsigned(order.size()));
+    int queries = 0, hits = 0;
+    for (unsigned i : order) {
+        const DX_Polygon& p = grid.mesh.getPolygons()[i];
+        const vector a = v[p.a].position, b = v[p.b].position, c = v[p.c].position;
+        const vector normal = Cross(b - a, c - a), across = Cross(normal, c - b);
+        const vector unitAcross = across * (1.0 / std::sqrt(across.dot(across)));
+        const vector unitUp = normal * (1.0 / std::sqrt(normal.dot(normal)));
+        for (double offset : {0.0, 1e-12, -1e-12, 1e-9, -1e-9, 1e-7, -1e-7, 1e-5, -1e-5, 1e-3, -1e-3}) {
+            for (double up : {0.0, 1e-6, 0.01}) {
+                const vector P = b + (c - b) * along(rng) + unitAcross * offset + unitUp * up;
+                DX_Vertex reference{};
+                const bool any = OneByOne(grid, P, order, reference);
+                DX_Vertex listed{}, laidOut{}, fromKept{};
+                DX_CandidateBoxes fresh;
+                fresh.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
+                             unsigned(order.size()));
+                const unsigned count = unsigned(grid.mesh.getPolygonCount());
+                ASSERT_EQ(grid.Find(P, listed, order), any) << i << " " << offset << " " << up;
+                ASSERT_EQ(getClosestUVCoordinates(&grid.access, count, v, grid.mesh.getPolygons(), P, laidOut,
+                                                  fresh),
+                          any);
+                ASSERT_EQ(getClosestUVCoordinates(&grid.access, count, v, grid.mesh.getPolygons(), P,
+                                                  fromKept, kept),
+                          any);
+                ++queries;
+                if (!any) continue;
+                ++hits;
+                EXPECT_EQ(Fields(listed), Fields(reference)) << i << " " << offset << " " << up;
+                EXPECT_EQ(Fields(laidOut), Fields(reference)) << i << " " << offset << " " << up;
+                EXPECT_EQ(Fields(fromKept), Fields(reference)) << i << " " << offset << " " << up;
+            }
+        }
+    }
+    EXPECT_GT(hits, queries * 9 / 10);
+}
+
+TEST(dxmesh, AKeptListMetAgainStartsFromTheMostRecentWinnerWhereItHoldsIt) {
+    // Three kept lists of two thirds of the triangles each, shuffled, take turns over a walk of points
+    // (every third on a shared edge), each met again after the others have answered, past the queries
+    // that order a list. Each starts from the last winner of the list before when it holds it, and must
+    // answer as its own list form.
+    GridMesh grid(6);
+    const std::vector<unsigned> all = grid.All();
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> step(-0.006, 0.006), along(0.0, 1.0);
+    const DX_Vertex* v = grid.mesh.getVertices();
+    const unsigned count = unsigned(grid.mesh.getPolygonCount());
+    std::vector<unsigned> lists[3];
+    DX_CandidateBoxes boxes[3];
+    for (int k = 0; k < 3; ++k) {
+        lists[k] = all;
+        std::shuffle(lists[k].begin(), lists[k].end(), rng);
+        lists[k].resize(lists[k].size() * 2 / 3);
+        boxes[k].Assign(grid.mesh.getPolygons(), count, lists[k].data(), unsigned(lists[k].size()));
+    }
+    vector P{0.25, 0.3, 0.35};
+    int held = 0, lacked = 0, hits = 0, previous = 0;
+    for (int q = 0; q < 3000; ++q) {
+        const int k = (q / 2) % 3;  // two queries a turn
+        if (k != previous) {
+            const unsigned winner = boxes[previous].LastWinnerIndex();
+            const auto at = std::find(lists[k].begin(), lists[k].end(), winner);
+            boxes[k].StartFrom(winner);
+            if (at != lists[k].end()) {
+                ++held;
+                ASSERT_EQ(boxes[k].Index(boxes[k].SeedPosition()), winner) << q;
+            } else {
+                ++lacked;
+            }
+            previous = k;
+        }
+        P = {std::clamp(P.x + step(rng), 0.05, 0.5), std::clamp(P.y + step(rng), 0.1, 0.5), P.z};
+        if (q % 3 == 0) {
+            const DX_Polygon& p = grid.mesh.getPolygons()[lists[k][std::size_t(q) % lists[k].size()]];
+            P = v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
+        }
+        DX_Vertex expected{}, kept{};
+        const bool found = grid.Find(P, expected, lists[k]);
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, count, v, grid.mesh.getPolygons(), P, kept, boxes[k]),
+                  found)
+            << q;
+        if (!found) continue;
+        ++hits;
+        ASSERT_EQ(Fields(kept), Fields(expected)) << q;
+    }
+    EXPECT_GT(held, 500);
+    EXPECT_GT(lacked, 50);
     EXPECT_GT(hits, 1500);
 }
