@@ -169,6 +169,15 @@ bool Evaluate(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector
     return out.W > 0.0f && std::isfinite(out.W) && std::isfinite(out.V) && out.V <= out.W * out.W;
 }
 
+// std::fmin and std::fmax without the library call (a NaN operand gives the other one): the searches form
+// a limit for every winner.
+double Smaller(double a, double b) {
+    return a < b || std::isnan(b) ? a : b;
+}
+double Larger(double a, double b) {
+    return a > b || std::isnan(b) ? a : b;
+}
+
 // std::nextafter(x, +infinity), without the library call for the usual finite x >= +0.
 float NextFloatUp(float x) {
     if (!(x >= 0.0f && x < std::numeric_limits<float>::infinity()) || std::signbit(x))
@@ -188,7 +197,7 @@ struct FarTest {
     /// The box distance from which a triangle is beyond `bound`.
     double Limit(float bound) const {
         const double above = double(NextFloatUp(bound));
-        return std::fmax(slack2, above * (1.0 + 1e-6));
+        return Larger(slack2, above * (1.0 + 1e-6));
     }
 };
 
@@ -283,7 +292,7 @@ unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* ver
         if (index >= polygonCount) continue;
         const double d2 = candidates.DistanceSquared(i, P);
         if (d2 >= boundLimit || d2 >= bestLimit) continue;
-        if (!MayLieWithin(vertices, polygons[index], P, std::fmin(boundLimit, bestLimit))) continue;
+        if (!MayLieWithin(vertices, polygons[index], P, Smaller(boundLimit, bestLimit))) continue;
         if (!PolygonEligibilityPreDistanceCheck(index, userData)) continue;
         Candidate candidate;
         if (!Evaluate(vertices, polygons[index], P, candidate)) continue;
@@ -344,7 +353,7 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
             continue;
         if (winner != count && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
-        limit = std::fmin(boundLimit, far.Limit(best.V));
+        limit = Smaller(boundLimit, far.Limit(best.V));
         xs = AxisWindow(P.x, limit), ys = AxisWindow(P.y, limit);
         winner = i;
     }
@@ -402,7 +411,7 @@ struct KeptListSearch {
     void Window(double limit, double widestX, unsigned& first, unsigned& end) const {
         first = 0, end = None();
         if (!std::isfinite(limit)) return;
-        const double scale = 1.0 + std::fmax(std::fabs(P.x), std::fmax(std::fabs(P.y), std::fabs(P.z)));
+        const double scale = 1.0 + Larger(std::fabs(P.x), Larger(std::fabs(P.y), std::fabs(P.z)));
         const double reach = std::sqrt(limit) * (1.0 + 1e-6) + 1e-12 * scale;
         const auto below = [](const DX_CandidateBoxes::Entry& e, double x) { return e.lo[0] < x; };
         first = unsigned(
@@ -439,7 +448,7 @@ struct KeptListSearch {
                   (candidate.V == best.V && entries[i].position < entries[winner].position)))
                 continue;
             best = candidate;
-            limit = std::fmin(boundLimit, far.Limit(best.V));
+            limit = Smaller(boundLimit, far.Limit(best.V));
             xs = AxisWindow(P.x, limit), ys = AxisWindow(P.y, limit);
             winner = i;
         }
@@ -501,16 +510,15 @@ void DX_CandidateBoxes::StartFrom(unsigned polygonIndex) {
     if (entry != m_ordered.end()) m_lastWinner = unsigned(entry - m_ordered.begin());
 }
 
-bool DX_CandidateBoxes::CountQuery() {
+bool DX_CandidateBoxes::CountUnorderedQuery() {
     // Ordering costs about what a few searches over the whole list do.
     constexpr unsigned kQueriesBeforeOrdering = 16;
-    if (!m_ordered.empty()) return true;
     if (++m_queries < kQueriesBeforeOrdering || Count() == 0) return false;
     m_widestX = 0.0;
     for (unsigned i = 0; i < Count(); ++i) {
         m_ordered.push_back(
             {{m_lo[0][i], m_lo[1][i], m_lo[2][i]}, {m_hi[0][i], m_hi[1][i], m_hi[2][i]}, m_indices[i], i});
-        m_widestX = std::fmax(m_widestX, m_hi[0][i] - m_lo[0][i]);
+        m_widestX = Larger(m_widestX, m_hi[0][i] - m_lo[0][i]);
     }
     std::sort(m_ordered.begin(), m_ordered.end(),
               [](const Entry& a, const Entry& b) { return a.lo[0] < b.lo[0]; });

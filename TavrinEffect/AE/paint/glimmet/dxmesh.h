@@ -142,7 +142,7 @@ class DX_CandidateBoxes {
         unsigned position;
     };
     /// Counts a query; true once the list has served enough of them to be worth ordering (and is ordered).
-    bool CountQuery();
+    bool CountQuery() { return !m_ordered.empty() || CountUnorderedQuery(); }
     const std::vector<Entry>& Ordered() const { return m_ordered; }
     /// The widest box along x.
     double WidestX() const { return m_widestX; }
@@ -162,6 +162,8 @@ class DX_CandidateBoxes {
     void StartFrom(unsigned polygonIndex);
 
   private:
+    bool CountUnorderedQuery();
+
     std::vector<unsigned> m_indices;
     std::vector<double> m_lo[3], m_hi[3];
     std::vector<double> m_distances;
