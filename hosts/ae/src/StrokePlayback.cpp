@@ -87,6 +87,7 @@ PF_Err WindowStrokeTarget::Idle() {
 /// The state of the press being played.
 struct StrokePlayback::Press {
     bool down = false;
+    uint32_t buttons = 0;  ///< the buttons held since the press
     bool wantsDrags = false;
     bool inProximity = false;
 };
@@ -172,6 +173,7 @@ PF_Err StrokePlayback::PlaySample(const StrokeSample& sample, Press& press) {
         AwaitPoll();
         Settle();
         press.down = true;
+        press.buttons = sample.buttons;
         const PF_Err err = m_target.Press(WindowPoint(sample), modifiers, press.wantsDrags);
         m_pollerAlive = true;  // the press may have started a sampler
         AwaitPoll();
@@ -189,9 +191,7 @@ PF_Err StrokePlayback::PlaySample(const StrokeSample& sample, Press& press) {
 // the button (from the tablet server's press time) then takes the press at the press point, never at
 // wherever the pointer was before, which would draw a straight line from there.
 void StrokePlayback::MoveTo(const StrokeSample& sample) {
-    const macos::PointerLocation target{sample.x + static_cast<float>(m_origin.h),
-                                        sample.y + static_cast<float>(m_origin.v)};
-    if (m_pointerSet && target.x == m_pointer.x && target.y == m_pointer.y) return;
+    if (AtPointer(sample)) return;
     PostPen(sample, macos::EventType::kMouseMoved);
     SetPointer(sample, 0);
     AwaitPoll();
@@ -217,6 +217,11 @@ PF_Err StrokePlayback::HoldModifierKeys(const StrokeSample& sample) {
     return err;
 }
 
+bool StrokePlayback::AtPointer(const StrokeSample& sample) const {
+    return m_pointerSet && sample.x + static_cast<float>(m_origin.h) == m_pointer.x &&
+           sample.y + static_cast<float>(m_origin.v) == m_pointer.y;
+}
+
 // Two more reads of the pointer's location: the first poll that read it after the move has ended.
 // Without a poller (no sampler runs yet, or the effect stopped it) the wait ends when reads stop coming.
 void StrokePlayback::AwaitPoll() {
@@ -238,7 +243,16 @@ void StrokePlayback::AwaitPoll() {
 }
 
 // The host sends the release as the click's last drag, and only to an effect that asked for drags.
+// A hand lets go where the pointer has come: the pointer reaches a release point with the button still
+// held, and the sampler sees it there before the button goes up. Moving and letting go at once would leave
+// it to the sampler's timing whether its last sample is held at the release point, lifted there, or lifted
+// at the point before, and the stroke's end would differ from run to run.
 PF_Err StrokePlayback::Release(const StrokeSample& sample, Press& press) {
+    if (!AtPointer(sample)) {
+        SetPointer(sample, press.buttons);
+        AwaitPoll();
+        Settle();
+    }
     PostPen(sample, macos::EventType::kLeftMouseUp);
     SetPointer(sample, 0);
     AwaitPoll();

@@ -1,11 +1,14 @@
 #include "aehost/StrokePlayback.h"
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
 
 #include "AeHostTest.h"
 #include "aehost/DesktopSession.h"
+#include "aehost/SessionTimeline.h"
+#include "macos/Clock.h"
 #include "macos/EventMonitor.h"
 #include "macos/Pointer.h"
 
@@ -120,6 +123,63 @@ TEST_F(StrokePlaybackTest, AStrokeEndingWithTheButtonDownIsReleasedAtItsLastSamp
     EXPECT_EQ(m_target.Pointer()[2].point.h, 5);
     EXPECT_EQ(m_target.Pointer()[2].buttons, 0u);
     EXPECT_EQ(macos::SystemPointer().PressedMouseButtons(), 0u);
+}
+
+/// A pointer sampler's view of the desktop: each change of location or button it polled, in order.
+class PolledPointer {
+  public:
+    struct State {
+        macos::PointerLocation location;
+        uint32_t buttons;
+    };
+    PolledPointer() : m_thread([this] { Poll(); }) {}
+    ~PolledPointer() { Stop(); }
+    const std::vector<State>& Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        return m_states;
+    }
+
+  private:
+    // As the effect's sampler reads: the clock, the location, then the buttons, every millisecond.
+    void Poll() {
+        const macos::PointerSource& system = macos::SystemPointer();
+        while (!m_stop) {
+            macos::SystemClockMilliseconds();
+            const State now{system.Location(), system.PressedMouseButtons()};
+            if (m_states.empty() || now.buttons != m_states.back().buttons ||
+                now.location.x != m_states.back().location.x || now.location.y != m_states.back().location.y)
+                m_states.push_back(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::atomic<bool> m_stop{false};
+    std::vector<State> m_states;
+    std::thread m_thread;
+};
+
+// On a timeline a sampler sees the release point with the button held before the button goes up there, so
+// the stroke's last held sample is the same on every run, however the polls fall against the release.
+TEST_F(StrokePlaybackTest, OnATimelineTheSamplerSeesTheReleasePointHeldBeforeTheLift) {
+    SessionTimeline timeline;
+    PolledPointer sampler;
+    PlayedStroke stroke;
+    stroke.samples = {Sample(10, 20, 0), Sample(12, 21, 4), Sample(16, 23, 8, 0)};
+    StrokePlayback player(m_target);
+    player.FollowTimeline(timeline);
+    ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+    const std::vector<PolledPointer::State>& states = sampler.Stop();
+    ASSERT_GE(states.size(), 2u);
+    const PolledPointer::State& held = states[states.size() - 2];
+    const PolledPointer::State& lifted = states.back();
+    EXPECT_EQ(held.buttons, macos::kPrimaryButtonBit);
+    EXPECT_FLOAT_EQ(held.location.x, 316);
+    EXPECT_FLOAT_EQ(held.location.y, 223);
+    EXPECT_EQ(lifted.buttons, 0u);
+    EXPECT_FLOAT_EQ(lifted.location.x, 316);
+    EXPECT_FLOAT_EQ(lifted.location.y, 223);
+    EXPECT_EQ(m_target.PointerKinds(), (std::vector<Kind>{Kind::kPress, Kind::kDrag, Kind::kRelease}))
+        << "the host's events are unchanged: the release is the click's last drag";
 }
 
 TEST_F(StrokePlaybackTest, DragsOnlyWhileTheEffectAsksButThePointerFollowsEverySample) {

@@ -85,7 +85,8 @@ class StrokePlayback {
     void FollowTimeline(SessionTimeline& timeline) { m_timeline = &timeline; }
 
     /// Idles for the stroke's pause, then plays its samples at their times. The pointer moves to a press
-    /// point with the button up before it presses there. Stops at the first error.
+    /// point with the button up before it presses there, and to a release point with the button held
+    /// before it lets go there. Stops at the first error.
     /// Throws std::system_error when the desktop's pointer cannot be set.
     PF_Err Play(const PlayedStroke& stroke);
     /// Idle events for `durationMs`, one every kIdleIntervalMs and at least one; on a timeline the clock
@@ -100,6 +101,7 @@ class StrokePlayback {
     PF_Err Release(const StrokeSample& sample, Press& press);
     PF_Err IdleUntil(double dueMs);
     void MoveTo(const StrokeSample& sample);
+    bool AtPointer(const StrokeSample& sample) const;
     PF_Err HoldModifierKeys(const StrokeSample& sample);
     void SetPointer(const StrokeSample& sample, uint32_t buttons);
     void AwaitPoll();
