@@ -59,6 +59,23 @@ const std::vector<const TavrinGlimmetSampleData*>& UniqueInListOrder(TavrinMeshA
     return scratch.inOrder;
 }
 
+// The points whose path this is mostly lie in its last polygon nodes' cubes: the list keeps apart the
+// candidates near there, the cubes widened by a quarter on each side so that most points' search windows lie
+// inside too.
+DX_Region NearPath(const TavrinPolygonPath& path) {
+    DX_Region region{{-HUGE_VAL, -HUGE_VAL}, {HUGE_VAL, HUGE_VAL}};
+    for (const TavrinMiniLUT* node : {path.own, path.material}) {
+        if (node == nullptr) continue;
+        const double reach = 1.5 * double(node->HalfSize());
+        const double centre[2] = {node->CenterX(), node->CenterY()};
+        for (int axis = 0; axis < 2; ++axis) {
+            region.lo[axis] = std::max(region.lo[axis], centre[axis] - reach);
+            region.hi[axis] = std::min(region.hi[axis], centre[axis] + reach);
+        }
+    }
+    return region;
+}
+
 // The candidate triangles at the query point: the last list while the point stays where its walk's turns
 // hold, else the kept list of the point's path, gathered anew only when no list of that path is kept.
 TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& access) {
@@ -81,7 +98,8 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     cache.mesh = nullptr;  // until the new list is whole
     // The new list starts from the last winner, wherever it won.
     if (last != nullptr && last != &cache) cache.boxes.FollowWinner(last->boxes.LastWinnerIndex());
-    cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()), access.polygonRuns);
+    cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()), access.polygonRuns,
+                       NearPath(path));
     cache.mesh = &mesh;
     cache.path = path;
     ++lists.gathered;

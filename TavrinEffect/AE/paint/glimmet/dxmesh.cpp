@@ -321,39 +321,69 @@ struct AxisWindow {
     bool Misses(double boxLo, double boxHi) const { return boxLo >= hi || boxHi <= lo; }
 };
 
-// FindClosest over laid-out boxes from a valid seed at list position `seed`. Each box is measured only as
-// far as it can still lie nearer than the limit: the partial sums of squares only grow (also rounded), so
-// a partial sum at or past the limit is the whole distance's verdict, and the sums that are completed are
-// the very ones Measure forms.
+// The laid-out boxes of a list, in list order.
+struct LaidOutBoxes {
+    const DX_CandidateBoxes& boxes;
+
+    unsigned Count() const { return boxes.Count(); }
+    unsigned Index(unsigned i) const { return boxes.Index(i); }
+    unsigned Position(unsigned i) const { return i; }
+    double Lo(int axis, unsigned i) const { return boxes.Lo(axis)[i]; }
+    double Hi(int axis, unsigned i) const { return boxes.Hi(axis)[i]; }
+};
+
+// Entries of a list (in list order), each with its box and list position.
+struct EntryBoxes {
+    std::span<const DX_CandidateBoxes::Entry> entries;
+
+    unsigned Count() const { return unsigned(entries.size()); }
+    unsigned Index(unsigned i) const { return entries[i].index; }
+    unsigned Position(unsigned i) const { return entries[i].position; }
+    double Lo(int axis, unsigned i) const { return entries[i].lo[axis]; }
+    double Hi(int axis, unsigned i) const { return entries[i].hi[axis]; }
+};
+
+// The limit and the x and y windows of a search bound by a valid candidate's distance.
+struct SeedBounds {
+    FarTest far;
+    double boundLimit;
+    AxisWindow xs, ys;
+
+    SeedBounds(const vector& P, float bound)
+        : far(FarTestAt(P)), boundLimit(far.Limit(bound)), xs(P.x, boundLimit), ys(P.y, boundLimit) {}
+};
+
+// FindClosest over boxes in list order from a valid seed at list position `seed`; returns the winner's
+// place in `boxes`. Each box is measured only as far as it can still lie nearer than the limit: the
+// partial sums of squares only grow (also rounded), so a partial sum at or past the limit is the whole
+// distance's verdict, and the sums that are completed are the very ones Measure forms.
+template <class Boxes>
 unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
-                    const DX_CandidateBoxes& boxes, unsigned seed, const Candidate& seedCandidate,
-                    Candidate& best) {
+                    const Boxes& boxes, const SeedBounds& bounds, unsigned seed,
+                    const Candidate& seedCandidate, Candidate& best) {
     using gx::math3d::AxisGap;
-    const double *lx = boxes.Lo(0), *ly = boxes.Lo(1), *lz = boxes.Lo(2);
-    const double *hx = boxes.Hi(0), *hy = boxes.Hi(1), *hz = boxes.Hi(2);
-    const FarTest far = FarTestAt(P);
-    const double boundLimit = far.Limit(seedCandidate.V);
+    const double boundLimit = bounds.boundLimit;
     double limit = boundLimit;
-    AxisWindow xs(P.x, limit), ys(P.y, limit);
+    AxisWindow xs = bounds.xs, ys = bounds.ys;
     const unsigned count = boxes.Count();
     unsigned winner = count;
     for (unsigned i = 0; i < count; ++i) {
-        if (xs.Misses(lx[i], hx[i]) || ys.Misses(ly[i], hy[i])) continue;
-        const double gx = AxisGap(P.x, lx[i], hx[i]), sx = gx * gx;
+        if (xs.Misses(boxes.Lo(0, i), boxes.Hi(0, i)) || ys.Misses(boxes.Lo(1, i), boxes.Hi(1, i))) continue;
+        const double gx = AxisGap(P.x, boxes.Lo(0, i), boxes.Hi(0, i)), sx = gx * gx;
         if (sx >= limit) continue;
-        const double gy = AxisGap(P.y, ly[i], hy[i]), sxy = sx + gy * gy;
+        const double gy = AxisGap(P.y, boxes.Lo(1, i), boxes.Hi(1, i)), sxy = sx + gy * gy;
         if (sxy >= limit) continue;
-        const double gz = AxisGap(P.z, lz[i], hz[i]);
+        const double gz = AxisGap(P.z, boxes.Lo(2, i), boxes.Hi(2, i));
         if (sxy + gz * gz >= limit) continue;
         Candidate candidate;
-        if (i == seed)
+        if (boxes.Position(i) == seed)
             candidate = seedCandidate;
         else if (!MayLieWithin(vertices, polygons[boxes.Index(i)], P, limit) ||
                  !ValidAt(userData, vertices, polygons, boxes.Index(i), P, candidate))
             continue;
         if (winner != count && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
-        limit = Smaller(boundLimit, far.Limit(best.V));
+        limit = Smaller(boundLimit, bounds.far.Limit(best.V));
         xs = AxisWindow(P.x, limit), ys = AxisWindow(P.y, limit);
         winner = i;
     }
@@ -459,40 +489,72 @@ struct KeptListSearch {
 }  // namespace
 
 void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount,
-                               const unsigned* polygonIndices, unsigned count) {
+                               const unsigned* polygonIndices, unsigned count, const DX_Region& near) {
     const std::span<const unsigned> run(polygonIndices, count);
-    Assign(polygons, polygonCount, std::span(&run, 1));
+    Assign(polygons, polygonCount, std::span(&run, 1), near);
 }
 
+namespace {
+
+DX_CandidateBoxes::Entry EntryOf(const DX_Polygon& p, unsigned index, unsigned position) {
+    return {{p.cornerLo.x, p.cornerLo.y, p.cornerLo.z},
+            {p.cornerHi.x, p.cornerHi.y, p.cornerHi.z},
+            index,
+            position};
+}
+
+}  // namespace
+
 void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount,
-                               std::span<const std::span<const unsigned>> runs) {
+                               std::span<const std::span<const unsigned>> runs, const DX_Region& near) {
     std::size_t count = 0;
     for (const std::span<const unsigned>& run : runs) count += run.size();
-    // Sized once and written in place: lists are gathered anew every few pixels where cells are small.
+    // Written in place, and only the near boxes copied: lists are gathered anew every few pixels where cells
+    // are small, and most queries read the near boxes alone.
     m_indices.resize(count);
-    for (int axis = 0; axis < 3; ++axis) m_lo[axis].resize(count), m_hi[axis].resize(count);
     unsigned* indices = m_indices.data();
-    double *lx = m_lo[0].data(), *ly = m_lo[1].data(), *lz = m_lo[2].data();
-    double *hx = m_hi[0].data(), *hy = m_hi[1].data(), *hz = m_hi[2].data();
+    Entry* nearEntries = NearStore(count);
     m_seedPosition = ~0u;
-    unsigned kept = 0;
+    unsigned kept = 0, nearCount = 0;
     for (const std::span<const unsigned>& run : runs) {
         for (const unsigned index : run) {
             if (index >= polygonCount) continue;
             if (index == m_lastWinnerIndex && m_seedPosition == ~0u) m_seedPosition = kept;
             const DX_Polygon& p = polygons[index];
             indices[kept] = index;
-            lx[kept] = p.cornerLo.x, ly[kept] = p.cornerLo.y, lz[kept] = p.cornerLo.z;
-            hx[kept] = p.cornerHi.x, hy[kept] = p.cornerHi.y, hz[kept] = p.cornerHi.z;
+            if (near.Reaches(p.cornerLo, p.cornerHi)) nearEntries[nearCount++] = EntryOf(p, index, kept);
             ++kept;
         }
     }
     m_indices.resize(kept);
-    for (int axis = 0; axis < 3; ++axis) m_lo[axis].resize(kept), m_hi[axis].resize(kept);
     if (m_seedPosition == ~0u) m_seedPosition = Count();
-    m_distances.resize(kept);
+    m_polygons = polygons;
+    m_region = near;
+    m_nearCount = nearCount;
+    m_laidOut = false;
     m_ordered.clear();
     m_queries = 0;
+}
+
+DX_CandidateBoxes::Entry* DX_CandidateBoxes::NearStore(std::size_t count) {
+    if (count > m_nearCapacity) {
+        m_near = std::make_unique_for_overwrite<Entry[]>(count);
+        m_nearCapacity = count;
+    }
+    return m_near.get();
+}
+
+void DX_CandidateBoxes::LayOut() {
+    if (m_laidOut) return;
+    const std::size_t count = Count();
+    for (int axis = 0; axis < 3; ++axis) m_lo[axis].resize(count), m_hi[axis].resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const DX_Polygon& p = m_polygons[m_indices[i]];
+        m_lo[0][i] = p.cornerLo.x, m_lo[1][i] = p.cornerLo.y, m_lo[2][i] = p.cornerLo.z;
+        m_hi[0][i] = p.cornerHi.x, m_hi[1][i] = p.cornerHi.y, m_hi[2][i] = p.cornerHi.z;
+    }
+    m_distances.resize(count);
+    m_laidOut = true;
 }
 
 void DX_CandidateBoxes::Won(unsigned position) {
@@ -516,9 +578,8 @@ bool DX_CandidateBoxes::CountUnorderedQuery() {
     if (++m_queries < kQueriesBeforeOrdering || Count() == 0) return false;
     m_widestX = 0.0;
     for (unsigned i = 0; i < Count(); ++i) {
-        m_ordered.push_back(
-            {{m_lo[0][i], m_lo[1][i], m_lo[2][i]}, {m_hi[0][i], m_hi[1][i], m_hi[2][i]}, m_indices[i], i});
-        m_widestX = Larger(m_widestX, m_hi[0][i] - m_lo[0][i]);
+        m_ordered.push_back(EntryOf(m_polygons[m_indices[i]], m_indices[i], i));
+        m_widestX = Larger(m_widestX, m_ordered.back().hi[0] - m_ordered.back().lo[0]);
     }
     std::sort(m_ordered.begin(), m_ordered.end(),
               [](const Entry& a, const Entry& b) { return a.lo[0] < b.lo[0]; });
@@ -527,6 +588,7 @@ bool DX_CandidateBoxes::CountUnorderedQuery() {
 }
 
 const double* DX_CandidateBoxes::Measure(const vector& P) {
+    LayOut();
     const double *lx = m_lo[0].data(), *ly = m_lo[1].data(), *lz = m_lo[2].data();
     const double *hx = m_hi[0].data(), *hy = m_hi[1].data(), *hz = m_hi[2].data();
     double* out = m_distances.data();
@@ -554,19 +616,40 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
 
 namespace {
 
-// The search over laid-out boxes before the list is ordered: from the last winner when it is in the list
-// and valid at P, else from the nearest box.
-unsigned FindInLaidOut(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
-                       const DX_Polygon* polygons, const vector& P, DX_CandidateBoxes& candidates,
-                       Candidate& best) {
+// The list position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
+// From the last winner when it is in the list and valid at P: over the boxes near the list's points when
+// its window lies among them, else over every box; without one, from the nearest box. A list that serves
+// many queries past its near boxes is ordered and searched as KeptListSearch does.
+unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                    const DX_Polygon* polygons, const vector& P, DX_CandidateBoxes& candidates,
+                    Candidate& best) {
     const unsigned seed = candidates.SeedPosition();
     Candidate seedCandidate;
     if (seed < candidates.Count() &&
-        ValidAt(userData, vertices, polygons, candidates.Index(seed), P, seedCandidate))
-        return SeededScan(userData, vertices, polygons, P, candidates, seed, seedCandidate, best);
-    const double* distances = candidates.Measure(P);
-    return FindClosest(userData, polygonCount, vertices, polygons, P,
-                       LaidOutCandidates{candidates, distances}, best);
+        ValidAt(userData, vertices, polygons, candidates.Index(seed), P, seedCandidate)) {
+        const SeedBounds bounds(P, seedCandidate.V);
+        if (candidates.NearRegion().Holds(bounds.xs.lo, bounds.xs.hi, bounds.ys.lo, bounds.ys.hi)) {
+            const EntryBoxes near{candidates.Near()};
+            const unsigned winner =
+                SeededScan(userData, vertices, polygons, P, near, bounds, seed, seedCandidate, best);
+            return winner == near.Count() ? candidates.Count() : near.Position(winner);
+        }
+        if (!candidates.CountQuery()) {
+            candidates.LayOut();
+            return SeededScan(userData, vertices, polygons, P, LaidOutBoxes{candidates}, bounds, seed,
+                              seedCandidate, best);
+        }
+    } else if (!candidates.CountQuery()) {
+        return FindClosest(userData, polygonCount, vertices, polygons, P,
+                           LaidOutCandidates{candidates, candidates.Measure(P)}, best);
+    }
+    KeptListSearch search{userData, vertices, polygons, P, candidates.Ordered()};
+    unsigned& last = candidates.LastWinner();
+    const unsigned winner = search.Run(last, candidates.WidestX());
+    if (winner == candidates.Count()) return candidates.Count();
+    last = winner;
+    best = search.best;
+    return search.entries[winner].position;
 }
 
 }  // namespace
@@ -574,22 +657,11 @@ unsigned FindInLaidOut(void* userData, unsigned polygonCount, const DX_Vertex* v
 bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                              const DX_Polygon* polygons, const vector& P, DX_Vertex& out,
                              DX_CandidateBoxes& candidates) {
-    if (!candidates.CountQuery()) {
-        Candidate best;
-        const unsigned winner =
-            FindInLaidOut(userData, polygonCount, vertices, polygons, P, candidates, best);
-        if (winner == candidates.Count()) return false;
-        candidates.Won(winner);
-        Interpolate(vertices, polygons[candidates.Index(winner)], best, out);
-        return true;
-    }
-    KeptListSearch search{userData, vertices, polygons, P, candidates.Ordered()};
-    unsigned& last = candidates.LastWinner();
-    const unsigned winner = search.Run(last, candidates.WidestX());
-    if (winner == candidates.Count()) return false;
-    last = winner;
-    candidates.Won(search.entries[winner].position);
-    Interpolate(vertices, polygons[search.entries[winner].index], search.best, out);
+    Candidate best;
+    const unsigned position = FindInList(userData, polygonCount, vertices, polygons, P, candidates, best);
+    if (position == candidates.Count()) return false;
+    candidates.Won(position);
+    Interpolate(vertices, polygons[candidates.Index(position)], best, out);
     return true;
 }
 

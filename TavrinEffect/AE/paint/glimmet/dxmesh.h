@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -111,36 +112,63 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
                              const DX_Polygon* polygons, const gx::math3d::vector& P, DX_Vertex& out,
                              const unsigned* polygonIndices, unsigned indexCount);
 
-/// Candidate triangles with their corner boxes, kept between queries that share one candidate list. At
-/// first the boxes lie side by side in list order, so that a search measures all of them in one tight pass.
-/// A list that serves many queries is also laid out in order of its boxes' low x: a query then starts from
-/// the last query's winner (neighbouring points mostly share it) and reads only the candidates whose boxes
-/// lie within that winner's distance along x. Before that, a query starts from the last winner when the
-/// list holds it (across lists too: neighbouring lists share most triangles) and measures each box only as
-/// far as it can still be near enough.
+/// A region of the x-y plane: x in [lo[0], hi[0]] and y in [lo[1], hi[1]], boundaries included. Empty by
+/// default.
+struct DX_Region {
+    double lo[2] = {HUGE_VAL, HUGE_VAL};
+    double hi[2] = {-HUGE_VAL, -HUGE_VAL};
+
+    /// True when the region holds x in [xLo, xHi] and y in [yLo, yHi].
+    bool Holds(double xLo, double xHi, double yLo, double yHi) const {
+        return xLo >= lo[0] && xHi <= hi[0] && yLo >= lo[1] && yHi <= hi[1];
+    }
+    /// False when the box boxLo..boxHi lies wholly beyond the region along x or y (a bound that is not a
+    /// number reaches it).
+    bool Reaches(const gx::math3d::vector& boxLo, const gx::math3d::vector& boxHi) const {
+        return !(boxHi.x < lo[0] || boxLo.x > hi[0] || boxHi.y < lo[1] || boxLo.y > hi[1]);
+    }
+};
+
+/// Candidate triangles with their corner boxes, kept between queries that share one candidate list. The
+/// candidates whose boxes reach into a region where the list's points mostly lie are kept apart with their
+/// boxes, in list order: a query whose search window lies inside that region reads only those, since every
+/// other box lies outside its window. Other queries find the boxes laid out side by side in list order (done
+/// once, on the first such query), so that a search measures all of them in one tight pass. A list that
+/// serves many of those is also laid out in order of its boxes' low x: a query then starts from the last
+/// query's winner (neighbouring points mostly share it) and reads only the candidates whose boxes lie within
+/// that winner's distance along x. Before that, a query starts from the last winner when the list holds it
+/// (across lists too: neighbouring lists share most triangles) and measures each box only as far as it can
+/// still be near enough.
 class DX_CandidateBoxes {
   public:
     /// The candidates `polygonIndices[0 .. count)` in that order; indices past `polygonCount` are left out.
+    /// `polygons` must stay unchanged while the list is searched.
     void Assign(const DX_Polygon* polygons, unsigned polygonCount, const unsigned* polygonIndices,
-                unsigned count);
+                unsigned count, const DX_Region& near = {});
     /// The same for the candidates of several runs of indices, one run after the other.
     void Assign(const DX_Polygon* polygons, unsigned polygonCount,
-                std::span<const std::span<const unsigned>> runs);
+                std::span<const std::span<const unsigned>> runs, const DX_Region& near = {});
     unsigned Count() const { return unsigned(m_indices.size()); }
     unsigned Index(unsigned i) const { return m_indices[i]; }
-    /// The low and high corners of the boxes along one axis, in list order.
+    /// Lays the boxes out side by side in list order, once per list.
+    void LayOut();
+    /// The low and high corners of the boxes along one axis, in list order (after LayOut).
     const double* Lo(int axis) const { return m_lo[axis].data(); }
     const double* Hi(int axis) const { return m_hi[axis].data(); }
     /// The squared distances from P to every candidate's corner box (as gx::math3d::BoxDistanceSquared).
     const double* Measure(const gx::math3d::vector& P);
 
-    /// One candidate of the ordered layout: its corner box, its polygon and its place in the list.
+    /// One candidate with its corner box, its polygon and its place in the list.
     struct Entry {
         double lo[3];
         double hi[3];
         unsigned index;
         unsigned position;
     };
+    /// The region of the last Assign, and the candidates whose boxes reach into it, in list order.
+    const DX_Region& NearRegion() const { return m_region; }
+    std::span<const Entry> Near() const { return {m_near.get(), m_nearCount}; }
+
     /// Counts a query; true once the list has served enough of them to be worth ordering (and is ordered).
     bool CountQuery() { return !m_ordered.empty() || CountUnorderedQuery(); }
     const std::vector<Entry>& Ordered() const { return m_ordered; }
@@ -163,11 +191,17 @@ class DX_CandidateBoxes {
 
   private:
     bool CountUnorderedQuery();
+    Entry* NearStore(std::size_t count);
 
+    const DX_Polygon* m_polygons = nullptr;
     std::vector<unsigned> m_indices;
     std::vector<double> m_lo[3], m_hi[3];
+    bool m_laidOut = false;
     std::vector<double> m_distances;
     std::vector<Entry> m_ordered;  ///< by lo[0]; empty until ordered
+    DX_Region m_region;
+    std::unique_ptr<Entry[]> m_near;  ///< m_nearCount in use of m_nearCapacity
+    std::size_t m_nearCount = 0, m_nearCapacity = 0;
     double m_widestX = 0.0;
     unsigned m_queries = 0;
     unsigned m_lastWinner = 0;

@@ -492,3 +492,65 @@ TEST(dxmesh, AKeptListMetAgainStartsFromTheMostRecentWinnerWhereItHoldsIt) {
     EXPECT_GT(lacked, 50);
     EXPECT_GT(hits, 1500);
 }
+
+TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
+    // A shuffled list keeps apart the boxes near a region placed about a walk of points near the surface
+    // (every third on a shared edge, some jumps far off): regions from a point to most of the mesh, the walk
+    // often near their edges, some missing it. Every answer must equal the list form's, whether the search
+    // window fell inside the region or not.
+    GridMesh grid(6);
+    std::vector<unsigned> order = grid.All();
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> x(0.05, 0.5), y(0.1, 0.5), step(-0.004, 0.004), along(0.0, 1.0),
+        unit(-1.0, 1.0);
+    const double widths[] = {0.0, 0.005, 0.02, 0.05, 0.3};
+    const DX_Vertex* v = grid.mesh.getVertices();
+    const auto surface = [](double px, double py) {  // the grid's plane, near enough for "near the surface"
+        return 0.3 + 0.021 * (py - 0.17 - 0.013 * (px - 0.1) / 0.0713) / 0.0391;
+    };
+    DX_CandidateBoxes boxes;
+    vector P{0.25, 0.3, 0.35};
+    int hits = 0, fewer = 0;
+    for (int q = 0; q < 6000; ++q) {
+        if (q % 8 == 0) {
+            std::shuffle(order.begin(), order.end(), rng);
+            const double w = widths[std::size_t(q / 8) % std::size(widths)];
+            const double cx = P.x + w * unit(rng), cy = P.y + w * unit(rng);
+            boxes.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
+                         unsigned(order.size()), DX_Region{{cx - w, cy - w}, {cx + w, cy + w}});
+            // Near: every candidate whose corner box overlaps the region along x and y, in list order.
+            std::vector<unsigned> expected, kept;
+            for (unsigned i = 0; i < order.size(); ++i) {
+                const DX_Polygon& p = grid.mesh.getPolygons()[order[i]];
+                if (std::max(p.cornerLo.x, cx - w) <= std::min(p.cornerHi.x, cx + w) &&
+                    std::max(p.cornerLo.y, cy - w) <= std::min(p.cornerHi.y, cy + w))
+                    expected.push_back(i);
+            }
+            for (const DX_CandidateBoxes::Entry& e : boxes.Near()) {
+                ASSERT_EQ(boxes.Index(e.position), e.index);
+                kept.push_back(e.position);
+            }
+            ASSERT_EQ(kept, expected) << q;
+            fewer += kept.size() < boxes.Count();
+        }
+        P.x = std::clamp(P.x + step(rng), 0.05, 0.5), P.y = std::clamp(P.y + step(rng), 0.1, 0.5);
+        P.z = surface(P.x, P.y) + 0.01 * unit(rng);
+        if (q % 3 == 0) {  // on a shared edge: ties
+            const DX_Polygon& p = grid.mesh.getPolygons()[order[std::size_t(q) % order.size()]];
+            P = v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
+        } else if (q % 89 == 0) {
+            P = {x(rng), y(rng), 0.35};
+        }
+        DX_Vertex expected{}, found{};
+        const bool any = grid.Find(P, expected, order);
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
+                                          grid.mesh.getPolygons(), P, found, boxes),
+                  any)
+            << q;
+        if (!any) continue;
+        ++hits;
+        ASSERT_EQ(Fields(found), Fields(expected)) << q;
+    }
+    EXPECT_GT(hits, 4000);
+    EXPECT_GT(fewer, 300);
+}
