@@ -514,18 +514,21 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
     m_indices.resize(count);
     unsigned* indices = m_indices.data();
     Entry* nearEntries = NearStore(count);
-    m_seedPosition = ~0u;
-    unsigned kept = 0, nearCount = 0;
+    // Locals, which the stores through `indices` and `nearEntries` cannot change.
+    const DX_Region region = near;
+    const unsigned lastWinner = m_lastWinnerIndex;
+    unsigned seed = ~0u, kept = 0, nearCount = 0;
     for (const std::span<const unsigned>& run : runs) {
         for (const unsigned index : run) {
             if (index >= polygonCount) continue;
-            if (index == m_lastWinnerIndex && m_seedPosition == ~0u) m_seedPosition = kept;
+            if (index == lastWinner && seed == ~0u) seed = kept;
             const DX_Polygon& p = polygons[index];
             indices[kept] = index;
-            if (near.Reaches(p.cornerLo, p.cornerHi)) nearEntries[nearCount++] = EntryOf(p, index, kept);
+            if (region.Reaches(p.cornerLo, p.cornerHi)) nearEntries[nearCount++] = EntryOf(p, index, kept);
             ++kept;
         }
     }
+    m_seedPosition = seed;
     m_indices.resize(kept);
     if (m_seedPosition == ~0u) m_seedPosition = Count();
     m_polygons = polygons;
