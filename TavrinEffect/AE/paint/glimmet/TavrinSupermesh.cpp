@@ -120,9 +120,10 @@ bool PolygonEligibilityPreGatherCheck(unsigned, void*) {
 bool PolygonEligibilityPreDistanceCheck(unsigned polygonIndex, void* userData) {
     const auto& access = *static_cast<const TavrinMeshAccessData*>(userData);
     const TavrinMesh& mesh = *access.currentMesh;
-    const DX_Polygon& polygon = mesh.getPolygons()[polygonIndex];
+    // Called for most candidates a search measures: the mesh's own accessors, without a virtual call.
+    const DX_Polygon& polygon = mesh.TavrinMesh::getPolygons()[polygonIndex];
     if (!polygon.box.contains({access.x, access.y, access.z})) return false;
-    const DX_Vertex& first = mesh.getVertices()[polygon.a];
+    const DX_Vertex& first = mesh.TavrinMesh::getVertices()[polygon.a];
     const TavrinGlimmetSampleData* sample = mesh.Cell(int32_t(first.w.x), int32_t(first.w.y)).sample;
     return sample != nullptr && tavrin::MatchObjectID(sample->materialId, access.material.materialId);
 }
