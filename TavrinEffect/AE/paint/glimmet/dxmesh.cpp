@@ -359,12 +359,13 @@ struct SeedBounds {
 // distance's verdict, and the sums that are completed are the very ones Measure forms.
 template <class Boxes>
 unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
-                    const Boxes& boxes, const SeedBounds& bounds, unsigned seed,
-                    const Candidate& seedCandidate, Candidate& best) {
+                    const Boxes& boxes, SeedBounds& bounds, unsigned seed, const Candidate& seedCandidate,
+                    Candidate& best) {
     using gx::math3d::AxisGap;
     const double boundLimit = bounds.boundLimit;
     double limit = boundLimit;
-    AxisWindow xs = bounds.xs, ys = bounds.ys;
+    AxisWindow& xs = bounds.xs;
+    AxisWindow& ys = bounds.ys;
     const unsigned count = boxes.Count();
     unsigned winner = count;
     for (unsigned i = 0; i < count; ++i) {
@@ -630,15 +631,18 @@ unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vert
     Candidate seedCandidate;
     if (seed < candidates.Count() &&
         ValidAt(userData, vertices, polygons, candidates.Index(seed), P, seedCandidate)) {
-        const SeedBounds bounds(P, seedCandidate.V);
-        if (candidates.NearRegion().Holds(bounds.xs.lo, bounds.xs.hi, bounds.ys.lo, bounds.ys.hi)) {
-            const EntryBoxes near{candidates.Near()};
-            const unsigned winner =
-                SeededScan(userData, vertices, polygons, P, near, bounds, seed, seedCandidate, best);
-            return winner == near.Count() ? candidates.Count() : near.Position(winner);
-        }
+        // The near boxes alone, first: when the window of the nearest valid one among them lies inside the
+        // region, every other box lies outside it, so its triangle is farther.
+        SeedBounds nearBounds(P, seedCandidate.V);
+        const EntryBoxes near{candidates.Near()};
+        const unsigned nearWinner =
+            SeededScan(userData, vertices, polygons, P, near, nearBounds, seed, seedCandidate, best);
+        if (nearWinner != near.Count() && candidates.NearRegion().Holds(nearBounds.xs.lo, nearBounds.xs.hi,
+                                                                        nearBounds.ys.lo, nearBounds.ys.hi))
+            return near.Position(nearWinner);
         if (!candidates.CountQuery()) {
             candidates.LayOut();
+            SeedBounds bounds(P, seedCandidate.V);
             return SeededScan(userData, vertices, polygons, P, LaidOutBoxes{candidates}, bounds, seed,
                               seedCandidate, best);
         }

@@ -131,9 +131,10 @@ struct DX_Region {
 
 /// Candidate triangles with their corner boxes, kept between queries that share one candidate list. The
 /// candidates whose boxes reach into a region where the list's points mostly lie are kept apart with their
-/// boxes, in list order: a query whose search window lies inside that region reads only those, since every
-/// other box lies outside its window. Other queries find the boxes laid out side by side in list order (done
-/// once, on the first such query), so that a search measures all of them in one tight pass. A list that
+/// boxes, in list order. A query reads those first; when the search window of the nearest among them lies
+/// inside that region, every other box lies outside it and is never read. Other queries find the boxes laid
+/// out side by side in list order (done once, on the first such query), so that a search measures all of
+/// them in one tight pass. A list that
 /// serves many of those is also laid out in order of its boxes' low x: a query then starts from the last
 /// query's winner (neighbouring points mostly share it) and reads only the candidates whose boxes lie within
 /// that winner's distance along x. Before that, a query starts from the last winner when the list holds it
