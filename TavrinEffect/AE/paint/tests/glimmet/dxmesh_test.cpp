@@ -496,8 +496,8 @@ TEST(dxmesh, AKeptListMetAgainStartsFromTheMostRecentWinnerWhereItHoldsIt) {
 TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
     // A shuffled list keeps apart the boxes near a region placed about a walk of points near the surface
     // (every third on a shared edge, some jumps far off): regions from a point to most of the mesh, the walk
-    // often near their edges, some missing it. Every answer must equal the list form's, whether the search
-    // window fell inside the region or not.
+    // often near their edges, some missing it; most lists serve 8 points, some 80. Every answer must equal
+    // the list form's, whether the search window fell inside the region or not.
     GridMesh grid(6);
     std::vector<unsigned> order = grid.All();
     std::mt19937 rng(23);
@@ -510,11 +510,12 @@ TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
     };
     DX_CandidateBoxes boxes;
     vector P{0.25, 0.3, 0.35};
-    int hits = 0, fewer = 0;
+    int hits = 0, fewer = 0, lists = 0, next = 0;
     for (int q = 0; q < 6000; ++q) {
-        if (q % 8 == 0) {
+        if (q == next) {
+            next = q + (++lists % 3 == 0 ? 80 : 8);
             std::shuffle(order.begin(), order.end(), rng);
-            const double w = widths[std::size_t(q / 8) % std::size(widths)];
+            const double w = widths[std::size_t(lists) % std::size(widths)];
             const double cx = P.x + w * unit(rng), cy = P.y + w * unit(rng);
             boxes.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
                          unsigned(order.size()), DX_Region{{cx - w, cy - w}, {cx + w, cy + w}});
@@ -552,5 +553,5 @@ TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
         ASSERT_EQ(Fields(found), Fields(expected)) << q;
     }
     EXPECT_GT(hits, 4000);
-    EXPECT_GT(fewer, 300);
+    EXPECT_GT(fewer, 150);
 }
