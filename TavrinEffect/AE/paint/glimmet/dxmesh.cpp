@@ -343,7 +343,8 @@ struct EntryBoxes {
     double Hi(int axis, unsigned i) const { return entries[i].hi[axis]; }
 };
 
-// The limit and the x and y windows of a search bound by a valid candidate's distance.
+// The limit and the x and y windows of a search bound by a valid candidate's distance; a scan narrows the
+// windows as it finds nearer candidates, and they are its last winner's when it ends.
 struct SeedBounds {
     FarTest far;
     double boundLimit;
@@ -621,9 +622,9 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
 namespace {
 
 // The list position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
-// From the last winner when it is in the list and valid at P: over the boxes near the list's points when
-// its window lies among them, else over every box; without one, from the nearest box. A list that serves
-// many queries past its near boxes is ordered and searched as KeptListSearch does.
+// From the last winner when it is in the list and valid at P: over the near boxes first, then, when their
+// winner's window does not lie inside the near region, over every box; without such a seed, from the nearest
+// box. A list that serves many queries past its near boxes is ordered and searched as KeptListSearch does.
 unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                     const DX_Polygon* polygons, const vector& P, DX_CandidateBoxes& candidates,
                     Candidate& best) {
