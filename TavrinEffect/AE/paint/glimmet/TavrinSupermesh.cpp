@@ -60,13 +60,13 @@ const std::vector<const TavrinGlimmetSampleData*>& UniqueInListOrder(TavrinMeshA
 }
 
 // The points whose path this is mostly lie in its last polygon nodes' cubes: the list keeps apart the
-// candidates near there, the cubes widened by an eighth of their side on each side so that the search window
-// of most points lies inside too.
+// candidates near there, the cubes widened by a thirty-second of their side on each side so that the search
+// window of most points lies inside too (measured: wider costs more near boxes, none at all costs fallbacks).
 DX_Region NearPath(const TavrinPolygonPath& path) {
     DX_Region region{{-HUGE_VAL, -HUGE_VAL}, {HUGE_VAL, HUGE_VAL}};
     for (const TavrinMiniLUT* node : {path.own, path.material}) {
         if (node == nullptr) continue;
-        const double reach = 1.25 * double(node->HalfSize());
+        const double reach = 1.0625 * double(node->HalfSize());
         const double centre[2] = {node->CenterX(), node->CenterY()};
         for (int axis = 0; axis < 2; ++axis) {
             region.lo[axis] = std::max(region.lo[axis], centre[axis] - reach);
