@@ -54,6 +54,19 @@ struct TavrinLUTCache {
     TavrinSuperLUT* lut = nullptr;
 };
 
+/// The texture-map quad of the last bilinear top-level read and its four samples for the material (as
+/// TavrinMesh::QuadSamples gives them): a pixel's neighbour mostly reads the same quad. Valid while the mesh
+/// is unchanged, as kept candidate lists are.
+struct TavrinQuadCache {
+    const TavrinMesh* mesh = nullptr;  ///< null: nothing kept
+    int32_t x = 0;
+    int32_t y = 0;
+    bool right = false;
+    bool down = false;
+    tavrin::TavrinMaterialID material;
+    const tavrin::TavrinGlimmetSampleData* samples[4] = {};
+};
+
 /// Room for the proximity fallback's pass over the samples near a point, kept between pixels.
 struct TavrinProximityScratch {
     std::vector<const tavrin::TavrinGlimmetSampleData*> inOrder;
@@ -146,6 +159,7 @@ struct TavrinMeshAccessData {
     OX_VectorExtra<void*, 100> visitedNodes;
     tavrin::TavrinMaterialBlock material;  ///< the material the caller asks about
     TavrinLUTCache lutCache;
+    TavrinQuadCache quad;
     double x = 0.0;  ///< the query point in reference space
     double y = 0.0;
     double z = 0.0;

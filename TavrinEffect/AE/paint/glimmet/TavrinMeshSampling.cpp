@@ -34,8 +34,7 @@ const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, floa
     if (stored) return GetSample(x, y, material);
     const bool right = fu != 0.0f && u < float(m_width - 1);
     const bool down = fv != 0.0f && v < float(m_height - 1);
-    const TavrinGlimmetSampleData* candidates[4];
-    QuadSamples(x, y, right, down, material, candidates);
+    const TavrinGlimmetSampleData* const* candidates = KeptQuadSamples(x, y, right, down, access);
     const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
     TavrinGlimmetSampleData sum;
     float total = 0.0f;
@@ -68,6 +67,19 @@ void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
     };
     samples[0] = sample(true, 0, 0), samples[1] = sample(down, 0, 1);
     samples[2] = sample(right, 1, 0), samples[3] = sample(right && down, 1, 1);
+}
+
+const TavrinGlimmetSampleData* const* TavrinMesh::KeptQuadSamples(int32_t x, int32_t y, bool right, bool down,
+                                                                  TavrinMeshAccessData& access) const {
+    TavrinQuadCache& quad = access.quad;
+    const tavrin::TavrinMaterialID& material = access.material.materialId;
+    // Materials that match each other match the same samples.
+    if (quad.mesh == this && quad.x == x && quad.y == y && quad.right == right && quad.down == down &&
+        tavrin::MatchObjectID(quad.material, material))
+        return quad.samples;
+    QuadSamples(x, y, right, down, material, quad.samples);
+    quad.mesh = this, quad.x = x, quad.y = y, quad.right = right, quad.down = down, quad.material = material;
+    return quad.samples;
 }
 
 void TavrinMesh::AppendTopLevel(const TavrinGlimmetSampleData* top, bool stored, float distance,
