@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "PixelIO.h"
 #include "brush/Tavrin_brush_services.h"
@@ -159,10 +160,17 @@ struct PassBlock {
 
 constexpr double kNone = 1000000.0;
 
-// Whether every channel is finite: x - x is +0 for a finite x and NaN for an infinity or NaN, and a NaN
-// carries through the sum. One test without branches in place of four.
+// Whether every channel is finite: x - x is +0 (no bit set) for a finite x and NaN for an infinity or NaN.
+// The four differences are taken at once, and tested as two 64-bit words: one test in place of four.
 bool AllFinite(const PF_PixelFloat& p) {
-    return (p.alpha - p.alpha) + (p.red - p.red) + (p.green - p.green) + (p.blue - p.blue) == 0.0f;
+    using Lanes = float __attribute__((vector_size(16)));
+    static_assert(sizeof(Lanes) == sizeof(PF_PixelFloat));
+    Lanes lanes;
+    std::memcpy(&lanes, &p, sizeof lanes);
+    const Lanes difference = lanes - lanes;
+    uint64_t bits[2];
+    std::memcpy(bits, &difference, sizeof bits);
+    return (bits[0] | bits[1]) == 0;
 }
 
 bool Usable(const PF_PixelFloat& p) {

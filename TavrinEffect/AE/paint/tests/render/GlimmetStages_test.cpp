@@ -369,6 +369,24 @@ TEST(KeyOutBlackTest, EmptyAndUnusablePassPixels) {
     for (const PF_PixelFloat& p : row) EXPECT_EQ(UsablePassPixel(p), &p == &row[1]);
 }
 
+// A pass pixel is usable when its alpha is not 0 and every channel is finite, whatever the finite values.
+TEST(KeyOutBlackTest, APassPixelIsUsableWhenEveryChannelIsFinite) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float largest = std::numeric_limits<float>::max(), tiny = std::numeric_limits<float>::denorm_min();
+    for (int channel = 0; channel < 4; ++channel) {
+        for (const float bad : {nan, -nan, inf, -inf}) {
+            PF_PixelFloat p{1, 0.5f, 0.5f, 0.5f};
+            (&p.alpha)[channel] = bad;
+            EXPECT_FALSE(UsablePassPixel(p)) << "channel " << channel << " " << bad;
+        }
+        for (const float good : {largest, -largest, tiny, -tiny, -0.0f, 1e-30f}) {
+            PF_PixelFloat p{1, 0.5f, 0.5f, 0.5f};
+            (&p.alpha)[channel] = good;
+            EXPECT_EQ(UsablePassPixel(p), channel != 0 || good != 0) << "channel " << channel << " " << good;
+        }
+    }
+}
+
 // A pass image placed by its origin into the float world the stages read: converted from its depth, cut
 // where it leaves the world, the rest of the world left cleared.
 TEST(PlaceAsFloatTest, PlacesConvertsAndCuts) {
