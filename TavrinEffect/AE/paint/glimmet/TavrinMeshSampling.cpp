@@ -36,15 +36,17 @@ const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, floa
     const bool down = fv != 0.0f && v < float(m_height - 1);
     const TavrinGlimmetSampleData* const* candidates = KeptQuadSamples(x, y, right, down, access);
     const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
-    TavrinGlimmetSampleData sum;
+    tavrin::WeightedSums sums;
     float total = 0.0f;
     const TavrinGlimmetSampleData* last = nullptr;
     for (int i = 0; i < 4; ++i) {
         if (candidates[i] == nullptr || candidates[i]->strength == 0.0f) continue;
-        tavrin::AddWeightedFields(sum, *candidates[i], weights[i]);
+        sums.Add(*candidates[i], weights[i]);
         total += weights[i], last = candidates[i];
     }
     if (total == 0.0f) return nullptr;
+    TavrinGlimmetSampleData sum;
+    sums.Into(sum);
     tavrin::TakeSampleIdentity(sum, *last);  // the sum of the samples above, with the last one's identity
     const float strength = sum.strength;
     tavrin::MultSample(sum, 1.0f / total);
