@@ -134,9 +134,10 @@ class TavrinMesh : public DX_Mesh {
     /// the mesh's own (a whole-number position) rather than a blend from the access record's dispenser.
     const tavrin::TavrinGlimmetSampleData* TopLevelSample(float u, float v, float distance,
                                                           TavrinMeshAccessData& access, bool& stored) const;
-    /// QuadSamples for the access record's material, kept in the record for the next read of the quad.
-    const tavrin::TavrinGlimmetSampleData* const* KeptQuadSamples(int32_t x, int32_t y, bool right, bool down,
-                                                                  TavrinMeshAccessData& access) const;
+    /// QuadSamples for the access record's material, with which of them are painted, kept in the record for
+    /// the next read of the quad.
+    const TavrinQuadCache& KeptQuad(int32_t x, int32_t y, bool right, bool down,
+                                    TavrinMeshAccessData& access) const;
     void AppendTopLevel(const tavrin::TavrinGlimmetSampleData* top, bool stored, float distance,
                         TavrinMeshAccessData& access) const;
 

@@ -65,6 +65,7 @@ struct TavrinQuadCache {
     bool down = false;
     tavrin::TavrinMaterialID material;
     const tavrin::TavrinGlimmetSampleData* samples[4] = {};
+    uint32_t painted = 0;  ///< bit i: samples[i] is there and of non-zero strength
 };
 
 /// Room for the proximity fallback's pass over the samples near a point, kept between pixels.

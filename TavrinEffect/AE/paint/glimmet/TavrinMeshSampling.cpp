@@ -34,13 +34,14 @@ const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, floa
     if (stored) return GetSample(x, y, material);
     const bool right = fu != 0.0f && u < float(m_width - 1);
     const bool down = fv != 0.0f && v < float(m_height - 1);
-    const TavrinGlimmetSampleData* const* candidates = KeptQuadSamples(x, y, right, down, access);
+    const TavrinQuadCache& quad = KeptQuad(x, y, right, down, access);
+    const TavrinGlimmetSampleData* const* candidates = quad.samples;
     const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
     tavrin::WeightedSums sums;
     float total = 0.0f;
     const TavrinGlimmetSampleData* last = nullptr;
     for (int i = 0; i < 4; ++i) {
-        if (candidates[i] == nullptr || candidates[i]->strength == 0.0f) continue;
+        if ((quad.painted & (1u << i)) == 0) continue;
         sums.Add(*candidates[i], weights[i]);
         total += weights[i], last = candidates[i];
     }
@@ -71,17 +72,20 @@ void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
     samples[2] = sample(right, 1, 0), samples[3] = sample(right && down, 1, 1);
 }
 
-const TavrinGlimmetSampleData* const* TavrinMesh::KeptQuadSamples(int32_t x, int32_t y, bool right, bool down,
-                                                                  TavrinMeshAccessData& access) const {
+const TavrinQuadCache& TavrinMesh::KeptQuad(int32_t x, int32_t y, bool right, bool down,
+                                            TavrinMeshAccessData& access) const {
     TavrinQuadCache& quad = access.quad;
     const tavrin::TavrinMaterialID& material = access.material.materialId;
     // Materials that match each other match the same samples.
     if (quad.mesh == this && quad.x == x && quad.y == y && quad.right == right && quad.down == down &&
         tavrin::MatchObjectID(quad.material, material))
-        return quad.samples;
+        return quad;
     QuadSamples(x, y, right, down, material, quad.samples);
     quad.mesh = this, quad.x = x, quad.y = y, quad.right = right, quad.down = down, quad.material = material;
-    return quad.samples;
+    quad.painted = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        if (quad.samples[i] != nullptr && quad.samples[i]->strength != 0.0f) quad.painted |= 1u << i;
+    return quad;
 }
 
 void TavrinMesh::AppendTopLevel(const TavrinGlimmetSampleData* top, bool stored, float distance,
