@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
 #include "TavrinSamples.h"
 #include "dxmesh.h"
+#include "foundation/OX_Exception.h"
 #include "foundation/OX_GenericImageBuffer.h"
 #include "foundation/OX_MemDispenser.h"
 #include "glimmet/TavrinArrays.h"
@@ -33,8 +35,17 @@ struct TavrinSampleDispenserHolder {
     explicit TavrinSampleDispenserHolder(SPBasicSuite* basicSuite = nullptr)
         : dispenser(basicSuite, kMagazineBytes) {}
 
-    /// A fresh 80-byte sample, a copy of `model` when given, else zeroed.
-    tavrin::TavrinGlimmetSampleData* NewSample(const tavrin::TavrinGlimmetSampleData* model = nullptr);
+    /// A fresh 80-byte sample, a copy of `model` when given, else zeroed. Inline: each rendered pixel
+    /// takes one.
+    tavrin::TavrinGlimmetSampleData* NewSample(const tavrin::TavrinGlimmetSampleData* model = nullptr) {
+        void* place = dispenser.GetMem(int32_t(sizeof(tavrin::TavrinGlimmetSampleData)));
+        if (place == nullptr) throw OX_EXCEPTION_OUT_OF_MEMORY;
+        // A copy is made in place: zeroing the record first would only be written over.
+        auto* sample = model != nullptr ? new (place) tavrin::TavrinGlimmetSampleData(*model)
+                                        : new (place) tavrin::TavrinGlimmetSampleData();
+        ++sampleCount;
+        return sample;
+    }
     /// Drops every sample taken; the memory stays for the next ones.
     void Rewind() {
         dispenser.Rewind();

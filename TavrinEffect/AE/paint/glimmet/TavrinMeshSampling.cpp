@@ -88,8 +88,9 @@ const TavrinQuadCache& TavrinMesh::KeptQuad(int32_t x, int32_t y, bool right, bo
     return quad;
 }
 
-void TavrinMesh::AppendTopLevel(const TavrinGlimmetSampleData* top, bool stored, float distance,
-                                TavrinMeshAccessData& access) const {
+// Inline: every full-resolution lookup ends here, and the call cost as much as the work.
+inline void TavrinMesh::AppendTopLevel(const TavrinGlimmetSampleData* top, bool stored, float distance,
+                                       TavrinMeshAccessData& access) const {
     if (top == nullptr) return;
     // A stored sample of the mesh is copied so that rendering never writes into the mesh.
     TavrinGlimmetSampleData* out =
