@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "PixelIO.h"
 #include "brush/Tavrin_brush_services.h"
@@ -141,36 +142,87 @@ void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples,
 
 namespace {
 
-// The pass pixels of a run of columns and of one column on each side, on rows y - 1, y and y + 1: for pass
-// column first - 1 + i on row y - 1 + dy, [dy][i] tells whether it is usable and, when it lies inside the
-// pass, holds its UVW in double precision. Stage 1 fills one block after another along the row, so each pass
-// pixel is tested and converted about three times (once for each row that sees it) rather than nine.
+// The pass pixels of a run of columns and of one column on each side, on rows y - 1, y and y + 1: pass
+// column first - 1 + i on row y - 1 + dy has its UVW in double precision at [dy][i], or +infinity there when
+// it is not usable or lies outside the pass. Stage 1 fills one block after another along the row, so each
+// pass pixel is tested and converted about three times (once for each row that sees it) rather than nine.
 struct PassBlock {
     static constexpr int32_t kColumns = 64;
+    static constexpr double kUnusable = HUGE_VAL;
     int32_t first = 0;
-    bool usable[3][kColumns + 2];
-    double uvw[3][kColumns + 2][3];
+    // Apart, one array per coordinate, so that the distances of a block are worked out two at a time.
+    double u[3][kColumns + 2], v[3][kColumns + 2], w[3][kColumns + 2];
+    // Without an ID pass: the smallest squared distance from pixel first + i to a usable neighbour
+    // (diagonals count half), kNone when there is none.
+    double shortest[kColumns];
+    bool Usable(int32_t dy, int32_t i) const { return u[dy][i] != kUnusable; }
 };
 
-bool Usable(const PF_PixelFloat& p) {
-    return p.alpha != 0 && ChannelsFinite(p);
+constexpr double kNone = 1000000.0;
+
+// Whether every channel is finite: x - x is +0 (no bit set) for a finite x and NaN for an infinity or NaN.
+// The four differences are taken at once, and tested as two 64-bit words: one test in place of four.
+bool AllFinite(const PF_PixelFloat& p) {
+    using Lanes = float __attribute__((vector_size(16)));
+    static_assert(sizeof(Lanes) == sizeof(PF_PixelFloat));
+    Lanes lanes;
+    std::memcpy(&lanes, &p, sizeof lanes);
+    const Lanes difference = lanes - lanes;
+    uint64_t bits[2];
+    std::memcpy(bits, &difference, sizeof bits);
+    return (bits[0] | bits[1]) == 0;
 }
 
-// The block of `count` columns (at most kColumns) from column `first`.
+bool Usable(const PF_PixelFloat& p) {
+    return p.alpha != 0 && AllFinite(p);
+}
+
+// The squared distance between column i of row dy and column j of row ey. An unusable pixel's infinity
+// makes it infinite from a usable one, so that it never is the shortest.
+double SquaredDistance(const PassBlock& block, int32_t dy, int32_t i, int32_t ey, int32_t j) {
+    const double du = block.u[dy][i] - block.u[ey][j], dv = block.v[dy][i] - block.v[ey][j],
+                 dw = block.w[dy][i] - block.w[ey][j];
+    return du * du + dv * dv + dw * dw;
+}
+
+// Every centre pixel's shortest distance to its usable neighbours. A pixel and its right neighbour share
+// their distance: (a - b)^2 is (b - a)^2 exactly, so it is measured once. The minimum of the same values
+// comes out the same in any order, and an infinite distance never wins over kNone.
+void FindShortest(PassBlock& block, int32_t count) {
+    double across[PassBlock::kColumns + 1];  // [i]: between centre columns i and i + 1
+    for (int32_t i = 0; i <= count; ++i) across[i] = SquaredDistance(block, 1, i, 1, i + 1);
+    for (int32_t i = 1; i <= count; ++i) {
+        double shortest = std::min(std::min(kNone, across[i - 1]), across[i]);
+        shortest = std::min(shortest, SquaredDistance(block, 1, i, 0, i));
+        shortest = std::min(shortest, SquaredDistance(block, 1, i, 2, i));
+        shortest = std::min(shortest, SquaredDistance(block, 1, i, 0, i - 1) * 0.5);
+        shortest = std::min(shortest, SquaredDistance(block, 1, i, 0, i + 1) * 0.5);
+        shortest = std::min(shortest, SquaredDistance(block, 1, i, 2, i - 1) * 0.5);
+        shortest = std::min(shortest, SquaredDistance(block, 1, i, 2, i + 1) * 0.5);
+        block.shortest[i - 1] = shortest;
+    }
+}
+
+// Row dy of the block of `count` columns from column `first`.
+void FillBlockRow(const PF_PixelFloat* uvRow, int32_t width, int32_t first, int32_t count, int32_t dy,
+                  PassBlock& block) {
+    // Columns [from, to) of the block lie inside the pass; the others are unusable.
+    const int32_t from = uvRow == nullptr ? 0 : std::max(0, 1 - first);
+    const int32_t to = uvRow == nullptr ? 0 : std::min(count + 2, width - first + 1);
+    for (int32_t i = 0; i < count + 2; ++i)
+        block.u[dy][i] = block.v[dy][i] = block.w[dy][i] = PassBlock::kUnusable;
+    for (int32_t i = from; i < to; ++i) {
+        const PF_PixelFloat& p = uvRow[first - 1 + i];
+        if (Usable(p)) block.u[dy][i] = p.red, block.v[dy][i] = p.green, block.w[dy][i] = p.blue;
+    }
+}
+
+// The block of `count` columns (at most kColumns) from column `first`; the shortest distances only for a
+// row without an ID pass.
 void FillBlock(const GlimmetStage1Row& row, int32_t first, int32_t count, PassBlock& block) {
     block.first = first;
-    const int32_t from = std::max(first - 1, 0), to = std::min(first + count + 1, row.width);
-    for (int32_t dy = 0; dy < 3; ++dy) {
-        const PF_PixelFloat* uvRow = row.uv[dy];
-        std::fill_n(block.usable[dy], count + 2, false);
-        if (uvRow == nullptr) continue;
-        for (int32_t x = from; x < to; ++x) {
-            const int32_t i = x - first + 1;
-            block.usable[dy][i] = Usable(uvRow[x]);
-            double* uvw = block.uvw[dy][i];
-            uvw[0] = uvRow[x].red, uvw[1] = uvRow[x].green, uvw[2] = uvRow[x].blue;
-        }
-    }
+    for (int32_t dy = 0; dy < 3; ++dy) FillBlockRow(row.uv[dy], row.width, first, count, dy, block);
+    if (row.id[1] == nullptr) FindShortest(block, count);
 }
 
 // Whether a usable neighbour counts: with an ID, only when of the very same object.
@@ -181,26 +233,26 @@ bool SameObject(const GlimmetStage1Row& row, int32_t dy, int32_t x, const PF_Pix
     return idRow[x].red == id->red && idRow[x].green == id->green && idRow[x].blue == id->blue;
 }
 
-double SquaredDistance(const double* a, const double* b) {
-    const double du = a[0] - b[0], dv = a[1] - b[1], dw = a[2] - b[2];
-    return du * du + dv * dv + dw * dw;
-}
-
-double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId, const PassBlock& block) {
-    constexpr double kNone = 1000000.0;
+// One pixel's shortest distance, each neighbour tested on its own (an ID pass narrows the neighbours).
+double ShortestAdjacentDistanceOf(const GlimmetStage1Row& row, int32_t x, bool withId,
+                                  const PassBlock& block) {
     const int32_t i = x - block.first + 1;
-    const double* centre = block.uvw[1][i];
     const PF_PixelFloat* id = withId && row.id[1] != nullptr ? &row.id[1][x] : nullptr;
     double shortest = kNone;
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
-            if ((dx == 0 && dy == 0) || !block.usable[dy + 1][i + dx] || !SameObject(row, dy, x + dx, id))
+            if ((dx == 0 && dy == 0) || !block.Usable(dy + 1, i + dx) || !SameObject(row, dy, x + dx, id))
                 continue;
-            const double d =
-                SquaredDistance(centre, block.uvw[dy + 1][i + dx]) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
+            const double d = SquaredDistance(block, 1, i, dy + 1, i + dx) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
             shortest = std::min(shortest, d);
         }
     }
+    return shortest;
+}
+
+double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId, const PassBlock& block) {
+    const double shortest = withId || row.id[1] != nullptr ? ShortestAdjacentDistanceOf(row, x, withId, block)
+                                                           : block.shortest[x - block.first];
     return shortest == kNone ? 0.0 : shortest;
 }
 
@@ -227,7 +279,7 @@ void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lo
         // Records are kept from render to render: both flags start over here.
         record.hit = record.stage2Written = 0;
         const PF_PixelFloat& uv = row.uv[1][x];
-        if (source.alpha != 0 && block.usable[1][x - block.first + 1]) {
+        if (source.alpha != 0 && block.Usable(1, x - block.first + 1)) {
             GlimmetQuery query;
             const PF_PixelFloat* id = row.id[1] != nullptr ? &row.id[1][x] : nullptr;
             const bool withId = id != nullptr && Usable(*id);

@@ -130,7 +130,15 @@ class TavrinMesh : public DX_Mesh {
                         tavrin::MinimalSampleData& out) const;
     void QuadSamples(int32_t x, int32_t y, bool right, bool down, const tavrin::TavrinMaterialID& material,
                      const tavrin::TavrinGlimmetSampleData* samples[4]) const;
-    void AppendTopLevel(const tavrin::TavrinGlimmetSampleData* top, float u, float v, float distance,
+    /// GetTopLevelSample for a position known to lie inside the map; `stored` tells whether the sample is
+    /// the mesh's own (a whole-number position) rather than a blend from the access record's dispenser.
+    const tavrin::TavrinGlimmetSampleData* TopLevelSample(float u, float v, float distance,
+                                                          TavrinMeshAccessData& access, bool& stored) const;
+    /// QuadSamples for the access record's material, with which of them are painted, kept in the record for
+    /// the next read of the quad.
+    const TavrinQuadCache& KeptQuad(int32_t x, int32_t y, bool right, bool down,
+                                    TavrinMeshAccessData& access) const;
+    void AppendTopLevel(const tavrin::TavrinGlimmetSampleData* top, bool stored, float distance,
                         TavrinMeshAccessData& access) const;
 
     SPBasicSuite* m_basicSuite = nullptr;

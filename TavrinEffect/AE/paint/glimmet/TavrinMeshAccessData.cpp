@@ -1,21 +1,5 @@
 #include "glimmet/TavrinMeshAccessData.h"
 
-#include <new>
-
-#include "foundation/OX_Exception.h"
-
-using tavrin::TavrinGlimmetSampleData;
-
-TavrinGlimmetSampleData* TavrinSampleDispenserHolder::NewSample(const TavrinGlimmetSampleData* model) {
-    void* place = dispenser.GetMem(int32_t(sizeof(TavrinGlimmetSampleData)));
-    if (place == nullptr) throw OX_EXCEPTION_OUT_OF_MEMORY;
-    // A copy is made in place: zeroing the record first would only be written over.
-    auto* sample = model != nullptr ? new (place) TavrinGlimmetSampleData(*model)
-                                    : new (place) TavrinGlimmetSampleData();
-    ++sampleCount;
-    return sample;
-}
-
 TavrinCandidateCache& TavrinCandidateLists::Slot(const TavrinMesh* mesh, const TavrinPolygonPath& path) {
     if (slots.empty()) slots.resize(kSlots);
     const auto bits = [](const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); };

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
 #include "TavrinSamples.h"
 #include "dxmesh.h"
+#include "foundation/OX_Exception.h"
 #include "foundation/OX_GenericImageBuffer.h"
 #include "foundation/OX_MemDispenser.h"
 #include "glimmet/TavrinArrays.h"
@@ -33,8 +35,17 @@ struct TavrinSampleDispenserHolder {
     explicit TavrinSampleDispenserHolder(SPBasicSuite* basicSuite = nullptr)
         : dispenser(basicSuite, kMagazineBytes) {}
 
-    /// A fresh 80-byte sample, a copy of `model` when given, else zeroed.
-    tavrin::TavrinGlimmetSampleData* NewSample(const tavrin::TavrinGlimmetSampleData* model = nullptr);
+    /// A fresh 80-byte sample, a copy of `model` when given, else zeroed. Inline: each rendered pixel
+    /// takes one.
+    tavrin::TavrinGlimmetSampleData* NewSample(const tavrin::TavrinGlimmetSampleData* model = nullptr) {
+        void* place = dispenser.GetMem(int32_t(sizeof(tavrin::TavrinGlimmetSampleData)));
+        if (place == nullptr) throw OX_EXCEPTION_OUT_OF_MEMORY;
+        // A copy is made in place: zeroing the record first would only be written over.
+        auto* sample = model != nullptr ? new (place) tavrin::TavrinGlimmetSampleData(*model)
+                                        : new (place) tavrin::TavrinGlimmetSampleData();
+        ++sampleCount;
+        return sample;
+    }
     /// Drops every sample taken; the memory stays for the next ones.
     void Rewind() {
         dispenser.Rewind();
@@ -52,6 +63,20 @@ struct TavrinLUTCache {
     float blue = 0.0f;
     bool valid = false;
     TavrinSuperLUT* lut = nullptr;
+};
+
+/// The texture-map quad of the last bilinear top-level read and its four samples for the material (as
+/// TavrinMesh::QuadSamples gives them): a pixel's neighbour mostly reads the same quad. Valid while the mesh
+/// is unchanged, as kept candidate lists are.
+struct TavrinQuadCache {
+    const TavrinMesh* mesh = nullptr;  ///< null: nothing kept
+    int32_t x = 0;
+    int32_t y = 0;
+    bool right = false;
+    bool down = false;
+    tavrin::TavrinMaterialID material;
+    const tavrin::TavrinGlimmetSampleData* samples[4] = {};
+    uint32_t painted = 0;  ///< bit i: samples[i] is there and of non-zero strength
 };
 
 /// Room for the proximity fallback's pass over the samples near a point, kept between pixels.
@@ -146,6 +171,7 @@ struct TavrinMeshAccessData {
     OX_VectorExtra<void*, 100> visitedNodes;
     tavrin::TavrinMaterialBlock material;  ///< the material the caller asks about
     TavrinLUTCache lutCache;
+    TavrinQuadCache quad;
     double x = 0.0;  ///< the query point in reference space
     double y = 0.0;
     double z = 0.0;

@@ -10,11 +10,6 @@ using tavrin::TavrinGlimmetSampleData;
 
 namespace {
 
-// For a position inside the map (not negative, below 65,536): truncation is the floor there.
-bool IsWholeInMap(float x) {
-    return x == float(int32_t(x));
-}
-
 void TakeColourAndStrength(TavrinGlimmetSampleData& to, const MinimalSampleData& from) {
     to.red = from.red, to.green = from.green, to.blue = from.blue, to.alpha = from.alpha;
     to.strength = from.strength;
@@ -25,25 +20,34 @@ void TakeColourAndStrength(TavrinGlimmetSampleData& to, const MinimalSampleData&
 const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,
                                                              TavrinMeshAccessData& access) const {
     if (!(u >= 0.0f && u < float(m_width) && v >= 0.0f && v < float(m_height))) return nullptr;
+    bool stored = false;
+    return TopLevelSample(u, v, distance, access, stored);
+}
+
+const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, float distance,
+                                                          TavrinMeshAccessData& access, bool& stored) const {
     const tavrin::TavrinMaterialID& material = access.material.materialId;
     const int32_t x = int32_t(u), y = int32_t(v);
     // u and v are finite and not negative here: truncation is the floor, and both fractions are exact.
     const float fu = u - float(x), fv = v - float(y);
-    if (fu == 0.0f && fv == 0.0f) return GetSample(x, y, material);
+    stored = fu == 0.0f && fv == 0.0f;
+    if (stored) return GetSample(x, y, material);
     const bool right = fu != 0.0f && u < float(m_width - 1);
     const bool down = fv != 0.0f && v < float(m_height - 1);
-    const TavrinGlimmetSampleData* candidates[4];
-    QuadSamples(x, y, right, down, material, candidates);
+    const TavrinQuadCache& quad = KeptQuad(x, y, right, down, access);
+    const TavrinGlimmetSampleData* const* candidates = quad.samples;
     const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
-    TavrinGlimmetSampleData sum;
+    tavrin::WeightedSums sums;
     float total = 0.0f;
     const TavrinGlimmetSampleData* last = nullptr;
     for (int i = 0; i < 4; ++i) {
-        if (candidates[i] == nullptr || candidates[i]->strength == 0.0f) continue;
-        tavrin::AddWeightedFields(sum, *candidates[i], weights[i]);
+        if ((quad.painted & (1u << i)) == 0) continue;
+        sums.Add(*candidates[i], weights[i]);
         total += weights[i], last = candidates[i];
     }
     if (total == 0.0f) return nullptr;
+    TavrinGlimmetSampleData sum;
+    sums.Into(sum);
     tavrin::TakeSampleIdentity(sum, *last);  // the sum of the samples above, with the last one's identity
     const float strength = sum.strength;
     tavrin::MultSample(sum, 1.0f / total);
@@ -68,12 +72,27 @@ void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
     samples[2] = sample(right, 1, 0), samples[3] = sample(right && down, 1, 1);
 }
 
-void TavrinMesh::AppendTopLevel(const TavrinGlimmetSampleData* top, float u, float v, float distance,
-                                TavrinMeshAccessData& access) const {
+const TavrinQuadCache& TavrinMesh::KeptQuad(int32_t x, int32_t y, bool right, bool down,
+                                            TavrinMeshAccessData& access) const {
+    TavrinQuadCache& quad = access.quad;
+    const tavrin::TavrinMaterialID& material = access.material.materialId;
+    // Materials that match each other match the same samples.
+    if (quad.mesh == this && quad.x == x && quad.y == y && quad.right == right && quad.down == down &&
+        tavrin::MatchObjectID(quad.material, material))
+        return quad;
+    QuadSamples(x, y, right, down, material, quad.samples);
+    quad.mesh = this, quad.x = x, quad.y = y, quad.right = right, quad.down = down, quad.material = material;
+    quad.painted = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        if (quad.samples[i] != nullptr && quad.samples[i]->strength != 0.0f) quad.painted |= 1u << i;
+    return quad;
+}
+
+// Inline: every full-resolution lookup ends here, and the call cost as much as the work.
+inline void TavrinMesh::AppendTopLevel(const TavrinGlimmetSampleData* top, bool stored, float distance,
+                                       TavrinMeshAccessData& access) const {
     if (top == nullptr) return;
-    // A stored sample of the mesh is copied so that rendering never writes into the mesh. A sample was
-    // found at (u, v), so it lies inside the map.
-    const bool stored = IsWholeInMap(u) && IsWholeInMap(v);
+    // A stored sample of the mesh is copied so that rendering never writes into the mesh.
     TavrinGlimmetSampleData* out =
         stored ? access.dispenserHolder->NewSample(top) : const_cast<TavrinGlimmetSampleData*>(top);
     out->distance = distance;
@@ -93,8 +112,11 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
         return GetSampleFromLiveLayer(u, v, distance, scale, access);
     if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return;
     const int32_t levels = LevelCount();
-    if (scale >= 1.0f || levels == 0)
-        return AppendTopLevel(GetTopLevelSample(u, v, distance, access), u, v, distance, access);
+    bool stored = false;
+    if (scale >= 1.0f || levels == 0) {
+        const TavrinGlimmetSampleData* top = TopLevelSample(u, v, distance, access, stored);
+        return AppendTopLevel(top, stored, distance, access);
+    }
 
     const double cellsPerPixel = 1.0 / double(scale);
     int32_t k = 1;
@@ -106,8 +128,8 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
     }
     const double lo = std::ldexp(1.0, k - 1), hi = std::ldexp(1.0, k);
     const double t = hi - lo > cellsPerPixel - lo ? (cellsPerPixel - lo) / (hi - lo) : 1.0;
-    const TavrinGlimmetSampleData* top = k == 1 ? GetTopLevelSample(u, v, distance, access) : nullptr;
-    if (k == 1 && t == 0.0 && top != nullptr) return AppendTopLevel(top, u, v, distance, access);
+    const TavrinGlimmetSampleData* top = k == 1 ? TopLevelSample(u, v, distance, access, stored) : nullptr;
+    if (k == 1 && t == 0.0 && top != nullptr) return AppendTopLevel(top, stored, distance, access);
 
     TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample(top != nullptr ? top : m_samples[0]);
     const tavrin::TavrinMaterialID& material = access.material.materialId;

@@ -67,12 +67,38 @@ inline void Scale4(float* s, float f) {
 }
 }  // namespace detail
 
+/// The running sums of a blend of samples: colour, the four position floats, strength and radius. Apart
+/// from a record, so that a blend of several samples can keep them in registers.
+struct WeightedSums {
+    float colour[4] = {};
+    float position[4] = {};
+    float strength = 0.0f;
+    float radius = 0.0f;
+
+    static WeightedSums Of(const TavrinGlimmetSampleData& s) {
+        return {{s.red, s.green, s.blue, s.alpha}, {s.refX, s.refY, s.refZ, s.refW}, s.strength, s.radius};
+    }
+    /// sums += w x s.
+    void Add(const TavrinGlimmetSampleData& s, float w) {
+        const WeightedSums fields = Of(s);
+        for (int i = 0; i < 4; ++i) colour[i] += w * fields.colour[i];
+        for (int i = 0; i < 4; ++i) position[i] += w * fields.position[i];
+        strength += w * fields.strength;
+        radius += w * fields.radius;
+    }
+    /// Writes the sums into the record's fields; the others stay.
+    void Into(TavrinGlimmetSampleData& to) const {
+        to.red = colour[0], to.green = colour[1], to.blue = colour[2], to.alpha = colour[3];
+        to.refX = position[0], to.refY = position[1], to.refZ = position[2], to.refW = position[3];
+        to.strength = strength, to.radius = radius;
+    }
+};
+
 /// acc += w x s for colour, the four position floats, strength and radius only.
 inline void AddWeightedFields(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s, float w) {
-    detail::AddScaled4(&acc.red, &s.red, w);
-    detail::AddScaled4(&acc.refX, &s.refX, w);
-    acc.strength += w * s.strength;
-    acc.radius += w * s.radius;
+    WeightedSums sums = WeightedSums::Of(acc);
+    sums.Add(s, w);
+    sums.Into(acc);
 }
 
 /// acc takes s's operation, material block and mesh group.

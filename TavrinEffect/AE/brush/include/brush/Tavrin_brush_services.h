@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ae/AE_Effect.h"
+#include "foundation/OX_Transform2D.h"
 
 /// Serves the composition-buffer grab the monitor completed for this instance: the pending request bytes
 /// of the session block (each cleared before it is served), then releases the grabbed world.
@@ -18,6 +19,17 @@ bool CheckToolPaletteIndexChange(PF_InData* in_data, PF_OutData* out_data, void*
 /// the identifier untouched) when the file cannot be decoded or is too large.
 bool CreateBrushFromFile(const std::string& path, PF_InData* in_data, int source, std::uint64_t* uid);
 
-/// Normal compositing of float pixels; result may be the same pixel as bottom.
-void CompositeNormal(const PF_PixelFloat& top, float topOpacity, const PF_PixelFloat& bottom,
-                     float bottomOpacity, PF_PixelFloat& result);
+/// Normal compositing of float pixels; result may be the same pixel as bottom. One "over" rule for the whole
+/// effect: the transform renderer's. Inline: the glimmet render composites every painted pixel through it.
+inline void CompositeNormal(const PF_PixelFloat& top, float topOpacity, const PF_PixelFloat& bottom,
+                            float bottomOpacity, PF_PixelFloat& result) {
+    const float a = top.alpha * topOpacity;
+    const float b = bottom.alpha * bottomOpacity;
+    if (1.0f - (1.0f - b) * (1.0f - a) == 0.0f) {
+        result = PF_PixelFloat{};
+        return;
+    }
+    PF_PixelFloat out{b, bottom.red, bottom.green, bottom.blue};
+    CompositeOverStraight(out, top, a);
+    result = out;
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
 
 #include "GlimmetTestData.h"
 #include "glimmet/TavrinSupermesh.h"
@@ -158,6 +159,63 @@ TEST(TavrinMesh, ABlendedTopLevelSampleCarriesEveryField) {
     for (float bad : {NAN, INFINITY, -INFINITY}) {
         EXPECT_EQ(built.mesh.GetTopLevelSample(bad, 0.5f, 0, reader.access), nullptr) << bad;
         EXPECT_EQ(built.mesh.GetTopLevelSample(0.5f, bad, 0, reader.access), nullptr) << bad;
+    }
+}
+
+// A record keeps the cells of its last bilinear read for the next read of that quad. Whatever was read
+// before (the same quad for another material or on another mesh, or with its right or lower cells left out),
+// every read gives, byte for byte, what a fresh record gives.
+TEST(TavrinMesh, AReadAfterAnyOtherGivesWhatAFreshRecordGives) {
+    SampleRun run = FullGrid(4, 3);
+    for (TavrinGlimmetSampleData& s : run.samples) {
+        s.green = 0.1f * float(s.cellY), s.blue = 0.05f * float(s.cellX + s.cellY);
+        if (s.cellX == 2) s.materialId = Material(1, 0.5f);  // another object on column 2
+    }
+    run.samples[5].strength = 0.0f;  // cell (1, 1)
+    SampleRun otherRun = FullGrid(4, 3);
+    for (TavrinGlimmetSampleData& s : otherRun.samples) s.red += 0.25f;
+    Built built(run), other(otherRun);
+    const tavrin::TavrinMaterialID none = Material(0), object = Material(1, 0.5f);
+    struct Read {
+        const Built* mesh;
+        float u, v;
+        tavrin::TavrinMaterialID material;
+    } reads[] = {
+        // The same quad again, then for the other object, on the other mesh, and for no object there.
+        {&built, 1.5f, 0.5f, none},
+        {&built, 1.25f, 0.75f, none},
+        {&built, 1.25f, 0.75f, object},
+        {&other, 1.25f, 0.75f, object},
+        {&other, 1.25f, 0.75f, none},
+        // fu 0 leaves the right-hand cells out, then a read of the quad takes them.
+        {&built, 0.0f, 0.5f, none},
+        {&built, 0.5f, 0.5f, none},
+        // fv 0 leaves the lower cells out, then a read of the quad takes them.
+        {&built, 1.5f, 0.5f, none},
+        {&built, 0.5f, 0.0f, none},
+        {&built, 0.5f, 0.5f, none},
+        // The quad below, the one to its right, the last column and row.
+        {&built, 0.5f, 1.5f, none},
+        {&built, 1.5f, 1.5f, none},
+        {&built, 3.5f, 2.5f, none},
+        {&built, 2.5f, 1.5f, object},
+        {&built, 0.5f, 0.5f, object},
+        {&built, 0.5f, 0.5f, none},
+    };
+    Reader reader;
+    for (const Read& r : reads) {
+        reader.access.material.materialId = r.material;
+        Reader fresh;
+        fresh.access.material.materialId = r.material;
+        const TavrinGlimmetSampleData* kept = r.mesh->mesh.GetTopLevelSample(r.u, r.v, 0.5f, reader.access);
+        const TavrinGlimmetSampleData* alone = r.mesh->mesh.GetTopLevelSample(r.u, r.v, 0.5f, fresh.access);
+        const std::string where = std::to_string(r.u) + ", " + std::to_string(r.v) +
+                                  (r.mesh == &other ? " other mesh" : "") +
+                                  (r.material.flag ? " object" : "");
+        ASSERT_EQ(kept == nullptr, alone == nullptr) << where;
+        if (kept != nullptr) {
+            EXPECT_EQ(std::memcmp(kept, alone, sizeof *kept), 0) << where;
+        }
     }
 }
 

@@ -114,9 +114,10 @@ TEST(GlimmetStage1Test, ARecordLeftByAnEarlierFrameStartsOver) {
 }
 
 // Each pixel's search radius is the distance to its nearest usable neighbour in the pass (diagonals at half
-// the squared distance); unusable neighbours, those beyond the row's ends and those of a missing row do not
-// count, and a pixel without any usable neighbour asks with radius 0. With an ID pass only neighbours of the
-// pixel's own object count (an ID pixel of no alpha names none).
+// the squared distance); unusable neighbours (empty, or NaN or infinite in any channel), those beyond the
+// row's ends and those of a missing row above or below do not count, and a pixel without any usable neighbour
+// asks with radius 0. With an ID pass only neighbours of the pixel's own object count (an ID pixel of no
+// alpha names none).
 TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
     constexpr int kWidth = 134;  // the pass is read in runs of 64 columns: the neighbours across two joins
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -130,19 +131,26 @@ TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
     uv[0][2].alpha = 0, uv[2][4].red = nan, uv[1][3].alpha = 0;  // unusable: empty, not finite, the centre's
     uv[0][5] = {0, 0, 0, 0};
     uv[0][64].alpha = 0, uv[2][63].green = nan, uv[0][127].alpha = 0;
+    const float inf = std::numeric_limits<float>::infinity();  // infinities, in every channel
+    uv[0][66].alpha = inf, uv[1][67].blue = -inf, uv[2][68].red = inf, uv[1][100].green = inf;
+    const auto usable = [](const PF_PixelFloat& p) {
+        return p.alpha != 0 && std::isfinite(p.alpha) && std::isfinite(p.red) && std::isfinite(p.green) &&
+               std::isfinite(p.blue);
+    };
     id[2][1].alpha = 0;
     const std::vector<PF_PixelFloat> source(kWidth, PF_PixelFloat{1, 1, 1, 1});
     const auto sameObject = [&](bool withId, int r, int nx, int x) {
         const PF_PixelFloat &n = id[r][size_t(nx)], &c = id[1][size_t(x)];
         return !withId || (n.alpha != 0 && n.red == c.red && n.green == c.green && n.blue == c.blue);
     };
-    for (const bool withRowBelow : {true, false})
+    for (const int missingRow : {-1, 0, 2})
         for (const bool withId : {false, true}) {
+            const bool withRowBelow = missingRow != 2, withRowAbove = missingRow != 0;
             PF_PixelFloat destination[kWidth];
             GlimmetPixelRecord records[kWidth];
             GlimmetStage1Row row;
             row.source = source.data(), row.depth = 3, row.destination = destination, row.records = records;
-            row.uv[0] = uv[0].data(), row.uv[1] = uv[1].data(),
+            row.uv[0] = withRowAbove ? uv[0].data() : nullptr, row.uv[1] = uv[1].data(),
             row.uv[2] = withRowBelow ? uv[2].data() : nullptr;
             if (withId) row.id[0] = id[0].data(), row.id[1] = id[1].data(), row.id[2] = id[2].data();
             row.width = kWidth;
@@ -157,27 +165,83 @@ TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
                         const int nx = x + dx;
-                        if ((dx == 0 && dy == 0) || nx < 0 || nx >= kWidth || (dy == 1 && !withRowBelow))
+                        if ((dx == 0 && dy == 0) || nx < 0 || nx >= kWidth || (dy == 1 && !withRowBelow) ||
+                            (dy == -1 && !withRowAbove))
                             continue;
                         const PF_PixelFloat& n = uv[dy + 1][size_t(nx)];
-                        if (n.alpha == 0 || std::isnan(n.red) || !sameObject(withId, dy + 1, nx, x)) continue;
+                        if (!usable(n) || !sameObject(withId, dy + 1, nx, x)) continue;
                         const PF_PixelFloat& c = uv[1][size_t(x)];
                         const double du = double(n.red) - c.red, dv = double(n.green) - c.green,
                                      dw = double(n.blue) - c.blue;
                         const double d = (du * du + dv * dv + dw * dw) * (dx != 0 && dy != 0 ? 0.5 : 1.0);
                         if (shortest < 0 || d < shortest) shortest = d;
                     }
-                const float expected = x == 3 ? -1.0f : shortest < 0 ? 0.0f : float(std::sqrt(shortest));
-                const std::string where = "x " + std::to_string(x) +
-                                          (withRowBelow ? "" : " without the row below") +
-                                          (withId ? " with an ID pass" : "");
+                const bool asked = usable(uv[1][size_t(x)]);
+                const float expected = !asked ? -1.0f : shortest < 0 ? 0.0f : float(std::sqrt(shortest));
+                const std::string where =
+                    "x " + std::to_string(x) + (withRowBelow ? "" : " without the row below") +
+                    (withRowAbove ? "" : " without the row above") + (withId ? " with an ID pass" : "");
                 EXPECT_EQ(radii[size_t(x)], expected) << where;
-                if (x != 3) {
+                if (asked) {
                     EXPECT_EQ(ShortestAdjacentDistance(row, x, withId), shortest < 0 ? 0.0 : shortest)
                         << where;
                 }
             }
         }
+}
+
+// Scattered UVs, so that each of the eight neighbours is the nearest somewhere: the radius stage 1 asks with
+// equals the distance to the nearest usable neighbour measured pixel by pixel, and so does the public
+// function, over rows of several lengths (one block, a join, a short last block) and without an ID pass.
+TEST(GlimmetStage1Test, EachNeighbourIsTheNearestSomewhereAndCounts) {
+    uint32_t state = 12345;
+    const auto next = [&] { return float((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    int wins[3][3] = {};  // [1][1]: no usable neighbour
+    for (const int width : {1, 2, 63, 64, 65, 130}) {
+        std::vector<PF_PixelFloat> uv[3];
+        for (auto& r : uv)
+            for (int x = 0; x < width; ++x)
+                r.push_back({next() < 0.15f ? 0.0f : 1.0f, next(), next(), next() * 0.25f});
+        if (width == 1) uv[0][0].alpha = uv[2][0].alpha = 0, uv[1][0].alpha = 1;  // alone: radius 0
+        const std::vector<PF_PixelFloat> source(std::size_t(width), PF_PixelFloat{1, 1, 1, 1});
+        std::vector<PF_PixelFloat> destination(source.size());
+        std::vector<GlimmetPixelRecord> records(source.size());
+        GlimmetStage1Row row;
+        row.source = source.data(), row.depth = 3, row.destination = destination.data();
+        row.records = records.data(), row.width = width;
+        for (int r = 0; r < 3; ++r) row.uv[r] = uv[r].data();
+        std::vector<float> asked;  // in column order: one query for each usable centre
+        GlimmetStage1RowRender(row, [&](const GlimmetQuery& q) {
+            asked.push_back(q.radius);
+            return std::span<const TavrinGlimmetSampleData* const>();
+        });
+        std::size_t query = 0;
+        for (int x = 0; x < width; ++x) {
+            const PF_PixelFloat& c = uv[1][std::size_t(x)];
+            if (c.alpha == 0) continue;
+            double shortest = -1;
+            int winner = 4;
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 3; ++dx) {
+                    const int nx = x + dx - 1;
+                    if ((dx == 1 && dy == 1) || nx < 0 || nx >= width || uv[dy][std::size_t(nx)].alpha == 0)
+                        continue;
+                    const PF_PixelFloat& n = uv[dy][std::size_t(nx)];
+                    const double du = double(n.red) - c.red, dv = double(n.green) - c.green,
+                                 dw = double(n.blue) - c.blue;
+                    const double d = (du * du + dv * dv + dw * dw) * (dx != 1 && dy != 1 ? 0.5 : 1.0);
+                    if (shortest < 0 || d < shortest) shortest = d, winner = dy * 3 + dx;
+                }
+            ++wins[winner / 3][winner % 3];
+            const std::string where = "width " + std::to_string(width) + " x " + std::to_string(x);
+            ASSERT_LT(query, asked.size()) << where;
+            EXPECT_EQ(asked[query++], shortest < 0 ? 0.0f : float(std::sqrt(shortest))) << where;
+            EXPECT_EQ(ShortestAdjacentDistance(row, x, false), shortest < 0 ? 0.0 : shortest) << where;
+        }
+        EXPECT_EQ(query, asked.size()) << "width " << width;
+    }
+    for (int dy = 0; dy < 3; ++dy)
+        for (int dx = 0; dx < 3; ++dx) EXPECT_GT(wins[dy][dx], 0) << "neighbour " << dx - 1 << ", " << dy - 1;
 }
 
 TEST(GlimmetStage2Test, HitPixelsTakeTheirResult) {
@@ -303,6 +367,24 @@ TEST(KeyOutBlackTest, EmptyAndUnusablePassPixels) {
     EXPECT_EQ(row[3].alpha, 0.0f);
     EXPECT_EQ(row[4].alpha, 0.0f);
     for (const PF_PixelFloat& p : row) EXPECT_EQ(UsablePassPixel(p), &p == &row[1]);
+}
+
+// A pass pixel is usable when its alpha is not 0 and every channel is finite, whatever the finite values.
+TEST(KeyOutBlackTest, APassPixelIsUsableWhenEveryChannelIsFinite) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float largest = std::numeric_limits<float>::max(), tiny = std::numeric_limits<float>::denorm_min();
+    for (int channel = 0; channel < 4; ++channel) {
+        for (const float bad : {nan, -nan, inf, -inf}) {
+            PF_PixelFloat p{1, 0.5f, 0.5f, 0.5f};
+            (&p.alpha)[channel] = bad;
+            EXPECT_FALSE(UsablePassPixel(p)) << "channel " << channel << " " << bad;
+        }
+        for (const float good : {largest, -largest, tiny, -tiny, -0.0f, 1e-30f}) {
+            PF_PixelFloat p{1, 0.5f, 0.5f, 0.5f};
+            (&p.alpha)[channel] = good;
+            EXPECT_EQ(UsablePassPixel(p), channel != 0 || good != 0) << "channel " << channel << " " << good;
+        }
+    }
 }
 
 // A pass image placed by its origin into the float world the stages read: converted from its depth, cut
