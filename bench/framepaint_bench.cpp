@@ -239,10 +239,11 @@ void BM_MemcpyAllThreads(benchmark::State& state) {
 }
 
 // The kernel passes alone over a painted frame on one thread: the frame-paint pass batched (0) or one
-// pixel at a time (1), or the one walk over the paint and its fill (2; its samples count both lists).
+// pixel at a time (1), or the one walk over the paint and its fill (2; its samples count both lists), also
+// starting the output from the background itself (3), as a render does.
 void BM_FramePaintKernel(benchmark::State& state) {
     PaintedFrame& frame = FrameFor(int(state.range(0)), int(state.range(1)), int(state.range(2)), 60);
-    const bool oneWalk = state.range(3) == 2;
+    const bool oneWalk = state.range(3) >= 2;
     tavrin::FramePaintGridInfo grid;
     tavrin::FramePaintSetupDataForRender({frame.width, frame.height, nullptr}, grid, frame.width,
                                          frame.height, 0, 0, 1, 1);
@@ -251,6 +252,8 @@ void BM_FramePaintKernel(benchmark::State& state) {
     tavrin::FramePaintPass pass;
     pass.target = {frame.output->data, frame.output->rowbytes, frame.width, frame.height, 0, 0, frame.depth};
     pass.grid = &grid;
+    if (state.range(3) == 3)
+        pass.background = frame.background->data, pass.backgroundRowBytes = frame.background->rowbytes;
     const auto kernel = state.range(3) == 0 ? tavrin::RenderFramePaint : tavrin::RenderFramePaintPlain;
     const tavrin::MergedChunks chunks = tavrin::SplitMergedChunks(grid, 1);
     std::atomic<bool> outOfOrder{false};
@@ -283,7 +286,7 @@ void CopyArgs(benchmark::internal::Benchmark* b) {
 }
 void KernelArgs(benchmark::internal::Benchmark* b) {
     for (int depth : kDepths)
-        for (int kernel : {0, 1, 2}) b->Args({1920, 1080, depth, kernel});
+        for (int kernel : {0, 1, 2, 3}) b->Args({1920, 1080, depth, kernel});
 }
 
 // Each row runs until its time is stable: several repetitions, the median reported.

@@ -1,6 +1,7 @@
 #include "aehost/SmartRender.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "WorldPixels.h"
@@ -102,6 +103,9 @@ struct SmartRenderFunctions {
             s.m_output = s.m_host.GetWorlds().NewHostWorld(s.m_settings.depth, r.right - r.left,
                                                            r.bottom - r.top, true);
             s.m_output->origin_x = r.left, s.m_output->origin_y = r.top;
+            if (s.m_settings.outputFill >= 0)
+                std::memset(s.m_output->data, s.m_settings.outputFill,
+                            size_t(s.m_output->rowbytes) * size_t(s.m_output->height));
         }
         *output = s.m_output;
         return s.m_output != nullptr ? PF_Err_NONE : PF_Err_BAD_CALLBACK_PARAM;

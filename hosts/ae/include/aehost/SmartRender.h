@@ -27,6 +27,8 @@ class SmartRenderSession {
         A_Time time{0, 1};
         A_long failingPixels =
             -1;  ///< a checkout identifier whose pixels the host fails to give (out of memory)
+        int outputFill =
+            -1;  ///< a byte every byte of the output world starts as (a host gives it uncleared); -1: zeros
     };
     /// What a checkout recorded.
     struct Checkout {

@@ -550,6 +550,93 @@ TEST(FramePaintRender, OneWalkDrawsRunsOfPixelsAsTheTwoPassesDo) {
                 }
 }
 
+// The one walk that starts the output from the background itself writes every pixel of its rows once:
+// runs, single samples, a row split between them, gaps at a row's start and end, rows without samples and
+// samples past the output's edges, over an output of poison whose rows are not whole vectors (row bytes not
+// a multiple of 16 or 64) and, shifted by four bytes, not on a vector boundary at all. Every pixel comes out
+// as the two passes draw it from the background, never poison, and the padding after each row stays the
+// output's own.
+TEST(FramePaintRender, OneWalkFromTheBackgroundWritesEveryPixelOnce) {
+    const int w = 37, h = 10;
+    using Span = std::pair<int, int>;  // [from, to) of a row, past the edges too
+    struct Row {
+        std::vector<Span> paint, fill;
+    };
+    const Row rows[h] = {
+        {},                                    // a row without samples
+        {{{0, 20}}, {{25, 26}}},               // a run from the row's start, one fill, a gap to the end
+        {{{3, 4}, {5, 6}, {7, 8}, {10, 18}}},  // single samples, then a run
+        {{{29, 37}}, {{-3, 2}}},               // a run to the row's end, fill over the left edge
+        {{{6, 10}}, {{2, 14}}},                // fill runs and paint over fill in one row
+        {},
+        {{{0, 37}}, {{0, 37}}},  // the whole row
+        {{{30, 40}, {12, 15}}, {{0, 3}}},
+        {{{1, 2}, {3, 4}, {5, 6}, {8, 9}, {11, 12}, {13, 21}}, {{20, 24}}},
+        {},  // the last row: copied after the last sample
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(0.05f, 0.95f);
+    const auto colour = [&] {
+        return PF_PixelFloat{value(random), value(random), value(random), value(random)};
+    };
+    constexpr unsigned char kPoison = 0xA5;
+    for (int depth : {1, 2, 3})
+        for (int chunks : {1, 2, 4})
+            for (int widestRun : {0, 4})
+                for (size_t shift : {0, 4}) {
+                    SCOPED_TRACE(::testing::Message() << "depth " << depth << " chunks " << chunks
+                                                      << " widest run " << widestRun << " shift " << shift);
+                    Scene expected(w, h, depth, 1);
+                    for (unsigned char& b : expected.bytes) b = uint8_t(random());
+                    if (depth == 3)
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x) expected.Float(x, y) = colour();
+                    for (int y = 0; y < h; ++y) {
+                        for (auto [from, to] : rows[y].paint)
+                            for (int x = from; x < to; ++x)
+                                expected.paint.push_back(Paint(x, y, colour(), value(random), 0.3f, 0.1f));
+                        for (auto [from, to] : rows[y].fill)
+                            for (int x = from; x < to; ++x)
+                                expected.fill.push_back(Fill(x, y, colour(), 0.7f));
+                    }
+                    const auto byKey = [](const auto& a, const auto& b) {
+                        return SampleOrderKey(a.x, a.y) < SampleOrderKey(b.x, b.y);
+                    };
+                    std::sort(expected.paint.begin(), expected.paint.end(), byKey);
+                    std::sort(expected.fill.begin(), expected.fill.end(), byKey);
+                    const std::vector<unsigned char> background = expected.bytes;
+                    ASSERT_EQ(expected.Render({}, Serial(), 1), 0);
+
+                    // The output: poison, its first pixel `shift` bytes past a 16-byte boundary.
+                    std::vector<unsigned char> storage(background.size() + 32, kPoison);
+                    const size_t base = (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16 + shift;
+                    unsigned char* out = storage.data() + base;
+                    FramePaintGridInfo grid;
+                    FramePaintSetupDataForRender({w, h, nullptr}, grid, w, h, 0, 0, 1, 1);
+                    grid.framePaintSamples = expected.paint, grid.fillSamples = expected.fill;
+                    FramePaintPass pass;
+                    pass.target = {out, expected.RowBytes(), w, h, 0, 0, depth};
+                    pass.grid = &grid;
+                    pass.background = background.data(), pass.backgroundRowBytes = expected.RowBytes();
+                    pass.widestRun = widestRun;
+                    ASSERT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), 0);
+
+                    const size_t pixelBytes = size_t(w * expected.PixelBytes());
+                    for (int y = 0; y < h; ++y) {
+                        const unsigned char* got = out + size_t(expected.RowBytes()) * y;
+                        for (int x = 0; x < w; ++x) {
+                            const size_t at = size_t(x * expected.PixelBytes());
+                            ASSERT_EQ(std::memcmp(got + at, expected.At(x, y), size_t(expected.PixelBytes())),
+                                      0)
+                                << "pixel " << x << ", " << y;
+                        }
+                        EXPECT_TRUE(std::all_of(got + pixelBytes, got + expected.RowBytes(),
+                                                [](unsigned char b) { return b == kPoison; }))
+                            << "the padding of row " << y;
+                    }
+                }
+}
+
 // Lists that do not rise strictly by row and column are refused for any chunking, before a block out of
 // order is drawn, by the AVX2 walk and the SSE walk alike; the lists in order are drawn.
 TEST(FramePaintRender, OneWalkRefusesListsOutOfOrder) {

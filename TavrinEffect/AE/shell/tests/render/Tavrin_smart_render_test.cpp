@@ -258,6 +258,44 @@ TEST_F(SmartRenderTest, PaintOverAFillDrawsAlikeInAnyOrder) {
     }
 }
 
+// A host's output world holds whatever it held before: a render writes every pixel of it, whether the
+// one walk starts it from the input itself (rows of paint and fill, unpainted row ends, rows of neither,
+// the last row among them) or the two passes do.
+TEST_F(SmartRenderTest, ARenderWritesEveryPixelOfAnOutputOfJunk) {
+    std::vector<TavrinFrameSampleData> paint;
+    std::vector<TavrinFillSampleData> fill;
+    for (int y = 0; y < kLayerHeight - 1; ++y)
+        for (int x = 0; x < kLayerWidth; ++x) {
+            if (y != 2 && x >= 1 + y % 3 && x < 10 - y % 2) {
+                TavrinFrameSampleData s = Paint(x, y, {0.8f, 0.06f * x, 0.5f, 0.08f * y});
+                s.paintWeight = 0.4f, s.keepWeight = 0.4f;
+                paint.push_back(s);
+            }
+            if (y % 3 != 1 && x < 5) fill.push_back(Fill(x, y, {0.6f, 0.9f, 0.04f * x, 0.2f}));
+        }
+    m_host.Iterate().SetThreadCount(4);
+    SetParam(tavrin::kParamRenderPaint, 3);
+    KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(paint), kPaintFrame);
+    KeyPaint(tavrin::kParamFillKeyframes, AddFill(fill), kPaintFrame);
+    std::reverse(paint.begin(), paint.end());  // out of order: the two passes
+    KeyPaint(tavrin::kParamPaintKeyframes, AddFramePaint(paint), kPaintFrame + 1);
+    KeyPaint(tavrin::kParamFillKeyframes, AddFill(fill), kPaintFrame + 1);
+    for (AEGP_WorldType depth : {AEGP_WorldType_8, AEGP_WorldType_16, AEGP_WorldType_32}) {
+        SCOPED_TRACE(::testing::Message() << "depth " << depth);
+        aehost::SmartRenderSession::Settings settings;
+        settings.depth = depth;
+        const Rendered cleared = Render(kPaintFrame, settings);
+        ASSERT_EQ(cleared.render, PF_Err_NONE);
+        ASSERT_FALSE(cleared.bytes.empty());
+        settings.outputFill = 0xA5;
+        for (A_long frame : {kPaintFrame, kPaintFrame + 1}) {
+            const Rendered overJunk = Render(frame, settings);
+            ASSERT_EQ(overJunk.render, PF_Err_NONE);
+            EXPECT_EQ(overJunk.bytes, cleared.bytes) << "frame " << frame;
+        }
+    }
+}
+
 // Lists the instance found out of row order part way through the one walk are drawn by the two passes at
 // once the next time: the same bytes, with fewer abort polls (no chunk of the walk first).
 TEST_F(SmartRenderTest, ListsFoundOutOfOrderTakeTheTwoPassesAtOnceNextTime) {
