@@ -37,9 +37,7 @@ struct FramePaintPass {
     /// Polled before every sample; a set flag ends the chunk with 517.
     const std::atomic<bool>* abort = nullptr;
     /// The one walk only: when set, the walk starts the output from these pixels (the target's size and
-    /// depth) itself, each chunk its own rows: at full resolution it writes each output pixel once (the
-    /// pixels between drawn ones copied with streaming stores), down-sampled it copies rows just before it
-    /// draws into them.
+    /// depth) itself, each chunk copying its own rows just before it draws into them.
     const void* background = nullptr;
     int64_t backgroundRowBytes = 0;
     /// The most consecutive pixels the one walk draws at once: 0 = as many as the CPU allows (eight with

@@ -70,9 +70,6 @@ class SampleWalker {
     // After pixels were drawn without the walker: the next sample is located afresh.
     void Forget() { m_lastRow = std::numeric_limits<int32_t>::min(); }
     Pixel& PixelRef() const { return *m_pixel; }
-    // The output column and row of the last located sample.
-    int32_t Column() const { return m_lastColumn; }
-    int32_t Row() const { return m_lastRow; }
     int64_t Place() const { return m_place; }
     bool InGrid() const { return m_grid.Contains(m_place); }
 
@@ -425,8 +422,8 @@ inline int32_t ChunkRow(const FramePaintPass& pass, const MergedChunks& chunks, 
 // the walk finds them in the cache (each pixel then goes to memory once). Without a background: nothing.
 class RowCopier {
   public:
-    RowCopier(const FramePaintPass& pass, int32_t first, int32_t end, bool active)
-        : m_pass(pass), m_next(first), m_end(active ? end : first) {
+    RowCopier(const FramePaintPass& pass, int32_t first, int32_t end)
+        : m_pass(pass), m_next(first), m_end(pass.background != nullptr ? end : first) {
         const int64_t pixelBytes = pass.target.depth == 1 ? 4 : pass.target.depth == 2 ? 8 : 16;
         m_rowLength = size_t(pixelBytes) * size_t(std::max(0, pass.target.width));
         m_block = std::max<int32_t>(1, int32_t(kCopyBlockBytes / std::max<size_t>(1, m_rowLength)));
@@ -460,60 +457,6 @@ class RowCopier {
     uint64_t m_nextKey = 0;
 };
 
-// The output of a walk that writes each pixel of its rows once (full resolution, with a background): a
-// cursor through the rows in key order. The pixels up to the next one drawn are copied from the background
-// with streaming stores; a drawn pixel's old value is the background's, since no pixel is drawn twice.
-// Inactive, it copies nothing and old values are the output's own.
-template <class Pixel>
-class OutputCursor {
-  public:
-    OutputCursor(const FramePaintPass& pass, int32_t first, int32_t end, bool active)
-        : m_target(pass.target),
-          m_background(static_cast<const char*>(pass.background)),
-          m_backgroundRowBytes(pass.backgroundRowBytes),
-          m_row(first),
-          m_end(end),
-          m_active(active) {}
-
-    bool Active() const { return m_active; }
-    // Copies the pixels before (x, y) not copied yet and moves past the n pixels from there, which the walk
-    // draws; their old values (the background's, or the output's own when inactive).
-    const Pixel* Reach(int32_t x, int32_t y, int32_t n) {
-        if (!m_active) return OutputAt(x, y);
-        for (; m_row < y; ++m_row, m_column = 0) CopyRow(m_row, m_column, m_target.width);
-        if (m_column < x) CopyRow(y, m_column, x);
-        m_column = x + n;
-        return BackgroundAt(x, y);
-    }
-    // A pixel drawn one sample at a time: its old value put in the output first, the rule reads it there.
-    void StartPixel(int32_t x, int32_t y) {
-        if (m_active) *OutputAt(x, y) = *Reach(x, y, 1);
-    }
-    // Copies the rest of the rows.
-    void Finish() {
-        if (!m_active) return;
-        for (; m_row < m_end; ++m_row, m_column = 0) CopyRow(m_row, m_column, m_target.width);
-    }
-
-  private:
-    Pixel* OutputAt(int32_t x, int32_t y) const {
-        return reinterpret_cast<Pixel*>(static_cast<char*>(m_target.data) + m_target.rowBytes * y) + x;
-    }
-    const Pixel* BackgroundAt(int32_t x, int32_t y) const {
-        return reinterpret_cast<const Pixel*>(m_background + m_backgroundRowBytes * y) + x;
-    }
-    void CopyRow(int32_t y, int32_t from, int32_t to) {
-        if (from < to)
-            StreamCopy(OutputAt(from, y), BackgroundAt(from, y), size_t(to - from) * sizeof(Pixel));
-    }
-
-    const FramePaintTarget& m_target;
-    const char* m_background;
-    int64_t m_backgroundRowBytes;
-    int32_t m_row, m_column = 0, m_end;
-    bool m_active;
-};
-
 // The first of n consecutive pixels of row y from column x (full resolution), or null unless all lie in
 // the output.
 template <class Pixel>
@@ -539,9 +482,6 @@ struct RunPlan {
     const S* paint = nullptr;
     const G* fill = nullptr;
     int64_t length = 0;
-    // The run's old pixels (the output's own, or the background's) and whether its stores stream.
-    const Pixel* old = nullptr;
-    bool stream = false;
 };
 
 // Only runs of N whose every pixel the walk would treat alike: all in the output, and every fill placed.
@@ -586,21 +526,21 @@ TAVRIN_PIXEL_INLINE std::array<const T*, N> RunRecords(const T* first) {
 
 // CompositeFill over a run, lane for lane in the same operations (so the same rounding).
 template <class Pixel, int N>
-TAVRIN_PIXEL_INLINE void DrawFillRun(const FramePaintPass& pass, const RunPlan<Pixel>& run) {
+TAVRIN_PIXEL_INLINE void DrawFillRun(const FramePaintPass& pass, const G* g, Pixel* pixels) {
     using V = FloatsOf<N>;
-    const std::array<const G*, N> fills = RunRecords<N>(run.fill);
+    const std::array<const G*, N> fills = RunRecords<N>(g);
     const ColumnsOf<N> c = ColumnsAt<N>(fills.data(), offsetof(G, weight));  // weight, red, green, blue
     const V alpha = Gather<V>(fills.data(), &G::alpha);
     const V zero{}, one = zero + 1.0f, w = c.c0;
     const V a = pass.fillUnmatted ? alpha : alpha * w;
     const V B = a < zero ? zero : (one < a ? one : a);  // std::clamp: NaN stays
-    const PixelLanesOf<N> o = PixelRun<Pixel, N>::Load(run.old);
+    const PixelLanesOf<N> o = PixelRun<Pixel, N>::Load(pixels);
     const auto blend = (B < 1.0f) & (o.alpha != 0.0f);
     const V rest = one - B;
     const PixelLanesOf<N> out{
         blend ? one - (one - o.alpha) * rest : B, blend ? c.c1 * B + o.red * rest : c.c1,
         blend ? c.c2 * B + o.green * rest : c.c2, blend ? c.c3 * B + o.blue * rest : c.c3};
-    PixelRun<Pixel, N>::Store(run.pixels, run.old, out, (w != 0.0f) & (B != 0.0f), run.stream);
+    PixelRun<Pixel, N>::Store(pixels, out, (w != 0.0f) & (B != 0.0f));
 }
 
 // The paint rule over a run, stored as CompositeBatch stores each lane.
@@ -614,13 +554,13 @@ TAVRIN_PIXEL_INLINE void DrawPaintRun(const FramePaintPass& pass, const RunPlan<
     } else {
         fills.fill(&kNoFill);
     }
-    const PixelLanesOf<N> o = PixelRun<Pixel, N>::Load(run.old);
+    const PixelLanesOf<N> o = PixelRun<Pixel, N>::Load(run.pixels);
     const auto r = CompositePaintLanes<PaintShown, Fill>(RuleLanes<N>(samples.data(), fills.data(), o),
                                                          pass.compositeOverInput);
     const FloatsOf<N> zero{};
     const PixelLanesOf<N> out{r.clear ? zero : r.alpha, r.clear ? o.red : r.red, r.clear ? o.green : r.green,
                               r.clear ? o.blue : r.blue};
-    PixelRun<Pixel, N>::Store(run.pixels, run.old, out, r.clear | r.apply, run.stream);
+    PixelRun<Pixel, N>::Store(run.pixels, out, r.clear | r.apply);
 }
 
 inline bool Aborted(const FramePaintPass& pass) {
@@ -632,7 +572,7 @@ template <class Pixel, int N, bool PaintShown, FillTerm Fill>
 TAVRIN_PIXEL_INLINE void DrawRun(const FramePaintPass& pass, const RunPlan<Pixel>& run, OrderedRun<S>& paint,
                                  OrderedRun<G>& fill) {
     if (run.paint == nullptr) {
-        DrawFillRun<Pixel, N>(pass, run);
+        DrawFillRun<Pixel, N>(pass, run.fill, run.pixels);
     } else {
         DrawPaintRun<Pixel, N, PaintShown, Fill>(pass, run);
         paint.Skip(N);
@@ -642,22 +582,18 @@ TAVRIN_PIXEL_INLINE void DrawRun(const FramePaintPass& pass, const RunPlan<Pixel
 
 // Both lists in key order at once: a fill before the next painted pixel is drawn alone, a fill at the
 // painted pixel goes into the paint's rule (as the paint pass takes it from the fill grid). Runs of
-// consecutive pixels are drawn Widest (or four) at a time. With a background at full resolution the walk
-// writes every output pixel of its rows once (OutputCursor); otherwise RowCopier starts the rows, if any.
+// consecutive pixels are drawn Widest (or four) at a time.
 template <class Pixel, class V, bool PaintShown, FillTerm Fill, int Widest>
-int WalkMergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
-                    std::atomic<bool>& outOfOrder) {
+int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
+                std::atomic<bool>& outOfOrder) {
     const FramePaintGridInfo& grid = *pass.grid;
     const uint64_t limit = RowStart(chunks.start[size_t(i) + 1]);
     OrderedRun<S> paint(grid.framePaintSamples, chunks.paint[size_t(i)], chunks.paint[size_t(i) + 1], limit);
     OrderedRun<G> fill(grid.fillSamples, chunks.fill[size_t(i)], chunks.fill[size_t(i) + 1], limit);
-    const bool runs = grid.xStep == 1 && grid.yStep == 1, once = runs && pass.background != nullptr;
-    const int32_t firstRow = ChunkRow(pass, chunks, size_t(i)),
-                  endRow = ChunkRow(pass, chunks, size_t(i) + 1);
-    RowCopier copier(pass, firstRow, endRow, pass.background != nullptr && !once);
-    OutputCursor<Pixel> cursor(pass, firstRow, endRow, once);
+    RowCopier copier(pass, ChunkRow(pass, chunks, size_t(i)), ChunkRow(pass, chunks, size_t(i) + 1));
     SampleWalker<Pixel> paintAt(pass), fillAt(pass);
     PaintBatch<Pixel> batch;
+    const bool runs = grid.xStep == 1 && grid.yStep == 1;
     while (!paint.Done() || !fill.Done()) {
         if (Aborted(pass)) return PF_Interrupt_CANCEL;
         if (!paint.Check(outOfOrder) || !fill.Check(outOfOrder)) {
@@ -666,16 +602,12 @@ int WalkMergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int6
         }
         const uint64_t paintKey = paint.FrontKey(), fillKey = fill.FrontKey();
         copier.Before(std::min(paintKey, fillKey));
-        RunPlan<Pixel> run =
+        const RunPlan<Pixel> run =
             runs ? PlanWidestRun<Pixel, Widest>(pass, paint, fill, paintKey, fillKey) : RunPlan<Pixel>{};
         if (run.pixels != nullptr) {
             // The abort is still polled before every sample of the run.
             for (int64_t k = 1; k < run.length; ++k)
                 if (Aborted(pass)) return PF_Interrupt_CANCEL;
-            const int32_t x = run.paint != nullptr ? run.paint->x : run.fill->x;
-            const int32_t y = run.paint != nullptr ? run.paint->y : run.fill->y;
-            run.old = cursor.Reach(x - pass.target.originX, y - pass.target.originY, int32_t(run.length));
-            run.stream = cursor.Active();
             if (Widest > kCompositeLanes && run.length == Widest) {
                 DrawRun<Pixel, Widest, PaintShown, Fill>(pass, run, paint, fill);
             } else {
@@ -686,33 +618,18 @@ int WalkMergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int6
         }
         if (fillKey < paintKey) {
             const TavrinFillSampleData& g = fill.Take();
-            if (fillAt.Locate(g) && FillPlaced(g, fillAt, grid)) {
-                cursor.StartPixel(fillAt.Column(), fillAt.Row());
-                DrawFill(pass, g, fillAt.PixelRef());
-            }
+            if (fillAt.Locate(g) && FillPlaced(g, fillAt, grid)) DrawFill(pass, g, fillAt.PixelRef());
             continue;
         }
         const TavrinFrameSampleData& s = paint.Take();
         const TavrinFillSampleData* under = fillKey == paintKey ? &fill.Take() : nullptr;
         if (!paintAt.Locate(s)) continue;
         if (under != nullptr && !FillPlaced(*under, paintAt, grid)) under = nullptr;
-        cursor.StartPixel(paintAt.Column(), paintAt.Row());
         AddToBatch<Pixel, V, PaintShown, Fill>(pass, batch, paintAt.PixelRef(), s, under);
     }
     if (batch.count > 0) CompositeBatch<Pixel, V, PaintShown, Fill>(pass, batch);
     copier.Before(kAfterAll);
-    cursor.Finish();
     return PF_Err_NONE;
-}
-
-// Whatever way the walk ends, its streamed stores are fenced before the chunk returns: other threads and
-// the host read the output next.
-template <class Pixel, class V, bool PaintShown, FillTerm Fill, int Widest>
-int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
-                std::atomic<bool>& outOfOrder) {
-    const int err = WalkMergedChunk<Pixel, V, PaintShown, Fill, Widest>(pass, chunks, i, outOfOrder);
-    StreamFence();
-    return err;
 }
 
 // The depth is chosen once per chunk, never per pixel.

@@ -2,16 +2,12 @@
 // with the conversions of PixelIO done lane for lane so that a run rounds exactly as one pixel at a time.
 // Same data contract as PixelIO: straight colour, channel order alpha, red, green, blue; 8-bit 0..255, 16-bit
 // 0..32768, float as is; stores clamp to [0, 1] and truncate, NaN stores as 0. A pixel whose lane is not
-// marked takes the bytes of its old pixel (its own, or the background's when the walk writes each output
-// pixel once).
+// marked keeps its bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__) && !defined(V25_NO_STREAM)
-#include <emmintrin.h>
-#endif
 
 #include "FramePaintComposite.h"
 #include "PixelIO.h"
@@ -103,58 +99,6 @@ TAVRIN_PIXEL_INLINE V UnitLanes(V v) {
     return v > 0.0f ? (v < 1.0f ? v : one) : zero;
 }
 
-// Streaming stores: output the walk writes once and never reads again goes to memory without first being
-// read into the cache. Readers on other threads see it only after StreamFence.
-TAVRIN_PIXEL_INLINE bool Aligned16(const void* p) {
-    return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
-}
-
-/// A run's output bytes (a multiple of 16) put at `to`, streamed when asked and `to` allows whole aligned
-/// vectors.
-TAVRIN_PIXEL_INLINE void PutRun(void* to, const void* from, size_t bytes, bool stream) {
-#if defined(__SSE2__) && !defined(V25_NO_STREAM)
-    if (stream && Aligned16(to)) {
-        for (size_t b = 0; b < bytes; b += 16)
-            _mm_stream_si128(
-                reinterpret_cast<__m128i*>(static_cast<char*>(to) + b),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const char*>(from) + b)));
-        return;
-    }
-#endif
-    std::memcpy(to, from, bytes);
-}
-
-/// Copies whole pixels (`bytes` a multiple of 4) with streaming stores: 4-byte pieces up to a 16-byte
-/// boundary, whole vectors, 4-byte pieces after. A destination not on a 4-byte boundary is copied plainly.
-inline void StreamCopy(void* to, const void* from, size_t bytes) {
-    auto* d = static_cast<char*>(to);
-    const auto* s = static_cast<const char*>(from);
-#if defined(__SSE2__) && !defined(V25_NO_STREAM)
-    if ((reinterpret_cast<uintptr_t>(d) & 3) == 0 && bytes % 4 == 0) {
-        const auto piece = [&] {
-            int32_t v;
-            std::memcpy(&v, s, sizeof v);
-            _mm_stream_si32(reinterpret_cast<int*>(d), v);
-            d += 4, s += 4, bytes -= 4;
-        };
-        while (bytes >= 4 && !Aligned16(d)) piece();
-        for (; bytes >= 16; d += 16, s += 16, bytes -= 16)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-        while (bytes >= 4) piece();
-        return;
-    }
-#endif
-    std::memcpy(d, s, bytes);
-}
-
-/// Makes the streamed stores visible to other threads (and the host) before the output is handed on.
-inline void StreamFence() {
-#if defined(__SSE2__) && !defined(V25_NO_STREAM)
-    _mm_sfence();
-#endif
-}
-
 /// Any depth: one pixel at a time through PixelIO.
 template <class Pixel, int N = 4>
 struct PixelRun {
@@ -166,17 +110,9 @@ struct PixelRun {
         }
         return v;
     }
-    TAVRIN_PIXEL_INLINE static void Store(Pixel* p, const Pixel* old, const PixelLanesOf<N>& v,
-                                          IntsOf<N> marked, bool stream) {
-        Pixel out[N];
-        for (int k = 0; k < N; ++k) {
-            if (marked[k] != 0) {
-                PixelIO<Pixel>::Store(out[k], {v.alpha[k], v.red[k], v.green[k], v.blue[k]});
-            } else {
-                out[k] = old[k];
-            }
-        }
-        PutRun(p, out, sizeof out, stream);
+    TAVRIN_PIXEL_INLINE static void Store(Pixel* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
+        for (int k = 0; k < N; ++k)
+            if (marked[k] != 0) PixelIO<Pixel>::Store(p[k], {v.alpha[k], v.red[k], v.green[k], v.blue[k]});
     }
 };
 
@@ -201,23 +137,24 @@ struct PixelRun<PF_PixelFloat, N> {
         std::memcpy(halves, &marked, sizeof halves);
         return (halves[0] & halves[1]) == ~uint64_t(0);
     }
-    TAVRIN_PIXEL_INLINE static void Store(PF_PixelFloat* p, const PF_PixelFloat* old,
-                                          const PixelLanesOf<N>& v, IntsOf<N> marked, bool stream) {
+    TAVRIN_PIXEL_INLINE static void Store(PF_PixelFloat* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
         if constexpr (N == 8) {
             using Half = PixelRun<PF_PixelFloat, N / 2>;
-            Half::Store(p, old, HalfOf<0>(v), HalfOf<0>(marked), stream);
-            Half::Store(p + N / 2, old + N / 2, HalfOf<1>(v), HalfOf<1>(marked), stream);
+            Half::Store(p, HalfOf<0>(v), HalfOf<0>(marked));
+            Half::Store(p + N / 2, HalfOf<1>(v), HalfOf<1>(marked));
         } else {
             const Columns rows = Transpose(Clean(v.alpha), Clean(v.red), Clean(v.green), Clean(v.blue));
-            FloatLanes row[4] = {rows.c0, rows.c1, rows.c2, rows.c3};
+            const FloatLanes row[4] = {rows.c0, rows.c1, rows.c2, rows.c3};
             // Usually every pixel of a run is written: then no pixel needs its old bytes.
-            if (!AllMarked(marked)) {
-                for (int k = 0; k < 4; ++k) {
-                    const IntLanes keep = IntLanes{} + marked[k];
-                    row[k] = keep != 0 ? row[k] : FloatsAt(old + k);
-                }
+            if (AllMarked(marked)) {
+                std::memcpy(p, row, sizeof row);
+                return;
             }
-            PutRun(p, row, sizeof row, stream);
+            for (int k = 0; k < 4; ++k) {
+                const IntLanes keep = IntLanes{} + marked[k];
+                const FloatLanes out = keep != 0 ? row[k] : FloatsAt(p + k);
+                std::memcpy(p + k, &out, sizeof out);
+            }
         }
     }
 };
@@ -241,11 +178,10 @@ struct PixelRun<PF_Pixel, N> {
     TAVRIN_PIXEL_INLINE static UintsOf<N> Byte(FloatsOf<N> v) {
         return UintsOf<N>(__builtin_convertvector(UnitLanes(v) * 255.0f, IntsOf<N>));
     }
-    TAVRIN_PIXEL_INLINE static void Store(PF_Pixel* p, const PF_Pixel* old, const PixelLanesOf<N>& v,
-                                          IntsOf<N> marked, bool stream) {
+    TAVRIN_PIXEL_INLINE static void Store(PF_Pixel* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
         const UintsOf<N> packed = Byte(v.alpha) | Byte(v.red) << 8 | Byte(v.green) << 16 | Byte(v.blue) << 24;
-        const UintsOf<N> out = marked != 0 ? packed : Bytes(old);
-        PutRun(p, &out, sizeof out, stream);
+        const UintsOf<N> out = marked != 0 ? packed : Bytes(p);
+        std::memcpy(p, &out, sizeof out);
     }
 };
 

@@ -550,13 +550,13 @@ TEST(FramePaintRender, OneWalkDrawsRunsOfPixelsAsTheTwoPassesDo) {
                 }
 }
 
-// The one walk that starts the output from the background itself writes every pixel of its rows once:
-// runs, single samples, a row split between them, gaps at a row's start and end, rows without samples and
+// The one walk that starts the output from the background itself leaves nothing of the old output in its
+// rows: runs, single samples, a row split between them, gaps at a row's start and end, rows without samples and
 // samples past the output's edges, over an output of poison whose rows are not whole vectors (row bytes not
 // a multiple of 16 or 64) and, shifted by four bytes, not on a vector boundary at all. Every pixel comes out
 // as the two passes draw it from the background, never poison, and the padding after each row stays the
 // output's own.
-TEST(FramePaintRender, OneWalkFromTheBackgroundWritesEveryPixelOnce) {
+TEST(FramePaintRender, OneWalkFromTheBackgroundLeavesNothingOfTheOldOutput) {
     const int w = 37, h = 10;
     using Span = std::pair<int, int>;  // [from, to) of a row, past the edges too
     struct Row {
