@@ -551,18 +551,18 @@ TEST(FramePaintRender, OneWalkDrawsRunsOfPixelsAsTheTwoPassesDo) {
 }
 
 // The one walk that starts the output from the background itself leaves nothing of the old output in its
-// rows: runs, single samples, a row split between them, gaps at a row's start and end, rows without samples and
-// samples past the output's edges, over an output of poison whose rows are not whole vectors (row bytes not
-// a multiple of 16 or 64) and, shifted by four bytes, not on a vector boundary at all. Every pixel comes out
-// as the two passes draw it from the background, never poison, and the padding after each row stays the
-// output's own.
+// rows: runs, single samples, a row split between them, gaps at a row's start and end, rows without samples
+// and samples past the output's edges, over an output of poison whose rows are not whole vectors (row bytes
+// not a multiple of 16 or 64) and, shifted by four bytes, not on a vector boundary at all. Every pixel comes
+// out as the two passes draw it from the background, never poison, and the padding after each row stays the
+// output's own. A tall frame has more empty rows after its last sample than the walk copies ahead at once.
 TEST(FramePaintRender, OneWalkFromTheBackgroundLeavesNothingOfTheOldOutput) {
-    const int w = 37, h = 10;
+    const int w = 37;
     using Span = std::pair<int, int>;  // [from, to) of a row, past the edges too
     struct Row {
         std::vector<Span> paint, fill;
     };
-    const Row rows[h] = {
+    const std::vector<Row> rows = {
         {},                                    // a row without samples
         {{{0, 20}}, {{25, 26}}},               // a run from the row's start, one fill, a gap to the end
         {{{3, 4}, {5, 6}, {7, 8}, {10, 18}}},  // single samples, then a run
@@ -580,61 +580,66 @@ TEST(FramePaintRender, OneWalkFromTheBackgroundLeavesNothingOfTheOldOutput) {
         return PF_PixelFloat{value(random), value(random), value(random), value(random)};
     };
     constexpr unsigned char kPoison = 0xA5;
-    for (int depth : {1, 2, 3})
-        for (int chunks : {1, 2, 4})
-            for (int widestRun : {0, 4})
-                for (size_t shift : {0, 4}) {
-                    SCOPED_TRACE(::testing::Message() << "depth " << depth << " chunks " << chunks
-                                                      << " widest run " << widestRun << " shift " << shift);
-                    Scene expected(w, h, depth, 1);
-                    for (unsigned char& b : expected.bytes) b = uint8_t(random());
-                    if (depth == 3)
-                        for (int y = 0; y < h; ++y)
-                            for (int x = 0; x < w; ++x) expected.Float(x, y) = colour();
-                    for (int y = 0; y < h; ++y) {
-                        for (auto [from, to] : rows[y].paint)
-                            for (int x = from; x < to; ++x)
-                                expected.paint.push_back(Paint(x, y, colour(), value(random), 0.3f, 0.1f));
-                        for (auto [from, to] : rows[y].fill)
-                            for (int x = from; x < to; ++x)
-                                expected.fill.push_back(Fill(x, y, colour(), 0.7f));
-                    }
-                    const auto byKey = [](const auto& a, const auto& b) {
-                        return SampleOrderKey(a.x, a.y) < SampleOrderKey(b.x, b.y);
-                    };
-                    std::sort(expected.paint.begin(), expected.paint.end(), byKey);
-                    std::sort(expected.fill.begin(), expected.fill.end(), byKey);
-                    const std::vector<unsigned char> background = expected.bytes;
-                    ASSERT_EQ(expected.Render({}, Serial(), 1), 0);
-
-                    // The output: poison, its first pixel `shift` bytes past a 16-byte boundary.
-                    std::vector<unsigned char> storage(background.size() + 32, kPoison);
-                    const size_t base = (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16 + shift;
-                    unsigned char* out = storage.data() + base;
-                    FramePaintGridInfo grid;
-                    FramePaintSetupDataForRender({w, h, nullptr}, grid, w, h, 0, 0, 1, 1);
-                    grid.framePaintSamples = expected.paint, grid.fillSamples = expected.fill;
-                    FramePaintPass pass;
-                    pass.target = {out, expected.RowBytes(), w, h, 0, 0, depth};
-                    pass.grid = &grid;
-                    pass.background = background.data(), pass.backgroundRowBytes = expected.RowBytes();
-                    pass.widestRun = widestRun;
-                    ASSERT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), 0);
-
-                    const size_t pixelBytes = size_t(w * expected.PixelBytes());
-                    for (int y = 0; y < h; ++y) {
-                        const unsigned char* got = out + size_t(expected.RowBytes()) * y;
-                        for (int x = 0; x < w; ++x) {
-                            const size_t at = size_t(x * expected.PixelBytes());
-                            ASSERT_EQ(std::memcmp(got + at, expected.At(x, y), size_t(expected.PixelBytes())),
-                                      0)
-                                << "pixel " << x << ", " << y;
+    for (const int h : {int(rows.size()), 2000})
+        for (int depth : {1, 2, 3})
+            for (int chunks : {1, 2, 4})
+                for (int widestRun : {0, 4})
+                    for (size_t shift : {0, 4}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << "height " << h << " depth " << depth << " chunks " << chunks
+                                     << " widest run " << widestRun << " shift " << shift);
+                        Scene expected(w, h, depth, 1);
+                        for (unsigned char& b : expected.bytes) b = uint8_t(random());
+                        if (depth == 3)
+                            for (int y = 0; y < h; ++y)
+                                for (int x = 0; x < w; ++x) expected.Float(x, y) = colour();
+                        for (int y = 0; y < int(rows.size()); ++y) {
+                            for (auto [from, to] : rows[y].paint)
+                                for (int x = from; x < to; ++x)
+                                    expected.paint.push_back(
+                                        Paint(x, y, colour(), value(random), 0.3f, 0.1f));
+                            for (auto [from, to] : rows[y].fill)
+                                for (int x = from; x < to; ++x)
+                                    expected.fill.push_back(Fill(x, y, colour(), 0.7f));
                         }
-                        EXPECT_TRUE(std::all_of(got + pixelBytes, got + expected.RowBytes(),
-                                                [](unsigned char b) { return b == kPoison; }))
-                            << "the padding of row " << y;
+                        const auto byKey = [](const auto& a, const auto& b) {
+                            return SampleOrderKey(a.x, a.y) < SampleOrderKey(b.x, b.y);
+                        };
+                        std::sort(expected.paint.begin(), expected.paint.end(), byKey);
+                        std::sort(expected.fill.begin(), expected.fill.end(), byKey);
+                        const std::vector<unsigned char> background = expected.bytes;
+                        ASSERT_EQ(expected.Render({}, Serial(), 1), 0);
+
+                        // The output: poison, its first pixel `shift` bytes past a 16-byte boundary.
+                        std::vector<unsigned char> storage(background.size() + 32, kPoison);
+                        const size_t base =
+                            (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16 + shift;
+                        unsigned char* out = storage.data() + base;
+                        FramePaintGridInfo grid;
+                        FramePaintSetupDataForRender({w, h, nullptr}, grid, w, h, 0, 0, 1, 1);
+                        grid.framePaintSamples = expected.paint, grid.fillSamples = expected.fill;
+                        FramePaintPass pass;
+                        pass.target = {out, expected.RowBytes(), w, h, 0, 0, depth};
+                        pass.grid = &grid;
+                        pass.background = background.data(), pass.backgroundRowBytes = expected.RowBytes();
+                        pass.widestRun = widestRun;
+                        ASSERT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), 0);
+
+                        const size_t pixelBytes = size_t(w * expected.PixelBytes());
+                        for (int y = 0; y < h; ++y) {
+                            const unsigned char* got = out + size_t(expected.RowBytes()) * y;
+                            for (int x = 0; x < w; ++x) {
+                                const size_t at = size_t(x * expected.PixelBytes());
+                                ASSERT_EQ(
+                                    std::memcmp(got + at, expected.At(x, y), size_t(expected.PixelBytes())),
+                                    0)
+                                    << "pixel " << x << ", " << y;
+                            }
+                            EXPECT_TRUE(std::all_of(got + pixelBytes, got + expected.RowBytes(),
+                                                    [](unsigned char b) { return b == kPoison; }))
+                                << "the padding of row " << y;
+                        }
                     }
-                }
 }
 
 // Lists that do not rise strictly by row and column are refused for any chunking, before a block out of
