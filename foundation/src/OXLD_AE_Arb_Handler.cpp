@@ -48,6 +48,15 @@ OXLD_ArbPayload* NewPayload(std::span<const uint8_t> bytes) {
     return payload;
 }
 
+// A copy or interpolation that failed after its default was made hands the host nothing: the host
+// disposes only values of calls that succeeded, so the default would never go back.
+PF_Err DropMadeValueOnFailure(PF_Err err, PF_InData* in_data, PF_ArbitraryH* made) {
+    if (err == PF_Err_NONE || made == nullptr || *made == nullptr) return err;
+    OXLD_ArbHandles(in_data).Dispose(*made);
+    *made = nullptr;
+    return err;
+}
+
 // A new handle holding a copy of bytes; null when the host gives none or it cannot be locked.
 PF_Handle NewHandleWith(const OXLD_ArbHandles& handles, std::span<const uint8_t> bytes) {
     PF_Handle handle = handles.New(bytes.size());
@@ -265,7 +274,8 @@ PF_Err OXLD_AE_Arb_Handler::ProcessCall(PF_InData* in_data, PF_OutData* out_data
         case PF_Arbitrary_COPY_FUNC:
             if (PF_Err err = Arb_CreateDefault(extra->u.copy_func_params.dst_arbPH, in_data, out_data))
                 return err;
-            return Arb_Copy(in_data, extra);
+            return DropMadeValueOnFailure(Arb_Copy(in_data, extra), in_data,
+                                          extra->u.copy_func_params.dst_arbPH);
         case PF_Arbitrary_FLAT_SIZE_FUNC:
             return Arb_FlatSize(in_data, extra);
         case PF_Arbitrary_FLATTEN_FUNC:
@@ -275,7 +285,8 @@ PF_Err OXLD_AE_Arb_Handler::ProcessCall(PF_InData* in_data, PF_OutData* out_data
         case PF_Arbitrary_INTERP_FUNC:
             if (PF_Err err = Arb_CreateDefault(extra->u.interp_func_params.interpPH, in_data, out_data))
                 return err;
-            return Arb_Interpolate(in_data, extra);
+            return DropMadeValueOnFailure(Arb_Interpolate(in_data, extra), in_data,
+                                          extra->u.interp_func_params.interpPH);
         case PF_Arbitrary_COMPARE_FUNC:
             return Arb_Compare(in_data, extra);
         case PF_Arbitrary_PRINT_SIZE_FUNC:

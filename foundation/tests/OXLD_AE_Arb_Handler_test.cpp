@@ -248,4 +248,29 @@ TEST_F(ArbHandlerTest, NoMemoryForADefaultIsOutOfMemory) {
     m_host.Memory().ClearFailures();
 }
 
+// A copy or interpolation whose source cannot be read fails with no value, and the default it made for
+// the result goes back: the host disposes only the values of calls that succeeded.
+TEST_F(ArbHandlerTest, AFailedCopyOrInterpolationKeepsNoValue) {
+    PF_Handle source = NewValue();
+    const long before = m_host.Memory().OutstandingBlocks();
+    for (PF_FunctionSelector which : {PF_Arbitrary_COPY_FUNC, PF_Arbitrary_INTERP_FUNC}) {
+        SCOPED_TRACE(which);
+        PF_Handle made = nullptr;
+        PF_ArbParamsExtra extra = Extra(which);
+        if (which == PF_Arbitrary_COPY_FUNC) {
+            extra.u.copy_func_params.src_arbH = source;
+            extra.u.copy_func_params.dst_arbPH = &made;
+        } else {
+            extra.u.interp_func_params.left_arbH = extra.u.interp_func_params.right_arbH = source;
+            extra.u.interp_func_params.interpPH = &made;
+        }
+        m_host.Memory().FailNthLock(2);  // the first lock is the new default's, the second the source's
+        EXPECT_EQ(Run(extra), PF_Err_OUT_OF_MEMORY);
+        m_host.Memory().ClearFailures();
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(m_host.Memory().OutstandingBlocks(), before) << "the made default went back";
+    }
+    Dispose(source);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // stored as 0 at every depth: converting it to an integer would be undefined.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "FramePaintRender.h"
 #include "ae/AE_Effect.h"
 
@@ -44,9 +47,15 @@ struct PixelIO<PF_Pixel16> {
 template <>
 struct PixelIO<PF_PixelFloat> {
     static PF_PixelFloat Load(const PF_PixelFloat& p) { return p; }
-    static float Channel(float v) { return v == v ? v : 0.0f; }
+    // All four channels in one compare and mask: a NaN lane, unequal to itself, keeps no bit (+0).
     static void Store(PF_PixelFloat& p, const PF_PixelFloat& v) {
-        p = {Channel(v.alpha), Channel(v.red), Channel(v.green), Channel(v.blue)};
+        using Lanes = float __attribute__((vector_size(16)));
+        using Bits = std::int32_t __attribute__((vector_size(16)));
+        static_assert(sizeof(PF_PixelFloat) == sizeof(Lanes));
+        Lanes lanes;
+        std::memcpy(&lanes, &v, sizeof lanes);
+        const Bits kept = reinterpret_cast<Bits>(lanes) & (lanes == lanes);
+        std::memcpy(&p, &kept, sizeof p);
     }
 };
 

@@ -128,6 +128,27 @@ TEST_F(ArbHandlersTest, KeyframeInterpolationKeepsTheDefaultsSize) {
     EXPECT_EQ(Compare(fill, out, Load(fill, StoredValue(64, 42, 0))), kEqual);
 }
 
+// A copy or interpolation the host asks for while the source cannot be read fails with no value and
+// leaves no handle behind, for each of the effect's handlers.
+TEST_F(ArbHandlersTest, AFailedCopyOrInterpolationLeavesNoHandle) {
+    for (A_long position :
+         {tavrin::kParamFillKeyframes, tavrin::kParamEffectDataState, tavrin::kParamFrameCacheMesser}) {
+        SCOPED_TRACE(position);
+        PF_Handle source = Load(position, StoredValue(72, 7, 0));
+        const long before = m_host.Memory().OutstandingBlocks();
+        PF_Handle copy = nullptr, between = nullptr;
+        m_host.Memory().FailNthLock(2);  // the first lock is the new default's, the second the source's
+        EXPECT_NE(aehost::ArbCopy(m_host, *m_effect, Def(position), source, &copy), PF_Err_NONE);
+        m_host.Memory().FailNthLock(2);
+        EXPECT_NE(aehost::ArbInterpolate(m_host, *m_effect, Def(position), source, source, 0.5, &between),
+                  PF_Err_NONE);
+        m_host.Memory().ClearFailures();
+        EXPECT_EQ(copy, nullptr);
+        EXPECT_EQ(between, nullptr);
+        EXPECT_EQ(m_host.Memory().OutstandingBlocks(), before);
+    }
+}
+
 // Every prefix of a saved value of each handler, as a damaged project hands it over: refused as
 // damaged with no value, or read into a value that compares without reading past it.
 TEST_F(ArbHandlersTest, EveryPrefixOfASavedValueUnflattensDefined) {

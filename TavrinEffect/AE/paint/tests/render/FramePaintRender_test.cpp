@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FramePaintGridSetup.h"
+#include "PixelIO.h"
 #include "ae/AE_Effect.h"
 #include "foundation/OX_Multithread.h"
 
@@ -683,5 +684,32 @@ TEST(FramePaintRender, OneWalkRefusesListsOutOfOrder) {
                 }
             }
 }
+// A float store keeps every bit of each channel (signed zeros, infinities, the smallest subnormal) and
+// writes +0 for a NaN of either sign or payload, each channel on its own.
+TEST(FramePaintRender, AFloatStoreKeepsEveryBitButANaNs) {
+    const auto bitsOf = [](float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::uint32_t payloadBits = 0x7fa00001u;  // a signalling NaN with a payload
+    float payload;
+    std::memcpy(&payload, &payloadBits, sizeof payload);
+    const float tiny = std::numeric_limits<float>::denorm_min(), big = std::numeric_limits<float>::max();
+    const float values[] = {nan, -nan, payload, inf, -inf, -0.0f, 0.0f, tiny, 1.5f, -1e30f, big};
+    for (float a : values)
+        for (float r : values) {
+            const PF_PixelFloat in{a, r, -r, a};
+            PF_PixelFloat out{7, 7, 7, 7};
+            PixelIO<PF_PixelFloat>::Store(out, in);
+            const float want[] = {in.alpha, in.red, in.green, in.blue};
+            const float got[] = {out.alpha, out.red, out.green, out.blue};
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(bitsOf(got[c]), std::isnan(want[c]) ? 0u : bitsOf(want[c]))
+                    << a << " " << r << " " << c;
+        }
+}
+
 }  // namespace
 }  // namespace tavrin

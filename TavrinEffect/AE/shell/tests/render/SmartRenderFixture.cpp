@@ -187,7 +187,7 @@ Rendered SmartRenderFixture::Render(A_long frame, aehost::SmartRenderSession::Se
         m_host.CallWithInData(*m_effect, PF_Cmd_SMART_RENDER, call, m_instance, session.RenderExtra(), in);
     EXPECT_EQ(session.OutstandingPixels(), 0) << "every checkout is checked in";
     EXPECT_EQ(m_host.Checkouts().Outstanding(), 0) << "every parameter is checked in";
-    EXPECT_TRUE(session.Violations().empty());
+    for (const std::string& v : session.Violations()) ADD_FAILURE() << v;
     EXPECT_EQ(session.OutstandingChannels(), 0) << "every channel is checked in";
     for (const auto& [id, checkout] : session.Checkouts()) r.checkoutIds.push_back(id);
     EXPECT_EQ(m_host.Render().OutstandingReceipts(), 0) << "every item render is checked in";

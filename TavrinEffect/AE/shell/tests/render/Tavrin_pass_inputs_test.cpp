@@ -14,6 +14,7 @@
 #include "ae/AEGP_RenderSuites.h"
 #include "ae/AE_ChannelSuite.h"
 #include "glimmet/TavrinMesh.h"
+#include "shell/Tavrin_dispatch.h"
 
 namespace render_test {
 namespace {
@@ -331,6 +332,24 @@ TEST_F(GlimmetRenderTest, AnAbortedGlimmetRenderGivesEverythingBack) {
         const Rendered again = RenderThrough(m_moved, m_id, AEGP_WorldType_32);
         EXPECT_EQ(again.bytes, reference.bytes);
     }
+}
+
+// A render the host has no memory for is refused before it starts: the output is never checked out and
+// the preview of the last finished render stays (the one world left), unlike a render that fails or is
+// aborted once started; the next render is whole.
+TEST_F(GlimmetRenderTest, ARenderRefusedForMemoryKeepsTheLastPreview) {
+    const Rendered reference = RenderThrough(m_moved, m_id, AEGP_WorldType_32);
+    ASSERT_EQ(m_host.GetWorlds().OutstandingWorlds(), 1) << "the finished render's preview";
+    m_host.Memory().FailSizesAtOrAbove(kSmartRenderProbeBytes);
+    aehost::SmartRenderSession::Settings settings;
+    settings.depth = AEGP_WorldType_32;
+    const Rendered refused = Render(0, settings);
+    m_host.Memory().ClearFailures();
+    EXPECT_EQ(refused.render, PF_Err_OUT_OF_MEMORY);
+    EXPECT_TRUE(refused.pixels.empty()) << "the output was never checked out";
+    EXPECT_EQ(m_host.GetWorlds().OutstandingWorlds(), 1);
+    EXPECT_EQ(RenderThrough(m_moved, m_id, AEGP_WorldType_32).bytes, reference.bytes);
+    EXPECT_EQ(m_host.GetWorlds().OutstandingWorlds(), 1);
 }
 
 // The instance keeps the glimmet render's records and stage images between renders: a render made after
