@@ -98,8 +98,8 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     cache.mesh = nullptr;  // until the new list is whole
     // The new list starts from the last winner, wherever it won.
     if (last != nullptr && last != &cache) cache.boxes.FollowWinner(last->boxes.LastWinnerIndex());
-    cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()), access.polygonRuns,
-                       NearPath(path));
+    cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()),
+                       TavrinSuperLUT::PolygonRuns(path, access), NearPath(path));
     cache.mesh = &mesh;
     cache.path = path;
     ++lists.gathered;
