@@ -117,17 +117,6 @@ bool PolygonEligibilityPreGatherCheck(unsigned, void*) {
     return true;
 }
 
-bool PolygonEligibilityPreDistanceCheck(unsigned polygonIndex, void* userData) {
-    const auto& access = *static_cast<const TavrinMeshAccessData*>(userData);
-    const TavrinMesh& mesh = *access.currentMesh;
-    // Called for most candidates a search measures: the mesh's own accessors, without a virtual call.
-    const DX_Polygon& polygon = mesh.TavrinMesh::getPolygons()[polygonIndex];
-    if (!polygon.box.contains({access.x, access.y, access.z})) return false;
-    const DX_Vertex& first = mesh.TavrinMesh::getVertices()[polygon.a];
-    const TavrinGlimmetSampleData* sample = mesh.Cell(int32_t(first.w.x), int32_t(first.w.y)).sample;
-    return sample != nullptr && tavrin::MatchObjectID(sample->materialId, access.material.materialId);
-}
-
 double ApplyTextureAABoost(double scale, float boost) {
     if (boost <= -1.0f) return 1.0;
     if (boost > 0.0f) return (1.0 - boost) * scale + boost * (scale * 0.5);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "glimmet/TavrinEligibility.h"
+
 namespace gx::math3d {
 namespace {
 
