@@ -179,7 +179,7 @@ struct TavrinMeshAccessData {
     float searchRadius = 0.0f;    ///< reference-space distance to the neighbouring output pixel
     float textureAABoost = 0.0f;  ///< in [-1, 1]
     TavrinPolygonList polygonIndices;
-    TavrinPolygonRuns polygonRuns;    ///< of the last GetPolygonPath
+    TavrinPolygonRuns polygonRuns;    ///< TavrinSuperLUT::PolygonRuns of a path through two tables
     TavrinWalkMemo walks[2];          ///< through a mesh's own table and its material's table
     TavrinCandidateLists candidates;  ///< valid for the meshes of one supermesh
     OX_GenericImageBuffer liveLayer;  ///< width 0 when there is no live layer

@@ -214,14 +214,22 @@ TavrinPolygonPath TavrinSuperLUT::GetPolygonPath(float x, float y, float z, Tavr
     TavrinWalkMemo& own = access.walks[0];
     TavrinPolygonPath path{m_root->LastPolygonNode(x, y, z, own), nullptr};
     reach = own.reach;
-    access.polygonRuns = own.runs;
     TavrinSuperLUT* material = CurrentMaterialLUT(access);
     if (material == nullptr) return path;
     TavrinWalkMemo& other = access.walks[1];
     path.material = material->m_root->LastPolygonNode(x, y, z, other);
     reach.Narrow(other.reach);
-    access.polygonRuns.insert(access.polygonRuns.end(), other.runs.begin(), other.runs.end());
     return path;
+}
+
+const TavrinPolygonRuns& TavrinSuperLUT::PolygonRuns(const TavrinPolygonPath& path,
+                                                     TavrinMeshAccessData& access) {
+    // A walk without a polygon node has no runs; without a material table the memo is an older walk's.
+    if (path.material == nullptr) return access.walks[0].runs;
+    const TavrinPolygonRuns& other = access.walks[1].runs;
+    access.polygonRuns = access.walks[0].runs;
+    access.polygonRuns.insert(access.polygonRuns.end(), other.begin(), other.end());
+    return access.polygonRuns;
 }
 
 void TavrinSuperLUT::GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out,

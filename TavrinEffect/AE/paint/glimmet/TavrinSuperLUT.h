@@ -45,10 +45,12 @@ class TavrinSuperLUT {
     /// Appends the polygon indices on the point's path to the access record's polygon array.
     void GetPolygonArray(float x, float y, float z, TavrinMeshAccessData& access);
     /// What decides GetPolygonArray's list at the point: points with equal paths get equal lists. `reach`
-    /// receives the points sure to have the same path while the current material's table stays the same,
-    /// and the access record's polygonRuns the path's lists (GetPolygonArray's list, run by run).
+    /// receives the points sure to have the same path while the current material's table stays the same.
     TavrinPolygonPath GetPolygonPath(float x, float y, float z, TavrinMeshAccessData& access,
                                      TavrinPathReach& reach);
+    /// The lists of the path that the access record's last GetPolygonPath returned (GetPolygonArray's list,
+    /// run by run), valid until its next walk. Apart from the walk: most walks need no lists.
+    static const TavrinPolygonRuns& PolygonRuns(const TavrinPolygonPath& path, TavrinMeshAccessData& access);
     /// The table of the access record's current material, or null.
     const TavrinSuperLUT* MaterialTable(TavrinMeshAccessData& access) { return CurrentMaterialLUT(access); }
     void GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out,

@@ -98,8 +98,8 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     cache.mesh = nullptr;  // until the new list is whole
     // The new list starts from the last winner, wherever it won.
     if (last != nullptr && last != &cache) cache.boxes.FollowWinner(last->boxes.LastWinnerIndex());
-    cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()), access.polygonRuns,
-                       NearPath(path));
+    cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()),
+                       TavrinSuperLUT::PolygonRuns(path, access), NearPath(path));
     cache.mesh = &mesh;
     cache.path = path;
     ++lists.gathered;
@@ -115,17 +115,6 @@ double Distance3DUnrooted(double x1, double y1, double z1, double x2, double y2,
 
 bool PolygonEligibilityPreGatherCheck(unsigned, void*) {
     return true;
-}
-
-bool PolygonEligibilityPreDistanceCheck(unsigned polygonIndex, void* userData) {
-    const auto& access = *static_cast<const TavrinMeshAccessData*>(userData);
-    const TavrinMesh& mesh = *access.currentMesh;
-    // Called for most candidates a search measures: the mesh's own accessors, without a virtual call.
-    const DX_Polygon& polygon = mesh.TavrinMesh::getPolygons()[polygonIndex];
-    if (!polygon.box.contains({access.x, access.y, access.z})) return false;
-    const DX_Vertex& first = mesh.TavrinMesh::getVertices()[polygon.a];
-    const TavrinGlimmetSampleData* sample = mesh.Cell(int32_t(first.w.x), int32_t(first.w.y)).sample;
-    return sample != nullptr && tavrin::MatchObjectID(sample->materialId, access.material.materialId);
 }
 
 double ApplyTextureAABoost(double scale, float boost) {

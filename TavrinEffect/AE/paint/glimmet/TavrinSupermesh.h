@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "glimmet/TavrinEligibility.h"
 #include "glimmet/TavrinMesh.h"
 
 class TavrinSupermesh {
@@ -37,9 +38,6 @@ class TavrinSupermesh {
     std::vector<std::unique_ptr<TavrinMesh>> m_meshes;
 };
 
-/// A polygon of the current mesh is a candidate when the query point lies in its box and the sample of its
-/// first vertex has the current material.
-bool PolygonEligibilityPreDistanceCheck(unsigned polygonIndex, void* userData);
 bool PolygonEligibilityPreGatherCheck(unsigned polygonIndex, void* userData);
 double Distance3DUnrooted(double x1, double y1, double z1, double x2, double y2, double z2);
 /// The scale of a texture-map cell after the texture anti-aliasing boost b in [-1, 1].

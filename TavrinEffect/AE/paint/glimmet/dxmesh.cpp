@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "glimmet/TavrinEligibility.h"
+
 namespace gx::math3d {
 namespace {
 
@@ -304,8 +306,10 @@ unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* ver
     return winner;
 }
 
-bool ValidAt(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons, unsigned index,
-             const vector& P, Candidate& out) {
+// In the scans themselves (the compiler keeps it apart otherwise): it is asked for millions of candidates.
+[[gnu::always_inline]] inline bool ValidAt(void* userData, const DX_Vertex* vertices,
+                                           const DX_Polygon* polygons, unsigned index, const vector& P,
+                                           Candidate& out) {
     return PolygonEligibilityPreDistanceCheck(index, userData) && Evaluate(vertices, polygons[index], P, out);
 }
 

@@ -102,9 +102,6 @@ class DX_Mesh {
     virtual void getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& halfExtents) const = 0;
 };
 
-/// Asked for each candidate triangle before its distance is computed (the supermesh's filter).
-bool PolygonEligibilityPreDistanceCheck(unsigned polygonIndex, void* userData);
-
 /// The candidate triangle (from `polygonIndices`, in that order) whose surface passes closest to P within
 /// its interpolated vertex radius. On success `out` gets the closest point, w.x and w.y its texture-map
 /// position, w.z its distance divided by the interpolated radius, and weightedRadius that radius.

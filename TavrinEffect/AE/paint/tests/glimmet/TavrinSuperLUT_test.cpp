@@ -184,7 +184,8 @@ TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
             ASSERT_TRUE(reach.Holds(a[0], a[1], a[2]));
             // The path's runs, joined, are the point's list.
             std::vector<unsigned> joined;
-            for (const auto& run : access.polygonRuns) joined.insert(joined.end(), run.begin(), run.end());
+            for (const auto& run : TavrinSuperLUT::PolygonRuns(path, access))
+                joined.insert(joined.end(), run.begin(), run.end());
             ResetArray(access.polygonIndices);
             lut.GetPolygonArray(a[0], a[1], a[2], access);
             ASSERT_EQ(joined,
@@ -406,12 +407,14 @@ TEST(TavrinSuperLUT, AWalkFromTheLastOneFindsWhatAFreshWalkFinds) {
             ASSERT_EQ(keptReach.lo[axis], freshReach.lo[axis]) << q;
             ASSERT_EQ(keptReach.hi[axis], freshReach.hi[axis]) << q;
         }
-        ASSERT_EQ(kept.polygonRuns.size(), fresh.polygonRuns.size()) << q;
-        for (std::size_t r = 0; r < kept.polygonRuns.size(); ++r) {
-            ASSERT_EQ(kept.polygonRuns[r].data(), fresh.polygonRuns[r].data()) << q;
-            ASSERT_EQ(kept.polygonRuns[r].size(), fresh.polygonRuns[r].size()) << q;
+        const TavrinPolygonRuns& keptRuns = TavrinSuperLUT::PolygonRuns(keptPath, kept);
+        const TavrinPolygonRuns& freshRuns = TavrinSuperLUT::PolygonRuns(freshPath, fresh);
+        ASSERT_EQ(keptRuns.size(), freshRuns.size()) << q;
+        for (std::size_t r = 0; r < keptRuns.size(); ++r) {
+            ASSERT_EQ(keptRuns[r].data(), freshRuns[r].data()) << q;
+            ASSERT_EQ(keptRuns[r].size(), freshRuns[r].size()) << q;
         }
-        withRuns += !kept.polygonRuns.empty();
+        withRuns += !keptRuns.empty();
     }
     EXPECT_GT(withRuns, 1500);
 }

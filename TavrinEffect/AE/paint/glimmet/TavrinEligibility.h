@@ -1,0 +1,20 @@
+// The supermesh's filter of candidate triangles. The closest-point search asks it for most candidates it
+// measures (millions a frame): defined here, inline, so that the search tests box and material in its own
+// scan instead of calling across files.
+#pragma once
+
+#include "glimmet/TavrinMesh.h"
+#include "glimmet/TavrinMeshAccessData.h"
+
+/// A polygon of the current mesh is a candidate when the query point lies in its box and the sample of its
+/// first vertex has the current material.
+inline bool PolygonEligibilityPreDistanceCheck(unsigned polygonIndex, void* userData) {
+    const auto& access = *static_cast<const TavrinMeshAccessData*>(userData);
+    const TavrinMesh& mesh = *access.currentMesh;
+    // Called for most candidates a search measures: the mesh's own accessors, without a virtual call.
+    const DX_Polygon& polygon = mesh.TavrinMesh::getPolygons()[polygonIndex];
+    if (!polygon.box.contains({access.x, access.y, access.z})) return false;
+    const DX_Vertex& first = mesh.TavrinMesh::getVertices()[polygon.a];
+    const tavrin::TavrinGlimmetSampleData* sample = mesh.Cell(int32_t(first.w.x), int32_t(first.w.y)).sample;
+    return sample != nullptr && tavrin::MatchObjectID(sample->materialId, access.material.materialId);
+}
