@@ -35,10 +35,6 @@ PF_PixelFloat CompositeSample(int32_t mode, const PF_PixelFloat& paint, float a,
     return result;
 }
 
-bool ChannelsFinite(const PF_PixelFloat& p) {
-    return std::isfinite(p.alpha) && std::isfinite(p.red) && std::isfinite(p.green) && std::isfinite(p.blue);
-}
-
 bool DifferID(const PF_PixelFloat& a, const PF_PixelFloat& b) {
     if (a.alpha == 0 && b.alpha == 0) return false;
     return !(a.alpha == b.alpha && a.red == b.red && a.green == b.green && a.blue == b.blue);
@@ -326,7 +322,7 @@ void KeyOutBlackRow(PF_PixelFloat* row, int32_t width) {
     for (int32_t x = 0; x < width; ++x) {
         PF_PixelFloat& p = row[x];
         const bool black = p.red == 0 && p.green == 0 && p.blue == 0;
-        if (p.alpha != 0 && (black || !ChannelsFinite(p))) p.alpha = 0;
+        if (p.alpha != 0 && (black || !AllFinite(p))) p.alpha = 0;
     }
 }
 
