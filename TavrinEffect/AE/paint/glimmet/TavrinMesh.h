@@ -84,6 +84,9 @@ class TavrinMesh : public DX_Mesh {
                                                              TavrinMeshAccessData& access) const;
     void GetSampleFromLiveLayer(float u, float v, float distance, float scale,
                                 TavrinMeshAccessData& access) const;
+    /// GetSample where the surface is seen smaller than painted (scale < 1) and the mesh has pyramid levels.
+    void GetSampleBetweenLevels(float u, float v, float distance, float scale,
+                                TavrinMeshAccessData& access) const;
     const tavrin::TavrinGlimmetSampleData* GetTopLevelSampleQuant(int32_t column, int32_t row) const;
     const tavrin::TavrinGlimmetSampleData* GetSample(int32_t column, int32_t row,
                                                      const tavrin::TavrinMaterialID& material) const;

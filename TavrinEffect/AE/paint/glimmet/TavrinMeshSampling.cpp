@@ -98,14 +98,15 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
     if (m_samples[0]->operation == kLiveLayerOperation)
         return GetSampleFromLiveLayer(u, v, distance, scale, access);
     if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return;
-    const int32_t levels = LevelCount();
+    if (!(scale >= 1.0f) && LevelCount() != 0) return GetSampleBetweenLevels(u, v, distance, scale, access);
     TavrinGlimmetSampleData blend;
-    if (scale >= 1.0f || levels == 0) {
-        const TavrinGlimmetSampleData* top = TopLevelSample(u, v, access, blend);
-        if (top != nullptr) ProduceSample(access, *top, &top->red, top->strength, distance);
-        return;
-    }
+    const TavrinGlimmetSampleData* top = TopLevelSample(u, v, access, blend);
+    if (top != nullptr) ProduceSample(access, *top, &top->red, top->strength, distance);
+}
 
+void TavrinMesh::GetSampleBetweenLevels(float u, float v, float distance, float scale,
+                                        TavrinMeshAccessData& access) const {
+    const int32_t levels = LevelCount();
     const double cellsPerPixel = 1.0 / double(scale);
     int32_t k = 1;
     if (cellsPerPixel >= 2.0) {
@@ -114,6 +115,7 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
             if (cellsPerPixel < std::ldexp(1.0, k)) break;
         }
     }
+    TavrinGlimmetSampleData blend;
     const double lo = std::ldexp(1.0, k - 1), hi = std::ldexp(1.0, k);
     const double t = hi - lo > cellsPerPixel - lo ? (cellsPerPixel - lo) / (hi - lo) : 1.0;
     const TavrinGlimmetSampleData* top = k == 1 ? TopLevelSample(u, v, access, blend) : nullptr;
