@@ -23,7 +23,9 @@ class CompositingSink final : public TavrinSampleSink {
 /// The access record's sink for one lookup, taken away again on every path.
 class SinkScope {
   public:
-    SinkScope(TavrinMeshAccessData& access, TavrinSampleSink& sink) : m_access(access) { access.sink = &sink; }
+    SinkScope(TavrinMeshAccessData& access, TavrinSampleSink& sink) : m_access(access) {
+        access.sink = &sink;
+    }
     ~SinkScope() { m_access.sink = nullptr; }
     SinkScope(const SinkScope&) = delete;
     SinkScope& operator=(const SinkScope&) = delete;

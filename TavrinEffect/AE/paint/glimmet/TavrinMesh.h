@@ -143,7 +143,8 @@ class TavrinMesh : public DX_Mesh {
                      const tavrin::TavrinGlimmetSampleData* samples[4]) const;
     /// GetTopLevelSample for a position known to lie inside the map, without the distance: the mesh's own
     /// sample at a whole-number position, else the blend of the quad's samples written into `blend` (whose
-    /// cell and distance stay), or null.
+    /// cell and distance stay, and without kPlace its position and radius too), or null.
+    template <bool kPlace>
     const tavrin::TavrinGlimmetSampleData* TopLevelSample(float u, float v, TavrinMeshAccessData& access,
                                                           tavrin::TavrinGlimmetSampleData& blend) const;
     /// QuadSamples for the access record's material, with which of them are painted, kept in the record for

@@ -1,22 +1,12 @@
 // Reading paint off a built mesh: full resolution (bilinear between cells), between pyramid levels when
-// the surface is seen smaller than painted, or from the live layer. Everything produced comes from the
-// access record's dispenser; the mesh is never written.
+// the surface is seen smaller than painted, or from the live layer. Everything produced goes to the access
+// record's sink or comes from its dispenser; the mesh is never written.
 #include <cmath>
 
 #include "glimmet/TavrinMesh.h"
 
 using tavrin::MinimalSampleData;
 using tavrin::TavrinGlimmetSampleData;
-
-const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,
-                                                             TavrinMeshAccessData& access) const {
-    if (!(u >= 0.0f && u < float(m_width) && v >= 0.0f && v < float(m_height))) return nullptr;
-    TavrinGlimmetSampleData blend;
-    const TavrinGlimmetSampleData* top = TopLevelSample(u, v, access, blend);
-    if (top != &blend) return top;
-    blend.distance = distance;
-    return access.dispenserHolder->NewSample(&blend);
-}
 
 // The samples of cells (x, y), (x, y + 1), (x + 1, y) and (x + 1, y + 1) for the material, null where
 // empty, of another object or not asked for; (x, y) lies inside the map, and so does any cell asked for.
@@ -34,7 +24,7 @@ void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
     samples[2] = sample(right, 1, 0), samples[3] = sample(right && down, 1, 1);
 }
 
-// Inline in the one caller: most reads find their quad kept, and the call cost as much as the test.
+// Inline: most reads find their quad kept, and the call cost as much as the test.
 inline const TavrinQuadCache& TavrinMesh::KeptQuad(int32_t x, int32_t y, bool right, bool down,
                                                    TavrinMeshAccessData& access) const {
     const TavrinQuadCache& quad = access.quad;
@@ -57,6 +47,7 @@ const TavrinQuadCache& TavrinMesh::KeepQuad(int32_t x, int32_t y, bool right, bo
     return quad;
 }
 
+template <bool kPlace>
 const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, TavrinMeshAccessData& access,
                                                           TavrinGlimmetSampleData& blend) const {
     const tavrin::TavrinMaterialID& material = access.material.materialId;
@@ -74,16 +65,35 @@ const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, Tavr
     const TavrinGlimmetSampleData* last = nullptr;
     for (int i = 0; i < 4; ++i) {
         if ((quad.painted & (1u << i)) == 0) continue;
-        sums.Add(*candidates[i], weights[i]);
+        if constexpr (kPlace)
+            sums.Add(*candidates[i], weights[i]);
+        else
+            sums.AddPaint(*candidates[i], weights[i]);
         total += weights[i], last = candidates[i];
     }
     if (total == 0.0f) return nullptr;
-    sums.Into(blend);
+    if constexpr (kPlace)
+        sums.Into(blend);
+    else
+        sums.IntoPaint(blend);
     tavrin::TakeSampleIdentity(blend, *last);  // the sum of the samples above, with the last one's identity
     const float strength = blend.strength;
-    tavrin::MultSample(blend, 1.0f / total);
+    if constexpr (kPlace)
+        tavrin::MultSample(blend, 1.0f / total);
+    else
+        tavrin::MultPaint(blend, 1.0f / total);
     blend.strength = strength;  // not divided: the strength fades where neighbours are missing or unpainted
     return &blend;
+}
+
+const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,
+                                                             TavrinMeshAccessData& access) const {
+    if (!(u >= 0.0f && u < float(m_width) && v >= 0.0f && v < float(m_height))) return nullptr;
+    TavrinGlimmetSampleData blend;
+    const TavrinGlimmetSampleData* top = TopLevelSample<true>(u, v, access, blend);
+    if (top != &blend) return top;
+    blend.distance = distance;
+    return access.dispenserHolder->NewSample(&blend);
 }
 
 bool TavrinMesh::GetLevelSample(int32_t level, double x, double y, const tavrin::TavrinMaterialID& material,
@@ -99,8 +109,10 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
         return GetSampleFromLiveLayer(u, v, distance, scale, access);
     if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return;
     if (!(scale >= 1.0f) && LevelCount() != 0) return GetSampleBetweenLevels(u, v, distance, scale, access);
+    // A sink takes the paint and the identity alone: a blend for it leaves out the place.
     TavrinGlimmetSampleData blend;
-    const TavrinGlimmetSampleData* top = TopLevelSample(u, v, access, blend);
+    const TavrinGlimmetSampleData* top = access.sink != nullptr ? TopLevelSample<false>(u, v, access, blend)
+                                                                : TopLevelSample<true>(u, v, access, blend);
     if (top != nullptr) ProduceSample(access, *top, &top->red, top->strength, distance);
 }
 
@@ -118,7 +130,7 @@ void TavrinMesh::GetSampleBetweenLevels(float u, float v, float distance, float 
     TavrinGlimmetSampleData blend;
     const double lo = std::ldexp(1.0, k - 1), hi = std::ldexp(1.0, k);
     const double t = hi - lo > cellsPerPixel - lo ? (cellsPerPixel - lo) / (hi - lo) : 1.0;
-    const TavrinGlimmetSampleData* top = k == 1 ? TopLevelSample(u, v, access, blend) : nullptr;
+    const TavrinGlimmetSampleData* top = k == 1 ? TopLevelSample<true>(u, v, access, blend) : nullptr;
     if (k == 1 && t == 0.0 && top != nullptr)
         return ProduceSample(access, *top, &top->red, top->strength, distance);
 
