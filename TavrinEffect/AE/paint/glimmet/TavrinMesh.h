@@ -53,7 +53,7 @@ class TavrinTextureMap {
     std::unordered_map<int64_t, TextureMapPoint> m_sparse;
 };
 
-class TavrinMesh : public DX_Mesh {
+class TavrinMesh final : public DX_Mesh {
   public:
     TavrinMesh() = default;
     ~TavrinMesh() override;
