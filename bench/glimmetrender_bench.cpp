@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GlimmetStages.h"
+#include "GlimmetSupermeshLookup.h"
 #include "glimmet/TavrinSupermesh.h"
 
 namespace {
@@ -82,13 +83,10 @@ void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
         row.records = &f.records[std::size_t(y) * kWidth];
         row.width = kWidth;
         holder.Rewind();
-        tavrin::GlimmetStage1RowRender(row, [&](const tavrin::GlimmetQuery& q) {
-            access.x = q.u, access.y = q.v, access.z = q.w, access.searchRadius = q.radius;
-            access.material.materialId = q.material;
-            supermesh.GetSamplesArray(access);
-            return std::span<const TavrinGlimmetSampleData* const>(access.outputSamples.items,
-                                                                   std::size_t(access.outputSamples.size));
-        });
+        tavrin::GlimmetStage1RowRender(
+            row, [&](const tavrin::GlimmetQuery& q, tavrin::GlimmetPixelComposite& pixel) {
+                tavrin::LookUpGlimmetPixel(supermesh, access, q, pixel);
+            });
     }
     for (int y = 0; y < kHeight; ++y)
         tavrin::GlimmetStage2Row(&f.records[std::size_t(y) * kWidth], f.Row(f.first, y),

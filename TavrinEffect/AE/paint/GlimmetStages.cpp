@@ -112,28 +112,30 @@ void Stage3Row(const GlimmetStage3Row& row) {
 
 }  // namespace
 
+void GlimmetPixelComposite::Add(int32_t operation, const float colour[4], float strength, float distance) {
+    const int32_t op = operation == kLiveDraw ? kDraw : operation;
+    const float a = colour[3], w = (1.0f - distance) * strength;
+    if (!KnownOperation(op) || a == 0 || w == 0) return;
+    if (op == kRestore || op == kRestoreAlso) m_paint = m_source;
+    if (op == kDraw) m_paint = {a, colour[0], colour[1], colour[2]};
+    const bool restore = op == kRestore || op == kRestoreAlso;
+    const int32_t mode = restore && !m_compositeOverInput ? kErase : op;
+    if (!m_compositeOverInput && !m_record.hit) {
+        m_record.result = mode == kDraw
+                              ? PF_PixelFloat{a * w * m_source.alpha, colour[0], colour[1], colour[2]}
+                              : kTransparent;
+    } else {
+        m_record.result = CompositeSample(mode, m_paint, a, w, m_base, m_source);
+    }
+    m_record.hit = 1;
+    m_base = m_record.result;
+}
+
 void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples, const PF_PixelFloat& source,
                         bool compositeOverInput, GlimmetPixelRecord& record) {
-    PF_PixelFloat base = source;
-    PF_PixelFloat paint = source;
-    for (const TavrinGlimmetSampleData* sample : samples) {
-        const int32_t op = sample->operation == kLiveDraw ? kDraw : sample->operation;
-        const float a = sample->alpha, w = (1.0f - sample->distance) * sample->strength;
-        if (!KnownOperation(op) || a == 0 || w == 0) continue;
-        if (op == kRestore || op == kRestoreAlso) paint = source;
-        if (op == kDraw) paint = {a, sample->red, sample->green, sample->blue};
-        const bool restore = op == kRestore || op == kRestoreAlso;
-        const int32_t mode = restore && !compositeOverInput ? kErase : op;
-        if (!compositeOverInput && !record.hit) {
-            record.result =
-                mode == kDraw ? PF_PixelFloat{a * w * source.alpha, sample->red, sample->green, sample->blue}
-                              : kTransparent;
-        } else {
-            record.result = CompositeSample(mode, paint, a, w, base, source);
-        }
-        record.hit = 1;
-        base = record.result;
-    }
+    GlimmetPixelComposite pixel(source, compositeOverInput, record);
+    for (const TavrinGlimmetSampleData* sample : samples)
+        pixel.Add(sample->operation, &sample->red, sample->strength, sample->distance);
 }
 
 namespace {
@@ -288,8 +290,8 @@ void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lo
             const double r2 = ShortestAdjacentDistance(row, x, withId, block);
             query.radius = r2 != 0 ? float(std::sqrt(r2)) : 0.0f;
             query.u = uv.red, query.v = uv.green, query.w = uv.blue;
-            const auto samples = lookup(query);
-            if (!samples.empty()) RenderGlimmetPixel(samples, source, row.compositeOverInput, record);
+            GlimmetPixelComposite pixel(source, row.compositeOverInput, record);
+            lookup(query, pixel);
         }
         if (!record.hit && !row.compositeOverInput) row.destination[x].alpha = 0;
     }

@@ -34,11 +34,32 @@ enum class EdgeAntiAliasing : int32_t { kOff = 1, kSinglePixel = 2, kDoublePixel
 /// hold NaN and infinities, which must never reach a lookup or an index).
 bool UsablePassPixel(const PF_PixelFloat& p);
 
-/// Composites the samples found for one pixel, in order, over the source pixel into the record's result.
-/// Each sample weighs (1 - its lookup distance) x its strength. Operations: 1 and 9 draw, 2 erases, 3 and
-/// 4 restore the source (erase when paint is not composited over the input); a sample of any other
-/// operation, or of no alpha or weight, contributes nothing and leaves the record as it was. The hit byte
-/// is set only when a sample wrote the result.
+/// One pixel's composite in stage 1: the samples found for the pixel, added in order, composite over the
+/// source pixel into the record's result. Each sample weighs (1 - its lookup distance) x its strength.
+/// Operations: 1 and 9 draw, 2 erases, 3 and 4 restore the source (erase when paint is not composited over
+/// the input); a sample of any other operation, or of no alpha or weight, contributes nothing and leaves
+/// the record as it was. The hit byte is set only when a sample wrote the result.
+class GlimmetPixelComposite {
+  public:
+    GlimmetPixelComposite(const PF_PixelFloat& source, bool compositeOverInput, GlimmetPixelRecord& record)
+        : m_source(source),
+          m_base(source),
+          m_paint(source),
+          m_compositeOverInput(compositeOverInput),
+          m_record(record) {}
+    /// Adds one sample: colour is red, green, blue, alpha.
+    void Add(int32_t operation, const float colour[4], float strength, float distance);
+
+  private:
+    const PF_PixelFloat m_source;
+    PF_PixelFloat m_base;   ///< what the next sample composites over
+    PF_PixelFloat m_paint;  ///< the colour a restore leaves for the next composite
+    const bool m_compositeOverInput;
+    GlimmetPixelRecord& m_record;
+};
+
+/// Composites the samples found for one pixel, in order, over the source pixel into the record's result
+/// (as GlimmetPixelComposite).
 void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples, const PF_PixelFloat& source,
                         bool compositeOverInput, GlimmetPixelRecord& record);
 
@@ -50,8 +71,9 @@ struct GlimmetQuery {
     TavrinMaterialID material;  ///< flag 0: no ID pass pixel
     float idAlpha = 0;
 };
-/// The samples the lookup found for a query (each with its lookup distance), valid until the next query.
-using GlimmetLookup = std::function<std::span<const TavrinGlimmetSampleData* const>(const GlimmetQuery&)>;
+/// The lookup of one pixel: adds the samples found for the query (each with its lookup distance), in order,
+/// to the pixel's composite.
+using GlimmetLookup = std::function<void(const GlimmetQuery&, GlimmetPixelComposite&)>;
 
 /// One row of stage 1.
 struct GlimmetStage1Row {

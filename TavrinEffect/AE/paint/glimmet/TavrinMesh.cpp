@@ -148,21 +148,13 @@ void TavrinMesh::getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& 
     halfExtents = {(m_max[0] - m_min[0]) / 2, (m_max[1] - m_min[1]) / 2, (m_max[2] - m_min[2]) / 2};
 }
 
-bool TavrinMesh::MayReach(double x, double y, double z, double reach) const {
-    const double point[3] = {x, y, z};
-    // Inside the bounds themselves the margins cannot matter: most render lookups end here.
-    if (reach >= 0.0 && IsInsideBounds(point)) return true;
+bool TavrinMesh::MayReachWithMargins(const double point[3], double reach) const {
     for (int axis = 0; axis < 3; ++axis) {
         // The bounds were summed in single precision: a generous margin keeps every triangle's box inside.
         const double p = point[axis], margin = reach * 1e-4 + 1e-5 * (1.0 + std::fabs(p));
         if (!(p >= m_min[axis] - reach - margin && p <= m_max[axis] + reach + margin)) return false;
     }
     return true;
-}
-
-bool TavrinMesh::IsInsideBounds(const double point[3]) const {
-    return point[0] >= m_min[0] && point[0] <= m_max[0] && point[1] >= m_min[1] && point[1] <= m_max[1] &&
-           point[2] >= m_min[2] && point[2] <= m_max[2];
 }
 
 const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSampleQuant(int32_t column, int32_t row) const {

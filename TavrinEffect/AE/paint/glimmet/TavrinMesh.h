@@ -53,7 +53,7 @@ class TavrinTextureMap {
     std::unordered_map<int64_t, TextureMapPoint> m_sparse;
 };
 
-class TavrinMesh : public DX_Mesh {
+class TavrinMesh final : public DX_Mesh {
   public:
     TavrinMesh() = default;
     ~TavrinMesh() override;
@@ -84,6 +84,9 @@ class TavrinMesh : public DX_Mesh {
                                                              TavrinMeshAccessData& access) const;
     void GetSampleFromLiveLayer(float u, float v, float distance, float scale,
                                 TavrinMeshAccessData& access) const;
+    /// GetSample where the surface is seen smaller than painted (scale < 1) and the mesh has pyramid levels.
+    void GetSampleBetweenLevels(float u, float v, float distance, float scale,
+                                TavrinMeshAccessData& access) const;
     const tavrin::TavrinGlimmetSampleData* GetTopLevelSampleQuant(int32_t column, int32_t row) const;
     const tavrin::TavrinGlimmetSampleData* GetSample(int32_t column, int32_t row,
                                                      const tavrin::TavrinMaterialID& material) const;
@@ -95,7 +98,11 @@ class TavrinMesh : public DX_Mesh {
     void getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& halfExtents) const override;
     /// False when the point lies farther than `reach` from every sample's sphere (with room for rounding):
     /// no lookup at the point can then find anything of this mesh.
-    bool MayReach(double x, double y, double z, double reach) const;
+    bool MayReach(double x, double y, double z, double reach) const {
+        // Inside the bounds themselves the margins cannot matter: most render lookups end here (inline).
+        const double point[3] = {x, y, z};
+        return (reach >= 0.0 && IsInsideBounds(point)) || MayReachWithMargins(point, reach);
+    }
 
     int32_t SampleCount() const { return int32_t(m_samples.size()); }
     const tavrin::TavrinGlimmetSampleData* FirstSample() const {
@@ -118,7 +125,11 @@ class TavrinMesh : public DX_Mesh {
 
   private:
     void MeasureBounds();
-    bool IsInsideBounds(const double point[3]) const;
+    bool IsInsideBounds(const double point[3]) const {
+        return point[0] >= m_min[0] && point[0] <= m_max[0] && point[1] >= m_min[1] && point[1] <= m_max[1] &&
+               point[2] >= m_min[2] && point[2] <= m_max[2];
+    }
+    bool MayReachWithMargins(const double point[3], double reach) const;
     void CreateTextureMap();
     void CreatePolygons();
     void CreateQuadPolygons(int32_t x, int32_t y, std::vector<DX_Polygon>& polygons);
@@ -130,16 +141,19 @@ class TavrinMesh : public DX_Mesh {
                         tavrin::MinimalSampleData& out) const;
     void QuadSamples(int32_t x, int32_t y, bool right, bool down, const tavrin::TavrinMaterialID& material,
                      const tavrin::TavrinGlimmetSampleData* samples[4]) const;
-    /// GetTopLevelSample for a position known to lie inside the map; `stored` tells whether the sample is
-    /// the mesh's own (a whole-number position) rather than a blend from the access record's dispenser.
-    const tavrin::TavrinGlimmetSampleData* TopLevelSample(float u, float v, float distance,
-                                                          TavrinMeshAccessData& access, bool& stored) const;
+    /// GetTopLevelSample for a position known to lie inside the map, without the distance: the mesh's own
+    /// sample at a whole-number position, else the blend of the quad's samples written into `blend` (whose
+    /// cell and distance stay, and without kPlace its position and radius too), or null.
+    template <bool kPlace>
+    const tavrin::TavrinGlimmetSampleData* TopLevelSample(float u, float v, TavrinMeshAccessData& access,
+                                                          tavrin::TavrinGlimmetSampleData& blend) const;
     /// QuadSamples for the access record's material, with which of them are painted, kept in the record for
     /// the next read of the quad.
     const TavrinQuadCache& KeptQuad(int32_t x, int32_t y, bool right, bool down,
                                     TavrinMeshAccessData& access) const;
-    void AppendTopLevel(const tavrin::TavrinGlimmetSampleData* top, bool stored, float distance,
-                        TavrinMeshAccessData& access) const;
+    /// KeptQuad's read of a quad not kept: keeps it.
+    const TavrinQuadCache& KeepQuad(int32_t x, int32_t y, bool right, bool down,
+                                    TavrinMeshAccessData& access) const;
 
     SPBasicSuite* m_basicSuite = nullptr;
     std::vector<const tavrin::TavrinGlimmetSampleData*> m_samples;

@@ -162,11 +162,26 @@ struct TavrinCandidateLists {
 
 using TavrinSampleListRefs = OX_Vector<const TavrinSampleList*>;
 
+/// Takes the samples a lookup produces, in order, in place of the output array: each is `model` with the
+/// given colour (red, green, blue, alpha), strength and lookup distance. A render composites each at once,
+/// so that no produced sample is built in, copied to and read back from the dispenser. The model carries
+/// the sample's identity (operation, material block, mesh group); a blend's place (position, radius) is
+/// left out of it.
+class TavrinSampleSink {
+  public:
+    virtual void Take(const tavrin::TavrinGlimmetSampleData& model, const float colour[4], float strength,
+                      float distance) = 0;
+
+  protected:
+    ~TavrinSampleSink() = default;
+};
+
 struct TavrinMeshAccessData {
     TavrinSampleList firstSamples;
     TavrinSampleList secondSamples;
     TavrinSampleList outputSamples;              ///< the combined result; produced samples are appended here
     TavrinSampleList* currentSamples = nullptr;  ///< the result of the last query, or null
+    TavrinSampleSink* sink = nullptr;            ///< when set, produced samples go here, not to outputSamples
     TavrinSampleDispenserHolder* dispenserHolder = nullptr;
     OX_VectorExtra<void*, 100> visitedNodes;
     tavrin::TavrinMaterialBlock material;  ///< the material the caller asks about
@@ -192,4 +207,18 @@ struct TavrinMeshAccessData {
 /// Appends a produced sample to the access record's output array.
 inline void AppendOutputSample(TavrinMeshAccessData& access, const tavrin::TavrinGlimmetSampleData* sample) {
     access.outputSamples.Append(sample);
+}
+
+/// Hands over a produced sample, `model` with the given colour (red, green, blue, alpha), strength and
+/// distance: to the access record's sink when it has one, else as a new sample from the dispenser appended
+/// to the output array. Inline: every lookup that finds paint ends here.
+inline void ProduceSample(TavrinMeshAccessData& access, const tavrin::TavrinGlimmetSampleData& model,
+                          const float colour[4], float strength, float distance) {
+    if (access.sink != nullptr) return access.sink->Take(model, colour, strength, distance);
+    // Copied first: colour may lie in the model.
+    tavrin::TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample(&model);
+    out->red = colour[0], out->green = colour[1], out->blue = colour[2], out->alpha = colour[3];
+    out->strength = strength;
+    out->distance = distance;
+    AppendOutputSample(access, out);
 }

@@ -1,60 +1,12 @@
 // Reading paint off a built mesh: full resolution (bilinear between cells), between pyramid levels when
-// the surface is seen smaller than painted, or from the live layer. Everything produced comes from the
-// access record's dispenser; the mesh is never written.
+// the surface is seen smaller than painted, or from the live layer. Everything produced goes to the access
+// record's sink or comes from its dispenser; the mesh is never written.
 #include <cmath>
 
 #include "glimmet/TavrinMesh.h"
 
 using tavrin::MinimalSampleData;
 using tavrin::TavrinGlimmetSampleData;
-
-namespace {
-
-void TakeColourAndStrength(TavrinGlimmetSampleData& to, const MinimalSampleData& from) {
-    to.red = from.red, to.green = from.green, to.blue = from.blue, to.alpha = from.alpha;
-    to.strength = from.strength;
-}
-
-}  // namespace
-
-const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,
-                                                             TavrinMeshAccessData& access) const {
-    if (!(u >= 0.0f && u < float(m_width) && v >= 0.0f && v < float(m_height))) return nullptr;
-    bool stored = false;
-    return TopLevelSample(u, v, distance, access, stored);
-}
-
-const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, float distance,
-                                                          TavrinMeshAccessData& access, bool& stored) const {
-    const tavrin::TavrinMaterialID& material = access.material.materialId;
-    const int32_t x = int32_t(u), y = int32_t(v);
-    // u and v are finite and not negative here: truncation is the floor, and both fractions are exact.
-    const float fu = u - float(x), fv = v - float(y);
-    stored = fu == 0.0f && fv == 0.0f;
-    if (stored) return GetSample(x, y, material);
-    const bool right = fu != 0.0f && u < float(m_width - 1);
-    const bool down = fv != 0.0f && v < float(m_height - 1);
-    const TavrinQuadCache& quad = KeptQuad(x, y, right, down, access);
-    const TavrinGlimmetSampleData* const* candidates = quad.samples;
-    const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
-    tavrin::WeightedSums sums;
-    float total = 0.0f;
-    const TavrinGlimmetSampleData* last = nullptr;
-    for (int i = 0; i < 4; ++i) {
-        if ((quad.painted & (1u << i)) == 0) continue;
-        sums.Add(*candidates[i], weights[i]);
-        total += weights[i], last = candidates[i];
-    }
-    if (total == 0.0f) return nullptr;
-    TavrinGlimmetSampleData sum;
-    sums.Into(sum);
-    tavrin::TakeSampleIdentity(sum, *last);  // the sum of the samples above, with the last one's identity
-    const float strength = sum.strength;
-    tavrin::MultSample(sum, 1.0f / total);
-    sum.strength = strength;  // not divided: the strength fades where neighbours are missing or unpainted
-    sum.distance = distance;
-    return access.dispenserHolder->NewSample(&sum);
-}
 
 // The samples of cells (x, y), (x, y + 1), (x + 1, y) and (x + 1, y + 1) for the material, null where
 // empty, of another object or not asked for; (x, y) lies inside the map, and so does any cell asked for.
@@ -72,14 +24,21 @@ void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
     samples[2] = sample(right, 1, 0), samples[3] = sample(right && down, 1, 1);
 }
 
-const TavrinQuadCache& TavrinMesh::KeptQuad(int32_t x, int32_t y, bool right, bool down,
+// Inline: most reads find their quad kept, and the call cost as much as the test.
+inline const TavrinQuadCache& TavrinMesh::KeptQuad(int32_t x, int32_t y, bool right, bool down,
+                                                   TavrinMeshAccessData& access) const {
+    const TavrinQuadCache& quad = access.quad;
+    // Materials that match each other match the same samples.
+    if (quad.mesh == this && quad.x == x && quad.y == y && quad.right == right && quad.down == down &&
+        tavrin::MatchObjectID(quad.material, access.material.materialId))
+        return quad;
+    return KeepQuad(x, y, right, down, access);
+}
+
+const TavrinQuadCache& TavrinMesh::KeepQuad(int32_t x, int32_t y, bool right, bool down,
                                             TavrinMeshAccessData& access) const {
     TavrinQuadCache& quad = access.quad;
     const tavrin::TavrinMaterialID& material = access.material.materialId;
-    // Materials that match each other match the same samples.
-    if (quad.mesh == this && quad.x == x && quad.y == y && quad.right == right && quad.down == down &&
-        tavrin::MatchObjectID(quad.material, material))
-        return quad;
     QuadSamples(x, y, right, down, material, quad.samples);
     quad.mesh = this, quad.x = x, quad.y = y, quad.right = right, quad.down = down, quad.material = material;
     quad.painted = 0;
@@ -88,15 +47,53 @@ const TavrinQuadCache& TavrinMesh::KeptQuad(int32_t x, int32_t y, bool right, bo
     return quad;
 }
 
-// Inline: every full-resolution lookup ends here, and the call cost as much as the work.
-inline void TavrinMesh::AppendTopLevel(const TavrinGlimmetSampleData* top, bool stored, float distance,
-                                       TavrinMeshAccessData& access) const {
-    if (top == nullptr) return;
-    // A stored sample of the mesh is copied so that rendering never writes into the mesh.
-    TavrinGlimmetSampleData* out =
-        stored ? access.dispenserHolder->NewSample(top) : const_cast<TavrinGlimmetSampleData*>(top);
-    out->distance = distance;
-    AppendOutputSample(access, out);
+template <bool kPlace>
+const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, TavrinMeshAccessData& access,
+                                                          TavrinGlimmetSampleData& blend) const {
+    const tavrin::TavrinMaterialID& material = access.material.materialId;
+    const int32_t x = int32_t(u), y = int32_t(v);
+    // u and v are finite and not negative here: truncation is the floor, and both fractions are exact.
+    const float fu = u - float(x), fv = v - float(y);
+    if (fu == 0.0f && fv == 0.0f) return GetSample(x, y, material);
+    const bool right = fu != 0.0f && u < float(m_width - 1);
+    const bool down = fv != 0.0f && v < float(m_height - 1);
+    const TavrinQuadCache& quad = KeptQuad(x, y, right, down, access);
+    const TavrinGlimmetSampleData* const* candidates = quad.samples;
+    const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
+    tavrin::WeightedSums sums;
+    float total = 0.0f;
+    const TavrinGlimmetSampleData* last = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        if ((quad.painted & (1u << i)) == 0) continue;
+        if constexpr (kPlace)
+            sums.Add(*candidates[i], weights[i]);
+        else
+            sums.AddPaint(*candidates[i], weights[i]);
+        total += weights[i], last = candidates[i];
+    }
+    if (total == 0.0f) return nullptr;
+    if constexpr (kPlace)
+        sums.Into(blend);
+    else
+        sums.IntoPaint(blend);
+    tavrin::TakeSampleIdentity(blend, *last);  // the sum of the samples above, with the last one's identity
+    const float strength = blend.strength;
+    if constexpr (kPlace)
+        tavrin::MultSample(blend, 1.0f / total);
+    else
+        tavrin::MultPaint(blend, 1.0f / total);
+    blend.strength = strength;  // not divided: the strength fades where neighbours are missing or unpainted
+    return &blend;
+}
+
+const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,
+                                                             TavrinMeshAccessData& access) const {
+    if (!(u >= 0.0f && u < float(m_width) && v >= 0.0f && v < float(m_height))) return nullptr;
+    TavrinGlimmetSampleData blend;
+    const TavrinGlimmetSampleData* top = TopLevelSample<true>(u, v, access, blend);
+    if (top != &blend) return top;
+    blend.distance = distance;
+    return access.dispenserHolder->NewSample(&blend);
 }
 
 bool TavrinMesh::GetLevelSample(int32_t level, double x, double y, const tavrin::TavrinMaterialID& material,
@@ -111,13 +108,17 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
     if (m_samples[0]->operation == kLiveLayerOperation)
         return GetSampleFromLiveLayer(u, v, distance, scale, access);
     if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return;
-    const int32_t levels = LevelCount();
-    bool stored = false;
-    if (scale >= 1.0f || levels == 0) {
-        const TavrinGlimmetSampleData* top = TopLevelSample(u, v, distance, access, stored);
-        return AppendTopLevel(top, stored, distance, access);
-    }
+    if (!(scale >= 1.0f) && LevelCount() != 0) return GetSampleBetweenLevels(u, v, distance, scale, access);
+    // A sink takes the paint and the identity alone: a blend for it leaves out the place.
+    TavrinGlimmetSampleData blend;
+    const TavrinGlimmetSampleData* top = access.sink != nullptr ? TopLevelSample<false>(u, v, access, blend)
+                                                                : TopLevelSample<true>(u, v, access, blend);
+    if (top != nullptr) ProduceSample(access, *top, &top->red, top->strength, distance);
+}
 
+void TavrinMesh::GetSampleBetweenLevels(float u, float v, float distance, float scale,
+                                        TavrinMeshAccessData& access) const {
+    const int32_t levels = LevelCount();
     const double cellsPerPixel = 1.0 / double(scale);
     int32_t k = 1;
     if (cellsPerPixel >= 2.0) {
@@ -126,17 +127,19 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
             if (cellsPerPixel < std::ldexp(1.0, k)) break;
         }
     }
+    TavrinGlimmetSampleData blend;
     const double lo = std::ldexp(1.0, k - 1), hi = std::ldexp(1.0, k);
     const double t = hi - lo > cellsPerPixel - lo ? (cellsPerPixel - lo) / (hi - lo) : 1.0;
-    const TavrinGlimmetSampleData* top = k == 1 ? TopLevelSample(u, v, distance, access, stored) : nullptr;
-    if (k == 1 && t == 0.0 && top != nullptr) return AppendTopLevel(top, stored, distance, access);
+    const TavrinGlimmetSampleData* top = k == 1 ? TopLevelSample<true>(u, v, access, blend) : nullptr;
+    if (k == 1 && t == 0.0 && top != nullptr)
+        return ProduceSample(access, *top, &top->red, top->strength, distance);
 
-    TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample(top != nullptr ? top : m_samples[0]);
+    // The produced sample is the top-level one (else the mesh's first) with the levels' colour and strength.
+    const TavrinGlimmetSampleData& model = top != nullptr ? *top : *m_samples[0];
     const tavrin::TavrinMaterialID& material = access.material.materialId;
+    MinimalSampleData paint;
     if (t == 0.0 || k > levels) {
-        MinimalSampleData alone;
-        if (!GetLevelSample(k - 1, u / lo, v / lo, material, alone)) return;
-        TakeColourAndStrength(*out, alone);
+        if (!GetLevelSample(k - 1, u / lo, v / lo, material, paint)) return;
     } else {
         MinimalSampleData finer, coarser;
         bool hasFiner = false;
@@ -149,20 +152,17 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
         }
         const bool hasCoarser =
             GetLevelSample(k, (u / lo) * 0.5 - 0.5, (v / lo) * 0.5 - 0.5, material, coarser);
-        MinimalSampleData sum;
         float weight = 0.0f;
         if (hasFiner && finer.strength != 0.0f)
-            tavrin::SumMinimalSamples(sum, finer, float(1.0 - t)), weight += float(1.0 - t);
+            tavrin::SumMinimalSamples(paint, finer, float(1.0 - t)), weight += float(1.0 - t);
         if (hasCoarser && coarser.strength != 0.0f)
-            tavrin::SumMinimalSamples(sum, coarser, float(t)), weight += float(t);
+            tavrin::SumMinimalSamples(paint, coarser, float(t)), weight += float(t);
         if (weight == 0.0f) return;
-        const float strength = sum.strength;
-        tavrin::MultMinimalSample(sum, 1.0f / weight);
-        sum.strength = strength;
-        TakeColourAndStrength(*out, sum);
+        const float strength = paint.strength;
+        tavrin::MultMinimalSample(paint, 1.0f / weight);
+        paint.strength = strength;
     }
-    out->distance = distance;
-    AppendOutputSample(access, out);
+    ProduceSample(access, model, &paint.red, paint.strength, distance);
 }
 
 void TavrinMesh::GetSampleFromLiveLayer(float u, float v, float distance, float scale,
@@ -181,8 +181,6 @@ void TavrinMesh::GetSampleFromLiveLayer(float u, float v, float distance, float 
         const float side = 1.0f / ratio;
         image.GetSurface(x + 0.5f - side / 2, y + 0.5f - side / 2, side, side, pixel);
     }
-    TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample(m_samples[0]);
-    out->red = pixel.red, out->green = pixel.green, out->blue = pixel.blue, out->alpha = pixel.alpha;
-    out->distance = distance;
-    AppendOutputSample(access, out);
+    const float colour[4] = {pixel.red, pixel.green, pixel.blue, pixel.alpha};
+    ProduceSample(access, *m_samples[0], colour, m_samples[0]->strength, distance);
 }

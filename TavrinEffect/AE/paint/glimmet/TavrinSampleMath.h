@@ -34,6 +34,8 @@ static_assert(sizeof(TavrinMaterialBlock) == 20);
 inline void SumSamples(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleData& s, float w);
 /// Colour, position and radius times f; radius squared follows the new radius; strength stays.
 inline void MultSample(TavrinGlimmetSampleData& s, float f);
+/// Colour alone times f.
+inline void MultPaint(TavrinGlimmetSampleData& s, float f);
 /// acc takes s's material block; acc colour and strength += w x s's.
 void SumMinimalSamples(MinimalSampleData& acc, const MinimalSampleData& s, float w);
 /// Colour times f; strength stays.
@@ -80,17 +82,25 @@ struct WeightedSums {
     }
     /// sums += w x s.
     void Add(const TavrinGlimmetSampleData& s, float w) {
-        const WeightedSums fields = Of(s);
-        for (int i = 0; i < 4; ++i) colour[i] += w * fields.colour[i];
-        for (int i = 0; i < 4; ++i) position[i] += w * fields.position[i];
-        strength += w * fields.strength;
-        radius += w * fields.radius;
+        AddPaint(s, w);
+        for (int i = 0; i < 4; ++i) position[i] += w * (&s.refX)[i];
+        radius += w * s.radius;
+    }
+    /// The colour and strength sums alone += w x s's (a blend whose place is not wanted).
+    void AddPaint(const TavrinGlimmetSampleData& s, float w) {
+        for (int i = 0; i < 4; ++i) colour[i] += w * (&s.red)[i];
+        strength += w * s.strength;
     }
     /// Writes the sums into the record's fields; the others stay.
     void Into(TavrinGlimmetSampleData& to) const {
-        to.red = colour[0], to.green = colour[1], to.blue = colour[2], to.alpha = colour[3];
+        IntoPaint(to);
         to.refX = position[0], to.refY = position[1], to.refZ = position[2], to.refW = position[3];
-        to.strength = strength, to.radius = radius;
+        to.radius = radius;
+    }
+    /// Writes the colour and strength sums alone.
+    void IntoPaint(TavrinGlimmetSampleData& to) const {
+        to.red = colour[0], to.green = colour[1], to.blue = colour[2], to.alpha = colour[3];
+        to.strength = strength;
     }
 };
 
@@ -113,8 +123,12 @@ inline void SumSamples(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleDa
     TakeSampleIdentity(acc, s);
 }
 
-inline void MultSample(TavrinGlimmetSampleData& s, float f) {
+inline void MultPaint(TavrinGlimmetSampleData& s, float f) {
     detail::Scale4(&s.red, f);
+}
+
+inline void MultSample(TavrinGlimmetSampleData& s, float f) {
+    MultPaint(s, f);
     detail::Scale4(&s.refX, f);
     s.radius *= f;
     s.radiusSquared = s.radius * s.radius;

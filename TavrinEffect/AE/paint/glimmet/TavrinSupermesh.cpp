@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using tavrin::TavrinGlimmetSampleData;
 
@@ -11,10 +10,6 @@ namespace {
 bool IsLiveLayerPaint(const TavrinMesh& mesh) {
     return mesh.SampleCount() > 0 && mesh.FirstSample()->operation == kLiveLayerOperation;
 }
-
-// Bytes 24 to 75 of a sample: operation, position, radius, material block and mesh group.
-constexpr std::size_t kTemplateFirst = offsetof(TavrinGlimmetSampleData, operation);
-constexpr std::size_t kTemplateEnd = offsetof(TavrinGlimmetSampleData, distance);
 
 struct ProximitySums {
     const TavrinGlimmetSampleData* first = nullptr;
@@ -145,6 +140,10 @@ void TavrinSupermesh::GetSamplesArray(TavrinMeshAccessData& access) const {
     ResetArray(access.outputSamples);
     access.currentSamples = &access.outputSamples;
     access.dispenserHolder->sampleCount = 0;
+    ProduceSamples(access);
+}
+
+void TavrinSupermesh::ProduceSamples(TavrinMeshAccessData& access) const {
     bool anyFound = false;
     for (const std::unique_ptr<TavrinMesh>& mesh : m_meshes) {
         access.currentMesh = mesh.get();
@@ -190,14 +189,9 @@ void TavrinSupermesh::AverageNearbySamples(TavrinMesh& mesh, float r, TavrinMesh
         sums.strength += w * w * s.strength;
     }
     if (sums.first == nullptr || sums.weight == 0.0f) return;
-    TavrinGlimmetSampleData* out = access.dispenserHolder->NewSample();
+    // The first hit's sample with the averaged colour and strength.
     const float divisor = sums.colourWeight != 0.0f ? sums.colourWeight : 1.0f;
-    for (int i = 0; i < 4; ++i) (&out->red)[i] = sums.colour[i] / divisor;
-    out->cellX = sums.first->cellX;
-    out->cellY = sums.first->cellY;
-    std::memcpy(reinterpret_cast<char*>(out) + kTemplateFirst,
-                reinterpret_cast<const char*>(sums.first) + kTemplateFirst, kTemplateEnd - kTemplateFirst);
-    out->strength = sums.strength / sums.weight;
-    out->distance = 0.0f;
-    AppendOutputSample(access, out);
+    float colour[4];
+    for (int i = 0; i < 4; ++i) colour[i] = sums.colour[i] / divisor;
+    ProduceSample(access, *sums.first, colour, sums.strength / sums.weight, 0.0f);
 }

@@ -26,6 +26,9 @@ class TavrinSupermesh {
     /// Fills the access record's output array with the samples at its query point, one per mesh found,
     /// and makes it the current array.
     void GetSamplesArray(TavrinMeshAccessData& access) const;
+    /// The lookup alone: hands the samples at the access record's query point over as ProduceSample does
+    /// (to its sink when it has one), in the order GetSamplesArray lists them.
+    void ProduceSamples(TavrinMeshAccessData& access) const;
     void GetSamplesArrayByProximity(TavrinMeshAccessData& access) const;
 
     int32_t MeshCount() const { return int32_t(m_meshes.size()); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GlimmetStages.h"
+#include "GlimmetSupermeshLookup.h"
 #include "foundation/OX_Exception.h"
 #include "foundation/OX_HostImageBuffer.h"
 #include "foundation/RowPass.h"
@@ -142,14 +143,10 @@ void Stage1Row(GlimmetFrame& frame, int32_t y) {
     TavrinMeshAccessData& access = (*kept).access;
     access.textureAABoost = key.textureAntiAliasingBoost;
     GiveLiveLayer(key, access);
-    tavrin::GlimmetStage1RowRender(row, [&](const tavrin::GlimmetQuery& q) {
-        access.x = q.u, access.y = q.v, access.z = q.w;
-        access.searchRadius = q.radius;
-        access.material.materialId = q.material, access.material.idAlpha = q.idAlpha;
-        frame.supermesh.GetSamplesArray(access);
-        const TavrinSampleList& found = access.outputSamples;
-        return std::span<const tavrin::TavrinGlimmetSampleData* const>(found.items, size_t(found.size));
-    });
+    tavrin::GlimmetStage1RowRender(row,
+                                   [&](const tavrin::GlimmetQuery& q, tavrin::GlimmetPixelComposite& pixel) {
+                                       tavrin::LookUpGlimmetPixel(frame.supermesh, access, q, pixel);
+                                   });
 }
 
 void Stage3Row(GlimmetFrame& frame, int32_t y) {

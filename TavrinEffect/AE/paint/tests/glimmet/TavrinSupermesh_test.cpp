@@ -237,3 +237,75 @@ TEST(TavrinSupermesh, ARecordKeptAcrossRowsMeetsTheListsOfTheRowsAboveAgain) {
     EXPECT_GT(kept.access.candidates.gathered, 0u);
     EXPECT_LT(kept.access.candidates.gathered * 2, perRowGathers);
 }
+
+namespace {
+
+// What a lookup handed over, by value: operation, colour, strength and distance of each sample in order.
+using Handed = std::vector<std::vector<float>>;
+
+std::vector<float> Paint(int32_t operation, const float colour[4], float strength, float distance) {
+    return {float(operation), colour[0], colour[1], colour[2], colour[3], strength, distance};
+}
+
+class RecordingSink final : public TavrinSampleSink {
+  public:
+    void Take(const TavrinGlimmetSampleData& model, const float colour[4], float strength,
+              float distance) override {
+        handed.push_back(Paint(model.operation, colour, strength, distance));
+    }
+    Handed handed;
+};
+
+}  // namespace
+
+// A render's sink takes, sample for sample and bit for bit, what the output array lists: full-resolution
+// blends and whole cells, pyramid levels (large search radii), live-layer paint, the proximity fallback
+// away from every surface and nothing beyond it; each cell has its own operation, so a blend's identity
+// shows.
+TEST(TavrinSupermesh, ASinkTakesWhatTheOutputArrayListsInOrder) {
+    SampleRun run = FullGrid(12, 12);
+    for (std::size_t i = 0; i < run.samples.size(); ++i) {
+        TavrinGlimmetSampleData& s = run.samples[i];
+        s.operation = int32_t(1 + i % 4), s.green = 0.05f * float(i % 7),
+        s.strength = 0.25f + 0.05f * float(i % 5);
+    }
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            TavrinGlimmetSampleData s = OnCell(x, y, 0.5f, 1);
+            s.operation = kLiveLayerOperation, s.refZ = 0.52f;
+            run.samples.push_back(s);
+        }
+    TavrinGlimmetSampleData alone = At(0.35f, 0.35f, 0.8f, 0.01f);  // no triangles: by proximity only
+    alone.meshGroup = 2, alone.red = 0.7f, alone.strength = 0.8f, alone.operation = 2;
+    run.samples.push_back(alone);
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    std::vector<PF_PixelFloat> live(8 * 8);
+    for (std::size_t i = 0; i < live.size(); ++i) live[i] = {1.0f, 0.01f * float(i), 0.5f, 0.25f};
+
+    Gatherer listed(0, 0, 0, 0), sunk(0, 0, 0, 0);
+    for (Gatherer* g : {&listed, &sunk})
+        g->access.liveLayer.Init(live.data(), 8, 8, 8, OX_GenericImageBuffer::kFloatBitsPerPixel);
+    int kinds[3] = {};  // points with nothing, one sample, more
+    for (const float radius : {0.004f, 0.012f, 0.03f, 0.09f})
+        for (const double z : {0.5, 0.52, 0.81})
+            for (int row = -2; row < 40; ++row)
+                for (int column = -2; column < 40; ++column) {
+                    const double x = CellX(column * 0.33), y = CellX(row * 0.33);
+                    for (Gatherer* g : {&listed, &sunk})
+                        g->access.x = x, g->access.y = y, g->access.z = z, g->access.searchRadius = radius;
+                    Handed expected;
+                    for (const TavrinGlimmetSampleData* s : listed.Gather(supermesh))
+                        expected.push_back(Paint(s->operation, &s->red, s->strength, s->distance));
+                    RecordingSink sink;
+                    sunk.access.sink = &sink;
+                    supermesh.ProduceSamples(sunk.access);
+                    sunk.access.sink = nullptr;
+                    ASSERT_EQ(sink.handed, expected) << x << "," << y << "," << z << " radius " << radius;
+                    EXPECT_EQ(sunk.access.outputSamples.size, 0) << "nothing listed";
+                    ++kinds[std::min<std::size_t>(expected.size(), 2)];
+                }
+    EXPECT_GT(kinds[0], 0);
+    EXPECT_GT(kinds[1], 0);
+    EXPECT_GT(kinds[2], 0);
+}

@@ -40,6 +40,12 @@ TEST(GlimmetPixelTest, SamplesCompositeInOrder) {
          true,
          true,
          {0.5f, 0.9f, 0.8f, 0.7f}},
+        {"each sample composites over the last one's result: two erases of W 0.5",
+         {Sample(2, 1, 1, 0.5f), Sample(2, 1, 1, 0.5f)},
+         opaque,
+         true,
+         true,
+         {0.25f, 0.9f, 0.8f, 0.7f}},
         {"draw never exceeds the source alpha",
          {Sample(1, 1, 1, 0)},
          {0.4f, 0, 0, 0},
@@ -104,8 +110,7 @@ TEST(GlimmetStage1Test, ARecordLeftByAnEarlierFrameStartsOver) {
     GlimmetStage1Row row;
     row.source = source, row.depth = 3, row.destination = destination;
     row.uv[1] = uv, row.records = records, row.width = 2, row.compositeOverInput = false;
-    GlimmetStage1RowRender(
-        row, [](const GlimmetQuery&) { return std::span<const TavrinGlimmetSampleData* const>(); });
+    GlimmetStage1RowRender(row, [](const GlimmetQuery&, GlimmetPixelComposite&) {});
     for (const GlimmetPixelRecord& r : records) {
         EXPECT_EQ(r.hit, 0);
         EXPECT_EQ(r.stage2Written, 0);
@@ -155,10 +160,9 @@ TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
             if (withId) row.id[0] = id[0].data(), row.id[1] = id[1].data(), row.id[2] = id[2].data();
             row.width = kWidth;
             std::vector<float> radii(kWidth, -1.0f);
-            GlimmetStage1RowRender(row, [&](const GlimmetQuery& q) {
+            GlimmetStage1RowRender(row, [&](const GlimmetQuery& q, GlimmetPixelComposite&) {
                 const int x = int(std::lround((q.u - 0.013f) / 0.1f));
                 radii[size_t(x)] = q.radius;
-                return std::span<const TavrinGlimmetSampleData* const>();
             });
             for (int x = 0; x < kWidth; ++x) {
                 double shortest = -1;
@@ -211,10 +215,8 @@ TEST(GlimmetStage1Test, EachNeighbourIsTheNearestSomewhereAndCounts) {
         row.records = records.data(), row.width = width;
         for (int r = 0; r < 3; ++r) row.uv[r] = uv[r].data();
         std::vector<float> asked;  // in column order: one query for each usable centre
-        GlimmetStage1RowRender(row, [&](const GlimmetQuery& q) {
-            asked.push_back(q.radius);
-            return std::span<const TavrinGlimmetSampleData* const>();
-        });
+        GlimmetStage1RowRender(
+            row, [&](const GlimmetQuery& q, GlimmetPixelComposite&) { asked.push_back(q.radius); });
         std::size_t query = 0;
         for (int x = 0; x < width; ++x) {
             const PF_PixelFloat& c = uv[1][std::size_t(x)];
