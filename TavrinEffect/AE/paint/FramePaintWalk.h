@@ -126,15 +126,10 @@ struct PaintBatch {
 };
 
 // Four consecutive floats of each lane's record, turned into four lanes per float: one unaligned vector
-// load per record and a 4 x 4 transpose in registers replace sixteen scalar inserts (eight lanes: two).
+// load per record and a transpose in registers replace sixteen scalar inserts (thirty-two for eight).
 template <int N = kCompositeLanes, class T>
 TAVRIN_PIXEL_INLINE ColumnsOf<N> ColumnsAt(const T* const* items, size_t offset) {
-    if constexpr (N == 8) {
-        return Join(ColumnsAt<4>(items, offset), ColumnsAt<4>(items + 4, offset));
-    } else {
-        const auto row = [&](int k) { return FloatsAt(reinterpret_cast<const char*>(items[k]) + offset); };
-        return Transpose(row(0), row(1), row(2), row(3));
-    }
+    return ColumnsOfRecords<N>([=](int k) { return reinterpret_cast<const char*>(items[k]) + offset; });
 }
 
 using S = TavrinFrameSampleData;
