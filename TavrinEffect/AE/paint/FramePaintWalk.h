@@ -355,6 +355,7 @@ class OrderedRun {
         const int64_t stop = std::min(m_end, m_checked + kOrderBlock);
         // No branch per sample: keys that rise strictly lie below the limit when the last one does.
         bool falls = false;
+        if (m_checked + kRun <= stop) falls = FallsInRuns(stop);
         for (; m_checked < stop; ++m_checked) {
             const int64_t key = RecordKey(m_samples[size_t(m_checked)]);
             falls |= key <= m_last;
@@ -364,6 +365,33 @@ class OrderedRun {
     }
 
   private:
+    // Whether any key falls to or below the one before it, checked kRun keys at a time in vector lanes
+    // (each lane against the lane before it, the first against the last key before them) up to the last
+    // whole group before `stop`.
+    bool FallsInRuns(int64_t stop) {
+        using Keys = IntsOf<kRun>;
+        // Keys with their top bit flipped compare as signed integers as the keys do unsigned.
+        constexpr uint32_t kSigned = 0x80000000u;
+        Keys fallen{};
+        bool firstFalls = false;
+        for (; m_checked + kRun <= stop; m_checked += kRun) {
+            const Sample* run = &m_samples[size_t(m_checked)];
+            Keys keys;
+            for (int k = 0; k < kRun; ++k) keys[k] = int32_t(RecordKey(run[k]) ^ kSigned);
+            const Keys before = __builtin_shufflevector(keys, keys, 0, 0, 1, 2, 3, 4, 5, 6);
+            fallen |= keys <= before;
+            firstFalls |= int64_t(RecordKey(run[0])) <= m_last;
+            m_last = RecordKey(run[kRun - 1]);
+        }
+        // Lane 0 compared with itself: always set, never a fall.
+        fallen[0] = 0;
+        uint64_t words[kRun / 2];
+        std::memcpy(words, &fallen, sizeof words);
+        uint64_t any = 0;
+        for (uint64_t w : words) any |= w;
+        return firstFalls || any != 0;
+    }
+
     // Asks for the records a block further on while these are drawn, so that the order check of the next
     // block finds them in the cache rather than waiting for each.
     void Prefetch(int64_t count) const {
