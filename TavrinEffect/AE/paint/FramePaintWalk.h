@@ -1,7 +1,8 @@
 // The one walk over frame paint and fill, and the per-pixel pieces it shares with the two passes. Same
-// data contract as FramePaintRender.h. Included by FramePaintRender.cpp and by FramePaintWalkAvx2.cpp,
-// which builds the walk for AVX2: everything here has internal linkage (the unnamed namespace), so each
-// file keeps its own copy and the linker can never hand an AVX2 copy to a caller on a CPU without it.
+// data contract as FramePaintRender.h. Included by FramePaintRender.cpp and by FramePaintWalkAvx2.cpp and
+// FramePaintWalkAvx512.cpp, which build the walk for wider vectors: everything here has internal linkage
+// (the unnamed namespace), so each file keeps its own copy and the linker can never hand an AVX2 or
+// AVX-512 copy to a caller on a CPU without it.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +28,9 @@ namespace tavrin {
 /// RenderFramePaintMerged built for AVX2 (x86-64 builds only); call only where the CPU has it.
 int RenderFramePaintMergedAvx2(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
                                std::atomic<bool>& outOfOrder);
+/// The same built for AVX-512 (F, VL, BW, DQ); call only where the CPU has it.
+int RenderFramePaintMergedAvx512(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
+                                 std::atomic<bool>& outOfOrder);
 
 namespace {
 
@@ -300,7 +304,8 @@ void DrawFill(const FramePaintPass& pass, const TavrinFillSampleData& s, Pixel& 
 constexpr uint64_t kAfterAll = uint64_t(1) << 32;
 // Samples checked for order at once, ahead of the walk: few enough to stay in the cache for the walk.
 constexpr int64_t kOrderBlock = 256;
-// The most consecutive pixels of one row drawn at once (four, or eight where the walk is built for AVX2).
+// The most consecutive pixels of one row drawn at once (four, or eight where the walk is built for AVX2 or
+// AVX-512).
 constexpr int64_t kRun = 8;
 
 // SampleOrderKey of a record in one load: y follows x, so the two read together as a little-endian

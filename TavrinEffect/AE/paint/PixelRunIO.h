@@ -14,13 +14,15 @@
 
 namespace tavrin {
 
-// Internal linkage: the AVX2 walk's copies of these stay in its own file (see FramePaintWalk.h).
+// Internal linkage: the AVX2 and AVX-512 walks keep their copies of these in their own files (see
+// FramePaintWalk.h).
 namespace {
 
 using IntLanes = int32_t __attribute__((vector_size(16)));
 using UintLanes = uint32_t __attribute__((vector_size(16)));
 
-/// The vector types of N lanes: 4 (SSE) or 8 (AVX2, built only where the walk is compiled for it).
+/// The vector types of N lanes: 4 (SSE) or 8 (AVX2 or AVX-512, built only where the walk is compiled for
+/// them).
 template <int N>
 struct LaneTypes;
 template <>
