@@ -334,7 +334,8 @@ class OrderedRun {
         : m_samples(samples), m_next(first), m_checked(first), m_end(end), m_limit(limit) {}
 
     bool Done() const { return m_next == m_end; }
-    uint64_t FrontKey() const { return Done() ? kAfterAll : KeyAt(m_samples, m_next); }
+    // The chunk's end lies within the list: no other bound to check.
+    uint64_t FrontKey() const { return Done() ? kAfterAll : KeyOf(m_next); }
     const Sample& Take() {
         Prefetch(1);
         return m_samples[size_t(m_next++)];
@@ -348,7 +349,7 @@ class OrderedRun {
     template <int N>
     TAVRIN_PIXEL_INLINE const Sample* RunAhead() const {
         if (m_next + N > m_checked) return nullptr;
-        const uint64_t first = KeyAt(m_samples, m_next), last = KeyAt(m_samples, m_next + N - 1);
+        const uint64_t first = KeyOf(m_next), last = KeyOf(m_next + N - 1);
         return last - first == uint64_t(N - 1) && first >> 16 == last >> 16 ? &m_samples[size_t(m_next)]
                                                                             : nullptr;
     }
@@ -370,6 +371,8 @@ class OrderedRun {
     }
 
   private:
+    TAVRIN_PIXEL_INLINE uint64_t KeyOf(int64_t k) const { return RecordKey(m_samples.data()[k]); }
+
     // Whether any key falls to or below the one before it, checked kRun keys at a time in vector lanes
     // (each lane against the lane before it, the first against the last key before them) up to the last
     // whole group before `stop`.
