@@ -468,7 +468,9 @@ class RowCopier {
     }
 
   private:
-    static constexpr size_t kCopyBlockBytes = size_t(128) << 10;
+    // About a first-level data cache: the rows copied stay there until the walk draws into them (a float
+    // row of 1920 pixels or more is copied alone, just before its first sample).
+    static constexpr size_t kCopyBlockBytes = size_t(32) << 10;
 
     int64_t LayerRow(int32_t row) const {
         return (int64_t(row) + m_pass.target.originY) * m_pass.grid->yStep;
