@@ -169,7 +169,21 @@ bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+// The same for the AVX-512 subsets the AVX-512 walk is built with.
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+    return has;
+}
 #endif
+
+// The build that draws for a pass: the one it names where the CPU runs it, the widest for kWidest.
+WalkBuild ChosenWalk(WalkBuild asked) {
+    if (asked != WalkBuild::kWidest) return WalkBuildRuns(asked) ? asked : WalkBuild::kFour;
+    for (WalkBuild build : {WalkBuild::kAvx512, WalkBuild::kAvx2})
+        if (WalkBuildRuns(build)) return build;
+    return WalkBuild::kFour;
+}
 
 }  // namespace
 
@@ -198,11 +212,32 @@ MergedChunks SplitMergedChunks(const FramePaintGridInfo& grid, int n) {
 int RenderFramePaintMerged(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
                            std::atomic<bool>& outOfOrder) {
     if (i < 0 || size_t(i) + 1 >= chunks.start.size()) return PF_Err_NONE;
+    switch (ChosenWalk(pass.walk)) {
 #if TAVRIN_WALK_AVX2
-    if (pass.widestRun != kCompositeLanes && HasAvx2())
-        return RenderFramePaintMergedAvx2(pass, chunks, i, outOfOrder);
+        case WalkBuild::kAvx512:
+            return RenderFramePaintMergedAvx512(pass, chunks, i, outOfOrder);
+        case WalkBuild::kAvx2:
+            return RenderFramePaintMergedAvx2(pass, chunks, i, outOfOrder);
 #endif
-    return ByDepth<MergedPass<kCompositeLanes>::Of>(pass, chunks, i, outOfOrder);
+        default:
+            return ByDepth<MergedPass<kCompositeLanes>::Of>(pass, chunks, i, outOfOrder);
+    }
+}
+
+bool WalkBuildRuns(WalkBuild build) {
+    switch (build) {
+        case WalkBuild::kWidest:
+        case WalkBuild::kFour:
+            return true;
+#if TAVRIN_WALK_AVX2
+        case WalkBuild::kAvx2:
+            return HasAvx2();
+        case WalkBuild::kAvx512:
+            return HasAvx512();
+#endif
+        default:
+            return false;
+    }
 }
 
 int RenderFramePaint(const FramePaintPass& pass, int64_t i, int64_t n) {

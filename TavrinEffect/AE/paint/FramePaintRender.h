@@ -25,6 +25,10 @@ struct FramePaintTarget {
     int32_t depth = 3;
 };
 
+/// The builds of the one walk: four pixels at a time (any CPU), eight with AVX2, eight with AVX-512 (F, VL,
+/// BW, DQ; x86-64 builds only), or the widest this CPU runs.
+enum class WalkBuild { kWidest, kFour, kAvx2, kAvx512 };
+
 /// Everything one pass reads; shared by all its chunks.
 struct FramePaintPass {
     FramePaintTarget target;
@@ -40,10 +44,13 @@ struct FramePaintPass {
     /// depth) itself, each chunk copying its own rows just before it draws into them.
     const void* background = nullptr;
     int64_t backgroundRowBytes = 0;
-    /// The most consecutive pixels the one walk draws at once: 0 = as many as the CPU allows (eight with
-    /// AVX2), 4 = four on any CPU (so that tests reach the SSE walk on an AVX2 machine too).
-    int widestRun = 0;
+    /// The build of the one walk that draws: the widest this CPU runs, or the one named (so that tests reach
+    /// every build the CPU runs; one it cannot run draws as kFour).
+    WalkBuild walk = WalkBuild::kWidest;
 };
+
+/// Whether this CPU runs that build of the one walk (kWidest and kFour: every CPU).
+bool WalkBuildRuns(WalkBuild build);
 
 /// Composites chunk i of n of the frame-paint samples. With a frame-paint grid only the sample its cell
 /// holds is drawn (duplicates of a pixel are drawn once); with a fill grid the fill under a painted pixel

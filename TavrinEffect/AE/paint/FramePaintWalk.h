@@ -1,7 +1,8 @@
 // The one walk over frame paint and fill, and the per-pixel pieces it shares with the two passes. Same
-// data contract as FramePaintRender.h. Included by FramePaintRender.cpp and by FramePaintWalkAvx2.cpp,
-// which builds the walk for AVX2: everything here has internal linkage (the unnamed namespace), so each
-// file keeps its own copy and the linker can never hand an AVX2 copy to a caller on a CPU without it.
+// data contract as FramePaintRender.h. Included by FramePaintRender.cpp and by FramePaintWalkAvx2.cpp and
+// FramePaintWalkAvx512.cpp, which build the walk for wider vectors: everything here has internal linkage
+// (the unnamed namespace), so each file keeps its own copy and the linker can never hand an AVX2 or
+// AVX-512 copy to a caller on a CPU without it.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +28,9 @@ namespace tavrin {
 /// RenderFramePaintMerged built for AVX2 (x86-64 builds only); call only where the CPU has it.
 int RenderFramePaintMergedAvx2(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
                                std::atomic<bool>& outOfOrder);
+/// The same built for AVX-512 (F, VL, BW, DQ); call only where the CPU has it.
+int RenderFramePaintMergedAvx512(const FramePaintPass& pass, const MergedChunks& chunks, int64_t i,
+                                 std::atomic<bool>& outOfOrder);
 
 namespace {
 
@@ -126,15 +130,10 @@ struct PaintBatch {
 };
 
 // Four consecutive floats of each lane's record, turned into four lanes per float: one unaligned vector
-// load per record and a 4 x 4 transpose in registers replace sixteen scalar inserts (eight lanes: two).
+// load per record and a transpose in registers replace sixteen scalar inserts (thirty-two for eight).
 template <int N = kCompositeLanes, class T>
 TAVRIN_PIXEL_INLINE ColumnsOf<N> ColumnsAt(const T* const* items, size_t offset) {
-    if constexpr (N == 8) {
-        return Join(ColumnsAt<4>(items, offset), ColumnsAt<4>(items + 4, offset));
-    } else {
-        const auto row = [&](int k) { return FloatsAt(reinterpret_cast<const char*>(items[k]) + offset); };
-        return Transpose(row(0), row(1), row(2), row(3));
-    }
+    return ColumnsOfRecords<N>([=](int k) { return reinterpret_cast<const char*>(items[k]) + offset; });
 }
 
 using S = TavrinFrameSampleData;
@@ -305,7 +304,8 @@ void DrawFill(const FramePaintPass& pass, const TavrinFillSampleData& s, Pixel& 
 constexpr uint64_t kAfterAll = uint64_t(1) << 32;
 // Samples checked for order at once, ahead of the walk: few enough to stay in the cache for the walk.
 constexpr int64_t kOrderBlock = 256;
-// The most consecutive pixels of one row drawn at once (four, or eight where the walk is built for AVX2).
+// The most consecutive pixels of one row drawn at once (four, or eight where the walk is built for AVX2 or
+// AVX-512).
 constexpr int64_t kRun = 8;
 
 // SampleOrderKey of a record in one load: y follows x, so the two read together as a little-endian
@@ -334,7 +334,8 @@ class OrderedRun {
         : m_samples(samples), m_next(first), m_checked(first), m_end(end), m_limit(limit) {}
 
     bool Done() const { return m_next == m_end; }
-    uint64_t FrontKey() const { return Done() ? kAfterAll : KeyAt(m_samples, m_next); }
+    // The chunk's end lies within the list: no other bound to check.
+    uint64_t FrontKey() const { return Done() ? kAfterAll : KeyOf(m_next); }
     const Sample& Take() {
         Prefetch(1);
         return m_samples[size_t(m_next++)];
@@ -348,7 +349,7 @@ class OrderedRun {
     template <int N>
     TAVRIN_PIXEL_INLINE const Sample* RunAhead() const {
         if (m_next + N > m_checked) return nullptr;
-        const uint64_t first = KeyAt(m_samples, m_next), last = KeyAt(m_samples, m_next + N - 1);
+        const uint64_t first = KeyOf(m_next), last = KeyOf(m_next + N - 1);
         return last - first == uint64_t(N - 1) && first >> 16 == last >> 16 ? &m_samples[size_t(m_next)]
                                                                             : nullptr;
     }
@@ -360,6 +361,7 @@ class OrderedRun {
         const int64_t stop = std::min(m_end, m_checked + kOrderBlock);
         // No branch per sample: keys that rise strictly lie below the limit when the last one does.
         bool falls = false;
+        if (m_checked + kRun <= stop) falls = FallsInRuns(stop);
         for (; m_checked < stop; ++m_checked) {
             const int64_t key = RecordKey(m_samples[size_t(m_checked)]);
             falls |= key <= m_last;
@@ -369,6 +371,35 @@ class OrderedRun {
     }
 
   private:
+    TAVRIN_PIXEL_INLINE uint64_t KeyOf(int64_t k) const { return RecordKey(m_samples.data()[k]); }
+
+    // Whether any key falls to or below the one before it, checked kRun keys at a time in vector lanes
+    // (each lane against the lane before it, the first against the last key before them) up to the last
+    // whole group before `stop`.
+    bool FallsInRuns(int64_t stop) {
+        using Keys = IntsOf<kRun>;
+        // Keys with their top bit flipped compare as signed integers as the keys do unsigned.
+        constexpr uint32_t kSigned = 0x80000000u;
+        Keys fallen{};
+        bool firstFalls = false;
+        for (; m_checked + kRun <= stop; m_checked += kRun) {
+            const Sample* run = &m_samples[size_t(m_checked)];
+            Keys keys;
+            for (int k = 0; k < kRun; ++k) keys[k] = int32_t(RecordKey(run[k]) ^ kSigned);
+            const Keys before = __builtin_shufflevector(keys, keys, 0, 0, 1, 2, 3, 4, 5, 6);
+            fallen |= keys <= before;
+            firstFalls |= int64_t(RecordKey(run[0])) <= m_last;
+            m_last = RecordKey(run[kRun - 1]);
+        }
+        // Lane 0 compared with itself: always set, never a fall.
+        fallen[0] = 0;
+        uint64_t words[kRun / 2];
+        std::memcpy(words, &fallen, sizeof words);
+        uint64_t any = 0;
+        for (uint64_t w : words) any |= w;
+        return firstFalls || any != 0;
+    }
+
     // Asks for the records a block further on while these are drawn, so that the order check of the next
     // block finds them in the cache rather than waiting for each.
     void Prefetch(int64_t count) const {
@@ -437,7 +468,9 @@ class RowCopier {
     }
 
   private:
-    static constexpr size_t kCopyBlockBytes = size_t(128) << 10;
+    // About a first-level data cache: the rows copied stay there until the walk draws into them (a float
+    // row of 1920 pixels or more is copied alone, just before its first sample).
+    static constexpr size_t kCopyBlockBytes = size_t(32) << 10;
 
     int64_t LayerRow(int32_t row) const {
         return (int64_t(row) + m_pass.target.originY) * m_pass.grid->yStep;

@@ -14,13 +14,15 @@
 
 namespace tavrin {
 
-// Internal linkage: the AVX2 walk's copies of these stay in its own file (see FramePaintWalk.h).
+// Internal linkage: the AVX2 and AVX-512 walks keep their copies of these in their own files (see
+// FramePaintWalk.h).
 namespace {
 
 using IntLanes = int32_t __attribute__((vector_size(16)));
 using UintLanes = uint32_t __attribute__((vector_size(16)));
 
-/// The vector types of N lanes: 4 (SSE) or 8 (AVX2, built only where the walk is compiled for it).
+/// The vector types of N lanes: 4 (SSE) or 8 (AVX2 or AVX-512, built only where the walk is compiled for
+/// them).
 template <int N>
 struct LaneTypes;
 template <>
@@ -65,31 +67,54 @@ template <int Half, class V>
 TAVRIN_PIXEL_INLINE auto HalfOf(V v) {
     return __builtin_shufflevector(v, v, 4 * Half, 4 * Half + 1, 4 * Half + 2, 4 * Half + 3);
 }
-template <int N>
-TAVRIN_PIXEL_INLINE ColumnsOf<2 * N> Join(const ColumnsOf<N>& low, const ColumnsOf<N>& high) {
-    return {Join(low.c0, high.c0), Join(low.c1, high.c1), Join(low.c2, high.c2), Join(low.c3, high.c3)};
-}
-template <int Half>
-TAVRIN_PIXEL_INLINE PixelLanes HalfOf(const PixelLanesOf<8>& v) {
-    return {HalfOf<Half>(v.alpha), HalfOf<Half>(v.red), HalfOf<Half>(v.green), HalfOf<Half>(v.blue)};
-}
 
-/// Four rows of four floats turned into four columns (the transpose is its own inverse).
-TAVRIN_PIXEL_INLINE Columns Transpose(FloatLanes r0, FloatLanes r1, FloatLanes r2, FloatLanes r3) {
-    const FloatLanes low01 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
-    const FloatLanes low23 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
-    const FloatLanes high01 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
-    const FloatLanes high23 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
-    return {__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
-            __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
-            __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
-            __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+/// Four rows of four floats turned into four columns (the transpose is its own inverse). With eight lanes
+/// each 128-bit half is transposed on its own: rows that hold record k and record k + 4 give columns of
+/// eight in record order, with no shuffle across the halves.
+template <class V>
+TAVRIN_PIXEL_INLINE ColumnsOf<sizeof(V) / sizeof(float)> Transpose(V r0, V r1, V r2, V r3) {
+    if constexpr (sizeof(V) == 32) {
+        const V low01 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+        const V low23 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+        const V high01 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+        const V high23 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+        return {__builtin_shufflevector(low01, low23, 0, 1, 8, 9, 4, 5, 12, 13),
+                __builtin_shufflevector(low01, low23, 2, 3, 10, 11, 6, 7, 14, 15),
+                __builtin_shufflevector(high01, high23, 0, 1, 8, 9, 4, 5, 12, 13),
+                __builtin_shufflevector(high01, high23, 2, 3, 10, 11, 6, 7, 14, 15)};
+    } else {
+        const V low01 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+        const V low23 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+        const V high01 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+        const V high23 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+        return {__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
+                __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+                __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+                __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+    }
 }
 
 TAVRIN_PIXEL_INLINE FloatLanes FloatsAt(const void* at) {
     FloatLanes v;
     std::memcpy(&v, at, sizeof v);
     return v;
+}
+
+/// Row k of N records of four floats for Transpose (`at(k)`: where record k's floats lie): record k, and
+/// record k + 4 in the upper half with eight lanes.
+template <int N, class At>
+TAVRIN_PIXEL_INLINE FloatsOf<N> RowAt(At at, int k) {
+    if constexpr (N == 8) {
+        return Join(FloatsAt(at(k)), FloatsAt(at(k + 4)));
+    } else {
+        return FloatsAt(at(k));
+    }
+}
+
+/// N records of four floats as four columns of N lanes.
+template <int N, class At>
+TAVRIN_PIXEL_INLINE ColumnsOf<N> ColumnsOfRecords(At at) {
+    return Transpose(RowAt<N>(at, 0), RowAt<N>(at, 1), RowAt<N>(at, 2), RowAt<N>(at, 3));
 }
 
 /// UnitChannel lane for lane: v clamped to [0, 1], NaN gives 0.
@@ -116,45 +141,45 @@ struct PixelRun {
     }
 };
 
-/// Float pixels: four 16-byte rows, transposed; eight as two fours.
+/// Float pixels: rows of 16 bytes, transposed (eight lanes: each half on its own, see Transpose).
 template <int N>
 struct PixelRun<PF_PixelFloat, N> {
     TAVRIN_PIXEL_INLINE static PixelLanesOf<N> Load(const PF_PixelFloat* p) {
+        const ColumnsOf<N> c = ColumnsOfRecords<N>([p](int k) { return p + k; });
+        return {c.c0, c.c1, c.c2, c.c3};
+    }
+    TAVRIN_PIXEL_INLINE static FloatsOf<N> Clean(FloatsOf<N> v) { return v == v ? v : FloatsOf<N>{}; }
+    // Whether every lane is marked (lanes are 0 or all ones): all bits set.
+    TAVRIN_PIXEL_INLINE static bool AllMarked(IntsOf<N> marked) {
+        uint64_t words[N / 2];
+        std::memcpy(words, &marked, sizeof words);
+        uint64_t all = ~uint64_t(0);
+        for (uint64_t w : words) all &= w;
+        return all == ~uint64_t(0);
+    }
+    // Row k of a transposed store: pixel k, and pixel k + 4 from the upper half with eight lanes.
+    TAVRIN_PIXEL_INLINE static void StoreRow(PF_PixelFloat* p, int k, FloatsOf<N> row) {
         if constexpr (N == 8) {
-            using Half = PixelRun<PF_PixelFloat, N / 2>;
-            const PixelLanesOf<N / 2> low = Half::Load(p), high = Half::Load(p + N / 2);
-            return {Join(low.alpha, high.alpha), Join(low.red, high.red), Join(low.green, high.green),
-                    Join(low.blue, high.blue)};
+            const FloatLanes low = HalfOf<0>(row), high = HalfOf<1>(row);
+            std::memcpy(p + k, &low, sizeof low);
+            std::memcpy(p + k + 4, &high, sizeof high);
         } else {
-            const Columns c = Transpose(FloatsAt(p), FloatsAt(p + 1), FloatsAt(p + 2), FloatsAt(p + 3));
-            return {c.c0, c.c1, c.c2, c.c3};
+            std::memcpy(p + k, &row, sizeof row);
         }
     }
-    TAVRIN_PIXEL_INLINE static FloatLanes Clean(FloatLanes v) { return v == v ? v : FloatLanes{}; }
-    // Whether every lane is marked (lanes are 0 or all ones): both halves' bits all set.
-    TAVRIN_PIXEL_INLINE static bool AllMarked(IntLanes marked) {
-        uint64_t halves[2];
-        std::memcpy(halves, &marked, sizeof halves);
-        return (halves[0] & halves[1]) == ~uint64_t(0);
-    }
     TAVRIN_PIXEL_INLINE static void Store(PF_PixelFloat* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
-        if constexpr (N == 8) {
-            using Half = PixelRun<PF_PixelFloat, N / 2>;
-            Half::Store(p, HalfOf<0>(v), HalfOf<0>(marked));
-            Half::Store(p + N / 2, HalfOf<1>(v), HalfOf<1>(marked));
-        } else {
-            const Columns rows = Transpose(Clean(v.alpha), Clean(v.red), Clean(v.green), Clean(v.blue));
-            const FloatLanes row[4] = {rows.c0, rows.c1, rows.c2, rows.c3};
-            // Usually every pixel of a run is written: then no pixel needs its old bytes.
-            if (AllMarked(marked)) {
-                std::memcpy(p, row, sizeof row);
-                return;
-            }
-            for (int k = 0; k < 4; ++k) {
-                const IntLanes keep = IntLanes{} + marked[k];
-                const FloatLanes out = keep != 0 ? row[k] : FloatsAt(p + k);
-                std::memcpy(p + k, &out, sizeof out);
-            }
+        const ColumnsOf<N> rows = Transpose(Clean(v.alpha), Clean(v.red), Clean(v.green), Clean(v.blue));
+        const FloatsOf<N> row[4] = {rows.c0, rows.c1, rows.c2, rows.c3};
+        // Usually every pixel of a run is written: then no pixel needs its old bytes.
+        if (AllMarked(marked)) {
+            for (int k = 0; k < 4; ++k) StoreRow(p, k, row[k]);
+            return;
+        }
+        for (int k = 0; k < 4; ++k) {
+            IntsOf<N> keep;  // the mark of each lane's pixel (k, or k + 4 in the upper half)
+            for (int j = 0; j < N; ++j) keep[j] = marked[k + j / 4 * 4];
+            const FloatsOf<N> old = RowAt<N>([p](int j) { return p + j; }, k);
+            StoreRow(p, k, keep != 0 ? row[k] : old);
         }
     }
 };

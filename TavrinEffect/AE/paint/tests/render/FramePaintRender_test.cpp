@@ -416,6 +416,27 @@ TEST(FramePaintRender, AFillGridOfAStoppedRenderIsClearedBeforeItIsKept) {
     OXLD_CrossMemHandler().Dispose(kept);
 }
 
+// Each build of the one walk, where this CPU runs it: four pixels at a time, eight with AVX2, eight with
+// AVX-512. Each must draw exactly what the two passes draw.
+class OneWalk : public ::testing::TestWithParam<WalkBuild> {
+  protected:
+    void SetUp() override {
+        if (!WalkBuildRuns(GetParam())) GTEST_SKIP() << "this CPU (or build) does not run this walk";
+    }
+};
+std::string WalkName(const ::testing::TestParamInfo<WalkBuild>& info) {
+    switch (info.param) {
+        case WalkBuild::kAvx2:
+            return "EightWithAvx2";
+        case WalkBuild::kAvx512:
+            return "EightWithAvx512";
+        default:
+            return "Four";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(EveryBuild, OneWalk,
+                         ::testing::Values(WalkBuild::kFour, WalkBuild::kAvx2, WalkBuild::kAvx512), WalkName);
+
 // Where the output and the grid lie in the layer: an area of the layer (its top left at `origin`) drawn
 // at step `step` into an output of that area's size divided by the step.
 struct RenderArea {
@@ -424,9 +445,9 @@ struct RenderArea {
 
 // Draws scene 0 by the one walk and scene 1 (the same samples and bytes) by the two passes over the fill
 // grid. `copying`: the one walk starts its output from scene 0's bytes itself, over an output of junk.
-// `widestRun`: as FramePaintPass's (4 keeps an AVX2 machine on the SSE walk).
+// `walk`: the build of the one walk.
 void DrawOneWalkAndTwoPasses(std::array<Scene, 2>& scenes, const Flags& f, const RenderArea& a,
-                             const RowPassDriver& driver, int chunks, bool copying, int widestRun) {
+                             const RowPassDriver& driver, int chunks, bool copying, WalkBuild walk) {
     scenes[1].bytes = scenes[0].bytes;
     scenes[1].paint = scenes[0].paint, scenes[1].fill = scenes[0].fill;
     const std::vector<unsigned char> background = scenes[0].bytes;
@@ -443,7 +464,7 @@ void DrawOneWalkAndTwoPasses(std::array<Scene, 2>& scenes, const Flags& f, const
         pass.paintShown = f.paintShown, pass.fillShown = f.fillShown, pass.fillUnmatted = f.fillUnmatted;
         pass.compositeOverInput = f.overInput;
         if (k == 0) {
-            pass.widestRun = widestRun;
+            pass.walk = walk;
             if (copying) pass.background = background.data(), pass.backgroundRowBytes = scene.RowBytes();
             ASSERT_EQ(RenderFramePaintOneWalk(pass, driver, chunks), 0);
             continue;
@@ -462,7 +483,7 @@ void DrawOneWalkAndTwoPasses(std::array<Scene, 2>& scenes, const Flags& f, const
 // Both lists in one walk against the two passes over the fill grid: random pixels, samples and fills in
 // row order (some outside the output), every flag set, every depth, down-sampled or not, any chunking,
 // the output copied from the input first or by the walk: the same bytes.
-TEST(FramePaintRender, OneWalkDrawsWhatTheTwoPassesDraw) {
+TEST_P(OneWalk, DrawsWhatTheTwoPassesDraw) {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> value(-0.25f, 1.25f);
     const auto weight = [&] { return random() % 4 == 0 ? 0.0f : value(random); };
@@ -475,10 +496,9 @@ TEST(FramePaintRender, OneWalkDrawsWhatTheTwoPassesDraw) {
             for (int step : {1, 2})
                 for (int chunks : {1, 3, 8}) {
                     const bool copying = chunks != 1 && flags % 2 == 0;
-                    const int widestRun = flags % 4 < 2 ? 0 : 4;
                     SCOPED_TRACE(::testing::Message()
                                  << "depth " << depth << " flags " << flags << " step " << step << " chunks "
-                                 << chunks << " copying " << copying << " widest run " << widestRun);
+                                 << chunks << " copying " << copying);
                     const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
                     const int w = 13, h = 7, layerW = w * step, layerH = h * step;
                     std::array<Scene, 2> scenes{Scene(w, h, depth, 1), Scene(w, h, depth, 1)};
@@ -495,18 +515,18 @@ TEST(FramePaintRender, OneWalkDrawsWhatTheTwoPassesDraw) {
                         }
                     const RowPassDriver driver = chunks == 3 ? ParallelRowsDriver(pool) : Serial();
                     DrawOneWalkAndTwoPasses(scenes, f, {layerW, layerH, layerW, layerH, 0, 0, step}, driver,
-                                            chunks, copying, widestRun);
+                                            chunks, copying, GetParam());
                     ASSERT_EQ(scenes[0].bytes, scenes[1].bytes);
                 }
 }
 
-// Rows of consecutive pixels, which the one walk draws several at a time (eight on the AVX2 walk, four on
-// the SSE walk, which an AVX2 machine also runs here with `widestRun` 4): in each row a run of paint and
+// Rows of consecutive pixels, which the one walk draws several at a time (eight with AVX2 or AVX-512, four
+// on the SSE walk): in each row a run of paint and
 // a run of fill that overlap in part or not at all, start and end anywhere, also past the output's and
 // the grid's edges, some rows without either, over an output away from the layer's origin, with
 // transparent pixels, NaN channels and zero weights among them, every flag set and depth, the output
 // copied from the input first or by the walk: the same bytes as the two passes.
-TEST(FramePaintRender, OneWalkDrawsRunsOfPixelsAsTheTwoPassesDo) {
+TEST_P(OneWalk, DrawsRunsOfPixelsAsTheTwoPassesDo) {
     std::mt19937 random(5);
     std::uniform_real_distribution<float> value(-0.25f, 1.25f);
     const auto channel = [&] { return random() % 16 == 0 ? std::nanf("") : value(random); };
@@ -517,38 +537,34 @@ TEST(FramePaintRender, OneWalkDrawsRunsOfPixelsAsTheTwoPassesDo) {
     OX_Multithread pool(true, true, 3);
     for (int depth : {1, 2, 3})
         for (int flags = 0; flags < 16; ++flags)
-            for (int chunks : {1, 3, 5})
-                for (int widestRun : {0, 4}) {
-                    const bool copying = chunks != 1;
-                    SCOPED_TRACE(::testing::Message()
-                                 << "depth " << depth << " flags " << flags << " chunks " << chunks
-                                 << " copying " << copying << " widest run " << widestRun);
-                    const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
-                    std::array<Scene, 2> scenes{Scene(w, h, depth, 1), Scene(w, h, depth, 1)};
-                    Scene& scene = scenes[0];
-                    for (unsigned char& b : scene.bytes) b = uint8_t(random());
-                    for (int y = 0; y < h; ++y)
-                        for (int x = 0; x < w; ++x) {
-                            if (depth == 3) scene.Float(x, y) = colour();
-                            if (random() % 6 == 0)
-                                std::memset(scene.At(x, y), 0, size_t(scene.PixelBytes() / 4));
-                        }
-                    for (int y = area.originY - 2; y < area.originY + h + 2; ++y) {
-                        if (random() % 4 == 0) continue;
-                        const int paintFrom = area.originX - 5 + int(random() % 12),
-                                  fillFrom = paintFrom - 6 + int(random() % 16);
-                        const int paintTo = paintFrom + int(random() % 28),
-                                  fillTo = fillFrom + int(random() % 28);
-                        for (int x = paintFrom; x < paintTo; ++x)
-                            scene.paint.push_back(Paint(x, y, colour(), weight(), weight(), weight()));
-                        for (int x = fillFrom; x < fillTo; ++x)
-                            scene.fill.push_back(Fill(x, y, colour(), weight()));
+            for (int chunks : {1, 3, 5}) {
+                const bool copying = chunks != 1;
+                SCOPED_TRACE(::testing::Message() << "depth " << depth << " flags " << flags << " chunks "
+                                                  << chunks << " copying " << copying);
+                const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
+                std::array<Scene, 2> scenes{Scene(w, h, depth, 1), Scene(w, h, depth, 1)};
+                Scene& scene = scenes[0];
+                for (unsigned char& b : scene.bytes) b = uint8_t(random());
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        if (depth == 3) scene.Float(x, y) = colour();
+                        if (random() % 6 == 0) std::memset(scene.At(x, y), 0, size_t(scene.PixelBytes() / 4));
                     }
-                    DrawOneWalkAndTwoPasses(scenes, f, area,
-                                            chunks == 3 ? ParallelRowsDriver(pool) : Serial(), chunks,
-                                            copying, widestRun);
-                    ASSERT_EQ(scenes[0].bytes, scenes[1].bytes);
+                for (int y = area.originY - 2; y < area.originY + h + 2; ++y) {
+                    if (random() % 4 == 0) continue;
+                    const int paintFrom = area.originX - 5 + int(random() % 12),
+                              fillFrom = paintFrom - 6 + int(random() % 16);
+                    const int paintTo = paintFrom + int(random() % 28),
+                              fillTo = fillFrom + int(random() % 28);
+                    for (int x = paintFrom; x < paintTo; ++x)
+                        scene.paint.push_back(Paint(x, y, colour(), weight(), weight(), weight()));
+                    for (int x = fillFrom; x < fillTo; ++x)
+                        scene.fill.push_back(Fill(x, y, colour(), weight()));
                 }
+                DrawOneWalkAndTwoPasses(scenes, f, area, chunks == 3 ? ParallelRowsDriver(pool) : Serial(),
+                                        chunks, copying, GetParam());
+                ASSERT_EQ(scenes[0].bytes, scenes[1].bytes);
+            }
 }
 
 // The one walk that starts the output from the background itself leaves nothing of the old output in its
@@ -557,7 +573,7 @@ TEST(FramePaintRender, OneWalkDrawsRunsOfPixelsAsTheTwoPassesDo) {
 // not a multiple of 16 or 64) and, shifted by four bytes, not on a vector boundary at all. Every pixel comes
 // out as the two passes draw it from the background, never poison, and the padding after each row stays the
 // output's own. A tall frame has more empty rows after its last sample than the walk copies ahead at once.
-TEST(FramePaintRender, OneWalkFromTheBackgroundLeavesNothingOfTheOldOutput) {
+TEST_P(OneWalk, FromTheBackgroundLeavesNothingOfTheOldOutput) {
     const int w = 37;
     using Span = std::pair<int, int>;  // [from, to) of a row, past the edges too
     struct Row {
@@ -584,68 +600,63 @@ TEST(FramePaintRender, OneWalkFromTheBackgroundLeavesNothingOfTheOldOutput) {
     for (const int h : {int(rows.size()), 2000})
         for (int depth : {1, 2, 3})
             for (int chunks : {1, 2, 4})
-                for (int widestRun : {0, 4})
-                    for (size_t shift : {0, 4}) {
-                        SCOPED_TRACE(::testing::Message()
-                                     << "height " << h << " depth " << depth << " chunks " << chunks
-                                     << " widest run " << widestRun << " shift " << shift);
-                        Scene expected(w, h, depth, 1);
-                        for (unsigned char& b : expected.bytes) b = uint8_t(random());
-                        if (depth == 3)
-                            for (int y = 0; y < h; ++y)
-                                for (int x = 0; x < w; ++x) expected.Float(x, y) = colour();
-                        for (int y = 0; y < int(rows.size()); ++y) {
-                            for (auto [from, to] : rows[y].paint)
-                                for (int x = from; x < to; ++x)
-                                    expected.paint.push_back(
-                                        Paint(x, y, colour(), value(random), 0.3f, 0.1f));
-                            for (auto [from, to] : rows[y].fill)
-                                for (int x = from; x < to; ++x)
-                                    expected.fill.push_back(Fill(x, y, colour(), 0.7f));
-                        }
-                        const auto byKey = [](const auto& a, const auto& b) {
-                            return SampleOrderKey(a.x, a.y) < SampleOrderKey(b.x, b.y);
-                        };
-                        std::sort(expected.paint.begin(), expected.paint.end(), byKey);
-                        std::sort(expected.fill.begin(), expected.fill.end(), byKey);
-                        const std::vector<unsigned char> background = expected.bytes;
-                        ASSERT_EQ(expected.Render({}, Serial(), 1), 0);
-
-                        // The output: poison, its first pixel `shift` bytes past a 16-byte boundary.
-                        std::vector<unsigned char> storage(background.size() + 32, kPoison);
-                        const size_t base =
-                            (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16 + shift;
-                        unsigned char* out = storage.data() + base;
-                        FramePaintGridInfo grid;
-                        FramePaintSetupDataForRender({w, h, nullptr}, grid, w, h, 0, 0, 1, 1);
-                        grid.framePaintSamples = expected.paint, grid.fillSamples = expected.fill;
-                        FramePaintPass pass;
-                        pass.target = {out, expected.RowBytes(), w, h, 0, 0, depth};
-                        pass.grid = &grid;
-                        pass.background = background.data(), pass.backgroundRowBytes = expected.RowBytes();
-                        pass.widestRun = widestRun;
-                        ASSERT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), 0);
-
-                        const size_t pixelBytes = size_t(w * expected.PixelBytes());
-                        for (int y = 0; y < h; ++y) {
-                            const unsigned char* got = out + size_t(expected.RowBytes()) * y;
-                            for (int x = 0; x < w; ++x) {
-                                const size_t at = size_t(x * expected.PixelBytes());
-                                ASSERT_EQ(
-                                    std::memcmp(got + at, expected.At(x, y), size_t(expected.PixelBytes())),
-                                    0)
-                                    << "pixel " << x << ", " << y;
-                            }
-                            EXPECT_TRUE(std::all_of(got + pixelBytes, got + expected.RowBytes(),
-                                                    [](unsigned char b) { return b == kPoison; }))
-                                << "the padding of row " << y;
-                        }
+                for (size_t shift : {0, 4}) {
+                    SCOPED_TRACE(::testing::Message() << "height " << h << " depth " << depth << " chunks "
+                                                      << chunks << " shift " << shift);
+                    Scene expected(w, h, depth, 1);
+                    for (unsigned char& b : expected.bytes) b = uint8_t(random());
+                    if (depth == 3)
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x) expected.Float(x, y) = colour();
+                    for (int y = 0; y < int(rows.size()); ++y) {
+                        for (auto [from, to] : rows[y].paint)
+                            for (int x = from; x < to; ++x)
+                                expected.paint.push_back(Paint(x, y, colour(), value(random), 0.3f, 0.1f));
+                        for (auto [from, to] : rows[y].fill)
+                            for (int x = from; x < to; ++x)
+                                expected.fill.push_back(Fill(x, y, colour(), 0.7f));
                     }
+                    const auto byKey = [](const auto& a, const auto& b) {
+                        return SampleOrderKey(a.x, a.y) < SampleOrderKey(b.x, b.y);
+                    };
+                    std::sort(expected.paint.begin(), expected.paint.end(), byKey);
+                    std::sort(expected.fill.begin(), expected.fill.end(), byKey);
+                    const std::vector<unsigned char> background = expected.bytes;
+                    ASSERT_EQ(expected.Render({}, Serial(), 1), 0);
+
+                    // The output: poison, its first pixel `shift` bytes past a 16-byte boundary.
+                    std::vector<unsigned char> storage(background.size() + 32, kPoison);
+                    const size_t base = (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16 + shift;
+                    unsigned char* out = storage.data() + base;
+                    FramePaintGridInfo grid;
+                    FramePaintSetupDataForRender({w, h, nullptr}, grid, w, h, 0, 0, 1, 1);
+                    grid.framePaintSamples = expected.paint, grid.fillSamples = expected.fill;
+                    FramePaintPass pass;
+                    pass.target = {out, expected.RowBytes(), w, h, 0, 0, depth};
+                    pass.grid = &grid;
+                    pass.background = background.data(), pass.backgroundRowBytes = expected.RowBytes();
+                    pass.walk = GetParam();
+                    ASSERT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), 0);
+
+                    const size_t pixelBytes = size_t(w * expected.PixelBytes());
+                    for (int y = 0; y < h; ++y) {
+                        const unsigned char* got = out + size_t(expected.RowBytes()) * y;
+                        for (int x = 0; x < w; ++x) {
+                            const size_t at = size_t(x * expected.PixelBytes());
+                            ASSERT_EQ(std::memcmp(got + at, expected.At(x, y), size_t(expected.PixelBytes())),
+                                      0)
+                                << "pixel " << x << ", " << y;
+                        }
+                        EXPECT_TRUE(std::all_of(got + pixelBytes, got + expected.RowBytes(),
+                                                [](unsigned char b) { return b == kPoison; }))
+                            << "the padding of row " << y;
+                    }
+                }
 }
 
 // Lists that do not rise strictly by row and column are refused for any chunking, before a block out of
-// order is drawn, by the AVX2 walk and the SSE walk alike; the lists in order are drawn.
-TEST(FramePaintRender, OneWalkRefusesListsOutOfOrder) {
+// order is drawn, by every build of the walk; the lists in order are drawn.
+TEST_P(OneWalk, RefusesListsOutOfOrder) {
     struct Case {
         const char* name;
         void (*spoil)(std::vector<TavrinFrameSampleData>&, std::vector<TavrinFillSampleData>&);
@@ -661,28 +672,26 @@ TEST(FramePaintRender, OneWalkRefusesListsOutOfOrder) {
         {"fill in reverse", [](auto&, auto& g) { std::reverse(g.begin(), g.end()); }},
     };
     for (const Case& c : cases)
-        for (int chunks = 1; chunks <= 6; ++chunks)
-            for (int widestRun : {0, 4}) {
-                SCOPED_TRACE(::testing::Message()
-                             << c.name << ", chunks " << chunks << ", widest run " << widestRun);
-                Scene scene(10, 6, 3);
-                for (int y = 0; y < 6; ++y)
-                    for (int x = 0; x < 10; ++x) {
-                        if ((x + y) % 2 == 0) scene.paint.push_back(Paint(x, y, kRed, 0.5f, 0.5f, 0));
-                        if (x % 3 != 1) scene.fill.push_back(Fill(x, y, {0.5f, 0, 1, 0}, 1));
-                    }
-                c.spoil(scene.paint, scene.fill);
-                FramePaintSetupDataForRender({10, 6, nullptr}, scene.grid, 10, 6, 0, 0, 1, 1);
-                scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
-                FramePaintPass pass{{scene.bytes.data(), scene.RowBytes(), 10, 6, 0, 0, 3}, &scene.grid};
-                pass.widestRun = widestRun;
-                const bool inOrder = std::string(c.name) == "in order";
-                EXPECT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), inOrder ? 0 : kSamplesOutOfOrder);
-                if (inOrder) {
-                    EXPECT_EQ(scene.Float(0, 0).green, 0.5f) << "paint with the fill under it";
-                    EXPECT_EQ(scene.Float(2, 1).alpha, 0.5f) << "fill alone";
+        for (int chunks = 1; chunks <= 6; ++chunks) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", chunks " << chunks);
+            Scene scene(10, 6, 3);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 10; ++x) {
+                    if ((x + y) % 2 == 0) scene.paint.push_back(Paint(x, y, kRed, 0.5f, 0.5f, 0));
+                    if (x % 3 != 1) scene.fill.push_back(Fill(x, y, {0.5f, 0, 1, 0}, 1));
                 }
+            c.spoil(scene.paint, scene.fill);
+            FramePaintSetupDataForRender({10, 6, nullptr}, scene.grid, 10, 6, 0, 0, 1, 1);
+            scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
+            FramePaintPass pass{{scene.bytes.data(), scene.RowBytes(), 10, 6, 0, 0, 3}, &scene.grid};
+            pass.walk = GetParam();
+            const bool inOrder = std::string(c.name) == "in order";
+            EXPECT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), inOrder ? 0 : kSamplesOutOfOrder);
+            if (inOrder) {
+                EXPECT_EQ(scene.Float(0, 0).green, 0.5f) << "paint with the fill under it";
+                EXPECT_EQ(scene.Float(2, 1).alpha, 0.5f) << "fill alone";
             }
+        }
 }
 // A float store keeps every bit of each channel (signed zeros, infinities, the smallest subnormal) and
 // writes +0 for a NaN of either sign or payload, each channel on its own.
