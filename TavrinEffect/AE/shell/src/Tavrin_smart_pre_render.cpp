@@ -119,6 +119,9 @@ PF_Err PreRender(CommandCall& call, TavrinRenderData& renderData) {
 PF_Err HandleSmartPreRender(CommandCall& call) {
     ClearNoSaveFlag(call.in_data);
     TavrinRenderData* renderData = RenderDataOf(call.in_data);
-    if (renderData == nullptr || !renderData->hasSource || call.extra == nullptr) return PF_Err_NONE;
+    // An instance whose session state is gone cannot render; saying so keeps the host from showing an
+    // output nobody wrote.
+    if (renderData == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    if (!renderData->hasSource || call.extra == nullptr) return PF_Err_NONE;
     return PreRender(call, *renderData);
 }

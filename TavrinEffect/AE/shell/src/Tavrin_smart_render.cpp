@@ -238,7 +238,10 @@ PF_Err ClearOutputOfSourcelessLayer(CommandCall& call) {
 
 PF_Err HandleSmartRender(CommandCall& call) {
     TavrinRenderData* renderData = RenderDataOf(call.in_data);
-    if (renderData == nullptr || call.extra == nullptr) return PF_Err_NONE;
+    // An instance whose session state is gone cannot render; saying so keeps the host from showing an
+    // output nobody wrote.
+    if (renderData == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    if (call.extra == nullptr) return PF_Err_NONE;
     if (!renderData->hasSource) return ClearOutputOfSourcelessLayer(call);
     ScopedStateRead state(*renderData);
     ScopedRenderBusy busy(*renderData);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AeHostTest.h"
+#include "aehost/EffectLifecycle.h"
 
 namespace {
 
@@ -48,7 +49,11 @@ TEST_F(PluginTest, EverySelectorIsAnsweredWithoutLeavingAnythingBehind) {
     event.e_type = PF_Event_DRAW;
     for (PF_Cmd cmd = 0; cmd < PF_Cmd_NUM_CMDS; ++cmd) {
         void* extra = cmd == PF_Cmd_EVENT ? &event : nullptr;
-        EXPECT_EQ(Call(*m_effect, cmd, &instance, extra), PF_Err_NONE) << "selector " << cmd;
+        // Sequence setdown comes before the render pair in selector order: an instance without its
+        // session state refuses to render rather than leave an unwritten output.
+        const bool renderPair = cmd == PF_Cmd_SMART_PRE_RENDER || cmd == PF_Cmd_SMART_RENDER;
+        EXPECT_EQ(Call(*m_effect, cmd, &instance, extra), renderPair ? PF_Err_INTERNAL_STRUCT_DAMAGED : PF_Err_NONE)
+            << "selector " << cmd;
     }
     // Unloading releases what parameter setup handed over.
     EXPECT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETDOWN), PF_Err_NONE);
@@ -56,14 +61,17 @@ TEST_F(PluginTest, EverySelectorIsAnsweredWithoutLeavingAnythingBehind) {
 }
 
 TEST_F(PluginTest, EventWithoutFreeMemoryReturnsOutOfMemory) {
-    aehost::EffectInstance& instance = AddEffectOnNewLayer(117);
+    aehost::EffectInstance* instance = ApplyDaubrixOnNewLayer(m_effect);
+    ASSERT_NE(instance, nullptr);
     PF_EventExtra event{};
     event.e_type = PF_Event_DO_CLICK;
     m_host.Memory().FailSizesAtOrAbove(10485760);
-    EXPECT_EQ(Call(*m_effect, PF_Cmd_EVENT, &instance, &event), PF_Err_OUT_OF_MEMORY);
-    EXPECT_EQ(Call(*m_effect, PF_Cmd_SMART_RENDER, &instance), PF_Err_OUT_OF_MEMORY);
-    EXPECT_EQ(Call(*m_effect, PF_Cmd_SMART_PRE_RENDER, &instance), PF_Err_NONE);
+    EXPECT_EQ(Call(*m_effect, PF_Cmd_EVENT, instance, &event), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(Call(*m_effect, PF_Cmd_SMART_RENDER, instance), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(Call(*m_effect, PF_Cmd_SMART_PRE_RENDER, instance), PF_Err_NONE);
     EXPECT_TRUE(m_host.Alerts().empty());
+    m_host.Memory().FailSizesAtOrAbove(0);
+    EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
 }
 
 // Render threads probe at the same time; nothing process-wide may be shared between their probes.

@@ -512,6 +512,25 @@ TEST_F(SmartRenderTest, ALayerWithoutSourceLeavesADefinedOutput) {
                 0);
 }
 
+// An instance whose session state cannot be found (no sequence data reaches the call) reports the
+// failure from both selectors instead of leaving the host an output nobody wrote.
+TEST_F(SmartRenderTest, AnInstanceWithoutItsStateReportsTheFailure) {
+    KeyPaintAndFill();
+    {
+        aehost::SmartRenderSession session(m_host, *m_instance, {});
+        aehost::EffectCall call;
+        PF_InData in = session.InData(*m_effect);
+        in.sequence_data = nullptr;
+        EXPECT_EQ(m_host.CallWithInData(*m_effect, PF_Cmd_SMART_PRE_RENDER, call, m_instance,
+                                        session.PreRenderExtra(), in),
+                  PF_Err_INTERNAL_STRUCT_DAMAGED);
+        EXPECT_EQ(m_host.CallWithInData(*m_effect, PF_Cmd_SMART_RENDER, call, m_instance,
+                                        session.RenderExtra(), in),
+                  PF_Err_INTERNAL_STRUCT_DAMAGED);
+    }
+    EXPECT_EQ(Render(kPaintFrame).render, PF_Err_NONE) << "the instance itself still renders";
+}
+
 }  // namespace
 }  // namespace render_test
 
