@@ -5,35 +5,15 @@
 #include <cstring>
 
 #include "PixelIO.h"
-#include "brush/Tavrin_brush_services.h"
 
 namespace tavrin {
 
 namespace {
 
-enum GlimmetMode : int32_t { kDraw = 1, kErase = 2, kRestore = 3, kRestoreAlso = 4, kLiveDraw = 9 };
-
 constexpr PF_PixelFloat kTransparent{0, 0, 0, 0};
 // Edge smoothing: the centre weighs 1 - 0.8888888888 (single precision), each neighbour 0.140625.
 constexpr float kCentreWeight = 1.0f - 0.8888888888f;
 constexpr float kNeighbourWeight = 0.140625f;
-
-bool KnownOperation(int32_t op) {
-    return op == kDraw || op == kErase || op == kRestore || op == kRestoreAlso || op == kLiveDraw;
-}
-
-// The result of one sample over the base pixel (mode 1 draw, 2 erase, 3 and 4 restore).
-PF_PixelFloat CompositeSample(int32_t mode, const PF_PixelFloat& paint, float a, float w,
-                              const PF_PixelFloat& base, const PF_PixelFloat& source) {
-    PF_PixelFloat result = base;
-    if (mode == kErase) {
-        result.alpha = (1.0f - a * w) * base.alpha;
-        return result;
-    }
-    CompositeNormal(paint, w, base, 1.0f, result);
-    if (mode == kDraw) result.alpha = std::min(result.alpha, source.alpha);
-    return result;
-}
 
 bool DifferID(const PF_PixelFloat& a, const PF_PixelFloat& b) {
     if (a.alpha == 0 && b.alpha == 0) return false;
@@ -111,25 +91,6 @@ void Stage3Row(const GlimmetStage3Row& row) {
 }
 
 }  // namespace
-
-void GlimmetPixelComposite::Add(int32_t operation, const float colour[4], float strength, float distance) {
-    const int32_t op = operation == kLiveDraw ? kDraw : operation;
-    const float a = colour[3], w = (1.0f - distance) * strength;
-    if (!KnownOperation(op) || a == 0 || w == 0) return;
-    if (op == kRestore || op == kRestoreAlso) m_paint = m_source;
-    if (op == kDraw) m_paint = {a, colour[0], colour[1], colour[2]};
-    const bool restore = op == kRestore || op == kRestoreAlso;
-    const int32_t mode = restore && !m_compositeOverInput ? kErase : op;
-    if (!m_compositeOverInput && !m_record.hit) {
-        m_record.result = mode == kDraw
-                              ? PF_PixelFloat{a * w * m_source.alpha, colour[0], colour[1], colour[2]}
-                              : kTransparent;
-    } else {
-        m_record.result = CompositeSample(mode, m_paint, a, w, m_base, m_source);
-    }
-    m_record.hit = 1;
-    m_base = m_record.result;
-}
 
 void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples, const PF_PixelFloat& source,
                         bool compositeOverInput, GlimmetPixelRecord& record) {

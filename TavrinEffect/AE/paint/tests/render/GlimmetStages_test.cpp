@@ -64,6 +64,18 @@ TEST(GlimmetPixelTest, SamplesCompositeInOrder) {
          false,
          true,
          {0.1f, 0.2f, 0.4f, 0.6f}},
+        {"without composite, a second draw composites over the first",
+         {Sample(1, 1, 1, 0.5f), Sample(1, 1, 1, 0.5f, 0.8f, 0.6f, 0.4f)},
+         opaque,
+         false,
+         true,
+         {0.75f, 0.6f, 0.53333336f, 0.46666667f}},
+        {"without composite, an erase after a draw scales the draw",
+         {Sample(1, 1, 1, 0.5f), Sample(2, 1, 1, 0.5f)},
+         opaque,
+         false,
+         true,
+         {0.25f, 0.2f, 0.4f, 0.6f}},
         {"operation 9 draws like 1", {Sample(9, 1, 1, 0)}, opaque, true, true, {1, 0.2f, 0.4f, 0.6f}},
         {"restore brings the source back over a draw",
          {Sample(1, 1, 1, 0), Sample(4, 1, 1, 0)},
@@ -97,6 +109,23 @@ TEST(GlimmetPixelTest, SamplesCompositeInOrder) {
         EXPECT_NEAR(record.result.green, c.expected.green, 1e-6) << c.name;
         EXPECT_NEAR(record.result.blue, c.expected.blue, 1e-6) << c.name;
     }
+}
+
+// A record kept from an earlier pixel or frame starts over in the composite: the first sample composites over
+// the source, not over the result left in the record.
+TEST(GlimmetPixelTest, ARecordLeftHitStartsOverFromTheSource) {
+    const TavrinGlimmetSampleData erase = Sample(2, 1, 1, 0.5f);
+    const TavrinGlimmetSampleData* list[] = {&erase};
+    GlimmetPixelRecord record;
+    record.hit = 1, record.result = {0.25f, 0.25f, 0.25f, 0.25f};
+    RenderGlimmetPixel(list, PF_PixelFloat{1, 0.9f, 0.8f, 0.7f}, true, record);
+    EXPECT_EQ(record.hit, 1);
+    EXPECT_EQ(record.result.alpha, 0.5f);
+    EXPECT_EQ(record.result.red, 0.9f);
+    GlimmetPixelRecord untouched;
+    untouched.hit = 1;
+    RenderGlimmetPixel({}, PF_PixelFloat{1, 0.9f, 0.8f, 0.7f}, true, untouched);
+    EXPECT_EQ(untouched.hit, 0) << "no sample: not hit";
 }
 
 // Records are kept from render to render: stage 1 starts each one over, so a pixel an earlier frame painted
