@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "PixelIO.h"
 
 namespace tavrin {
@@ -109,11 +113,12 @@ struct PassBlock {
     static constexpr int32_t kColumns = 64;
     static constexpr double kUnusable = HUGE_VAL;
     int32_t first = 0;
-    // Apart, one array per coordinate, so that the distances of a block are worked out two at a time.
-    double u[3][kColumns + 2], v[3][kColumns + 2], w[3][kColumns + 2];
+    // Apart, one array per coordinate, so that the distances of a block are worked out two at a time; one
+    // unusable column more, so that an odd count of pixels is worked out in pairs too.
+    double u[3][kColumns + 3], v[3][kColumns + 3], w[3][kColumns + 3];
     // Without an ID pass: the smallest squared distance from pixel first + i to a usable neighbour
-    // (diagonals count half), kNone when there is none.
-    double shortest[kColumns];
+    // (diagonals count half), kNone when there is none; [count] is the pair's spare lane.
+    double shortest[kColumns + 1];
     bool Usable(int32_t dy, int32_t i) const { return u[dy][i] != kUnusable; }
 };
 
@@ -144,22 +149,86 @@ double SquaredDistance(const PassBlock& block, int32_t dy, int32_t i, int32_t ey
     return du * du + dv * dv + dw * dw;
 }
 
-// Every centre pixel's shortest distance to its usable neighbours. A pixel and its right neighbour share
-// their distance: (a - b)^2 is (b - a)^2 exactly, so it is measured once. The minimum of the same values
-// comes out the same in any order, and an infinite distance never wins over kNone.
+using TwoDoubles = double __attribute__((vector_size(16)));
+
+TwoDoubles LoadPair(const double* at) {
+    TwoDoubles pair;
+    std::memcpy(&pair, at, sizeof pair);
+    return pair;
+}
+
+void StorePair(TwoDoubles pair, double* at) {
+    std::memcpy(at, &pair, sizeof pair);
+}
+
+// SquaredDistance of centre columns i and i + 1 to columns j and j + 1 of row ey, as one pair.
+TwoDoubles SquaredDistances(const PassBlock& block, int32_t i, int32_t ey, int32_t j) {
+    const TwoDoubles du = LoadPair(&block.u[1][i]) - LoadPair(&block.u[ey][j]),
+                     dv = LoadPair(&block.v[1][i]) - LoadPair(&block.v[ey][j]),
+                     dw = LoadPair(&block.w[1][i]) - LoadPair(&block.w[ey][j]);
+    return du * du + dv * dv + dw * dw;
+}
+
+// std::min(than, d) in each lane: d only when it is less (so a NaN never wins, as with std::min).
+TwoDoubles Smaller(TwoDoubles than, TwoDoubles d) {
+    return d < than ? d : than;
+}
+
+// Every centre pixel's shortest distance to its usable neighbours, two pixels at a time. A pixel and its
+// right neighbour share their distance: (a - b)^2 is (b - a)^2 exactly, so it is measured once. The minimum
+// of the same values comes out the same in any order, and an infinite distance never wins over kNone.
 void FindShortest(PassBlock& block, int32_t count) {
-    double across[PassBlock::kColumns + 1];  // [i]: between centre columns i and i + 1
-    for (int32_t i = 0; i <= count; ++i) across[i] = SquaredDistance(block, 1, i, 1, i + 1);
-    for (int32_t i = 1; i <= count; ++i) {
-        double shortest = std::min(std::min(kNone, across[i - 1]), across[i]);
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 0, i));
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 2, i));
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 0, i - 1) * 0.5);
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 0, i + 1) * 0.5);
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 2, i - 1) * 0.5);
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 2, i + 1) * 0.5);
-        block.shortest[i - 1] = shortest;
+    double across[PassBlock::kColumns + 2];  // [i]: between centre columns i and i + 1
+    for (int32_t i = 0; i <= count; i += 2) StorePair(SquaredDistances(block, i, 1, i + 1), &across[i]);
+    const TwoDoubles none = {kNone, kNone}, half = {0.5, 0.5};
+    for (int32_t i = 1; i <= count; i += 2) {
+        TwoDoubles shortest = Smaller(Smaller(none, LoadPair(&across[i - 1])), LoadPair(&across[i]));
+        shortest = Smaller(shortest, SquaredDistances(block, i, 0, i));
+        shortest = Smaller(shortest, SquaredDistances(block, i, 2, i));
+        shortest = Smaller(shortest, SquaredDistances(block, i, 0, i - 1) * half);
+        shortest = Smaller(shortest, SquaredDistances(block, i, 0, i + 1) * half);
+        shortest = Smaller(shortest, SquaredDistances(block, i, 2, i - 1) * half);
+        shortest = Smaller(shortest, SquaredDistances(block, i, 2, i + 1) * half);
+        StorePair(shortest, &block.shortest[i - 1]);
     }
+}
+
+#if defined(__SSE2__)
+// Four floats into columns i to i + 3 of a block row, in double precision (exactly).
+void StoreAsDoubles(__m128 lanes, double* to) {
+    _mm_storeu_pd(to, _mm_cvtps_pd(lanes));
+    _mm_storeu_pd(to + 2, _mm_cvtps_pd(_mm_movehl_ps(lanes, lanes)));
+}
+
+// Pass pixels p[0..3] into columns i to i + 3 of row dy, four at once: the pixels are turned into one lane
+// set per channel, and Usable is taken lane by lane (alpha not 0, and x - x is 0 for every channel, as in
+// AllFinite); unusable lanes take kUnusable.
+void FillFour(const PF_PixelFloat* p, int32_t dy, int32_t i, PassBlock& block) {
+    __m128 alpha = _mm_loadu_ps(&p[0].alpha), red = _mm_loadu_ps(&p[1].alpha),
+           green = _mm_loadu_ps(&p[2].alpha), blue = _mm_loadu_ps(&p[3].alpha);
+    _MM_TRANSPOSE4_PS(alpha, red, green, blue);
+    // A sum of the differences is 0 only when every one is: a NaN among them makes it NaN.
+    const __m128 differences = _mm_add_ps(_mm_add_ps(_mm_sub_ps(alpha, alpha), _mm_sub_ps(red, red)),
+                                          _mm_add_ps(_mm_sub_ps(green, green), _mm_sub_ps(blue, blue)));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 usable = _mm_and_ps(_mm_cmpneq_ps(alpha, zero), _mm_cmpeq_ps(differences, zero));
+    const __m128 unusable = _mm_andnot_ps(usable, _mm_set1_ps(float(PassBlock::kUnusable)));
+    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, red), unusable), &block.u[dy][i]);
+    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, green), unusable), &block.v[dy][i]);
+    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, blue), unusable), &block.w[dy][i]);
+}
+#endif
+
+void FillOne(const PF_PixelFloat& p, int32_t dy, int32_t i, PassBlock& block) {
+    const bool usable = Usable(p);
+    block.u[dy][i] = usable ? p.red : PassBlock::kUnusable;
+    block.v[dy][i] = usable ? p.green : PassBlock::kUnusable;
+    block.w[dy][i] = usable ? p.blue : PassBlock::kUnusable;
+}
+
+void FillUnusable(int32_t dy, int32_t from, int32_t to, PassBlock& block) {
+    for (int32_t i = from; i < to; ++i)
+        block.u[dy][i] = block.v[dy][i] = block.w[dy][i] = PassBlock::kUnusable;
 }
 
 // Row dy of the block of `count` columns from column `first`.
@@ -168,12 +237,13 @@ void FillBlockRow(const PF_PixelFloat* uvRow, int32_t width, int32_t first, int3
     // Columns [from, to) of the block lie inside the pass; the others are unusable.
     const int32_t from = uvRow == nullptr ? 0 : std::max(0, 1 - first);
     const int32_t to = uvRow == nullptr ? 0 : std::min(count + 2, width - first + 1);
-    for (int32_t i = 0; i < count + 2; ++i)
-        block.u[dy][i] = block.v[dy][i] = block.w[dy][i] = PassBlock::kUnusable;
-    for (int32_t i = from; i < to; ++i) {
-        const PF_PixelFloat& p = uvRow[first - 1 + i];
-        if (Usable(p)) block.u[dy][i] = p.red, block.v[dy][i] = p.green, block.w[dy][i] = p.blue;
-    }
+    FillUnusable(dy, 0, from, block);
+    int32_t i = from;
+#if defined(__SSE2__)
+    for (; i + 4 <= to; i += 4) FillFour(&uvRow[first - 1 + i], dy, i, block);
+#endif
+    for (; i < to; ++i) FillOne(uvRow[first - 1 + i], dy, i, block);
+    FillUnusable(dy, std::max(from, to), count + 3, block);
 }
 
 // The block of `count` columns (at most kColumns) from column `first`; the shortest distances only for a
