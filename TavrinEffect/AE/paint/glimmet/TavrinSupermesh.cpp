@@ -112,13 +112,6 @@ bool PolygonEligibilityPreGatherCheck(unsigned, void*) {
     return true;
 }
 
-double ApplyTextureAABoost(double scale, float boost) {
-    if (boost <= -1.0f) return 1.0;
-    if (boost > 0.0f) return (1.0 - boost) * scale + boost * (scale * 0.5);
-    if (boost < 0.0f) return scale * (boost + 1.0) - boost;
-    return scale;
-}
-
 bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
     if (!mesh.MayReach(access.x, access.y, access.z, 0.0)) return false;
     access.lutCache.valid = false;
