@@ -193,17 +193,24 @@ void FindShortest(PassBlock& block, int32_t count) {
     }
 }
 
+// Where a run of pass columns goes in double precision: one array per coordinate.
+struct PassRowView {
+    double* u;
+    double* v;
+    double* w;
+};
+
 #if defined(__SSE2__)
-// Four floats into columns i to i + 3 of a block row, in double precision (exactly).
+// Four floats into entries 0 to 3 of an array, in double precision (exactly).
 void StoreAsDoubles(__m128 lanes, double* to) {
     _mm_storeu_pd(to, _mm_cvtps_pd(lanes));
     _mm_storeu_pd(to + 2, _mm_cvtps_pd(_mm_movehl_ps(lanes, lanes)));
 }
 
-// Pass pixels p[0..3] into columns i to i + 3 of row dy, four at once: the pixels are turned into one lane
+// Pass pixels p[0..3] into entries i to i + 3 of the view, four at once: the pixels are turned into one lane
 // set per channel, and Usable is taken lane by lane (alpha not 0, and x - x is 0 for every channel, as in
 // AllFinite); unusable lanes take kUnusable.
-void FillFour(const PF_PixelFloat* p, int32_t dy, int32_t i, PassBlock& block) {
+void FillFour(const PF_PixelFloat* p, int32_t i, const PassRowView& to) {
     __m128 alpha = _mm_loadu_ps(&p[0].alpha), red = _mm_loadu_ps(&p[1].alpha),
            green = _mm_loadu_ps(&p[2].alpha), blue = _mm_loadu_ps(&p[3].alpha);
     _MM_TRANSPOSE4_PS(alpha, red, green, blue);
@@ -213,45 +220,89 @@ void FillFour(const PF_PixelFloat* p, int32_t dy, int32_t i, PassBlock& block) {
     const __m128 zero = _mm_setzero_ps();
     const __m128 usable = _mm_and_ps(_mm_cmpneq_ps(alpha, zero), _mm_cmpeq_ps(differences, zero));
     const __m128 unusable = _mm_andnot_ps(usable, _mm_set1_ps(float(PassBlock::kUnusable)));
-    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, red), unusable), &block.u[dy][i]);
-    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, green), unusable), &block.v[dy][i]);
-    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, blue), unusable), &block.w[dy][i]);
+    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, red), unusable), &to.u[i]);
+    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, green), unusable), &to.v[i]);
+    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, blue), unusable), &to.w[i]);
 }
 #endif
 
-void FillOne(const PF_PixelFloat& p, int32_t dy, int32_t i, PassBlock& block) {
+void FillOne(const PF_PixelFloat& p, int32_t i, const PassRowView& to) {
     const bool usable = Usable(p);
-    block.u[dy][i] = usable ? p.red : PassBlock::kUnusable;
-    block.v[dy][i] = usable ? p.green : PassBlock::kUnusable;
-    block.w[dy][i] = usable ? p.blue : PassBlock::kUnusable;
+    to.u[i] = usable ? p.red : PassBlock::kUnusable;
+    to.v[i] = usable ? p.green : PassBlock::kUnusable;
+    to.w[i] = usable ? p.blue : PassBlock::kUnusable;
 }
 
-void FillUnusable(int32_t dy, int32_t from, int32_t to, PassBlock& block) {
-    for (int32_t i = from; i < to; ++i)
-        block.u[dy][i] = block.v[dy][i] = block.w[dy][i] = PassBlock::kUnusable;
+void FillUnusable(int32_t from, int32_t to, const PassRowView& view) {
+    for (int32_t i = from; i < to; ++i) view.u[i] = view.v[i] = view.w[i] = PassBlock::kUnusable;
 }
 
-// Row dy of the block of `count` columns from column `first`.
-void FillBlockRow(const PF_PixelFloat* uvRow, int32_t width, int32_t first, int32_t count, int32_t dy,
-                  PassBlock& block) {
-    // Columns [from, to) of the block lie inside the pass; the others are unusable.
+// Pass columns first - 1 to first + count + 1 of a pass row (null: none) into entries 0 to count + 2 of the
+// view; columns outside the pass are unusable.
+void FillPassRun(const PF_PixelFloat* uvRow, int32_t width, int32_t first, int32_t count,
+                 const PassRowView& to) {
+    // Entries [from, end) lie inside the pass.
     const int32_t from = uvRow == nullptr ? 0 : std::max(0, 1 - first);
-    const int32_t to = uvRow == nullptr ? 0 : std::min(count + 2, width - first + 1);
-    FillUnusable(dy, 0, from, block);
+    const int32_t end = uvRow == nullptr ? 0 : std::min(count + 2, width - first + 1);
+    FillUnusable(0, from, to);
     int32_t i = from;
 #if defined(__SSE2__)
-    for (; i + 4 <= to; i += 4) FillFour(&uvRow[first - 1 + i], dy, i, block);
+    for (; i + 4 <= end; i += 4) FillFour(&uvRow[first - 1 + i], i, to);
 #endif
-    for (; i < to; ++i) FillOne(uvRow[first - 1 + i], dy, i, block);
-    FillUnusable(dy, std::max(from, to), count + 3, block);
+    for (; i < end; ++i) FillOne(uvRow[first - 1 + i], i, to);
+    FillUnusable(std::max(from, end), count + 3, to);
+}
+
+// The kept pass rows of rows y - 1, y and y + 1 (null where none is kept or the row is missing).
+using KeptPassRows = const GlimmetPassRows::Row* [3];
+
+// Row dy of the block: read from the pass, or copied from the whole pass row kept in double precision.
+void FillBlockRow(const GlimmetStage1Row& row, const KeptPassRows& keptRows, int32_t first, int32_t count,
+                  int32_t dy, PassBlock& block) {
+    const PassRowView to{block.u[dy], block.v[dy], block.w[dy]};
+    const GlimmetPassRows::Row* kept = keptRows[dy];
+    if (kept == nullptr) return FillPassRun(row.uv[dy], row.width, first, count, to);
+    const std::size_t bytes = sizeof(double) * std::size_t(count + 3);
+    std::memcpy(to.u, &kept->u[std::size_t(first)], bytes);
+    std::memcpy(to.v, &kept->v[std::size_t(first)], bytes);
+    std::memcpy(to.w, &kept->w[std::size_t(first)], bytes);
 }
 
 // The block of `count` columns (at most kColumns) from column `first`; the shortest distances only for a
 // row without an ID pass.
-void FillBlock(const GlimmetStage1Row& row, int32_t first, int32_t count, PassBlock& block) {
+void FillBlock(const GlimmetStage1Row& row, const KeptPassRows& keptRows, int32_t first, int32_t count,
+               PassBlock& block) {
     block.first = first;
-    for (int32_t dy = 0; dy < 3; ++dy) FillBlockRow(row.uv[dy], row.width, first, count, dy, block);
+    for (int32_t dy = 0; dy < 3; ++dy) FillBlockRow(row, keptRows, first, count, dy, block);
     if (row.id[1] == nullptr) FindShortest(block, count);
+}
+
+// Reads a whole pass row into a kept row.
+void KeepPassRow(const PF_PixelFloat* pass, int32_t width, GlimmetPassRows::Row& kept) {
+    const std::size_t entries = std::size_t(width) + 3;
+    kept.u.resize(entries), kept.v.resize(entries), kept.w.resize(entries);
+    FillPassRun(pass, width, 0, width, {kept.u.data(), kept.v.data(), kept.w.data()});
+    kept.pass = pass, kept.width = width;
+}
+
+// The kept rows of the row's three pass rows: those kept already as they are, the others read into rows
+// that keep none of the three.
+void KeepPassRows(const GlimmetStage1Row& row, KeptPassRows& keptRows) {
+    for (const GlimmetPassRows::Row*& kept : keptRows) kept = nullptr;
+    if (row.passRows == nullptr) return;
+    GlimmetPassRows::Row* rows = row.passRows->rows;
+    const auto taken = [&](const GlimmetPassRows::Row& r) {
+        return &r == keptRows[0] || &r == keptRows[1] || &r == keptRows[2];
+    };
+    for (int32_t dy = 0; dy < 3; ++dy)
+        for (const GlimmetPassRows::Row& r : row.passRows->rows)
+            if (row.uv[dy] != nullptr && r.pass == row.uv[dy] && r.width == row.width) keptRows[dy] = &r;
+    for (int32_t dy = 0; dy < 3; ++dy) {
+        if (row.uv[dy] == nullptr || keptRows[dy] != nullptr) continue;
+        GlimmetPassRows::Row& free = *std::find_if(rows, rows + 3, [&](const auto& r) { return !taken(r); });
+        KeepPassRow(row.uv[dy], row.width, free);
+        keptRows[dy] = &free;
+    }
 }
 
 // Whether a usable neighbour counts: with an ID, only when of the very same object.
@@ -293,16 +344,18 @@ bool UsablePassPixel(const PF_PixelFloat& p) {
 
 double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId) {
     PassBlock block;
-    FillBlock(row, x, 1, block);
+    FillBlock(row, {}, x, 1, block);
     return ShortestAdjacentDistance(row, x, withId, block);
 }
 
 void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lookup) {
     LoadRowAsFloat(row.source, row.depth, row.destination, row.width);
+    KeptPassRows keptRows;
+    KeepPassRows(row, keptRows);
     PassBlock block;
     for (int32_t x = 0; x < row.width; ++x) {
         if (x % PassBlock::kColumns == 0)
-            FillBlock(row, x, std::min(PassBlock::kColumns, row.width - x), block);
+            FillBlock(row, keptRows, x, std::min(PassBlock::kColumns, row.width - x), block);
         const PF_PixelFloat source = row.destination[x];
         GlimmetPixelRecord& record = row.records[x];
         // Records are kept from render to render: both flags start over here.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "TavrinSamples.h"
 #include "ae/AE_Effect.h"
@@ -84,6 +85,21 @@ struct GlimmetQuery {
 /// to the pixel's composite.
 using GlimmetLookup = std::function<void(const GlimmetQuery&, GlimmetPixelComposite&)>;
 
+/// The UV pass rows stage 1 has read, kept from one row to the next that a thread renders, so that a row
+/// reads anew only the pass row below it. Valid while the pass images stay as they are (one render); give
+/// each thread its own.
+struct GlimmetPassRows {
+    /// Pass row `pass` of `width` pixels in double precision, one array per coordinate: entry i holds
+    /// column i - 1, +infinity where the pixel is not usable or lies outside the pass (one entry before the
+    /// first column, two after the last).
+    struct Row {
+        const PF_PixelFloat* pass = nullptr;
+        int32_t width = 0;
+        std::vector<double> u, v, w;
+    };
+    Row rows[3];
+};
+
 /// One row of stage 1.
 struct GlimmetStage1Row {
     const void* source = nullptr;  ///< row y, depth code `depth`
@@ -94,6 +110,7 @@ struct GlimmetStage1Row {
     GlimmetPixelRecord* records = nullptr;  ///< row y
     int32_t width = 0;
     bool compositeOverInput = true;
+    GlimmetPassRows* passRows = nullptr;  ///< the pass rows kept by the thread, or null: none kept
 };
 
 /// The smallest squared UVW distance from pixel x to a usable neighbour (diagonals count half), only
