@@ -112,7 +112,8 @@ bool PolygonEligibilityPreGatherCheck(unsigned, void*) {
     return true;
 }
 
-bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
+// Inline into ProduceSamples, its one caller: a frame less for each rendered pixel's read.
+inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
     if (!mesh.MayReach(access.x, access.y, access.z, 0.0)) return false;
     access.lutCache.valid = false;
     TavrinCandidateCache& candidates = Candidates(mesh, access);
