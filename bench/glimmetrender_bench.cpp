@@ -71,12 +71,15 @@ struct Frame {
 };
 
 void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
-    // One lookup record and sample pool for the frame, as each render thread keeps one across its rows.
+    // One lookup record, sample pool and set of kept pass rows for the frame, as each render thread keeps
+    // one across its rows.
     TavrinSampleDispenserHolder holder;
     TavrinMeshAccessData access;
     access.dispenserHolder = &holder;
+    tavrin::GlimmetPassRows passRows;
     for (int y = 0; y < kHeight; ++y) {
         tavrin::GlimmetStage1Row row;
+        row.passRows = &passRows;
         row.source = f.Row(f.source, y), row.depth = 3;
         row.destination = &f.first[std::size_t(y) * kWidth];
         for (int i = 0; i < 3; ++i) row.uv[i] = f.Row(f.uv, y - 1 + i);

@@ -4,36 +4,20 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "PixelIO.h"
-#include "brush/Tavrin_brush_services.h"
 
 namespace tavrin {
 
 namespace {
 
-enum GlimmetMode : int32_t { kDraw = 1, kErase = 2, kRestore = 3, kRestoreAlso = 4, kLiveDraw = 9 };
-
 constexpr PF_PixelFloat kTransparent{0, 0, 0, 0};
 // Edge smoothing: the centre weighs 1 - 0.8888888888 (single precision), each neighbour 0.140625.
 constexpr float kCentreWeight = 1.0f - 0.8888888888f;
 constexpr float kNeighbourWeight = 0.140625f;
-
-bool KnownOperation(int32_t op) {
-    return op == kDraw || op == kErase || op == kRestore || op == kRestoreAlso || op == kLiveDraw;
-}
-
-// The result of one sample over the base pixel (mode 1 draw, 2 erase, 3 and 4 restore).
-PF_PixelFloat CompositeSample(int32_t mode, const PF_PixelFloat& paint, float a, float w,
-                              const PF_PixelFloat& base, const PF_PixelFloat& source) {
-    PF_PixelFloat result = base;
-    if (mode == kErase) {
-        result.alpha = (1.0f - a * w) * base.alpha;
-        return result;
-    }
-    CompositeNormal(paint, w, base, 1.0f, result);
-    if (mode == kDraw) result.alpha = std::min(result.alpha, source.alpha);
-    return result;
-}
 
 bool DifferID(const PF_PixelFloat& a, const PF_PixelFloat& b) {
     if (a.alpha == 0 && b.alpha == 0) return false;
@@ -112,25 +96,6 @@ void Stage3Row(const GlimmetStage3Row& row) {
 
 }  // namespace
 
-void GlimmetPixelComposite::Add(int32_t operation, const float colour[4], float strength, float distance) {
-    const int32_t op = operation == kLiveDraw ? kDraw : operation;
-    const float a = colour[3], w = (1.0f - distance) * strength;
-    if (!KnownOperation(op) || a == 0 || w == 0) return;
-    if (op == kRestore || op == kRestoreAlso) m_paint = m_source;
-    if (op == kDraw) m_paint = {a, colour[0], colour[1], colour[2]};
-    const bool restore = op == kRestore || op == kRestoreAlso;
-    const int32_t mode = restore && !m_compositeOverInput ? kErase : op;
-    if (!m_compositeOverInput && !m_record.hit) {
-        m_record.result = mode == kDraw
-                              ? PF_PixelFloat{a * w * m_source.alpha, colour[0], colour[1], colour[2]}
-                              : kTransparent;
-    } else {
-        m_record.result = CompositeSample(mode, m_paint, a, w, m_base, m_source);
-    }
-    m_record.hit = 1;
-    m_base = m_record.result;
-}
-
 void RenderGlimmetPixel(std::span<const TavrinGlimmetSampleData* const> samples, const PF_PixelFloat& source,
                         bool compositeOverInput, GlimmetPixelRecord& record) {
     GlimmetPixelComposite pixel(source, compositeOverInput, record);
@@ -148,11 +113,12 @@ struct PassBlock {
     static constexpr int32_t kColumns = 64;
     static constexpr double kUnusable = HUGE_VAL;
     int32_t first = 0;
-    // Apart, one array per coordinate, so that the distances of a block are worked out two at a time.
-    double u[3][kColumns + 2], v[3][kColumns + 2], w[3][kColumns + 2];
+    // Apart, one array per coordinate, so that the distances of a block are worked out two at a time; one
+    // unusable column more, so that an odd count of pixels is worked out in pairs too.
+    double u[3][kColumns + 3], v[3][kColumns + 3], w[3][kColumns + 3];
     // Without an ID pass: the smallest squared distance from pixel first + i to a usable neighbour
-    // (diagonals count half), kNone when there is none.
-    double shortest[kColumns];
+    // (diagonals count half), kNone when there is none; [count] is the pair's spare lane.
+    double shortest[kColumns + 1];
     bool Usable(int32_t dy, int32_t i) const { return u[dy][i] != kUnusable; }
 };
 
@@ -183,44 +149,160 @@ double SquaredDistance(const PassBlock& block, int32_t dy, int32_t i, int32_t ey
     return du * du + dv * dv + dw * dw;
 }
 
-// Every centre pixel's shortest distance to its usable neighbours. A pixel and its right neighbour share
-// their distance: (a - b)^2 is (b - a)^2 exactly, so it is measured once. The minimum of the same values
-// comes out the same in any order, and an infinite distance never wins over kNone.
+using TwoDoubles = double __attribute__((vector_size(16)));
+
+TwoDoubles LoadPair(const double* at) {
+    TwoDoubles pair;
+    std::memcpy(&pair, at, sizeof pair);
+    return pair;
+}
+
+void StorePair(TwoDoubles pair, double* at) {
+    std::memcpy(at, &pair, sizeof pair);
+}
+
+// SquaredDistance of centre columns i and i + 1 to columns j and j + 1 of row ey, as one pair.
+TwoDoubles SquaredDistances(const PassBlock& block, int32_t i, int32_t ey, int32_t j) {
+    const TwoDoubles du = LoadPair(&block.u[1][i]) - LoadPair(&block.u[ey][j]),
+                     dv = LoadPair(&block.v[1][i]) - LoadPair(&block.v[ey][j]),
+                     dw = LoadPair(&block.w[1][i]) - LoadPair(&block.w[ey][j]);
+    return du * du + dv * dv + dw * dw;
+}
+
+// std::min(than, d) in each lane: d only when it is less (so a NaN never wins, as with std::min).
+TwoDoubles Smaller(TwoDoubles than, TwoDoubles d) {
+    return d < than ? d : than;
+}
+
+// Every centre pixel's shortest distance to its usable neighbours, two pixels at a time. A pixel and its
+// right neighbour share their distance: (a - b)^2 is (b - a)^2 exactly, so it is measured once. The minimum
+// of the same values comes out the same in any order, and an infinite distance never wins over kNone.
 void FindShortest(PassBlock& block, int32_t count) {
-    double across[PassBlock::kColumns + 1];  // [i]: between centre columns i and i + 1
-    for (int32_t i = 0; i <= count; ++i) across[i] = SquaredDistance(block, 1, i, 1, i + 1);
-    for (int32_t i = 1; i <= count; ++i) {
-        double shortest = std::min(std::min(kNone, across[i - 1]), across[i]);
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 0, i));
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 2, i));
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 0, i - 1) * 0.5);
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 0, i + 1) * 0.5);
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 2, i - 1) * 0.5);
-        shortest = std::min(shortest, SquaredDistance(block, 1, i, 2, i + 1) * 0.5);
-        block.shortest[i - 1] = shortest;
+    double across[PassBlock::kColumns + 2];  // [i]: between centre columns i and i + 1
+    for (int32_t i = 0; i <= count; i += 2) StorePair(SquaredDistances(block, i, 1, i + 1), &across[i]);
+    const TwoDoubles none = {kNone, kNone}, half = {0.5, 0.5};
+    for (int32_t i = 1; i <= count; i += 2) {
+        TwoDoubles shortest = Smaller(Smaller(none, LoadPair(&across[i - 1])), LoadPair(&across[i]));
+        shortest = Smaller(shortest, SquaredDistances(block, i, 0, i));
+        shortest = Smaller(shortest, SquaredDistances(block, i, 2, i));
+        shortest = Smaller(shortest, SquaredDistances(block, i, 0, i - 1) * half);
+        shortest = Smaller(shortest, SquaredDistances(block, i, 0, i + 1) * half);
+        shortest = Smaller(shortest, SquaredDistances(block, i, 2, i - 1) * half);
+        shortest = Smaller(shortest, SquaredDistances(block, i, 2, i + 1) * half);
+        StorePair(shortest, &block.shortest[i - 1]);
     }
 }
 
-// Row dy of the block of `count` columns from column `first`.
-void FillBlockRow(const PF_PixelFloat* uvRow, int32_t width, int32_t first, int32_t count, int32_t dy,
-                  PassBlock& block) {
-    // Columns [from, to) of the block lie inside the pass; the others are unusable.
+// Where a run of pass columns goes in double precision: one array per coordinate.
+struct PassRowView {
+    double* u;
+    double* v;
+    double* w;
+};
+
+#if defined(__SSE2__)
+// Four floats into entries 0 to 3 of an array, in double precision (exactly).
+void StoreAsDoubles(__m128 lanes, double* to) {
+    _mm_storeu_pd(to, _mm_cvtps_pd(lanes));
+    _mm_storeu_pd(to + 2, _mm_cvtps_pd(_mm_movehl_ps(lanes, lanes)));
+}
+
+// Pass pixels p[0..3] into entries i to i + 3 of the view, four at once: the pixels are turned into one lane
+// set per channel, and Usable is taken lane by lane (alpha not 0, and x - x is 0 for every channel, as in
+// AllFinite); unusable lanes take kUnusable.
+void FillFour(const PF_PixelFloat* p, int32_t i, const PassRowView& to) {
+    __m128 alpha = _mm_loadu_ps(&p[0].alpha), red = _mm_loadu_ps(&p[1].alpha),
+           green = _mm_loadu_ps(&p[2].alpha), blue = _mm_loadu_ps(&p[3].alpha);
+    _MM_TRANSPOSE4_PS(alpha, red, green, blue);
+    // A sum of the differences is 0 only when every one is: a NaN among them makes it NaN.
+    const __m128 differences = _mm_add_ps(_mm_add_ps(_mm_sub_ps(alpha, alpha), _mm_sub_ps(red, red)),
+                                          _mm_add_ps(_mm_sub_ps(green, green), _mm_sub_ps(blue, blue)));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 usable = _mm_and_ps(_mm_cmpneq_ps(alpha, zero), _mm_cmpeq_ps(differences, zero));
+    const __m128 unusable = _mm_andnot_ps(usable, _mm_set1_ps(float(PassBlock::kUnusable)));
+    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, red), unusable), &to.u[i]);
+    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, green), unusable), &to.v[i]);
+    StoreAsDoubles(_mm_or_ps(_mm_and_ps(usable, blue), unusable), &to.w[i]);
+}
+#endif
+
+void FillOne(const PF_PixelFloat& p, int32_t i, const PassRowView& to) {
+    const bool usable = Usable(p);
+    to.u[i] = usable ? p.red : PassBlock::kUnusable;
+    to.v[i] = usable ? p.green : PassBlock::kUnusable;
+    to.w[i] = usable ? p.blue : PassBlock::kUnusable;
+}
+
+void FillUnusable(int32_t from, int32_t to, const PassRowView& view) {
+    for (int32_t i = from; i < to; ++i) view.u[i] = view.v[i] = view.w[i] = PassBlock::kUnusable;
+}
+
+// Pass columns first - 1 to first + count + 1 of a pass row (null: none) into entries 0 to count + 2 of the
+// view; columns outside the pass are unusable.
+void FillPassRun(const PF_PixelFloat* uvRow, int32_t width, int32_t first, int32_t count,
+                 const PassRowView& to) {
+    // Entries [from, end) lie inside the pass.
     const int32_t from = uvRow == nullptr ? 0 : std::max(0, 1 - first);
-    const int32_t to = uvRow == nullptr ? 0 : std::min(count + 2, width - first + 1);
-    for (int32_t i = 0; i < count + 2; ++i)
-        block.u[dy][i] = block.v[dy][i] = block.w[dy][i] = PassBlock::kUnusable;
-    for (int32_t i = from; i < to; ++i) {
-        const PF_PixelFloat& p = uvRow[first - 1 + i];
-        if (Usable(p)) block.u[dy][i] = p.red, block.v[dy][i] = p.green, block.w[dy][i] = p.blue;
-    }
+    const int32_t end = uvRow == nullptr ? 0 : std::min(count + 2, width - first + 1);
+    FillUnusable(0, from, to);
+    int32_t i = from;
+#if defined(__SSE2__)
+    for (; i + 4 <= end; i += 4) FillFour(&uvRow[first - 1 + i], i, to);
+#endif
+    for (; i < end; ++i) FillOne(uvRow[first - 1 + i], i, to);
+    FillUnusable(std::max(from, end), count + 3, to);
+}
+
+// The kept pass rows of rows y - 1, y and y + 1 (null where none is kept or the row is missing).
+using KeptPassRows = const GlimmetPassRows::Row* [3];
+
+// Row dy of the block: read from the pass, or copied from the whole pass row kept in double precision.
+void FillBlockRow(const GlimmetStage1Row& row, const KeptPassRows& keptRows, int32_t first, int32_t count,
+                  int32_t dy, PassBlock& block) {
+    const PassRowView to{block.u[dy], block.v[dy], block.w[dy]};
+    const GlimmetPassRows::Row* kept = keptRows[dy];
+    if (kept == nullptr) return FillPassRun(row.uv[dy], row.width, first, count, to);
+    const std::size_t bytes = sizeof(double) * std::size_t(count + 3);
+    std::memcpy(to.u, &kept->u[std::size_t(first)], bytes);
+    std::memcpy(to.v, &kept->v[std::size_t(first)], bytes);
+    std::memcpy(to.w, &kept->w[std::size_t(first)], bytes);
 }
 
 // The block of `count` columns (at most kColumns) from column `first`; the shortest distances only for a
 // row without an ID pass.
-void FillBlock(const GlimmetStage1Row& row, int32_t first, int32_t count, PassBlock& block) {
+void FillBlock(const GlimmetStage1Row& row, const KeptPassRows& keptRows, int32_t first, int32_t count,
+               PassBlock& block) {
     block.first = first;
-    for (int32_t dy = 0; dy < 3; ++dy) FillBlockRow(row.uv[dy], row.width, first, count, dy, block);
+    for (int32_t dy = 0; dy < 3; ++dy) FillBlockRow(row, keptRows, first, count, dy, block);
     if (row.id[1] == nullptr) FindShortest(block, count);
+}
+
+// Reads a whole pass row into a kept row.
+void KeepPassRow(const PF_PixelFloat* pass, int32_t width, GlimmetPassRows::Row& kept) {
+    const std::size_t entries = std::size_t(width) + 3;
+    kept.u.resize(entries), kept.v.resize(entries), kept.w.resize(entries);
+    FillPassRun(pass, width, 0, width, {kept.u.data(), kept.v.data(), kept.w.data()});
+    kept.pass = pass, kept.width = width;
+}
+
+// The kept rows of the row's three pass rows: those kept already as they are, the others read into rows
+// that keep none of the three.
+void KeepPassRows(const GlimmetStage1Row& row, KeptPassRows& keptRows) {
+    for (const GlimmetPassRows::Row*& kept : keptRows) kept = nullptr;
+    if (row.passRows == nullptr) return;
+    GlimmetPassRows::Row* rows = row.passRows->rows;
+    const auto taken = [&](const GlimmetPassRows::Row& r) {
+        return &r == keptRows[0] || &r == keptRows[1] || &r == keptRows[2];
+    };
+    for (int32_t dy = 0; dy < 3; ++dy)
+        for (const GlimmetPassRows::Row& r : row.passRows->rows)
+            if (row.uv[dy] != nullptr && r.pass == row.uv[dy] && r.width == row.width) keptRows[dy] = &r;
+    for (int32_t dy = 0; dy < 3; ++dy) {
+        if (row.uv[dy] == nullptr || keptRows[dy] != nullptr) continue;
+        GlimmetPassRows::Row& free = *std::find_if(rows, rows + 3, [&](const auto& r) { return !taken(r); });
+        KeepPassRow(row.uv[dy], row.width, free);
+        keptRows[dy] = &free;
+    }
 }
 
 // Whether a usable neighbour counts: with an ID, only when of the very same object.
@@ -262,16 +344,18 @@ bool UsablePassPixel(const PF_PixelFloat& p) {
 
 double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId) {
     PassBlock block;
-    FillBlock(row, x, 1, block);
+    FillBlock(row, {}, x, 1, block);
     return ShortestAdjacentDistance(row, x, withId, block);
 }
 
 void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lookup) {
     LoadRowAsFloat(row.source, row.depth, row.destination, row.width);
+    KeptPassRows keptRows;
+    KeepPassRows(row, keptRows);
     PassBlock block;
     for (int32_t x = 0; x < row.width; ++x) {
         if (x % PassBlock::kColumns == 0)
-            FillBlock(row, x, std::min(PassBlock::kColumns, row.width - x), block);
+            FillBlock(row, keptRows, x, std::min(PassBlock::kColumns, row.width - x), block);
         const PF_PixelFloat source = row.destination[x];
         GlimmetPixelRecord& record = row.records[x];
         // Records are kept from render to render: both flags start over here.

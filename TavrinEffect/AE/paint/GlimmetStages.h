@@ -8,12 +8,15 @@
 // (0..32768) or float by the depth code 1, 2 or 3. Stores clamp to [0, 1] and truncate.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "TavrinSamples.h"
 #include "ae/AE_Effect.h"
+#include "brush/Tavrin_brush_services.h"
 
 namespace tavrin {
 
@@ -38,22 +41,29 @@ bool UsablePassPixel(const PF_PixelFloat& p);
 /// source pixel into the record's result. Each sample weighs (1 - its lookup distance) x its strength.
 /// Operations: 1 and 9 draw, 2 erases, 3 and 4 restore the source (erase when paint is not composited over
 /// the input); a sample of any other operation, or of no alpha or weight, contributes nothing and leaves
-/// the record as it was. The hit byte is set only when a sample wrote the result.
+/// the record as it was. The record starts over (not hit); the hit byte is set only when a sample wrote the
+/// result, and from then on the result is what the next sample composites over.
 class GlimmetPixelComposite {
   public:
     GlimmetPixelComposite(const PF_PixelFloat& source, bool compositeOverInput, GlimmetPixelRecord& record)
-        : m_source(source),
-          m_base(source),
-          m_paint(source),
-          m_compositeOverInput(compositeOverInput),
-          m_record(record) {}
-    /// Adds one sample: colour is red, green, blue, alpha.
+        : m_source(source), m_compositeOverInput(compositeOverInput), m_record(record) {
+        record.hit = 0;
+    }
+    /// Adds one sample: colour is red, green, blue, alpha. Inline: the lookup hands over every sample it
+    /// finds straight to it.
     void Add(int32_t operation, const float colour[4], float strength, float distance);
 
   private:
+    enum Operation : int32_t { kDraw = 1, kErase = 2, kRestore = 3, kRestoreAlso = 4, kLiveDraw = 9 };
+
+    /// Write the record's result for a sample of alpha a and weight w, neither 0.
+    void Draw(const float colour[4], float a, float w);
+    void Erase(float a, float w);
+    void Restore(float w);
+    /// What the next sample composites over.
+    const PF_PixelFloat& Base() const { return m_record.hit ? m_record.result : m_source; }
+
     const PF_PixelFloat m_source;
-    PF_PixelFloat m_base;   ///< what the next sample composites over
-    PF_PixelFloat m_paint;  ///< the colour a restore leaves for the next composite
     const bool m_compositeOverInput;
     GlimmetPixelRecord& m_record;
 };
@@ -75,6 +85,21 @@ struct GlimmetQuery {
 /// to the pixel's composite.
 using GlimmetLookup = std::function<void(const GlimmetQuery&, GlimmetPixelComposite&)>;
 
+/// The UV pass rows stage 1 has read, kept from one row to the next that a thread renders, so that a row
+/// reads anew only the pass row below it. Valid while the pass images stay as they are (one render); give
+/// each thread its own.
+struct GlimmetPassRows {
+    /// Pass row `pass` of `width` pixels in double precision, one array per coordinate: entry i holds
+    /// column i - 1, +infinity where the pixel is not usable or lies outside the pass (one entry before the
+    /// first column, two after the last).
+    struct Row {
+        const PF_PixelFloat* pass = nullptr;
+        int32_t width = 0;
+        std::vector<double> u, v, w;
+    };
+    Row rows[3];
+};
+
 /// One row of stage 1.
 struct GlimmetStage1Row {
     const void* source = nullptr;  ///< row y, depth code `depth`
@@ -85,6 +110,7 @@ struct GlimmetStage1Row {
     GlimmetPixelRecord* records = nullptr;  ///< row y
     int32_t width = 0;
     bool compositeOverInput = true;
+    GlimmetPassRows* passRows = nullptr;  ///< the pass rows kept by the thread, or null: none kept
 };
 
 /// The smallest squared UVW distance from pixel x to a usable neighbour (diagonals count half), only
@@ -141,5 +167,53 @@ struct PassImageView {
 /// Places src into the float image dst with src's corner at (dx, dy), converted to float; what falls
 /// outside dst is cut, the rest of dst is left as it was.
 void PlaceAsFloat(const PassImageView& src, const PassImageView& dst, int32_t dx, int32_t dy);
+
+inline void GlimmetPixelComposite::Add(int32_t operation, const float colour[4], float strength,
+                                       float distance) {
+    const float a = colour[3], w = (1.0f - distance) * strength;
+    if (a == 0 || w == 0) return;
+    switch (operation) {
+        case kDraw:
+        case kLiveDraw:
+            return Draw(colour, a, w);
+        case kErase:
+            return Erase(a, w);
+        case kRestore:
+        case kRestoreAlso:
+            return m_compositeOverInput ? Restore(w) : Erase(a, w);
+        default:
+            return;
+    }
+}
+
+// Over the base, never above the source's alpha; without composite over the input, the first hit is the
+// paint alone at the source's alpha.
+inline void GlimmetPixelComposite::Draw(const float colour[4], float a, float w) {
+    const PF_PixelFloat paint{a, colour[0], colour[1], colour[2]};
+    if (!m_compositeOverInput && !m_record.hit) {
+        m_record.result = {a * w * m_source.alpha, colour[0], colour[1], colour[2]};
+    } else {
+        CompositeNormal(paint, w, Base(), 1.0f, m_record.result);
+        m_record.result.alpha = std::min(m_record.result.alpha, m_source.alpha);
+    }
+    m_record.hit = 1;
+}
+
+// The base's alpha scaled by 1 - a x w; without composite over the input, the first hit is transparent.
+inline void GlimmetPixelComposite::Erase(float a, float w) {
+    if (!m_compositeOverInput && !m_record.hit) {
+        m_record.result = PF_PixelFloat{0, 0, 0, 0};
+    } else {
+        const PF_PixelFloat base = Base();
+        m_record.result = {(1.0f - a * w) * base.alpha, base.red, base.green, base.blue};
+    }
+    m_record.hit = 1;
+}
+
+// The source over the base.
+inline void GlimmetPixelComposite::Restore(float w) {
+    CompositeNormal(m_source, w, Base(), 1.0f, m_record.result);
+    m_record.hit = 1;
+}
 
 }  // namespace tavrin

@@ -143,10 +143,14 @@ class TavrinMesh final : public DX_Mesh {
                      const tavrin::TavrinGlimmetSampleData* samples[4]) const;
     /// GetTopLevelSample for a position known to lie inside the map, without the distance: the mesh's own
     /// sample at a whole-number position, else the blend of the quad's samples written into `blend` (whose
-    /// cell and distance stay, and without kPlace its position and radius too), or null.
-    template <bool kPlace>
+    /// cell and distance stay), or null.
+    ///
+    /// With a SamplePaint for `blend` (a read for a sink, which takes the paint and the identity alone),
+    /// `blend` gets the paint, and what is returned is the sample whose identity it carries: the mesh's own
+    /// sample, or the blend's last sample.
+    template <class Blend>
     const tavrin::TavrinGlimmetSampleData* TopLevelSample(float u, float v, TavrinMeshAccessData& access,
-                                                          tavrin::TavrinGlimmetSampleData& blend) const;
+                                                          Blend& blend) const;
     /// QuadSamples for the access record's material, with which of them are painted, kept in the record for
     /// the next read of the quad.
     const TavrinQuadCache& KeptQuad(int32_t x, int32_t y, bool right, bool down,

@@ -165,8 +165,8 @@ using TavrinSampleListRefs = OX_Vector<const TavrinSampleList*>;
 /// Takes the samples a lookup produces, in order, in place of the output array: each is `model` with the
 /// given colour (red, green, blue, alpha), strength and lookup distance. A render composites each at once,
 /// so that no produced sample is built in, copied to and read back from the dispenser. The model carries
-/// the sample's identity (operation, material block, mesh group); a blend's place (position, radius) is
-/// left out of it.
+/// the sample's identity (operation, material block, mesh group) alone: for a blend it is the blended sample
+/// the identity comes from, whose place (position, radius) and paint are not the blend's.
 class TavrinSampleSink {
   public:
     virtual void Take(const tavrin::TavrinGlimmetSampleData& model, const float colour[4], float strength,

@@ -2,6 +2,7 @@
 // the surface is seen smaller than painted, or from the live layer. Everything produced goes to the access
 // record's sink or comes from its dispenser; the mesh is never written.
 #include <cmath>
+#include <type_traits>
 
 #include "glimmet/TavrinMesh.h"
 
@@ -47,14 +48,20 @@ const TavrinQuadCache& TavrinMesh::KeepQuad(int32_t x, int32_t y, bool right, bo
     return quad;
 }
 
-template <bool kPlace>
+template <class Blend>
 const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, TavrinMeshAccessData& access,
-                                                          TavrinGlimmetSampleData& blend) const {
+                                                          Blend& blend) const {
+    constexpr bool kPlace = std::is_same_v<Blend, TavrinGlimmetSampleData>;
     const tavrin::TavrinMaterialID& material = access.material.materialId;
     const int32_t x = int32_t(u), y = int32_t(v);
     // u and v are finite and not negative here: truncation is the floor, and both fractions are exact.
     const float fu = u - float(x), fv = v - float(y);
-    if (fu == 0.0f && fv == 0.0f) return GetSample(x, y, material);
+    if (fu == 0.0f && fv == 0.0f) {
+        const TavrinGlimmetSampleData* own = GetSample(x, y, material);
+        if constexpr (!kPlace)
+            if (own != nullptr) blend = tavrin::SamplePaint::Of(*own);
+        return own;
+    }
     const bool right = fu != 0.0f && u < float(m_width - 1);
     const bool down = fv != 0.0f && v < float(m_height - 1);
     const TavrinQuadCache& quad = KeptQuad(x, y, right, down, access);
@@ -72,25 +79,26 @@ const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, Tavr
         total += weights[i], last = candidates[i];
     }
     if (total == 0.0f) return nullptr;
-    if constexpr (kPlace)
+    // The sum of the samples above, with the last one's identity. The strength is not divided: it fades
+    // where neighbours are missing or unpainted.
+    if constexpr (kPlace) {
         sums.Into(blend);
-    else
-        sums.IntoPaint(blend);
-    tavrin::TakeSampleIdentity(blend, *last);  // the sum of the samples above, with the last one's identity
-    const float strength = blend.strength;
-    if constexpr (kPlace)
+        tavrin::TakeSampleIdentity(blend, *last);
         tavrin::MultSample(blend, 1.0f / total);
-    else
+        blend.strength = sums.strength;
+        return &blend;
+    } else {
+        blend = sums.Paint();
         tavrin::MultPaint(blend, 1.0f / total);
-    blend.strength = strength;  // not divided: the strength fades where neighbours are missing or unpainted
-    return &blend;
+        return last;
+    }
 }
 
 const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,
                                                              TavrinMeshAccessData& access) const {
     if (!(u >= 0.0f && u < float(m_width) && v >= 0.0f && v < float(m_height))) return nullptr;
     TavrinGlimmetSampleData blend;
-    const TavrinGlimmetSampleData* top = TopLevelSample<true>(u, v, access, blend);
+    const TavrinGlimmetSampleData* top = TopLevelSample(u, v, access, blend);
     if (top != &blend) return top;
     blend.distance = distance;
     return access.dispenserHolder->NewSample(&blend);
@@ -109,10 +117,15 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
         return GetSampleFromLiveLayer(u, v, distance, scale, access);
     if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return;
     if (!(scale >= 1.0f) && LevelCount() != 0) return GetSampleBetweenLevels(u, v, distance, scale, access);
-    // A sink takes the paint and the identity alone: a blend for it leaves out the place.
+    if (access.sink != nullptr) {
+        // A sink takes the paint and the identity alone: no blended sample is made for it.
+        tavrin::SamplePaint paint;
+        const TavrinGlimmetSampleData* model = TopLevelSample(u, v, access, paint);
+        if (model != nullptr) ProduceSample(access, *model, paint.colour, paint.strength, distance);
+        return;
+    }
     TavrinGlimmetSampleData blend;
-    const TavrinGlimmetSampleData* top = access.sink != nullptr ? TopLevelSample<false>(u, v, access, blend)
-                                                                : TopLevelSample<true>(u, v, access, blend);
+    const TavrinGlimmetSampleData* top = TopLevelSample(u, v, access, blend);
     if (top != nullptr) ProduceSample(access, *top, &top->red, top->strength, distance);
 }
 
@@ -130,7 +143,7 @@ void TavrinMesh::GetSampleBetweenLevels(float u, float v, float distance, float 
     TavrinGlimmetSampleData blend;
     const double lo = std::ldexp(1.0, k - 1), hi = std::ldexp(1.0, k);
     const double t = hi - lo > cellsPerPixel - lo ? (cellsPerPixel - lo) / (hi - lo) : 1.0;
-    const TavrinGlimmetSampleData* top = k == 1 ? TopLevelSample<true>(u, v, access, blend) : nullptr;
+    const TavrinGlimmetSampleData* top = k == 1 ? TopLevelSample(u, v, access, blend) : nullptr;
     if (k == 1 && t == 0.0 && top != nullptr)
         return ProduceSample(access, *top, &top->red, top->strength, distance);
 

@@ -69,6 +69,16 @@ inline void Scale4(float* s, float f) {
 }
 }  // namespace detail
 
+/// The paint alone of a sample or of a blend: colour (red, green, blue, alpha) and strength.
+struct SamplePaint {
+    float colour[4] = {};
+    float strength = 0.0f;
+
+    static SamplePaint Of(const TavrinGlimmetSampleData& s) {
+        return {{s.red, s.green, s.blue, s.alpha}, s.strength};
+    }
+};
+
 /// The running sums of a blend of samples: colour, the four position floats, strength and radius. Apart
 /// from a record, so that a blend of several samples can keep them in registers.
 struct WeightedSums {
@@ -102,6 +112,7 @@ struct WeightedSums {
         to.red = colour[0], to.green = colour[1], to.blue = colour[2], to.alpha = colour[3];
         to.strength = strength;
     }
+    SamplePaint Paint() const { return {{colour[0], colour[1], colour[2], colour[3]}, strength}; }
 };
 
 /// acc += w x s for colour, the four position floats, strength and radius only.
@@ -125,6 +136,11 @@ inline void SumSamples(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleDa
 
 inline void MultPaint(TavrinGlimmetSampleData& s, float f) {
     detail::Scale4(&s.red, f);
+}
+
+/// Colour alone times f.
+inline void MultPaint(SamplePaint& paint, float f) {
+    detail::Scale4(paint.colour, f);
 }
 
 inline void MultSample(TavrinGlimmetSampleData& s, float f) {

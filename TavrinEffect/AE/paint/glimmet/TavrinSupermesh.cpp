@@ -112,14 +112,8 @@ bool PolygonEligibilityPreGatherCheck(unsigned, void*) {
     return true;
 }
 
-double ApplyTextureAABoost(double scale, float boost) {
-    if (boost <= -1.0f) return 1.0;
-    if (boost > 0.0f) return (1.0 - boost) * scale + boost * (scale * 0.5);
-    if (boost < 0.0f) return scale * (boost + 1.0) - boost;
-    return scale;
-}
-
-bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
+// Inline into ProduceSamples, its one caller: a frame less for each rendered pixel's read.
+inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
     if (!mesh.MayReach(access.x, access.y, access.z, 0.0)) return false;
     access.lutCache.valid = false;
     TavrinCandidateCache& candidates = Candidates(mesh, access);

@@ -43,5 +43,11 @@ class TavrinSupermesh {
 
 bool PolygonEligibilityPreGatherCheck(unsigned polygonIndex, void* userData);
 double Distance3DUnrooted(double x1, double y1, double z1, double x2, double y2, double z2);
-/// The scale of a texture-map cell after the texture anti-aliasing boost b in [-1, 1].
-double ApplyTextureAABoost(double scale, float boost);
+/// The scale of a texture-map cell after the texture anti-aliasing boost b in [-1, 1]. Inline: every
+/// rendered pixel's read takes it.
+inline double ApplyTextureAABoost(double scale, float boost) {
+    if (boost <= -1.0f) return 1.0;
+    if (boost > 0.0f) return (1.0 - boost) * scale + boost * (scale * 0.5);
+    if (boost < 0.0f) return scale * (boost + 1.0) - boost;
+    return scale;
+}

@@ -43,11 +43,12 @@ struct RowLookup {
     RowLookup& operator=(const RowLookup&) = delete;
     TavrinSampleDispenserHolder holder;
     TavrinMeshAccessData access;
+    tavrin::GlimmetPassRows passRows;  ///< the pass rows read, valid for the render's pass images
 };
 
 // Lookup records kept across the rows of stage 1: a row takes one a finished row gave back, so the
-// candidate lists of the rows above are met again, and the sample pool's memory is taken once per record
-// rather than once per row. Each row holds its record alone.
+// candidate lists and the pass rows of the rows above are met again, and the sample pool's memory is taken
+// once per record rather than once per row. Each row holds its record alone.
 class AccessRecords {
   public:
     explicit AccessRecords(SPBasicSuite* basic) : m_basic(basic) {}
@@ -139,6 +140,7 @@ void Stage1Row(GlimmetFrame& frame, int32_t y) {
     row.compositeOverInput = key.compositeOverInput != 0;
     // The samples produced for a line are dropped when the record serves the next one.
     RowAccess kept(frame.accessRecords);
+    row.passRows = &(*kept).passRows;
     (*kept).holder.Rewind();
     TavrinMeshAccessData& access = (*kept).access;
     access.textureAABoost = key.textureAntiAliasingBoost;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,6 +65,18 @@ TEST(GlimmetPixelTest, SamplesCompositeInOrder) {
          false,
          true,
          {0.1f, 0.2f, 0.4f, 0.6f}},
+        {"without composite, a second draw composites over the first",
+         {Sample(1, 1, 1, 0.5f), Sample(1, 1, 1, 0.5f, 0.8f, 0.6f, 0.4f)},
+         opaque,
+         false,
+         true,
+         {0.75f, 0.6f, 0.53333336f, 0.46666667f}},
+        {"without composite, an erase after a draw scales the draw",
+         {Sample(1, 1, 1, 0.5f), Sample(2, 1, 1, 0.5f)},
+         opaque,
+         false,
+         true,
+         {0.25f, 0.2f, 0.4f, 0.6f}},
         {"operation 9 draws like 1", {Sample(9, 1, 1, 0)}, opaque, true, true, {1, 0.2f, 0.4f, 0.6f}},
         {"restore brings the source back over a draw",
          {Sample(1, 1, 1, 0), Sample(4, 1, 1, 0)},
@@ -97,6 +110,23 @@ TEST(GlimmetPixelTest, SamplesCompositeInOrder) {
         EXPECT_NEAR(record.result.green, c.expected.green, 1e-6) << c.name;
         EXPECT_NEAR(record.result.blue, c.expected.blue, 1e-6) << c.name;
     }
+}
+
+// A record kept from an earlier pixel or frame starts over in the composite: the first sample composites over
+// the source, not over the result left in the record.
+TEST(GlimmetPixelTest, ARecordLeftHitStartsOverFromTheSource) {
+    const TavrinGlimmetSampleData erase = Sample(2, 1, 1, 0.5f);
+    const TavrinGlimmetSampleData* list[] = {&erase};
+    GlimmetPixelRecord record;
+    record.hit = 1, record.result = {0.25f, 0.25f, 0.25f, 0.25f};
+    RenderGlimmetPixel(list, PF_PixelFloat{1, 0.9f, 0.8f, 0.7f}, true, record);
+    EXPECT_EQ(record.hit, 1);
+    EXPECT_EQ(record.result.alpha, 0.5f);
+    EXPECT_EQ(record.result.red, 0.9f);
+    GlimmetPixelRecord untouched;
+    untouched.hit = 1;
+    RenderGlimmetPixel({}, PF_PixelFloat{1, 0.9f, 0.8f, 0.7f}, true, untouched);
+    EXPECT_EQ(untouched.hit, 0) << "no sample: not hit";
 }
 
 // Records are kept from render to render: stage 1 starts each one over, so a pixel an earlier frame painted
@@ -244,6 +274,51 @@ TEST(GlimmetStage1Test, EachNeighbourIsTheNearestSomewhereAndCounts) {
     }
     for (int dy = 0; dy < 3; ++dy)
         for (int dx = 0; dx < 3; ++dx) EXPECT_GT(wins[dy][dx], 0) << "neighbour " << dx - 1 << ", " << dy - 1;
+}
+
+// Pass rows kept from one row to the next give each row the queries of a fresh read of the pass, in any
+// order of rows, with rows missing above the first and below the last, and when a pass of another width
+// starts at the same place.
+TEST(GlimmetStage1Test, KeptPassRowsGiveTheQueriesOfAFreshRead) {
+    constexpr int kHeight = 6;
+    uint32_t state = 2024;
+    const auto next = [&] { return float((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    std::vector<PF_PixelFloat> pass(std::size_t(kHeight) * 130);
+    for (PF_PixelFloat& p : pass) p = {next() < 0.15f ? 0.0f : 1.0f, next(), next(), next() * 0.25f};
+    pass[140].green = std::numeric_limits<float>::quiet_NaN();
+    // Column 67 of the first row is the nearest neighbour of column 66 where the pass is 130 wide, and lies
+    // beyond the row where it is 67 wide.
+    pass[66].alpha = 1, pass[67] = pass[66], pass[67].red += 1e-4f;
+    const std::vector<PF_PixelFloat> source(130, PF_PixelFloat{1, 1, 1, 1});
+    // The u and radius of each query of row y of the pass read as `width` pixels wide, in order.
+    const auto render = [&](int width, int y, GlimmetPassRows* passRows) {
+        std::vector<PF_PixelFloat> destination(source.size());
+        std::vector<GlimmetPixelRecord> records(source.size());
+        GlimmetStage1Row row;
+        row.source = source.data(), row.depth = 3, row.destination = destination.data();
+        row.records = records.data(), row.width = width, row.passRows = passRows;
+        for (int r = 0; r < 3; ++r) {
+            const int py = y - 1 + r;
+            row.uv[r] = py >= 0 && py < kHeight ? &pass[std::size_t(py) * std::size_t(width)] : nullptr;
+        }
+        std::vector<std::pair<double, float>> queries;
+        GlimmetStage1RowRender(
+            row, [&](const GlimmetQuery& q, GlimmetPixelComposite&) { queries.emplace_back(q.u, q.radius); });
+        return queries;
+    };
+    // Rows in order, backwards and shuffled; the 130-wide pass ends on its first row, where the 67-wide
+    // one starts.
+    const std::pair<int, std::vector<int>> runs[] = {{130, {0, 1, 2, 3, 4, 5}},
+                                                     {130, {3, 5, 1, 4, 2, 2, 3}},
+                                                     {130, {5, 4, 3, 2, 1, 0}},
+                                                     {67, {0, 1, 2, 3, 4, 5}},
+                                                     {67, {4, 0, 5, 5, 2}}};
+    GlimmetPassRows kept;  // one set for every render, as a thread keeps it
+    for (const auto& [width, rows] : runs)
+        for (const int y : rows) {
+            const std::string where = "width " + std::to_string(width) + " row " + std::to_string(y);
+            EXPECT_EQ(render(width, y, &kept), render(width, y, nullptr)) << where;
+        }
 }
 
 TEST(GlimmetStage2Test, HitPixelsTakeTheirResult) {
