@@ -344,14 +344,13 @@ class OrderedRun {
         Prefetch(count);
         m_next += count;
     }
-    // The next N samples when they are checked and lie on consecutive pixels of one row (checked keys
-    // rise strictly, so the first and last tell), else null.
+    // The next N samples when they are checked and have consecutive keys (checked keys rise strictly, so
+    // the first, `front`, and the last tell), else null. Consecutive keys may still run past a row's end:
+    // RowPlaces refuses those.
     template <int N>
-    TAVRIN_PIXEL_INLINE const Sample* RunAhead() const {
+    TAVRIN_PIXEL_INLINE const Sample* RunAhead(uint64_t front) const {
         if (m_next + N > m_checked) return nullptr;
-        const uint64_t first = KeyOf(m_next), last = KeyOf(m_next + N - 1);
-        return last - first == uint64_t(N - 1) && first >> 16 == last >> 16 ? &m_samples[size_t(m_next)]
-                                                                            : nullptr;
+        return KeyOf(m_next + N - 1) - front == uint64_t(N - 1) ? &m_samples[size_t(m_next)] : nullptr;
     }
     // False when the next block is out of order, or another chunk found its own so. A run ahead is
     // always checked before it is drawn.
@@ -490,22 +489,63 @@ class RowCopier {
     uint64_t m_nextKey = 0;
 };
 
-// The first of n consecutive pixels of row y from column x (full resolution), or null unless all lie in
-// the output.
+// The output pixels and grid places of the layer row the walk is in, worked out once for the row (runs
+// need full resolution): a run then finds its pixels and tells whether all lie in the output, and all have
+// places in the grid, by comparing its keys with the row's.
 template <class Pixel>
-Pixel* RunPixels(const FramePaintTarget& t, int32_t x, int32_t y, int64_t n) {
-    const int64_t px = int64_t(x) - t.originX, py = int64_t(y) - t.originY;
-    if (px < 0 || py < 0 || py >= t.height || px + n > t.width) return nullptr;
-    return reinterpret_cast<Pixel*>(static_cast<char*>(t.data) + t.rowBytes * py) + px;
-}
+class RowPlaces {
+  public:
+    explicit RowPlaces(const FramePaintPass& pass) : m_pass(pass) {}
 
-// FillPlaced for n consecutive pixels from (x, y) at full resolution: their places are consecutive.
-TAVRIN_PIXEL_INLINE bool RunPlaced(const FramePaintGridInfo& grid, int32_t x, int32_t y, int64_t n) {
-    const FramePaintGridRect& r = grid.rect;
-    if (x < r.left || x + n - 1 > r.right || y < r.top || y > r.bottom) return false;
-    const int64_t place = GetGridPlaceByCoordinates(x, y, grid);
-    return grid.Contains(place) && grid.Contains(place + n - 1);
-}
+    // The first of N consecutive pixels from `key` (its keys are key to key + N - 1), or null unless all
+    // lie in the output, in one row, and (`placed`) have cells in the fill grid the two passes would build.
+    template <int N>
+    TAVRIN_PIXEL_INLINE Pixel* Run(uint64_t key, bool placed) {
+        if (RowStart(key) != m_row) Move(RowStart(key));
+        const Keys& keys = placed ? m_placed : m_output;
+        if (key < keys.first || key + uint64_t(N - 1) > keys.last) return nullptr;
+        return m_pixels + (key - m_output.first);
+    }
+
+  private:
+    // Keys first to last (none when first > last).
+    struct Keys {
+        uint64_t first = 1, last = 0;
+    };
+    // The keys of columns left to right of the row, clipped to the columns a key can hold.
+    static Keys Columns(uint64_t row, int64_t left, int64_t right) {
+        left = std::max<int64_t>(left, std::numeric_limits<int16_t>::min());
+        right = std::min<int64_t>(right, std::numeric_limits<int16_t>::max());
+        if (left > right) return {};
+        return {row | uint64_t(left + 0x8000), row | uint64_t(right + 0x8000)};
+    }
+    void Move(uint64_t row) {
+        const FramePaintTarget& t = m_pass.target;
+        const FramePaintGridInfo& grid = *m_pass.grid;
+        const int64_t y = int16_t(uint16_t(row >> 16) ^ 0x8000u), outputRow = y - t.originY;
+        m_row = row;
+        m_output = m_placed = {};
+        if (outputRow < 0 || outputRow >= t.height) return;
+        m_output = Columns(row, t.originX, int64_t(t.originX) + t.width - 1);
+        if (m_output.first > m_output.last) return;
+        const int64_t left = int16_t(uint16_t(m_output.first) ^ 0x8000u);
+        m_pixels = reinterpret_cast<Pixel*>(static_cast<char*>(t.data) + t.rowBytes * outputRow) +
+                   (left - t.originX);
+        // Placed: within the grid's rectangle, and place = x + y × width within the grid's places.
+        const FramePaintGridRect& r = grid.rect;
+        if (y < r.top || y > r.bottom) return;
+        const int64_t rowPlace = y * grid.width;
+        const Keys places = Columns(row, std::max<int64_t>(r.left, grid.basePlace - rowPlace),
+                                    std::min<int64_t>(r.right, grid.endPlace - 1 - rowPlace));
+        m_placed = {std::max(places.first, m_output.first), std::min(places.last, m_output.last)};
+    }
+
+    const FramePaintPass& m_pass;
+    // No key's row: the first run always moves.
+    uint64_t m_row = ~uint64_t(0);
+    Keys m_output, m_placed;
+    Pixel* m_pixels = nullptr;  // the pixel of key m_output.first
+};
 
 // The pixels a run draws at once: fills alone (no paint) or paint, with the fill under every pixel or
 // under none. No pixels: the walk goes on one sample at a time.
@@ -519,34 +559,33 @@ struct RunPlan {
 
 // Only runs of N whose every pixel the walk would treat alike: all in the output, and every fill placed.
 template <class Pixel, int N>
-TAVRIN_PIXEL_INLINE RunPlan<Pixel> PlanRun(const FramePaintPass& pass, const OrderedRun<S>& paint,
+TAVRIN_PIXEL_INLINE RunPlan<Pixel> PlanRun(RowPlaces<Pixel>& rows, const OrderedRun<S>& paint,
                                            const OrderedRun<G>& fill, uint64_t paintKey, uint64_t fillKey) {
-    const FramePaintGridInfo& grid = *pass.grid;
     if (fillKey < paintKey) {
-        const G* g = fill.RunAhead<N>();
-        if (g == nullptr || fillKey + uint64_t(N) > paintKey || !RunPlaced(grid, g->x, g->y, N)) return {};
-        return {RunPixels<Pixel>(pass.target, g->x, g->y, N), nullptr, g, N};
+        const G* g = fill.RunAhead<N>(fillKey);
+        if (g == nullptr || fillKey + uint64_t(N) > paintKey) return {};
+        return {rows.template Run<N>(fillKey, true), nullptr, g, N};
     }
-    const S* s = paint.RunAhead<N>();
+    const S* s = paint.RunAhead<N>(paintKey);
     if (s == nullptr) return {};
     const G* under = nullptr;
     if (fillKey < paintKey + uint64_t(N)) {
-        under = fillKey == paintKey ? fill.RunAhead<N>() : nullptr;
-        if (under == nullptr || !RunPlaced(grid, s->x, s->y, N)) return {};
+        under = fillKey == paintKey ? fill.RunAhead<N>(fillKey) : nullptr;
+        if (under == nullptr) return {};
     }
-    return {RunPixels<Pixel>(pass.target, s->x, s->y, N), s, under, N};
+    return {rows.template Run<N>(paintKey, under != nullptr), s, under, N};
 }
 
 // The widest run that starts here: Widest pixels, else four.
 template <class Pixel, int Widest>
-TAVRIN_PIXEL_INLINE RunPlan<Pixel> PlanWidestRun(const FramePaintPass& pass, const OrderedRun<S>& paint,
+TAVRIN_PIXEL_INLINE RunPlan<Pixel> PlanWidestRun(RowPlaces<Pixel>& rows, const OrderedRun<S>& paint,
                                                  const OrderedRun<G>& fill, uint64_t paintKey,
                                                  uint64_t fillKey) {
     if constexpr (Widest > kCompositeLanes) {
-        const RunPlan<Pixel> wide = PlanRun<Pixel, Widest>(pass, paint, fill, paintKey, fillKey);
+        const RunPlan<Pixel> wide = PlanRun<Pixel, Widest>(rows, paint, fill, paintKey, fillKey);
         if (wide.pixels != nullptr) return wide;
     }
-    return PlanRun<Pixel, kCompositeLanes>(pass, paint, fill, paintKey, fillKey);
+    return PlanRun<Pixel, kCompositeLanes>(rows, paint, fill, paintKey, fillKey);
 }
 
 // Pointers to the N consecutive records from `first`.
@@ -625,6 +664,7 @@ int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t 
     OrderedRun<G> fill(grid.fillSamples, chunks.fill[size_t(i)], chunks.fill[size_t(i) + 1], limit);
     RowCopier copier(pass, ChunkRow(pass, chunks, size_t(i)), ChunkRow(pass, chunks, size_t(i) + 1));
     SampleWalker<Pixel> paintAt(pass), fillAt(pass);
+    RowPlaces<Pixel> rows(pass);
     PaintBatch<Pixel> batch;
     const bool runs = grid.xStep == 1 && grid.yStep == 1;
     while (!paint.Done() || !fill.Done()) {
@@ -636,7 +676,7 @@ int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t 
         const uint64_t paintKey = paint.FrontKey(), fillKey = fill.FrontKey();
         copier.Before(std::min(paintKey, fillKey));
         const RunPlan<Pixel> run =
-            runs ? PlanWidestRun<Pixel, Widest>(pass, paint, fill, paintKey, fillKey) : RunPlan<Pixel>{};
+            runs ? PlanWidestRun<Pixel, Widest>(rows, paint, fill, paintKey, fillKey) : RunPlan<Pixel>{};
         if (run.pixels != nullptr) {
             // The abort is still polled before every sample of the run.
             for (int64_t k = 1; k < run.length; ++k)
