@@ -373,30 +373,30 @@ class OrderedRun {
     TAVRIN_PIXEL_INLINE uint64_t KeyOf(int64_t k) const { return RecordKey(m_samples.data()[k]); }
 
     // Whether any key falls to or below the one before it, checked kRun keys at a time in vector lanes
-    // (each lane against the lane before it, the first against the last key before them) up to the last
-    // whole group before `stop`.
+    // (each lane against the key before it: the lane before, or the last lane of the group before) up to
+    // the last whole group before `stop`. Called with at least one whole group.
     bool FallsInRuns(int64_t stop) {
         using Keys = IntsOf<kRun>;
         // Keys with their top bit flipped compare as signed integers as the keys do unsigned.
         constexpr uint32_t kSigned = 0x80000000u;
-        Keys fallen{};
-        bool firstFalls = false;
-        for (; m_checked + kRun <= stop; m_checked += kRun) {
-            const Sample* run = &m_samples[size_t(m_checked)];
-            Keys keys;
+        // (Filled in place: a 32-byte vector returned by value would change the SSE build's calls.)
+        const auto keysAt = [this](int64_t first, Keys& keys) {
+            const Sample* run = &m_samples[size_t(first)];
             for (int k = 0; k < kRun; ++k) keys[k] = int32_t(RecordKey(run[k]) ^ kSigned);
-            const Keys before = __builtin_shufflevector(keys, keys, 0, 0, 1, 2, 3, 4, 5, 6);
-            fallen |= keys <= before;
-            firstFalls |= int64_t(RecordKey(run[0])) <= m_last;
-            m_last = RecordKey(run[kRun - 1]);
+        };
+        // The first key against the last one before the block (none yet: -1, below every key).
+        const bool firstFalls = int64_t(RecordKey(m_samples[size_t(m_checked)])) <= m_last;
+        Keys keys, next;
+        keysAt(m_checked, keys);
+        Keys rising = keys > __builtin_shufflevector(keys, keys, 0, 0, 1, 2, 3, 4, 5, 6);
+        rising[0] = -1;  // compared with itself; checked above
+        for (m_checked += kRun; m_checked + kRun <= stop; m_checked += kRun) {
+            keysAt(m_checked, next);
+            rising &= next > __builtin_shufflevector(keys, next, 7, 8, 9, 10, 11, 12, 13, 14);
+            keys = next;
         }
-        // Lane 0 compared with itself: always set, never a fall.
-        fallen[0] = 0;
-        uint64_t words[kRun / 2];
-        std::memcpy(words, &fallen, sizeof words);
-        uint64_t any = 0;
-        for (uint64_t w : words) any |= w;
-        return firstFalls || any != 0;
+        m_last = RecordKey(m_samples[size_t(m_checked - 1)]);
+        return firstFalls || !AllLanesSet(rising);
     }
 
     // Asks for the records a block further on while these are drawn, so that the order check of the next
