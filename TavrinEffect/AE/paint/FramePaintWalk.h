@@ -652,6 +652,19 @@ TAVRIN_PIXEL_INLINE void DrawRun(const FramePaintPass& pass, const RunPlan<Pixel
     if (run.fill != nullptr) fill.Skip(N);
 }
 
+// Polls the abort once more for each further sample of a run of N, as before every sample (unrolled: one
+// compare a sample), then draws the run. False when aborted: nothing is drawn.
+template <class Pixel, int N, bool PaintShown, FillTerm Fill>
+TAVRIN_PIXEL_INLINE bool PollAndDrawRun(const FramePaintPass& pass, const RunPlan<Pixel>& run,
+                                        OrderedRun<S>& paint, OrderedRun<G>& fill) {
+    if (const std::atomic<bool>* abort = pass.abort; abort != nullptr)
+#pragma GCC unroll 8
+        for (int k = 1; k < N; ++k)
+            if (abort->load(std::memory_order_relaxed)) return false;
+    DrawRun<Pixel, N, PaintShown, Fill>(pass, run, paint, fill);
+    return true;
+}
+
 // Both lists in key order at once: a fill before the next painted pixel is drawn alone, a fill at the
 // painted pixel goes into the paint's rule (as the paint pass takes it from the fill grid). Runs of
 // consecutive pixels are drawn Widest (or four) at a time.
@@ -678,14 +691,11 @@ int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t 
         const RunPlan<Pixel> run =
             runs ? PlanWidestRun<Pixel, Widest>(rows, paint, fill, paintKey, fillKey) : RunPlan<Pixel>{};
         if (run.pixels != nullptr) {
-            // The abort is still polled before every sample of the run.
-            for (int64_t k = 1; k < run.length; ++k)
-                if (Aborted(pass)) return PF_Interrupt_CANCEL;
-            if (Widest > kCompositeLanes && run.length == Widest) {
-                DrawRun<Pixel, Widest, PaintShown, Fill>(pass, run, paint, fill);
-            } else {
-                DrawRun<Pixel, kCompositeLanes, PaintShown, Fill>(pass, run, paint, fill);
-            }
+            const bool drawn = Widest > kCompositeLanes && run.length == Widest
+                                   ? PollAndDrawRun<Pixel, Widest, PaintShown, Fill>(pass, run, paint, fill)
+                                   : PollAndDrawRun<Pixel, kCompositeLanes, PaintShown, Fill>(pass, run, paint,
+                                                                                              fill);
+            if (!drawn) return PF_Interrupt_CANCEL;
             paintAt.Forget(), fillAt.Forget();
             continue;
         }
