@@ -140,7 +140,9 @@ using S = TavrinFrameSampleData;
 using G = TavrinFillSampleData;
 
 // The rule's inputs of N pixels: each lane's sample and fill (records read as rows) and its pixel O.
-template <int N = kCompositeLanes>
+// Without a fill under any of them (`WithFill` false) the fill's lanes are zero, as a record of no fill
+// reads, and `fills` is not read.
+template <int N = kCompositeLanes, bool WithFill = true>
 TAVRIN_PIXEL_INLINE PaintLanes<FloatsOf<N>> RuleLanes(const S* const* samples, const G* const* fills,
                                                       const PixelLanesOf<N>& o) {
     static_assert(offsetof(S, green) == 4 && offsetof(S, alpha) == 12 && offsetof(S, restoreWeight) == 36);
@@ -148,7 +150,12 @@ TAVRIN_PIXEL_INLINE PaintLanes<FloatsOf<N>> RuleLanes(const S* const* samples, c
                   offsetof(G, blue) == offsetof(G, weight) + 12);
     const ColumnsOf<N> colour = ColumnsAt<N>(samples, offsetof(S, red));
     const ColumnsOf<N> weights = ColumnsAt<N>(samples, offsetof(S, operation));  // c0 (operation) unused
-    const ColumnsOf<N> fill = ColumnsAt<N>(fills, offsetof(G, weight));
+    ColumnsOf<N> fill{};
+    FloatsOf<N> fillAlpha{};
+    if constexpr (WithFill) {
+        fill = ColumnsAt<N>(fills, offsetof(G, weight));
+        fillAlpha = Gather<FloatsOf<N>>(fills, &G::alpha);
+    }
     return {colour.c0,
             colour.c1,
             colour.c2,
@@ -161,7 +168,7 @@ TAVRIN_PIXEL_INLINE PaintLanes<FloatsOf<N>> RuleLanes(const S* const* samples, c
             o.green,
             o.blue,
             fill.c0,
-            Gather<FloatsOf<N>>(fills, &G::alpha),
+            fillAlpha,
             fill.c1,
             fill.c2,
             fill.c3};
@@ -615,20 +622,16 @@ TAVRIN_PIXEL_INLINE void DrawFillRun(const FramePaintPass& pass, const G* g, Pix
     PixelRun<Pixel, N>::Store(pixels, out, (w != 0.0f) & (B != 0.0f));
 }
 
-// The paint rule over a run, stored as CompositeBatch stores each lane.
-template <class Pixel, int N, bool PaintShown, FillTerm Fill>
+// The paint rule over a run, stored as CompositeBatch stores each lane. `WithFill`: the run has a fill
+// under every pixel, else under none (the fill's lanes are then zero, not read).
+template <class Pixel, int N, bool PaintShown, FillTerm Fill, bool WithFill>
 TAVRIN_PIXEL_INLINE void DrawPaintRun(const FramePaintPass& pass, const RunPlan<Pixel>& run) {
-    static const G kNoFill{};
     const std::array<const S*, N> samples = RunRecords<N>(run.paint);
-    std::array<const G*, N> fills;
-    if (run.fill != nullptr) {
-        fills = RunRecords<N>(run.fill);
-    } else {
-        fills.fill(&kNoFill);
-    }
+    std::array<const G*, N> fills{};
+    if constexpr (WithFill) fills = RunRecords<N>(run.fill);
     const PixelLanesOf<N> o = PixelRun<Pixel, N>::Load(run.pixels);
-    const auto r = CompositePaintLanes<PaintShown, Fill>(RuleLanes<N>(samples.data(), fills.data(), o),
-                                                         pass.compositeOverInput);
+    const auto r = CompositePaintLanes<PaintShown, Fill>(
+        RuleLanes<N, WithFill>(samples.data(), fills.data(), o), pass.compositeOverInput);
     const FloatsOf<N> zero{};
     const PixelLanesOf<N> out{r.clear ? zero : r.alpha, r.clear ? o.red : r.red, r.clear ? o.green : r.green,
                               r.clear ? o.blue : r.blue};
@@ -645,10 +648,12 @@ TAVRIN_PIXEL_INLINE void DrawRun(const FramePaintPass& pass, const RunPlan<Pixel
                                  OrderedRun<G>& fill) {
     if (run.paint == nullptr) {
         DrawFillRun<Pixel, N>(pass, run.fill, run.pixels);
+    } else if (run.fill != nullptr) {
+        DrawPaintRun<Pixel, N, PaintShown, Fill, true>(pass, run);
     } else {
-        DrawPaintRun<Pixel, N, PaintShown, Fill>(pass, run);
-        paint.Skip(N);
+        DrawPaintRun<Pixel, N, PaintShown, Fill, false>(pass, run);
     }
+    if (run.paint != nullptr) paint.Skip(N);
     if (run.fill != nullptr) fill.Skip(N);
 }
 
