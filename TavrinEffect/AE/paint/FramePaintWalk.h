@@ -156,22 +156,8 @@ TAVRIN_PIXEL_INLINE PaintLanes<FloatsOf<N>> RuleLanes(const S* const* samples, c
         fill = ColumnsAt<N>(fills, offsetof(G, weight));
         fillAlpha = Gather<FloatsOf<N>>(fills, &G::alpha);
     }
-    return {colour.c0,
-            colour.c1,
-            colour.c2,
-            colour.c3,
-            weights.c1,
-            weights.c2,
-            weights.c3,
-            o.alpha,
-            o.red,
-            o.green,
-            o.blue,
-            fill.c0,
-            fillAlpha,
-            fill.c1,
-            fill.c2,
-            fill.c3};
+    return {colour.c0, colour.c1, colour.c2, colour.c3, weights.c1, weights.c2, weights.c3, o.alpha,
+            o.red,     o.green,   o.blue,    fill.c0,   fillAlpha,  fill.c1,    fill.c2,    fill.c3};
 }
 
 // Fills the batch to its full width (lanes past its count repeat its first pixel: computed, never stored)
@@ -696,10 +682,10 @@ int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t 
         const RunPlan<Pixel> run =
             runs ? PlanWidestRun<Pixel, Widest>(rows, paint, fill, paintKey, fillKey) : RunPlan<Pixel>{};
         if (run.pixels != nullptr) {
-            const bool drawn = Widest > kCompositeLanes && run.length == Widest
-                                   ? PollAndDrawRun<Pixel, Widest, PaintShown, Fill>(pass, run, paint, fill)
-                                   : PollAndDrawRun<Pixel, kCompositeLanes, PaintShown, Fill>(pass, run, paint,
-                                                                                              fill);
+            const bool drawn =
+                Widest > kCompositeLanes && run.length == Widest
+                    ? PollAndDrawRun<Pixel, Widest, PaintShown, Fill>(pass, run, paint, fill)
+                    : PollAndDrawRun<Pixel, kCompositeLanes, PaintShown, Fill>(pass, run, paint, fill);
             if (!drawn) return PF_Interrupt_CANCEL;
             paintAt.Forget(), fillAt.Forget();
             continue;
