@@ -252,6 +252,9 @@ void BM_FramePaintKernel(benchmark::State& state) {
     tavrin::FramePaintPass pass;
     pass.target = {frame.output->data, frame.output->rowbytes, frame.width, frame.height, 0, 0, frame.depth};
     pass.grid = &grid;
+    // Polled as in a render, which always hands the kernel its abort flag.
+    const std::atomic<bool> notAborted{false};
+    pass.abort = &notAborted;
     if (state.range(3) == 3)
         pass.background = frame.background->data, pass.backgroundRowBytes = frame.background->rowbytes;
     const auto kernel = state.range(3) == 0 ? tavrin::RenderFramePaint : tavrin::RenderFramePaintPlain;

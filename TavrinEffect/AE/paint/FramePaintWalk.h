@@ -140,7 +140,9 @@ using S = TavrinFrameSampleData;
 using G = TavrinFillSampleData;
 
 // The rule's inputs of N pixels: each lane's sample and fill (records read as rows) and its pixel O.
-template <int N = kCompositeLanes>
+// Without a fill under any of them (`WithFill` false) the fill's lanes are zero, as a record of no fill
+// reads, and `fills` is not read.
+template <int N = kCompositeLanes, bool WithFill = true>
 TAVRIN_PIXEL_INLINE PaintLanes<FloatsOf<N>> RuleLanes(const S* const* samples, const G* const* fills,
                                                       const PixelLanesOf<N>& o) {
     static_assert(offsetof(S, green) == 4 && offsetof(S, alpha) == 12 && offsetof(S, restoreWeight) == 36);
@@ -148,23 +150,14 @@ TAVRIN_PIXEL_INLINE PaintLanes<FloatsOf<N>> RuleLanes(const S* const* samples, c
                   offsetof(G, blue) == offsetof(G, weight) + 12);
     const ColumnsOf<N> colour = ColumnsAt<N>(samples, offsetof(S, red));
     const ColumnsOf<N> weights = ColumnsAt<N>(samples, offsetof(S, operation));  // c0 (operation) unused
-    const ColumnsOf<N> fill = ColumnsAt<N>(fills, offsetof(G, weight));
-    return {colour.c0,
-            colour.c1,
-            colour.c2,
-            colour.c3,
-            weights.c1,
-            weights.c2,
-            weights.c3,
-            o.alpha,
-            o.red,
-            o.green,
-            o.blue,
-            fill.c0,
-            Gather<FloatsOf<N>>(fills, &G::alpha),
-            fill.c1,
-            fill.c2,
-            fill.c3};
+    ColumnsOf<N> fill{};
+    FloatsOf<N> fillAlpha{};
+    if constexpr (WithFill) {
+        fill = ColumnsAt<N>(fills, offsetof(G, weight));
+        fillAlpha = Gather<FloatsOf<N>>(fills, &G::alpha);
+    }
+    return {colour.c0, colour.c1, colour.c2, colour.c3, weights.c1, weights.c2, weights.c3, o.alpha,
+            o.red,     o.green,   o.blue,    fill.c0,   fillAlpha,  fill.c1,    fill.c2,    fill.c3};
 }
 
 // Fills the batch to its full width (lanes past its count repeat its first pixel: computed, never stored)
@@ -344,14 +337,13 @@ class OrderedRun {
         Prefetch(count);
         m_next += count;
     }
-    // The next N samples when they are checked and lie on consecutive pixels of one row (checked keys
-    // rise strictly, so the first and last tell), else null.
+    // The next N samples when they are checked and have consecutive keys (checked keys rise strictly, so
+    // the first, `front`, and the last tell), else null. Consecutive keys may still run past a row's end:
+    // RowPlaces refuses those.
     template <int N>
-    TAVRIN_PIXEL_INLINE const Sample* RunAhead() const {
+    TAVRIN_PIXEL_INLINE const Sample* RunAhead(uint64_t front) const {
         if (m_next + N > m_checked) return nullptr;
-        const uint64_t first = KeyOf(m_next), last = KeyOf(m_next + N - 1);
-        return last - first == uint64_t(N - 1) && first >> 16 == last >> 16 ? &m_samples[size_t(m_next)]
-                                                                            : nullptr;
+        return KeyOf(m_next + N - 1) - front == uint64_t(N - 1) ? &m_samples[size_t(m_next)] : nullptr;
     }
     // False when the next block is out of order, or another chunk found its own so. A run ahead is
     // always checked before it is drawn.
@@ -374,30 +366,30 @@ class OrderedRun {
     TAVRIN_PIXEL_INLINE uint64_t KeyOf(int64_t k) const { return RecordKey(m_samples.data()[k]); }
 
     // Whether any key falls to or below the one before it, checked kRun keys at a time in vector lanes
-    // (each lane against the lane before it, the first against the last key before them) up to the last
-    // whole group before `stop`.
+    // (each lane against the key before it: the lane before, or the last lane of the group before) up to
+    // the last whole group before `stop`. Called with at least one whole group.
     bool FallsInRuns(int64_t stop) {
         using Keys = IntsOf<kRun>;
         // Keys with their top bit flipped compare as signed integers as the keys do unsigned.
         constexpr uint32_t kSigned = 0x80000000u;
-        Keys fallen{};
-        bool firstFalls = false;
-        for (; m_checked + kRun <= stop; m_checked += kRun) {
-            const Sample* run = &m_samples[size_t(m_checked)];
-            Keys keys;
+        // (Filled in place: a 32-byte vector returned by value would change the SSE build's calls.)
+        const auto keysAt = [this](int64_t first, Keys& keys) {
+            const Sample* run = &m_samples[size_t(first)];
             for (int k = 0; k < kRun; ++k) keys[k] = int32_t(RecordKey(run[k]) ^ kSigned);
-            const Keys before = __builtin_shufflevector(keys, keys, 0, 0, 1, 2, 3, 4, 5, 6);
-            fallen |= keys <= before;
-            firstFalls |= int64_t(RecordKey(run[0])) <= m_last;
-            m_last = RecordKey(run[kRun - 1]);
+        };
+        // The first key against the last one before the block (none yet: -1, below every key).
+        const bool firstFalls = int64_t(RecordKey(m_samples[size_t(m_checked)])) <= m_last;
+        Keys keys, next;
+        keysAt(m_checked, keys);
+        Keys rising = keys > __builtin_shufflevector(keys, keys, 0, 0, 1, 2, 3, 4, 5, 6);
+        rising[0] = -1;  // compared with itself; checked above
+        for (m_checked += kRun; m_checked + kRun <= stop; m_checked += kRun) {
+            keysAt(m_checked, next);
+            rising &= next > __builtin_shufflevector(keys, next, 7, 8, 9, 10, 11, 12, 13, 14);
+            keys = next;
         }
-        // Lane 0 compared with itself: always set, never a fall.
-        fallen[0] = 0;
-        uint64_t words[kRun / 2];
-        std::memcpy(words, &fallen, sizeof words);
-        uint64_t any = 0;
-        for (uint64_t w : words) any |= w;
-        return firstFalls || any != 0;
+        m_last = RecordKey(m_samples[size_t(m_checked - 1)]);
+        return firstFalls || !AllLanesSet(rising);
     }
 
     // Asks for the records a block further on while these are drawn, so that the order check of the next
@@ -490,22 +482,63 @@ class RowCopier {
     uint64_t m_nextKey = 0;
 };
 
-// The first of n consecutive pixels of row y from column x (full resolution), or null unless all lie in
-// the output.
+// The output pixels and grid places of the layer row the walk is in, worked out once for the row (runs
+// need full resolution): a run then finds its pixels and tells whether all lie in the output, and all have
+// places in the grid, by comparing its keys with the row's.
 template <class Pixel>
-Pixel* RunPixels(const FramePaintTarget& t, int32_t x, int32_t y, int64_t n) {
-    const int64_t px = int64_t(x) - t.originX, py = int64_t(y) - t.originY;
-    if (px < 0 || py < 0 || py >= t.height || px + n > t.width) return nullptr;
-    return reinterpret_cast<Pixel*>(static_cast<char*>(t.data) + t.rowBytes * py) + px;
-}
+class RowPlaces {
+  public:
+    explicit RowPlaces(const FramePaintPass& pass) : m_pass(pass) {}
 
-// FillPlaced for n consecutive pixels from (x, y) at full resolution: their places are consecutive.
-TAVRIN_PIXEL_INLINE bool RunPlaced(const FramePaintGridInfo& grid, int32_t x, int32_t y, int64_t n) {
-    const FramePaintGridRect& r = grid.rect;
-    if (x < r.left || x + n - 1 > r.right || y < r.top || y > r.bottom) return false;
-    const int64_t place = GetGridPlaceByCoordinates(x, y, grid);
-    return grid.Contains(place) && grid.Contains(place + n - 1);
-}
+    // The first of N consecutive pixels from `key` (its keys are key to key + N - 1), or null unless all
+    // lie in the output, in one row, and (`placed`) have cells in the fill grid the two passes would build.
+    template <int N>
+    TAVRIN_PIXEL_INLINE Pixel* Run(uint64_t key, bool placed) {
+        if (RowStart(key) != m_row) Move(RowStart(key));
+        const Keys& keys = placed ? m_placed : m_output;
+        if (key < keys.first || key + uint64_t(N - 1) > keys.last) return nullptr;
+        return m_pixels + (key - m_output.first);
+    }
+
+  private:
+    // Keys first to last (none when first > last).
+    struct Keys {
+        uint64_t first = 1, last = 0;
+    };
+    // The keys of columns left to right of the row, clipped to the columns a key can hold.
+    static Keys Columns(uint64_t row, int64_t left, int64_t right) {
+        left = std::max<int64_t>(left, std::numeric_limits<int16_t>::min());
+        right = std::min<int64_t>(right, std::numeric_limits<int16_t>::max());
+        if (left > right) return {};
+        return {row | uint64_t(left + 0x8000), row | uint64_t(right + 0x8000)};
+    }
+    void Move(uint64_t row) {
+        const FramePaintTarget& t = m_pass.target;
+        const FramePaintGridInfo& grid = *m_pass.grid;
+        const int64_t y = int16_t(uint16_t(row >> 16) ^ 0x8000u), outputRow = y - t.originY;
+        m_row = row;
+        m_output = m_placed = {};
+        if (outputRow < 0 || outputRow >= t.height) return;
+        m_output = Columns(row, t.originX, int64_t(t.originX) + t.width - 1);
+        if (m_output.first > m_output.last) return;
+        const int64_t left = int16_t(uint16_t(m_output.first) ^ 0x8000u);
+        m_pixels = reinterpret_cast<Pixel*>(static_cast<char*>(t.data) + t.rowBytes * outputRow) +
+                   (left - t.originX);
+        // Placed: within the grid's rectangle, and place = x + y × width within the grid's places.
+        const FramePaintGridRect& r = grid.rect;
+        if (y < r.top || y > r.bottom) return;
+        const int64_t rowPlace = y * grid.width;
+        const Keys places = Columns(row, std::max<int64_t>(r.left, grid.basePlace - rowPlace),
+                                    std::min<int64_t>(r.right, grid.endPlace - 1 - rowPlace));
+        m_placed = {std::max(places.first, m_output.first), std::min(places.last, m_output.last)};
+    }
+
+    const FramePaintPass& m_pass;
+    // No key's row: the first run always moves.
+    uint64_t m_row = ~uint64_t(0);
+    Keys m_output, m_placed;
+    Pixel* m_pixels = nullptr;  // the pixel of key m_output.first
+};
 
 // The pixels a run draws at once: fills alone (no paint) or paint, with the fill under every pixel or
 // under none. No pixels: the walk goes on one sample at a time.
@@ -519,34 +552,33 @@ struct RunPlan {
 
 // Only runs of N whose every pixel the walk would treat alike: all in the output, and every fill placed.
 template <class Pixel, int N>
-TAVRIN_PIXEL_INLINE RunPlan<Pixel> PlanRun(const FramePaintPass& pass, const OrderedRun<S>& paint,
+TAVRIN_PIXEL_INLINE RunPlan<Pixel> PlanRun(RowPlaces<Pixel>& rows, const OrderedRun<S>& paint,
                                            const OrderedRun<G>& fill, uint64_t paintKey, uint64_t fillKey) {
-    const FramePaintGridInfo& grid = *pass.grid;
     if (fillKey < paintKey) {
-        const G* g = fill.RunAhead<N>();
-        if (g == nullptr || fillKey + uint64_t(N) > paintKey || !RunPlaced(grid, g->x, g->y, N)) return {};
-        return {RunPixels<Pixel>(pass.target, g->x, g->y, N), nullptr, g, N};
+        const G* g = fill.RunAhead<N>(fillKey);
+        if (g == nullptr || fillKey + uint64_t(N) > paintKey) return {};
+        return {rows.template Run<N>(fillKey, true), nullptr, g, N};
     }
-    const S* s = paint.RunAhead<N>();
+    const S* s = paint.RunAhead<N>(paintKey);
     if (s == nullptr) return {};
     const G* under = nullptr;
     if (fillKey < paintKey + uint64_t(N)) {
-        under = fillKey == paintKey ? fill.RunAhead<N>() : nullptr;
-        if (under == nullptr || !RunPlaced(grid, s->x, s->y, N)) return {};
+        under = fillKey == paintKey ? fill.RunAhead<N>(fillKey) : nullptr;
+        if (under == nullptr) return {};
     }
-    return {RunPixels<Pixel>(pass.target, s->x, s->y, N), s, under, N};
+    return {rows.template Run<N>(paintKey, under != nullptr), s, under, N};
 }
 
 // The widest run that starts here: Widest pixels, else four.
 template <class Pixel, int Widest>
-TAVRIN_PIXEL_INLINE RunPlan<Pixel> PlanWidestRun(const FramePaintPass& pass, const OrderedRun<S>& paint,
+TAVRIN_PIXEL_INLINE RunPlan<Pixel> PlanWidestRun(RowPlaces<Pixel>& rows, const OrderedRun<S>& paint,
                                                  const OrderedRun<G>& fill, uint64_t paintKey,
                                                  uint64_t fillKey) {
     if constexpr (Widest > kCompositeLanes) {
-        const RunPlan<Pixel> wide = PlanRun<Pixel, Widest>(pass, paint, fill, paintKey, fillKey);
+        const RunPlan<Pixel> wide = PlanRun<Pixel, Widest>(rows, paint, fill, paintKey, fillKey);
         if (wide.pixels != nullptr) return wide;
     }
-    return PlanRun<Pixel, kCompositeLanes>(pass, paint, fill, paintKey, fillKey);
+    return PlanRun<Pixel, kCompositeLanes>(rows, paint, fill, paintKey, fillKey);
 }
 
 // Pointers to the N consecutive records from `first`.
@@ -576,20 +608,16 @@ TAVRIN_PIXEL_INLINE void DrawFillRun(const FramePaintPass& pass, const G* g, Pix
     PixelRun<Pixel, N>::Store(pixels, out, (w != 0.0f) & (B != 0.0f));
 }
 
-// The paint rule over a run, stored as CompositeBatch stores each lane.
-template <class Pixel, int N, bool PaintShown, FillTerm Fill>
+// The paint rule over a run, stored as CompositeBatch stores each lane. `WithFill`: the run has a fill
+// under every pixel, else under none (the fill's lanes are then zero, not read).
+template <class Pixel, int N, bool PaintShown, FillTerm Fill, bool WithFill>
 TAVRIN_PIXEL_INLINE void DrawPaintRun(const FramePaintPass& pass, const RunPlan<Pixel>& run) {
-    static const G kNoFill{};
     const std::array<const S*, N> samples = RunRecords<N>(run.paint);
-    std::array<const G*, N> fills;
-    if (run.fill != nullptr) {
-        fills = RunRecords<N>(run.fill);
-    } else {
-        fills.fill(&kNoFill);
-    }
+    std::array<const G*, N> fills{};
+    if constexpr (WithFill) fills = RunRecords<N>(run.fill);
     const PixelLanesOf<N> o = PixelRun<Pixel, N>::Load(run.pixels);
-    const auto r = CompositePaintLanes<PaintShown, Fill>(RuleLanes<N>(samples.data(), fills.data(), o),
-                                                         pass.compositeOverInput);
+    const auto r = CompositePaintLanes<PaintShown, Fill>(
+        RuleLanes<N, WithFill>(samples.data(), fills.data(), o), pass.compositeOverInput);
     const FloatsOf<N> zero{};
     const PixelLanesOf<N> out{r.clear ? zero : r.alpha, r.clear ? o.red : r.red, r.clear ? o.green : r.green,
                               r.clear ? o.blue : r.blue};
@@ -606,11 +634,26 @@ TAVRIN_PIXEL_INLINE void DrawRun(const FramePaintPass& pass, const RunPlan<Pixel
                                  OrderedRun<G>& fill) {
     if (run.paint == nullptr) {
         DrawFillRun<Pixel, N>(pass, run.fill, run.pixels);
+    } else if (run.fill != nullptr) {
+        DrawPaintRun<Pixel, N, PaintShown, Fill, true>(pass, run);
     } else {
-        DrawPaintRun<Pixel, N, PaintShown, Fill>(pass, run);
-        paint.Skip(N);
+        DrawPaintRun<Pixel, N, PaintShown, Fill, false>(pass, run);
     }
+    if (run.paint != nullptr) paint.Skip(N);
     if (run.fill != nullptr) fill.Skip(N);
+}
+
+// Polls the abort once more for each further sample of a run of N, as before every sample (unrolled: one
+// compare a sample), then draws the run. False when aborted: nothing is drawn.
+template <class Pixel, int N, bool PaintShown, FillTerm Fill>
+TAVRIN_PIXEL_INLINE bool PollAndDrawRun(const FramePaintPass& pass, const RunPlan<Pixel>& run,
+                                        OrderedRun<S>& paint, OrderedRun<G>& fill) {
+    if (const std::atomic<bool>* abort = pass.abort; abort != nullptr)
+#pragma GCC unroll 8
+        for (int k = 1; k < N; ++k)
+            if (abort->load(std::memory_order_relaxed)) return false;
+    DrawRun<Pixel, N, PaintShown, Fill>(pass, run, paint, fill);
+    return true;
 }
 
 // Both lists in key order at once: a fill before the next painted pixel is drawn alone, a fill at the
@@ -625,6 +668,7 @@ int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t 
     OrderedRun<G> fill(grid.fillSamples, chunks.fill[size_t(i)], chunks.fill[size_t(i) + 1], limit);
     RowCopier copier(pass, ChunkRow(pass, chunks, size_t(i)), ChunkRow(pass, chunks, size_t(i) + 1));
     SampleWalker<Pixel> paintAt(pass), fillAt(pass);
+    RowPlaces<Pixel> rows(pass);
     PaintBatch<Pixel> batch;
     const bool runs = grid.xStep == 1 && grid.yStep == 1;
     while (!paint.Done() || !fill.Done()) {
@@ -636,16 +680,13 @@ int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t 
         const uint64_t paintKey = paint.FrontKey(), fillKey = fill.FrontKey();
         copier.Before(std::min(paintKey, fillKey));
         const RunPlan<Pixel> run =
-            runs ? PlanWidestRun<Pixel, Widest>(pass, paint, fill, paintKey, fillKey) : RunPlan<Pixel>{};
+            runs ? PlanWidestRun<Pixel, Widest>(rows, paint, fill, paintKey, fillKey) : RunPlan<Pixel>{};
         if (run.pixels != nullptr) {
-            // The abort is still polled before every sample of the run.
-            for (int64_t k = 1; k < run.length; ++k)
-                if (Aborted(pass)) return PF_Interrupt_CANCEL;
-            if (Widest > kCompositeLanes && run.length == Widest) {
-                DrawRun<Pixel, Widest, PaintShown, Fill>(pass, run, paint, fill);
-            } else {
-                DrawRun<Pixel, kCompositeLanes, PaintShown, Fill>(pass, run, paint, fill);
-            }
+            const bool drawn =
+                Widest > kCompositeLanes && run.length == Widest
+                    ? PollAndDrawRun<Pixel, Widest, PaintShown, Fill>(pass, run, paint, fill)
+                    : PollAndDrawRun<Pixel, kCompositeLanes, PaintShown, Fill>(pass, run, paint, fill);
+            if (!drawn) return PF_Interrupt_CANCEL;
             paintAt.Forget(), fillAt.Forget();
             continue;
         }

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "FramePaintComposite.h"
 #include "PixelIO.h"
 
@@ -117,6 +121,23 @@ TAVRIN_PIXEL_INLINE ColumnsOf<N> ColumnsOfRecords(At at) {
     return Transpose(RowAt<N>(at, 0), RowAt<N>(at, 1), RowAt<N>(at, 2), RowAt<N>(at, 3));
 }
 
+/// Whether every lane is set (lanes are 0 or all ones): one sign-bit mask where the build has it.
+template <class Ints>
+TAVRIN_PIXEL_INLINE bool AllLanesSet(Ints marked) {
+    constexpr int kLanes = sizeof(Ints) / sizeof(int32_t);
+#if defined(__AVX__)
+    if constexpr (kLanes == 8) return _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(marked))) == 0xFF;
+#endif
+#if defined(__SSE2__)
+    if constexpr (kLanes == 4) return _mm_movemask_ps(_mm_castsi128_ps(__m128i(marked))) == 0xF;
+#endif
+    uint64_t words[kLanes / 2];
+    std::memcpy(words, &marked, sizeof words);
+    uint64_t all = ~uint64_t(0);
+    for (uint64_t w : words) all &= w;
+    return all == ~uint64_t(0);
+}
+
 /// UnitChannel lane for lane: v clamped to [0, 1], NaN gives 0.
 template <class V>
 TAVRIN_PIXEL_INLINE V UnitLanes(V v) {
@@ -149,14 +170,6 @@ struct PixelRun<PF_PixelFloat, N> {
         return {c.c0, c.c1, c.c2, c.c3};
     }
     TAVRIN_PIXEL_INLINE static FloatsOf<N> Clean(FloatsOf<N> v) { return v == v ? v : FloatsOf<N>{}; }
-    // Whether every lane is marked (lanes are 0 or all ones): all bits set.
-    TAVRIN_PIXEL_INLINE static bool AllMarked(IntsOf<N> marked) {
-        uint64_t words[N / 2];
-        std::memcpy(words, &marked, sizeof words);
-        uint64_t all = ~uint64_t(0);
-        for (uint64_t w : words) all &= w;
-        return all == ~uint64_t(0);
-    }
     // Row k of a transposed store: pixel k, and pixel k + 4 from the upper half with eight lanes.
     TAVRIN_PIXEL_INLINE static void StoreRow(PF_PixelFloat* p, int k, FloatsOf<N> row) {
         if constexpr (N == 8) {
@@ -171,7 +184,7 @@ struct PixelRun<PF_PixelFloat, N> {
         const ColumnsOf<N> rows = Transpose(Clean(v.alpha), Clean(v.red), Clean(v.green), Clean(v.blue));
         const FloatsOf<N> row[4] = {rows.c0, rows.c1, rows.c2, rows.c3};
         // Usually every pixel of a run is written: then no pixel needs its old bytes.
-        if (AllMarked(marked)) {
+        if (AllLanesSet(marked)) {
             for (int k = 0; k < 4; ++k) StoreRow(p, k, row[k]);
             return;
         }

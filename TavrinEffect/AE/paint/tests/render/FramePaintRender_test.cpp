@@ -655,7 +655,8 @@ TEST_P(OneWalk, FromTheBackgroundLeavesNothingOfTheOldOutput) {
 }
 
 // Lists that do not rise strictly by row and column are refused for any chunking, before a block out of
-// order is drawn, by every build of the walk; the lists in order are drawn.
+// order is drawn, by every build of the walk; the lists in order are drawn. The lists are longer than one
+// block of the order check (256 samples), so a fall can lie just where the second block starts.
 TEST_P(OneWalk, RefusesListsOutOfOrder) {
     struct Case {
         const char* name;
@@ -665,6 +666,8 @@ TEST_P(OneWalk, RefusesListsOutOfOrder) {
         {"in order", [](auto&, auto&) {}},
         {"two paint samples swapped", [](auto& p, auto&) { std::swap(p[7], p[8]); }},
         {"two fill samples swapped", [](auto&, auto& g) { std::swap(g[20], g[30]); }},
+        {"paint swapped across the check's blocks", [](auto& p, auto&) { std::swap(p[255], p[256]); }},
+        {"fill swapped across the check's blocks", [](auto&, auto& g) { std::swap(g[255], g[256]); }},
         {"a painted pixel twice", [](auto& p, auto&) { p.insert(p.begin() + 12, p[12]); }},
         {"a filled pixel twice", [](auto&, auto& g) { g.insert(g.begin() + 25, g[25]); }},
         {"paint as two runs in order, one after the other",
@@ -674,16 +677,17 @@ TEST_P(OneWalk, RefusesListsOutOfOrder) {
     for (const Case& c : cases)
         for (int chunks = 1; chunks <= 6; ++chunks) {
             SCOPED_TRACE(::testing::Message() << c.name << ", chunks " << chunks);
-            Scene scene(10, 6, 3);
-            for (int y = 0; y < 6; ++y)
-                for (int x = 0; x < 10; ++x) {
+            const int w = 40, h = 16;
+            Scene scene(w, h, 3);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
                     if ((x + y) % 2 == 0) scene.paint.push_back(Paint(x, y, kRed, 0.5f, 0.5f, 0));
                     if (x % 3 != 1) scene.fill.push_back(Fill(x, y, {0.5f, 0, 1, 0}, 1));
                 }
             c.spoil(scene.paint, scene.fill);
-            FramePaintSetupDataForRender({10, 6, nullptr}, scene.grid, 10, 6, 0, 0, 1, 1);
+            FramePaintSetupDataForRender({w, h, nullptr}, scene.grid, w, h, 0, 0, 1, 1);
             scene.grid.framePaintSamples = scene.paint, scene.grid.fillSamples = scene.fill;
-            FramePaintPass pass{{scene.bytes.data(), scene.RowBytes(), 10, 6, 0, 0, 3}, &scene.grid};
+            FramePaintPass pass{{scene.bytes.data(), scene.RowBytes(), w, h, 0, 0, 3}, &scene.grid};
             pass.walk = GetParam();
             const bool inOrder = std::string(c.name) == "in order";
             EXPECT_EQ(RenderFramePaintOneWalk(pass, Serial(), chunks), inOrder ? 0 : kSamplesOutOfOrder);
