@@ -77,8 +77,7 @@ int32_t GetSamplesLineByCoordinates(int32_t y, const FramePaintGridInfo& grid) {
 }
 
 int64_t SamplePlace(int32_t x, int32_t y, const FramePaintGridInfo& grid) {
-    const FramePaintGridRect& r = grid.rect;
-    if (x < r.left || x > r.right || y < r.top || y > r.bottom) return -1;
+    if (!InGridRectangle(x, y, grid)) return -1;
     const int64_t place = int64_t(y) * grid.width + x;
     return grid.Contains(place) ? place : -1;
 }

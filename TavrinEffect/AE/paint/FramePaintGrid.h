@@ -83,6 +83,11 @@ inline int64_t GetGridPlaceByCoordinatesWithStep(int32_t x, int32_t y, const Fra
 /// y + yOffset when that is a row of the grid, else -1.
 int32_t GetSamplesLineByCoordinates(int32_t y, const FramePaintGridInfo& grid);
 
+/// Whether layer pixel (x, y) lies in the grid's rectangle: only there is x + y × width its own place.
+inline bool InGridRectangle(int32_t x, int32_t y, const FramePaintGridInfo& grid) {
+    const FramePaintGridRect& r = grid.rect;
+    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
 /// The place of a sample at layer pixel (x, y), or -1 when it lies outside the grid's rectangle or places.
 int64_t SamplePlace(int32_t x, int32_t y, const FramePaintGridInfo& grid);
 

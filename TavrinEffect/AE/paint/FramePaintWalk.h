@@ -67,6 +67,9 @@ class SampleWalker {
             m_pixel = reinterpret_cast<Pixel*>(static_cast<char*>(t.data) + t.rowBytes * py) + px;
             m_place = GetGridPlaceByCoordinatesWithStep(t.originX + px, t.originY + py, m_grid);
         }
+        // A pixel beyond the grid's rectangle (an output larger than the layer's area) can still have a
+        // place inside the grid's range, the cell of another pixel: it has no cell of its own.
+        m_inGrid = InGridRectangle(s.x, s.y, m_grid) && m_grid.Contains(m_place);
         m_lastColumn = px;
         m_lastRow = py;
         return true;
@@ -75,13 +78,14 @@ class SampleWalker {
     void Forget() { m_lastRow = std::numeric_limits<int32_t>::min(); }
     Pixel& PixelRef() const { return *m_pixel; }
     int64_t Place() const { return m_place; }
-    bool InGrid() const { return m_grid.Contains(m_place); }
+    bool InGrid() const { return m_inGrid; }
 
   private:
     const FramePaintPass& m_pass;
     const FramePaintGridInfo& m_grid;
     Pixel* m_pixel = nullptr;
     int64_t m_place = 0;
+    bool m_inGrid = false;
     // Impossible positions: the first sample can never pass for the right neighbour of the last one.
     int32_t m_lastColumn = std::numeric_limits<int32_t>::min();
     int32_t m_lastRow = std::numeric_limits<int32_t>::min();

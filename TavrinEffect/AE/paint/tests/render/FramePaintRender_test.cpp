@@ -523,7 +523,8 @@ TEST_P(OneWalk, DrawsWhatTheTwoPassesDraw) {
 // Rows of consecutive pixels, which the one walk draws several at a time (eight with AVX2 or AVX-512, four
 // on the SSE walk): in each row a run of paint and
 // a run of fill that overlap in part or not at all, start and end anywhere, also past the output's and
-// the grid's edges, some rows without either, over an output away from the layer's origin, with
+// the grid's edges, some rows without either, over an output away from the layer's origin (and larger
+// than the grid's area), with
 // transparent pixels, NaN channels and zero weights among them, every flag set and depth, the output
 // copied from the input first or by the walk: the same bytes as the two passes.
 TEST_P(OneWalk, DrawsRunsOfPixelsAsTheTwoPassesDo) {
@@ -533,38 +534,43 @@ TEST_P(OneWalk, DrawsRunsOfPixelsAsTheTwoPassesDo) {
     const auto weight = [&] { return random() % 4 == 0 ? 0.0f : channel(); };
     const auto colour = [&] { return PF_PixelFloat{channel(), channel(), channel(), channel()}; };
     const int w = 19, h = 6;
-    const RenderArea area{30, 12, w, h, 4, 3, 1};
     OX_Multithread pool(true, true, 3);
-    for (int depth : {1, 2, 3})
-        for (int flags = 0; flags < 16; ++flags)
-            for (int chunks : {1, 3, 5}) {
-                const bool copying = chunks != 1;
-                SCOPED_TRACE(::testing::Message() << "depth " << depth << " flags " << flags << " chunks "
-                                                  << chunks << " copying " << copying);
-                const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
-                std::array<Scene, 2> scenes{Scene(w, h, depth, 1), Scene(w, h, depth, 1)};
-                Scene& scene = scenes[0];
-                for (unsigned char& b : scene.bytes) b = uint8_t(random());
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) {
-                        if (depth == 3) scene.Float(x, y) = colour();
-                        if (random() % 6 == 0) std::memset(scene.At(x, y), 0, size_t(scene.PixelBytes() / 4));
+    // The grid covers the output, or (an output larger than the layer's area) only part of it: a pixel
+    // beyond the grid's rectangle must not take the fill cell of another pixel.
+    for (const RenderArea& area : {RenderArea{30, 12, w, h, 4, 3, 1}, RenderArea{30, 12, 11, 4, 4, 3, 1}})
+        for (int depth : {1, 2, 3})
+            for (int flags = 0; flags < 16; ++flags)
+                for (int chunks : {1, 3, 5}) {
+                    const bool copying = chunks != 1;
+                    SCOPED_TRACE(::testing::Message()
+                                 << "grid " << area.areaW << " x " << area.areaH << " depth " << depth
+                                 << " flags " << flags << " chunks " << chunks << " copying " << copying);
+                    const Flags f{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0};
+                    std::array<Scene, 2> scenes{Scene(w, h, depth, 1), Scene(w, h, depth, 1)};
+                    Scene& scene = scenes[0];
+                    for (unsigned char& b : scene.bytes) b = uint8_t(random());
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            if (depth == 3) scene.Float(x, y) = colour();
+                            if (random() % 6 == 0)
+                                std::memset(scene.At(x, y), 0, size_t(scene.PixelBytes() / 4));
+                        }
+                    for (int y = area.originY - 2; y < area.originY + h + 2; ++y) {
+                        if (random() % 4 == 0) continue;
+                        const int paintFrom = area.originX - 5 + int(random() % 12),
+                                  fillFrom = paintFrom - 6 + int(random() % 16);
+                        const int paintTo = paintFrom + int(random() % 28),
+                                  fillTo = fillFrom + int(random() % 28);
+                        for (int x = paintFrom; x < paintTo; ++x)
+                            scene.paint.push_back(Paint(x, y, colour(), weight(), weight(), weight()));
+                        for (int x = fillFrom; x < fillTo; ++x)
+                            scene.fill.push_back(Fill(x, y, colour(), weight()));
                     }
-                for (int y = area.originY - 2; y < area.originY + h + 2; ++y) {
-                    if (random() % 4 == 0) continue;
-                    const int paintFrom = area.originX - 5 + int(random() % 12),
-                              fillFrom = paintFrom - 6 + int(random() % 16);
-                    const int paintTo = paintFrom + int(random() % 28),
-                              fillTo = fillFrom + int(random() % 28);
-                    for (int x = paintFrom; x < paintTo; ++x)
-                        scene.paint.push_back(Paint(x, y, colour(), weight(), weight(), weight()));
-                    for (int x = fillFrom; x < fillTo; ++x)
-                        scene.fill.push_back(Fill(x, y, colour(), weight()));
+                    DrawOneWalkAndTwoPasses(scenes, f, area,
+                                            chunks == 3 ? ParallelRowsDriver(pool) : Serial(), chunks,
+                                            copying, GetParam());
+                    ASSERT_EQ(scenes[0].bytes, scenes[1].bytes);
                 }
-                DrawOneWalkAndTwoPasses(scenes, f, area, chunks == 3 ? ParallelRowsDriver(pool) : Serial(),
-                                        chunks, copying, GetParam());
-                ASSERT_EQ(scenes[0].bytes, scenes[1].bytes);
-            }
 }
 
 // The one walk that starts the output from the background itself leaves nothing of the old output in its
