@@ -410,14 +410,6 @@ class OrderedRun {
     int64_t m_last = -1;
 };
 
-// Whether a located fill sample has a cell in the fill grid the two passes would build (only such a
-// fill is drawn).
-template <class Pixel>
-bool FillPlaced(const TavrinFillSampleData& g, const SampleWalker<Pixel>& walker,
-                const FramePaintGridInfo& grid) {
-    return walker.InGrid() && SamplePlace(g.x, g.y, grid) >= 0;
-}
-
 // The key of the first pixel of a key's row.
 constexpr uint64_t RowStart(uint64_t key) {
     return key & ~uint64_t(0xFFFF);
@@ -696,13 +688,13 @@ int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t 
         }
         if (fillKey < paintKey) {
             const TavrinFillSampleData& g = fill.Take();
-            if (fillAt.Locate(g) && FillPlaced(g, fillAt, grid)) DrawFill(pass, g, fillAt.PixelRef());
+            if (fillAt.Locate(g) && fillAt.InGrid()) DrawFill(pass, g, fillAt.PixelRef());
             continue;
         }
         const TavrinFrameSampleData& s = paint.Take();
         const TavrinFillSampleData* under = fillKey == paintKey ? &fill.Take() : nullptr;
         if (!paintAt.Locate(s)) continue;
-        if (under != nullptr && !FillPlaced(*under, paintAt, grid)) under = nullptr;
+        if (under != nullptr && !paintAt.InGrid()) under = nullptr;  // the fill shares the paint's pixel
         AddToBatch<Pixel, V, PaintShown, Fill>(pass, batch, paintAt.PixelRef(), s, under);
     }
     if (batch.count > 0) CompositeBatch<Pixel, V, PaintShown, Fill>(pass, batch);
