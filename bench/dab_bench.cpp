@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -76,6 +77,7 @@ class TheirDabs {
   public:
     TheirDabs() : m_fixed(mypaint_fixed_tiled_surface_new(kCanvas, kCanvas)) {
         m_surface = mypaint_fixed_tiled_surface_interface(m_fixed);
+        Clear();
     }
     ~TheirDabs() { mypaint_surface_unref(m_surface); }
     TheirDabs(const TheirDabs&) = delete;
@@ -89,20 +91,37 @@ class TheirDabs {
         MyPaintRectangle roi;
         mypaint_surface_end_atomic(m_surface, &roi);
     }
-    // How far the dabs laid their colour here: the surface starts opaque white and holds premultiplied
-    // 16-bit RGBA with 1 << 15 as full, so red falls by 0.9 of the dabs' alpha (their red is 0.1).
+    // The dabs' alpha here: the surface holds premultiplied 16-bit RGBA with 1 << 15 as full, cleared to
+    // transparent before the first dab.
     float Alpha(int x, int y) {
-        auto* tiled = reinterpret_cast<MyPaintTiledSurface*>(m_surface);
-        MyPaintTileRequest request;
-        mypaint_tile_request_init(&request, 0, x / MYPAINT_TILE_SIZE, y / MYPAINT_TILE_SIZE, TRUE);
-        mypaint_tiled_surface_tile_request_start(tiled, &request);
-        const int at = ((y % MYPAINT_TILE_SIZE) * MYPAINT_TILE_SIZE + x % MYPAINT_TILE_SIZE) * 4;
-        const float red = request.buffer != nullptr ? request.buffer[at] / float(1 << 15) : 1.0f;
-        mypaint_tiled_surface_tile_request_end(tiled, &request);
-        return (1.0f - red) / 0.9f;
+        float alpha = 0.0f;
+        WithTile(x / MYPAINT_TILE_SIZE, y / MYPAINT_TILE_SIZE, true, [&](uint16_t* tile) {
+            const int at = ((y % MYPAINT_TILE_SIZE) * MYPAINT_TILE_SIZE + x % MYPAINT_TILE_SIZE) * 4;
+            alpha = tile[at + 3] / float(1 << 15);
+        });
+        return alpha;
     }
 
   private:
+    // A fresh fixed surface holds 0xffff in every channel (twice full, not a colour); coverage read from it
+    // would count only where dabs piled past half, so it starts transparent, as our raster does.
+    void Clear() {
+        for (int ty = 0; ty * MYPAINT_TILE_SIZE < kCanvas; ++ty)
+            for (int tx = 0; tx * MYPAINT_TILE_SIZE < kCanvas; ++tx)
+                WithTile(tx, ty, false, [](uint16_t* tile) {
+                    std::fill_n(tile, MYPAINT_TILE_SIZE * MYPAINT_TILE_SIZE * 4, uint16_t(0));
+                });
+    }
+    template <class Use>
+    void WithTile(int tx, int ty, bool readOnly, Use use) {
+        auto* tiled = reinterpret_cast<MyPaintTiledSurface*>(m_surface);
+        MyPaintTileRequest request;
+        mypaint_tile_request_init(&request, 0, tx, ty, readOnly ? TRUE : FALSE);
+        mypaint_tiled_surface_tile_request_start(tiled, &request);
+        if (request.buffer != nullptr) use(request.buffer);
+        mypaint_tiled_surface_tile_request_end(tiled, &request);
+    }
+
     MyPaintFixedTiledSurface* m_fixed;
     MyPaintSurface* m_surface;
 };
