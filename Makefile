@@ -42,10 +42,13 @@ bench: deps
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@tools/run-benchmarks $(BUILD)-bench
 
+# The leak checker's walk of thread-local storage crashes on plug-ins the host has unloaded unless the
+# sanitizer leaves __tls_get_addr alone; leaks of system libraries are listed in tools/lsan-suppressions.txt.
 asan: deps
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDAUBRIX_SANITIZE=address >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
-	@cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD)-asan && ASAN_OPTIONS=intercept_tls_get_addr=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt ctest --output-on-failure -j $(JOBS)
 
 tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDAUBRIX_SANITIZE=thread >/dev/null

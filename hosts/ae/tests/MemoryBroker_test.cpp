@@ -52,12 +52,14 @@ long MinorPageFaults() {
 // waits for a lock, so such a block costs no pages, and what a lock shows is unchanged.
 TEST_F(MemoryBrokerTest, AFreshBlockIsFilledAtItsFirstLock) {
     constexpr AEGP_MemSize kProbe = 64u << 20;
-    const long faultsBefore = MinorPageFaults();
+    [[maybe_unused]] const long faultsBefore = MinorPageFaults();
     AEGP_MemHandle probe = New(kProbe, AEGP_MemFlag_QUIET);
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(m_broker.OutstandingBytes(), kProbe);
     Memory().AEGP_FreeMemHandle(probe);
+#ifndef __SANITIZE_ADDRESS__  // the address sanitizer writes a shadow of every block it hands out and frees
     EXPECT_LT(MinorPageFaults() - faultsBefore, long(kProbe / 4096 / 8)) << "an unlocked block was filled";
+#endif
 
     AEGP_MemHandle resized = New(16);
     ASSERT_EQ(Memory().AEGP_ResizeMemHandle("test", 4096, resized), PF_Err_NONE);

@@ -647,8 +647,8 @@ TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
     SetParam(kParamSize, 6);
     SetParam(kParamStrokeMergeTime, 10);
     const auto pixel = [&](A_long x, A_long y) {
-        const uint8_t* p =
-            &m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4];
+        const std::vector<uint8_t> rgba = m_window->Rgba();  // a copy: read it while it lives
+        const uint8_t* p = &rgba[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4];
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
     const auto draw = [&] {

@@ -1,4 +1,4 @@
-# Fails when OBJECT defines a global or weak symbol other than ENTRY: a weak copy of an inline function
+# Fails when OBJECT defines a global or weak function other than ENTRY: a weak copy of an inline function
 # built with wider instructions could be the one the linker keeps for callers on any CPU.
 # cmake -DNM=nm -DOBJECT=file.o -DENTRY=ns::Function -P OnlyEntrySymbols.cmake
 execute_process(COMMAND ${NM} --defined-only -C ${OBJECT} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
@@ -8,13 +8,14 @@ endif()
 string(REPLACE "\n" ";" lines "${listing}")
 set(entryFound FALSE)
 foreach(line IN LISTS lines)
-  # Lower-case types are local, except w and v (weak) and u (unique global).
+  # Lower-case types are local, except w (weak) and u (unique global). Weak objects (v, V: data such as the
+  # exception personality's reference) hold no instructions, so they may be shared.
   if(NOT line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) (.*)$")
     continue()
   endif()
   set(type "${CMAKE_MATCH_1}")
   set(name "${CMAKE_MATCH_2}")
-  if(NOT type MATCHES "[A-Zuvw]")
+  if(NOT type MATCHES "[A-Zuw]" OR type STREQUAL "V")
     continue()
   endif()
   string(FIND "${name}" "${ENTRY}(" at)
