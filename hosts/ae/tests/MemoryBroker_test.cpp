@@ -57,7 +57,7 @@ TEST_F(MemoryBrokerTest, AFreshBlockIsFilledAtItsFirstLock) {
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(m_broker.OutstandingBytes(), kProbe);
     Memory().AEGP_FreeMemHandle(probe);
-#ifndef __SANITIZE_ADDRESS__  // the address sanitizer writes a shadow of every block it hands out and frees
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // both write a shadow of every block
     EXPECT_LT(MinorPageFaults() - faultsBefore, long(kProbe / 4096 / 8)) << "an unlocked block was filled";
 #endif
 
