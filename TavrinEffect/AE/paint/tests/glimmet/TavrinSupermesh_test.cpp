@@ -216,6 +216,37 @@ TEST(TavrinSupermesh, OneAccessRecordSweepingTheFrameFindsWhatAFreshOneFinds) {
     EXPECT_LT(found, points);
 }
 
+TEST(TavrinSupermesh, EachObjectInTurnAtOnePointFindsWhatAFreshRecordFinds) {
+    // Two objects side by side on one surface; at each point one record asks for each object in turn and
+    // for no object: a list kept for one object's table must not serve the other's.
+    SampleRun run;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            TavrinGlimmetSampleData s = OnCell(x, y, 0.1f * float(x), 3);
+            s.materialId = Material(1, x < 5 ? 0.25f : 0.75f, 0.5f, 0.5f);
+            run.samples.push_back(s);
+        }
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    Gatherer turns(0, 0, 0, 0.004f);
+    int found = 0, asked = 0;
+    for (int row = -1; row < 32; ++row)
+        for (int column = -1; column < 32; ++column)
+            for (const tavrin::TavrinMaterialID& material :
+                 {Material(1, 0.25f, 0.5f, 0.5f), Material(1, 0.75f, 0.5f, 0.5f), Material(0)}) {
+                const double x = CellX(column * 0.33), y = CellX(row * 0.33);
+                turns.access.x = x, turns.access.y = y, turns.access.z = 0.5;
+                turns.access.material.materialId = material;
+                Gatherer fresh(x, y, 0.5, 0.004f);
+                fresh.access.material.materialId = material;
+                const auto expected = Found(fresh.access, supermesh);
+                ASSERT_EQ(Found(turns.access, supermesh), expected)
+                    << x << "," << y << " object " << material.flag << " " << material.red;
+                found += expected.empty() ? 0 : 1, ++asked;
+            }
+    EXPECT_GT(found, asked / 4);
+}
+
 TEST(TavrinSupermesh, ARecordKeptAcrossRowsMeetsTheListsOfTheRowsAboveAgain) {
     // Rows a third of a cell apart: each lookup node spans several rows. A record kept over the frame finds
     // the lists of the rows above; a record per row gathers every list of its row anew. Both find the same.
