@@ -119,6 +119,8 @@ struct PassBlock {
     // Without an ID pass: the smallest squared distance from pixel first + i to a usable neighbour
     // (diagonals count half), kNone when there is none; [count] is the pair's spare lane.
     double shortest[kColumns + 1];
+    // Likewise: the search radius, the root of the shortest distance (0 where there is none).
+    float radius[kColumns + 1];
     bool Usable(int32_t dy, int32_t i) const { return u[dy][i] != kUnusable; }
 };
 
@@ -174,6 +176,23 @@ TwoDoubles Smaller(TwoDoubles than, TwoDoubles d) {
     return d < than ? d : than;
 }
 
+// The search radius of a shortest squared distance: its root, 0 where there is none (the root of 0 is 0).
+float SearchRadius(double shortest) {
+    return shortest == kNone ? 0.0f : float(std::sqrt(shortest));
+}
+
+// SearchRadius of a pair of shortest distances, both roots taken at once.
+void StoreSearchRadii(TwoDoubles shortest, float* at) {
+#if defined(__SSE2__)
+    TwoDoubles root = _mm_sqrt_pd(shortest);
+#else
+    TwoDoubles root = {std::sqrt(shortest[0]), std::sqrt(shortest[1])};
+#endif
+    const TwoDoubles none = {kNone, kNone}, zero = {0.0, 0.0};
+    root = shortest == none ? zero : root;
+    at[0] = float(root[0]), at[1] = float(root[1]);
+}
+
 // Every centre pixel's shortest distance to its usable neighbours, two pixels at a time. A pixel and its
 // right neighbour share their distance: (a - b)^2 is (b - a)^2 exactly, so it is measured once. The minimum
 // of the same values comes out the same in any order, and an infinite distance never wins over kNone.
@@ -190,6 +209,7 @@ void FindShortest(PassBlock& block, int32_t count) {
         shortest = Smaller(shortest, SquaredDistances(block, i, 2, i - 1) * half);
         shortest = Smaller(shortest, SquaredDistances(block, i, 2, i + 1) * half);
         StorePair(shortest, &block.shortest[i - 1]);
+        StoreSearchRadii(shortest, &block.radius[i - 1]);
     }
 }
 
@@ -330,10 +350,21 @@ double ShortestAdjacentDistanceOf(const GlimmetStage1Row& row, int32_t x, bool w
     return shortest;
 }
 
+// Whether a pixel's neighbours are tested one by one: with an ID pass, the block's distances do not hold.
+bool NeighboursOneByOne(const GlimmetStage1Row& row, bool withId) {
+    return withId || row.id[1] != nullptr;
+}
+
 double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId, const PassBlock& block) {
-    const double shortest = withId || row.id[1] != nullptr ? ShortestAdjacentDistanceOf(row, x, withId, block)
-                                                           : block.shortest[x - block.first];
+    const double shortest = NeighboursOneByOne(row, withId) ? ShortestAdjacentDistanceOf(row, x, withId, block)
+                                                            : block.shortest[x - block.first];
     return shortest == kNone ? 0.0 : shortest;
+}
+
+// Pixel x's search radius, out of the block's without an ID pass.
+float SearchRadius(const GlimmetStage1Row& row, int32_t x, bool withId, const PassBlock& block) {
+    return NeighboursOneByOne(row, withId) ? SearchRadius(ShortestAdjacentDistanceOf(row, x, withId, block))
+                                           : block.radius[x - block.first];
 }
 
 }  // namespace
@@ -371,8 +402,7 @@ void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lo
                 query.material.blue = id->blue;
                 query.idAlpha = id->alpha;
             }
-            const double r2 = ShortestAdjacentDistance(row, x, withId, block);
-            query.radius = r2 != 0 ? float(std::sqrt(r2)) : 0.0f;
+            query.radius = SearchRadius(row, x, withId, block);
             query.u = uv.red, query.v = uv.green, query.w = uv.blue;
             GlimmetPixelComposite pixel(source, row.compositeOverInput, record);
             lookup(query, pixel);
