@@ -130,16 +130,19 @@ TEST(GlimmetPixelTest, ARecordLeftHitStartsOverFromTheSource) {
 }
 
 // Records are kept from render to render: stage 1 starts each one over, so a pixel an earlier frame painted
-// is, where no sample is found now, neither hit nor taken by stage 2.
+// is, where no sample is found now, neither hit nor taken by stage 2; so is a pixel not looked up at all (no
+// source, or an empty pass pixel).
 TEST(GlimmetStage1Test, ARecordLeftByAnEarlierFrameStartsOver) {
-    const PF_PixelFloat source[2] = {{1, 0.5f, 0.5f, 0.5f}, {1, 0.5f, 0.5f, 0.5f}};
-    const PF_PixelFloat uv[2] = {{1, 0.25f, 0.25f, 0.5f}, {1, 0.75f, 0.25f, 0.5f}};
-    PF_PixelFloat destination[2];
-    GlimmetPixelRecord records[2];
+    const PF_PixelFloat source[4] = {
+        {1, 0.5f, 0.5f, 0.5f}, {1, 0.5f, 0.5f, 0.5f}, {0, 0.5f, 0.5f, 0.5f}, {1, 0.5f, 0.5f, 0.5f}};
+    const PF_PixelFloat uv[4] = {
+        {1, 0.25f, 0.25f, 0.5f}, {1, 0.75f, 0.25f, 0.5f}, {1, 0.5f, 0.5f, 0.5f}, {0, 0.5f, 0.5f, 0.5f}};
+    PF_PixelFloat destination[4];
+    GlimmetPixelRecord records[4];
     for (GlimmetPixelRecord& r : records) r.hit = r.stage2Written = 1, r.result = {1, 1, 0, 0};
     GlimmetStage1Row row;
     row.source = source, row.depth = 3, row.destination = destination;
-    row.uv[1] = uv, row.records = records, row.width = 2, row.compositeOverInput = false;
+    row.uv[1] = uv, row.records = records, row.width = 4, row.compositeOverInput = false;
     GlimmetStage1RowRender(row, [](const GlimmetQuery&, GlimmetPixelComposite&) {});
     for (const GlimmetPixelRecord& r : records) {
         EXPECT_EQ(r.hit, 0);
@@ -319,6 +322,38 @@ TEST(GlimmetStage1Test, KeptPassRowsGiveTheQueriesOfAFreshRead) {
             const std::string where = "width " + std::to_string(width) + " row " + std::to_string(y);
             EXPECT_EQ(render(width, y, &kept), render(width, y, nullptr)) << where;
         }
+}
+
+// Each query names the object of its own pixel's ID pass pixel, and none where that pixel is empty, also
+// after a block of pixels that named one.
+TEST(GlimmetStage1Test, EachQueryNamesItsOwnPixelsObject) {
+    constexpr int kWidth = 150;  // the row is queried in runs of 64 columns
+    std::vector<PF_PixelFloat> uv, id;
+    for (int x = 0; x < kWidth; ++x) {
+        uv.push_back({1, float(x), 0.5f, 0.5f});
+        const bool named = x < 64 || x % 3 == 0;
+        id.push_back({named ? 0.5f + float(x) / 512 : 0.0f, float(x) / 256, 0.25f, 0.75f});
+    }
+    const std::vector<PF_PixelFloat> source(kWidth, PF_PixelFloat{1, 1, 1, 1});
+    std::vector<PF_PixelFloat> destination(kWidth);
+    std::vector<GlimmetPixelRecord> records(kWidth);
+    GlimmetStage1Row row;
+    row.source = source.data(), row.depth = 3, row.destination = destination.data();
+    row.records = records.data(), row.width = kWidth;
+    row.uv[1] = uv.data(), row.id[1] = id.data();
+    int queries = 0;
+    GlimmetStage1RowRender(row, [&](const GlimmetQuery& q, GlimmetPixelComposite&) {
+        const PF_PixelFloat& own = id[std::size_t(q.u)];
+        const bool named = own.alpha != 0;
+        const std::string where = "x " + std::to_string(q.u);
+        EXPECT_EQ(q.material.flag, named ? 1 : 0) << where;
+        EXPECT_EQ(q.material.red, named ? own.red : 0.0f) << where;
+        EXPECT_EQ(q.material.green, named ? own.green : 0.0f) << where;
+        EXPECT_EQ(q.material.blue, named ? own.blue : 0.0f) << where;
+        EXPECT_EQ(q.idAlpha, named ? own.alpha : 0.0f) << where;
+        ++queries;
+    });
+    EXPECT_EQ(queries, kWidth);
 }
 
 TEST(GlimmetStage2Test, HitPixelsTakeTheirResult) {
