@@ -200,25 +200,58 @@ void StoreSearchRadii(TwoDoubles shortest, float* at) {
     at[0] = float(root[0]), at[1] = float(root[1]);
 }
 
+using KeptDistances = GlimmetPassRows::Distances;
+
+// The distances of a pair of centre columns i and i + 1 (pass columns c and c + 1) to the row above: kept as
+// the row above's distances below, or measured. (a - b)^2 is (b - a)^2 exactly, so either way they are the
+// same.
+struct DistancesAbove {
+    TwoDoubles above, aboveLeft, aboveRight;
+};
+
+DistancesAbove MeasuredAbove(const BlockRows& rows, int32_t i) {
+    const TwoDoubles half = {0.5, 0.5};
+    return {SquaredDistances(rows, i, 0, i), SquaredDistances(rows, i, 0, i - 1) * half,
+            SquaredDistances(rows, i, 0, i + 1) * half};
+}
+
+// Pass column c's entry is c + 1: above left of c is below right of c - 1, above right is below left of c
+// + 1.
+DistancesAbove KeptAbove(const KeptDistances& kept, int32_t c) {
+    const std::size_t at = std::size_t(c);
+    return {LoadPair(&kept.below[at + 1]), LoadPair(&kept.belowRight[at]), LoadPair(&kept.belowLeft[at + 2])};
+}
+
 // Every centre pixel's shortest distance to its usable neighbours, two pixels at a time. A pixel and its
-// right neighbour share their distance: (a - b)^2 is (b - a)^2 exactly, so it is measured once. The minimum
-// of the same values comes out the same in any order, and an infinite distance never wins over kNone.
-void FindShortest(PassBlock& block, int32_t count) {
+// right neighbour share their distance, measured once; the distances above come from `above` when given,
+// and those below go to `below` when given. The minimum of the same values comes out the same in any order,
+// and an infinite distance never wins over kNone.
+void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below) {
     // A copy: the stores below could, for all the compiler knows, change the block's row pointers.
     const BlockRows rows = block.rows;
     double across[PassBlock::kColumns + 2];  // [i]: between centre columns i and i + 1
     for (int32_t i = 0; i <= count; i += 2) StorePair(SquaredDistances(rows, i, 1, i + 1), &across[i]);
     const TwoDoubles none = {kNone, kNone}, half = {0.5, 0.5};
     for (int32_t i = 1; i <= count; i += 2) {
+        const int32_t c = block.first + i - 1;
+        const DistancesAbove up = above != nullptr ? KeptAbove(*above, c) : MeasuredAbove(rows, i);
+        const TwoDoubles down = SquaredDistances(rows, i, 2, i),
+                         downLeft = SquaredDistances(rows, i, 2, i - 1) * half,
+                         downRight = SquaredDistances(rows, i, 2, i + 1) * half;
         TwoDoubles shortest = Smaller(Smaller(none, LoadPair(&across[i - 1])), LoadPair(&across[i]));
-        shortest = Smaller(shortest, SquaredDistances(rows, i, 0, i));
-        shortest = Smaller(shortest, SquaredDistances(rows, i, 2, i));
-        shortest = Smaller(shortest, SquaredDistances(rows, i, 0, i - 1) * half);
-        shortest = Smaller(shortest, SquaredDistances(rows, i, 0, i + 1) * half);
-        shortest = Smaller(shortest, SquaredDistances(rows, i, 2, i - 1) * half);
-        shortest = Smaller(shortest, SquaredDistances(rows, i, 2, i + 1) * half);
+        shortest = Smaller(shortest, up.above);
+        shortest = Smaller(shortest, down);
+        shortest = Smaller(shortest, up.aboveLeft);
+        shortest = Smaller(shortest, up.aboveRight);
+        shortest = Smaller(shortest, downLeft);
+        shortest = Smaller(shortest, downRight);
         StorePair(shortest, &block.shortest[i - 1]);
         StoreSearchRadii(shortest, &block.radius[i - 1]);
+        if (below == nullptr) continue;
+        const std::size_t at = std::size_t(c) + 1;
+        StorePair(down, &below->below[at]);
+        StorePair(downLeft, &below->belowLeft[at]);
+        StorePair(downRight, &below->belowRight[at]);
     }
 }
 
@@ -301,12 +334,48 @@ void FillBlockRow(const GlimmetStage1Row& row, const KeptPassRows& keptRows, int
 }
 
 // The block of `count` columns (at most kColumns) from column `first`; the shortest distances only for a
-// row without an ID pass.
+// row without an ID pass, with the distances kept for the row (null: none).
 void FillBlock(const GlimmetStage1Row& row, const KeptPassRows& keptRows, int32_t first, int32_t count,
-               PassBlock& block) {
+               PassBlock& block, const KeptDistances* above = nullptr, KeptDistances* below = nullptr) {
     block.first = first;
     for (int32_t dy = 0; dy < 3; ++dy) FillBlockRow(row, keptRows, first, count, dy, block);
-    if (row.id[1] == nullptr) FindShortest(block, count);
+    if (row.id[1] == nullptr) FindShortest(block, count, above, below);
+}
+
+// Whether kept distances are those of the row's two pass rows above.
+bool HoldsAbove(const KeptDistances& kept, const GlimmetStage1Row& row) {
+    return kept.upper != nullptr && kept.upper == row.uv[0] && kept.lower == row.uv[1] &&
+           kept.width == row.width;
+}
+
+// Picks the distances kept for the row above it, and the room for its own below (neither with an ID pass,
+// whose distances are measured pixel by pixel). The room keeps nothing until the whole row is measured.
+void KeepDistances(const GlimmetStage1Row& row) {
+    GlimmetPassRows* kept = row.passRows;
+    if (kept == nullptr) return;
+    kept->above = kept->below = nullptr;
+    if (row.id[1] != nullptr) return;
+    KeptDistances* distances = kept->distances;
+    kept->above = HoldsAbove(distances[0], row)   ? &distances[0]
+                  : HoldsAbove(distances[1], row) ? &distances[1]
+                                                  : nullptr;
+    KeptDistances& below = kept->above == &distances[0] ? distances[1] : distances[0];
+    below.upper = below.lower = nullptr;
+    const std::size_t entries = std::size_t(row.width) + 3;
+    for (std::vector<double>* d : {&below.below, &below.belowLeft, &below.belowRight}) {
+        d->resize(entries);
+        (*d)[0] = (*d)[entries - 2] = (*d)[entries - 1] = PassBlock::kUnusable;
+    }
+    kept->below = &below;
+}
+
+// The row's distances below, all measured now, are kept for the next row.
+void KeepDistancesBelow(const GlimmetStage1Row& row) {
+    GlimmetPassRows* kept = row.passRows;
+    if (kept == nullptr) return;
+    if (kept->below != nullptr)
+        kept->below->upper = row.uv[1], kept->below->lower = row.uv[2], kept->below->width = row.width;
+    kept->above = kept->below = nullptr;
 }
 
 // Reads a whole pass row into a kept row.
@@ -396,13 +465,16 @@ void BeginGlimmetStage1Row(const GlimmetStage1Row& row) {
     LoadRowAsFloat(row.source, row.depth, row.destination, row.width);
     KeptPassRows keptRows;
     KeepPassRows(row, keptRows);
+    KeepDistances(row);
 }
 
 void GlimmetStage1Queries(const GlimmetStage1Row& row, int32_t first, GlimmetStage1Batch& batch) {
     KeptPassRows keptRows;
     KeepPassRows(row, keptRows);
     PassBlock block;
-    FillBlock(row, keptRows, first, std::min(PassBlock::kColumns, row.width - first), block);
+    const GlimmetPassRows* kept = row.passRows;
+    FillBlock(row, keptRows, first, std::min(PassBlock::kColumns, row.width - first), block,
+              kept != nullptr ? kept->above : nullptr, kept != nullptr ? kept->below : nullptr);
     batch.count = 0;
     const int32_t end = std::min(first + PassBlock::kColumns, row.width);
     for (int32_t x = first; x < end; ++x) {
@@ -426,6 +498,7 @@ void GlimmetStage1Queries(const GlimmetStage1Row& row, int32_t first, GlimmetSta
 }
 
 void EndGlimmetStage1Row(const GlimmetStage1Row& row) {
+    KeepDistancesBelow(row);
     if (row.compositeOverInput) return;
     for (int32_t x = 0; x < row.width; ++x)
         if (!row.records[x].hit) row.destination[x].alpha = 0;

@@ -83,8 +83,9 @@ struct GlimmetQuery {
 };
 
 /// The UV pass rows stage 1 has read, kept from one row to the next that a thread renders, so that a row
-/// reads anew only the pass row below it. Valid while the pass images stay as they are (one render); give
-/// each thread its own.
+/// reads anew only the pass row below it, and the distances between them, so that a row measures anew only
+/// the distances to the row below it. Valid while the pass images stay as they are (one render); give each
+/// thread its own.
 struct GlimmetPassRows {
     /// Pass row `pass` of `width` pixels in double precision, one array per coordinate: entry i holds
     /// column i - 1, +infinity where the pixel is not usable or lies outside the pass (one entry before the
@@ -95,6 +96,18 @@ struct GlimmetPassRows {
         std::vector<double> u, v, w;
     };
     Row rows[3];
+    /// The squared distances from each pixel of pass row `upper` to its neighbours on pass row `lower`
+    /// (below, below left and below right; the diagonals halved), all `width` pixels of a row measured:
+    /// the next row's distances above. Entry i holds column i - 1; the entries beyond the row never win.
+    struct Distances {
+        const PF_PixelFloat* upper = nullptr;  ///< null: nothing kept
+        const PF_PixelFloat* lower = nullptr;
+        int32_t width = 0;
+        std::vector<double> below, belowLeft, belowRight;
+    };
+    Distances distances[2];
+    Distances* above = nullptr;  ///< the row being rendered: the distances kept for it, or null
+    Distances* below = nullptr;  ///< the row being rendered: where its distances below go, or null
 };
 
 /// One row of stage 1.

@@ -279,9 +279,9 @@ TEST(GlimmetStage1Test, EachNeighbourIsTheNearestSomewhereAndCounts) {
         for (int dx = 0; dx < 3; ++dx) EXPECT_GT(wins[dy][dx], 0) << "neighbour " << dx - 1 << ", " << dy - 1;
 }
 
-// Pass rows kept from one row to the next give each row the queries of a fresh read of the pass, in any
-// order of rows, with rows missing above the first and below the last, and when a pass of another width
-// starts at the same place.
+// Pass rows and their distances kept from one row to the next give each row the queries of a fresh read of
+// the pass, in any order of rows, with rows missing above the first and below the last, when a pass of
+// another width starts at the same place, and when a narrower window of the same pass follows.
 TEST(GlimmetStage1Test, KeptPassRowsGiveTheQueriesOfAFreshRead) {
     constexpr int kHeight = 6;
     uint32_t state = 2024;
@@ -292,9 +292,12 @@ TEST(GlimmetStage1Test, KeptPassRowsGiveTheQueriesOfAFreshRead) {
     // Column 67 of the first row is the nearest neighbour of column 66 where the pass is 130 wide, and lies
     // beyond the row where it is 67 wide.
     pass[66].alpha = 1, pass[67] = pass[66], pass[67].red += 1e-4f;
+    // Column 67 of row 2 is the nearest neighbour of column 66 of row 3, and lies beyond a 67-wide window.
+    pass[3 * 130 + 66].alpha = 1, pass[2 * 130 + 67] = pass[3 * 130 + 66], pass[2 * 130 + 67].blue += 1e-4f;
     const std::vector<PF_PixelFloat> source(130, PF_PixelFloat{1, 1, 1, 1});
-    // The u and radius of each query of row y of the pass read as `width` pixels wide, in order.
-    const auto render = [&](int width, int y, GlimmetPassRows* passRows) {
+    // The u and radius of each query of row y of the pass read as `width` pixels wide, rows `stride` pixels
+    // apart, in order.
+    const auto render = [&](int width, int stride, int y, GlimmetPassRows* passRows) {
         std::vector<PF_PixelFloat> destination(source.size());
         std::vector<GlimmetPixelRecord> records(source.size());
         GlimmetStage1Row row;
@@ -302,7 +305,7 @@ TEST(GlimmetStage1Test, KeptPassRowsGiveTheQueriesOfAFreshRead) {
         row.records = records.data(), row.width = width, row.passRows = passRows;
         for (int r = 0; r < 3; ++r) {
             const int py = y - 1 + r;
-            row.uv[r] = py >= 0 && py < kHeight ? &pass[std::size_t(py) * std::size_t(width)] : nullptr;
+            row.uv[r] = py >= 0 && py < kHeight ? &pass[std::size_t(py) * std::size_t(stride)] : nullptr;
         }
         std::vector<std::pair<double, float>> queries;
         GlimmetStage1RowRender(
@@ -310,17 +313,25 @@ TEST(GlimmetStage1Test, KeptPassRowsGiveTheQueriesOfAFreshRead) {
         return queries;
     };
     // Rows in order, backwards and shuffled; the 130-wide pass ends on its first row, where the 67-wide
-    // one starts.
-    const std::pair<int, std::vector<int>> runs[] = {{130, {0, 1, 2, 3, 4, 5}},
-                                                     {130, {3, 5, 1, 4, 2, 2, 3}},
-                                                     {130, {5, 4, 3, 2, 1, 0}},
-                                                     {67, {0, 1, 2, 3, 4, 5}},
-                                                     {67, {4, 0, 5, 5, 2}}};
+    // one starts; the 67-wide window of the 130-wide pass follows rows 1 and 2 of the whole.
+    struct Run {
+        int width, stride;
+        std::vector<int> rows;
+    };
+    const Run runs[] = {{130, 130, {0, 1, 2, 3, 4, 5}},
+                        {130, 130, {3, 5, 1, 4, 2, 2, 3}},
+                        {130, 130, {5, 4, 3, 2, 1, 0}},
+                        {67, 67, {0, 1, 2, 3, 4, 5}},
+                        {67, 67, {4, 0, 5, 5, 2}},
+                        {130, 130, {1, 2}},
+                        {67, 130, {3, 4}}};
     GlimmetPassRows kept;  // one set for every render, as a thread keeps it
-    for (const auto& [width, rows] : runs)
-        for (const int y : rows) {
-            const std::string where = "width " + std::to_string(width) + " row " + std::to_string(y);
-            EXPECT_EQ(render(width, y, &kept), render(width, y, nullptr)) << where;
+    for (const Run& run : runs)
+        for (const int y : run.rows) {
+            const std::string where = "width " + std::to_string(run.width) + " of " +
+                                      std::to_string(run.stride) + " row " + std::to_string(y);
+            EXPECT_EQ(render(run.width, run.stride, y, &kept), render(run.width, run.stride, y, nullptr))
+                << where;
         }
 }
 
