@@ -109,17 +109,26 @@ namespace {
 // column first - 1 + i on row y - 1 + dy has its UVW in double precision at [dy][i], or +infinity there when
 // it is not usable or lies outside the pass. Stage 1 fills one block after another along the row, so each
 // pass pixel is tested and converted about three times (once for each row that sees it) rather than nine.
+// Where the three rows of a block lie, one array per coordinate.
+struct BlockRows {
+    const double *u[3], *v[3], *w[3];
+};
+
 struct PassBlock {
-    static constexpr int32_t kColumns = 64;
+    static constexpr int32_t kColumns = GlimmetStage1Batch::kColumns;
     static constexpr double kUnusable = HUGE_VAL;
     int32_t first = 0;
     // Apart, one array per coordinate, so that the distances of a block are worked out two at a time; one
-    // unusable column more, so that an odd count of pixels is worked out in pairs too.
-    double u[3][kColumns + 3], v[3][kColumns + 3], w[3][kColumns + 3];
+    // unusable column more, so that an odd count of pixels is worked out in pairs too. Each row's arrays lie
+    // in the pass row kept in double precision, or else in the block's own room.
+    BlockRows rows;
+    double room[3][3][kColumns + 3];  // [dy][coordinate][i]
     // Without an ID pass: the smallest squared distance from pixel first + i to a usable neighbour
     // (diagonals count half), kNone when there is none; [count] is the pair's spare lane.
     double shortest[kColumns + 1];
-    bool Usable(int32_t dy, int32_t i) const { return u[dy][i] != kUnusable; }
+    // Likewise: the search radius, the root of the shortest distance (0 where there is none).
+    float radius[kColumns + 1];
+    bool Usable(int32_t dy, int32_t i) const { return rows.u[dy][i] != kUnusable; }
 };
 
 constexpr double kNone = 1000000.0;
@@ -144,8 +153,8 @@ bool Usable(const PF_PixelFloat& p) {
 // The squared distance between column i of row dy and column j of row ey. An unusable pixel's infinity
 // makes it infinite from a usable one, so that it never is the shortest.
 double SquaredDistance(const PassBlock& block, int32_t dy, int32_t i, int32_t ey, int32_t j) {
-    const double du = block.u[dy][i] - block.u[ey][j], dv = block.v[dy][i] - block.v[ey][j],
-                 dw = block.w[dy][i] - block.w[ey][j];
+    const BlockRows& r = block.rows;
+    const double du = r.u[dy][i] - r.u[ey][j], dv = r.v[dy][i] - r.v[ey][j], dw = r.w[dy][i] - r.w[ey][j];
     return du * du + dv * dv + dw * dw;
 }
 
@@ -162,10 +171,10 @@ void StorePair(TwoDoubles pair, double* at) {
 }
 
 // SquaredDistance of centre columns i and i + 1 to columns j and j + 1 of row ey, as one pair.
-TwoDoubles SquaredDistances(const PassBlock& block, int32_t i, int32_t ey, int32_t j) {
-    const TwoDoubles du = LoadPair(&block.u[1][i]) - LoadPair(&block.u[ey][j]),
-                     dv = LoadPair(&block.v[1][i]) - LoadPair(&block.v[ey][j]),
-                     dw = LoadPair(&block.w[1][i]) - LoadPair(&block.w[ey][j]);
+TwoDoubles SquaredDistances(const BlockRows& rows, int32_t i, int32_t ey, int32_t j) {
+    const TwoDoubles du = LoadPair(&rows.u[1][i]) - LoadPair(&rows.u[ey][j]),
+                     dv = LoadPair(&rows.v[1][i]) - LoadPair(&rows.v[ey][j]),
+                     dw = LoadPair(&rows.w[1][i]) - LoadPair(&rows.w[ey][j]);
     return du * du + dv * dv + dw * dw;
 }
 
@@ -174,22 +183,75 @@ TwoDoubles Smaller(TwoDoubles than, TwoDoubles d) {
     return d < than ? d : than;
 }
 
+// The search radius of a shortest squared distance: its root, 0 where there is none (the root of 0 is 0).
+float SearchRadius(double shortest) {
+    return shortest == kNone ? 0.0f : float(std::sqrt(shortest));
+}
+
+// SearchRadius of a pair of shortest distances, both roots taken at once.
+void StoreSearchRadii(TwoDoubles shortest, float* at) {
+#if defined(__SSE2__)
+    TwoDoubles root = _mm_sqrt_pd(shortest);
+#else
+    TwoDoubles root = {std::sqrt(shortest[0]), std::sqrt(shortest[1])};
+#endif
+    const TwoDoubles none = {kNone, kNone}, zero = {0.0, 0.0};
+    root = shortest == none ? zero : root;
+    at[0] = float(root[0]), at[1] = float(root[1]);
+}
+
+using KeptDistances = GlimmetPassRows::Distances;
+
+// The distances of a pair of centre columns i and i + 1 (pass columns c and c + 1) to the row above: kept as
+// the row above's distances below, or measured. (a - b)^2 is (b - a)^2 exactly, so either way they are the
+// same.
+struct DistancesAbove {
+    TwoDoubles above, aboveLeft, aboveRight;
+};
+
+DistancesAbove MeasuredAbove(const BlockRows& rows, int32_t i) {
+    const TwoDoubles half = {0.5, 0.5};
+    return {SquaredDistances(rows, i, 0, i), SquaredDistances(rows, i, 0, i - 1) * half,
+            SquaredDistances(rows, i, 0, i + 1) * half};
+}
+
+// Pass column c's entry is c + 1: above left of c is below right of c - 1, above right is below left of c
+// + 1.
+DistancesAbove KeptAbove(const KeptDistances& kept, int32_t c) {
+    const std::size_t at = std::size_t(c);
+    return {LoadPair(&kept.below[at + 1]), LoadPair(&kept.belowRight[at]), LoadPair(&kept.belowLeft[at + 2])};
+}
+
 // Every centre pixel's shortest distance to its usable neighbours, two pixels at a time. A pixel and its
-// right neighbour share their distance: (a - b)^2 is (b - a)^2 exactly, so it is measured once. The minimum
-// of the same values comes out the same in any order, and an infinite distance never wins over kNone.
-void FindShortest(PassBlock& block, int32_t count) {
+// right neighbour share their distance, measured once; the distances above come from `above` when given,
+// and those below go to `below` when given. The minimum of the same values comes out the same in any order,
+// and an infinite distance never wins over kNone.
+void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below) {
+    // A copy: the stores below could, for all the compiler knows, change the block's row pointers.
+    const BlockRows rows = block.rows;
     double across[PassBlock::kColumns + 2];  // [i]: between centre columns i and i + 1
-    for (int32_t i = 0; i <= count; i += 2) StorePair(SquaredDistances(block, i, 1, i + 1), &across[i]);
+    for (int32_t i = 0; i <= count; i += 2) StorePair(SquaredDistances(rows, i, 1, i + 1), &across[i]);
     const TwoDoubles none = {kNone, kNone}, half = {0.5, 0.5};
     for (int32_t i = 1; i <= count; i += 2) {
+        const int32_t c = block.first + i - 1;
+        const DistancesAbove up = above != nullptr ? KeptAbove(*above, c) : MeasuredAbove(rows, i);
+        const TwoDoubles down = SquaredDistances(rows, i, 2, i),
+                         downLeft = SquaredDistances(rows, i, 2, i - 1) * half,
+                         downRight = SquaredDistances(rows, i, 2, i + 1) * half;
         TwoDoubles shortest = Smaller(Smaller(none, LoadPair(&across[i - 1])), LoadPair(&across[i]));
-        shortest = Smaller(shortest, SquaredDistances(block, i, 0, i));
-        shortest = Smaller(shortest, SquaredDistances(block, i, 2, i));
-        shortest = Smaller(shortest, SquaredDistances(block, i, 0, i - 1) * half);
-        shortest = Smaller(shortest, SquaredDistances(block, i, 0, i + 1) * half);
-        shortest = Smaller(shortest, SquaredDistances(block, i, 2, i - 1) * half);
-        shortest = Smaller(shortest, SquaredDistances(block, i, 2, i + 1) * half);
+        shortest = Smaller(shortest, up.above);
+        shortest = Smaller(shortest, down);
+        shortest = Smaller(shortest, up.aboveLeft);
+        shortest = Smaller(shortest, up.aboveRight);
+        shortest = Smaller(shortest, downLeft);
+        shortest = Smaller(shortest, downRight);
         StorePair(shortest, &block.shortest[i - 1]);
+        StoreSearchRadii(shortest, &block.radius[i - 1]);
+        if (below == nullptr) continue;
+        const std::size_t at = std::size_t(c) + 1;
+        StorePair(down, &below->below[at]);
+        StorePair(downLeft, &below->belowLeft[at]);
+        StorePair(downRight, &below->belowRight[at]);
     }
 }
 
@@ -256,25 +318,64 @@ void FillPassRun(const PF_PixelFloat* uvRow, int32_t width, int32_t first, int32
 // The kept pass rows of rows y - 1, y and y + 1 (null where none is kept or the row is missing).
 using KeptPassRows = const GlimmetPassRows::Row* [3];
 
-// Row dy of the block: read from the pass, or copied from the whole pass row kept in double precision.
+// Row dy of the block: read from the pass into the block's room, or the columns of the whole pass row kept
+// in double precision.
 void FillBlockRow(const GlimmetStage1Row& row, const KeptPassRows& keptRows, int32_t first, int32_t count,
                   int32_t dy, PassBlock& block) {
-    const PassRowView to{block.u[dy], block.v[dy], block.w[dy]};
     const GlimmetPassRows::Row* kept = keptRows[dy];
-    if (kept == nullptr) return FillPassRun(row.uv[dy], row.width, first, count, to);
-    const std::size_t bytes = sizeof(double) * std::size_t(count + 3);
-    std::memcpy(to.u, &kept->u[std::size_t(first)], bytes);
-    std::memcpy(to.v, &kept->v[std::size_t(first)], bytes);
-    std::memcpy(to.w, &kept->w[std::size_t(first)], bytes);
+    if (kept != nullptr) {
+        const std::size_t at = std::size_t(first);
+        block.rows.u[dy] = &kept->u[at], block.rows.v[dy] = &kept->v[at], block.rows.w[dy] = &kept->w[at];
+        return;
+    }
+    const PassRowView to{block.room[dy][0], block.room[dy][1], block.room[dy][2]};
+    FillPassRun(row.uv[dy], row.width, first, count, to);
+    block.rows.u[dy] = to.u, block.rows.v[dy] = to.v, block.rows.w[dy] = to.w;
 }
 
 // The block of `count` columns (at most kColumns) from column `first`; the shortest distances only for a
-// row without an ID pass.
+// row without an ID pass, with the distances kept for the row (null: none).
 void FillBlock(const GlimmetStage1Row& row, const KeptPassRows& keptRows, int32_t first, int32_t count,
-               PassBlock& block) {
+               PassBlock& block, const KeptDistances* above = nullptr, KeptDistances* below = nullptr) {
     block.first = first;
     for (int32_t dy = 0; dy < 3; ++dy) FillBlockRow(row, keptRows, first, count, dy, block);
-    if (row.id[1] == nullptr) FindShortest(block, count);
+    if (row.id[1] == nullptr) FindShortest(block, count, above, below);
+}
+
+// Whether kept distances are those of the row's two pass rows above.
+bool HoldsAbove(const KeptDistances& kept, const GlimmetStage1Row& row) {
+    return kept.upper != nullptr && kept.upper == row.uv[0] && kept.lower == row.uv[1] &&
+           kept.width == row.width;
+}
+
+// Picks the distances kept for the row above it, and the room for its own below (neither with an ID pass,
+// whose distances are measured pixel by pixel). The room keeps nothing until the whole row is measured.
+void KeepDistances(const GlimmetStage1Row& row) {
+    GlimmetPassRows* kept = row.passRows;
+    if (kept == nullptr) return;
+    kept->above = kept->below = nullptr;
+    if (row.id[1] != nullptr) return;
+    KeptDistances* distances = kept->distances;
+    kept->above = HoldsAbove(distances[0], row)   ? &distances[0]
+                  : HoldsAbove(distances[1], row) ? &distances[1]
+                                                  : nullptr;
+    KeptDistances& below = kept->above == &distances[0] ? distances[1] : distances[0];
+    below.upper = below.lower = nullptr;
+    const std::size_t entries = std::size_t(row.width) + 3;
+    for (std::vector<double>* d : {&below.below, &below.belowLeft, &below.belowRight}) {
+        d->resize(entries);
+        (*d)[0] = (*d)[entries - 2] = (*d)[entries - 1] = PassBlock::kUnusable;
+    }
+    kept->below = &below;
+}
+
+// The row's distances below, all measured now, are kept for the next row.
+void KeepDistancesBelow(const GlimmetStage1Row& row) {
+    GlimmetPassRows* kept = row.passRows;
+    if (kept == nullptr) return;
+    if (kept->below != nullptr)
+        kept->below->upper = row.uv[1], kept->below->lower = row.uv[2], kept->below->width = row.width;
+    kept->above = kept->below = nullptr;
 }
 
 // Reads a whole pass row into a kept row.
@@ -330,10 +431,22 @@ double ShortestAdjacentDistanceOf(const GlimmetStage1Row& row, int32_t x, bool w
     return shortest;
 }
 
+// Whether a pixel's neighbours are tested one by one: with an ID pass, the block's distances do not hold.
+bool NeighboursOneByOne(const GlimmetStage1Row& row, bool withId) {
+    return withId || row.id[1] != nullptr;
+}
+
 double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId, const PassBlock& block) {
-    const double shortest = withId || row.id[1] != nullptr ? ShortestAdjacentDistanceOf(row, x, withId, block)
-                                                           : block.shortest[x - block.first];
+    const double shortest = NeighboursOneByOne(row, withId)
+                                ? ShortestAdjacentDistanceOf(row, x, withId, block)
+                                : block.shortest[x - block.first];
     return shortest == kNone ? 0.0 : shortest;
+}
+
+// Pixel x's search radius, out of the block's without an ID pass.
+float SearchRadius(const GlimmetStage1Row& row, int32_t x, bool withId, const PassBlock& block) {
+    return NeighboursOneByOne(row, withId) ? SearchRadius(ShortestAdjacentDistanceOf(row, x, withId, block))
+                                           : block.radius[x - block.first];
 }
 
 }  // namespace
@@ -348,37 +461,47 @@ double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool wit
     return ShortestAdjacentDistance(row, x, withId, block);
 }
 
-void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lookup) {
+void BeginGlimmetStage1Row(const GlimmetStage1Row& row) {
     LoadRowAsFloat(row.source, row.depth, row.destination, row.width);
     KeptPassRows keptRows;
     KeepPassRows(row, keptRows);
+    KeepDistances(row);
+}
+
+void GlimmetStage1Queries(const GlimmetStage1Row& row, int32_t first, GlimmetStage1Batch& batch) {
+    KeptPassRows keptRows;
+    KeepPassRows(row, keptRows);
     PassBlock block;
-    for (int32_t x = 0; x < row.width; ++x) {
-        if (x % PassBlock::kColumns == 0)
-            FillBlock(row, keptRows, x, std::min(PassBlock::kColumns, row.width - x), block);
-        const PF_PixelFloat source = row.destination[x];
-        GlimmetPixelRecord& record = row.records[x];
+    const GlimmetPassRows* kept = row.passRows;
+    FillBlock(row, keptRows, first, std::min(PassBlock::kColumns, row.width - first), block,
+              kept != nullptr ? kept->above : nullptr, kept != nullptr ? kept->below : nullptr);
+    batch.count = 0;
+    const int32_t end = std::min(first + PassBlock::kColumns, row.width);
+    for (int32_t x = first; x < end; ++x) {
         // Records are kept from render to render: both flags start over here.
-        record.hit = record.stage2Written = 0;
-        const PF_PixelFloat& uv = row.uv[1][x];
-        if (source.alpha != 0 && block.Usable(1, x - block.first + 1)) {
-            GlimmetQuery query;
-            const PF_PixelFloat* id = row.id[1] != nullptr ? &row.id[1][x] : nullptr;
-            const bool withId = id != nullptr && Usable(*id);
-            if (withId) {
-                query.material.flag = 1;
-                query.material.red = id->red, query.material.green = id->green,
-                query.material.blue = id->blue;
-                query.idAlpha = id->alpha;
-            }
-            const double r2 = ShortestAdjacentDistance(row, x, withId, block);
-            query.radius = r2 != 0 ? float(std::sqrt(r2)) : 0.0f;
-            query.u = uv.red, query.v = uv.green, query.w = uv.blue;
-            GlimmetPixelComposite pixel(source, row.compositeOverInput, record);
-            lookup(query, pixel);
+        row.records[x].hit = row.records[x].stage2Written = 0;
+        if (row.destination[x].alpha == 0 || !block.Usable(1, x - first + 1)) continue;
+        GlimmetQuery& query = batch.queries[batch.count];
+        batch.columns[batch.count++] = x;
+        const PF_PixelFloat* id = row.id[1] != nullptr ? &row.id[1][x] : nullptr;
+        const bool withId = id != nullptr && Usable(*id);
+        query.material = {}, query.idAlpha = 0;
+        if (withId) {
+            query.material.flag = 1;
+            query.material.red = id->red, query.material.green = id->green, query.material.blue = id->blue;
+            query.idAlpha = id->alpha;
         }
-        if (!record.hit && !row.compositeOverInput) row.destination[x].alpha = 0;
+        query.radius = SearchRadius(row, x, withId, block);
+        const PF_PixelFloat& uv = row.uv[1][x];
+        query.u = uv.red, query.v = uv.green, query.w = uv.blue;
     }
+}
+
+void EndGlimmetStage1Row(const GlimmetStage1Row& row) {
+    KeepDistancesBelow(row);
+    if (row.compositeOverInput) return;
+    for (int32_t x = 0; x < row.width; ++x)
+        if (!row.records[x].hit) row.destination[x].alpha = 0;
 }
 
 void GlimmetStage2Row(GlimmetPixelRecord* records, const PF_PixelFloat* first, PF_PixelFloat* second,

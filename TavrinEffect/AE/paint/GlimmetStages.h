@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "TavrinSamples.h"
@@ -81,13 +81,11 @@ struct GlimmetQuery {
     TavrinMaterialID material;  ///< flag 0: no ID pass pixel
     float idAlpha = 0;
 };
-/// The lookup of one pixel: adds the samples found for the query (each with its lookup distance), in order,
-/// to the pixel's composite.
-using GlimmetLookup = std::function<void(const GlimmetQuery&, GlimmetPixelComposite&)>;
 
 /// The UV pass rows stage 1 has read, kept from one row to the next that a thread renders, so that a row
-/// reads anew only the pass row below it. Valid while the pass images stay as they are (one render); give
-/// each thread its own.
+/// reads anew only the pass row below it, and the distances between them, so that a row measures anew only
+/// the distances to the row below it. Valid while the pass images stay as they are (one render); give each
+/// thread its own.
 struct GlimmetPassRows {
     /// Pass row `pass` of `width` pixels in double precision, one array per coordinate: entry i holds
     /// column i - 1, +infinity where the pixel is not usable or lies outside the pass (one entry before the
@@ -98,6 +96,18 @@ struct GlimmetPassRows {
         std::vector<double> u, v, w;
     };
     Row rows[3];
+    /// The squared distances from each pixel of pass row `upper` to its neighbours on pass row `lower`
+    /// (below, below left and below right; the diagonals halved), all `width` pixels of a row measured:
+    /// the next row's distances above. Entry i holds column i - 1; the entries beyond the row never win.
+    struct Distances {
+        const PF_PixelFloat* upper = nullptr;  ///< null: nothing kept
+        const PF_PixelFloat* lower = nullptr;
+        int32_t width = 0;
+        std::vector<double> below, belowLeft, belowRight;
+    };
+    Distances distances[2];
+    Distances* above = nullptr;  ///< the row being rendered: the distances kept for it, or null
+    Distances* below = nullptr;  ///< the row being rendered: where its distances below go, or null
 };
 
 /// One row of stage 1.
@@ -117,10 +127,42 @@ struct GlimmetStage1Row {
 /// neighbours of the same object when withId; 0 when there is none.
 double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId);
 
+/// The queries of stage 1 over a run of a row's columns: those where the source and the UV pass show
+/// something (a usable UV pass pixel), in column order.
+struct GlimmetStage1Batch {
+    static constexpr int32_t kColumns = 64;
+    int32_t count = 0;
+    int32_t columns[kColumns];
+    GlimmetQuery queries[kColumns];
+};
+
+/// The start of stage 1 on a row: the source loaded into the destination, every record started over, and
+/// the pass rows kept that the row reads.
+void BeginGlimmetStage1Row(const GlimmetStage1Row& row);
+/// The queries of the row's columns from `first` on, at most a batch of them (after BeginGlimmetStage1Row).
+void GlimmetStage1Queries(const GlimmetStage1Row& row, int32_t first, GlimmetStage1Batch& batch);
+/// The end of stage 1 on a row: without composite over the input, a pixel no sample hit becomes
+/// transparent.
+void EndGlimmetStage1Row(const GlimmetStage1Row& row);
+
 /// Stage 1 over one row: every pixel starts as the source; where the source and the UV pass show something
-/// (a finite UV pass pixel), the samples the lookup finds there are composited into the pixel's record.
-/// Without composite over the input, a pixel no sample hit becomes transparent.
-void GlimmetStage1RowRender(const GlimmetStage1Row& row, const GlimmetLookup& lookup);
+/// (a usable UV pass pixel), the samples that lookup(query, composite) finds there are added, each with its
+/// lookup distance, in order, to the pixel's composite. Without composite over the input, a pixel no sample
+/// hit becomes transparent. A template: the lookup is called for every pixel, and goes inline.
+template <class Lookup>
+void GlimmetStage1RowRender(const GlimmetStage1Row& row, Lookup&& lookup) {
+    BeginGlimmetStage1Row(row);
+    GlimmetStage1Batch batch;
+    for (int32_t first = 0; first < row.width; first += GlimmetStage1Batch::kColumns) {
+        GlimmetStage1Queries(row, first, batch);
+        for (int32_t i = 0; i < batch.count; ++i) {
+            const int32_t x = batch.columns[i];
+            GlimmetPixelComposite pixel(row.destination[x], row.compositeOverInput, row.records[x]);
+            lookup(std::as_const(batch.queries[i]), pixel);
+        }
+    }
+    EndGlimmetStage1Row(row);
+}
 
 /// Stage 2 over one row: the record's result where a sample hit the pixel (marking it taken), else the
 /// first intermediate image's pixel.

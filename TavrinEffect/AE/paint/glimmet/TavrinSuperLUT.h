@@ -51,8 +51,11 @@ class TavrinSuperLUT {
     /// The lists of the path that the access record's last GetPolygonPath returned (GetPolygonArray's list,
     /// run by run), valid until its next walk. Apart from the walk: most walks need no lists.
     static const TavrinPolygonRuns& PolygonRuns(const TavrinPolygonPath& path, TavrinMeshAccessData& access);
-    /// The table of the access record's current material, or null.
-    const TavrinSuperLUT* MaterialTable(TavrinMeshAccessData& access) { return CurrentMaterialLUT(access); }
+    /// The table of the access record's current material, or null. No ID is decided inline: every rendered
+    /// pixel's read asks, and most renders have no ID pass.
+    const TavrinSuperLUT* MaterialTable(TavrinMeshAccessData& access) {
+        return access.material.materialId.flag == 0 ? nullptr : CurrentMaterialLUT(access);
+    }
     void GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out,
                         TavrinMeshAccessData& access);
     void FindNearestNeighbors(const float* point, TavrinSampleListRefs& out, TavrinMeshAccessData& access);

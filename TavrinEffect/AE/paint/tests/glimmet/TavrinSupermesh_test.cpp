@@ -183,18 +183,43 @@ std::vector<std::vector<float>> Found(TavrinMeshAccessData& access, const Tavrin
 
 }  // namespace
 
+namespace {
+
+// Cells of 10 x 10 in mesh group 3, of two objects side by side (red 0.25 left of column 5, 0.75 from it on).
+void AddTwoObjects(SampleRun& run, bool tilted) {
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            TavrinGlimmetSampleData s = OnCell(x, y, 0.1f * float(x), 3);
+            if (tilted) s.refZ = 0.45f + 0.004f * float(x + y);
+            s.materialId = Material(1, x < 5 ? 0.25f : 0.75f, 0.5f, 0.5f);
+            run.samples.push_back(s);
+        }
+}
+
+// Looks a point up for a material with a kept record and with a fresh one; `found` counts the points where
+// the fresh one finds paint.
+testing::AssertionResult KeptFindsWhatFreshFinds(Gatherer& kept, const TavrinSupermesh& supermesh, double x,
+                                                 double y, double z, const tavrin::TavrinMaterialID& material,
+                                                 int& found) {
+    kept.access.x = x, kept.access.y = y, kept.access.z = z;
+    kept.access.material.materialId = material;
+    Gatherer fresh(x, y, z, 0.004f);
+    fresh.access.material.materialId = material;
+    const auto expected = Found(fresh.access, supermesh);
+    found += expected.empty() ? 0 : 1;
+    if (Found(kept.access, supermesh) == expected) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << x << "," << y << "," << z << " object " << int(material.flag) << " " << material.red;
+}
+
+}  // namespace
+
 TEST(TavrinSupermesh, OneAccessRecordSweepingTheFrameFindsWhatAFreshOneFinds) {
     // Two meshes, the second of two objects on a tilted surface; a raster sweep crosses many lookup nodes,
     // both objects, points off every surface and points beyond every mesh's bounds. The sweeping record
     // keeps its candidate lists between points; a fresh record per point gathers them anew.
     SampleRun run = FullGrid(12, 12);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) {
-            TavrinGlimmetSampleData s = OnCell(x, y, 0.1f * float(x), 3);
-            s.refZ = 0.45f + 0.004f * float(x + y);
-            s.materialId = Material(1, x < 5 ? 0.25f : 0.75f, 0.5f, 0.5f);
-            run.samples.push_back(s);
-        }
+    AddTwoObjects(run, true);
     TavrinSupermesh supermesh;
     supermesh.Init(run, nullptr);
     Gatherer sweep(0, 0, 0, 0.004f);
@@ -202,18 +227,31 @@ TEST(TavrinSupermesh, OneAccessRecordSweepingTheFrameFindsWhatAFreshOneFinds) {
     for (const tavrin::TavrinMaterialID& material : {Material(0), Material(1, 0.25f, 0.5f, 0.5f)})
         for (double z : {0.5, 0.47, 0.9})
             for (int row = -3; row < 40; ++row)
-                for (int column = -3; column < 40; ++column) {
-                    const double x = CellX(column * 0.33), y = CellX(row * 0.33);
-                    sweep.access.x = x, sweep.access.y = y, sweep.access.z = z;
-                    sweep.access.material.materialId = material;
-                    Gatherer fresh(x, y, z, 0.004f);
-                    fresh.access.material.materialId = material;
-                    const auto expected = Found(fresh.access, supermesh);
-                    ASSERT_EQ(Found(sweep.access, supermesh), expected) << x << "," << y << "," << z;
-                    found += expected.empty() ? 0 : 1, ++points;
-                }
+                for (int column = -3; column < 40; ++column, ++points)
+                    ASSERT_TRUE(KeptFindsWhatFreshFinds(sweep, supermesh, CellX(column * 0.33),
+                                                        CellX(row * 0.33), z, material, found));
     EXPECT_GT(found, points / 8);
     EXPECT_LT(found, points);
+}
+
+TEST(TavrinSupermesh, EachObjectInTurnAtOnePointFindsWhatAFreshRecordFinds) {
+    // Two objects side by side on one surface; at each point one record asks for each object in turn and
+    // for no object: a list kept for one object's table must not serve the other's.
+    SampleRun run;
+    AddTwoObjects(run, false);
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    Gatherer turns(0, 0, 0, 0.004f);
+    int found = 0, asked = 0;
+    for (int row = -1; row < 32; ++row)
+        for (int column = -1; column < 32; ++column)
+            for (const tavrin::TavrinMaterialID& material :
+                 {Material(1, 0.25f, 0.5f, 0.5f), Material(1, 0.75f, 0.5f, 0.5f), Material(0)}) {
+                ASSERT_TRUE(KeptFindsWhatFreshFinds(turns, supermesh, CellX(column * 0.33), CellX(row * 0.33),
+                                                    0.5, material, found));
+                ++asked;
+            }
+    EXPECT_GT(found, asked / 4);
 }
 
 TEST(TavrinSupermesh, ARecordKeptAcrossRowsMeetsTheListsOfTheRowsAboveAgain) {

@@ -130,16 +130,19 @@ TEST(GlimmetPixelTest, ARecordLeftHitStartsOverFromTheSource) {
 }
 
 // Records are kept from render to render: stage 1 starts each one over, so a pixel an earlier frame painted
-// is, where no sample is found now, neither hit nor taken by stage 2.
+// is, where no sample is found now, neither hit nor taken by stage 2; so is a pixel not looked up at all (no
+// source, or an empty pass pixel).
 TEST(GlimmetStage1Test, ARecordLeftByAnEarlierFrameStartsOver) {
-    const PF_PixelFloat source[2] = {{1, 0.5f, 0.5f, 0.5f}, {1, 0.5f, 0.5f, 0.5f}};
-    const PF_PixelFloat uv[2] = {{1, 0.25f, 0.25f, 0.5f}, {1, 0.75f, 0.25f, 0.5f}};
-    PF_PixelFloat destination[2];
-    GlimmetPixelRecord records[2];
+    const PF_PixelFloat source[4] = {
+        {1, 0.5f, 0.5f, 0.5f}, {1, 0.5f, 0.5f, 0.5f}, {0, 0.5f, 0.5f, 0.5f}, {1, 0.5f, 0.5f, 0.5f}};
+    const PF_PixelFloat uv[4] = {
+        {1, 0.25f, 0.25f, 0.5f}, {1, 0.75f, 0.25f, 0.5f}, {1, 0.5f, 0.5f, 0.5f}, {0, 0.5f, 0.5f, 0.5f}};
+    PF_PixelFloat destination[4];
+    GlimmetPixelRecord records[4];
     for (GlimmetPixelRecord& r : records) r.hit = r.stage2Written = 1, r.result = {1, 1, 0, 0};
     GlimmetStage1Row row;
     row.source = source, row.depth = 3, row.destination = destination;
-    row.uv[1] = uv, row.records = records, row.width = 2, row.compositeOverInput = false;
+    row.uv[1] = uv, row.records = records, row.width = 4, row.compositeOverInput = false;
     GlimmetStage1RowRender(row, [](const GlimmetQuery&, GlimmetPixelComposite&) {});
     for (const GlimmetPixelRecord& r : records) {
         EXPECT_EQ(r.hit, 0);
@@ -276,9 +279,9 @@ TEST(GlimmetStage1Test, EachNeighbourIsTheNearestSomewhereAndCounts) {
         for (int dx = 0; dx < 3; ++dx) EXPECT_GT(wins[dy][dx], 0) << "neighbour " << dx - 1 << ", " << dy - 1;
 }
 
-// Pass rows kept from one row to the next give each row the queries of a fresh read of the pass, in any
-// order of rows, with rows missing above the first and below the last, and when a pass of another width
-// starts at the same place.
+// Pass rows and their distances kept from one row to the next give each row the queries of a fresh read of
+// the pass, in any order of rows, with rows missing above the first and below the last, when a pass of
+// another width starts at the same place, and when a narrower window of the same pass follows.
 TEST(GlimmetStage1Test, KeptPassRowsGiveTheQueriesOfAFreshRead) {
     constexpr int kHeight = 6;
     uint32_t state = 2024;
@@ -289,9 +292,12 @@ TEST(GlimmetStage1Test, KeptPassRowsGiveTheQueriesOfAFreshRead) {
     // Column 67 of the first row is the nearest neighbour of column 66 where the pass is 130 wide, and lies
     // beyond the row where it is 67 wide.
     pass[66].alpha = 1, pass[67] = pass[66], pass[67].red += 1e-4f;
+    // Column 67 of row 2 is the nearest neighbour of column 66 of row 3, and lies beyond a 67-wide window.
+    pass[3 * 130 + 66].alpha = 1, pass[2 * 130 + 67] = pass[3 * 130 + 66], pass[2 * 130 + 67].blue += 1e-4f;
     const std::vector<PF_PixelFloat> source(130, PF_PixelFloat{1, 1, 1, 1});
-    // The u and radius of each query of row y of the pass read as `width` pixels wide, in order.
-    const auto render = [&](int width, int y, GlimmetPassRows* passRows) {
+    // The u and radius of each query of row y of the pass read as `width` pixels wide, rows `stride` pixels
+    // apart, in order.
+    const auto render = [&](int width, int stride, int y, GlimmetPassRows* passRows) {
         std::vector<PF_PixelFloat> destination(source.size());
         std::vector<GlimmetPixelRecord> records(source.size());
         GlimmetStage1Row row;
@@ -299,7 +305,7 @@ TEST(GlimmetStage1Test, KeptPassRowsGiveTheQueriesOfAFreshRead) {
         row.records = records.data(), row.width = width, row.passRows = passRows;
         for (int r = 0; r < 3; ++r) {
             const int py = y - 1 + r;
-            row.uv[r] = py >= 0 && py < kHeight ? &pass[std::size_t(py) * std::size_t(width)] : nullptr;
+            row.uv[r] = py >= 0 && py < kHeight ? &pass[std::size_t(py) * std::size_t(stride)] : nullptr;
         }
         std::vector<std::pair<double, float>> queries;
         GlimmetStage1RowRender(
@@ -307,18 +313,58 @@ TEST(GlimmetStage1Test, KeptPassRowsGiveTheQueriesOfAFreshRead) {
         return queries;
     };
     // Rows in order, backwards and shuffled; the 130-wide pass ends on its first row, where the 67-wide
-    // one starts.
-    const std::pair<int, std::vector<int>> runs[] = {{130, {0, 1, 2, 3, 4, 5}},
-                                                     {130, {3, 5, 1, 4, 2, 2, 3}},
-                                                     {130, {5, 4, 3, 2, 1, 0}},
-                                                     {67, {0, 1, 2, 3, 4, 5}},
-                                                     {67, {4, 0, 5, 5, 2}}};
+    // one starts; the 67-wide window of the 130-wide pass follows rows 1 and 2 of the whole.
+    struct Run {
+        int width, stride;
+        std::vector<int> rows;
+    };
+    const Run runs[] = {{130, 130, {0, 1, 2, 3, 4, 5}},
+                        {130, 130, {3, 5, 1, 4, 2, 2, 3}},
+                        {130, 130, {5, 4, 3, 2, 1, 0}},
+                        {67, 67, {0, 1, 2, 3, 4, 5}},
+                        {67, 67, {4, 0, 5, 5, 2}},
+                        {130, 130, {1, 2}},
+                        {67, 130, {3, 4}}};
     GlimmetPassRows kept;  // one set for every render, as a thread keeps it
-    for (const auto& [width, rows] : runs)
-        for (const int y : rows) {
-            const std::string where = "width " + std::to_string(width) + " row " + std::to_string(y);
-            EXPECT_EQ(render(width, y, &kept), render(width, y, nullptr)) << where;
+    for (const Run& run : runs)
+        for (const int y : run.rows) {
+            const std::string where = "width " + std::to_string(run.width) + " of " +
+                                      std::to_string(run.stride) + " row " + std::to_string(y);
+            EXPECT_EQ(render(run.width, run.stride, y, &kept), render(run.width, run.stride, y, nullptr))
+                << where;
         }
+}
+
+// Each query names the object of its own pixel's ID pass pixel, and none where that pixel is empty, also
+// after a block of pixels that named one.
+TEST(GlimmetStage1Test, EachQueryNamesItsOwnPixelsObject) {
+    constexpr int kWidth = 150;  // the row is queried in runs of 64 columns
+    std::vector<PF_PixelFloat> uv, id;
+    for (int x = 0; x < kWidth; ++x) {
+        uv.push_back({1, float(x), 0.5f, 0.5f});
+        const bool named = x < 64 || x % 3 == 0;
+        id.push_back({named ? 0.5f + float(x) / 512 : 0.0f, float(x) / 256, 0.25f, 0.75f});
+    }
+    const std::vector<PF_PixelFloat> source(kWidth, PF_PixelFloat{1, 1, 1, 1});
+    std::vector<PF_PixelFloat> destination(kWidth);
+    std::vector<GlimmetPixelRecord> records(kWidth);
+    GlimmetStage1Row row;
+    row.source = source.data(), row.depth = 3, row.destination = destination.data();
+    row.records = records.data(), row.width = kWidth;
+    row.uv[1] = uv.data(), row.id[1] = id.data();
+    int queries = 0;
+    GlimmetStage1RowRender(row, [&](const GlimmetQuery& q, GlimmetPixelComposite&) {
+        const PF_PixelFloat& own = id[std::size_t(q.u)];
+        const bool named = own.alpha != 0;
+        const std::string where = "x " + std::to_string(q.u);
+        EXPECT_EQ(q.material.flag, named ? 1 : 0) << where;
+        EXPECT_EQ(q.material.red, named ? own.red : 0.0f) << where;
+        EXPECT_EQ(q.material.green, named ? own.green : 0.0f) << where;
+        EXPECT_EQ(q.material.blue, named ? own.blue : 0.0f) << where;
+        EXPECT_EQ(q.idAlpha, named ? own.alpha : 0.0f) << where;
+        ++queries;
+    });
+    EXPECT_EQ(queries, kWidth);
 }
 
 TEST(GlimmetStage2Test, HitPixelsTakeTheirResult) {
