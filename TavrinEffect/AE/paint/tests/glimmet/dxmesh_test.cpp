@@ -555,3 +555,54 @@ TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
     EXPECT_GT(hits, 4000);
     EXPECT_GT(fewer, 150);
 }
+
+TEST(dxmesh, AListAnswersFromTheVerticesItIsGivenAfterTheyChange) {
+    // A list keeps what it evaluated for its next points; each stage changes the vertex radii the search
+    // reads (in place, then as another array) and every answer must be the list form's over those vertices.
+    GridMesh grid(6);
+    std::vector<unsigned> order = grid.All();
+    std::mt19937 rng(31);
+    std::shuffle(order.begin(), order.end(), rng);
+    std::uniform_real_distribution<double> step(-0.004, 0.004), unit(-1.0, 1.0);
+    const DX_Vertex* meshVertices = grid.mesh.getVertices();
+    std::vector<DX_Vertex> inPlace(meshVertices, meshVertices + grid.mesh.getVertexCount()), other = inPlace;
+    for (std::size_t i = 0; i < other.size(); ++i) other[i].w.z *= 0.55 + 0.1 * double(i % 5);
+    struct Stage {
+        const char* what;
+        const DX_Vertex* vertices;
+        bool assign;
+    };
+    const Stage stages[] = {
+        {"as built", inPlace.data(), true},
+        {"radii changed in place, the list assigned again", inPlace.data(), true},
+        {"another vertex array, the same list", other.data(), false},
+        {"the first array again", inPlace.data(), false},
+    };
+    const unsigned polygonCount = unsigned(grid.mesh.getPolygonCount());
+    DX_CandidateBoxes boxes;
+    vector P{0.25, 0.3, 0.35};
+    for (const Stage& stage : stages) {
+        if (&stage == &stages[1])
+            for (std::size_t i = 0; i < inPlace.size(); i += 2) inPlace[i].w.z *= 0.5;
+        if (stage.assign)
+            boxes.Assign(grid.mesh.getPolygons(), polygonCount, order.data(), unsigned(order.size()));
+        int hits = 0;
+        for (int q = 0; q < 400; ++q) {
+            P.x = std::clamp(P.x + step(rng), 0.05, 0.5), P.y = std::clamp(P.y + step(rng), 0.1, 0.5);
+            P.z = 0.3 + 0.021 * (P.y - 0.17 - 0.013 * (P.x - 0.1) / 0.0713) / 0.0391 + 0.03 * unit(rng);
+            grid.access.x = P.x, grid.access.y = P.y, grid.access.z = P.z;
+            DX_Vertex expected{}, found{};
+            const bool any =
+                getClosestUVCoordinates(&grid.access, polygonCount, stage.vertices, grid.mesh.getPolygons(),
+                                        P, expected, order.data(), unsigned(order.size()));
+            ASSERT_EQ(getClosestUVCoordinates(&grid.access, polygonCount, stage.vertices,
+                                              grid.mesh.getPolygons(), P, found, boxes),
+                      any)
+                << stage.what << ", " << q;
+            if (!any) continue;
+            ++hits;
+            ASSERT_EQ(Fields(found), Fields(expected)) << stage.what << ", " << q;
+        }
+        EXPECT_GT(hits, 150) << stage.what;
+    }
+}

@@ -1,0 +1,24 @@
+#include "dxshapecache.h"
+
+DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon) {
+    const DX_Vertex* corner[3] = {&vertices[polygon.a], &vertices[polygon.b], &vertices[polygon.c]};
+    const gx::math3d::vector triangle[3] = {corner[0]->position, corner[1]->position, corner[2]->position};
+    DX_PolygonShape shape;
+    shape.triangle = gx::math3d::ShapeOf(triangle);
+    for (int i = 0; i < 3; ++i) shape.radius[i] = corner[i]->w.z;
+    return shape;
+}
+
+void DX_ShapeCache::Restart(const DX_Vertex* vertices, const DX_Polygon* polygons) {
+    Clear();
+    m_vertices = vertices, m_polygons = polygons;
+}
+
+void DX_ShapeCache::Clear() {
+    for (Slot& slot : m_slots) slot.index = kNone;
+}
+
+void DX_ShapeCache::Fill(Slot& slot, unsigned index) {
+    slot.shape = PolygonShapeOf(m_vertices, m_polygons[index]);
+    slot.index = index;
+}

@@ -1,0 +1,47 @@
+// The shapes of the triangles a closest-point search evaluated last, kept for the next query points: a
+// neighbouring point mostly evaluates the same one or two triangles again, and the parts of the evaluation
+// that do not depend on the point are half of it.
+#pragma once
+
+#include "dxmesh.h"
+
+/// What evaluating one polygon at a point reads of it: its triangle's shape and its corners' weighted radii
+/// (w.z of vertices a, b and c).
+struct DX_PolygonShape {
+    gx::math3d::TriangleShape triangle;
+    double radius[3] = {0.0, 0.0, 0.0};
+};
+
+DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon);
+
+/// Polygon shapes by polygon index, direct-mapped into a few slots: its size does not depend on the mesh's.
+class DX_ShapeCache {
+  public:
+    /// Every later Of reads these; a shape kept from other vertices or polygons is forgotten.
+    void Use(const DX_Vertex* vertices, const DX_Polygon* polygons) {
+        if (vertices != m_vertices || polygons != m_polygons) Restart(vertices, polygons);
+    }
+    /// Forgets every shape (the polygons or vertices changed in place).
+    void Clear();
+    /// The shape of polygon `index` (below the polygon count), worked out unless kept.
+    const DX_PolygonShape& Of(unsigned index) {
+        Slot& slot = m_slots[index % kSlots];
+        if (slot.index != index) Fill(slot, index);
+        return slot.shape;
+    }
+
+  private:
+    static constexpr unsigned kSlots = 8;
+    static constexpr unsigned kNone = ~0u;
+    struct Slot {
+        unsigned index = kNone;
+        DX_PolygonShape shape;
+    };
+
+    void Fill(Slot& slot, unsigned index);
+    void Restart(const DX_Vertex* vertices, const DX_Polygon* polygons);
+
+    const DX_Vertex* m_vertices = nullptr;
+    const DX_Polygon* m_polygons = nullptr;
+    Slot m_slots[kSlots];
+};
