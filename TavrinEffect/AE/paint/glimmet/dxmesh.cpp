@@ -107,16 +107,17 @@ bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vecto
     return true;
 }
 
+DiagonalExtents DiagonalExtentsOf(const vector& a, const vector& b, const vector& c) {
+    const double sums[3] = {a.x + a.y, b.x + b.y, c.x + c.y},
+                 differences[3] = {a.x - a.y, b.x - b.y, c.x - c.y};
+    return {std::min({sums[0], sums[1], sums[2]}), std::max({sums[0], sums[1], sums[2]}),
+            std::min({differences[0], differences[1], differences[2]}),
+            std::max({differences[0], differences[1], differences[2]})};
+}
+
 bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
                           double distanceSquared) {
-    // Both directions are left unnormalised (length sqrt 2), so the gaps are compared with twice the square.
-    const double reach2 = 2.0 * distanceSquared * (1.0 + 1e-6);
-    const auto beyond = [&](double pa, double pb, double pc, double p) {
-        const double gap = AxisGap(p, std::min({pa, pb, pc}), std::max({pa, pb, pc}));
-        return gap * gap >= reach2;
-    };
-    return beyond(a.x + a.y, b.x + b.y, c.x + c.y, P.x + P.y) ||
-           beyond(a.x - a.y, b.x - b.y, c.x - c.y, P.x - P.y);
+    return BeyondAlongDiagonals(P, DiagonalExtentsOf(a, b, c), distanceSquared);
 }
 
 bool IsDegenerateTriangle(const vector* triangle) {
@@ -285,9 +286,9 @@ void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Can
 
 // A candidate whose box lies near enough can still be sure to be beyond `limit` across a diagonal: the
 // other triangle of P's mesh cell mostly is, and the test costs a tenth of an evaluation.
-bool MayLieWithin(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P, double limit) {
-    return !gx::math3d::BeyondAlongDiagonals(P, vertices[polygon.a].position, vertices[polygon.b].position,
-                                             vertices[polygon.c].position, limit);
+template <class Shapes>
+bool MayLieWithin(Shapes& shapes, unsigned index, const vector& P, double limit) {
+    return !gx::math3d::BeyondAlongDiagonals(P, shapes.Of(index).diagonals, limit);
 }
 
 // The position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
@@ -305,7 +306,7 @@ unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* ver
         if (index >= polygonCount) continue;
         const double d2 = candidates.DistanceSquared(i, P);
         if (d2 >= boundLimit || d2 >= bestLimit) continue;
-        if (!MayLieWithin(vertices, polygons[index], P, Smaller(boundLimit, bestLimit))) continue;
+        if (!MayLieWithin(shapes, index, P, Smaller(boundLimit, bestLimit))) continue;
         Candidate candidate;
         if (!ValidAt(userData, shapes, index, P, candidate)) continue;
         if (winner != candidates.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
@@ -385,11 +386,16 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
         const double gz = AxisGap(P.z, boxes.Lo(2, i), boxes.Hi(2, i));
         if (sxy + gz * gz >= limit) continue;
         Candidate candidate;
-        if (boxes.Position(i) == seed)
+        if (boxes.Position(i) == seed) {
+            if (winner == count) {  // the first winner: the limit and the windows are the seed's already
+                best = seedCandidate, winner = i;
+                continue;
+            }
             candidate = seedCandidate;
-        else if (!MayLieWithin(vertices, polygons[boxes.Index(i)], P, limit) ||
-                 !ValidAt(userData, shapes, boxes.Index(i), P, candidate))
+        } else if (!MayLieWithin(shapes, boxes.Index(i), P, limit) ||
+                   !ValidAt(userData, shapes, boxes.Index(i), P, candidate)) {
             continue;
+        }
         if (winner != count && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
         limit = Smaller(boundLimit, bounds.far.Limit(best.V));
@@ -481,7 +487,7 @@ struct KeptListSearch {
             Candidate candidate;
             if (i == seed)
                 candidate = seedCandidate;
-            else if (!MayLieWithin(vertices, polygons[e.index], P, limit) || !Valid(i, candidate))
+            else if (!MayLieWithin(shapes, e.index, P, limit) || !Valid(i, candidate))
                 continue;
             if (winner != None() &&
                 !(candidate.V < best.V ||

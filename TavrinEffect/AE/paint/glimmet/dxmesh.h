@@ -78,6 +78,21 @@ bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vecto
 bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
                           double distanceSquared);
 
+/// The ranges of x + y and of x - y over a triangle's corners: what BeyondAlongDiagonals reads of it.
+struct DiagonalExtents {
+    double sumLo = 0.0, sumHi = 0.0, differenceLo = 0.0, differenceHi = 0.0;
+};
+DiagonalExtents DiagonalExtentsOf(const vector& a, const vector& b, const vector& c);
+/// BeyondAlongDiagonals for the triangle of those extents.
+inline bool BeyondAlongDiagonals(const vector& P, const DiagonalExtents& extents, double distanceSquared) {
+    // Both directions are left unnormalised (length sqrt 2), so the gaps are compared with twice the square.
+    const double reach2 = 2.0 * distanceSquared * (1.0 + 1e-6);
+    const double sumGap = AxisGap(P.x + P.y, extents.sumLo, extents.sumHi);
+    if (sumGap * sumGap >= reach2) return true;
+    const double differenceGap = AxisGap(P.x - P.y, extents.differenceLo, extents.differenceHi);
+    return differenceGap * differenceGap >= reach2;
+}
+
 /// True when the corners are (almost) collinear: such a triangle has no plane and is never a candidate.
 bool IsDegenerateTriangle(const vector* triangle);
 

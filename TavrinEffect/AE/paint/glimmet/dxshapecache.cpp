@@ -6,6 +6,7 @@ DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& poly
     DX_PolygonShape shape;
     shape.triangle = gx::math3d::ShapeOf(triangle);
     for (int i = 0; i < 3; ++i) shape.radius[i] = corner[i]->w.z;
+    shape.diagonals = gx::math3d::DiagonalExtentsOf(triangle[0], triangle[1], triangle[2]);
     return shape;
 }
 

@@ -5,11 +5,12 @@
 
 #include "dxmesh.h"
 
-/// What evaluating one polygon at a point reads of it: its triangle's shape and its corners' weighted radii
-/// (w.z of vertices a, b and c).
+/// What measuring one polygon from a point reads of it: its triangle's shape, its corners' weighted radii
+/// (w.z of vertices a, b and c) and its extents across the x-y diagonals.
 struct DX_PolygonShape {
     gx::math3d::TriangleShape triangle;
     double radius[3] = {0.0, 0.0, 0.0};
+    gx::math3d::DiagonalExtents diagonals;
 };
 
 DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon);
