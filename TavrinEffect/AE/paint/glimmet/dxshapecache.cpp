@@ -1,12 +1,16 @@
 #include "dxshapecache.h"
 
-DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon) {
+void PutPolygonShape(const DX_Vertex* vertices, const DX_Polygon& polygon, DX_PolygonShape& shape) {
     const DX_Vertex* corner[3] = {&vertices[polygon.a], &vertices[polygon.b], &vertices[polygon.c]};
     const gx::math3d::vector triangle[3] = {corner[0]->position, corner[1]->position, corner[2]->position};
-    DX_PolygonShape shape;
     shape.triangle = gx::math3d::ShapeOf(triangle);
     for (int i = 0; i < 3; ++i) shape.radius[i] = corner[i]->w.z;
     shape.diagonals = gx::math3d::DiagonalExtentsOf(triangle[0], triangle[1], triangle[2]);
+}
+
+DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon) {
+    DX_PolygonShape shape;
+    PutPolygonShape(vertices, polygon, shape);
     return shape;
 }
 
@@ -20,6 +24,6 @@ void DX_ShapeCache::Clear() {
 }
 
 void DX_ShapeCache::Fill(Slot& slot, unsigned index) {
-    slot.shape = PolygonShapeOf(m_vertices, m_polygons[index]);
+    PutPolygonShape(m_vertices, m_polygons[index], slot.shape);
     slot.index = index;
 }

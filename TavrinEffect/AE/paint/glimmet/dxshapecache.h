@@ -14,6 +14,8 @@ struct DX_PolygonShape {
 };
 
 DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon);
+/// PolygonShapeOf written into `shape` (a cache's slot), not copied there.
+void PutPolygonShape(const DX_Vertex* vertices, const DX_Polygon& polygon, DX_PolygonShape& shape);
 
 /// Polygon shapes by polygon index, direct-mapped into a few slots: its size does not depend on the mesh's.
 class DX_ShapeCache {
