@@ -15,11 +15,6 @@ double Clamp01(double x) {
     return std::clamp(x, 0.0, 1.0);
 }
 
-// Corners of a triangle too thin to have a plane: relative to its edge lengths, det is (almost) zero.
-bool IsDegenerate(double a, double c, double det) {
-    return !(det > 1e-12 * a * c) || a <= 0.0 || c <= 0.0;
-}
-
 vector NearestCorner(const vector& P, const vector* t, double& s, double& u) {
     int best = 0;
     double bestDistance = (t[0] - P).dot(t[0] - P);
@@ -71,17 +66,6 @@ void RegionWeights(double a, double b, double c, double d, double e, double det,
 
 }  // namespace
 
-TriangleShape ShapeOf(const vector* triangle) {
-    TriangleShape shape;
-    shape.origin = triangle[0];
-    shape.e0 = triangle[1] - triangle[0];
-    shape.e1 = triangle[2] - triangle[0];
-    shape.a = shape.e0.dot(shape.e0), shape.b = shape.e0.dot(shape.e1), shape.c = shape.e1.dot(shape.e1);
-    shape.det = shape.a * shape.c - shape.b * shape.b;
-    shape.degenerate = IsDegenerate(shape.a, shape.c, shape.det);
-    return shape;
-}
-
 void ClosestPointOnShape(const TriangleShape& shape, const vector& P, vector& q, double& s, double& t) {
     // The squared distance from P to the plane point origin + s e0 + t e1 is a quadratic form in (s, t);
     // d and e are its only terms that depend on P.
@@ -107,17 +91,16 @@ bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vecto
     return true;
 }
 
-DiagonalExtents DiagonalExtentsOf(const vector& a, const vector& b, const vector& c) {
-    const double sums[3] = {a.x + a.y, b.x + b.y, c.x + c.y},
-                 differences[3] = {a.x - a.y, b.x - b.y, c.x - c.y};
-    return {std::min({sums[0], sums[1], sums[2]}), std::max({sums[0], sums[1], sums[2]}),
-            std::min({differences[0], differences[1], differences[2]}),
-            std::max({differences[0], differences[1], differences[2]})};
-}
-
 bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
                           double distanceSquared) {
-    return BeyondAlongDiagonals(P, DiagonalExtentsOf(a, b, c), distanceSquared);
+    // Both directions are left unnormalised (length sqrt 2), so the gaps are compared with twice the square.
+    const double reach2 = 2.0 * distanceSquared * (1.0 + 1e-6);
+    const auto beyond = [&](double pa, double pb, double pc, double p) {
+        const double gap = AxisGap(p, std::min({pa, pb, pc}), std::max({pa, pb, pc}));
+        return gap * gap >= reach2;
+    };
+    return beyond(a.x + a.y, b.x + b.y, c.x + c.y, P.x + P.y) ||
+           beyond(a.x - a.y, b.x - b.y, c.x - c.y, P.x - P.y);
 }
 
 bool IsDegenerateTriangle(const vector* triangle) {
@@ -286,9 +269,9 @@ void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Can
 
 // A candidate whose box lies near enough can still be sure to be beyond `limit` across a diagonal: the
 // other triangle of P's mesh cell mostly is, and the test costs a tenth of an evaluation.
-template <class Shapes>
-bool MayLieWithin(Shapes& shapes, unsigned index, const vector& P, double limit) {
-    return !gx::math3d::BeyondAlongDiagonals(P, shapes.Of(index).diagonals, limit);
+bool MayLieWithin(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P, double limit) {
+    return !gx::math3d::BeyondAlongDiagonals(P, vertices[polygon.a].position, vertices[polygon.b].position,
+                                             vertices[polygon.c].position, limit);
 }
 
 // The position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
@@ -306,7 +289,7 @@ unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* ver
         if (index >= polygonCount) continue;
         const double d2 = candidates.DistanceSquared(i, P);
         if (d2 >= boundLimit || d2 >= bestLimit) continue;
-        if (!MayLieWithin(shapes, index, P, Smaller(boundLimit, bestLimit))) continue;
+        if (!MayLieWithin(vertices, polygons[index], P, Smaller(boundLimit, bestLimit))) continue;
         Candidate candidate;
         if (!ValidAt(userData, shapes, index, P, candidate)) continue;
         if (winner != candidates.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
@@ -392,7 +375,7 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
                 continue;
             }
             candidate = seedCandidate;
-        } else if (!MayLieWithin(shapes, boxes.Index(i), P, limit) ||
+        } else if (!MayLieWithin(vertices, polygons[boxes.Index(i)], P, limit) ||
                    !ValidAt(userData, shapes, boxes.Index(i), P, candidate)) {
             continue;
         }
@@ -487,7 +470,7 @@ struct KeptListSearch {
             Candidate candidate;
             if (i == seed)
                 candidate = seedCandidate;
-            else if (!MayLieWithin(shapes, e.index, P, limit) || !Valid(i, candidate))
+            else if (!MayLieWithin(vertices, polygons[e.index], P, limit) || !Valid(i, candidate))
                 continue;
             if (winner != None() &&
                 !(candidate.V < best.V ||

@@ -56,7 +56,18 @@ struct TriangleShape {
     double a = 0.0, b = 0.0, c = 0.0, det = 0.0;
     bool degenerate = true;
 };
-TriangleShape ShapeOf(const vector* triangle);
+/// Inline: a search works shapes out at a rate of millions a frame.
+inline TriangleShape ShapeOf(const vector* triangle) {
+    TriangleShape shape;
+    shape.origin = triangle[0];
+    shape.e0 = triangle[1] - triangle[0];
+    shape.e1 = triangle[2] - triangle[0];
+    shape.a = shape.e0.dot(shape.e0), shape.b = shape.e0.dot(shape.e1), shape.c = shape.e1.dot(shape.e1);
+    shape.det = shape.a * shape.c - shape.b * shape.b;
+    // Too thin to have a plane: relative to its edge lengths, det is (almost) zero.
+    shape.degenerate = !(shape.det > 1e-12 * shape.a * shape.c) || shape.a <= 0.0 || shape.c <= 0.0;
+    return shape;
+}
 
 /// The point of a triangle that is not degenerate nearest to P, with its weights s of corner 1 and t of
 /// corner 2: exactly what calcClosesPointOnTriangle gives for the triangle.
@@ -77,21 +88,6 @@ bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vecto
 /// once the distance exceeds a millionth of the coordinates.
 bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
                           double distanceSquared);
-
-/// The ranges of x + y and of x - y over a triangle's corners: what BeyondAlongDiagonals reads of it.
-struct DiagonalExtents {
-    double sumLo = 0.0, sumHi = 0.0, differenceLo = 0.0, differenceHi = 0.0;
-};
-DiagonalExtents DiagonalExtentsOf(const vector& a, const vector& b, const vector& c);
-/// BeyondAlongDiagonals for the triangle of those extents.
-inline bool BeyondAlongDiagonals(const vector& P, const DiagonalExtents& extents, double distanceSquared) {
-    // Both directions are left unnormalised (length sqrt 2), so the gaps are compared with twice the square.
-    const double reach2 = 2.0 * distanceSquared * (1.0 + 1e-6);
-    const double sumGap = AxisGap(P.x + P.y, extents.sumLo, extents.sumHi);
-    if (sumGap * sumGap >= reach2) return true;
-    const double differenceGap = AxisGap(P.x - P.y, extents.differenceLo, extents.differenceHi);
-    return differenceGap * differenceGap >= reach2;
-}
 
 /// True when the corners are (almost) collinear: such a triangle has no plane and is never a candidate.
 bool IsDegenerateTriangle(const vector* triangle);

@@ -5,7 +5,6 @@ void PutPolygonShape(const DX_Vertex* vertices, const DX_Polygon& polygon, DX_Po
     const gx::math3d::vector triangle[3] = {corner[0]->position, corner[1]->position, corner[2]->position};
     shape.triangle = gx::math3d::ShapeOf(triangle);
     for (int i = 0; i < 3; ++i) shape.radius[i] = corner[i]->w.z;
-    shape.diagonals = gx::math3d::DiagonalExtentsOf(triangle[0], triangle[1], triangle[2]);
 }
 
 DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon) {

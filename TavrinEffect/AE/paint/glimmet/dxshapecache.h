@@ -1,16 +1,15 @@
 // The shapes of the triangles a closest-point search evaluated last, kept for the next query points: a
-// neighbouring point mostly evaluates the same one or two triangles again, and the parts of the evaluation
-// that do not depend on the point are half of it.
+// neighbouring point mostly evaluates the same one or two triangles again, and the parts of an evaluation
+// that do not depend on the point are about a third of it.
 #pragma once
 
 #include "dxmesh.h"
 
-/// What measuring one polygon from a point reads of it: its triangle's shape, its corners' weighted radii
-/// (w.z of vertices a, b and c) and its extents across the x-y diagonals.
+/// What evaluating one polygon at a point reads of it: its triangle's shape and its corners' weighted radii
+/// (w.z of vertices a, b and c).
 struct DX_PolygonShape {
     gx::math3d::TriangleShape triangle;
     double radius[3] = {0.0, 0.0, 0.0};
-    gx::math3d::DiagonalExtents diagonals;
 };
 
 DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon);

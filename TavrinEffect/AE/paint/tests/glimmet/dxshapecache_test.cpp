@@ -9,10 +9,9 @@ namespace {
 // Every field of a shape, for comparing two exactly.
 std::vector<double> Fields(const DX_PolygonShape& s) {
     const gx::math3d::TriangleShape& t = s.triangle;
-    const gx::math3d::DiagonalExtents& d = s.diagonals;
-    return {t.origin.x,  t.origin.y,  t.origin.z,  t.e0.x,  t.e0.y,  t.e0.z,         t.e1.x,
-            t.e1.y,      t.e1.z,      t.a,         t.b,     t.c,     t.det,          double(t.degenerate),
-            s.radius[0], s.radius[1], s.radius[2], d.sumLo, d.sumHi, d.differenceLo, d.differenceHi};
+    return {t.origin.x,  t.origin.y,  t.origin.z, t.e0.x, t.e0.y, t.e0.z, t.e1.x,
+            t.e1.y,      t.e1.z,      t.a,        t.b,    t.c,    t.det,  double(t.degenerate),
+            s.radius[0], s.radius[1], s.radius[2]};
 }
 
 // A strip of 40 triangles over 42 vertices, each vertex placed and weighted by `seed`: two strips with
