@@ -47,32 +47,6 @@ inline double BoxDistanceSquared(const vector& lo, const vector& hi, const vecto
     return gx * gx + gy * gy + gz * gz;
 }
 
-/// What the closest point of a triangle needs of it apart from the point: its first corner, the edges e0 and
-/// e1 from there to the other two, a = e0.e0, b = e0.e1, c = e1.e1, det = a c - b^2, and whether the corners
-/// are (almost) collinear. Neighbouring query points mostly measure the same triangles, so it is worth
-/// keeping.
-struct TriangleShape {
-    vector origin, e0, e1;
-    double a = 0.0, b = 0.0, c = 0.0, det = 0.0;
-    bool degenerate = true;
-};
-/// Inline: a search works shapes out at a rate of millions a frame.
-inline TriangleShape ShapeOf(const vector* triangle) {
-    TriangleShape shape;
-    shape.origin = triangle[0];
-    shape.e0 = triangle[1] - triangle[0];
-    shape.e1 = triangle[2] - triangle[0];
-    shape.a = shape.e0.dot(shape.e0), shape.b = shape.e0.dot(shape.e1), shape.c = shape.e1.dot(shape.e1);
-    shape.det = shape.a * shape.c - shape.b * shape.b;
-    // Too thin to have a plane: relative to its edge lengths, det is (almost) zero.
-    shape.degenerate = !(shape.det > 1e-12 * shape.a * shape.c) || shape.a <= 0.0 || shape.c <= 0.0;
-    return shape;
-}
-
-/// The point of a triangle that is not degenerate nearest to P, with its weights s of corner 1 and t of
-/// corner 2: exactly what calcClosesPointOnTriangle gives for the triangle.
-void ClosestPointOnShape(const TriangleShape& shape, const vector& P, vector& q, double& s, double& t);
-
 /// The point of the closed triangle t[0], t[1], t[2] nearest to P (Eberly's region method). `s` and `t`,
 /// when given, receive the point's weights of t[1] and t[2]. A degenerate triangle (collinear corners)
 /// yields its corner nearest to P, never a NaN.
@@ -135,8 +109,6 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
                              const DX_Polygon* polygons, const gx::math3d::vector& P, DX_Vertex& out,
                              const unsigned* polygonIndices, unsigned indexCount);
 
-class DX_ShapeCache;
-
 /// A region of the x-y plane: x in [lo[0], hi[0]] and y in [lo[1], hi[1]], boundaries included. Empty by
 /// default.
 struct DX_Region {
@@ -167,8 +139,6 @@ struct DX_Region {
 /// still be near enough.
 class DX_CandidateBoxes {
   public:
-    DX_CandidateBoxes();
-    ~DX_CandidateBoxes();
     /// The candidates `polygonIndices[0 .. count)` in that order; indices past `polygonCount` are left out.
     /// `polygons` must stay unchanged while the list is searched.
     void Assign(const DX_Polygon* polygons, unsigned polygonCount, const unsigned* polygonIndices,
@@ -216,13 +186,9 @@ class DX_CandidateBoxes {
     /// The next query starts from that polygon when this list holds it (a kept list met again: the most
     /// recent winner, wherever it won, lies nearer than the list's own older one); else nothing changes.
     void StartFrom(unsigned polygonIndex);
-    /// The shapes of the triangles searched last, kept for the next queries until the next Assign; the
-    /// searches read them from `vertices` and `polygons`.
-    DX_ShapeCache& Shapes(const DX_Vertex* vertices, const DX_Polygon* polygons);
 
   private:
     bool CountUnorderedQuery();
-    void MakeShapes();
     Entry* NearStore(std::size_t count);
 
     const DX_Polygon* m_polygons = nullptr;
@@ -239,7 +205,6 @@ class DX_CandidateBoxes {
     unsigned m_lastWinner = 0;
     unsigned m_lastWinnerIndex = ~0u;  ///< polygon index, kept when the list changes
     unsigned m_seedPosition = 0;
-    std::unique_ptr<DX_ShapeCache> m_shapes;  ///< made on the first search
 };
 
 /// The same search over candidates laid out beforehand: the same result as the list form with the same
