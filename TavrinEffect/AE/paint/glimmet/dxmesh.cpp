@@ -382,11 +382,16 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
         const double gz = AxisGap(P.z, boxes.Lo(2, i), boxes.Hi(2, i));
         if (sxy + gz * gz >= limit) continue;
         Candidate candidate;
-        if (boxes.Position(i) == seed)
+        if (boxes.Position(i) == seed) {
+            if (winner == count) {  // the first winner: the limit and the windows are the seed's already
+                best = seedCandidate, winner = i;
+                continue;
+            }
             candidate = seedCandidate;
-        else if (!MayLieWithin(vertices, polygons[boxes.Index(i)], P, limit) ||
-                 !ValidAt(userData, vertices, polygons, boxes.Index(i), P, candidate))
+        } else if (!MayLieWithin(vertices, polygons[boxes.Index(i)], P, limit) ||
+                   !ValidAt(userData, vertices, polygons, boxes.Index(i), P, candidate)) {
             continue;
+        }
         if (winner != count && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
         limit = Smaller(boundLimit, bounds.far.Limit(best.V));
