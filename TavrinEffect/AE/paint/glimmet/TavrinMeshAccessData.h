@@ -12,6 +12,7 @@
 
 #include "TavrinSamples.h"
 #include "dxmesh.h"
+#include "dxshapecache.h"
 #include "foundation/OX_Exception.h"
 #include "foundation/OX_GenericImageBuffer.h"
 #include "foundation/OX_MemDispenser.h"
@@ -155,6 +156,10 @@ struct TavrinCandidateLists {
     TavrinCandidateCache* current = nullptr;                   ///< the last list used, or null
     std::vector<std::unique_ptr<TavrinCandidateCache>> slots;  ///< empty until the first list is kept
     uint64_t gathered = 0;                                     ///< lists gathered so far
+    /// The triangle shapes every list's searches worked out, kept across lists: a list gathered anew mostly
+    /// evaluates the triangles its predecessor did. Like the lists, it takes a mesh at one address to stay
+    /// unchanged while the record lives (Clear it for a mesh changed in place).
+    DX_ShapeCache shapes;
 
     /// The slot of a mesh's path (made on first use); it holds that path's list or another one.
     TavrinCandidateCache& Slot(const TavrinMesh* mesh, const TavrinPolygonPath& path);

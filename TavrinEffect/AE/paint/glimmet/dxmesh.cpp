@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "dxshapecache.h"
 #include "glimmet/TavrinEligibility.h"
 
 namespace gx::math3d {
@@ -12,11 +13,6 @@ namespace {
 
 double Clamp01(double x) {
     return std::clamp(x, 0.0, 1.0);
-}
-
-// Corners of a triangle too thin to have a plane: relative to its edge lengths, det is (almost) zero.
-bool IsDegenerate(double a, double c, double det) {
-    return !(det > 1e-12 * a * c) || a <= 0.0 || c <= 0.0;
 }
 
 vector NearestCorner(const vector& P, const vector* t, double& s, double& u) {
@@ -70,26 +66,14 @@ void RegionWeights(double a, double b, double c, double d, double e, double det,
 
 }  // namespace
 
-namespace {
-
-// The quadratic form of the squared distance from P to the triangle's plane point t0 + s e0 + t e1.
-struct TriangleForm {
-    vector e0, e1;
-    double a, b, c, d, e, det;
-};
-
-TriangleForm FormOf(const vector& P, const vector* triangle) {
-    TriangleForm f;
-    f.e0 = triangle[1] - triangle[0];
-    f.e1 = triangle[2] - triangle[0];
-    const vector diff = triangle[0] - P;
-    f.a = f.e0.dot(f.e0), f.b = f.e0.dot(f.e1), f.c = f.e1.dot(f.e1);
-    f.d = f.e0.dot(diff), f.e = f.e1.dot(diff);
-    f.det = f.a * f.c - f.b * f.b;
-    return f;
+void ClosestPointOnShape(const TriangleShape& shape, const vector& P, vector& q, double& s, double& t) {
+    // The squared distance from P to the plane point origin + s e0 + t e1 is a quadratic form in (s, t);
+    // d and e are its only terms that depend on P.
+    const vector diff = shape.origin - P;
+    const double d = shape.e0.dot(diff), e = shape.e1.dot(diff);
+    RegionWeights(shape.a, shape.b, shape.c, d, e, shape.det, s, t);
+    q = shape.origin + shape.e0 * s + shape.e1 * t;
 }
-
-}  // namespace
 
 vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double* sOut, double* tOut) {
     double s = 0.0, t = 0.0;
@@ -101,10 +85,9 @@ vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double
 }
 
 bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vector& q, double& s, double& t) {
-    const TriangleForm f = FormOf(P, triangle);
-    if (IsDegenerate(f.a, f.c, f.det)) return false;
-    RegionWeights(f.a, f.b, f.c, f.d, f.e, f.det, s, t);
-    q = triangle[0] + f.e0 * s + f.e1 * t;
+    const TriangleShape shape = ShapeOf(triangle);
+    if (shape.degenerate) return false;
+    ClosestPointOnShape(shape, P, q, s, t);
     return true;
 }
 
@@ -121,8 +104,7 @@ bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, con
 }
 
 bool IsDegenerateTriangle(const vector* triangle) {
-    const TriangleForm f = FormOf(triangle[0], triangle);
-    return IsDegenerate(f.a, f.c, f.det);
+    return ShapeOf(triangle).degenerate;
 }
 
 }  // namespace gx::math3d
@@ -158,18 +140,25 @@ struct Candidate {
 };
 
 // The closest point of one triangle when P lies within its interpolated radius there.
-bool Evaluate(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P, Candidate& out) {
-    const DX_Vertex* corner[3] = {&vertices[polygon.a], &vertices[polygon.b], &vertices[polygon.c]};
-    const vector triangle[3] = {corner[0]->position, corner[1]->position, corner[2]->position};
+bool Evaluate(const DX_PolygonShape& shape, const vector& P, Candidate& out) {
     // The region's own weights: on a shared edge they are exact, where recomputing them from the point can
     // round below zero on both triangles and lose the point.
-    if (!gx::math3d::ClosestPointOnProperTriangle(P, triangle, out.q, out.s, out.t)) return false;
+    if (shape.triangle.degenerate) return false;
+    gx::math3d::ClosestPointOnShape(shape.triangle, P, out.q, out.s, out.t);
     const double u = 1.0 - out.s - out.t;
-    out.W = float(u * corner[0]->w.z + out.s * corner[1]->w.z + out.t * corner[2]->w.z);
+    out.W = float(u * shape.radius[0] + out.s * shape.radius[1] + out.t * shape.radius[2]);
     const vector d = out.q - P;
     out.V = float(d.dot(d));
     return out.W > 0.0f && std::isfinite(out.W) && std::isfinite(out.V) && out.V <= out.W * out.W;
 }
+
+// Polygon shapes worked out at each evaluation: the list form keeps nothing between queries.
+struct FreshShapes {
+    const DX_Vertex* vertices;
+    const DX_Polygon* polygons;
+
+    DX_PolygonShape Of(unsigned index) const { return PolygonShapeOf(vertices, polygons[index]); }
+};
 
 // std::fmin and std::fmax without the library call (a NaN operand gives the other one): the searches form
 // a limit for every winner.
@@ -239,11 +228,18 @@ struct LaidOutCandidates {
     double DistanceSquared(unsigned i, const vector&) const { return distances[i]; }
 };
 
+// In the scans themselves (the compiler keeps it apart otherwise): it is asked for millions of candidates.
+template <class Shapes>
+[[gnu::always_inline]] inline bool ValidAt(void* userData, Shapes& shapes, unsigned index, const vector& P,
+                                           Candidate& out) {
+    return PolygonEligibilityPreDistanceCheck(index, userData) && Evaluate(shapes.Of(index), P, out);
+}
+
 // The distance of one valid candidate near P, found first so that most far triangles are skipped unseen:
 // the one whose box lies nearest. Infinity when that one does not hold P.
-template <class Candidates>
-float SeedBound(void* userData, unsigned polygonCount, const DX_Vertex* vertices, const DX_Polygon* polygons,
-                const vector& P, const Candidates& candidates) {
+template <class Candidates, class Shapes>
+float SeedBound(void* userData, unsigned polygonCount, Shapes& shapes, const vector& P,
+                const Candidates& candidates) {
     unsigned seed = polygonCount;
     double seedDistance = 0.0;
     for (unsigned i = 0; i < candidates.Count(); ++i) {
@@ -253,8 +249,7 @@ float SeedBound(void* userData, unsigned polygonCount, const DX_Vertex* vertices
         if (seed == polygonCount || d2 < seedDistance) seed = index, seedDistance = d2;
     }
     Candidate candidate;
-    if (seed == polygonCount || !PolygonEligibilityPreDistanceCheck(seed, userData) ||
-        !Evaluate(vertices, polygons[seed], P, candidate))
+    if (seed == polygonCount || !ValidAt(userData, shapes, seed, P, candidate))
         return std::numeric_limits<float>::infinity();
     return candidate.V;
 }
@@ -280,11 +275,11 @@ bool MayLieWithin(const DX_Vertex* vertices, const DX_Polygon& polygon, const ve
 }
 
 // The position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
-template <class Candidates>
+template <class Candidates, class Shapes>
 unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
-                     const DX_Polygon* polygons, const vector& P, const Candidates& candidates,
-                     Candidate& best) {
-    const float bound = SeedBound(userData, polygonCount, vertices, polygons, P, candidates);
+                     const DX_Polygon* polygons, Shapes& shapes, const vector& P,
+                     const Candidates& candidates, Candidate& best) {
+    const float bound = SeedBound(userData, polygonCount, shapes, P, candidates);
     const FarTest far = FarTestAt(P);
     const double boundLimit = far.Limit(bound);
     double bestLimit = std::numeric_limits<double>::infinity();
@@ -295,22 +290,14 @@ unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* ver
         const double d2 = candidates.DistanceSquared(i, P);
         if (d2 >= boundLimit || d2 >= bestLimit) continue;
         if (!MayLieWithin(vertices, polygons[index], P, Smaller(boundLimit, bestLimit))) continue;
-        if (!PolygonEligibilityPreDistanceCheck(index, userData)) continue;
         Candidate candidate;
-        if (!Evaluate(vertices, polygons[index], P, candidate)) continue;
+        if (!ValidAt(userData, shapes, index, P, candidate)) continue;
         if (winner != candidates.Count() && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
         bestLimit = far.Limit(best.V);
         winner = i;
     }
     return winner;
-}
-
-// In the scans themselves (the compiler keeps it apart otherwise): it is asked for millions of candidates.
-[[gnu::always_inline]] inline bool ValidAt(void* userData, const DX_Vertex* vertices,
-                                           const DX_Polygon* polygons, unsigned index, const vector& P,
-                                           Candidate& out) {
-    return PolygonEligibilityPreDistanceCheck(index, userData) && Evaluate(vertices, polygons[index], P, out);
 }
 
 // The range along one axis outside which a box lies at least sqrt(limit) from P along that axis alone, so
@@ -363,9 +350,9 @@ struct SeedBounds {
 // partial sums of squares only grow (also rounded), so a partial sum at or past the limit is the whole
 // distance's verdict, and the sums that are completed are the very ones Measure forms.
 template <class Boxes>
-unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
-                    const Boxes& boxes, SeedBounds& bounds, unsigned seed, const Candidate& seedCandidate,
-                    Candidate& best) {
+unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons,
+                    DX_ShapeCache& shapes, const vector& P, const Boxes& boxes, SeedBounds& bounds,
+                    unsigned seed, const Candidate& seedCandidate, Candidate& best) {
     using gx::math3d::AxisGap;
     const double boundLimit = bounds.boundLimit;
     double limit = boundLimit;
@@ -389,7 +376,7 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
             }
             candidate = seedCandidate;
         } else if (!MayLieWithin(vertices, polygons[boxes.Index(i)], P, limit) ||
-                   !ValidAt(userData, vertices, polygons, boxes.Index(i), P, candidate)) {
+                   !ValidAt(userData, shapes, boxes.Index(i), P, candidate)) {
             continue;
         }
         if (winner != count && !(candidate.V < best.V)) continue;  // of equal ones the first
@@ -414,6 +401,7 @@ struct KeptListSearch {
     void* userData;
     const DX_Vertex* vertices;
     const DX_Polygon* polygons;
+    DX_ShapeCache& shapes;
     const vector& P;
     const std::vector<DX_CandidateBoxes::Entry>& entries;  ///< in order of lo[0]
     Candidate best;
@@ -421,7 +409,7 @@ struct KeptListSearch {
     unsigned None() const { return unsigned(entries.size()); }
 
     bool Valid(unsigned entry, Candidate& out) const {
-        return ValidAt(userData, vertices, polygons, entries[entry].index, P, out);
+        return ValidAt(userData, shapes, entries[entry].index, P, out);
     }
 
     // The candidate whose box lies nearest, of those in [first, end) (none: None()).
@@ -621,8 +609,10 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
     if (indexCount == 0) return false;
     const unsigned count = polygonIndices != nullptr ? indexCount : polygonCount;
     const IndexedCandidates candidates{polygons, polygonCount, polygonIndices, count};
+    FreshShapes shapes{vertices, polygons};
     Candidate best;
-    const unsigned winner = FindClosest(userData, polygonCount, vertices, polygons, P, candidates, best);
+    const unsigned winner =
+        FindClosest(userData, polygonCount, vertices, polygons, shapes, P, candidates, best);
     if (winner == count) return false;
     Interpolate(vertices, polygons[candidates.Index(winner)], best, out);
     return true;
@@ -636,31 +626,31 @@ namespace {
 // box. A list that serves many queries past its near boxes is ordered and searched as KeptListSearch does.
 unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                     const DX_Polygon* polygons, const vector& P, DX_CandidateBoxes& candidates,
-                    Candidate& best) {
+                    DX_ShapeCache& shapes, Candidate& best) {
+    shapes.Use(vertices, polygons);
     const unsigned seed = candidates.SeedPosition();
     Candidate seedCandidate;
-    if (seed < candidates.Count() &&
-        ValidAt(userData, vertices, polygons, candidates.Index(seed), P, seedCandidate)) {
+    if (seed < candidates.Count() && ValidAt(userData, shapes, candidates.Index(seed), P, seedCandidate)) {
         // The near boxes alone, first: when the window of the nearest valid one among them lies inside the
         // region, every other box lies outside it, so its triangle is farther.
         SeedBounds nearBounds(P, seedCandidate.V);
         const EntryBoxes near{candidates.Near()};
         const unsigned nearWinner =
-            SeededScan(userData, vertices, polygons, P, near, nearBounds, seed, seedCandidate, best);
+            SeededScan(userData, vertices, polygons, shapes, P, near, nearBounds, seed, seedCandidate, best);
         if (nearWinner != near.Count() && candidates.NearRegion().Holds(nearBounds.xs.lo, nearBounds.xs.hi,
                                                                         nearBounds.ys.lo, nearBounds.ys.hi))
             return near.Position(nearWinner);
         if (!candidates.CountQuery()) {
             candidates.LayOut();
             SeedBounds bounds(P, seedCandidate.V);
-            return SeededScan(userData, vertices, polygons, P, LaidOutBoxes{candidates}, bounds, seed,
+            return SeededScan(userData, vertices, polygons, shapes, P, LaidOutBoxes{candidates}, bounds, seed,
                               seedCandidate, best);
         }
     } else if (!candidates.CountQuery()) {
-        return FindClosest(userData, polygonCount, vertices, polygons, P,
+        return FindClosest(userData, polygonCount, vertices, polygons, shapes, P,
                            LaidOutCandidates{candidates, candidates.Measure(P)}, best);
     }
-    KeptListSearch search{userData, vertices, polygons, P, candidates.Ordered()};
+    KeptListSearch search{userData, vertices, polygons, shapes, P, candidates.Ordered()};
     unsigned& last = candidates.LastWinner();
     const unsigned winner = search.Run(last, candidates.WidestX());
     if (winner == candidates.Count()) return candidates.Count();
@@ -673,9 +663,10 @@ unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vert
 
 bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                              const DX_Polygon* polygons, const vector& P, DX_Vertex& out,
-                             DX_CandidateBoxes& candidates) {
+                             DX_CandidateBoxes& candidates, DX_ShapeCache& shapes) {
     Candidate best;
-    const unsigned position = FindInList(userData, polygonCount, vertices, polygons, P, candidates, best);
+    const unsigned position =
+        FindInList(userData, polygonCount, vertices, polygons, P, candidates, shapes, best);
     if (position == candidates.Count()) return false;
     candidates.Won(position);
     Interpolate(vertices, polygons[candidates.Index(position)], best, out);

@@ -47,6 +47,32 @@ inline double BoxDistanceSquared(const vector& lo, const vector& hi, const vecto
     return gx * gx + gy * gy + gz * gz;
 }
 
+/// What the closest point of a triangle needs of it apart from the point: its first corner, the edges e0 and
+/// e1 from there to the other two, a = e0.e0, b = e0.e1, c = e1.e1, det = a c - b^2, and whether the corners
+/// are (almost) collinear. Neighbouring query points mostly measure the same triangles, so it is worth
+/// keeping.
+struct TriangleShape {
+    vector origin, e0, e1;
+    double a = 0.0, b = 0.0, c = 0.0, det = 0.0;
+    bool degenerate = true;
+};
+/// Inline: a search works shapes out at a rate of millions a frame.
+inline TriangleShape ShapeOf(const vector* triangle) {
+    TriangleShape shape;
+    shape.origin = triangle[0];
+    shape.e0 = triangle[1] - triangle[0];
+    shape.e1 = triangle[2] - triangle[0];
+    shape.a = shape.e0.dot(shape.e0), shape.b = shape.e0.dot(shape.e1), shape.c = shape.e1.dot(shape.e1);
+    shape.det = shape.a * shape.c - shape.b * shape.b;
+    // Too thin to have a plane: relative to its edge lengths, det is (almost) zero.
+    shape.degenerate = !(shape.det > 1e-12 * shape.a * shape.c) || shape.a <= 0.0 || shape.c <= 0.0;
+    return shape;
+}
+
+/// The point of a triangle that is not degenerate nearest to P, with its weights s of corner 1 and t of
+/// corner 2: exactly what calcClosesPointOnTriangle gives for the triangle.
+void ClosestPointOnShape(const TriangleShape& shape, const vector& P, vector& q, double& s, double& t);
+
 /// The point of the closed triangle t[0], t[1], t[2] nearest to P (Eberly's region method). `s` and `t`,
 /// when given, receive the point's weights of t[1] and t[2]. A degenerate triangle (collinear corners)
 /// yields its corner nearest to P, never a NaN.
@@ -108,6 +134,8 @@ class DX_Mesh {
 bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                              const DX_Polygon* polygons, const gx::math3d::vector& P, DX_Vertex& out,
                              const unsigned* polygonIndices, unsigned indexCount);
+
+class DX_ShapeCache;
 
 /// A region of the x-y plane: x in [lo[0], hi[0]] and y in [lo[1], hi[1]], boundaries included. Empty by
 /// default.
@@ -208,10 +236,11 @@ class DX_CandidateBoxes {
 };
 
 /// The same search over candidates laid out beforehand: the same result as the list form with the same
-/// candidates in the same order (of equally near ones the first in the list).
+/// candidates in the same order (of equally near ones the first in the list). `shapes` keeps the triangles'
+/// shapes for the next queries, of this list or others.
 bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                              const DX_Polygon* polygons, const gx::math3d::vector& P, DX_Vertex& out,
-                             DX_CandidateBoxes& candidates);
+                             DX_CandidateBoxes& candidates, DX_ShapeCache& shapes);
 /// The whole-mesh form performs no search and reports false.
 bool getClosestUVCoordinates(void* userData, const DX_Mesh* mesh, const gx::math3d::vector& P,
                              DX_Vertex& out);

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "GlimmetTestData.h"
 #include "glimmet/TavrinSupermesh.h"
+#include "glimmet/dxshapecache.h"
 
 using gx::math3d::vector;
 using namespace glimmet_test;
@@ -260,6 +262,7 @@ TEST(dxmesh, SkippingFarTrianglesKeepsTheFirstOfTheNearestInAnyCandidateOrder) {
     const DX_Vertex* v = grid.mesh.getVertices();
     int ties = 0, hits = 0;
     DX_CandidateBoxes boxes;
+    DX_ShapeCache shapes;
     for (int q = 0; q < 2000; ++q) {
         std::shuffle(order.begin(), order.end(), rng);
         vector P{x(rng), y(rng), z(rng)};
@@ -277,7 +280,7 @@ TEST(dxmesh, SkippingFarTrianglesKeepsTheFirstOfTheNearestInAnyCandidateOrder) {
         boxes.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
                      unsigned(order.size()));
         ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
-                                          grid.mesh.getPolygons(), P, laidOut, boxes),
+                                          grid.mesh.getPolygons(), P, laidOut, boxes, shapes),
                   any)
             << q;
         if (!any) continue;
@@ -300,6 +303,7 @@ TEST(dxmesh, AKeptListAnswersAsTheListFormWhileItServesManyPoints) {
         along(0.0, 1.0);
     const DX_Vertex* v = grid.mesh.getVertices();
     DX_CandidateBoxes boxes;
+    DX_ShapeCache shapes;
     boxes.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
                  unsigned(order.size()));
     vector P{0.2, 0.3, 0.35};
@@ -315,7 +319,7 @@ TEST(dxmesh, AKeptListAnswersAsTheListFormWhileItServesManyPoints) {
         DX_Vertex expected{}, kept{};
         const bool found = grid.Find(P, expected, order);
         ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
-                                          grid.mesh.getPolygons(), P, kept, boxes),
+                                          grid.mesh.getPolygons(), P, kept, boxes, shapes),
                   found)
             << q;
         if (!found) continue;
@@ -335,6 +339,7 @@ TEST(dxmesh, ANewListStartsFromTheLastWinnerOnlyWhereItHoldsIt) {
     std::uniform_real_distribution<double> step(-0.006, 0.006), along(0.0, 1.0);
     const DX_Vertex* v = grid.mesh.getVertices();
     DX_CandidateBoxes boxes;
+    DX_ShapeCache shapes;
     vector P{0.25, 0.3, 0.35};
     int seeded = 0, unseeded = 0, hits = 0;
     for (int q = 0; q < 3000; ++q) {
@@ -352,7 +357,7 @@ TEST(dxmesh, ANewListStartsFromTheLastWinnerOnlyWhereItHoldsIt) {
         DX_Vertex expected{}, laidOut{};
         const bool found = grid.Find(P, expected, list);
         ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
-                                          grid.mesh.getPolygons(), P, laidOut, boxes),
+                                          grid.mesh.getPolygons(), P, laidOut, boxes, shapes),
                   found)
             << q;
         if (!found) continue;
@@ -401,6 +406,7 @@ TEST(dxmesh, PointsJustAcrossASharedDiagonalFindWhatEachCandidateAloneFinds) {
     std::uniform_real_distribution<double> along(0.0, 1.0);
     const DX_Vertex* v = grid.mesh.getVertices();
     DX_CandidateBoxes kept;
+    DX_ShapeCache shapes;
     kept.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
                 unsigned(order.size()));
     int queries = 0, hits = 0;
@@ -422,10 +428,10 @@ TEST(dxmesh, PointsJustAcrossASharedDiagonalFindWhatEachCandidateAloneFinds) {
                 const unsigned count = unsigned(grid.mesh.getPolygonCount());
                 ASSERT_EQ(grid.Find(P, listed, order), any) << i << " " << offset << " " << up;
                 ASSERT_EQ(getClosestUVCoordinates(&grid.access, count, v, grid.mesh.getPolygons(), P, laidOut,
-                                                  fresh),
+                                                  fresh, shapes),
                           any);
                 ASSERT_EQ(getClosestUVCoordinates(&grid.access, count, v, grid.mesh.getPolygons(), P,
-                                                  fromKept, kept),
+                                                  fromKept, kept, shapes),
                           any);
                 ++queries;
                 if (!any) continue;
@@ -452,6 +458,7 @@ TEST(dxmesh, AKeptListMetAgainStartsFromTheMostRecentWinnerWhereItHoldsIt) {
     const unsigned count = unsigned(grid.mesh.getPolygonCount());
     std::vector<unsigned> lists[3];
     DX_CandidateBoxes boxes[3];
+    DX_ShapeCache shapes;
     for (int k = 0; k < 3; ++k) {
         lists[k] = all;
         std::shuffle(lists[k].begin(), lists[k].end(), rng);
@@ -481,7 +488,8 @@ TEST(dxmesh, AKeptListMetAgainStartsFromTheMostRecentWinnerWhereItHoldsIt) {
         }
         DX_Vertex expected{}, kept{};
         const bool found = grid.Find(P, expected, lists[k]);
-        ASSERT_EQ(getClosestUVCoordinates(&grid.access, count, v, grid.mesh.getPolygons(), P, kept, boxes[k]),
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, count, v, grid.mesh.getPolygons(), P, kept, boxes[k],
+                                          shapes),
                   found)
             << q;
         if (!found) continue;
@@ -509,6 +517,7 @@ TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
         return 0.3 + 0.021 * (py - 0.17 - 0.013 * (px - 0.1) / 0.0713) / 0.0391;
     };
     DX_CandidateBoxes boxes;
+    DX_ShapeCache shapes;
     vector P{0.25, 0.3, 0.35};
     int hits = 0, fewer = 0, lists = 0, next = 0;
     for (int q = 0; q < 6000; ++q) {
@@ -545,7 +554,7 @@ TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
         DX_Vertex expected{}, found{};
         const bool any = grid.Find(P, expected, order);
         ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
-                                          grid.mesh.getPolygons(), P, found, boxes),
+                                          grid.mesh.getPolygons(), P, found, boxes, shapes),
                   any)
             << q;
         if (!any) continue;
@@ -554,4 +563,83 @@ TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
     }
     EXPECT_GT(hits, 4000);
     EXPECT_GT(fewer, 150);
+}
+
+// One mesh's arrays as a search is handed them, and the access record its eligibility test reads.
+struct MeshArrays {
+    GridMesh* grid;
+    const DX_Vertex* vertices;
+    const DX_Polygon* polygons;
+};
+
+TEST(dxmesh, ListsSharingOneShapeCacheAnswerEachFromItsOwnArrays) {
+    // Two lists take turns with one shape cache, each over its own arrays: two meshes whose polygon indices
+    // name other triangles, one mesh's polygons over two vertex arrays, one vertex array under two polygon
+    // arrays (corners turned), and a vertex array changed in place, the cache cleared. Every answer must be
+    // the list form's over the arrays that list was handed.
+    GridMesh big(6), small(5);
+    const DX_Vertex* bigVertices = big.mesh.getVertices();
+    std::vector<DX_Vertex> inPlace(bigVertices, bigVertices + big.mesh.getVertexCount()), other = inPlace;
+    for (std::size_t i = 0; i < other.size(); ++i) other[i].w.z *= 0.55 + 0.1 * double(i % 5);
+    const DX_Polygon* bigPolygons = big.mesh.getPolygons();
+    std::vector<DX_Polygon> turned(bigPolygons, bigPolygons + big.mesh.getPolygonCount());
+    for (DX_Polygon& p : turned) std::tie(p.a, p.b, p.c) = std::make_tuple(p.b, p.c, p.a);
+    struct Stage {
+        const char* what;
+        MeshArrays lists[2];
+        bool changeInPlace;
+    };
+    const Stage stages[] = {
+        {"two meshes",
+         {{&big, inPlace.data(), bigPolygons}, {&small, small.mesh.getVertices(), small.mesh.getPolygons()}},
+         false},
+        {"two vertex arrays",
+         {{&big, inPlace.data(), bigPolygons}, {&big, other.data(), bigPolygons}},
+         false},
+        {"two polygon arrays",
+         {{&big, inPlace.data(), bigPolygons}, {&big, inPlace.data(), turned.data()}},
+         false},
+        {"radii changed in place, the cache cleared",
+         {{&big, inPlace.data(), bigPolygons}, {&small, small.mesh.getVertices(), small.mesh.getPolygons()}},
+         true},
+    };
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> step(-0.004, 0.004), unit(-1.0, 1.0);
+    DX_ShapeCache shapes;
+    vector P{0.25, 0.3, 0.35};
+    for (const Stage& stage : stages) {
+        if (stage.changeInPlace) {
+            for (std::size_t i = 0; i < inPlace.size(); i += 2) inPlace[i].w.z *= 0.5;
+            shapes.Clear();
+        }
+        DX_CandidateBoxes boxes[2];
+        std::vector<unsigned> orders[2];
+        for (int k = 0; k < 2; ++k) {
+            orders[k] = stage.lists[k].grid->All();
+            std::shuffle(orders[k].begin(), orders[k].end(), rng);
+            boxes[k].Assign(stage.lists[k].polygons, unsigned(orders[k].size()), orders[k].data(),
+                            unsigned(orders[k].size()));
+        }
+        int hits[2] = {0, 0};
+        for (int q = 0; q < 600; ++q) {
+            const int k = q % 2;
+            const MeshArrays& arrays = stage.lists[k];
+            P.x = std::clamp(P.x + step(rng), 0.1, 0.38), P.y = std::clamp(P.y + step(rng), 0.18, 0.36);
+            P.z = 0.3 + 0.021 * (P.y - 0.17 - 0.013 * (P.x - 0.1) / 0.0713) / 0.0391 + 0.03 * unit(rng);
+            TavrinMeshAccessData& access = arrays.grid->access;
+            access.x = P.x, access.y = P.y, access.z = P.z;
+            const unsigned count = unsigned(orders[k].size());
+            DX_Vertex expected{}, found{};
+            const bool any = getClosestUVCoordinates(&access, count, arrays.vertices, arrays.polygons, P,
+                                                     expected, orders[k].data(), count);
+            ASSERT_EQ(getClosestUVCoordinates(&access, count, arrays.vertices, arrays.polygons, P, found,
+                                              boxes[k], shapes),
+                      any)
+                << stage.what << ", " << q;
+            if (!any) continue;
+            ++hits[k];
+            ASSERT_EQ(Fields(found), Fields(expected)) << stage.what << ", " << q;
+        }
+        EXPECT_GT(std::min(hits[0], hits[1]), 100) << stage.what;
+    }
 }

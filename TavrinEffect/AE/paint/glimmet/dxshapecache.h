@@ -1,0 +1,54 @@
+// The shapes of the triangles a closest-point search evaluated last, kept for the next query points: a
+// neighbouring point mostly evaluates the same one or two triangles again, and the parts of an evaluation
+// that do not depend on the point are about a third of it.
+#pragma once
+
+#include "dxmesh.h"
+
+/// What evaluating one polygon at a point reads of it: its triangle's shape and its corners' weighted radii
+/// (w.z of vertices a, b and c).
+struct DX_PolygonShape {
+    gx::math3d::TriangleShape triangle;
+    double radius[3] = {0.0, 0.0, 0.0};
+};
+
+DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon);
+/// PolygonShapeOf written into `shape` (a cache's slot), not copied there.
+void PutPolygonShape(const DX_Vertex* vertices, const DX_Polygon& polygon, DX_PolygonShape& shape);
+
+/// Polygon shapes by mesh (its vertex and polygon arrays) and polygon index, direct-mapped into a few slots:
+/// its size does not depend on the meshes'. One cache serves every candidate list of a thread, so a shape
+/// outlives the list that worked it out. A mesh at one address is taken to stay unchanged; a caller that
+/// changes one in place calls Clear.
+class DX_ShapeCache {
+  public:
+    /// Every later Of reads these arrays; shapes of other arrays stay kept but are never handed out for them.
+    void Use(const DX_Vertex* vertices, const DX_Polygon* polygons) {
+        m_vertices = vertices, m_polygons = polygons;
+    }
+    /// Forgets every shape (the polygons or vertices changed in place).
+    void Clear();
+    /// The shape of polygon `index` (below the polygon count) of the arrays in use, worked out unless kept.
+    const DX_PolygonShape& Of(unsigned index) {
+        Slot& slot = m_slots[index % kSlots];
+        if (slot.index != index || slot.polygons != m_polygons || slot.vertices != m_vertices)
+            Fill(slot, index);
+        return slot.shape;
+    }
+
+  private:
+    static constexpr unsigned kSlots = 8;
+    static constexpr unsigned kNone = ~0u;
+    struct Slot {
+        unsigned index = kNone;
+        const DX_Vertex* vertices = nullptr;
+        const DX_Polygon* polygons = nullptr;
+        DX_PolygonShape shape;
+    };
+
+    void Fill(Slot& slot, unsigned index);
+
+    const DX_Vertex* m_vertices = nullptr;
+    const DX_Polygon* m_polygons = nullptr;
+    Slot m_slots[kSlots];
+};
