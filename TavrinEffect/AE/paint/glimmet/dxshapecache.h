@@ -16,19 +16,23 @@ DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& poly
 /// PolygonShapeOf written into `shape` (a cache's slot), not copied there.
 void PutPolygonShape(const DX_Vertex* vertices, const DX_Polygon& polygon, DX_PolygonShape& shape);
 
-/// Polygon shapes by mesh (its vertex and polygon arrays) and polygon index, direct-mapped into a few slots:
-/// its size does not depend on the meshes'. One cache serves every candidate list of a thread, so a shape
-/// outlives the list that worked it out. A mesh at one address is taken to stay unchanged; a caller that
-/// changes one in place calls Clear.
+/// Polygon shapes by mesh (its vertex and polygon arrays) and polygon index, direct-mapped into slots: its
+/// size does not depend on the meshes'. One cache serves every candidate list of a thread, so a shape
+/// outlives the list that worked it out; there are slots for about a row of pixels' triangles, so that the
+/// row below finds most of its own. A mesh at one address is taken to stay unchanged; a caller that changes
+/// one in place calls Clear.
 class DX_ShapeCache {
   public:
     /// Every later Of reads these arrays; shapes of other arrays stay kept but are never handed out for them.
     void Use(const DX_Vertex* vertices, const DX_Polygon* polygons) {
+        if (!m_slots) [[unlikely]]
+            MakeSlots();
         m_vertices = vertices, m_polygons = polygons;
     }
     /// Forgets every shape (the polygons or vertices changed in place).
     void Clear();
     /// The shape of polygon `index` (below the polygon count) of the arrays in use, worked out unless kept.
+    /// After Use.
     const DX_PolygonShape& Of(unsigned index) {
         Slot& slot = m_slots[index % kSlots];
         if (slot.index != index || slot.polygons != m_polygons || slot.vertices != m_vertices)
@@ -36,8 +40,9 @@ class DX_ShapeCache {
         return slot.shape;
     }
 
+    static constexpr unsigned kSlots = 1024;
+
   private:
-    static constexpr unsigned kSlots = 8;
     static constexpr unsigned kNone = ~0u;
     struct Slot {
         unsigned index = kNone;
@@ -47,8 +52,9 @@ class DX_ShapeCache {
     };
 
     void Fill(Slot& slot, unsigned index);
+    void MakeSlots();
 
     const DX_Vertex* m_vertices = nullptr;
     const DX_Polygon* m_polygons = nullptr;
-    Slot m_slots[kSlots];
+    std::unique_ptr<Slot[]> m_slots;  ///< made on the first Use: a record that never searches needs none
 };

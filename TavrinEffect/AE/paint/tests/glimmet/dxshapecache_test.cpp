@@ -14,28 +14,32 @@ std::vector<double> Fields(const DX_PolygonShape& s) {
             s.radius[0], s.radius[1], s.radius[2]};
 }
 
-// A strip of 40 triangles over 42 vertices, each vertex placed and weighted by `seed`: two strips with
+// Two polygons a multiple of this apart share a cache slot.
+constexpr unsigned kSlots = DX_ShapeCache::kSlots;
+
+// A strip of triangles over two vertices more, each vertex placed and weighted by `seed`: two strips with
 // other seeds differ in every triangle, and the last triangle has collinear corners. An even seed turns
 // each triangle's corners, so that its polygons under another strip's vertices are other triangles too.
 struct Strip {
+    static constexpr uint32_t kLast = 2 * kSlots + 39;  ///< the collinear one
     std::vector<DX_Vertex> vertices;
     std::vector<DX_Polygon> polygons;
 
     explicit Strip(double seed) {
-        for (int i = 0; i < 42; ++i) {
+        for (uint32_t i = 0; i < kLast + 3; ++i) {
             DX_Vertex v;
             v.position = {0.01 * i + 0.001 * seed, 0.02 * (i % 2) + 0.003 * seed * (i % 3), 0.1 * seed};
-            v.w = {0.0, 0.0, 0.005 * (1 + (i + int(seed)) % 4)};
+            v.w = {0.0, 0.0, 0.005 * (1 + (i + unsigned(seed)) % 4)};
             vertices.push_back(v);
         }
-        vertices[41].position = vertices[39].position * 2.0 - vertices[37].position;
+        vertices[kLast + 2].position = vertices[kLast].position * 2.0 - vertices[kLast - 2].position;
         const bool turned = int(seed) % 2 == 0;
         const auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
             polygons.push_back(turned ? DX_Polygon(vertices.data(), b, c, a)
                                       : DX_Polygon(vertices.data(), a, b, c));
         };
-        for (uint32_t i = 0; i < 39; ++i) add(i, i + 1, i + 2);
-        add(37, 39, 41);
+        for (uint32_t i = 0; i < kLast; ++i) add(i, i + 1, i + 2);
+        add(kLast - 2, kLast, kLast + 2);
     }
     DX_PolygonShape Shape(unsigned index) const { return PolygonShapeOf(vertices.data(), polygons[index]); }
 };
@@ -47,7 +51,7 @@ TEST(dxshapecache, EachShapeIsThatOfItsArraysWhateverTheSlotHeldBefore) {
     // others took its slot, another mesh without notice, one strip's polygons under the other's vertices and
     // the reverse, the same mesh changed in place and cleared.
     Strip first(1.0), second(2.0);
-    ASSERT_TRUE(first.Shape(39).triangle.degenerate);
+    ASSERT_TRUE(first.Shape(Strip::kLast).triangle.degenerate);
     DX_ShapeCache cache;
     struct Step {
         const char* what;
@@ -57,10 +61,16 @@ TEST(dxshapecache, EachShapeIsThatOfItsArraysWhateverTheSlotHeldBefore) {
     };
     const Step steps[] = {
         {"fill", first.vertices, first.polygons, {3, 4, 5, 3, 4}},
-        {"slot taken by another index", first.vertices, first.polygons, {11, 19, 35, 3, 27, 3}},
-        {"a degenerate triangle in a taken slot", first.vertices, first.polygons, {7, 39, 7, 39}},
-        {"another mesh's arrays", second.vertices, second.polygons, {3, 11, 19, 39, 4}},
-        {"back to the first mesh", first.vertices, first.polygons, {4, 3, 11, 19}},
+        {"slot taken by another index",
+         first.vertices,
+         first.polygons,
+         {3 + kSlots, 11, 3 + 2 * kSlots, 3, 11 + kSlots, 3}},
+        {"a degenerate triangle in a taken slot",
+         first.vertices,
+         first.polygons,
+         {Strip::kLast - kSlots, Strip::kLast, Strip::kLast - kSlots, Strip::kLast}},
+        {"another mesh's arrays", second.vertices, second.polygons, {3, 3 + kSlots, 11, Strip::kLast, 4}},
+        {"back to the first mesh", first.vertices, first.polygons, {4, 3, 11, 3 + kSlots}},
         {"other vertices, the same polygons", second.vertices, first.polygons, {4, 3, 11}},
         {"the same vertices, other polygons", second.vertices, second.polygons, {4, 3, 11}},
     };
