@@ -40,7 +40,7 @@ class DX_ShapeCache {
         return slot.shape;
     }
 
-    static constexpr unsigned kSlots = 1024;
+    static constexpr unsigned kSlots = 4096;
 
   private:
     static constexpr unsigned kNone = ~0u;
