@@ -13,13 +13,9 @@ namespace {
 
 }  // namespace
 
-void PutPolygonShape(const DX_Vertex* vertices, const DX_Polygon& polygon, DX_PolygonShape& shape) {
-    WriteShape(vertices, polygon, shape);
-}
-
 DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon) {
     DX_PolygonShape shape;
-    PutPolygonShape(vertices, polygon, shape);
+    WriteShape(vertices, polygon, shape);
     return shape;
 }
 

@@ -13,8 +13,6 @@ struct DX_PolygonShape {
 };
 
 DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon);
-/// PolygonShapeOf written into `shape` (a cache's slot), not copied there.
-void PutPolygonShape(const DX_Vertex* vertices, const DX_Polygon& polygon, DX_PolygonShape& shape);
 
 /// Polygon shapes by mesh (its vertex and polygon arrays) and polygon index, direct-mapped into slots: its
 /// size does not depend on the meshes'. One cache serves every candidate list of a thread, so a shape
