@@ -74,8 +74,15 @@ class ServerProcessTest : public ::testing::Test {
         if (status) std::erase(children, pid);
         return status;
     }
+    // A read may give up while the server is still applying a burst of events (the reader's bound is short
+    // and the writer busy), so a read that gives up is one more poll, not a fault.
     bool PublishedX(const TabletRecordMapping& mapping, float x) {
-        return pentest::WaitUntil([&] { return Read(mapping).x == x; }, kWait);
+        return pentest::WaitUntil(
+            [&] {
+                OXLD_TabletServerData record;
+                return ReadTabletRecord(mapping.Record(), record) && record.x == x;
+            },
+            kWait);
     }
 
     pentest::PenTestSession session;
