@@ -96,7 +96,8 @@ struct TavrinPolygonPath {
 };
 
 /// The points (in single precision) whose walks through the lookup tables make the same turns as one
-/// point's walks: x in [lo[0], hi[0]) and likewise for y and z. Every such point has that point's path.
+/// point's walks, but for last turns that lead to no polygons either way: x in [lo[0], hi[0]) and likewise
+/// for y and z. Every such point has that point's path.
 struct TavrinPathReach {
     float lo[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
     float hi[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF};
