@@ -152,9 +152,8 @@ struct TavrinCandidateCache {
 /// where cells are small a list serves a few pixels of a row but spans more than one row.
 struct TavrinCandidateLists {
     /// Lists kept at most. A new list replaces the one gathered longest ago: a row's lists are met again
-    /// on the next rows and then no more, so the oldest is the least likely to be asked for. (Filed by a
-    /// hash of the path alone, a list was also lost to any later path of the same slot, and at 10^6 samples
-    /// three lists in ten were gathered again; a 1080p row asks for about 600.)
+    /// on the next rows and then no more (a 1080p row over 10^6 samples asks for about 600), whereas a list
+    /// filed by its path's hash alone would be lost to any later path of its slot.
     static constexpr std::size_t kLists = 1024;
     TavrinCandidateCache* current = nullptr;  ///< the last list used, or null
     uint64_t gathered = 0;                    ///< lists gathered so far
