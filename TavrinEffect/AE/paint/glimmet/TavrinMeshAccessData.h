@@ -96,7 +96,8 @@ struct TavrinPolygonPath {
 };
 
 /// The points (in single precision) whose walks through the lookup tables make the same turns as one
-/// point's walks: x in [lo[0], hi[0]) and likewise for y and z. Every such point has that point's path.
+/// point's walks, but for last turns that lead to no polygons either way: x in [lo[0], hi[0]) and likewise
+/// for y and z. Every such point has that point's path.
 struct TavrinPathReach {
     float lo[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
     float hi[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF};
@@ -150,19 +151,35 @@ struct TavrinCandidateCache {
 /// Candidate lists kept by path, so that a record kept across rows meets the lists of the row above again:
 /// where cells are small a list serves a few pixels of a row but spans more than one row.
 struct TavrinCandidateLists {
-    /// A new list replaces the one of its slot.
-    static constexpr int kSlotBits = 10;
-    static constexpr std::size_t kSlots = std::size_t(1) << kSlotBits;
-    TavrinCandidateCache* current = nullptr;                   ///< the last list used, or null
-    std::vector<std::unique_ptr<TavrinCandidateCache>> slots;  ///< empty until the first list is kept
-    uint64_t gathered = 0;                                     ///< lists gathered so far
+    /// Lists kept at most. A new list replaces the one gathered longest ago: a row's lists are met again
+    /// on the next rows and then no more (a 1080p row over 10^6 samples asks for about 600), whereas a list
+    /// filed by its path's hash alone would be lost to any later path of its slot.
+    static constexpr std::size_t kLists = 1024;
+    TavrinCandidateCache* current = nullptr;  ///< the last list used, or null
+    uint64_t gathered = 0;                    ///< lists gathered so far
     /// The triangle shapes every list's searches worked out, kept across lists: a list gathered anew mostly
     /// evaluates the triangles its predecessor did. Like the lists, it takes a mesh at one address to stay
     /// unchanged while the record lives (Clear it for a mesh changed in place).
     DX_ShapeCache shapes;
 
-    /// The slot of a mesh's path (made on first use); it holds that path's list or another one.
+    /// The kept list of a mesh's path; when there is none, the list to replace by it (one not kept yet,
+    /// or the oldest), filed under that path with its mesh cleared until the caller fills it.
     TavrinCandidateCache& Slot(const TavrinMesh* mesh, const TavrinPolygonPath& path);
+
+  private:
+    /// Chains of the lists filed under each bucket of path hashes: twice as many buckets as lists keep
+    /// the chains short.
+    static constexpr int kBucketBits = 11;
+    static constexpr int32_t kNone = -1;
+    static std::size_t BucketOf(const TavrinMesh* mesh, const TavrinPolygonPath& path);
+    TavrinCandidateCache& Replace(std::size_t bucket);
+    void Unfile(int32_t list);
+
+    std::vector<std::unique_ptr<TavrinCandidateCache>> m_lists;  ///< made as needed, up to kLists
+    std::vector<int32_t> m_heads;                                ///< per bucket, its first list or kNone
+    std::vector<int32_t> m_next;                                 ///< per list, the next in its chain
+    std::vector<std::size_t> m_bucket;                           ///< per list, the bucket it is filed under
+    std::size_t m_oldest = 0;  ///< the list gathered longest ago, once all kLists are made
 };
 
 using TavrinSampleListRefs = OX_Vector<const TavrinSampleList*>;

@@ -172,7 +172,17 @@ const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, T
             memo.reach.Turn(2, z, node->m_centerZ);
         memo.steps.push_back({node, memo.reach, memo.runs.size(), last});
     }
+    // Where no child of the walk's last node leads on to polygons, every point of that node's cube ends its
+    // walk there: its last turn does not narrow the points that share the path.
+    if (!memo.steps.empty() && !memo.steps.back().node->AnyChildHoldsPolygons())
+        memo.reach = memo.steps.size() > 1 ? memo.steps[memo.steps.size() - 2].reach : TavrinPathReach{};
     return last;
+}
+
+bool TavrinMiniLUT::AnyChildHoldsPolygons() const {
+    for (const TavrinMiniLUT* child : m_children)
+        if (child != nullptr && child->m_polygonsBelow) return true;
+    return false;
 }
 
 void TavrinMiniLUT::GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out) const {

@@ -28,8 +28,9 @@ class TavrinMiniLUT {
     void GetPolygonArray(float x, float y, float z, TavrinPolygonList& out) const;
     /// The last node on the point's path that holds polygons, or null: points with the same one get the
     /// same list from GetPolygonArray. The walk starts where the memo's last walk through this table still
-    /// holds the point; `memo` receives the points whose walk makes the same turns (reach) and the polygon
-    /// lists of the path's nodes (runs, together GetPolygonArray's list).
+    /// holds the point; `memo` receives the points whose walk makes the same turns, but for a last turn
+    /// that leads to no polygons whichever way it goes (reach), and the polygon lists of the path's nodes
+    /// (runs, together GetPolygonArray's list).
     const TavrinMiniLUT* LastPolygonNode(float x, float y, float z, TavrinWalkMemo& memo) const;
     void GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out) const;
     /// Walks towards `point` (or towards `probe` while the half size exceeds a non-zero limit) and adds the
@@ -64,6 +65,7 @@ class TavrinMiniLUT {
     /// corner order (-,-,-), (-,-,+), ..., (+,+,+); returns how many.
     int CornerChildren(float x, float y, float z, float rx, float ry, float rz, int* indices) const;
     TavrinMiniLUT* CreateChild(int index, OX_MemDispenser& nodes);
+    bool AnyChildHoldsPolygons() const;
     TavrinMiniLUT* CreateParent(float targetX, float targetY, float targetZ, OX_MemDispenser& nodes);
 
     OXLD_CrossMemHandler* m_handler;

@@ -90,7 +90,6 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
         cache.materialTable = materialTable, cache.reach = reach;
         return cache;
     }
-    cache.mesh = nullptr;  // until the new list is whole
     // The new list starts from the last winner, wherever it won.
     if (last != nullptr && last != &cache) cache.boxes.FollowWinner(last->boxes.LastWinnerIndex());
     cache.boxes.Assign(mesh.getPolygons(), unsigned(mesh.getPolygonCount()),

@@ -211,6 +211,53 @@ TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
     EXPECT_GT(nonEmpty, 1000);
 }
 
+namespace {
+
+// True when a node under `node`, not `node` itself, holds polygons.
+bool PolygonsUnderChildren(const TavrinMiniLUT& node) {
+    for (int i = 0; i < 8; ++i) {
+        const TavrinMiniLUT* child = node.Child(i);
+        if (child != nullptr && (child->Polygons().size > 0 || PolygonsUnderChildren(*child))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(TavrinSuperLUT, WhereNothingBelowThePathsLastNodeHoldsPolygonsTheReachSpansThatNode) {
+    // Polygons of all sizes and samples under them (nodes that hold samples alone): where no node under the
+    // path's last polygon node holds polygons, every point of that node's cube has the path, and the reach
+    // must hold the centres of all eight of its octants, not only the point's own.
+    std::mt19937 rng(47);
+    std::uniform_real_distribution<double> centre(-0.5, 1.5);
+    TavrinSuperLUT lut(nullptr);
+    StoreUnderTwoMaterials(lut, RandomBoxes(rng, 600));
+    const std::deque<TavrinGlimmetSampleData> samples = RandomSamples(rng, 400, -0.5f, 1.5f);
+    TavrinMeshAccessData access;
+    for (const TavrinGlimmetSampleData& s : samples) lut.SetSampleWithRad(&s, access);
+    int spanning = 0, narrower = 0;
+    for (int q = 0; q < 3000; ++q) {
+        const float a[3] = {float(centre(rng)), float(centre(rng)), float(centre(rng))};
+        TavrinPathReach reach;
+        const TavrinPolygonPath path = lut.GetPolygonPath(a[0], a[1], a[2], access, reach);
+        if (path.own == nullptr) continue;
+        const TavrinMiniLUT& node = *path.own;
+        if (PolygonsUnderChildren(node)) {
+            ++narrower;
+            continue;
+        }
+        ++spanning;
+        const float quarter = 0.5f * node.HalfSize();
+        for (int octant = 0; octant < 8; ++octant) {
+            const auto at = [&](int bit, float c) { return c + (octant & bit ? quarter : -quarter); };
+            ASSERT_TRUE(reach.Holds(at(4, node.CenterX()), at(2, node.CenterY()), at(1, node.CenterZ())))
+                << q << " octant " << octant;
+        }
+    }
+    EXPECT_GT(spanning, 500);
+    EXPECT_GT(narrower, 100);
+}
+
 TEST(TavrinSuperLUT, RootGrowsTowardsSamplesAndKeepsTheOldRootAsAChild) {
     TavrinSuperLUT lut(nullptr);
     TavrinMeshAccessData access;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "GlimmetTestData.h"
@@ -274,6 +276,34 @@ TEST(TavrinSupermesh, ARecordKeptAcrossRowsMeetsTheListsOfTheRowsAboveAgain) {
     }
     EXPECT_GT(kept.access.candidates.gathered, 0u);
     EXPECT_LT(kept.access.candidates.gathered * 2, perRowGathers);
+}
+
+TEST(TavrinSupermesh, ARecordAskedForMoreListsThanItKeepsFindsWhatAFreshOneFinds) {
+    // A sweep whose lists outnumber those a record keeps, done twice. Within a sweep each list is met again
+    // on the next rows while it is still kept, so it is gathered once; the second sweep meets only lists
+    // replaced long since. A fresh record per point gathers every list anew; both find the same.
+    SampleRun run = FullGrid(48, 48);
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    Gatherer kept(0, 0, 0, 0.004f);
+    std::set<std::tuple<const TavrinMesh*, const TavrinMiniLUT*, const TavrinMiniLUT*>> lists;
+    uint64_t gathered[2] = {};
+    int found = 0, points = 0;
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        const uint64_t before = kept.access.candidates.gathered;
+        for (int row = 0; row < 144; row += 2)
+            for (int column = 0; column < 144; ++column, ++points) {
+                ASSERT_TRUE(KeptFindsWhatFreshFinds(kept, supermesh, CellX(column * 0.33), CellX(row * 0.33),
+                                                    0.5, Material(0), found));
+                const TavrinCandidateCache& list = *kept.access.candidates.current;
+                lists.insert({list.mesh, list.path.own, list.path.material});
+            }
+        gathered[sweep] = kept.access.candidates.gathered - before;
+    }
+    EXPECT_GT(lists.size(), 2 * TavrinCandidateLists::kLists);
+    EXPECT_EQ(gathered[0], lists.size());
+    EXPECT_EQ(gathered[1], lists.size());
+    EXPECT_GT(found, points * 3 / 4);
 }
 
 namespace {
