@@ -151,6 +151,10 @@ class TavrinMesh final : public DX_Mesh {
     template <class Blend>
     const tavrin::TavrinGlimmetSampleData* TopLevelSample(float u, float v, TavrinMeshAccessData& access,
                                                           Blend& blend) const;
+    /// GetSample's full-resolution read at a position known to lie inside the map: to the access record's
+    /// sink (which takes the paint and the identity alone), or as a produced sample.
+    void SinkTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access) const;
+    void ProduceTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access) const;
     /// QuadSamples for the access record's material, with which of them are painted, kept in the record for
     /// the next read of the quad.
     const TavrinQuadCache& KeptQuad(int32_t x, int32_t y, bool right, bool down,

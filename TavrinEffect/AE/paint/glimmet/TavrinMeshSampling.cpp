@@ -48,8 +48,9 @@ const TavrinQuadCache& TavrinMesh::KeepQuad(int32_t x, int32_t y, bool right, bo
     return quad;
 }
 
+// Inline: its sink form is read at every rendered pixel, from one caller.
 template <class Blend>
-const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, TavrinMeshAccessData& access,
+inline const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, TavrinMeshAccessData& access,
                                                           Blend& blend) const {
     constexpr bool kPlace = std::is_same_v<Blend, TavrinGlimmetSampleData>;
     const tavrin::TavrinMaterialID& material = access.material.materialId;
@@ -117,13 +118,19 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
         return GetSampleFromLiveLayer(u, v, distance, scale, access);
     if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return;
     if (!(scale >= 1.0f) && LevelCount() != 0) return GetSampleBetweenLevels(u, v, distance, scale, access);
-    if (access.sink != nullptr) {
-        // A sink takes the paint and the identity alone: no blended sample is made for it.
-        tavrin::SamplePaint paint;
-        const TavrinGlimmetSampleData* model = TopLevelSample(u, v, access, paint);
-        if (model != nullptr) ProduceSample(access, *model, paint.colour, paint.strength, distance);
-        return;
-    }
+    // Each read apart: this test, at every rendered pixel, then sets up no room that only one of them needs.
+    if (access.sink != nullptr) return SinkTopLevelSample(u, v, distance, access);
+    ProduceTopLevelSample(u, v, distance, access);
+}
+
+// A sink takes the paint and the identity alone: no blended sample is made for it.
+void TavrinMesh::SinkTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access) const {
+    tavrin::SamplePaint paint;
+    const TavrinGlimmetSampleData* model = TopLevelSample(u, v, access, paint);
+    if (model != nullptr) access.sink->Take(*model, paint.colour, paint.strength, distance);
+}
+
+void TavrinMesh::ProduceTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access) const {
     TavrinGlimmetSampleData blend;
     const TavrinGlimmetSampleData* top = TopLevelSample(u, v, access, blend);
     if (top != nullptr) ProduceSample(access, *top, &top->red, top->strength, distance);
