@@ -57,14 +57,16 @@ inline const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float 
     const int32_t x = int32_t(u), y = int32_t(v);
     // u and v are finite and not negative here: truncation is the floor, and both fractions are exact.
     const float fu = u - float(x), fv = v - float(y);
-    if (fu == 0.0f && fv == 0.0f) {
+    // Both fractions are 0 exactly when their sum is (neither is negative): one test in place of two.
+    if (fu + fv == 0.0f) {
         const TavrinGlimmetSampleData* own = GetSample(x, y, material);
         if constexpr (!kPlace)
             if (own != nullptr) blend = tavrin::SamplePaint::Of(*own);
         return own;
     }
-    const bool right = fu != 0.0f && u < float(m_width - 1);
-    const bool down = fv != 0.0f && v < float(m_height - 1);
+    // u < m_width - 1 exactly when its floor x is: whole numbers compare, not floats made of them.
+    const bool right = fu != 0.0f && x < m_width - 1;
+    const bool down = fv != 0.0f && y < m_height - 1;
     const TavrinQuadCache& quad = KeptQuad(x, y, right, down, access);
     const TavrinGlimmetSampleData* const* candidates = quad.samples;
     const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
