@@ -7,8 +7,10 @@ using tavrin::TavrinGlimmetSampleData;
 
 namespace {
 
+// Asked of every mesh at every rendered pixel: FirstSample alone already tells an empty mesh.
 bool IsLiveLayerPaint(const TavrinMesh& mesh) {
-    return mesh.SampleCount() > 0 && mesh.FirstSample()->operation == kLiveLayerOperation;
+    const tavrin::TavrinGlimmetSampleData* first = mesh.FirstSample();
+    return first != nullptr && first->operation == kLiveLayerOperation;
 }
 
 struct ProximitySums {
