@@ -50,8 +50,9 @@ const TavrinQuadCache& TavrinMesh::KeepQuad(int32_t x, int32_t y, bool right, bo
 
 // Inline: its sink form is read at every rendered pixel, from one caller.
 template <class Blend>
-inline const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v, TavrinMeshAccessData& access,
-                                                          Blend& blend) const {
+inline const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v,
+                                                                 TavrinMeshAccessData& access,
+                                                                 Blend& blend) const {
     constexpr bool kPlace = std::is_same_v<Blend, TavrinGlimmetSampleData>;
     const tavrin::TavrinMaterialID& material = access.material.materialId;
     const int32_t x = int32_t(u), y = int32_t(v);

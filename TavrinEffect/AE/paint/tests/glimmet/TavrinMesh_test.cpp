@@ -98,11 +98,11 @@ TEST(TavrinMesh, TopLevelSamplesAreBilinearAndFadeWhereNeighboursAreMissing) {
     } cases[] = {
         {0.25f, 0.0f, 0.25f, 1.0f},  // between two painted cells
         {0.5f, 0.5f, 1.0f / 3,
-         0.75f},                   // the fourth cell has no strength: colour renormalised, strength fades
-        {1.5f, 0.5f, 1.0f, 0.5f},  // only (1, 0) and (2, 0) on the row above; (2, 1) is empty
-        {1.0f, 0.5f, 1.0f, 0.5f},  // a whole column between rows: (1, 0) and the unpainted (1, 1) below
-        {0.5f, 1.0f, 0.0f, 0.5f},  // a whole row between columns: (0, 1) and (1, 1), which is unpainted
-        {2.5f, 0.0f, 1.0f, 0.5f},  // width - 1 < u < width: only the cell itself
+         0.75f},                      // the fourth cell has no strength: colour renormalised, strength fades
+        {1.5f, 0.5f, 1.0f, 0.5f},     // only (1, 0) and (2, 0) on the row above; (2, 1) is empty
+        {1.0f, 0.5f, 1.0f, 0.5f},     // a whole column between rows: (1, 0) and the unpainted (1, 1) below
+        {0.5f, 1.0f, 0.0f, 0.5f},     // a whole row between columns: (0, 1) and (1, 1), which is unpainted
+        {2.5f, 0.0f, 1.0f, 0.5f},     // width - 1 < u < width: only the cell itself
         {0.25f, 1.5f, 0.0f, 0.375f},  // height - 1 < v < height: only the last row, (1, 1) unpainted
     };
     for (const Case& c : cases) {
