@@ -34,14 +34,26 @@ bool Differ(const PF_PixelFloat& c, const PF_PixelFloat& n) {
     return kEdgeIsID ? DifferID(c, n) : DifferCoverage(c, n);
 }
 
-// Single-pixel edges look down and right; double-pixel edges also up and left.
+// Whether a pixel, neither in the outermost columns nor on the outermost rows, lies on an edge: single-pixel
+// edges look down and right, double-pixel edges also up and left. The edge rows are read from the row once.
 template <bool kEdgeIsID>
-bool OnEdge(const GlimmetStage3Row& row, int32_t x, bool doublePixel) {
-    const PF_PixelFloat& c = row.edges[1][x];
-    if (Differ<kEdgeIsID>(c, row.edges[2][x]) || Differ<kEdgeIsID>(c, row.edges[1][x + 1])) return true;
-    return doublePixel &&
-           (Differ<kEdgeIsID>(c, row.edges[0][x]) || Differ<kEdgeIsID>(c, row.edges[1][x - 1]));
-}
+class EdgeTest {
+  public:
+    EdgeTest(const GlimmetStage3Row& row, bool doublePixel)
+        : m_above(row.edges[0]), m_centre(row.edges[1]), m_below(row.edges[2]), m_doublePixel(doublePixel) {}
+
+    bool operator()(int32_t x) const {
+        const PF_PixelFloat& c = m_centre[x];
+        if (Differ<kEdgeIsID>(c, m_below[x]) || Differ<kEdgeIsID>(c, m_centre[x + 1])) return true;
+        return m_doublePixel && (Differ<kEdgeIsID>(c, m_above[x]) || Differ<kEdgeIsID>(c, m_centre[x - 1]));
+    }
+
+  private:
+    const PF_PixelFloat* m_above;
+    const PF_PixelFloat* m_centre;
+    const PF_PixelFloat* m_below;
+    bool m_doublePixel;
+};
 
 // The weighted mean of the 3 x 3 neighbourhood: alpha over all weights, colour over the covered ones.
 PF_PixelFloat Smoothed(const GlimmetStage3Row& row, int32_t x) {
@@ -63,27 +75,50 @@ PF_PixelFloat Smoothed(const GlimmetStage3Row& row, int32_t x) {
     return result;
 }
 
-// The edge test's kind is fixed for the row, so it is chosen once, not at each pixel.
+// What stage 3 writes a row's pixels from and to, read from the row once: an 8-bit store may alias it.
+template <class Pixel>
+struct Stage3Pixels {
+    explicit Stage3Pixels(const GlimmetStage3Row& row)
+        : records(row.records),
+          painted(row.rows[1]),
+          background(row.compositeOverInput ? static_cast<const Pixel*>(row.background) : nullptr),
+          output(static_cast<Pixel*>(row.output)) {}
+
+    /// Pixel x: the glimmet result, smoothed where smooth(x) says so; else the background when paint is
+    /// composited over the input, or transparent.
+    template <class Smooth>
+    void Write(const GlimmetStage3Row& row, int32_t x, const Smooth& smooth) const {
+        const GlimmetPixelRecord& record = records[x];
+        if (record.hit || record.stage2Written)
+            PixelIO<Pixel>::Store(output[x], smooth(x) ? Smoothed(row, x) : painted[x]);
+        else if (background != nullptr)
+            output[x] = background[x];
+        else
+            PixelIO<Pixel>::Store(output[x], kTransparent);
+    }
+
+    const GlimmetPixelRecord* records;
+    const PF_PixelFloat* painted;  ///< the second intermediate image's row
+    const Pixel* background;       ///< null: transparent where no paint lies
+    Pixel* output;
+};
+
+// Paint on the outermost rows and columns shows unsmoothed: its neighbourhood is not whole. The edge test's
+// kind is fixed for the row, so it is chosen once, not at each pixel.
 template <class Pixel, bool kEdgeIsID>
 void Stage3Row(const GlimmetStage3Row& row) {
-    const Pixel* background = static_cast<const Pixel*>(row.background);
-    Pixel* output = static_cast<Pixel*>(row.output);
+    const Stage3Pixels<Pixel> pixels(row);
     const auto mode = EdgeAntiAliasing(row.edgeAntiAliasing);
     const bool edges = mode == EdgeAntiAliasing::kSinglePixel || mode == EdgeAntiAliasing::kDoublePixel;
-    const bool doublePixel = mode == EdgeAntiAliasing::kDoublePixel;
-    for (int32_t x = 0; x < row.width; ++x) {
-        const GlimmetPixelRecord& record = row.records[x];
-        if (record.hit || record.stage2Written) {
-            // Paint on the outermost rows and columns shows unsmoothed: its neighbourhood is not whole.
-            const bool inside = row.interior && x > 0 && x < row.width - 1;
-            const bool smooth = inside && edges && OnEdge<kEdgeIsID>(row, x, doublePixel);
-            PixelIO<Pixel>::Store(output[x], smooth ? Smoothed(row, x) : row.rows[1][x]);
-        } else if (row.compositeOverInput && background != nullptr) {
-            output[x] = background[x];
-        } else {
-            PixelIO<Pixel>::Store(output[x], kTransparent);
-        }
+    const auto unsmoothed = [](int32_t) { return false; };
+    if (!row.interior || !edges || row.width < 3) {
+        for (int32_t x = 0; x < row.width; ++x) pixels.Write(row, x, unsmoothed);
+        return;
     }
+    const EdgeTest<kEdgeIsID> onEdge(row, mode == EdgeAntiAliasing::kDoublePixel);
+    pixels.Write(row, 0, unsmoothed);
+    for (int32_t x = 1; x < row.width - 1; ++x) pixels.Write(row, x, onEdge);
+    pixels.Write(row, row.width - 1, unsmoothed);
 }
 
 template <class Pixel>

@@ -436,6 +436,51 @@ TEST(GlimmetStage3Test, EdgeSmoothingTable) {
     }
 }
 
+// Only the inner columns of an inner row are smoothed: the ID pass changes from column to column, so that
+// every pixel lies on an edge, and each inner pixel shows what its own 3 x 3 neighbourhood renders to as a
+// row of three, while the outermost columns show their paint as it is and a pixel without paint shows the
+// background. The images hold a column of other values beyond each end of the row, so that a read past the
+// row's ends shows.
+TEST(GlimmetStage3Test, OnlyTheInnerColumnsOfAnInnerRowAreSmoothed) {
+    constexpr int kMostWidth = 7;
+    PF_PixelFloat image[3][kMostWidth + 2], edges[3][kMostWidth + 2];  // column x + 1 holds pixel x
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < kMostWidth + 2; ++c) {
+            image[r][c] = {0.2f + 0.07f * float((c * c + 3 * r) % 7), 0.1f * float(c), 0.2f * float(r), 0.5f};
+            edges[r][c] = {1, float(c % 2), 0.5f, 0.5f};
+        }
+    GlimmetPixelRecord records[kMostWidth];
+    for (GlimmetPixelRecord& record : records) record.stage2Written = 1;
+    records[2].stage2Written = 0;  // no paint
+    PF_PixelFloat background[kMostWidth];
+    for (int x = 0; x < kMostWidth; ++x) background[x] = {1, 0, 0, float(x) / 8};
+    // Pixels first to first + width - 1 of the images, rendered as one row.
+    const auto render = [&](int first, int width, int32_t aa, PF_PixelFloat* out) {
+        GlimmetStage3Row row;
+        for (int r = 0; r < 3; ++r) row.rows[r] = &image[r][first + 1], row.edges[r] = &edges[r][first + 1];
+        row.edgeIsID = true, row.records = &records[first], row.background = &background[first];
+        row.output = out, row.depth = 3, row.width = width, row.interior = true, row.edgeAntiAliasing = aa;
+        GlimmetStage3RowRender(row);
+    };
+    for (const int width : {1, 2, 3, 4, kMostWidth})
+        for (const int32_t aa : {2, 3}) {
+            PF_PixelFloat out[kMostWidth];
+            render(0, width, aa, out);
+            for (int x = 0; x < width; ++x) {
+                const std::string where = "width " + std::to_string(width) + " mode " + std::to_string(aa) +
+                                          " x " + std::to_string(x);
+                PF_PixelFloat expected = records[x].stage2Written ? image[1][x + 1] : background[x];
+                if (x > 0 && x < width - 1 && records[x].stage2Written) {
+                    PF_PixelFloat around[3];
+                    render(x - 1, 3, aa, around);
+                    expected = around[1];
+                    EXPECT_NE(expected.alpha, image[1][x + 1].alpha) << where << ": smoothed";
+                }
+                EXPECT_EQ(std::memcmp(&out[x], &expected, sizeof expected), 0) << where;
+            }
+        }
+}
+
 TEST(GlimmetStage3Test, CoverageEdgesOfTheUVPass) {
     const PF_PixelFloat uv{1, 0.3f, 0.3f, 0};
     Stage3Fixture f({0, 0, 0, 0}, uv, 2, false);
