@@ -478,10 +478,51 @@ double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool wit
     return shortest == kNone ? 0.0 : shortest;
 }
 
-// Pixel x's search radius, out of the block's without an ID pass.
-float SearchRadius(const GlimmetStage1Row& row, int32_t x, bool withId, const PassBlock& block) {
-    return NeighboursOneByOne(row, withId) ? SearchRadius(ShortestAdjacentDistanceOf(row, x, withId, block))
-                                           : block.radius[x - block.first];
+// The queries of the block's columns: where the source and the UV pass show something, the point out of the
+// block's pass row (in double precision already); object(query, x, i) fills in the object and the radius of
+// the query at column x, block column i. Records are kept from render to render: both flags start over here.
+template <class Object>
+void FillQueries(const GlimmetStage1Row& row, const PassBlock& block, int32_t count,
+                 GlimmetStage1Batch& batch, Object&& object) {
+    const PF_PixelFloat* source = row.destination + block.first;
+    GlimmetPixelRecord* records = row.records + block.first;
+    const double *u = block.rows.u[1] + 1, *v = block.rows.v[1] + 1, *w = block.rows.w[1] + 1;
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        records[i].hit = records[i].stage2Written = 0;
+        if (source[i].alpha == 0 || u[i] == PassBlock::kUnusable) continue;
+        batch.columns[n] = block.first + i;
+        GlimmetQuery& query = batch.queries[n++];
+        query.u = u[i], query.v = v[i], query.w = w[i];
+        object(query, block.first + i, i);
+    }
+    batch.count = n;
+}
+
+// Without an ID pass: no object, and the radius the block measured.
+void QueriesWithoutID(const GlimmetStage1Row& row, const PassBlock& block, int32_t count,
+                      GlimmetStage1Batch& batch) {
+    FillQueries(row, block, count, batch, [&](GlimmetQuery& query, int32_t, int32_t i) {
+        query.material = {}, query.idAlpha = 0;
+        query.radius = block.radius[i];
+    });
+}
+
+// With an ID pass: the object its own pixel names (none where that pixel is not usable), and a radius out of
+// the neighbours of that object alone.
+void QueriesWithID(const GlimmetStage1Row& row, const PassBlock& block, int32_t count,
+                   GlimmetStage1Batch& batch) {
+    FillQueries(row, block, count, batch, [&](GlimmetQuery& query, int32_t x, int32_t) {
+        const PF_PixelFloat& id = row.id[1][x];
+        const bool withId = Usable(id);
+        query.material = {}, query.idAlpha = 0;
+        if (withId) {
+            query.material.flag = 1;
+            query.material.red = id.red, query.material.green = id.green, query.material.blue = id.blue;
+            query.idAlpha = id.alpha;
+        }
+        query.radius = SearchRadius(ShortestAdjacentDistanceOf(row, x, withId, block));
+    });
 }
 
 }  // namespace
@@ -508,28 +549,13 @@ void GlimmetStage1Queries(const GlimmetStage1Row& row, int32_t first, GlimmetSta
     KeepPassRows(row, keptRows);
     PassBlock block;
     const GlimmetPassRows* kept = row.passRows;
-    FillBlock(row, keptRows, first, std::min(PassBlock::kColumns, row.width - first), block,
-              kept != nullptr ? kept->above : nullptr, kept != nullptr ? kept->below : nullptr);
-    batch.count = 0;
-    const int32_t end = std::min(first + PassBlock::kColumns, row.width);
-    for (int32_t x = first; x < end; ++x) {
-        // Records are kept from render to render: both flags start over here.
-        row.records[x].hit = row.records[x].stage2Written = 0;
-        if (row.destination[x].alpha == 0 || !block.Usable(1, x - first + 1)) continue;
-        GlimmetQuery& query = batch.queries[batch.count];
-        batch.columns[batch.count++] = x;
-        const PF_PixelFloat* id = row.id[1] != nullptr ? &row.id[1][x] : nullptr;
-        const bool withId = id != nullptr && Usable(*id);
-        query.material = {}, query.idAlpha = 0;
-        if (withId) {
-            query.material.flag = 1;
-            query.material.red = id->red, query.material.green = id->green, query.material.blue = id->blue;
-            query.idAlpha = id->alpha;
-        }
-        query.radius = SearchRadius(row, x, withId, block);
-        const PF_PixelFloat& uv = row.uv[1][x];
-        query.u = uv.red, query.v = uv.green, query.w = uv.blue;
-    }
+    const int32_t count = std::min(PassBlock::kColumns, row.width - first);
+    FillBlock(row, keptRows, first, count, block, kept != nullptr ? kept->above : nullptr,
+              kept != nullptr ? kept->below : nullptr);
+    if (row.id[1] == nullptr)
+        QueriesWithoutID(row, block, count, batch);
+    else
+        QueriesWithID(row, block, count, batch);
 }
 
 void EndGlimmetStage1Row(const GlimmetStage1Row& row) {

@@ -230,6 +230,7 @@ TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
 // Scattered UVs, so that each of the eight neighbours is the nearest somewhere: the radius stage 1 asks with
 // equals the distance to the nearest usable neighbour measured pixel by pixel, and so does the public
 // function, over rows of several lengths (one block, a join, a short last block) and without an ID pass.
+// Each query asks at its own pixel's point, naming no object.
 TEST(GlimmetStage1Test, EachNeighbourIsTheNearestSomewhereAndCounts) {
     uint32_t state = 12345;
     const auto next = [&] { return float((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
@@ -247,9 +248,9 @@ TEST(GlimmetStage1Test, EachNeighbourIsTheNearestSomewhereAndCounts) {
         row.source = source.data(), row.depth = 3, row.destination = destination.data();
         row.records = records.data(), row.width = width;
         for (int r = 0; r < 3; ++r) row.uv[r] = uv[r].data();
-        std::vector<float> asked;  // in column order: one query for each usable centre
-        GlimmetStage1RowRender(
-            row, [&](const GlimmetQuery& q, GlimmetPixelComposite&) { asked.push_back(q.radius); });
+        std::vector<GlimmetQuery> asked;  // in column order: one query for each usable centre
+        GlimmetStage1RowRender(row,
+                               [&](const GlimmetQuery& q, GlimmetPixelComposite&) { asked.push_back(q); });
         std::size_t query = 0;
         for (int x = 0; x < width; ++x) {
             const PF_PixelFloat& c = uv[1][std::size_t(x)];
@@ -270,7 +271,13 @@ TEST(GlimmetStage1Test, EachNeighbourIsTheNearestSomewhereAndCounts) {
             ++wins[winner / 3][winner % 3];
             const std::string where = "width " + std::to_string(width) + " x " + std::to_string(x);
             ASSERT_LT(query, asked.size()) << where;
-            EXPECT_EQ(asked[query++], shortest < 0 ? 0.0f : float(std::sqrt(shortest))) << where;
+            const GlimmetQuery& q = asked[query++];
+            EXPECT_EQ(q.radius, shortest < 0 ? 0.0f : float(std::sqrt(shortest))) << where;
+            EXPECT_EQ(q.u, double(c.red)) << where;
+            EXPECT_EQ(q.v, double(c.green)) << where;
+            EXPECT_EQ(q.w, double(c.blue)) << where;
+            EXPECT_EQ(q.material.flag, 0) << where;
+            EXPECT_EQ(q.idAlpha, 0.0f) << where;
             EXPECT_EQ(ShortestAdjacentDistance(row, x, false), shortest < 0 ? 0.0 : shortest) << where;
         }
         EXPECT_EQ(query, asked.size()) << "width " << width;
