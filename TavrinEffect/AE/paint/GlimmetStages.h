@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -213,11 +214,12 @@ void PlaceAsFloat(const PassImageView& src, const PassImageView& dst, int32_t dx
 inline void GlimmetPixelComposite::Add(int32_t operation, const float colour[4], float strength,
                                        float distance) {
     const float a = colour[3], w = (1.0f - distance) * strength;
-    if (a == 0 || w == 0) return;
+    // A product neither 0 nor NaN says at once that neither factor is 0 (the draw takes the same product);
+    // the factors are tested apart only where it underflows or a factor is not finite.
+    if (!(std::fabs(a * w) > 0) && (a == 0 || w == 0)) return;
+    // Most samples draw: that test comes first.
+    if (operation == kDraw || operation == kLiveDraw) return Draw(colour, a, w);
     switch (operation) {
-        case kDraw:
-        case kLiveDraw:
-            return Draw(colour, a, w);
         case kErase:
             return Erase(a, w);
         case kRestore:
