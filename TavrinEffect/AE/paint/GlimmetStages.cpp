@@ -213,9 +213,14 @@ TwoDoubles SquaredDistances(const BlockRows& rows, int32_t i, int32_t ey, int32_
     return du * du + dv * dv + dw * dw;
 }
 
-// std::min(than, d) in each lane: d only when it is less (so a NaN never wins, as with std::min).
+// std::min(than, d) in each lane: d only when it is less (so a NaN never wins, as with std::min). That is
+// minpd's own rule, which the compiler does not see in every such select.
 TwoDoubles Smaller(TwoDoubles than, TwoDoubles d) {
+#if defined(__SSE2__)
+    return _mm_min_pd(d, than);
+#else
     return d < than ? d : than;
+#endif
 }
 
 // The search radius of a shortest squared distance: its root, 0 where there is none (the root of 0 is 0).
@@ -250,9 +255,23 @@ DistancesAbove MeasuredAbove(const BlockRows& rows, int32_t i) {
             SquaredDistances(rows, i, 0, i + 1) * half};
 }
 
+// The arrays of kept distances (null where none are kept), read once: a block's stores could, for all the
+// compiler knows, move them.
+template <class Kept>
+struct DistanceArrays {
+    using Pointer = decltype(std::declval<Kept&>().below.data());
+    explicit DistanceArrays(Kept* kept)
+        : below(kept != nullptr ? kept->below.data() : nullptr),
+          belowLeft(kept != nullptr ? kept->belowLeft.data() : nullptr),
+          belowRight(kept != nullptr ? kept->belowRight.data() : nullptr) {}
+    Pointer below;
+    Pointer belowLeft;
+    Pointer belowRight;
+};
+
 // Pass column c's entry is c + 1: above left of c is below right of c - 1, above right is below left of c
 // + 1.
-DistancesAbove KeptAbove(const KeptDistances& kept, int32_t c) {
+DistancesAbove KeptAbove(const DistanceArrays<const KeptDistances>& kept, int32_t c) {
     const std::size_t at = std::size_t(c);
     return {LoadPair(&kept.below[at + 1]), LoadPair(&kept.belowRight[at]), LoadPair(&kept.belowLeft[at + 2])};
 }
@@ -262,14 +281,17 @@ DistancesAbove KeptAbove(const KeptDistances& kept, int32_t c) {
 // and those below go to `below` when given. The minimum of the same values comes out the same in any order,
 // and an infinite distance never wins over kNone.
 void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below) {
-    // A copy: the stores below could, for all the compiler knows, change the block's row pointers.
+    // Copies: the stores below could, for all the compiler knows, change the block's row pointers.
     const BlockRows rows = block.rows;
+    const int32_t first = block.first;
+    const DistanceArrays kept(above);
+    const DistanceArrays into(below);
     double across[PassBlock::kColumns + 2];  // [i]: between centre columns i and i + 1
     for (int32_t i = 0; i <= count; i += 2) StorePair(SquaredDistances(rows, i, 1, i + 1), &across[i]);
     const TwoDoubles none = {kNone, kNone}, half = {0.5, 0.5};
     for (int32_t i = 1; i <= count; i += 2) {
-        const int32_t c = block.first + i - 1;
-        const DistancesAbove up = above != nullptr ? KeptAbove(*above, c) : MeasuredAbove(rows, i);
+        const int32_t c = first + i - 1;
+        const DistancesAbove up = above != nullptr ? KeptAbove(kept, c) : MeasuredAbove(rows, i);
         const TwoDoubles down = SquaredDistances(rows, i, 2, i),
                          downLeft = SquaredDistances(rows, i, 2, i - 1) * half,
                          downRight = SquaredDistances(rows, i, 2, i + 1) * half;
@@ -284,9 +306,9 @@ void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, K
         StoreSearchRadii(shortest, &block.radius[i - 1]);
         if (below == nullptr) continue;
         const std::size_t at = std::size_t(c) + 1;
-        StorePair(down, &below->below[at]);
-        StorePair(downLeft, &below->belowLeft[at]);
-        StorePair(downRight, &below->belowRight[at]);
+        StorePair(down, &into.below[at]);
+        StorePair(downLeft, &into.belowLeft[at]);
+        StorePair(downRight, &into.belowRight[at]);
     }
 }
 
