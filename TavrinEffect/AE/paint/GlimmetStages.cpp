@@ -116,9 +116,10 @@ void Stage3Row(const GlimmetStage3Row& row) {
         return;
     }
     const EdgeTest<kEdgeIsID> onEdge(row, mode == EdgeAntiAliasing::kDoublePixel);
+    const int32_t last = row.width - 1;
     pixels.Write(row, 0, unsmoothed);
-    for (int32_t x = 1; x < row.width - 1; ++x) pixels.Write(row, x, onEdge);
-    pixels.Write(row, row.width - 1, unsmoothed);
+    for (int32_t x = 1; x < last; ++x) pixels.Write(row, x, onEdge);
+    pixels.Write(row, last, unsmoothed);
 }
 
 template <class Pixel>
@@ -506,17 +507,18 @@ double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool wit
 template <class Object>
 void FillQueries(const GlimmetStage1Row& row, const PassBlock& block, int32_t count,
                  GlimmetStage1Batch& batch, Object&& object) {
-    const PF_PixelFloat* source = row.destination + block.first;
-    GlimmetPixelRecord* records = row.records + block.first;
+    const int32_t first = block.first;
+    const PF_PixelFloat* source = row.destination + first;
+    GlimmetPixelRecord* records = row.records + first;
     const double *u = block.rows.u[1] + 1, *v = block.rows.v[1] + 1, *w = block.rows.w[1] + 1;
     int32_t n = 0;
     for (int32_t i = 0; i < count; ++i) {
         records[i].hit = records[i].stage2Written = 0;
         if (source[i].alpha == 0 || u[i] == PassBlock::kUnusable) continue;
-        batch.columns[n] = block.first + i;
+        batch.columns[n] = first + i;
         GlimmetQuery& query = batch.queries[n++];
         query.u = u[i], query.v = v[i], query.w = w[i];
-        object(query, block.first + i, i);
+        object(query, first + i, i);
     }
     batch.count = n;
 }
