@@ -229,16 +229,20 @@ float SearchRadius(double shortest) {
     return shortest == kNone ? 0.0f : float(std::sqrt(shortest));
 }
 
-// SearchRadius of a pair of shortest distances, both roots taken at once.
+// SearchRadius of a pair of shortest distances, both roots taken, and both rounded to float, at once.
 void StoreSearchRadii(TwoDoubles shortest, float* at) {
 #if defined(__SSE2__)
-    TwoDoubles root = _mm_sqrt_pd(shortest);
+    const TwoDoubles root = _mm_sqrt_pd(shortest);
 #else
-    TwoDoubles root = {std::sqrt(shortest[0]), std::sqrt(shortest[1])};
+    const TwoDoubles root = {std::sqrt(shortest[0]), std::sqrt(shortest[1])};
 #endif
     const TwoDoubles none = {kNone, kNone}, zero = {0.0, 0.0};
-    root = shortest == none ? zero : root;
-    at[0] = float(root[0]), at[1] = float(root[1]);
+    const TwoDoubles radius = shortest == none ? zero : root;
+#if defined(__SSE2__)
+    _mm_storel_pi(reinterpret_cast<__m64*>(at), _mm_cvtpd_ps(radius));
+#else
+    at[0] = float(radius[0]), at[1] = float(radius[1]);
+#endif
 }
 
 using KeptDistances = GlimmetPassRows::Distances;
@@ -358,9 +362,8 @@ void FillUnusable(int32_t from, int32_t to, const PassRowView& view) {
 }
 
 // Pass columns first - 1 to first + count + 1 of a pass row (null: none) into entries 0 to count + 2 of the
-// view; columns outside the pass are unusable.
-void FillPassRun(const PF_PixelFloat* uvRow, int32_t width, int32_t first, int32_t count,
-                 const PassRowView& to) {
+// view; columns outside the pass are unusable. The view is a copy, so that the stores cannot move it.
+void FillPassRun(const PF_PixelFloat* uvRow, int32_t width, int32_t first, int32_t count, PassRowView to) {
     // Entries [from, end) lie inside the pass.
     const int32_t from = uvRow == nullptr ? 0 : std::max(0, 1 - first);
     const int32_t end = uvRow == nullptr ? 0 : std::min(count + 2, width - first + 1);
