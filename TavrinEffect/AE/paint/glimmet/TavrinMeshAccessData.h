@@ -145,6 +145,9 @@ struct TavrinCandidateCache {
     TavrinPolygonPath path;
     const TavrinSuperLUT* materialTable = nullptr;  ///< the material's table the path went through
     TavrinPathReach reach;                          ///< points known to share the path without a walk
+    /// The reach's points inside the mesh's bounds (TavrinMesh::InsideBounds), or none for a list without
+    /// candidates or of a material's table: a lookup there searches the list with no further test.
+    TavrinPathReach insideBounds;
     DX_CandidateBoxes boxes;
 };
 

@@ -73,6 +73,16 @@ DX_Region NearPath(const TavrinPolygonPath& path) {
     return region;
 }
 
+// A list's reach and table for the points after the walk, and where those points need no other test.
+void Settle(TavrinCandidateCache& cache, const TavrinMesh& mesh, const TavrinSuperLUT* materialTable,
+            const TavrinPathReach& reach) {
+    cache.materialTable = materialTable, cache.reach = reach;
+    cache.insideBounds = {{HUGE_VALF, HUGE_VALF, HUGE_VALF}, {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF}};
+    if (materialTable != nullptr || cache.boxes.Count() == 0) return;
+    cache.insideBounds = reach;
+    cache.insideBounds.Narrow(mesh.InsideBounds());
+}
+
 // The candidate triangles at the query point: the last list while the point stays where its walk's turns
 // hold, else the kept list of the point's path, gathered anew only when no list of that path is kept.
 TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& access) {
@@ -89,7 +99,7 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     lists.current = &cache;
     if (cache.mesh == &mesh && cache.path == path) {
         if (last != nullptr && last != &cache) cache.boxes.StartFrom(last->boxes.LastWinnerIndex());
-        cache.materialTable = materialTable, cache.reach = reach;
+        Settle(cache, mesh, materialTable, reach);
         return cache;
     }
     // The new list starts from the last winner, wherever it won.
@@ -99,8 +109,26 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     cache.mesh = &mesh;
     cache.path = path;
     ++lists.gathered;
-    cache.materialTable = materialTable, cache.reach = reach;
+    Settle(cache, mesh, materialTable, reach);
     return cache;
+}
+
+// The last list when the point lies inside both its reach and the mesh's bounds, with no material asked
+// for: most rendered pixels. The mesh may then reach the point, and the list serves it as it stands.
+TavrinCandidateCache* KeptListInsideBounds(const TavrinMesh& mesh, const TavrinMeshAccessData& access) {
+    TavrinCandidateCache* last = access.candidates.current;
+    if (last == nullptr || last->mesh != &mesh || access.material.materialId.flag != 0) return nullptr;
+    return last->insideBounds.Holds(float(access.x), float(access.y), float(access.z)) ? last : nullptr;
+}
+
+// The candidate list at the point when the mesh may reach it and the list is not empty, else null. Apart
+// from the rendered pixel's read: only the pixels KeptListInsideBounds leaves come here.
+[[gnu::noinline]] TavrinCandidateCache* ReachedCandidates(const TavrinMesh& mesh,
+                                                          TavrinMeshAccessData& access) {
+    if (!mesh.MayReach(access.x, access.y, access.z, 0.0)) return nullptr;
+    access.lutCache.valid = false;
+    TavrinCandidateCache& candidates = Candidates(mesh, access);
+    return candidates.boxes.Count() != 0 ? &candidates : nullptr;
 }
 
 }  // namespace
@@ -115,10 +143,12 @@ bool PolygonEligibilityPreGatherCheck(unsigned, void*) {
 
 // Inline into ProduceSamples, its one caller: a frame less for each rendered pixel's read.
 inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
-    if (!mesh.MayReach(access.x, access.y, access.z, 0.0)) return false;
-    access.lutCache.valid = false;
-    TavrinCandidateCache& candidates = Candidates(mesh, access);
-    if (candidates.boxes.Count() == 0) return false;
+    TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
+    // The material cache may hold another mesh's table: cleared as ReachedCandidates clears it.
+    if (kept != nullptr) access.lutCache.valid = false;
+    TavrinCandidateCache* list = kept != nullptr ? kept : ReachedCandidates(mesh, access);
+    if (list == nullptr) return false;
+    TavrinCandidateCache& candidates = *list;
     DX_Vertex found{};
     if (!getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), mesh.getVertices(),
                                  mesh.getPolygons(), {access.x, access.y, access.z}, found, candidates.boxes,

@@ -187,13 +187,16 @@ std::vector<std::vector<float>> Found(TavrinMeshAccessData& access, const Tavrin
 
 namespace {
 
-// Cells of 10 x 10 in mesh group 3, of two objects side by side (red 0.25 left of column 5, 0.75 from it on).
-void AddTwoObjects(SampleRun& run, bool tilted) {
+// Cells of 10 x 10 in mesh group 3, of two objects side by side (red 0.25 left of column 5, 0.75 from it on),
+// or of no object left of column 5 and object 0.75 from it on.
+void AddTwoObjects(SampleRun& run, bool tilted, bool leftWithoutObject = false) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
             TavrinGlimmetSampleData s = OnCell(x, y, 0.1f * float(x), 3);
             if (tilted) s.refZ = 0.45f + 0.004f * float(x + y);
-            s.materialId = Material(1, x < 5 ? 0.25f : 0.75f, 0.5f, 0.5f);
+            s.materialId = x >= 5              ? Material(1, 0.75f, 0.5f, 0.5f)
+                           : leftWithoutObject ? Material(0)
+                                               : Material(1, 0.25f, 0.5f, 0.5f);
             run.samples.push_back(s);
         }
 }
@@ -237,23 +240,27 @@ TEST(TavrinSupermesh, OneAccessRecordSweepingTheFrameFindsWhatAFreshOneFinds) {
 }
 
 TEST(TavrinSupermesh, EachObjectInTurnAtOnePointFindsWhatAFreshRecordFinds) {
-    // Two objects side by side on one surface; at each point one record asks for each object in turn and
-    // for no object: a list kept for one object's table must not serve the other's.
-    SampleRun run;
-    AddTwoObjects(run, false);
-    TavrinSupermesh supermesh;
-    supermesh.Init(run, nullptr);
-    Gatherer turns(0, 0, 0, 0.004f);
-    int found = 0, asked = 0;
-    for (int row = -1; row < 32; ++row)
-        for (int column = -1; column < 32; ++column)
-            for (const tavrin::TavrinMaterialID& material :
-                 {Material(1, 0.25f, 0.5f, 0.5f), Material(1, 0.75f, 0.5f, 0.5f), Material(0)}) {
-                ASSERT_TRUE(KeptFindsWhatFreshFinds(turns, supermesh, CellX(column * 0.33), CellX(row * 0.33),
-                                                    0.5, material, found));
-                ++asked;
-            }
-    EXPECT_GT(found, asked / 4);
+    // Two objects side by side on one surface, or paint of no object beside an object's; at each point one
+    // record asks for no object and for each object in turn: a list kept for one table must not serve
+    // another's.
+    for (const bool leftWithoutObject : {false, true}) {
+        SampleRun run;
+        AddTwoObjects(run, false, leftWithoutObject);
+        TavrinSupermesh supermesh;
+        supermesh.Init(run, nullptr);
+        Gatherer turns(0, 0, 0, 0.004f);
+        int found = 0, asked = 0;
+        for (int row = -1; row < 32; ++row)
+            for (int column = -1; column < 32; ++column)
+                for (const tavrin::TavrinMaterialID& material :
+                     {Material(0), Material(1, 0.25f, 0.5f, 0.5f), Material(1, 0.75f, 0.5f, 0.5f)}) {
+                    ASSERT_TRUE(KeptFindsWhatFreshFinds(turns, supermesh, CellX(column * 0.33),
+                                                        CellX(row * 0.33), 0.5, material, found))
+                        << (leftWithoutObject ? "no object beside one" : "two objects");
+                    ++asked;
+                }
+        EXPECT_GT(found, asked / 4);
+    }
 }
 
 TEST(TavrinSupermesh, ARecordKeptAcrossRowsMeetsTheListsOfTheRowsAboveAgain) {
