@@ -559,11 +559,6 @@ void DX_CandidateBoxes::LayOut() {
     m_laidOut = true;
 }
 
-void DX_CandidateBoxes::Won(unsigned position) {
-    m_lastWinnerIndex = m_indices[position];
-    m_seedPosition = position;
-}
-
 void DX_CandidateBoxes::StartFrom(unsigned polygonIndex) {
     if (polygonIndex == m_lastWinnerIndex) return;
     const auto at = std::find(m_indices.begin(), m_indices.end(), polygonIndex);

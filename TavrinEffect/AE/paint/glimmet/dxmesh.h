@@ -205,8 +205,12 @@ class DX_CandidateBoxes {
     /// The list position of the polygon that won the last query answered (over this list or the one
     /// before), or Count() when it is not in this list.
     unsigned SeedPosition() const { return m_seedPosition; }
-    /// Notes the polygon at list position `position` as the last winner.
-    void Won(unsigned position);
+    /// Notes the polygon at list position `position` as the last winner. Inline: every search that finds
+    /// a triangle ends here.
+    void Won(unsigned position) {
+        m_lastWinnerIndex = m_indices[position];
+        m_seedPosition = position;
+    }
     /// The polygon index of the last winner (~0u when none), and taking another list's last winner as this
     /// one's, so that the next Assign seeds from it.
     unsigned LastWinnerIndex() const { return m_lastWinnerIndex; }
