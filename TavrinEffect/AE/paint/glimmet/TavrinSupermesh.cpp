@@ -93,10 +93,19 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     if (last != nullptr && last->mesh == &mesh && last->materialTable == materialTable &&
         last->reach.Holds(x, y, z))
         return *last;
+    // The list that followed the last one before: its reach tells its path without a walk.
+    TavrinCandidateCache* next = last != nullptr ? last->next : nullptr;
+    if (next != nullptr && next->mesh == &mesh && next->materialTable == materialTable &&
+        next->reach.Holds(x, y, z)) {
+        lists.current = next;
+        next->boxes.StartFrom(last->boxes.LastWinnerIndex());
+        return *next;
+    }
     TavrinPathReach reach;
     const TavrinPolygonPath path = mesh.SuperLUT()->GetPolygonPath(x, y, z, access, reach);
     TavrinCandidateCache& cache = lists.Slot(&mesh, path);
     lists.current = &cache;
+    if (last != nullptr) last->next = &cache;
     if (cache.mesh == &mesh && cache.path == path) {
         if (last != nullptr && last != &cache) cache.boxes.StartFrom(last->boxes.LastWinnerIndex());
         Settle(cache, mesh, materialTable, reach);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -236,6 +238,38 @@ TEST(TavrinSupermesh, OneAccessRecordSweepingTheFrameFindsWhatAFreshOneFinds) {
                     ASSERT_TRUE(KeptFindsWhatFreshFinds(sweep, supermesh, CellX(column * 0.33),
                                                         CellX(row * 0.33), z, material, found));
     EXPECT_GT(found, points / 8);
+    EXPECT_LT(found, points);
+}
+
+TEST(TavrinSupermesh, ARecordWanderingOverTwoMeshesFindsWhatAFreshOneFinds) {
+    // A wide mesh and, over part of it, a small one of wider samples, whose lookup nodes are coarser: a
+    // point wandering in small steps, at heights only the wide mesh reaches now and then, leaves the lists'
+    // reaches and the small mesh's bounds often and in every direction. The record then meets its lists
+    // again in other orders than a sweep's, at times through a list of the other mesh.
+    SampleRun run = FullGrid(24, 24);
+    for (int y = 5; y < 15; ++y)
+        for (int x = 5; x < 15; ++x) {
+            TavrinGlimmetSampleData s = OnCell(x, y, 0.9f, 1);
+            s.radius = 0.016f, s.radiusSquared = s.radius * s.radius;
+            run.samples.push_back(s);
+        }
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    ASSERT_EQ(supermesh.MeshCount(), 2);
+    Gatherer wandering(0, 0, 0, 0.004f);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> step(-0.45, 0.45);
+    double column = 10.0, row = 10.0;
+    int found = 0;
+    const int points = 20000;
+    for (int i = 0; i < points; ++i) {
+        column = std::clamp(column + step(rng), -3.0, 27.0), row = std::clamp(row + step(rng), -3.0, 27.0);
+        const double z = i % 3 == 0 ? 0.5 : 0.506;
+        ASSERT_TRUE(
+            KeptFindsWhatFreshFinds(wandering, supermesh, CellX(column), CellX(row), z, Material(0), found))
+            << "step " << i;
+    }
+    EXPECT_GT(found, points / 2);
     EXPECT_LT(found, points);
 }
 
