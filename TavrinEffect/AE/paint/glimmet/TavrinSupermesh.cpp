@@ -159,9 +159,8 @@ inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& 
     if (list == nullptr) return false;
     TavrinCandidateCache& candidates = *list;
     DX_Vertex found{};
-    if (!getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), mesh.getVertices(),
-                                 mesh.getPolygons(), {access.x, access.y, access.z}, found, candidates.boxes,
-                                 access.candidates.shapes))
+    if (!getClosestUVCoordinates(&access, mesh.getVertices(), {access.x, access.y, access.z}, found,
+                                 candidates.boxes, access.candidates.shapes))
         return false;
     const double scale = access.searchRadius != 0.0f ? found.weightedRadius / access.searchRadius : 1.0;
     mesh.GetSample(float(found.w.x), float(found.w.y), float(found.w.z),
