@@ -83,6 +83,14 @@ void Settle(TavrinCandidateCache& cache, const TavrinMesh& mesh, const TavrinSup
     cache.insideBounds.Narrow(mesh.InsideBounds());
 }
 
+// The next list after the last one becomes the current one, starting from the last one's winner.
+TavrinCandidateCache& FollowOn(TavrinCandidateLists& lists, const TavrinCandidateCache& last,
+                               TavrinCandidateCache& next) {
+    lists.current = &next;
+    next.boxes.StartFrom(last.boxes.LastWinnerIndex());
+    return next;
+}
+
 // The candidate triangles at the query point: the last list while the point stays where its walk's turns
 // hold, else the kept list of the point's path, gathered anew only when no list of that path is kept.
 TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& access) {
@@ -96,11 +104,8 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     // The list that followed the last one before: its reach tells its path without a walk.
     TavrinCandidateCache* next = last != nullptr ? last->next : nullptr;
     if (next != nullptr && next->mesh == &mesh && next->materialTable == materialTable &&
-        next->reach.Holds(x, y, z)) {
-        lists.current = next;
-        next->boxes.StartFrom(last->boxes.LastWinnerIndex());
-        return *next;
-    }
+        next->reach.Holds(x, y, z))
+        return FollowOn(lists, *last, *next);
     TavrinPathReach reach;
     const TavrinPolygonPath path = mesh.SuperLUT()->GetPolygonPath(x, y, z, access, reach);
     TavrinCandidateCache& cache = lists.Slot(&mesh, path);
@@ -122,12 +127,17 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     return cache;
 }
 
-// The last list when the point lies inside both its reach and the mesh's bounds, with no material asked
-// for: most rendered pixels. The mesh may then reach the point, and the list serves it as it stands.
-TavrinCandidateCache* KeptListInsideBounds(const TavrinMesh& mesh, const TavrinMeshAccessData& access) {
+// The last list, or the one that followed it before, when the point lies inside both its reach and the
+// mesh's bounds, with no material asked for: most rendered pixels. The mesh may then reach the point, and
+// the list serves it as it stands.
+TavrinCandidateCache* KeptListInsideBounds(const TavrinMesh& mesh, TavrinMeshAccessData& access) {
     TavrinCandidateCache* last = access.candidates.current;
-    if (last == nullptr || last->mesh != &mesh || access.material.materialId.flag != 0) return nullptr;
-    return last->insideBounds.Holds(float(access.x), float(access.y), float(access.z)) ? last : nullptr;
+    if (last == nullptr || access.material.materialId.flag != 0) return nullptr;
+    const float x = float(access.x), y = float(access.y), z = float(access.z);
+    if (last->mesh == &mesh && last->insideBounds.Holds(x, y, z)) return last;
+    TavrinCandidateCache* next = last->next;
+    if (next == nullptr || next->mesh != &mesh || !next->insideBounds.Holds(x, y, z)) return nullptr;
+    return &FollowOn(access.candidates, *last, *next);
 }
 
 // The candidate list at the point when the mesh may reach it and the list is not empty, else null. Apart
