@@ -33,6 +33,7 @@ void TavrinMesh::InitFromRun(std::vector<const TavrinGlimmetSampleData*> run, SP
     m_basicSuite = basicSuite;
     m_superLUT = std::make_unique<TavrinSuperLUT>(basicSuite);
     m_samples = std::move(run);
+    m_liveLayerPaint = !m_samples.empty() && m_samples[0]->operation == kLiveLayerOperation;
     MeasureBounds();
     m_vertices.reserve(m_samples.size() * 10 / 8);
     CreateTextureMap();

@@ -7,12 +7,6 @@ using tavrin::TavrinGlimmetSampleData;
 
 namespace {
 
-// Asked of every mesh at every rendered pixel: FirstSample alone already tells an empty mesh.
-bool IsLiveLayerPaint(const TavrinMesh& mesh) {
-    const tavrin::TavrinGlimmetSampleData* first = mesh.FirstSample();
-    return first != nullptr && first->operation == kLiveLayerOperation;
-}
-
 struct ProximitySums {
     const TavrinGlimmetSampleData* first = nullptr;
     float colour[4] = {};
@@ -191,7 +185,7 @@ void TavrinSupermesh::ProduceSamples(TavrinMeshAccessData& access) const {
     bool anyFound = false;
     for (const std::unique_ptr<TavrinMesh>& mesh : m_meshes) {
         access.currentMesh = mesh.get();
-        if (IsLiveLayerPaint(*mesh) && access.liveLayer.Width() == 0) continue;
+        if (mesh->HoldsLiveLayerPaint() && access.liveLayer.Width() == 0) continue;
         anyFound = SampleMesh(*mesh, access) || anyFound;
     }
     if (!anyFound && access.textureAABoost > -1.0f) GetSamplesArrayByProximity(access);
@@ -203,7 +197,7 @@ void TavrinSupermesh::GetSamplesArrayByProximity(TavrinMeshAccessData& access) c
         if (mesh->SampleCount() == 0) continue;
         access.lutCache.valid = false;
         access.currentMesh = mesh.get();
-        const bool live = IsLiveLayerPaint(*mesh);
+        const bool live = mesh->HoldsLiveLayerPaint();
         if (live && access.liveLayer.Width() == 0) continue;
         const float r = live ? R / access.liveScaleX : R;
         if (!mesh->MayReach(access.x, access.y, access.z, r)) continue;
@@ -215,7 +209,7 @@ void TavrinSupermesh::AverageNearbySamples(TavrinMesh& mesh, float r, TavrinMesh
     const float px = float(access.x), py = float(access.y), pz = float(access.z);
     ResetArray(access.cubeLists);
     mesh.SuperLUT()->GetSamplesCube(px, py, pz, r, access.cubeLists, access);
-    const bool live = IsLiveLayerPaint(mesh);
+    const bool live = mesh.HoldsLiveLayerPaint();
     ProximitySums sums;
     for (const TavrinGlimmetSampleData* at : UniqueInListOrder(access)) {
         const TavrinGlimmetSampleData& s = *at;

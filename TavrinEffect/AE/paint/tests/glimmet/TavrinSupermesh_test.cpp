@@ -158,20 +158,24 @@ TEST(TavrinSupermesh, OneSampleInReachGivesItsColourAndAFadedStrength) {
 }
 
 TEST(TavrinSupermesh, LiveLayerPaintIsSkippedWithoutALiveLayer) {
+    // On the surface and off it, where the samples nearby are averaged instead: without a live layer
+    // nothing, with one the live layer's colour.
     SampleRun run = FullGrid(3, 3);
     for (auto& s : run.samples) s.operation = 9;
     TavrinSupermesh supermesh;
     supermesh.Init(run, nullptr);
-    Gatherer g(CellX(1), CellX(1), 0.5, 0.004f);
-    EXPECT_TRUE(g.Gather(supermesh).empty());
-
     std::vector<PF_PixelFloat> pixels(16 * 16, PF_PixelFloat{1.0f, 0.25f, 0.5f, 0.75f});
-    Gatherer live(CellX(1), CellX(1), 0.5, 0.004f);
-    live.access.liveLayer.Init(pixels.data(), 16, 16, 16, OX_GenericImageBuffer::kFloatBitsPerPixel);
-    const std::vector<const TavrinGlimmetSampleData*> found = live.Gather(supermesh);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_FLOAT_EQ(found[0]->red, 0.25f);
-    EXPECT_FLOAT_EQ(found[0]->alpha, 1.0f);
+    for (const double z : {0.5, 0.52}) {
+        Gatherer g(CellX(1), CellX(1), z, 0.02f);
+        EXPECT_TRUE(g.Gather(supermesh).empty()) << z;
+
+        Gatherer live(CellX(1), CellX(1), z, 0.02f);
+        live.access.liveLayer.Init(pixels.data(), 16, 16, 16, OX_GenericImageBuffer::kFloatBitsPerPixel);
+        const std::vector<const TavrinGlimmetSampleData*> found = live.Gather(supermesh);
+        ASSERT_EQ(found.size(), 1u) << z;
+        EXPECT_FLOAT_EQ(found[0]->red, 0.25f) << z;
+        EXPECT_FLOAT_EQ(found[0]->alpha, 1.0f) << z;
+    }
 }
 
 namespace {
