@@ -33,11 +33,30 @@ void TavrinMesh::InitFromRun(std::vector<const TavrinGlimmetSampleData*> run, SP
     m_basicSuite = basicSuite;
     m_superLUT = std::make_unique<TavrinSuperLUT>(basicSuite);
     m_samples = std::move(run);
+    m_liveLayerPaint = !m_samples.empty() && m_samples[0]->operation == kLiveLayerOperation;
     MeasureBounds();
     m_vertices.reserve(m_samples.size() * 10 / 8);
     CreateTextureMap();
     CreatePolygons();
 }
+
+namespace {
+
+// A float such that every double rounding to it or above lies above `bound` (rounding to the nearest float
+// keeps order: a double at or below the float g rounds to g or below).
+float FloatsAbove(double bound) {
+    float f = float(bound);
+    if (double(f) < bound) f = std::nextafter(f, HUGE_VALF);
+    return std::nextafter(f, HUGE_VALF);
+}
+
+// The greatest float at or below `bound`: a double that rounds below it lies below `bound`.
+float FloatAtOrBelow(double bound) {
+    const float f = float(bound);
+    return double(f) > bound ? std::nextafter(f, -HUGE_VALF) : f;
+}
+
+}  // namespace
 
 void TavrinMesh::MeasureBounds() {
     for (const TavrinGlimmetSampleData* s : m_samples) {
@@ -50,6 +69,10 @@ void TavrinMesh::MeasureBounds() {
             m_min[axis] = std::min(m_min[axis], double(position[axis] - s->radius));
             m_max[axis] = std::max(m_max[axis], double(position[axis] + s->radius));
         }
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        m_insideBounds.lo[axis] = FloatsAbove(m_min[axis]);
+        m_insideBounds.hi[axis] = FloatAtOrBelow(m_max[axis]);
     }
     // From int16 cells: at most 65,536 each way, no overflow in 32 bits.
     m_width = m_samples.empty() ? 0 : m_lastColumn - m_firstColumn + 1;

@@ -103,7 +103,13 @@ class TavrinMesh final : public DX_Mesh {
         const double point[3] = {x, y, z};
         return (reach >= 0.0 && IsInsideBounds(point)) || MayReachWithMargins(point, reach);
     }
+    /// The single-precision points whose double-precision originals surely lie inside the bounds: where
+    /// float(x), float(y), float(z) lie in it, MayReach(x, y, z, reach) holds for every reach >= 0.
+    const TavrinPathReach& InsideBounds() const { return m_insideBounds; }
 
+    /// Whether the mesh holds paint that takes its colour from the live layer, as its first sample tells
+    /// (false for an empty mesh). Told once by Init: every rendered pixel asks it of every mesh.
+    bool HoldsLiveLayerPaint() const { return m_liveLayerPaint; }
     int32_t SampleCount() const { return int32_t(m_samples.size()); }
     const tavrin::TavrinGlimmetSampleData* FirstSample() const {
         return m_samples.empty() ? nullptr : m_samples[0];
@@ -165,9 +171,11 @@ class TavrinMesh final : public DX_Mesh {
 
     SPBasicSuite* m_basicSuite = nullptr;
     std::vector<const tavrin::TavrinGlimmetSampleData*> m_samples;
+    bool m_liveLayerPaint = false;
     int32_t m_firstRow = 1000000, m_firstColumn = 1000000, m_lastRow = -1000000, m_lastColumn = -1000000;
     double m_min[3] = {1000000, 1000000, 1000000};
     double m_max[3] = {-1000000, -1000000, -1000000};
+    TavrinPathReach m_insideBounds;
     int32_t m_width = 0, m_height = 0;
     TavrinTextureMap m_map;
     MultiLayerGlueMapSet m_glueMaps;

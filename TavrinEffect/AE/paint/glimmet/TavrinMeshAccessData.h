@@ -145,6 +145,12 @@ struct TavrinCandidateCache {
     TavrinPolygonPath path;
     const TavrinSuperLUT* materialTable = nullptr;  ///< the material's table the path went through
     TavrinPathReach reach;                          ///< points known to share the path without a walk
+    /// The reach's points inside the mesh's bounds (TavrinMesh::InsideBounds), or none for a list without
+    /// candidates or of a material's table: a lookup there searches the list with no further test.
+    TavrinPathReach insideBounds;
+    /// The list that served the first point beyond this one's reach, last time: a row mostly crosses the
+    /// lists of the row above in the same order. Any kept list, its reach still true of its path.
+    TavrinCandidateCache* next = nullptr;
     DX_CandidateBoxes boxes;
 };
 

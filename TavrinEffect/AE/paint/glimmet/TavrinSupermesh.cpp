@@ -7,12 +7,6 @@ using tavrin::TavrinGlimmetSampleData;
 
 namespace {
 
-// Asked of every mesh at every rendered pixel: FirstSample alone already tells an empty mesh.
-bool IsLiveLayerPaint(const TavrinMesh& mesh) {
-    const tavrin::TavrinGlimmetSampleData* first = mesh.FirstSample();
-    return first != nullptr && first->operation == kLiveLayerOperation;
-}
-
 struct ProximitySums {
     const TavrinGlimmetSampleData* first = nullptr;
     float colour[4] = {};
@@ -73,6 +67,24 @@ DX_Region NearPath(const TavrinPolygonPath& path) {
     return region;
 }
 
+// A list's reach and table for the points after the walk, and where those points need no other test.
+void Settle(TavrinCandidateCache& cache, const TavrinMesh& mesh, const TavrinSuperLUT* materialTable,
+            const TavrinPathReach& reach) {
+    cache.materialTable = materialTable, cache.reach = reach;
+    cache.insideBounds = {{HUGE_VALF, HUGE_VALF, HUGE_VALF}, {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF}};
+    if (materialTable != nullptr || cache.boxes.Count() == 0) return;
+    cache.insideBounds = reach;
+    cache.insideBounds.Narrow(mesh.InsideBounds());
+}
+
+// The next list after the last one becomes the current one, starting from the last one's winner.
+TavrinCandidateCache& FollowOn(TavrinCandidateLists& lists, const TavrinCandidateCache& last,
+                               TavrinCandidateCache& next) {
+    lists.current = &next;
+    next.boxes.StartFrom(last.boxes.LastWinnerIndex());
+    return next;
+}
+
 // The candidate triangles at the query point: the last list while the point stays where its walk's turns
 // hold, else the kept list of the point's path, gathered anew only when no list of that path is kept.
 TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& access) {
@@ -83,13 +95,19 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     if (last != nullptr && last->mesh == &mesh && last->materialTable == materialTable &&
         last->reach.Holds(x, y, z))
         return *last;
+    // The list that followed the last one before: its reach tells its path without a walk.
+    TavrinCandidateCache* next = last != nullptr ? last->next : nullptr;
+    if (next != nullptr && next->mesh == &mesh && next->materialTable == materialTable &&
+        next->reach.Holds(x, y, z))
+        return FollowOn(lists, *last, *next);
     TavrinPathReach reach;
     const TavrinPolygonPath path = mesh.SuperLUT()->GetPolygonPath(x, y, z, access, reach);
     TavrinCandidateCache& cache = lists.Slot(&mesh, path);
     lists.current = &cache;
+    if (last != nullptr) last->next = &cache;
     if (cache.mesh == &mesh && cache.path == path) {
         if (last != nullptr && last != &cache) cache.boxes.StartFrom(last->boxes.LastWinnerIndex());
-        cache.materialTable = materialTable, cache.reach = reach;
+        Settle(cache, mesh, materialTable, reach);
         return cache;
     }
     // The new list starts from the last winner, wherever it won.
@@ -99,8 +117,31 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     cache.mesh = &mesh;
     cache.path = path;
     ++lists.gathered;
-    cache.materialTable = materialTable, cache.reach = reach;
+    Settle(cache, mesh, materialTable, reach);
     return cache;
+}
+
+// The last list, or the one that followed it before, when the point lies inside both its reach and the
+// mesh's bounds, with no material asked for: most rendered pixels. The mesh may then reach the point, and
+// the list serves it as it stands.
+TavrinCandidateCache* KeptListInsideBounds(const TavrinMesh& mesh, TavrinMeshAccessData& access) {
+    TavrinCandidateCache* last = access.candidates.current;
+    if (last == nullptr || access.material.materialId.flag != 0) return nullptr;
+    const float x = float(access.x), y = float(access.y), z = float(access.z);
+    if (last->mesh == &mesh && last->insideBounds.Holds(x, y, z)) return last;
+    TavrinCandidateCache* next = last->next;
+    if (next == nullptr || next->mesh != &mesh || !next->insideBounds.Holds(x, y, z)) return nullptr;
+    return &FollowOn(access.candidates, *last, *next);
+}
+
+// The candidate list at the point when the mesh may reach it and the list is not empty, else null. Apart
+// from the rendered pixel's read: only the pixels KeptListInsideBounds leaves come here.
+[[gnu::noinline]] TavrinCandidateCache* ReachedCandidates(const TavrinMesh& mesh,
+                                                          TavrinMeshAccessData& access) {
+    if (!mesh.MayReach(access.x, access.y, access.z, 0.0)) return nullptr;
+    access.lutCache.valid = false;
+    TavrinCandidateCache& candidates = Candidates(mesh, access);
+    return candidates.boxes.Count() != 0 ? &candidates : nullptr;
 }
 
 }  // namespace
@@ -115,14 +156,15 @@ bool PolygonEligibilityPreGatherCheck(unsigned, void*) {
 
 // Inline into ProduceSamples, its one caller: a frame less for each rendered pixel's read.
 inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
-    if (!mesh.MayReach(access.x, access.y, access.z, 0.0)) return false;
-    access.lutCache.valid = false;
-    TavrinCandidateCache& candidates = Candidates(mesh, access);
-    if (candidates.boxes.Count() == 0) return false;
+    TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
+    // The material cache may hold another mesh's table: cleared as ReachedCandidates clears it.
+    if (kept != nullptr) access.lutCache.valid = false;
+    TavrinCandidateCache* list = kept != nullptr ? kept : ReachedCandidates(mesh, access);
+    if (list == nullptr) return false;
+    TavrinCandidateCache& candidates = *list;
     DX_Vertex found{};
-    if (!getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), mesh.getVertices(),
-                                 mesh.getPolygons(), {access.x, access.y, access.z}, found, candidates.boxes,
-                                 access.candidates.shapes))
+    if (!getClosestUVCoordinates(&access, mesh.getVertices(), {access.x, access.y, access.z}, found,
+                                 candidates.boxes, access.candidates.shapes))
         return false;
     const double scale = access.searchRadius != 0.0f ? found.weightedRadius / access.searchRadius : 1.0;
     mesh.GetSample(float(found.w.x), float(found.w.y), float(found.w.z),
@@ -143,7 +185,7 @@ void TavrinSupermesh::ProduceSamples(TavrinMeshAccessData& access) const {
     bool anyFound = false;
     for (const std::unique_ptr<TavrinMesh>& mesh : m_meshes) {
         access.currentMesh = mesh.get();
-        if (IsLiveLayerPaint(*mesh) && access.liveLayer.Width() == 0) continue;
+        if (mesh->HoldsLiveLayerPaint() && access.liveLayer.Width() == 0) continue;
         anyFound = SampleMesh(*mesh, access) || anyFound;
     }
     if (!anyFound && access.textureAABoost > -1.0f) GetSamplesArrayByProximity(access);
@@ -155,7 +197,7 @@ void TavrinSupermesh::GetSamplesArrayByProximity(TavrinMeshAccessData& access) c
         if (mesh->SampleCount() == 0) continue;
         access.lutCache.valid = false;
         access.currentMesh = mesh.get();
-        const bool live = IsLiveLayerPaint(*mesh);
+        const bool live = mesh->HoldsLiveLayerPaint();
         if (live && access.liveLayer.Width() == 0) continue;
         const float r = live ? R / access.liveScaleX : R;
         if (!mesh->MayReach(access.x, access.y, access.z, r)) continue;
@@ -167,7 +209,7 @@ void TavrinSupermesh::AverageNearbySamples(TavrinMesh& mesh, float r, TavrinMesh
     const float px = float(access.x), py = float(access.y), pz = float(access.z);
     ResetArray(access.cubeLists);
     mesh.SuperLUT()->GetSamplesCube(px, py, pz, r, access.cubeLists, access);
-    const bool live = IsLiveLayerPaint(mesh);
+    const bool live = mesh.HoldsLiveLayerPaint();
     ProximitySums sums;
     for (const TavrinGlimmetSampleData* at : UniqueInListOrder(access)) {
         const TavrinGlimmetSampleData& s = *at;

@@ -530,7 +530,7 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
     m_seedPosition = seed;
     m_indices.resize(kept);
     if (m_seedPosition == ~0u) m_seedPosition = Count();
-    m_polygons = polygons;
+    m_polygons = polygons, m_polygonCount = polygonCount;
     m_region = near;
     m_nearCount = nearCount;
     m_laidOut = false;
@@ -557,11 +557,6 @@ void DX_CandidateBoxes::LayOut() {
     }
     m_distances.resize(count);
     m_laidOut = true;
-}
-
-void DX_CandidateBoxes::Won(unsigned position) {
-    m_lastWinnerIndex = m_indices[position];
-    m_seedPosition = position;
 }
 
 void DX_CandidateBoxes::StartFrom(unsigned polygonIndex) {
@@ -661,9 +656,10 @@ unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vert
 
 }  // namespace
 
-bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
-                             const DX_Polygon* polygons, const vector& P, DX_Vertex& out,
+bool getClosestUVCoordinates(void* userData, const DX_Vertex* vertices, const vector& P, DX_Vertex& out,
                              DX_CandidateBoxes& candidates, DX_ShapeCache& shapes) {
+    const DX_Polygon* polygons = candidates.Polygons();
+    const unsigned polygonCount = candidates.PolygonCount();
     Candidate best;
     const unsigned position =
         FindInList(userData, polygonCount, vertices, polygons, P, candidates, shapes, best);

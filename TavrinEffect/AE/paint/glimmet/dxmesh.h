@@ -175,6 +175,9 @@ class DX_CandidateBoxes {
     void Assign(const DX_Polygon* polygons, unsigned polygonCount,
                 std::span<const std::span<const unsigned>> runs, const DX_Region& near = {});
     unsigned Count() const { return unsigned(m_indices.size()); }
+    /// The polygons of the last Assign, and their count.
+    const DX_Polygon* Polygons() const { return m_polygons; }
+    unsigned PolygonCount() const { return m_polygonCount; }
     unsigned Index(unsigned i) const { return m_indices[i]; }
     /// Lays the boxes out side by side in list order, once per list.
     void LayOut();
@@ -205,8 +208,12 @@ class DX_CandidateBoxes {
     /// The list position of the polygon that won the last query answered (over this list or the one
     /// before), or Count() when it is not in this list.
     unsigned SeedPosition() const { return m_seedPosition; }
-    /// Notes the polygon at list position `position` as the last winner.
-    void Won(unsigned position);
+    /// Notes the polygon at list position `position` as the last winner. Inline: every search that finds
+    /// a triangle ends here.
+    void Won(unsigned position) {
+        m_lastWinnerIndex = m_indices[position];
+        m_seedPosition = position;
+    }
     /// The polygon index of the last winner (~0u when none), and taking another list's last winner as this
     /// one's, so that the next Assign seeds from it.
     unsigned LastWinnerIndex() const { return m_lastWinnerIndex; }
@@ -220,6 +227,7 @@ class DX_CandidateBoxes {
     Entry* NearStore(std::size_t count);
 
     const DX_Polygon* m_polygons = nullptr;
+    unsigned m_polygonCount = 0;
     std::vector<unsigned> m_indices;
     std::vector<double> m_lo[3], m_hi[3];
     bool m_laidOut = false;
@@ -235,12 +243,12 @@ class DX_CandidateBoxes {
     unsigned m_seedPosition = 0;
 };
 
-/// The same search over candidates laid out beforehand: the same result as the list form with the same
-/// candidates in the same order (of equally near ones the first in the list). `shapes` keeps the triangles'
-/// shapes for the next queries, of this list or others.
-bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
-                             const DX_Polygon* polygons, const gx::math3d::vector& P, DX_Vertex& out,
-                             DX_CandidateBoxes& candidates, DX_ShapeCache& shapes);
+/// The same search over candidates laid out beforehand, of the polygons they were assigned from: the same
+/// result as the list form with the same candidates in the same order (of equally near ones the first in
+/// the list). `shapes` keeps the triangles' shapes for the next queries, of this list or others. The
+/// polygons come with the list: every rendered pixel makes this call, and its arguments all fit registers.
+bool getClosestUVCoordinates(void* userData, const DX_Vertex* vertices, const gx::math3d::vector& P,
+                             DX_Vertex& out, DX_CandidateBoxes& candidates, DX_ShapeCache& shapes);
 /// The whole-mesh form performs no search and reports false.
 bool getClosestUVCoordinates(void* userData, const DX_Mesh* mesh, const gx::math3d::vector& P,
                              DX_Vertex& out);

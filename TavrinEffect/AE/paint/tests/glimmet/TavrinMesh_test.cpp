@@ -362,3 +362,49 @@ TEST(TavrinMesh, MayReachHoldsEveryTrianglesBoxAndEverySampleInReach) {
     EXPECT_FALSE(mesh.MayReach(0.32, 0.32, 0.9, 0.0));
     EXPECT_FALSE(mesh.MayReach(0.32, 0.32, std::nan(""), 0.0));
 }
+
+TEST(TavrinMesh, APointWhoseRoundingInsideBoundsHoldsLiesInsideTheBounds) {
+    // The bounds are the samples' single-precision ends, position -+ radius. Doubles a hair beyond an end
+    // round onto it: InsideBounds must leave them out, and take in every float strictly inside.
+    glimmet_test::SampleRun run = glimmet_test::FullGrid(5, 4);
+    for (std::size_t i = 0; i < run.samples.size(); ++i) {
+        run.samples[i].refZ += 0.003f * float(i % 7);
+        run.samples[i].radius = 0.006f + 0.001f * float(i % 3);
+    }
+    TavrinMesh mesh;
+    mesh.Init(run, 0, nullptr);
+    const TavrinPathReach& inside = mesh.InsideBounds();
+    for (int axis = 0; axis < 3; ++axis) {
+        float lo = HUGE_VALF, hi = -HUGE_VALF;
+        for (const TavrinGlimmetSampleData& s : run.samples) {
+            const float position = axis == 0 ? s.refX : axis == 1 ? s.refY : s.refZ;
+            lo = std::min(lo, position - s.radius), hi = std::max(hi, position + s.radius);
+        }
+        const float centre[3] = {0.32f, 0.315f, 0.5f};  // inside on every axis
+        const auto holds = [&](double p) {
+            float point[3] = {centre[0], centre[1], centre[2]};
+            point[axis] = float(p);
+            return inside.Holds(point[0], point[1], point[2]);
+        };
+        const double below = std::nextafter(double(lo), 0.0), above = std::nextafter(double(hi), 1.0);
+        const struct {
+            double p;
+            bool held;
+        } cases[] = {
+            {below, false},  // rounds onto the low end
+            {double(lo), false},
+            {std::nextafter(double(lo), 1.0), false},  // rounds onto the low end too
+            {double(std::nextafter(lo, 1.0f)), true},  // the first float above it
+            {double(std::nextafter(hi, 0.0f)), true},  // the last float below the high end
+            {std::nextafter(double(hi), 0.0), false},  // inside, but rounds onto the high end
+            {double(hi), false},
+            {above, false},  // rounds onto the high end
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(holds(c.p), c.held) << "axis " << axis << " at " << c.p;
+            if (holds(c.p)) {
+                EXPECT_TRUE(c.p >= double(lo) && c.p <= double(hi)) << "axis " << axis;
+            }
+        }
+    }
+}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -156,20 +158,24 @@ TEST(TavrinSupermesh, OneSampleInReachGivesItsColourAndAFadedStrength) {
 }
 
 TEST(TavrinSupermesh, LiveLayerPaintIsSkippedWithoutALiveLayer) {
+    // On the surface and off it, where the samples nearby are averaged instead: without a live layer
+    // nothing, with one the live layer's colour.
     SampleRun run = FullGrid(3, 3);
     for (auto& s : run.samples) s.operation = 9;
     TavrinSupermesh supermesh;
     supermesh.Init(run, nullptr);
-    Gatherer g(CellX(1), CellX(1), 0.5, 0.004f);
-    EXPECT_TRUE(g.Gather(supermesh).empty());
-
     std::vector<PF_PixelFloat> pixels(16 * 16, PF_PixelFloat{1.0f, 0.25f, 0.5f, 0.75f});
-    Gatherer live(CellX(1), CellX(1), 0.5, 0.004f);
-    live.access.liveLayer.Init(pixels.data(), 16, 16, 16, OX_GenericImageBuffer::kFloatBitsPerPixel);
-    const std::vector<const TavrinGlimmetSampleData*> found = live.Gather(supermesh);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_FLOAT_EQ(found[0]->red, 0.25f);
-    EXPECT_FLOAT_EQ(found[0]->alpha, 1.0f);
+    for (const double z : {0.5, 0.52}) {
+        Gatherer g(CellX(1), CellX(1), z, 0.02f);
+        EXPECT_TRUE(g.Gather(supermesh).empty()) << z;
+
+        Gatherer live(CellX(1), CellX(1), z, 0.02f);
+        live.access.liveLayer.Init(pixels.data(), 16, 16, 16, OX_GenericImageBuffer::kFloatBitsPerPixel);
+        const std::vector<const TavrinGlimmetSampleData*> found = live.Gather(supermesh);
+        ASSERT_EQ(found.size(), 1u) << z;
+        EXPECT_FLOAT_EQ(found[0]->red, 0.25f) << z;
+        EXPECT_FLOAT_EQ(found[0]->alpha, 1.0f) << z;
+    }
 }
 
 namespace {
@@ -187,13 +193,16 @@ std::vector<std::vector<float>> Found(TavrinMeshAccessData& access, const Tavrin
 
 namespace {
 
-// Cells of 10 x 10 in mesh group 3, of two objects side by side (red 0.25 left of column 5, 0.75 from it on).
-void AddTwoObjects(SampleRun& run, bool tilted) {
+// Cells of 10 x 10 in mesh group 3, of two objects side by side (red 0.25 left of column 5, 0.75 from it on),
+// or of no object left of column 5 and object 0.75 from it on.
+void AddTwoObjects(SampleRun& run, bool tilted, bool leftWithoutObject = false) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
             TavrinGlimmetSampleData s = OnCell(x, y, 0.1f * float(x), 3);
             if (tilted) s.refZ = 0.45f + 0.004f * float(x + y);
-            s.materialId = Material(1, x < 5 ? 0.25f : 0.75f, 0.5f, 0.5f);
+            s.materialId = x >= 5              ? Material(1, 0.75f, 0.5f, 0.5f)
+                           : leftWithoutObject ? Material(0)
+                                               : Material(1, 0.25f, 0.5f, 0.5f);
             run.samples.push_back(s);
         }
 }
@@ -236,24 +245,60 @@ TEST(TavrinSupermesh, OneAccessRecordSweepingTheFrameFindsWhatAFreshOneFinds) {
     EXPECT_LT(found, points);
 }
 
-TEST(TavrinSupermesh, EachObjectInTurnAtOnePointFindsWhatAFreshRecordFinds) {
-    // Two objects side by side on one surface; at each point one record asks for each object in turn and
-    // for no object: a list kept for one object's table must not serve the other's.
-    SampleRun run;
-    AddTwoObjects(run, false);
+TEST(TavrinSupermesh, ARecordWanderingOverTwoMeshesFindsWhatAFreshOneFinds) {
+    // A wide mesh and, over part of it, a small one of wider samples, whose lookup nodes are coarser: a
+    // point wandering in small steps, at heights only the wide mesh reaches now and then, leaves the lists'
+    // reaches and the small mesh's bounds often and in every direction. The record then meets its lists
+    // again in other orders than a sweep's, at times through a list of the other mesh.
+    SampleRun run = FullGrid(24, 24);
+    for (int y = 5; y < 15; ++y)
+        for (int x = 5; x < 15; ++x) {
+            TavrinGlimmetSampleData s = OnCell(x, y, 0.9f, 1);
+            s.radius = 0.016f, s.radiusSquared = s.radius * s.radius;
+            run.samples.push_back(s);
+        }
     TavrinSupermesh supermesh;
     supermesh.Init(run, nullptr);
-    Gatherer turns(0, 0, 0, 0.004f);
-    int found = 0, asked = 0;
-    for (int row = -1; row < 32; ++row)
-        for (int column = -1; column < 32; ++column)
-            for (const tavrin::TavrinMaterialID& material :
-                 {Material(1, 0.25f, 0.5f, 0.5f), Material(1, 0.75f, 0.5f, 0.5f), Material(0)}) {
-                ASSERT_TRUE(KeptFindsWhatFreshFinds(turns, supermesh, CellX(column * 0.33), CellX(row * 0.33),
-                                                    0.5, material, found));
-                ++asked;
-            }
-    EXPECT_GT(found, asked / 4);
+    ASSERT_EQ(supermesh.MeshCount(), 2);
+    Gatherer wandering(0, 0, 0, 0.004f);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> step(-0.45, 0.45);
+    double column = 10.0, row = 10.0;
+    int found = 0;
+    const int points = 20000;
+    for (int i = 0; i < points; ++i) {
+        column = std::clamp(column + step(rng), -3.0, 27.0), row = std::clamp(row + step(rng), -3.0, 27.0);
+        const double z = i % 3 == 0 ? 0.5 : 0.506;
+        ASSERT_TRUE(
+            KeptFindsWhatFreshFinds(wandering, supermesh, CellX(column), CellX(row), z, Material(0), found))
+            << "step " << i;
+    }
+    EXPECT_GT(found, points / 2);
+    EXPECT_LT(found, points);
+}
+
+TEST(TavrinSupermesh, EachObjectInTurnAtOnePointFindsWhatAFreshRecordFinds) {
+    // Two objects side by side on one surface, or paint of no object beside an object's; at each point one
+    // record asks for no object and for each object in turn: a list kept for one table must not serve
+    // another's.
+    for (const bool leftWithoutObject : {false, true}) {
+        SampleRun run;
+        AddTwoObjects(run, false, leftWithoutObject);
+        TavrinSupermesh supermesh;
+        supermesh.Init(run, nullptr);
+        Gatherer turns(0, 0, 0, 0.004f);
+        int found = 0, asked = 0;
+        for (int row = -1; row < 32; ++row)
+            for (int column = -1; column < 32; ++column)
+                for (const tavrin::TavrinMaterialID& material :
+                     {Material(0), Material(1, 0.25f, 0.5f, 0.5f), Material(1, 0.75f, 0.5f, 0.5f)}) {
+                    ASSERT_TRUE(KeptFindsWhatFreshFinds(turns, supermesh, CellX(column * 0.33),
+                                                        CellX(row * 0.33), 0.5, material, found))
+                        << (leftWithoutObject ? "no object beside one" : "two objects");
+                    ++asked;
+                }
+        EXPECT_GT(found, asked / 4);
+    }
 }
 
 TEST(TavrinSupermesh, ARecordKeptAcrossRowsMeetsTheListsOfTheRowsAboveAgain) {

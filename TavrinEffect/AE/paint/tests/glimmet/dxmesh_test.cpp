@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <span>
 #include <tuple>
 
 #include "GlimmetTestData.h"
@@ -279,10 +280,7 @@ TEST(dxmesh, SkippingFarTrianglesKeepsTheFirstOfTheNearestInAnyCandidateOrder) {
         // The same candidates laid out beforehand (as a kept candidate list is) answer alike.
         boxes.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
                      unsigned(order.size()));
-        ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
-                                          grid.mesh.getPolygons(), P, laidOut, boxes, shapes),
-                  any)
-            << q;
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, laidOut, boxes, shapes), any) << q;
         if (!any) continue;
         ++hits;
         EXPECT_EQ(Fields(out), Fields(reference)) << q;
@@ -318,10 +316,7 @@ TEST(dxmesh, AKeptListAnswersAsTheListFormWhileItServesManyPoints) {
         }
         DX_Vertex expected{}, kept{};
         const bool found = grid.Find(P, expected, order);
-        ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
-                                          grid.mesh.getPolygons(), P, kept, boxes, shapes),
-                  found)
-            << q;
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, kept, boxes, shapes), found) << q;
         if (!found) continue;
         ++hits;
         ASSERT_EQ(Fields(kept), Fields(expected)) << q;
@@ -356,10 +351,7 @@ TEST(dxmesh, ANewListStartsFromTheLastWinnerOnlyWhereItHoldsIt) {
         }
         DX_Vertex expected{}, laidOut{};
         const bool found = grid.Find(P, expected, list);
-        ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
-                                          grid.mesh.getPolygons(), P, laidOut, boxes, shapes),
-                  found)
-            << q;
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, laidOut, boxes, shapes), found) << q;
         if (!found) continue;
         ++hits;
         ASSERT_EQ(Fields(laidOut), Fields(expected)) << q;
@@ -425,14 +417,9 @@ TEST(dxmesh, PointsJustAcrossASharedDiagonalFindWhatEachCandidateAloneFinds) {
                 DX_CandidateBoxes fresh;
                 fresh.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
                              unsigned(order.size()));
-                const unsigned count = unsigned(grid.mesh.getPolygonCount());
                 ASSERT_EQ(grid.Find(P, listed, order), any) << i << " " << offset << " " << up;
-                ASSERT_EQ(getClosestUVCoordinates(&grid.access, count, v, grid.mesh.getPolygons(), P, laidOut,
-                                                  fresh, shapes),
-                          any);
-                ASSERT_EQ(getClosestUVCoordinates(&grid.access, count, v, grid.mesh.getPolygons(), P,
-                                                  fromKept, kept, shapes),
-                          any);
+                ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, laidOut, fresh, shapes), any);
+                ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, fromKept, kept, shapes), any);
                 ++queries;
                 if (!any) continue;
                 ++hits;
@@ -488,10 +475,7 @@ TEST(dxmesh, AKeptListMetAgainStartsFromTheMostRecentWinnerWhereItHoldsIt) {
         }
         DX_Vertex expected{}, kept{};
         const bool found = grid.Find(P, expected, lists[k]);
-        ASSERT_EQ(getClosestUVCoordinates(&grid.access, count, v, grid.mesh.getPolygons(), P, kept, boxes[k],
-                                          shapes),
-                  found)
-            << q;
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, kept, boxes[k], shapes), found) << q;
         if (!found) continue;
         ++hits;
         ASSERT_EQ(Fields(kept), Fields(expected)) << q;
@@ -499,6 +483,56 @@ TEST(dxmesh, AKeptListMetAgainStartsFromTheMostRecentWinnerWhereItHoldsIt) {
     EXPECT_GT(held, 500);
     EXPECT_GT(lacked, 50);
     EXPECT_GT(hits, 1500);
+}
+
+TEST(dxmesh, AListMetAgainStartsFromTheFirstPlaceOfTheLastWinnerNearOrNot) {
+    // Two runs, the second repeating part of the first, with the boxes near the low quarter of the mesh
+    // kept apart: each polygon as the last winner puts the seed at its first place in the list, whether its
+    // box is near or not; a polygon the list lacks leaves the seed where it was.
+    GridMesh grid(6);
+    const std::vector<unsigned> all = grid.All();
+    std::mt19937 rng(7);
+    std::vector<unsigned> first = all;
+    std::shuffle(first.begin(), first.end(), rng);
+    first.resize(first.size() * 3 / 4);
+    std::vector<unsigned> second = first;
+    std::shuffle(second.begin(), second.end(), rng);
+    second.resize(second.size() / 2);
+    const DX_Polygon* polygons = grid.mesh.getPolygons();
+    DX_Region quarter;
+    for (const DX_Polygon& p : std::span(polygons, all.size())) {
+        quarter.lo[0] = std::min(quarter.lo[0], p.cornerLo.x),
+        quarter.hi[0] = std::max(quarter.hi[0], p.cornerHi.x);
+        quarter.lo[1] = std::min(quarter.lo[1], p.cornerLo.y),
+        quarter.hi[1] = std::max(quarter.hi[1], p.cornerHi.y);
+    }
+    for (int axis = 0; axis < 2; ++axis) quarter.hi[axis] = (quarter.lo[axis] + quarter.hi[axis]) / 2;
+    const std::span<const unsigned> runs[2] = {first, second};
+    DX_CandidateBoxes boxes;
+    boxes.Assign(polygons, unsigned(all.size()), runs, quarter);
+    std::vector<unsigned> joined = first;
+    joined.insert(joined.end(), second.begin(), second.end());
+    ASSERT_EQ(boxes.Count(), joined.size());
+    int nearTwice = 0, farTwice = 0, lacked = 0;
+    for (const unsigned polygon : all) {
+        boxes.FollowWinner(~0u);  // another list's winner
+        const unsigned before = boxes.SeedPosition();
+        boxes.StartFrom(polygon);
+        const auto at = std::find(joined.begin(), joined.end(), polygon);
+        if (at == joined.end()) {
+            ++lacked;
+            EXPECT_EQ(boxes.SeedPosition(), before) << polygon;
+            continue;
+        }
+        EXPECT_EQ(boxes.SeedPosition(), unsigned(at - joined.begin())) << polygon;
+        EXPECT_EQ(boxes.LastWinnerIndex(), polygon);
+        const bool near = std::any_of(boxes.Near().begin(), boxes.Near().end(),
+                                      [&](const DX_CandidateBoxes::Entry& e) { return e.index == polygon; });
+        if (std::count(joined.begin(), joined.end(), polygon) == 2) (near ? nearTwice : farTwice) += 1;
+    }
+    EXPECT_GT(nearTwice, 3);
+    EXPECT_GT(farTwice, 3);
+    EXPECT_GT(lacked, 3);
 }
 
 TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
@@ -553,10 +587,7 @@ TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
         }
         DX_Vertex expected{}, found{};
         const bool any = grid.Find(P, expected, order);
-        ASSERT_EQ(getClosestUVCoordinates(&grid.access, unsigned(grid.mesh.getPolygonCount()), v,
-                                          grid.mesh.getPolygons(), P, found, boxes, shapes),
-                  any)
-            << q;
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, found, boxes, shapes), any) << q;
         if (!any) continue;
         ++hits;
         ASSERT_EQ(Fields(found), Fields(expected)) << q;
@@ -632,9 +663,7 @@ TEST(dxmesh, ListsSharingOneShapeCacheAnswerEachFromItsOwnArrays) {
             DX_Vertex expected{}, found{};
             const bool any = getClosestUVCoordinates(&access, count, arrays.vertices, arrays.polygons, P,
                                                      expected, orders[k].data(), count);
-            ASSERT_EQ(getClosestUVCoordinates(&access, count, arrays.vertices, arrays.polygons, P, found,
-                                              boxes[k], shapes),
-                      any)
+            ASSERT_EQ(getClosestUVCoordinates(&access, arrays.vertices, P, found, boxes[k], shapes), any)
                 << stage.what << ", " << q;
             if (!any) continue;
             ++hits[k];
