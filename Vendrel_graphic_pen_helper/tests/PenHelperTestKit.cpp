@@ -83,6 +83,28 @@ std::filesystem::path PenTestSession::MakeServerBundle() const {
     return MakeBundle("Vendrel_graphic_pen_helper", ServerExecutable());
 }
 
+std::filesystem::path PenTestSession::MakeLateServerBundle(std::chrono::milliseconds delay) const {
+    const std::filesystem::path started =
+        MakeBundle("started/Vendrel_graphic_pen_helper", ServerExecutable());
+    const std::filesystem::path bundle = m_folder / "plugins" / "Vendrel_graphic_pen_helper.app";
+    MakeLateStartingBundle(bundle, BundleIdentifier(),
+                           started / "Contents/MacOS" / ServerExecutable().filename(), delay);
+    return bundle;
+}
+
+void MakeLateStartingBundle(const std::filesystem::path& bundle, const std::string& identifier,
+                            const std::filesystem::path& program, std::chrono::milliseconds delay) {
+    constexpr char kStarterName[] = "late_start";
+    std::filesystem::create_directories(bundle / "Contents/MacOS");
+    const std::filesystem::path starter = bundle / "Contents/MacOS" / kStarterName;
+    {
+        std::ofstream script(starter);
+        script << "#!/bin/sh\nsleep " << delay.count() / 1000.0 << "\nexec '" << program.string() << "'\n";
+    }
+    std::filesystem::permissions(starter, std::filesystem::perms::owner_all);
+    WriteInfo(bundle, identifier, kStarterName);
+}
+
 std::filesystem::path ServerExecutable() {
     return PEN_HELPER_EXECUTABLE;
 }

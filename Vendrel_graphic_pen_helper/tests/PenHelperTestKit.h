@@ -30,12 +30,21 @@ class PenTestSession {
     std::filesystem::path MakeBundle(const std::string& name, const std::filesystem::path& executable) const;
     /// The tablet server's bundle, in Folder()/plugins/ as the effect expects it.
     std::filesystem::path MakeServerBundle() const;
+    /// The tablet server's bundle as MakeServerBundle makes it, but starting the server only after
+    /// `delay` (MakeLateStartingBundle), from a second bundle of the session's identifier.
+    std::filesystem::path MakeLateServerBundle(std::chrono::milliseconds delay) const;
 
   private:
     std::string m_tag;
     std::filesystem::path m_folder;
     std::optional<std::string> m_previousTag;
 };
+
+/// Makes `bundle` (a folder NAME.app) a bundle of `identifier` whose program waits `delay` and then
+/// replaces itself with `program`: an application that a loaded machine starts late. The process keeps
+/// the id the launcher was given.
+void MakeLateStartingBundle(const std::filesystem::path& bundle, const std::string& identifier,
+                            const std::filesystem::path& program, std::chrono::milliseconds delay);
 
 /// The server program as built.
 std::filesystem::path ServerExecutable();

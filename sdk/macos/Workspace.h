@@ -29,8 +29,14 @@ std::optional<Bundle> BundleWithPath(const std::filesystem::path& path);
 std::vector<pid_t> RunningApplicationsWithBundleIdentifier(std::string_view identifier);
 
 /// Starts the bundle's executable as a new, independent process (not a child of the caller) with no
-/// arguments, the caller's environment and no standard streams. Throws std::system_error.
-void LaunchApplication(const Bundle& bundle);
+/// arguments, the caller's environment and no standard streams; returns its process id, which stays the
+/// application's while it starts up (a starter that replaces itself with the program keeps it). Throws
+/// std::system_error.
+pid_t LaunchApplication(const Bundle& bundle);
+
+/// Whether the process `pid` has ended: gone, or ended and not yet reaped. A launcher asks it of the
+/// application it started, which is not its child.
+bool ApplicationTerminated(pid_t pid);
 
 /// Opens a web address in the user's browser, as the workspace does: no shell, the address passed as one
 /// argument. This machine has no browser: each address opened is appended as one line to

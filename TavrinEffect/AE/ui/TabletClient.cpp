@@ -1,10 +1,12 @@
 #include "TabletClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "TabletServerData.h"
 #include "macos/Workspace.h"
@@ -49,13 +51,13 @@ double ServerTime(const GraphicPenApiData& api, PenTime (*read)(const TabletShar
 }
 
 // One look for the server: true with the connection, proxy and mapping in place.
-bool TryConnect(GraphicPenApiData& api, bool wasRunning) {
+bool TryConnect(GraphicPenApiData& api, bool joining) {
     auto connection = macos::Connection::Lookup(kTabletConnectionName);
     if (!connection) return false;
     auto proxy = connection->RootProxy();
     auto mapping = TabletRecordMapping::Open(TabletSharedMemoryName());
     try {
-        if (wasRunning) proxy->Call(kAddRetainerSelector);  // a server launched now already counts us
+        if (joining) proxy->Call(kAddRetainerSelector);  // a server launched now already counts us
     } catch (const macos::ConnectionError&) {
         return false;  // it went away between the look-up and the call
     }
@@ -66,6 +68,22 @@ bool TryConnect(GraphicPenApiData& api, bool wasRunning) {
     api.connected = true;
     return true;
 }
+
+// The servers a client waits for: the one it launched, or those it found running.
+struct StartingServers {
+    std::vector<pid_t> pids;
+    bool joining = false;  ///< found running: the client registers as a retainer
+
+    /// Whether one may still answer. When all have ended (ours failed at its start, or lost the name to
+    /// the server of a client launching at the same time), any other of the bundle takes their place and
+    /// the client joins it.
+    bool StillStarting(const std::string& bundleIdentifier) {
+        if (!std::all_of(pids.begin(), pids.end(), macos::ApplicationTerminated)) return true;
+        pids = macos::RunningApplicationsWithBundleIdentifier(bundleIdentifier);
+        joining = true;
+        return !pids.empty();
+    }
+};
 
 // Pings and asks for validity; any failure means the connection must be made again.
 bool ConnectionAlive(GraphicPenApiData& api) {
@@ -87,24 +105,27 @@ bool SetTabletServerAppPath(GraphicPenApiData& api, std::string_view pluginFolde
     return true;
 }
 
-void OXLD_TabletInit(GraphicPenApiData& api, double retrySeconds) {
+void OXLD_TabletInit(GraphicPenApiData& api, double startLimitSeconds) {
     api.connected = false;
     const auto bundle = macos::BundleWithPath(ServerAppPath(api));
     if (!bundle) return;
-    const bool wasRunning = !macos::RunningApplicationsWithBundleIdentifier(bundle->identifier).empty();
-    if (!wasRunning) {
+    StartingServers servers{macos::RunningApplicationsWithBundleIdentifier(bundle->identifier)};
+    servers.joining = !servers.pids.empty();
+    if (!servers.joining) {
         try {
-            macos::LaunchApplication(*bundle);
+            servers.pids.push_back(macos::LaunchApplication(*bundle));
         } catch (const std::system_error&) {
             return;  // a bundle whose program cannot start: the effect works without the pen
         }
     }
     api.proxy.reset();
     api.connection.reset();
-    // Wall time, not processor time: a client that sleeps between looks would otherwise wait for ever.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(retrySeconds);
-    while (!TryConnect(api, wasRunning)) {
-        if (std::chrono::steady_clock::now() > deadline) return;
+    // A server answers once it has started, which a loaded machine may take seconds for: a client that
+    // gave up sooner would paint without the pen for the whole session. Wall time bounds a hung server
+    // only; a client that sleeps between looks would never use up a processor-time bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(startLimitSeconds);
+    while (!TryConnect(api, servers.joining)) {
+        if (std::chrono::steady_clock::now() > deadline || !servers.StillStarting(bundle->identifier)) return;
         std::this_thread::sleep_for(kRetryPause);
     }
 }

@@ -12,8 +12,9 @@
 #include "ui/PenState.h"
 
 inline constexpr size_t kServerAppPathSize = 1024;
-/// How long OXLD_TabletInit keeps looking for the server's connection, in wall-clock seconds.
-inline constexpr double kTabletConnectRetrySeconds = 0.2;
+/// How long OXLD_TabletInit waits, in wall-clock seconds, for a server that runs but does not answer:
+/// only a hung server meets it, however slowly a loaded machine starts one.
+inline constexpr double kTabletServerStartLimitSeconds = 10.0;
 
 /// One client's pen connection. Copies (the pointer samplers') share the connection, the proxy and the
 /// mapping with the original; only the effect's own record connects and disconnects.
@@ -33,10 +34,11 @@ bool SetTabletServerAppPath(GraphicPenApiData& api, std::string_view pluginFolde
 
 /// Connects: launches the server bundle at `serverAppPath` when it is not running (a launched server
 /// counts its launcher as a retainer), otherwise registers with the running one (AddRetainer); then
-/// looks for its connection for at most `retrySeconds` of wall-clock time. Without a bundle, or
-/// without a connection in time, `connected` stays false. Throws TabletRecordError when the server
-/// answers but its record cannot be mapped. UI thread only.
-void OXLD_TabletInit(GraphicPenApiData& api, double retrySeconds = kTabletConnectRetrySeconds);
+/// looks for its connection for as long as that server is still starting: until it answers, until it
+/// has ended, or for at most `startLimitSeconds` of wall-clock time. Without a bundle, or without a
+/// connection, `connected` stays false. Throws TabletRecordError when the server answers but its
+/// record cannot be mapped. UI thread only.
+void OXLD_TabletInit(GraphicPenApiData& api, double startLimitSeconds = kTabletServerStartLimitSeconds);
 
 /// Removes this client's retainer and releases the connection. The mapping and `connected` stay.
 void OXLD_TabletCleanup(GraphicPenApiData& api);

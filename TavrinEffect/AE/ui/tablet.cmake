@@ -9,4 +9,6 @@ daubrix_library(tavrin_tablet_client
 daubrix_test(ui_tablet_client_test
   SOURCES tests/tablet_client_test.cpp
   LIBS tavrin_tablet_client pen_helper_testkit
-  LABELS ui pen)
+  LABELS ui pen
+  DEFINES IDLE_APP="$<TARGET_FILE:macos_idle_app>")
+add_dependencies(ui_tablet_client_test macos_idle_app)

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "UnixSocket.h"
 #include "macos/Session.h"
 
 extern char** environ;
@@ -111,8 +112,9 @@ std::optional<Bundle> BundleOfProcess(pid_t pid) {
     return bundle;
 }
 
-// Runs in the short-lived middle process: starts the application and reports the spawn's errno.
-[[noreturn]] void SpawnDetached(const char* executable) {
+// Runs in the short-lived middle process: starts the application, writes its process id to `report`
+// and exits with the spawn's errno.
+[[noreturn]] void SpawnDetached(const char* executable, int report) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int stream = 0; stream <= 2; ++stream) {
@@ -134,7 +136,18 @@ std::optional<Bundle> BundleOfProcess(pid_t pid) {
     char* arguments[] = {const_cast<char*>(executable), nullptr};
     pid_t pid = 0;
     const int result = posix_spawn(&pid, executable, &actions, &attributes, arguments, environ);
+    if (result == 0 && write(report, &pid, sizeof(pid)) != static_cast<ssize_t>(sizeof(pid))) _exit(EPIPE);
     _exit(result);
+}
+
+// The state letter of /proc/<pid>/stat, which follows the parenthesised command name; 0 when the process
+// is gone.
+char ProcessState(pid_t pid) {
+    const auto stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat", kMaxInfoBytes);
+    if (!stat) return 0;
+    const size_t nameEnd = stat->rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 2 >= stat->size()) return 0;
+    return (*stat)[nameEnd + 2];
 }
 
 }  // namespace
@@ -160,20 +173,34 @@ std::vector<pid_t> RunningApplicationsWithBundleIdentifier(std::string_view iden
     return pids;
 }
 
-void LaunchApplication(const Bundle& bundle) {
+pid_t LaunchApplication(const Bundle& bundle) {
     const std::string executable = bundle.executablePath.string();
     if (access(executable.c_str(), X_OK) != 0)
         throw std::system_error(errno, std::system_category(), executable);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::system_category(), "launch");
+    const posix::UniqueFd reading(ends[0]);
+    posix::UniqueFd writing(ends[1]);
     // The middle process ends at once, so the application is adopted by the system, as a launched
     // application is, and the caller never has to reap it.
     const pid_t middle = fork();
     if (middle < 0) throw std::system_error(errno, std::system_category(), "launch");
-    if (middle == 0) SpawnDetached(executable.c_str());
+    if (middle == 0) SpawnDetached(executable.c_str(), writing.Get());
+    writing = posix::UniqueFd();
     int status = 0;
     while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
     const int result = WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
     if (result != 0) throw std::system_error(result, std::system_category(), executable);
+    pid_t launched = 0;
+    if (read(reading.Get(), &launched, sizeof(launched)) != static_cast<ssize_t>(sizeof(launched)))
+        throw std::system_error(EPIPE, std::system_category(), executable);
+    return launched;
+}
+
+bool ApplicationTerminated(pid_t pid) {
+    const char state = ProcessState(pid);
+    return state == 0 || state == 'Z' || state == 'X';
 }
 
 bool OpenURL(std::string_view address) {

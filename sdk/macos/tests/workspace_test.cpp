@@ -94,17 +94,24 @@ TEST_F(WorkspaceTest, RefusesBadPropertyLists) {
     EXPECT_FALSE(macos::BundleWithPath(folder / "Missing.app").has_value());
 }
 
+// The launcher is given the application's process id, and can tell when it has ended although it cannot
+// reap it.
 TEST_F(WorkspaceTest, LaunchedApplicationIsFoundByIdentifierAndIsNoChild) {
     const auto bundle = macos::BundleWithPath(MakeBundle(Plist(Identifier(), "idle_app"), IDLE_APP));
     ASSERT_TRUE(bundle.has_value());
     EXPECT_TRUE(macos::RunningApplicationsWithBundleIdentifier(Identifier()).empty());
-    macos::LaunchApplication(*bundle);
+    const pid_t launched = macos::LaunchApplication(*bundle);
     ASSERT_TRUE(WaitForCount(1));
     const pid_t pid = macos::RunningApplicationsWithBundleIdentifier(Identifier())[0];
+    EXPECT_EQ(pid, launched);
+    EXPECT_FALSE(macos::ApplicationTerminated(pid));
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1) << "the launched application is not our child";
     EXPECT_TRUE(macos::RunningApplicationsWithBundleIdentifier(Identifier() + ".other").empty());
     kill(pid, SIGTERM);
     EXPECT_TRUE(WaitForCount(0));
+    for (int i = 0; i < 5000 && !macos::ApplicationTerminated(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(macos::ApplicationTerminated(pid));
 }
 
 // A server of another session (another test run, another login) is not this session's: a client that

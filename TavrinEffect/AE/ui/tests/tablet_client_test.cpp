@@ -149,15 +149,45 @@ TEST_F(TabletClientTest, CopiesShareTheMappingAndCleanupKeepsIt) {
     EXPECT_TRUE(GetCurrentTabletState(api, state));
 }
 
-// Guards the retry bound: it is wall time, so a client that sleeps between looks still gives up.
-TEST_F(TabletClientTest, ConnectionRetryIsBoundedByWallTime) {
-    SetServerPath(api, session.MakeBundle("Vendrel_graphic_pen_helper", "/bin/true"));  // never answers
-    const auto start = std::chrono::steady_clock::now();
-    OXLD_TabletInit(api, 0.3);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_FALSE(api.connected);
-    EXPECT_GE(seconds, 0.3);
-    EXPECT_LT(seconds, 3.0);
+// A loaded machine may start the server long after the launch; the client waits for it rather than paint
+// without the pen for the whole session. The delay is beyond any short retry bound.
+TEST_F(TabletClientTest, WaitsForAServerThatStartsLate) {
+    SetServerPath(api, session.MakeLateServerBundle(std::chrono::milliseconds(600)));
+    OXLD_TabletInit(api);
+    ASSERT_TRUE(api.connected);
+    ASSERT_EQ(macos::PostGlobalEvents(std::vector<Event>{TabletPoint(41)}), 1u);
+    GraphicPenStateData state;
+    ASSERT_TRUE(pentest::WaitUntil([&] { return GetCurrentTabletState(api, state); }, kWait));
+    EXPECT_EQ(state.x, 41.0f);
+    OXLD_TabletCleanup(api);
+}
+
+// Guards the end of the wait for a server that never answers: one that has ended is given up at once, one
+// that runs without answering (hung) at the wall-clock limit.
+TEST_F(TabletClientTest, GivesUpOnAServerThatEndedAtOnceAndOnAHungOneAtTheLimit) {
+    struct Row {
+        const char* name;
+        const char* program;
+        double limitSeconds;
+        double atLeastSeconds;
+        double belowSeconds;
+    };
+    const std::vector<Row> rows{
+        {"ended", "/bin/true", 60.0, 0.0, 30.0},
+        {"hung", IDLE_APP, 0.3, 0.3, 3.3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetServerPath(api, session.MakeBundle("Vendrel_graphic_pen_helper", row.program));
+        const auto start = std::chrono::steady_clock::now();
+        OXLD_TabletInit(api, row.limitSeconds);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(api.connected);
+        EXPECT_GE(seconds, row.atLeastSeconds);
+        EXPECT_LT(seconds, row.belowSeconds);
+        pentest::StopApplications(session.BundleIdentifier());
+    }
 }
 
 TEST_F(TabletClientTest, CheckupPingsALiveServerAndRelaunchesAGoneOne) {
@@ -171,8 +201,7 @@ TEST_F(TabletClientTest, CheckupPingsALiveServerAndRelaunchesAGoneOne) {
     TabletGeneralCheckup(api, 0, false);
     ASSERT_TRUE(pentest::WaitUntil([&] { return RunningServers() == 1; }, kWait)) << "the checkup relaunches";
     EXPECT_NE(macos::RunningApplicationsWithBundleIdentifier(session.BundleIdentifier()), firstServer);
-    if (!api.connected) OXLD_TabletInit(api, kGenerousRetrySeconds);  // a slow start outran the short bound
-    EXPECT_TRUE(api.connected);
+    EXPECT_TRUE(api.connected) << "the checkup waits for the relaunched server";
     EXPECT_EQ(RunningServers(), 1u);
     EXPECT_TRUE(TabletCheckDriverConnection(api));
 }

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "PenHelperTestKit.h"
 #include "ScenarioRun.h"
 #include "ScenarioTestFiles.h"
+#include "macos/Workspace.h"
 
 namespace {
 
@@ -39,6 +42,9 @@ const std::vector<int> kWholePixelFrames = {1, 8, 9};
 const fs::path kDemo = fs::path(DAUBRIX_SOURCE_DIR) / "examples" / "demo" / "scenario.json";
 // The build renders the glue example's footage with the pass exporter and puts its scenario beside it.
 const fs::path kGlue = fs::path(DAUBRIX_BIN_DIR).parent_path() / "examples" / "glue" / "scenario.json";
+constexpr char kServerBundleName[] = "Vendrel_graphic_pen_helper.app";
+// Beyond any short wait of the effect for its tablet server.
+constexpr std::chrono::milliseconds kLateServerStart{600};
 const fs::path kRefFolder =
     fs::path(DAUBRIX_SOURCE_DIR) / "hosts" / "ae" / "scenario" / "tests" / "data" / "ref";
 
@@ -155,6 +161,26 @@ TEST(ScenarioDemo, OnWholePixelsItGivesTheStoredFrames) {
         aehost::RunScenario(scenario, aehost::testing::BuiltPluginOptions(folder.File("out")));
     EXPECT_TRUE(result.leaks.empty());
     ExpectStoredFrames(folder.File("out"), "demo_whole_pixel_", kWholePixelFrames);
+}
+
+// A loaded machine may start the tablet server long after the effect launched it at its global setup:
+// the effect waits for the server, and the demo paints with the pen as on an idle machine.
+TEST(ScenarioDemo, ATabletServerThatStartsLateGivesTheStoredFrames) {
+    aehost::testing::Scratch folder;
+    const fs::path plugins = fs::path(folder.Path()) / "plugins";
+    fs::create_directories(plugins);
+    aehost::ScenarioRunOptions options = aehost::testing::BuiltPluginOptions(folder.File("out"));
+    fs::copy_file(options.effectPath, plugins / fs::path(options.effectPath).filename());
+    options.effectPath = (plugins / fs::path(options.effectPath).filename()).string();
+    const auto server = macos::BundleWithPath(fs::path(DAUBRIX_PLUGIN_DIR) / kServerBundleName);
+    ASSERT_TRUE(server.has_value()) << "the tablet server bundle is built beside the plug-ins";
+    pentest::MakeLateStartingBundle(plugins / kServerBundleName, server->identifier, server->executablePath,
+                                    kLateServerStart);
+
+    const aehost::ScenarioRunResult result =
+        aehost::RunScenario(aehost::ReadScenario(kDemo.string()), options);
+    EXPECT_TRUE(result.leaks.empty());
+    ExpectStoredFrames(folder.File("out"), "demo_", kGoldenFrames);
 }
 
 // The glued stroke rides the card the same way on every run, and its glimmet paint is kept in the same
