@@ -512,18 +512,22 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
     // are small, and most queries read the near boxes alone.
     m_indices.resize(count);
     unsigned* indices = m_indices.data();
-    Entry* nearEntries = NearStore(count);
+    Entry* const nearEntries = NearStore(count);
     // Locals, which the stores through `indices` and `nearEntries` cannot change.
     const DX_Region region = near;
     const unsigned lastWinner = m_lastWinnerIndex;
-    unsigned seed = ~0u, kept = 0, nearCount = 0;
+    // A count as wide as the addresses it indexes (a narrower one is widened again for every candidate), and
+    // the near boxes' end moved on rather than indexed.
+    unsigned seed = ~0u;
+    std::size_t kept = 0;
+    Entry* nearEnd = nearEntries;
     for (const std::span<const unsigned>& run : runs) {
         for (const unsigned index : run) {
             if (index >= polygonCount) continue;
-            if (index == lastWinner && seed == ~0u) seed = kept;
+            if (index == lastWinner && seed == ~0u) seed = unsigned(kept);
             const DX_Polygon& p = polygons[index];
             indices[kept] = index;
-            if (region.Reaches(p.cornerLo, p.cornerHi)) nearEntries[nearCount++] = EntryOf(p, index, kept);
+            if (region.Reaches(p.cornerLo, p.cornerHi)) *nearEnd++ = EntryOf(p, index, unsigned(kept));
             ++kept;
         }
     }
@@ -532,7 +536,7 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
     if (m_seedPosition == ~0u) m_seedPosition = Count();
     m_polygons = polygons, m_polygonCount = polygonCount;
     m_region = near;
-    m_nearCount = nearCount;
+    m_nearCount = std::size_t(nearEnd - nearEntries);
     m_laidOut = false;
     m_ordered.clear();
     m_queries = 0;
