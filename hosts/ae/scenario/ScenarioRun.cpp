@@ -1,6 +1,7 @@
 #include "ScenarioRun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -241,7 +242,8 @@ RunLayer& Run::LayerAt(std::size_t described) {
 
 void Run::PaintStrokes() {
     if (m_scenario.strokes.empty()) return;
-    StrokePainter painter(*m_host, *m_effect, m_scenario.composition, m_result.dataFolder, m_timeline);
+    StrokePainter painter(*m_host, *m_effect, m_scenario.composition, m_result.dataFolder, m_timeline,
+                          std::chrono::milliseconds(m_options.penWaitLimitMs));
     for (const ScenarioStroke& stroke : m_scenario.strokes) {
         RunLayer& layer = LayerAt(stroke.layer);
         const PF_EffectWorld& footage = **layer.footage;

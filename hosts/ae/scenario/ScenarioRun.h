@@ -8,6 +8,7 @@
 
 #include "Scenario.h"
 #include "ae/AE_GeneralPlug.h"
+#include "aehost/StrokePlayback.h"
 
 namespace aehost {
 
@@ -33,6 +34,7 @@ struct ScenarioRunOptions {
     std::string cacheDir;     ///< the data root of the run; empty: <outDir>/cache
     std::string effectPath;   ///< the effect plug-in
     std::string monitorPath;  ///< the monitor plug-in; empty or missing: the effect runs without it
+    int penWaitLimitMs = kPenWaitLimitMs;  ///< a pen event the tablet server leaves this long fails the run
 };
 
 /// A paint keyframe of a layer's effect as the run left it (after its strokes and steps).

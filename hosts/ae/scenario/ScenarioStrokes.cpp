@@ -86,8 +86,14 @@ bool FillStroke(const ScenarioStroke& stroke) {
 }  // namespace
 
 StrokePainter::StrokePainter(AeHost& host, EffectModule& effect, const ScenarioComposition& comp,
-                             const std::string& dataFolder, SessionTimeline& timeline)
-    : m_host(host), m_effect(effect), m_comp(comp), m_timeline(timeline), m_ui(host) {
+                             const std::string& dataFolder, SessionTimeline& timeline,
+                             std::chrono::milliseconds penWaitLimit)
+    : m_host(host),
+      m_effect(effect),
+      m_comp(comp),
+      m_timeline(timeline),
+      m_penWaitLimit(penWaitLimit),
+      m_ui(host) {
     // The user's answer to a folder dialog.
     const ScriptEngine::Result defined = m_host.General().Scripts().Run(
         "var Folder = {selectDialog: function (prompt) { return {fsName: " + ScriptString(dataFolder) +
@@ -161,6 +167,7 @@ void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance
     HostIdleTarget target(m_host, m_ui, m_effect, &instance, window, FillStroke(stroke));
     StrokePlayback player(target, true);
     player.FollowTimeline(m_timeline);
+    player.LimitPenWaitTo(m_penWaitLimit);
     Check(player.IdleFor(kValuesIdleMs), stroke.field);
     Check(player.Play(played), stroke.field);
     m_tabletReached = m_tabletReached || player.TabletReached();

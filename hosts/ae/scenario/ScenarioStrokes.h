@@ -2,6 +2,7 @@
 // frame, after its values are set, as a user paints in After Effects.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +25,10 @@ inline constexpr char kStrokeMergeTimeName[] = "Stroke Merge Time";
 class StrokePainter {
   public:
     /// `dataFolder` is the folder the user picks when the effect asks for its data folder; the strokes
-    /// and idles play on `timeline`.
+    /// and idles play on `timeline`, and a pen event the tablet server leaves for `penWaitLimit` fails them.
     StrokePainter(AeHost& host, EffectModule& effect, const ScenarioComposition& comp,
-                  const std::string& dataFolder, SessionTimeline& timeline);
+                  const std::string& dataFolder, SessionTimeline& timeline,
+                  std::chrono::milliseconds penWaitLimit);
     /// Closes the windows' contexts when Finish did not.
     ~StrokePainter();
     StrokePainter(const StrokePainter&) = delete;
@@ -65,6 +67,7 @@ class StrokePainter {
     EffectModule& m_effect;
     const ScenarioComposition& m_comp;
     SessionTimeline& m_timeline;
+    std::chrono::milliseconds m_penWaitLimit;
     UiHost m_ui;
     std::vector<PaintWindow> m_windows;
     bool m_tabletReached = false;

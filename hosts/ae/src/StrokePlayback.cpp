@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "macos/Clock.h"
@@ -18,8 +20,6 @@ using Clock = std::chrono::steady_clock;
 // How long a pen event may wait for the tablet server to take it before the pointer moves on anyway: a
 // server that stalls this long only makes its pen state late, never the stroke.
 constexpr std::chrono::milliseconds kPenEventTakenWithin{500};
-// On a timeline the pen state must be current for the sample that follows: a loaded machine gets longer.
-constexpr std::chrono::milliseconds kPenEventTakenOnTimelineWithin{5000};
 // A pointer poller reads every millisecond: one silent this long has stopped, even on a loaded machine.
 constexpr std::chrono::milliseconds kPollerGoneAfter{5000};
 // Three reads of the clock: a pass that reads it after taking its samples and before stamping them has
@@ -294,8 +294,16 @@ void StrokePlayback::PostPen(const StrokeSample& sample, macos::EventType type, 
     }
     event.absoluteX = static_cast<int32_t>(std::lround(sample.x + m_origin.h));
     event.absoluteY = static_cast<int32_t>(std::lround(sample.y + m_origin.v));
-    const auto within = m_timeline != nullptr ? kPenEventTakenOnTimelineWithin : kPenEventTakenWithin;
-    if (macos::PostGlobalEventsAndWait({&event, 1}, within) > 0) m_tabletReached = true;
+    const auto within = m_timeline != nullptr ? m_penWaitLimit : kPenEventTakenWithin;
+    bool taken = false;
+    if (macos::PostGlobalEventsAndWait({&event, 1}, within, &taken) == 0) return;
+    m_tabletReached = true;
+    // On a timeline the pen state must be current for the sample that follows: moving on would paint
+    // another stroke than the recorded one and call it a success.
+    if (!taken && m_timeline != nullptr) {
+        throw std::runtime_error("stroke playback: the tablet server did not take a pen event within " +
+                                 std::to_string(m_penWaitLimit.count()) + " ms");
+    }
 }
 
 PF_Point StrokePlayback::WindowPoint(const StrokeSample& sample) const {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "AeHostTest.h"
@@ -329,6 +331,28 @@ TEST_F(StrokePlaybackTest, WithoutATabletServerTheStrokeIsAMouseStroke) {
     ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
     EXPECT_FALSE(player.TabletReached());
     EXPECT_EQ(m_target.PointerKinds(), (std::vector<Kind>{Kind::kPress, Kind::kRelease}));
+}
+
+// On a timeline the pen state must be current for each sample: a tablet server that never takes its events
+// fails the play, naming the wait, rather than the stroke going on without its pen.
+TEST_F(StrokePlaybackTest, OnATimelineAHungTabletServerFailsThePlay) {
+    SessionTimeline timeline;
+    macos::GlobalEventMonitor hung(~uint64_t{0}, [](const macos::Event&) {});  // never dispatched
+    PlayedStroke stroke;
+    stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 1, 0)};
+    StrokePlayback player(m_target, true);
+    player.FollowTimeline(timeline);
+    player.LimitPenWaitTo(std::chrono::milliseconds(200));
+    try {
+        player.Play(stroke);
+        FAIL() << "the play went on past a pen event nobody took";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("tablet server did not take a pen event within 200 ms"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(player.TabletReached());
+    EXPECT_TRUE(m_target.PointerKinds().empty()) << "no click reached the effect";
 }
 
 // The host's own window: the click events of UiHost, and the application suite's local-to-global

@@ -238,7 +238,8 @@ void WriteStrokeSnapshots(AeHost& host, EffectModule& effect, EffectInstance& in
     const ScenarioComposition comp = SnapshotComposition();
     SetParams(instance, {Value("Paint on Transparent", 0)}, SharedNames::kRefuse);  // the plate shows
     HostImage viewer = ViewerFrame(host, effect, instance, comp);
-    StrokePainter painter(host, effect, comp, dataFolder, timeline);
+    StrokePainter painter(host, effect, comp, dataFolder, timeline,
+                          std::chrono::milliseconds(kPenWaitLimitMs));
     const PF_Rect layer{0, 0, comp.width, comp.height};
     SnapshotWindow window(painter.Ui(), effect, instance, painter.WindowFor(instance, layer),
                           std::move(viewer));

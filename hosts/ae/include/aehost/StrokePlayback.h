@@ -4,6 +4,7 @@
 // host's order. Pen pressure and tilt go to the tablet server through the desktop's global events.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -73,6 +74,10 @@ inline constexpr double kIdleIntervalMs = 20;
 /// a busy machine starts the effect's pointer sampler a little after the click.
 inline constexpr double kPressSettleMs = 100;
 
+/// How long, on a timeline, a pen event waits for the tablet server by default: generous for a starved
+/// machine (a sanitizer build on two loaded cores).
+inline constexpr int kPenWaitLimitMs = 30000;
+
 /// Plays strokes on one target. Not thread-safe; the desktop's pointer is the session's (macos/Session.h).
 class StrokePlayback {
   public:
@@ -83,11 +88,15 @@ class StrokePlayback {
     /// move of the pointer the player waits until the session's pointer poller (an effect's sampler) has
     /// seen it, so a run gives the same samples on every machine.
     void FollowTimeline(SessionTimeline& timeline) { m_timeline = &timeline; }
+    /// On a timeline, how long a pen event may wait for a tablet server that was reached to take it
+    /// before Play throws: only a hung server meets it, however loaded the machine.
+    void LimitPenWaitTo(std::chrono::milliseconds limit) { m_penWaitLimit = limit; }
 
     /// Idles for the stroke's pause, then plays its samples at their times. The pointer moves to a press
     /// point with the button up before it presses there, and to a release point with the button held
     /// before it lets go there. Stops at the first error.
-    /// Throws std::system_error when the desktop's pointer cannot be set.
+    /// Throws std::system_error when the desktop's pointer cannot be set, and std::runtime_error when on
+    /// a timeline a tablet server does not take a pen event within the limit.
     PF_Err Play(const PlayedStroke& stroke);
     /// Idle events for `durationMs`, one every kIdleIntervalMs and at least one; on a timeline the clock
     /// moves on by the interval with each.
@@ -114,6 +123,7 @@ class StrokePlayback {
     bool m_tabletReached = false;
     PF_Point m_origin{0, 0};
     SessionTimeline* m_timeline = nullptr;
+    std::chrono::milliseconds m_penWaitLimit{kPenWaitLimitMs};
     bool m_pollerAlive = true;  ///< false once a wait for a poll ran out, until the next press
     bool m_pointerSet = false;
     macos::PointerLocation m_pointer;  ///< where the player last put the pointer

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "ScenarioRun.h"
 #include "ScenarioTestFiles.h"
 #include "aehost/DesktopSession.h"
+#include "macos/EventMonitor.h"
 #include "macos/Workspace.h"
 
 namespace {
@@ -61,15 +63,21 @@ class ScenarioPenTest : public ::testing::Test {
     aehost::ScenarioRunResult Run(const std::string& name, const std::string& scenario,
                                   const std::string& effectPath) {
         aehost::DesktopSession session;
+        auto result = RunInSession(name, scenario, effectPath, aehost::kPenWaitLimitMs);
+        EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
+        ExpectServerEnds();
+        return result;
+    }
+
+    aehost::ScenarioRunResult RunInSession(const std::string& name, const std::string& scenario,
+                                           const std::string& effectPath, int penWaitLimitMs) {
         WriteText(m_folder.File(name + ".json"), scenario);
         aehost::ScenarioRunOptions options;
         options.outDir = m_folder.File(name);
         options.effectPath = effectPath;
         options.monitorPath = PluginFile("Daubrix_monitor.so");
-        auto result = aehost::RunScenario(aehost::ReadScenario(m_folder.File(name + ".json")), options);
-        EXPECT_TRUE(result.leaks.empty()) << result.leaks.front();
-        ExpectServerEnds();
-        return result;
+        options.penWaitLimitMs = penWaitLimitMs;
+        return aehost::RunScenario(aehost::ReadScenario(m_folder.File(name + ".json")), options);
     }
 
     // The server leaves 1 s after its last client; one that outlives the bound is stopped and reported.
@@ -146,6 +154,25 @@ TEST_F(ScenarioPenTest, AnEffectWithoutTheServerBesideItPaintsMouseStrokesAndSay
     EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), aehost::kMouseStrokesNote), 1)
         << ::testing::PrintToString(result.notes);
     ASSERT_EQ(result.paintKeyframes.size(), 1u);
+}
+
+// A tablet server that never takes the host's pen events fails the run, naming the wait: going on would
+// paint the stroke without its pen and call the run a success.
+TEST_F(ScenarioPenTest, ATabletServerThatNeverTakesThePenEventsFailsTheRun) {
+    {
+        aehost::DesktopSession session;
+        macos::GlobalEventMonitor hung(~uint64_t{0}, [](const macos::Event&) {});  // never dispatched
+        try {
+            RunInSession("hung", PenLineScenario(kLightPressure, R"("Size Control": "Pen Pressure")"),
+                         PluginFile("Daubrix.so"), 300);
+            FAIL() << "the run went on past pen events nobody took";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("tablet server did not take a pen event within 300 ms"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    ExpectServerEnds();
 }
 
 }  // namespace
