@@ -26,10 +26,9 @@ using posix::SharedSessionState;
 using posix::WithSessionState;
 
 // A thread of the session, as the readers' slots hold it.
+// Asked afresh each time: a forked child's thread is not its parent's.
 uint64_t ThisThread() {
-    thread_local const uint64_t self =
-        uint64_t(uint32_t(getpid())) << 32 | uint32_t(posix::CurrentThreadId());
-    return self;
+    return uint64_t(uint32_t(getpid())) << 32 | uint32_t(posix::CurrentThreadId());
 }
 
 bool ThreadLives(uint64_t thread) {
