@@ -25,8 +25,8 @@ PointerLocation UnpackLocation(uint64_t packed) {
 using posix::SharedSessionState;
 using posix::WithSessionState;
 
-// A thread of the session, as the readers' slots hold it.
-// Asked afresh each time: a forked child's thread is not its parent's.
+// A thread of the session, as the readers' slots hold it; asked afresh, since a forked child's thread is
+// not its parent's.
 uint64_t ThisThread() {
     return uint64_t(uint32_t(getpid())) << 32 | uint32_t(posix::CurrentThreadId());
 }
