@@ -53,6 +53,18 @@ uint64_t SystemModifierFlags();
 /// two more reads after moving the pointer knows that a poller has seen the move whole.
 uint64_t SystemPointerLocationReads();
 
+/// Whether a poller of the pointer's location is there to wait for.
+enum class PointerPoller {
+    kNone,      ///< no other thread that read the location still exists
+    kStarting,  ///< none either, but another thread of this process waits for a processor: perhaps a
+                ///< poller just started that has not read yet
+    kRunning,   ///< another thread that read it still exists, whether it reads now or not
+    kUnknown,   ///< the system cannot tell
+};
+/// The pollers of SystemPointer().Location() in the session other than the calling thread: a driver whose
+/// poller falls silent tells one the program stopped (its thread ended) from one that hangs.
+PointerPoller PointerPollerState();
+
 /// A pointer of one's own whose values a test sets directly. Thread-safe.
 class PointerStandIn : public PointerSource {
   public:

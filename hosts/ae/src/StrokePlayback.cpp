@@ -20,8 +20,12 @@ using Clock = std::chrono::steady_clock;
 // How long a pen event may wait for the tablet server to take it before the pointer moves on anyway: a
 // server that stalls this long only makes its pen state late, never the stroke.
 constexpr std::chrono::milliseconds kPenEventTakenWithin{500};
-// A pointer poller reads every millisecond: one silent this long has stopped, even on a loaded machine.
+// A pointer poller reads every millisecond: where the system cannot tell whether one is still there, one
+// silent this long has stopped. Where it can, a press that may have started one gives it this long to
+// read for the first time while a thread waits for a processor (perhaps that one), and otherwise the
+// short while a thread may take to get past a lock.
 constexpr std::chrono::milliseconds kPollerGoneAfter{5000};
+constexpr std::chrono::milliseconds kPollerStartSettle{20};
 // Three reads of the clock: a pass that reads it after taking its samples and before stamping them has
 // ended by the third. A thread that wakes this often without reading it is not polling (a rasterizer with
 // no open stroke). A starved poller is waited for: only a hung one meets the limit.
@@ -175,8 +179,8 @@ PF_Err StrokePlayback::PlaySample(const StrokeSample& sample, Press& press) {
         press.down = true;
         press.buttons = sample.buttons;
         const PF_Err err = m_target.Press(WindowPoint(sample), modifiers, press.wantsDrags);
-        m_pollerAlive = true;  // the press may have started a sampler
-        AwaitPoll();
+        m_pollerAlive = true;
+        AwaitPoll(true);  // the press may have started a sampler
         return err;
     }
     PostPen(sample, down ? macos::EventType::kLeftMouseDragged : macos::EventType::kMouseMoved);
@@ -223,23 +227,49 @@ bool StrokePlayback::AtPointer(const StrokeSample& sample) const {
 }
 
 // Two more reads of the pointer's location: the first poll that read it after the move has ended.
-// Without a poller (no sampler runs yet, or the effect stopped it) the wait ends when reads stop coming.
-void StrokePlayback::AwaitPoll() {
-    if (m_timeline == nullptr || !m_pollerAlive) return;
+void StrokePlayback::AwaitPoll(bool afterPress) {
+    if (!AwaitsPolls()) return;
     const uint64_t from = macos::SystemPointerLocationReads();
     uint64_t seen = from;
     Clock::time_point lastRead = Clock::now();
     while (seen < from + 2) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
         const uint64_t reads = macos::SystemPointerLocationReads();
         if (reads != seen) {
             seen = reads;
             lastRead = Clock::now();
-        } else if (Clock::now() - lastRead > kPollerGoneAfter) {
-            m_pollerAlive = false;
+        } else if (!PollerMayStillRead(Clock::now() - lastRead, afterPress && seen == from)) {
             return;
         }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
+}
+
+// Off a timeline the player waits only where the system tells a sampler that is there from none: else a
+// press that starts none would cost kPollerGoneAfter.
+bool StrokePlayback::AwaitsPolls() const {
+    if (m_timeline != nullptr) return m_pollerAlive;
+    return m_followSampler && macos::PointerPollerState() != macos::PointerPoller::kUnknown;
+}
+
+// Whether a silence of the pointer's poller is worth waiting out. A sampler the effect stopped has ended:
+// nothing to wait for, unless the press that just came may have started another (`mayStart`). A sampler
+// still there is waited for however long a loaded machine starves it, up to the limit that only a hung
+// one meets. Where the system cannot tell, a long silence is a stop.
+bool StrokePlayback::PollerMayStillRead(Clock::duration silent, bool mayStart) {
+    switch (macos::PointerPollerState()) {
+        case macos::PointerPoller::kRunning:
+            if (silent <= m_pollWaitLimit) return true;
+            throw std::runtime_error("stroke playback: the pointer sampler did not read the pointer within " +
+                                     std::to_string(m_pollWaitLimit.count()) + " ms");
+        case macos::PointerPoller::kStarting:
+            return mayStart && silent <= kPollerGoneAfter;
+        case macos::PointerPoller::kNone:
+            return mayStart && silent <= kPollerStartSettle;
+        case macos::PointerPoller::kUnknown:
+            break;
+    }
+    m_pollerAlive = silent <= kPollerGoneAfter;
+    return m_pollerAlive;
 }
 
 // The host sends the release as the click's last drag, and only to an effect that asked for drags.

@@ -3,17 +3,22 @@
 // mapped by every process that reads or drives the pointer or the clock.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 
 namespace macos::posix {
 
+/// Threads of the session that read the pointer's location and are remembered; a session has few pollers.
+inline constexpr std::size_t kLocationReaderSlots = 8;
+
 struct SharedSessionState {
     std::atomic<uint64_t> location;  // both pointer coordinates in one word, so a read is never torn
     std::atomic<uint32_t> buttons;
     std::atomic<uint64_t> modifiers;
     std::atomic<uint64_t> locationReads;  // reads of the system pointer's location, by any process
+    std::atomic<uint64_t> locationReaders[kLocationReaderSlots];  // process id << 32 | thread id; 0 free
     std::atomic<int64_t> clockMs;         // the driven clock; 0 while nobody drives it
     std::atomic<uint64_t> eventsHandled;  // global events the session's monitors have handled
     std::atomic<uint64_t> keys[2];        // the key map: virtual key k is bit k % 64 of word k / 64

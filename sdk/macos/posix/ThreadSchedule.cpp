@@ -4,8 +4,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace macos::posix {
 
@@ -20,8 +23,9 @@ uint64_t CurrentThreadSleeps() {
 }
 
 // The same counter getrusage gives the thread itself, read from outside.
-std::optional<ThreadSchedule> ReadThreadSchedule(pid_t tid) {
-    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+std::optional<ThreadSchedule> ReadThreadSchedule(pid_t tid, pid_t process) {
+    const std::string processFolder = process != 0 ? std::to_string(process) : "self";
+    std::ifstream status("/proc/" + processFolder + "/task/" + std::to_string(tid) + "/status");
     if (!status) return std::nullopt;
     ThreadSchedule schedule;
     int fieldsSeen = 0;
@@ -41,6 +45,18 @@ std::optional<ThreadSchedule> ReadThreadSchedule(pid_t tid) {
     }
     if (fieldsSeen != 2) return std::nullopt;
     return schedule;
+}
+
+bool OtherThreadRunnable() {
+    const pid_t self = CurrentThreadId();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
+        if (tid == self) continue;
+        const std::optional<ThreadSchedule> schedule = ReadThreadSchedule(tid);
+        if (schedule && schedule->runnable) return true;
+    }
+    return false;
 }
 
 }  // namespace macos::posix

@@ -20,8 +20,11 @@ pid_t CurrentThreadId();
 /// How often the calling thread has gone to sleep; cheap enough for every clock read.
 uint64_t CurrentThreadSleeps();
 
-/// The schedule of thread `tid` of this process; none once the thread has ended or when the system
-/// does not say.
-std::optional<ThreadSchedule> ReadThreadSchedule(pid_t tid);
+/// Whether a thread of this process other than the calling one runs or waits for a processor.
+bool OtherThreadRunnable();
+
+/// The schedule of thread `tid` of this process (or of process `process`); none once the thread has ended
+/// or when the system does not say.
+std::optional<ThreadSchedule> ReadThreadSchedule(pid_t tid, pid_t process = 0);
 
 }  // namespace macos::posix

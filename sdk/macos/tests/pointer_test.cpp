@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <future>
 #include <thread>
 
 #include "SessionForTest.h"
@@ -55,6 +57,48 @@ TEST(SystemPointer, SessionsDoNotShareIt) {
     }
     SessionForTest second;
     EXPECT_EQ(macos::SystemPointer().PressedMouseButtons(), 0u);
+}
+
+// A driver tells a poller that stopped from one that hangs by whether its thread is still there, in this
+// process or in another one of the session; its own reads do not count.
+TEST(SystemPointer, APollerIsThereUntilItsThreadEnds) {
+    SessionForTest session;
+    EXPECT_EQ(macos::PointerPollerState(), macos::PointerPoller::kNone) << "nobody has read it";
+    macos::SystemPointer().Location();
+    EXPECT_EQ(macos::PointerPollerState(), macos::PointerPoller::kNone) << "only the caller has";
+    {
+        std::promise<void> read, release;
+        std::thread poller([&] {
+            macos::SystemPointer().Location();
+            read.set_value();
+            release.get_future().wait();  // there, reading nothing
+        });
+        read.get_future().wait();
+        EXPECT_EQ(macos::PointerPollerState(), macos::PointerPoller::kRunning) << "a thread of this process";
+        release.set_value();
+        poller.join();
+    }
+    EXPECT_EQ(macos::PointerPollerState(), macos::PointerPoller::kNone) << "its thread ended";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        macos::SystemPointer().Location();
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(macos::PointerPollerState(), macos::PointerPoller::kRunning) << "a thread of another process";
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(macos::PointerPollerState(), macos::PointerPoller::kNone) << "its process ended";
+    close(ready[0]);
+    close(ready[1]);
 }
 
 // A reader never sees the x of one location with the y of another.

@@ -14,7 +14,6 @@
 #include "aehost/ImageFiles.h"
 #include "aehost/ParamChanges.h"
 #include "aehost/SessionTimeline.h"
-#include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
 #include "macos/Pointer.h"
 
@@ -53,27 +52,14 @@ class CompWindowTest : public StrokeHostTest {
         m_window->mouse = point;
         return m_ui.Deliver(*m_effect, m_instance, *m_window, extra);
     }
-    // A press along the points as the host plays it (the system pointer at pace, then the click, drags
-    // and release), 10 ms between points, so that a loaded machine still starts the brush's sampler inside
-    // the press; `modifiers` are the desktop's modifier flags.
+    // A press along the points as the host plays it (PlayIn); `modifiers` are the desktop's modifier flags.
     void Stroke(const std::vector<PF_Point>& points, uint64_t modifiers = 0) {
         ASSERT_EQ(Play(points, modifiers), PF_Err_NONE);
     }
     PF_Err Play(const std::vector<PF_Point>& points, uint64_t modifiers = 0) {
-        aehost::PlayedStroke stroke;
-        double timeMs = 0;
-        for (const PF_Point& p : points) {
-            stroke.samples.push_back({float(p.h), float(p.v), timeMs, macos::kPrimaryButtonBit, modifiers});
-            timeMs += 10;  // the player itself rests at the press point before moving
-        }
-        stroke.samples.push_back({float(points.back().h), float(points.back().v), timeMs + 2, 0, modifiers});
-        aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);
-        aehost::StrokePlayback player(target);
-        if (m_timeline) player.FollowTimeline(*m_timeline);
-        return player.Play(stroke);
+        return PlayIn(m_ui, *m_window, PressAlong(points, modifiers), m_timeline ? &*m_timeline : nullptr);
     }
-    // From here on the presses play on a timeline: the session's clock stands still between them, and
-    // each sample waits until the brush's sampler has read it, however loaded the machine.
+    // From here on the presses play on a timeline: the session's clock stands still between them.
     void PlayOnTimeline() { m_timeline.emplace(); }
     // A stroke across the layer at layer row y, from x 8 to 40.
     void Line(A_long y, uint64_t modifiers = 0) {

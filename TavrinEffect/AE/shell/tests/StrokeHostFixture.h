@@ -21,6 +21,8 @@
 #include "TavrinSuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ParamChanges.h"
+#include "aehost/SessionTimeline.h"
+#include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Utilities.h"
@@ -100,6 +102,29 @@ class StrokeHostTest : public aehost::AeHostTest {
         int steps = 0;
         for (const auto& group : m_host.ProjectApi().UndoGroups()) steps += group.name == "Daubrix Stroke";
         return steps;
+    }
+    /// A press along window points, 10 ms apart, released 2 ms after the last; `modifiers` are the
+    /// desktop's modifier flags.
+    static aehost::PlayedStroke PressAlong(const std::vector<PF_Point>& points, uint64_t modifiers = 0) {
+        aehost::PlayedStroke stroke;
+        double timeMs = 0;
+        for (const PF_Point& p : points) {
+            stroke.samples.push_back({float(p.h), float(p.v), timeMs, macos::kPrimaryButtonBit, modifiers});
+            timeMs += 10;  // the player itself rests at the press point before moving
+        }
+        stroke.samples.push_back({float(points.back().h), float(points.back().v), timeMs + 2, 0, modifiers});
+        return stroke;
+    }
+    /// Plays `stroke` in the window as the host and the desktop deliver it (the system pointer, then the
+    /// click, drags and release). After each move of the pointer the player waits until the brush's
+    /// sampler has read it, however loaded the machine; on `timeline` the session's clock follows too.
+    PF_Err PlayIn(aehost::UiHost& ui, aehost::UiWindow& window, const aehost::PlayedStroke& stroke,
+                  aehost::SessionTimeline* timeline = nullptr) {
+        aehost::WindowStrokeTarget target(ui, *m_effect, m_instance, window);
+        aehost::StrokePlayback player(target);
+        player.FollowSampler();
+        if (timeline != nullptr) player.FollowTimeline(*timeline);
+        return player.Play(stroke);
     }
     /// A composition window of 200 × 150 at frame 5 over the layer: the composition at 1/`compPerWindow`,
     /// the layer `compPerWindow` times larger in it (a window pixel is a layer pixel) with its (0, 0) at

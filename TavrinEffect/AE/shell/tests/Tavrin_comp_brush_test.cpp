@@ -87,9 +87,7 @@ class CompBrushTest : public CompWindowTest {
         }
         const auto& [last, modifiers] = points.back();
         stroke.samples.push_back({float(last.h), float(last.v), timeMs + 2, 0, modifiers});
-        aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);
-        aehost::StrokePlayback player(target);
-        ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+        ASSERT_EQ(PlayIn(m_ui, *m_window, stroke), PF_Err_NONE);
     }
     // The brush cursor after the pointer rests at the layer point, as the effect's cursor handler made it
     // (the plug-in's window server is its own).

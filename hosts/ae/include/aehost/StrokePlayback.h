@@ -78,6 +78,10 @@ inline constexpr double kPressSettleMs = 100;
 /// machine (a sanitizer build on two loaded cores).
 inline constexpr int kPenWaitLimitMs = 30000;
 
+/// How long, wherever the player waits for the effect's pointer sampler, a sampler that is still there
+/// may stay silent before Play throws: generous for a starved machine, so only a hung sampler meets it.
+inline constexpr int kPollWaitLimitMs = 30000;
+
 /// Plays strokes on one target. Not thread-safe; the desktop's pointer is the session's (macos/Session.h).
 class StrokePlayback {
   public:
@@ -88,15 +92,22 @@ class StrokePlayback {
     /// move of the pointer the player waits until the session's pointer poller (an effect's sampler) has
     /// seen it, so a run gives the same samples on every machine.
     void FollowTimeline(SessionTimeline& timeline) { m_timeline = &timeline; }
+    /// Off a timeline too, after every move of the pointer the player waits until the effect's pointer
+    /// sampler has seen it, so that a loaded machine's sampler misses no sample; the clock stays real.
+    /// Only where the desktop tells whether a sampler is there (macos::PointerPollerState).
+    void FollowSampler() { m_followSampler = true; }
     /// On a timeline, how long a pen event may wait for a tablet server that was reached to take it
     /// before Play throws: only a hung server meets it, however loaded the machine.
     void LimitPenWaitTo(std::chrono::milliseconds limit) { m_penWaitLimit = limit; }
+    /// How long a pointer sampler that is still there may stay silent before Play throws.
+    void LimitPollWaitTo(std::chrono::milliseconds limit) { m_pollWaitLimit = limit; }
 
     /// Idles for the stroke's pause, then plays its samples at their times. The pointer moves to a press
     /// point with the button up before it presses there, and to a release point with the button held
     /// before it lets go there. Stops at the first error.
     /// Throws std::system_error when the desktop's pointer cannot be set, and std::runtime_error when on
-    /// a timeline a tablet server does not take a pen event within the limit.
+    /// a timeline a tablet server does not take a pen event within the limit, or when a pointer sampler
+    /// the player waits for is still there but reads nothing within its limit (it hangs).
     PF_Err Play(const PlayedStroke& stroke);
     /// Idle events for `durationMs`, one every kIdleIntervalMs and at least one; on a timeline the clock
     /// moves on by the interval with each.
@@ -113,7 +124,9 @@ class StrokePlayback {
     bool AtPointer(const StrokeSample& sample) const;
     PF_Err HoldModifierKeys(const StrokeSample& sample);
     void SetPointer(const StrokeSample& sample, uint32_t buttons);
-    void AwaitPoll();
+    void AwaitPoll(bool afterPress = false);
+    bool AwaitsPolls() const;
+    bool PollerMayStillRead(std::chrono::steady_clock::duration silent, bool mayStart);
     void Settle();
     void PostPen(const StrokeSample& sample, macos::EventType type, bool entering = false);
     PF_Point WindowPoint(const StrokeSample& sample) const;
@@ -124,6 +137,8 @@ class StrokePlayback {
     PF_Point m_origin{0, 0};
     SessionTimeline* m_timeline = nullptr;
     std::chrono::milliseconds m_penWaitLimit{kPenWaitLimitMs};
+    std::chrono::milliseconds m_pollWaitLimit{kPollWaitLimitMs};
+    bool m_followSampler = false;
     bool m_pollerAlive = true;  ///< false once a wait for a poll ran out, until the next press
     bool m_pointerSet = false;
     macos::PointerLocation m_pointer;  ///< where the player last put the pointer

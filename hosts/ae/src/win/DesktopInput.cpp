@@ -135,6 +135,11 @@ uint64_t SystemPointerLocationReads() {
             .count());
 }
 
+// The driven cursor counts its reads, not its readers.
+PointerPoller PointerPollerState() {
+    return PointerPoller::kUnknown;
+}
+
 // Without a driven desktop the effect reads the system clock, which nobody holds: no readers to wait for.
 void AwaitClockReaders(int reads, int quietMs, int limitMs) {
     if (const windesk::DrivenDesktop* desktop = Driven()) desktop->AwaitClockReaders(reads, quietMs, limitMs);

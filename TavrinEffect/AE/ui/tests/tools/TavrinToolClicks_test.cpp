@@ -3,13 +3,11 @@
 // without painting, the toolbox snaps to the corner it is dropped in, and a tool change, in either place,
 // first ends a stroke that waits to be merged.
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "StrokeHostFixture.h"
@@ -32,7 +30,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using namespace tavrin;
 
 constexpr int kWindowWidth = 400;
@@ -42,7 +39,6 @@ constexpr PF_Point kLayerOrigin{80, 60};
 constexpr int kButtonsPerGroup[] = {4, 2, 3, 4};
 constexpr double kFastPreview = 1;
 constexpr double kFullRender = 2;
-constexpr auto kStrokePace = 15ms;
 constexpr double kNoToolMode = 3;
 constexpr double kNoToolOperation = 8;
 // Gallery buttons without their icon keep the element's default size.
@@ -99,50 +95,18 @@ class ToolClickTest : public StrokeHostTest {
         if (points.size() == 1) points.push_back(points.front());
         ASSERT_EQ(m_ui.DeliverClick(*m_effect, m_instance, window, points), PF_Err_NONE);
     }
-    // A short stroke across the layer, the system pointer and button following the host's events.
-    // A short stroke across the layer: the system pointer and button move at a pace the brush's sampler
-    // (polling every millisecond, on a busy machine later) sees, while the host sends press and release.
+    // A short stroke across the layer, played as the host and the desktop deliver it: each move of the
+    // pointer waits until the brush's sampler has read it.
     void Stroke() {
-        const PF_Point from{kLayerOrigin.h + 8, kLayerOrigin.v + 16};
-        macos::SetSystemPointerLocation({float(from.h), float(from.v)});
-        macos::SetSystemPressedMouseButtons(macos::kPrimaryButtonBit);
-        std::this_thread::sleep_for(kStrokePace);
-        PF_EventExtra extra = m_ui.MakeEvent(*m_comp, PF_Event_DO_CLICK);
-        extra.u.do_click.screen_point = from;
-        extra.u.do_click.num_clicks = 1;
-        m_comp->mouse = from;
-        ASSERT_EQ(m_ui.Deliver(*m_effect, m_instance, *m_comp, extra), PF_Err_NONE);
-        const PF_DoClickEventInfo carried = extra.u.do_click;
-        PF_Point to = from;
-        for (int step = 0; step < 4; ++step) {
-            to.h += 8;
-            macos::SetSystemPointerLocation({float(to.h), float(to.v)});
-            std::this_thread::sleep_for(kStrokePace);
-        }
-        macos::SetSystemPressedMouseButtons(0);
-        std::this_thread::sleep_for(kStrokePace);
-        extra = m_ui.MakeEvent(*m_comp, PF_Event_DRAG);
-        extra.u.do_click = carried;
-        extra.u.do_click.screen_point = to;
-        extra.u.do_click.last_time = true;
-        m_comp->mouse = to;
-        ASSERT_EQ(m_ui.Deliver(*m_effect, m_instance, *m_comp, extra), PF_Err_NONE);
+        std::vector<PF_Point> points;
+        for (A_long x = 8; x <= 40; x += 8) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + 16});
+        ASSERT_EQ(PlayIn(m_ui, *m_comp, PressAlong(points)), PF_Err_NONE);
     }
     void SelectNoTool() {
         SetParam(kParamDrawMode, kNoToolMode);
         SetParam(kParamDrawOperation, kNoToolOperation);
     }
 
-    // Under a heavy load the sampler can miss a stroke's press (then no stroke starts at all): the glue
-    // tests play their strokes until one has started.
-    void StrokeThatLands() {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const int before = StrokeSteps();
-            Stroke();
-            if (StrokeSteps() > before) return;
-        }
-        ADD_FAILURE() << "no stroke started in three attempts";
-    }
     void UseUVPassOfTheLayer();
     aehost::Layer& AddFootageLayer(const std::string& name, PF_Pixel colour);
     int32_t GlimmetSamples();
@@ -409,7 +373,7 @@ TEST_F(ToolClickTest, GlimmetAllNeedsAPassLayerAndThenGluesTheFramesPaint) {
     EXPECT_EQ(GlimmetSamples(), 0);
 
     SetParam(kParamPaintMode, kFullRender);
-    StrokeThatLands();
+    Stroke();
     ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
     m_ui.returnMessages.clear();
     Click(*m_comp, {glimmetAll});
@@ -455,19 +419,19 @@ TEST_F(ToolClickTest, GlimmetLayerReadsTheLiveLayerAndGluesTheVideoFrame) {
 // undo takes it back; "delete glimmet" discards it, undoably.
 TEST_F(ToolClickTest, AGlimmetStrokeBecomesGlimmetPaintThatUndoAndDeleteTakeAway) {
     SetParam(kParamPaintMode, kFullRender);
-    StrokeThatLands();  // frame paint first
+    Stroke();  // frame paint first
     const uint64_t framePaint = EntityAt(kStrokeFrame5);
     ASSERT_NE(framePaint, 0u);
     SetParam(kParamDrawMode, 3);
     SetParam(kParamDrawOperation, 1);
     m_ui.returnMessages.clear();
-    StrokeThatLands();
+    Stroke();
     EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlimmetNeedsPassMessage}) << "no pass layer yet";
     EXPECT_EQ(GlimmetSamples(), 0);
 
     UseUVPassOfTheLayer();
     m_ui.returnMessages.clear();
-    StrokeThatLands();
+    Stroke();
     EXPECT_TRUE(m_ui.returnMessages.empty());
     const int32_t painted = GlimmetSamples();
     EXPECT_GT(painted, 20) << "a stroke 32 pixels long";
@@ -490,7 +454,7 @@ TEST_F(ToolClickTest, AGlimmetStrokeBecomesGlimmetPaintThatUndoAndDeleteTakeAway
     EXPECT_EQ(GlimmetSamples(), 0);
 
     // The host undoes one step: the stroke again, then its deletion.
-    StrokeThatLands();
+    Stroke();
     const int32_t paintedAgain = GlimmetSamples();  // the pointer's pace decides the exact count
     ASSERT_GT(paintedAgain, 20) << "a stroke right after a glimmet grab paints; the effect said "
                                 << ::testing::PrintToString(m_ui.returnMessages);
@@ -508,17 +472,17 @@ TEST_F(ToolClickTest, AGlimmetStrokeBecomesGlimmetPaintThatUndoAndDeleteTakeAway
 // frame's paint that stays keyed there.
 TEST_F(ToolClickTest, AGlueStrokeGluesTheFramePaintUnderIt) {
     SetParam(kParamPaintMode, kFullRender);
-    StrokeThatLands();
+    Stroke();
     const uint64_t framePaint = EntityAt(kStrokeFrame5);
     ASSERT_NE(framePaint, 0u);
     SetParam(kParamDrawMode, 2);
     SetParam(kParamDrawOperation, 1);
-    StrokeThatLands();
+    Stroke();
     EXPECT_EQ(m_ui.returnMessages, std::vector<std::string>{kGlimmetNeedsPassMessage});
     EXPECT_EQ(EntityAt(kStrokeFrame5), framePaint) << "without a pass nothing is taken out of the frame";
     UseUVPassOfTheLayer();
     m_ui.returnMessages.clear();
-    StrokeThatLands();
+    Stroke();
     EXPECT_TRUE(m_ui.returnMessages.empty()) << m_ui.returnMessages.front();
     EXPECT_GT(GlimmetSamples(), 20) << "the frame paint under the glue brush";
     const uint64_t after = EntityAt(kStrokeFrame5);
