@@ -171,6 +171,12 @@ struct TavrinCandidateLists {
     /// The kept list of a mesh's path; when there is none, the list to replace by it (one not kept yet,
     /// or the oldest), filed under that path with its mesh cleared until the caller fills it.
     TavrinCandidateCache& Slot(const TavrinMesh* mesh, const TavrinPolygonPath& path);
+    /// `next`, the list that followed `last`, becomes the current one, starting from `last`'s winner.
+    TavrinCandidateCache& FollowOn(const TavrinCandidateCache& last, TavrinCandidateCache& next) {
+        current = &next;
+        next.boxes.StartFrom(last.boxes.LastWinnerIndex());
+        return next;
+    }
 
   private:
     /// Chains of the lists filed under each bucket of path hashes: twice as many buckets as lists keep
