@@ -78,12 +78,12 @@ inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& 
     TavrinCandidateCache* list = kept != nullptr ? kept : ReachedCandidates(mesh, access);
     if (list == nullptr) return false;
     TavrinCandidateCache& candidates = *list;
-    DX_Vertex found{};
+    DX_ClosestUV found;
     if (!getClosestUVCoordinates(&access, mesh.getVertices(), {access.x, access.y, access.z}, found,
                                  candidates.boxes, access.candidates.shapes))
         return false;
     const double scale = access.searchRadius != 0.0f ? found.weightedRadius / access.searchRadius : 1.0;
-    mesh.GetSample(float(found.w.x), float(found.w.y), float(found.w.z),
+    mesh.GetSample(float(found.u), float(found.v), float(found.distance),
                    float(ApplyTextureAABoost(scale, access.textureAABoost)), access);
     return true;
 }
