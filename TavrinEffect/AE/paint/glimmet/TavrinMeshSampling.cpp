@@ -100,7 +100,7 @@ inline const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float 
 
 const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,
                                                              TavrinMeshAccessData& access) const {
-    if (!(u >= 0.0f && u < float(m_width) && v >= 0.0f && v < float(m_height))) return nullptr;
+    if (!InsideMap(u, v)) return nullptr;
     TavrinGlimmetSampleData blend;
     const TavrinGlimmetSampleData* top = TopLevelSample(u, v, access, blend);
     if (top != &blend) return top;
@@ -119,7 +119,7 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
     if (m_samples.empty()) return;
     if (m_samples[0]->operation == kLiveLayerOperation)
         return GetSampleFromLiveLayer(u, v, distance, scale, access);
-    if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return;
+    if (!InsideMap(u, v)) return;
     if (!(scale >= 1.0f) && LevelCount() != 0) return GetSampleBetweenLevels(u, v, distance, scale, access);
     // Each read apart: this test, at every rendered pixel, then sets up no room that only one of them needs.
     if (access.sink != nullptr) return SinkTopLevelSample(u, v, distance, access);
