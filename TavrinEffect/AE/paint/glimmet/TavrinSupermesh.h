@@ -64,10 +64,10 @@ inline TavrinCandidateCache* TavrinSupermesh::KeptListInsideBounds(const TavrinM
                                                                    TavrinMeshAccessData& access) {
     TavrinCandidateCache* last = access.candidates.current;
     if (last == nullptr || access.material.materialId.flag != 0) return nullptr;
-    const float x = float(access.x), y = float(access.y), z = float(access.z);
-    if (last->mesh == &mesh && last->insideBounds.Holds(x, y, z)) return last;
+    const TavrinReachPoint point(access.x, access.y, access.z);
+    if (last->mesh == &mesh && last->insideBounds.Holds(point)) return last;
     TavrinCandidateCache* next = last->next;
-    if (next == nullptr || next->mesh != &mesh || !next->insideBounds.Holds(x, y, z)) return nullptr;
+    if (next == nullptr || next->mesh != &mesh || !next->insideBounds.Holds(point)) return nullptr;
     return &access.candidates.FollowOn(*last, *next);
 }
 
