@@ -116,9 +116,8 @@ bool TavrinMesh::GetLevelSample(int32_t level, double x, double y, const tavrin:
 
 void TavrinMesh::GetSample(float u, float v, float distance, float scale,
                            TavrinMeshAccessData& access) const {
-    if (m_samples.empty()) return;
-    if (m_samples[0]->operation == kLiveLayerOperation)
-        return GetSampleFromLiveLayer(u, v, distance, scale, access);
+    if (m_liveLayerPaint) return GetSampleFromLiveLayer(u, v, distance, scale, access);
+    // An empty mesh's map holds no position: this test leaves it too.
     if (!InsideMap(u, v)) return;
     if (!(scale >= 1.0f) && LevelCount() != 0) return GetSampleBetweenLevels(u, v, distance, scale, access);
     // Each read apart: this test, at every rendered pixel, then sets up no room that only one of them needs.

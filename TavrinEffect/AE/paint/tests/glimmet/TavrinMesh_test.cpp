@@ -114,6 +114,8 @@ TEST(TavrinMesh, TopLevelSamplesAreBilinearAndFadeWhereNeighboursAreMissing) {
     }
     EXPECT_EQ(built.mesh.GetTopLevelSample(1, 0, 0, reader.access), built.mesh.GetTopLevelSampleQuant(1, 0));
     EXPECT_EQ(built.mesh.GetTopLevelSample(3.0f, 0, 0, reader.access), nullptr);
+    EXPECT_EQ(built.mesh.GetTopLevelSample(3.5f, 0.5f, 0, reader.access), nullptr);  // past the last column
+    EXPECT_EQ(built.mesh.GetTopLevelSample(0.5f, 2.5f, 0, reader.access), nullptr);  // past the last row
     EXPECT_EQ(built.mesh.GetTopLevelSample(-0.5f, 0, 0, reader.access), nullptr);
     reader.access.material.materialId = Material(1, 1, 1, 1);  // another object: nothing
     EXPECT_EQ(built.mesh.GetTopLevelSample(0.25f, 0, 0, reader.access), nullptr);
@@ -218,6 +220,21 @@ TEST(TavrinMesh, AReadAfterAnyOtherGivesWhatAFreshRecordGives) {
         ASSERT_EQ(kept == nullptr, alone == nullptr) << where;
         if (kept != nullptr) {
             EXPECT_EQ(std::memcmp(kept, alone, sizeof *kept), 0) << where;
+        }
+    }
+}
+
+TEST(TavrinMesh, AMeshWithoutSamplesGivesNoSample) {
+    // Made from an empty run, or never made: no position of its map holds paint, at any scale.
+    TavrinMesh fromEmptyRun;
+    fromEmptyRun.InitFromRun({}, nullptr);
+    const TavrinMesh neverMade;
+    for (const TavrinMesh* mesh : {static_cast<const TavrinMesh*>(&fromEmptyRun), &neverMade}) {
+        for (const float scale : {1.0f, 0.25f}) {
+            Reader reader;
+            mesh->GetSample(0.0f, 0.0f, 0.0f, scale, reader.access);
+            mesh->GetSample(0.5f, 0.25f, 0.0f, scale, reader.access);
+            EXPECT_EQ(reader.access.outputSamples.size, 0) << scale;
         }
     }
 }
