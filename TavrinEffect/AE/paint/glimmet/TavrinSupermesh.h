@@ -54,6 +54,8 @@ double Distance3DUnrooted(double x1, double y1, double z1, double x2, double y2,
 /// The scale of a texture-map cell after the texture anti-aliasing boost b in [-1, 1]. Inline: every
 /// rendered pixel's read takes it.
 inline double ApplyTextureAABoost(double scale, float boost) {
+    // No boost, the default, first: one test where the rest take three.
+    if (boost == 0.0f) return scale;
     if (boost <= -1.0f) return 1.0;
     if (boost > 0.0f) return (1.0 - boost) * scale + boost * (scale * 0.5);
     if (boost < 0.0f) return scale * (boost + 1.0) - boost;
