@@ -77,6 +77,7 @@ void TavrinMesh::MeasureBounds() {
     // From int16 cells: at most 65,536 each way, no overflow in 32 bits.
     m_width = m_samples.empty() ? 0 : m_lastColumn - m_firstColumn + 1;
     m_height = m_samples.empty() ? 0 : m_lastRow - m_firstRow + 1;
+    m_mapEnd[0] = float(m_width), m_mapEnd[1] = float(m_height);
 }
 
 uint32_t TavrinMesh::CreateVertexForSample(const TavrinGlimmetSampleData& sample) {

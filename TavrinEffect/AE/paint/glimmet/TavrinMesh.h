@@ -131,6 +131,10 @@ class TavrinMesh final : public DX_Mesh {
 
   private:
     void MeasureBounds();
+    /// Whether (u, v) lies in [0, width) x [0, height) of the texture map (not for NaN).
+    bool InsideMap(float u, float v) const {
+        return u >= 0.0f && v >= 0.0f && u < m_mapEnd[0] && v < m_mapEnd[1];
+    }
     bool IsInsideBounds(const double point[3]) const {
         return point[0] >= m_min[0] && point[0] <= m_max[0] && point[1] >= m_min[1] && point[1] <= m_max[1] &&
                point[2] >= m_min[2] && point[2] <= m_max[2];
@@ -177,6 +181,8 @@ class TavrinMesh final : public DX_Mesh {
     double m_max[3] = {-1000000, -1000000, -1000000};
     TavrinPathReach m_insideBounds;
     int32_t m_width = 0, m_height = 0;
+    /// The width and height as floats (exact: at most 65,536), for the bounds test of every rendered pixel.
+    float m_mapEnd[2] = {0.0f, 0.0f};
     TavrinTextureMap m_map;
     MultiLayerGlueMapSet m_glueMaps;
     std::vector<DX_Vertex> m_vertices;

@@ -10,6 +10,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "TavrinSamples.h"
 #include "dxmesh.h"
 #include "dxshapecache.h"
@@ -95,16 +99,29 @@ struct TavrinPolygonPath {
     bool operator==(const TavrinPolygonPath&) const = default;
 };
 
+/// A point in double precision rounded to single precision, as the reach tests read it.
+struct TavrinReachPoint {
+    TavrinReachPoint(double x, double y, double z);
+#if defined(__SSE2__)
+    __m128 lanes;  ///< x, y, z, 0
+#else
+    float xyz[3];
+#endif
+};
+
 /// The points (in single precision) whose walks through the lookup tables make the same turns as one
 /// point's walks, but for last turns that lead to no polygons either way: x in [lo[0], hi[0]) and likewise
 /// for y and z. Every such point has that point's path.
 struct TavrinPathReach {
-    float lo[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
-    float hi[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF};
+    /// A fourth entry each, never tested, so that the three axes are tested at once (Holds of a point).
+    float lo[4] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+    float hi[4] = {HUGE_VALF, HUGE_VALF, HUGE_VALF, HUGE_VALF};
 
     bool Holds(float x, float y, float z) const {
         return x >= lo[0] && x < hi[0] && y >= lo[1] && y < hi[1] && z >= lo[2] && z < hi[2];
     }
+    /// Holds(float(x), float(y), float(z)) of a point in double precision: every rendered pixel asks it.
+    bool Holds(const TavrinReachPoint& point) const;
     /// Narrows to the points that another reach holds as well.
     void Narrow(const TavrinPathReach& other) {
         for (int axis = 0; axis < 3; ++axis) {
@@ -120,6 +137,24 @@ struct TavrinPathReach {
             hi[axis] = hi[axis] < centre ? hi[axis] : centre;
     }
 };
+
+#if defined(__SSE2__)
+inline TavrinReachPoint::TavrinReachPoint(double x, double y, double z)
+    : lanes(_mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(y, x)), _mm_cvtpd_ps(_mm_set_sd(z)))) {}
+
+// lo <= p and p < hi are false where p is NaN, as x >= lo and x < hi are; the fourth lane is left out.
+inline bool TavrinPathReach::Holds(const TavrinReachPoint& point) const {
+    const __m128 inside =
+        _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(lo), point.lanes), _mm_cmplt_ps(point.lanes, _mm_loadu_ps(hi)));
+    return (_mm_movemask_ps(inside) & 7) == 7;
+}
+#else
+inline TavrinReachPoint::TavrinReachPoint(double x, double y, double z) : xyz{float(x), float(y), float(z)} {}
+
+inline bool TavrinPathReach::Holds(const TavrinReachPoint& point) const {
+    return Holds(point.xyz[0], point.xyz[1], point.xyz[2]);
+}
+#endif
 
 /// The last walk through one lookup table towards a point, kept so that the next walk (mostly a
 /// neighbouring point's) starts below the deepest node whose turns it shares. Valid while the table is
@@ -171,6 +206,12 @@ struct TavrinCandidateLists {
     /// The kept list of a mesh's path; when there is none, the list to replace by it (one not kept yet,
     /// or the oldest), filed under that path with its mesh cleared until the caller fills it.
     TavrinCandidateCache& Slot(const TavrinMesh* mesh, const TavrinPolygonPath& path);
+    /// `next`, the list that followed `last`, becomes the current one, starting from `last`'s winner.
+    TavrinCandidateCache& FollowOn(const TavrinCandidateCache& last, TavrinCandidateCache& next) {
+        current = &next;
+        next.boxes.StartFrom(last.boxes.LastWinnerIndex());
+        return next;
+    }
 
   private:
     /// Chains of the lists filed under each bucket of path hashes: twice as many buckets as lists keep

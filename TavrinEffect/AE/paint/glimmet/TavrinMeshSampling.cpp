@@ -58,16 +58,18 @@ inline const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float 
     const int32_t x = int32_t(u), y = int32_t(v);
     // u and v are finite and not negative here: truncation is the floor, and both fractions are exact.
     const float fu = u - float(x), fv = v - float(y);
-    // Both fractions are 0 exactly when their sum is (neither is negative): one test in place of two.
-    if (fu + fv == 0.0f) {
+    // Both fractions are 0 exactly when their sum is (neither is negative): one test in place of two. No
+    // fraction is NaN or negative, so "not above 0" is "0", without the compare's unordered case.
+    if (!(fu + fv > 0.0f)) {
         const TavrinGlimmetSampleData* own = GetSample(x, y, material);
         if constexpr (!kPlace)
             if (own != nullptr) blend = tavrin::SamplePaint::Of(*own);
         return own;
     }
-    // u < m_width - 1 exactly when its floor x is: whole numbers compare, not floats made of them.
-    const bool right = fu != 0.0f && x < m_width - 1;
-    const bool down = fv != 0.0f && y < m_height - 1;
+    // u < m_width - 1 exactly when its floor x is: whole numbers compare, not floats made of them. A
+    // fraction above 0 is one not 0, as above.
+    const bool right = fu > 0.0f && x < m_width - 1;
+    const bool down = fv > 0.0f && y < m_height - 1;
     const TavrinQuadCache& quad = KeptQuad(x, y, right, down, access);
     const TavrinGlimmetSampleData* const* candidates = quad.samples;
     const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
@@ -100,7 +102,7 @@ inline const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float 
 
 const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,
                                                              TavrinMeshAccessData& access) const {
-    if (!(u >= 0.0f && u < float(m_width) && v >= 0.0f && v < float(m_height))) return nullptr;
+    if (!InsideMap(u, v)) return nullptr;
     TavrinGlimmetSampleData blend;
     const TavrinGlimmetSampleData* top = TopLevelSample(u, v, access, blend);
     if (top != &blend) return top;
@@ -116,10 +118,9 @@ bool TavrinMesh::GetLevelSample(int32_t level, double x, double y, const tavrin:
 
 void TavrinMesh::GetSample(float u, float v, float distance, float scale,
                            TavrinMeshAccessData& access) const {
-    if (m_samples.empty()) return;
-    if (m_samples[0]->operation == kLiveLayerOperation)
-        return GetSampleFromLiveLayer(u, v, distance, scale, access);
-    if (!(u >= 0.0f && v >= 0.0f && u < float(m_width) && v < float(m_height))) return;
+    if (m_liveLayerPaint) return GetSampleFromLiveLayer(u, v, distance, scale, access);
+    // An empty mesh's map holds no position: this test leaves it too.
+    if (!InsideMap(u, v)) return;
     if (!(scale >= 1.0f) && LevelCount() != 0) return GetSampleBetweenLevels(u, v, distance, scale, access);
     // Each read apart: this test, at every rendered pixel, then sets up no room that only one of them needs.
     if (access.sink != nullptr) return SinkTopLevelSample(u, v, distance, access);

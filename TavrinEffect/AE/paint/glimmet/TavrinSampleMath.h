@@ -69,10 +69,11 @@ inline void Scale4(float* s, float f) {
 }
 }  // namespace detail
 
-/// The paint alone of a sample or of a blend: colour (red, green, blue, alpha) and strength.
+/// The paint alone of a sample or of a blend: colour (red, green, blue, alpha) and strength. No defaults:
+/// a read for a sink writes it whole wherever it finds paint, and no rendered pixel clears it first.
 struct SamplePaint {
-    float colour[4] = {};
-    float strength = 0.0f;
+    float colour[4];
+    float strength;
 
     static SamplePaint Of(const TavrinGlimmetSampleData& s) {
         return {{s.red, s.green, s.blue, s.alpha}, s.strength};

@@ -77,14 +77,6 @@ void Settle(TavrinCandidateCache& cache, const TavrinMesh& mesh, const TavrinSup
     cache.insideBounds.Narrow(mesh.InsideBounds());
 }
 
-// The next list after the last one becomes the current one, starting from the last one's winner.
-TavrinCandidateCache& FollowOn(TavrinCandidateLists& lists, const TavrinCandidateCache& last,
-                               TavrinCandidateCache& next) {
-    lists.current = &next;
-    next.boxes.StartFrom(last.boxes.LastWinnerIndex());
-    return next;
-}
-
 // The candidate triangles at the query point: the last list while the point stays where its walk's turns
 // hold, else the kept list of the point's path, gathered anew only when no list of that path is kept.
 TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& access) {
@@ -99,7 +91,7 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     TavrinCandidateCache* next = last != nullptr ? last->next : nullptr;
     if (next != nullptr && next->mesh == &mesh && next->materialTable == materialTable &&
         next->reach.Holds(x, y, z))
-        return FollowOn(lists, *last, *next);
+        return lists.FollowOn(*last, *next);
     TavrinPathReach reach;
     const TavrinPolygonPath path = mesh.SuperLUT()->GetPolygonPath(x, y, z, access, reach);
     TavrinCandidateCache& cache = lists.Slot(&mesh, path);
@@ -121,29 +113,6 @@ TavrinCandidateCache& Candidates(const TavrinMesh& mesh, TavrinMeshAccessData& a
     return cache;
 }
 
-// The last list, or the one that followed it before, when the point lies inside both its reach and the
-// mesh's bounds, with no material asked for: most rendered pixels. The mesh may then reach the point, and
-// the list serves it as it stands.
-TavrinCandidateCache* KeptListInsideBounds(const TavrinMesh& mesh, TavrinMeshAccessData& access) {
-    TavrinCandidateCache* last = access.candidates.current;
-    if (last == nullptr || access.material.materialId.flag != 0) return nullptr;
-    const float x = float(access.x), y = float(access.y), z = float(access.z);
-    if (last->mesh == &mesh && last->insideBounds.Holds(x, y, z)) return last;
-    TavrinCandidateCache* next = last->next;
-    if (next == nullptr || next->mesh != &mesh || !next->insideBounds.Holds(x, y, z)) return nullptr;
-    return &FollowOn(access.candidates, *last, *next);
-}
-
-// The candidate list at the point when the mesh may reach it and the list is not empty, else null. Apart
-// from the rendered pixel's read: only the pixels KeptListInsideBounds leaves come here.
-[[gnu::noinline]] TavrinCandidateCache* ReachedCandidates(const TavrinMesh& mesh,
-                                                          TavrinMeshAccessData& access) {
-    if (!mesh.MayReach(access.x, access.y, access.z, 0.0)) return nullptr;
-    access.lutCache.valid = false;
-    TavrinCandidateCache& candidates = Candidates(mesh, access);
-    return candidates.boxes.Count() != 0 ? &candidates : nullptr;
-}
-
 }  // namespace
 
 double Distance3DUnrooted(double x1, double y1, double z1, double x2, double y2, double z2) {
@@ -154,22 +123,13 @@ bool PolygonEligibilityPreGatherCheck(unsigned, void*) {
     return true;
 }
 
-// Inline into ProduceSamples, its one caller: a frame less for each rendered pixel's read.
-inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
-    TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
-    // The material cache may hold another mesh's table: cleared as ReachedCandidates clears it.
-    if (kept != nullptr) access.lutCache.valid = false;
-    TavrinCandidateCache* list = kept != nullptr ? kept : ReachedCandidates(mesh, access);
-    if (list == nullptr) return false;
-    TavrinCandidateCache& candidates = *list;
-    DX_Vertex found{};
-    if (!getClosestUVCoordinates(&access, mesh.getVertices(), {access.x, access.y, access.z}, found,
-                                 candidates.boxes, access.candidates.shapes))
-        return false;
-    const double scale = access.searchRadius != 0.0f ? found.weightedRadius / access.searchRadius : 1.0;
-    mesh.GetSample(float(found.w.x), float(found.w.y), float(found.w.z),
-                   float(ApplyTextureAABoost(scale, access.textureAABoost)), access);
-    return true;
+// Apart from the rendered pixel's read, which inlines the call: kept out of line there.
+[[gnu::noinline]] TavrinCandidateCache* TavrinSupermesh::ReachedCandidates(const TavrinMesh& mesh,
+                                                                           TavrinMeshAccessData& access) {
+    if (!mesh.MayReach(access.x, access.y, access.z, 0.0)) return nullptr;
+    access.lutCache.valid = false;
+    TavrinCandidateCache& candidates = Candidates(mesh, access);
+    return candidates.boxes.Count() != 0 ? &candidates : nullptr;
 }
 
 void TavrinSupermesh::GetSamplesArray(TavrinMeshAccessData& access) const {
@@ -179,16 +139,6 @@ void TavrinSupermesh::GetSamplesArray(TavrinMeshAccessData& access) const {
     access.currentSamples = &access.outputSamples;
     access.dispenserHolder->sampleCount = 0;
     ProduceSamples(access);
-}
-
-void TavrinSupermesh::ProduceSamples(TavrinMeshAccessData& access) const {
-    bool anyFound = false;
-    for (const std::unique_ptr<TavrinMesh>& mesh : m_meshes) {
-        access.currentMesh = mesh.get();
-        if (mesh->HoldsLiveLayerPaint() && access.liveLayer.Width() == 0) continue;
-        anyFound = SampleMesh(*mesh, access) || anyFound;
-    }
-    if (!anyFound && access.textureAABoost > -1.0f) GetSamplesArrayByProximity(access);
 }
 
 void TavrinSupermesh::GetSamplesArrayByProximity(TavrinMeshAccessData& access) const {

@@ -27,7 +27,8 @@ class TavrinSupermesh {
     /// and makes it the current array.
     void GetSamplesArray(TavrinMeshAccessData& access) const;
     /// The lookup alone: hands the samples at the access record's query point over as ProduceSample does
-    /// (to its sink when it has one), in the order GetSamplesArray lists them.
+    /// (to its sink when it has one), in the order GetSamplesArray lists them. Inline, with the read of the
+    /// last list: a render calls it at every pixel, and its frame is then set up once for a row.
     void ProduceSamples(TavrinMeshAccessData& access) const;
     void GetSamplesArrayByProximity(TavrinMeshAccessData& access) const;
 
@@ -36,6 +37,13 @@ class TavrinSupermesh {
 
   private:
     bool SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const;
+    /// The last list, or the one that followed it before, when the point lies inside both its reach and the
+    /// mesh's bounds, with no material asked for: most rendered pixels. The mesh may then reach the point,
+    /// and the list serves it as it stands.
+    static TavrinCandidateCache* KeptListInsideBounds(const TavrinMesh& mesh, TavrinMeshAccessData& access);
+    /// The candidate list at the point when the mesh may reach it and the list is not empty, else null.
+    /// Out of line: only the pixels KeptListInsideBounds leaves come here.
+    static TavrinCandidateCache* ReachedCandidates(const TavrinMesh& mesh, TavrinMeshAccessData& access);
     void AverageNearbySamples(TavrinMesh& mesh, float r, TavrinMeshAccessData& access) const;
 
     std::vector<std::unique_ptr<TavrinMesh>> m_meshes;
@@ -46,8 +54,48 @@ double Distance3DUnrooted(double x1, double y1, double z1, double x2, double y2,
 /// The scale of a texture-map cell after the texture anti-aliasing boost b in [-1, 1]. Inline: every
 /// rendered pixel's read takes it.
 inline double ApplyTextureAABoost(double scale, float boost) {
+    // No boost, the default, first: one test where the rest take three.
+    if (boost == 0.0f) return scale;
     if (boost <= -1.0f) return 1.0;
     if (boost > 0.0f) return (1.0 - boost) * scale + boost * (scale * 0.5);
     if (boost < 0.0f) return scale * (boost + 1.0) - boost;
     return scale;
+}
+
+inline TavrinCandidateCache* TavrinSupermesh::KeptListInsideBounds(const TavrinMesh& mesh,
+                                                                   TavrinMeshAccessData& access) {
+    TavrinCandidateCache* last = access.candidates.current;
+    if (last == nullptr || access.material.materialId.flag != 0) return nullptr;
+    const TavrinReachPoint point(access.x, access.y, access.z);
+    if (last->mesh == &mesh && last->insideBounds.Holds(point)) return last;
+    TavrinCandidateCache* next = last->next;
+    if (next == nullptr || next->mesh != &mesh || !next->insideBounds.Holds(point)) return nullptr;
+    return &access.candidates.FollowOn(*last, *next);
+}
+
+inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
+    TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
+    // The material cache may hold another mesh's table: cleared as ReachedCandidates clears it.
+    if (kept != nullptr) access.lutCache.valid = false;
+    TavrinCandidateCache* list = kept != nullptr ? kept : ReachedCandidates(mesh, access);
+    if (list == nullptr) return false;
+    TavrinCandidateCache& candidates = *list;
+    DX_ClosestUV found;
+    if (!getClosestUVCoordinates(&access, mesh.getVertices(), {access.x, access.y, access.z}, found,
+                                 candidates.boxes, access.candidates.shapes))
+        return false;
+    const double scale = access.searchRadius != 0.0f ? found.weightedRadius / access.searchRadius : 1.0;
+    mesh.GetSample(float(found.u), float(found.v), float(found.distance),
+                   float(ApplyTextureAABoost(scale, access.textureAABoost)), access);
+    return true;
+}
+
+inline void TavrinSupermesh::ProduceSamples(TavrinMeshAccessData& access) const {
+    bool anyFound = false;
+    for (const std::unique_ptr<TavrinMesh>& mesh : m_meshes) {
+        access.currentMesh = mesh.get();
+        if (mesh->HoldsLiveLayerPaint() && access.liveLayer.Width() == 0) continue;
+        anyFound = SampleMesh(*mesh, access) || anyFound;
+    }
+    if (!anyFound && access.textureAABoost > -1.0f) GetSamplesArrayByProximity(access);
 }

@@ -255,16 +255,25 @@ float SeedBound(void* userData, unsigned polygonCount, Shapes& shapes, const vec
 }
 
 void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Candidate& best,
-                 DX_Vertex& out) {
+                 DX_ClosestUV& out) {
     const double u = 1.0 - best.s - best.t;
     const DX_Vertex& a = vertices[nearest.a];
     const DX_Vertex& b = vertices[nearest.b];
     const DX_Vertex& c = vertices[nearest.c];
-    out.position = best.q;
-    out.w.x = u * a.w.x + best.s * b.w.x + best.t * c.w.x;
-    out.w.y = u * a.w.y + best.s * b.w.y + best.t * c.w.y;
-    out.w.z = std::sqrt(double(best.V)) / best.W;
+    out.u = u * a.w.x + best.s * b.w.x + best.t * c.w.x;
+    out.v = u * a.w.y + best.s * b.w.y + best.t * c.w.y;
+    out.distance = std::sqrt(double(best.V)) / best.W;
     out.weightedRadius = best.W;
+}
+
+// The same with the closest point itself.
+void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Candidate& best,
+                 DX_Vertex& out) {
+    DX_ClosestUV closest;
+    Interpolate(vertices, nearest, best, closest);
+    out.position = best.q;
+    out.w = {closest.u, closest.v, closest.distance};
+    out.weightedRadius = closest.weightedRadius;
 }
 
 // A candidate whose box lies near enough can still be sure to be beyond `limit` across a diagonal: the
@@ -660,7 +669,7 @@ unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vert
 
 }  // namespace
 
-bool getClosestUVCoordinates(void* userData, const DX_Vertex* vertices, const vector& P, DX_Vertex& out,
+bool getClosestUVCoordinates(void* userData, const DX_Vertex* vertices, const vector& P, DX_ClosestUV& out,
                              DX_CandidateBoxes& candidates, DX_ShapeCache& shapes) {
     const DX_Polygon* polygons = candidates.Polygons();
     const unsigned polygonCount = candidates.PolygonCount();

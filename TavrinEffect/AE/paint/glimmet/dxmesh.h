@@ -243,12 +243,23 @@ class DX_CandidateBoxes {
     unsigned m_seedPosition = 0;
 };
 
+/// What the search over a candidate list tells of the closest point: its texture-map position (u, v), its
+/// distance divided by the interpolated vertex radius, and that radius. The members have no defaults: a
+/// search that finds a point sets them all, and the rendered pixel's read clears nothing first.
+struct DX_ClosestUV {
+    double u;
+    double v;
+    double distance;
+    float weightedRadius;
+};
+
 /// The same search over candidates laid out beforehand, of the polygons they were assigned from: the same
 /// result as the list form with the same candidates in the same order (of equally near ones the first in
-/// the list). `shapes` keeps the triangles' shapes for the next queries, of this list or others. The
-/// polygons come with the list: every rendered pixel makes this call, and its arguments all fit registers.
+/// the list), but for the closest point itself, which it leaves out. `shapes` keeps the triangles' shapes
+/// for the next queries, of this list or others. The polygons come with the list: every rendered pixel
+/// makes this call, and its arguments all fit registers.
 bool getClosestUVCoordinates(void* userData, const DX_Vertex* vertices, const gx::math3d::vector& P,
-                             DX_Vertex& out, DX_CandidateBoxes& candidates, DX_ShapeCache& shapes);
+                             DX_ClosestUV& out, DX_CandidateBoxes& candidates, DX_ShapeCache& shapes);
 /// The whole-mesh form performs no search and reports false.
 bool getClosestUVCoordinates(void* userData, const DX_Mesh* mesh, const gx::math3d::vector& P,
                              DX_Vertex& out);

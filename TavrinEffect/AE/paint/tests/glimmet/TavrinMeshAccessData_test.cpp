@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 #include <set>
@@ -135,4 +136,43 @@ TEST(TavrinCandidateLists, RoundsOfNewPathsLeaveTheNewestListsKept) {
     EXPECT_EQ(kept, kLists);
     Ask(lists, KeysDifferingIn(places, 1, 4 * kLists), kept);
     EXPECT_EQ(kept, 0);
+}
+
+TEST(TavrinPathReach, APointInDoublePrecisionIsHeldAsItsRoundedFloatsAre) {
+    // Each axis's ends, a double a hair inside and outside each (they round onto the end), far away, NaN
+    // and the infinities, on one axis at a time; the other axes sit inside. The unused fourth entries are
+    // set so that they would refuse every point: they must not count.
+    TavrinPathReach reach;
+    const float lo[3] = {-0.25f, 0.1f, 3.0f}, hi[3] = {0.75f, 0.2f, 3.5f};
+    for (int axis = 0; axis < 3; ++axis) reach.lo[axis] = lo[axis], reach.hi[axis] = hi[axis];
+    reach.lo[3] = 1.0f, reach.hi[3] = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double l = lo[axis], h = hi[axis];
+        const double values[] = {l,
+                                 std::nextafter(l, -HUGE_VAL),
+                                 std::nextafter(l, HUGE_VAL),
+                                 double(std::nextafter(lo[axis], -HUGE_VALF)),
+                                 double(std::nextafter(lo[axis], HUGE_VALF)),
+                                 h,
+                                 std::nextafter(h, -HUGE_VAL),
+                                 std::nextafter(h, HUGE_VAL),
+                                 double(std::nextafter(hi[axis], -HUGE_VALF)),
+                                 (l + h) / 2,
+                                 -1e300,
+                                 1e300,
+                                 std::nan(""),
+                                 HUGE_VAL,
+                                 -HUGE_VAL};
+        int held = 0;
+        for (double value : values) {
+            double point[3];
+            for (int a = 0; a < 3; ++a) point[a] = a == axis ? value : (double(lo[a]) + double(hi[a])) / 2;
+            const bool expected = reach.Holds(float(point[0]), float(point[1]), float(point[2]));
+            EXPECT_EQ(reach.Holds(TavrinReachPoint(point[0], point[1], point[2])), expected)
+                << "axis " << axis << " at " << value;
+            held += expected ? 1 : 0;
+        }
+        // The low end and the two doubles that round onto it, the floats inside either end, the middle.
+        EXPECT_EQ(held, 6) << "axis " << axis;
+    }
 }

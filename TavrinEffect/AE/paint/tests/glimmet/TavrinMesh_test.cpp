@@ -91,6 +91,8 @@ TEST(TavrinMesh, TopLevelSamplesAreBilinearAndFadeWhereNeighboursAreMissing) {
     SampleRun run{
         {OnCell(0, 0, 0.0f), OnCell(1, 0, 1.0f), OnCell(0, 1, 0.0f), OnCell(1, 1, 1.0f), OnCell(2, 0, 1.0f)}};
     run.samples[3].strength = 0.0f;  // painted over with nothing
+    // A blend carries its last contributor's identity: an ID alpha of its own on each sample tells it.
+    for (std::size_t i = 0; i < run.samples.size(); ++i) run.samples[i].idAlpha = 0.125f * float(i + 1);
     Built built(run);
     Reader reader;
     struct Case {
@@ -112,8 +114,14 @@ TEST(TavrinMesh, TopLevelSamplesAreBilinearAndFadeWhereNeighboursAreMissing) {
         EXPECT_NEAR(s->strength, c.strength, 1e-6f) << c.u << " " << c.v;
         EXPECT_EQ(s->distance, 0.25f);
     }
+    // On a whole column the column beyond does not count, not even with no weight: (1, 0) is the last.
+    const TavrinGlimmetSampleData* column = built.mesh.GetTopLevelSample(1.0f, 0.5f, 0.25f, reader.access);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->idAlpha, run.samples[1].idAlpha);
     EXPECT_EQ(built.mesh.GetTopLevelSample(1, 0, 0, reader.access), built.mesh.GetTopLevelSampleQuant(1, 0));
     EXPECT_EQ(built.mesh.GetTopLevelSample(3.0f, 0, 0, reader.access), nullptr);
+    EXPECT_EQ(built.mesh.GetTopLevelSample(3.5f, 0.5f, 0, reader.access), nullptr);  // past the last column
+    EXPECT_EQ(built.mesh.GetTopLevelSample(0.5f, 2.5f, 0, reader.access), nullptr);  // past the last row
     EXPECT_EQ(built.mesh.GetTopLevelSample(-0.5f, 0, 0, reader.access), nullptr);
     reader.access.material.materialId = Material(1, 1, 1, 1);  // another object: nothing
     EXPECT_EQ(built.mesh.GetTopLevelSample(0.25f, 0, 0, reader.access), nullptr);
@@ -218,6 +226,21 @@ TEST(TavrinMesh, AReadAfterAnyOtherGivesWhatAFreshRecordGives) {
         ASSERT_EQ(kept == nullptr, alone == nullptr) << where;
         if (kept != nullptr) {
             EXPECT_EQ(std::memcmp(kept, alone, sizeof *kept), 0) << where;
+        }
+    }
+}
+
+TEST(TavrinMesh, AMeshWithoutSamplesGivesNoSample) {
+    // Made from an empty run, or never made: no position of its map holds paint, at any scale.
+    TavrinMesh fromEmptyRun;
+    fromEmptyRun.InitFromRun({}, nullptr);
+    const TavrinMesh neverMade;
+    for (const TavrinMesh* mesh : {static_cast<const TavrinMesh*>(&fromEmptyRun), &neverMade}) {
+        for (const float scale : {1.0f, 0.25f}) {
+            Reader reader;
+            mesh->GetSample(0.0f, 0.0f, 0.0f, scale, reader.access);
+            mesh->GetSample(0.5f, 0.25f, 0.0f, scale, reader.access);
+            EXPECT_EQ(reader.access.outputSamples.size, 0) << scale;
         }
     }
 }

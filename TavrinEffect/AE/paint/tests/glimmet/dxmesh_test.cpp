@@ -64,6 +64,14 @@ int Region(double s, double t) {
 std::vector<double> Fields(const DX_Vertex& a) {
     return {a.position.x, a.position.y, a.position.z, a.w.x, a.w.y, a.w.z, a.weightedRadius};
 }
+std::vector<double> Fields(const DX_ClosestUV& a) {
+    return {a.u, a.v, a.distance, a.weightedRadius};
+}
+
+// What the search over a list tells of a result of the search over indices.
+DX_ClosestUV ClosestUVOf(const DX_Vertex& a) {
+    return {a.w.x, a.w.y, a.w.z, a.weightedRadius};
+}
 
 }  // namespace
 
@@ -275,7 +283,8 @@ TEST(dxmesh, SkippingFarTrianglesKeepsTheFirstOfTheNearestInAnyCandidateOrder) {
         bool tied = false;
         const bool any = OneByOne(grid, P, order, reference, &tied);
         ties += tied;
-        DX_Vertex out{}, laidOut{};
+        DX_Vertex out{};
+        DX_ClosestUV laidOut{};
         ASSERT_EQ(grid.Find(P, out, order), any) << q;
         // The same candidates laid out beforehand (as a kept candidate list is) answer alike.
         boxes.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
@@ -284,7 +293,7 @@ TEST(dxmesh, SkippingFarTrianglesKeepsTheFirstOfTheNearestInAnyCandidateOrder) {
         if (!any) continue;
         ++hits;
         EXPECT_EQ(Fields(out), Fields(reference)) << q;
-        EXPECT_EQ(Fields(laidOut), Fields(reference)) << q;
+        EXPECT_EQ(Fields(laidOut), Fields(ClosestUVOf(reference))) << q;
     }
     EXPECT_GT(hits, 1000);
     EXPECT_GT(ties, 100);
@@ -314,12 +323,13 @@ TEST(dxmesh, AKeptListAnswersAsTheListFormWhileItServesManyPoints) {
         } else if (q % 97 == 0) {
             P = {x(rng), y(rng), z(rng)};
         }
-        DX_Vertex expected{}, kept{};
+        DX_Vertex expected{};
+        DX_ClosestUV kept{};
         const bool found = grid.Find(P, expected, order);
         ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, kept, boxes, shapes), found) << q;
         if (!found) continue;
         ++hits;
-        ASSERT_EQ(Fields(kept), Fields(expected)) << q;
+        ASSERT_EQ(Fields(kept), Fields(ClosestUVOf(expected))) << q;
     }
     EXPECT_GT(hits, 2000);
 }
@@ -349,12 +359,13 @@ TEST(dxmesh, ANewListStartsFromTheLastWinnerOnlyWhereItHoldsIt) {
             const DX_Polygon& p = grid.mesh.getPolygons()[list[0]];
             P = v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
         }
-        DX_Vertex expected{}, laidOut{};
+        DX_Vertex expected{};
+        DX_ClosestUV laidOut{};
         const bool found = grid.Find(P, expected, list);
         ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, laidOut, boxes, shapes), found) << q;
         if (!found) continue;
         ++hits;
-        ASSERT_EQ(Fields(laidOut), Fields(expected)) << q;
+        ASSERT_EQ(Fields(laidOut), Fields(ClosestUVOf(expected))) << q;
     }
     EXPECT_GT(seeded, 1000);
     EXPECT_GT(unseeded, 500);
@@ -413,7 +424,8 @@ TEST(dxmesh, PointsJustAcrossASharedDiagonalFindWhatEachCandidateAloneFinds) {
                 const vector P = b + (c - b) * along(rng) + unitAcross * offset + unitUp * up;
                 DX_Vertex reference{};
                 const bool any = OneByOne(grid, P, order, reference);
-                DX_Vertex listed{}, laidOut{}, fromKept{};
+                DX_Vertex listed{};
+                DX_ClosestUV laidOut{}, fromKept{};
                 DX_CandidateBoxes fresh;
                 fresh.Assign(grid.mesh.getPolygons(), unsigned(grid.mesh.getPolygonCount()), order.data(),
                              unsigned(order.size()));
@@ -424,8 +436,9 @@ TEST(dxmesh, PointsJustAcrossASharedDiagonalFindWhatEachCandidateAloneFinds) {
                 if (!any) continue;
                 ++hits;
                 EXPECT_EQ(Fields(listed), Fields(reference)) << i << " " << offset << " " << up;
-                EXPECT_EQ(Fields(laidOut), Fields(reference)) << i << " " << offset << " " << up;
-                EXPECT_EQ(Fields(fromKept), Fields(reference)) << i << " " << offset << " " << up;
+                EXPECT_EQ(Fields(laidOut), Fields(ClosestUVOf(reference))) << i << " " << offset << " " << up;
+                EXPECT_EQ(Fields(fromKept), Fields(ClosestUVOf(reference)))
+                    << i << " " << offset << " " << up;
             }
         }
     }
@@ -473,12 +486,13 @@ TEST(dxmesh, AKeptListMetAgainStartsFromTheMostRecentWinnerWhereItHoldsIt) {
             const DX_Polygon& p = grid.mesh.getPolygons()[lists[k][std::size_t(q) % lists[k].size()]];
             P = v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
         }
-        DX_Vertex expected{}, kept{};
+        DX_Vertex expected{};
+        DX_ClosestUV kept{};
         const bool found = grid.Find(P, expected, lists[k]);
         ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, kept, boxes[k], shapes), found) << q;
         if (!found) continue;
         ++hits;
-        ASSERT_EQ(Fields(kept), Fields(expected)) << q;
+        ASSERT_EQ(Fields(kept), Fields(ClosestUVOf(expected))) << q;
     }
     EXPECT_GT(held, 500);
     EXPECT_GT(lacked, 50);
@@ -585,12 +599,13 @@ TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
         } else if (q % 89 == 0) {
             P = {x(rng), y(rng), 0.35};
         }
-        DX_Vertex expected{}, found{};
+        DX_Vertex expected{};
+        DX_ClosestUV found{};
         const bool any = grid.Find(P, expected, order);
         ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, found, boxes, shapes), any) << q;
         if (!any) continue;
         ++hits;
-        ASSERT_EQ(Fields(found), Fields(expected)) << q;
+        ASSERT_EQ(Fields(found), Fields(ClosestUVOf(expected))) << q;
     }
     EXPECT_GT(hits, 4000);
     EXPECT_GT(fewer, 150);
@@ -660,14 +675,15 @@ TEST(dxmesh, ListsSharingOneShapeCacheAnswerEachFromItsOwnArrays) {
             TavrinMeshAccessData& access = arrays.grid->access;
             access.x = P.x, access.y = P.y, access.z = P.z;
             const unsigned count = unsigned(orders[k].size());
-            DX_Vertex expected{}, found{};
+            DX_Vertex expected{};
+            DX_ClosestUV found{};
             const bool any = getClosestUVCoordinates(&access, count, arrays.vertices, arrays.polygons, P,
                                                      expected, orders[k].data(), count);
             ASSERT_EQ(getClosestUVCoordinates(&access, arrays.vertices, P, found, boxes[k], shapes), any)
                 << stage.what << ", " << q;
             if (!any) continue;
             ++hits[k];
-            ASSERT_EQ(Fields(found), Fields(expected)) << stage.what << ", " << q;
+            ASSERT_EQ(Fields(found), Fields(ClosestUVOf(expected))) << stage.what << ", " << q;
         }
         EXPECT_GT(std::min(hits[0], hits[1]), 100) << stage.what;
     }
