@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <span>
@@ -95,6 +96,41 @@ TEST(dxmesh, ADegenerateTriangleGivesACornerNotANaN) {
     const vector q = gx::math3d::calcClosesPointOnTriangle({2.5, 2, 2}, line);
     EXPECT_TRUE(q.finite());
     EXPECT_EQ(q.x, 2.0);
+}
+
+TEST(dxmesh, AGapAlongAnAxisIsHowFarOutsideAndNothingWhereABoundIsNotANumber) {
+    // A box with a bound that is not a number must reach every point along that side: the searches measure
+    // and window boxes by these gaps, and a NaN gap would make such a box never near.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+    struct Case {
+        const char* what;
+        double p, lo, hi, gap;
+    };
+    const Case cases[] = {
+        {"inside", 0.5, 0.0, 1.0, 0.0},
+        {"on the low end", 0.0, 0.0, 1.0, 0.0},
+        {"on the high end", 1.0, 0.0, 1.0, 0.0},
+        {"below", -0.25, 0.0, 1.0, 0.25},
+        {"above", 1.5, 0.0, 1.0, 0.5},
+        {"low end not a number, inside the high end", 0.5, nan, 1.0, 0.0},
+        {"low end not a number, above the high end", 2.0, nan, 1.0, 1.0},
+        {"high end not a number, below the low end", -3.0, 0.0, nan, 3.0},
+        {"high end not a number, inside", 0.5, 0.0, nan, 0.0},
+        {"point not a number", nan, 0.0, 1.0, 0.0},
+        {"unbounded", 5.0, -inf, inf, 0.0},
+        {"point at infinity", inf, 0.0, 1.0, inf},
+    };
+    for (const Case& c : cases) {
+        // Read at run time, as the searches read boxes: the compiler may fold constants its own way.
+        const volatile double pv = c.p, lov = c.lo, hiv = c.hi;
+        const double p = pv, lo = lov, hi = hiv;
+        EXPECT_EQ(gx::math3d::AxisGap(p, lo, hi), c.gap) << c.what;
+        // The same along each axis of a box distance, the other two inside.
+        EXPECT_EQ(gx::math3d::BoxDistanceSquared({lo, 0.0, 0.0}, {hi, 1.0, 1.0}, {p, 0.5, 0.5}), c.gap * c.gap)
+            << c.what;
+        EXPECT_EQ(gx::math3d::BoxDistanceSquared({0.0, lo, 0.0}, {1.0, hi, 1.0}, {0.5, p, 0.5}), c.gap * c.gap)
+            << c.what;
+    }
 }
 
 namespace {
