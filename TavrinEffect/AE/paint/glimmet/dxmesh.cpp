@@ -346,9 +346,9 @@ struct SeedBounds {
 };
 
 // FindClosest over boxes in list order from a valid seed at list position `seed`; returns the winner's
-// place in `boxes`. Each box is measured only as far as it can still lie nearer than the limit: the
-// partial sums of squares only grow (also rounded), so a partial sum at or past the limit is the whole
-// distance's verdict, and the sums that are completed are the very ones Measure forms.
+// place in `boxes`. A box is measured only where it meets both windows, and then whole at once: inside them
+// it mostly lies nearer than the limit along x and y as well, so testing the partial sums first (which only
+// grow, and give the same verdict) costs more than it saves. The sum is the very one Measure forms.
 template <class Boxes>
 unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons,
                     DX_ShapeCache& shapes, const vector& P, const Boxes& boxes, SeedBounds& bounds,
@@ -360,15 +360,13 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
     AxisWindow& ys = bounds.ys;
     const unsigned count = boxes.Count();
     unsigned winner = count;
+    Candidate candidate;
     for (unsigned i = 0; i < count; ++i) {
         if (xs.Misses(boxes.Lo(0, i), boxes.Hi(0, i)) || ys.Misses(boxes.Lo(1, i), boxes.Hi(1, i))) continue;
-        const double gx = AxisGap(P.x, boxes.Lo(0, i), boxes.Hi(0, i)), sx = gx * gx;
-        if (sx >= limit) continue;
-        const double gy = AxisGap(P.y, boxes.Lo(1, i), boxes.Hi(1, i)), sxy = sx + gy * gy;
-        if (sxy >= limit) continue;
-        const double gz = AxisGap(P.z, boxes.Lo(2, i), boxes.Hi(2, i));
-        if (sxy + gz * gz >= limit) continue;
-        Candidate candidate;
+        const double gx = AxisGap(P.x, boxes.Lo(0, i), boxes.Hi(0, i)),
+                     gy = AxisGap(P.y, boxes.Lo(1, i), boxes.Hi(1, i)),
+                     gz = AxisGap(P.z, boxes.Lo(2, i), boxes.Hi(2, i));
+        if (gx * gx + gy * gy + gz * gz >= limit) continue;
         if (boxes.Position(i) == seed) {
             if (winner == count) {  // the first winner: the limit and the windows are the seed's already
                 best = seedCandidate, winner = i;
