@@ -617,17 +617,43 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
 
 namespace {
 
+// FindInList past the near boxes: over every box from a valid seed (`seeded`: the list's seed position holds
+// `seedCandidate`), else from the nearest box; a list that serves many such queries is ordered and searched
+// as KeptListSearch does. Out of line: few queries come here, and the near scan's frame stays small.
+[[gnu::noinline]] unsigned FindBeyondNear(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                                          const DX_Polygon* polygons, const vector& P,
+                                          DX_CandidateBoxes& candidates, DX_ShapeCache& shapes, bool seeded,
+                                          const Candidate& seedCandidate, Candidate& best) {
+    if (!candidates.CountQuery()) {
+        if (!seeded)
+            return FindClosest(userData, polygonCount, vertices, polygons, shapes, P,
+                               LaidOutCandidates{candidates, candidates.Measure(P)}, best);
+        candidates.LayOut();
+        SeedBounds bounds(P, seedCandidate.V);
+        return SeededScan(userData, vertices, polygons, shapes, P, LaidOutBoxes{candidates}, bounds,
+                          candidates.SeedPosition(), seedCandidate, best);
+    }
+    KeptListSearch search{userData, vertices, polygons, shapes, P, candidates.Ordered()};
+    unsigned& last = candidates.LastWinner();
+    const unsigned winner = search.Run(last, candidates.WidestX());
+    if (winner == candidates.Count()) return candidates.Count();
+    last = winner;
+    best = search.best;
+    return search.entries[winner].position;
+}
+
 // The list position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
 // From the last winner when it is in the list and valid at P: over the near boxes first, then, when their
-// winner's window does not lie inside the near region, over every box; without such a seed, from the nearest
-// box. A list that serves many queries past its near boxes is ordered and searched as KeptListSearch does.
+// winner's window does not lie inside the near region, past them (FindBeyondNear).
 unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                     const DX_Polygon* polygons, const vector& P, DX_CandidateBoxes& candidates,
                     DX_ShapeCache& shapes, Candidate& best) {
     shapes.Use(vertices, polygons);
     const unsigned seed = candidates.SeedPosition();
     Candidate seedCandidate;
-    if (seed < candidates.Count() && ValidAt(userData, shapes, candidates.Index(seed), P, seedCandidate)) {
+    const bool seeded =
+        seed < candidates.Count() && ValidAt(userData, shapes, candidates.Index(seed), P, seedCandidate);
+    if (seeded) {
         // The near boxes alone, first: when the window of the nearest valid one among them lies inside the
         // region, every other box lies outside it, so its triangle is farther.
         SeedBounds nearBounds(P, seedCandidate.V);
@@ -637,23 +663,9 @@ unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vert
         if (nearWinner != near.Count() && candidates.NearRegion().Holds(nearBounds.xs.lo, nearBounds.xs.hi,
                                                                         nearBounds.ys.lo, nearBounds.ys.hi))
             return near.Position(nearWinner);
-        if (!candidates.CountQuery()) {
-            candidates.LayOut();
-            SeedBounds bounds(P, seedCandidate.V);
-            return SeededScan(userData, vertices, polygons, shapes, P, LaidOutBoxes{candidates}, bounds, seed,
-                              seedCandidate, best);
-        }
-    } else if (!candidates.CountQuery()) {
-        return FindClosest(userData, polygonCount, vertices, polygons, shapes, P,
-                           LaidOutCandidates{candidates, candidates.Measure(P)}, best);
     }
-    KeptListSearch search{userData, vertices, polygons, shapes, P, candidates.Ordered()};
-    unsigned& last = candidates.LastWinner();
-    const unsigned winner = search.Run(last, candidates.WidestX());
-    if (winner == candidates.Count()) return candidates.Count();
-    last = winner;
-    best = search.best;
-    return search.entries[winner].position;
+    return FindBeyondNear(userData, polygonCount, vertices, polygons, P, candidates, shapes, seeded,
+                          seedCandidate, best);
 }
 
 }  // namespace
