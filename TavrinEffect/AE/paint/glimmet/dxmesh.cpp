@@ -149,7 +149,11 @@ bool Evaluate(const DX_PolygonShape& shape, const vector& P, Candidate& out) {
     out.W = float(u * shape.radius[0] + out.s * shape.radius[1] + out.t * shape.radius[2]);
     const vector d = out.q - P;
     out.V = float(d.dot(d));
-    return out.W > 0.0f && std::isfinite(out.W) && std::isfinite(out.V) && out.V <= out.W * out.W;
+    // Within the radius, both finite. Where W * W is finite, V <= W * W already makes V finite (V is a sum
+    // of squares, never -infinity), and so W too: the finiteness tests are left to the rare rest.
+    const float W2 = out.W * out.W;
+    return out.W > 0.0f && out.V <= W2 &&
+           (W2 <= std::numeric_limits<float>::max() || (std::isfinite(out.W) && std::isfinite(out.V)));
 }
 
 // Polygon shapes worked out at each evaluation: the list form keeps nothing between queries.

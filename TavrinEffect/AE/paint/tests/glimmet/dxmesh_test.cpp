@@ -269,6 +269,36 @@ TEST(dxmesh, VerticesWithoutPositiveRadiusNeverGiveANegativeOrNaNDistance) {
     }
 }
 
+TEST(dxmesh, ARadiusWhoseSquareOverflowsAFloatHoldsOnlyPointsAtAFiniteDistance) {
+    // Radii of 1e20: the radius squared overflows a float, so within the radius the distance squared decides
+    // alone whether it is finite. Points straight above a corner.
+    SampleRun run = FullGrid(2, 2);
+    for (tavrin::TavrinGlimmetSampleData& s : run.samples) s.radius = 1e20f;
+    TavrinMesh mesh;
+    mesh.Init(run, 0, nullptr);
+    TavrinMeshAccessData access;
+    access.currentMesh = &mesh;
+    const DX_Vertex* v = mesh.getVertices();
+    struct Case {
+        double height;
+        bool found;
+    };
+    // 1e19 squared is a float; 3e19 squared is not.
+    for (const Case& c : {Case{0.0, true}, Case{1e19, true}, Case{3e19, false}}) {
+        const vector P = v[0].position + vector{0, 0, c.height};
+        access.x = P.x, access.y = P.y, access.z = P.z;
+        const unsigned indices[] = {0, 1};
+        DX_Vertex out;
+        ASSERT_EQ(getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), v, mesh.getPolygons(), P, out,
+                                          indices, 2),
+                  c.found)
+            << c.height;
+        if (c.found) {
+            EXPECT_NEAR(out.w.z, c.height / 1e20, 1e-7) << c.height;
+        }
+    }
+}
+
 TEST(dxmesh, APointOverTheSharedDiagonalMapsBetweenItsCornersFromEitherTriangle) {
     SampleRun run = FullGrid(2, 2);
     TavrinMesh mesh;
