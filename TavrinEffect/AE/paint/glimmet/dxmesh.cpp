@@ -365,6 +365,9 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
     const unsigned count = boxes.Count();
     unsigned winner = count;
     Candidate candidate;
+    // Eight boxes a turn: the first window test passes over most boxes, where the loop's own count and jump
+    // were a third of the work.
+#pragma GCC unroll 8
     for (unsigned i = 0; i < count; ++i) {
         if (xs.Misses(boxes.Lo(0, i), boxes.Hi(0, i)) || ys.Misses(boxes.Lo(1, i), boxes.Hi(1, i))) continue;
         const double gx = AxisGap(P.x, boxes.Lo(0, i), boxes.Hi(0, i)),
