@@ -149,7 +149,11 @@ bool Evaluate(const DX_PolygonShape& shape, const vector& P, Candidate& out) {
     out.W = float(u * shape.radius[0] + out.s * shape.radius[1] + out.t * shape.radius[2]);
     const vector d = out.q - P;
     out.V = float(d.dot(d));
-    return out.W > 0.0f && std::isfinite(out.W) && std::isfinite(out.V) && out.V <= out.W * out.W;
+    // Within the radius, both finite. Where W * W is finite, V <= W * W already makes V finite (V is a sum
+    // of squares, never -infinity), and so W too: the finiteness tests are left to the rare rest.
+    const float W2 = out.W * out.W;
+    return out.W > 0.0f && out.V <= W2 &&
+           (W2 <= std::numeric_limits<float>::max() || (std::isfinite(out.W) && std::isfinite(out.V)));
 }
 
 // Polygon shapes worked out at each evaluation: the list form keeps nothing between queries.
@@ -355,9 +359,9 @@ struct SeedBounds {
 };
 
 // FindClosest over boxes in list order from a valid seed at list position `seed`; returns the winner's
-// place in `boxes`. Each box is measured only as far as it can still lie nearer than the limit: the
-// partial sums of squares only grow (also rounded), so a partial sum at or past the limit is the whole
-// distance's verdict, and the sums that are completed are the very ones Measure forms.
+// place in `boxes`. A box is measured only where it meets both windows, and then whole at once: inside them
+// it mostly lies nearer than the limit along x and y as well, so testing the partial sums first (which only
+// grow, and give the same verdict) costs more than it saves. The sum is the very one Measure forms.
 template <class Boxes>
 unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons,
                     DX_ShapeCache& shapes, const vector& P, const Boxes& boxes, SeedBounds& bounds,
@@ -369,15 +373,16 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
     AxisWindow& ys = bounds.ys;
     const unsigned count = boxes.Count();
     unsigned winner = count;
+    Candidate candidate;
+    // Eight boxes a turn: the first window test passes over most boxes, where the loop's own count and jump
+    // were a third of the work.
+#pragma GCC unroll 8
     for (unsigned i = 0; i < count; ++i) {
         if (xs.Misses(boxes.Lo(0, i), boxes.Hi(0, i)) || ys.Misses(boxes.Lo(1, i), boxes.Hi(1, i))) continue;
-        const double gx = AxisGap(P.x, boxes.Lo(0, i), boxes.Hi(0, i)), sx = gx * gx;
-        if (sx >= limit) continue;
-        const double gy = AxisGap(P.y, boxes.Lo(1, i), boxes.Hi(1, i)), sxy = sx + gy * gy;
-        if (sxy >= limit) continue;
-        const double gz = AxisGap(P.z, boxes.Lo(2, i), boxes.Hi(2, i));
-        if (sxy + gz * gz >= limit) continue;
-        Candidate candidate;
+        const double gx = AxisGap(P.x, boxes.Lo(0, i), boxes.Hi(0, i)),
+                     gy = AxisGap(P.y, boxes.Lo(1, i), boxes.Hi(1, i)),
+                     gz = AxisGap(P.z, boxes.Lo(2, i), boxes.Hi(2, i));
+        if (gx * gx + gy * gy + gz * gz >= limit) continue;
         if (boxes.Position(i) == seed) {
             if (winner == count) {  // the first winner: the limit and the windows are the seed's already
                 best = seedCandidate, winner = i;
@@ -628,17 +633,43 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
 
 namespace {
 
+// FindInList past the near boxes: over every box from a valid seed (`seeded`: the list's seed position holds
+// `seedCandidate`), else from the nearest box; a list that serves many such queries is ordered and searched
+// as KeptListSearch does. Out of line: few queries come here, and the near scan's frame stays small.
+[[gnu::noinline]] unsigned FindBeyondNear(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
+                                          const DX_Polygon* polygons, const vector& P,
+                                          DX_CandidateBoxes& candidates, DX_ShapeCache& shapes, bool seeded,
+                                          const Candidate& seedCandidate, Candidate& best) {
+    if (!candidates.CountQuery()) {
+        if (!seeded)
+            return FindClosest(userData, polygonCount, vertices, polygons, shapes, P,
+                               LaidOutCandidates{candidates, candidates.Measure(P)}, best);
+        candidates.LayOut();
+        SeedBounds bounds(P, seedCandidate.V);
+        return SeededScan(userData, vertices, polygons, shapes, P, LaidOutBoxes{candidates}, bounds,
+                          candidates.SeedPosition(), seedCandidate, best);
+    }
+    KeptListSearch search{userData, vertices, polygons, shapes, P, candidates.Ordered()};
+    unsigned& last = candidates.LastWinner();
+    const unsigned winner = search.Run(last, candidates.WidestX());
+    if (winner == candidates.Count()) return candidates.Count();
+    last = winner;
+    best = search.best;
+    return search.entries[winner].position;
+}
+
 // The list position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
 // From the last winner when it is in the list and valid at P: over the near boxes first, then, when their
-// winner's window does not lie inside the near region, over every box; without such a seed, from the nearest
-// box. A list that serves many queries past its near boxes is ordered and searched as KeptListSearch does.
+// winner's window does not lie inside the near region, past them (FindBeyondNear).
 unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                     const DX_Polygon* polygons, const vector& P, DX_CandidateBoxes& candidates,
                     DX_ShapeCache& shapes, Candidate& best) {
     shapes.Use(vertices, polygons);
     const unsigned seed = candidates.SeedPosition();
     Candidate seedCandidate;
-    if (seed < candidates.Count() && ValidAt(userData, shapes, candidates.Index(seed), P, seedCandidate)) {
+    const bool seeded =
+        seed < candidates.Count() && ValidAt(userData, shapes, candidates.Index(seed), P, seedCandidate);
+    if (seeded) {
         // The near boxes alone, first: when the window of the nearest valid one among them lies inside the
         // region, every other box lies outside it, so its triangle is farther.
         SeedBounds nearBounds(P, seedCandidate.V);
@@ -648,23 +679,9 @@ unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vert
         if (nearWinner != near.Count() && candidates.NearRegion().Holds(nearBounds.xs.lo, nearBounds.xs.hi,
                                                                         nearBounds.ys.lo, nearBounds.ys.hi))
             return near.Position(nearWinner);
-        if (!candidates.CountQuery()) {
-            candidates.LayOut();
-            SeedBounds bounds(P, seedCandidate.V);
-            return SeededScan(userData, vertices, polygons, shapes, P, LaidOutBoxes{candidates}, bounds, seed,
-                              seedCandidate, best);
-        }
-    } else if (!candidates.CountQuery()) {
-        return FindClosest(userData, polygonCount, vertices, polygons, shapes, P,
-                           LaidOutCandidates{candidates, candidates.Measure(P)}, best);
     }
-    KeptListSearch search{userData, vertices, polygons, shapes, P, candidates.Ordered()};
-    unsigned& last = candidates.LastWinner();
-    const unsigned winner = search.Run(last, candidates.WidestX());
-    if (winner == candidates.Count()) return candidates.Count();
-    last = winner;
-    best = search.best;
-    return search.entries[winner].position;
+    return FindBeyondNear(userData, polygonCount, vertices, polygons, P, candidates, shapes, seeded,
+                          seedCandidate, best);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <memory>
 #include <span>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gx::math3d {
 
@@ -35,10 +38,19 @@ struct bbox {
     double largestHalfExtent() const { return std::fmax(r.x, std::fmax(r.y, r.z)); }
 };
 
+/// x where it is above 0, else 0 (also for a NaN). One maxsd where there is SSE2: the compiler branches on
+/// the comparison otherwise, and the searches ask this for millions of boxes.
+inline double PositivePart(double x) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(x), _mm_setzero_pd()));
+#else
+    return x > 0.0 ? x : 0.0;
+#endif
+}
+
 /// How far p lies outside lo..hi (lo <= hi; 0 inside, and where a bound is not a number).
 inline double AxisGap(double p, double lo, double hi) {
-    const double below = lo - p, above = p - hi;
-    return (below > 0.0 ? below : 0.0) + (above > 0.0 ? above : 0.0);
+    return PositivePart(lo - p) + PositivePart(p - hi);
 }
 
 /// The squared distance from P to the box lo..hi (0 inside).

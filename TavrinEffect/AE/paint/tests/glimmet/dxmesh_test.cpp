@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <span>
@@ -103,6 +104,41 @@ TEST(dxmesh, ADegenerateTriangleGivesACornerNotANaN) {
     const vector q = gx::math3d::calcClosesPointOnTriangle({2.5, 2, 2}, line);
     EXPECT_TRUE(q.finite());
     EXPECT_EQ(q.x, 2.0);
+}
+
+TEST(dxmesh, AGapAlongAnAxisIsHowFarOutsideAndNothingWhereABoundIsNotANumber) {
+    // A box with a bound that is not a number must reach every point along that side: the searches measure
+    // and window boxes by these gaps, and a NaN gap would make such a box never near.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+    struct Case {
+        const char* what;
+        double p, lo, hi, gap;
+    };
+    const Case cases[] = {
+        {"inside", 0.5, 0.0, 1.0, 0.0},
+        {"on the low end", 0.0, 0.0, 1.0, 0.0},
+        {"on the high end", 1.0, 0.0, 1.0, 0.0},
+        {"below", -0.25, 0.0, 1.0, 0.25},
+        {"above", 1.5, 0.0, 1.0, 0.5},
+        {"low end not a number, inside the high end", 0.5, nan, 1.0, 0.0},
+        {"low end not a number, above the high end", 2.0, nan, 1.0, 1.0},
+        {"high end not a number, below the low end", -3.0, 0.0, nan, 3.0},
+        {"high end not a number, inside", 0.5, 0.0, nan, 0.0},
+        {"point not a number", nan, 0.0, 1.0, 0.0},
+        {"unbounded", 5.0, -inf, inf, 0.0},
+        {"point at infinity", inf, 0.0, 1.0, inf},
+    };
+    for (const Case& c : cases) {
+        // Read at run time, as the searches read boxes: the compiler may fold constants its own way.
+        const volatile double pv = c.p, lov = c.lo, hiv = c.hi;
+        const double p = pv, lo = lov, hi = hiv;
+        EXPECT_EQ(gx::math3d::AxisGap(p, lo, hi), c.gap) << c.what;
+        // The same along each axis of a box distance, the other two inside.
+        EXPECT_EQ(gx::math3d::BoxDistanceSquared({lo, 0.0, 0.0}, {hi, 1.0, 1.0}, {p, 0.5, 0.5}), c.gap * c.gap)
+            << c.what;
+        EXPECT_EQ(gx::math3d::BoxDistanceSquared({0.0, lo, 0.0}, {1.0, hi, 1.0}, {0.5, p, 0.5}), c.gap * c.gap)
+            << c.what;
+    }
 }
 
 namespace {
@@ -237,6 +273,36 @@ TEST(dxmesh, VerticesWithoutPositiveRadiusNeverGiveANegativeOrNaNDistance) {
                 EXPECT_TRUE(std::isfinite(out.w.z)) << radius;
                 EXPECT_GT(out.weightedRadius, 0.0f) << radius;
             }
+        }
+    }
+}
+
+TEST(dxmesh, ARadiusWhoseSquareOverflowsAFloatHoldsOnlyPointsAtAFiniteDistance) {
+    // Radii of 1e20: the radius squared overflows a float, so within the radius the distance squared decides
+    // alone whether it is finite. Points straight above a corner.
+    SampleRun run = FullGrid(2, 2);
+    for (tavrin::TavrinGlimmetSampleData& s : run.samples) s.radius = 1e20f;
+    TavrinMesh mesh;
+    mesh.Init(run, 0, nullptr);
+    TavrinMeshAccessData access;
+    access.currentMesh = &mesh;
+    const DX_Vertex* v = mesh.getVertices();
+    struct Case {
+        double height;
+        bool found;
+    };
+    // 1e19 squared is a float; 3e19 squared is not.
+    for (const Case& c : {Case{0.0, true}, Case{1e19, true}, Case{3e19, false}}) {
+        const vector P = v[0].position + vector{0, 0, c.height};
+        access.x = P.x, access.y = P.y, access.z = P.z;
+        const unsigned indices[] = {0, 1};
+        DX_Vertex out;
+        ASSERT_EQ(getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), v, mesh.getPolygons(), P, out,
+                                          indices, 2),
+                  c.found)
+            << c.height;
+        if (c.found) {
+            EXPECT_NEAR(out.w.z, c.height / 1e20, 1e-7) << c.height;
         }
     }
 }
