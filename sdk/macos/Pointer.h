@@ -57,9 +57,9 @@ uint64_t SystemPointerLocationReads();
 enum class PointerPoller {
     kNone,      ///< no other thread that read the location still exists
     kStarting,  ///< none either, but another thread of this process waits for a processor: perhaps a
-                ///< poller just started that has not read yet
+                ///< poller just started that has not read yet (never on Windows, which does not say)
     kRunning,   ///< another thread that read it still exists, whether it reads now or not
-    kUnknown,   ///< the system cannot tell
+    kUnknown,   ///< the system cannot tell (Windows without a driven desktop)
 };
 /// The pollers of SystemPointer().Location() in the session other than the calling thread: a driver whose
 /// poller falls silent tells one the program stopped (its thread ended) from one that hangs.

@@ -200,6 +200,17 @@ std::string CurrentExceptionText() {
     }
 }
 
+// Until the next pass is due. Windows sleeps whole milliseconds and cuts a shorter wait to none, so there
+// the wait is rounded up: else every pass a hair short of the interval would come at once.
+void SleepUntil(std::chrono::steady_clock::time_point due) {
+#ifdef _WIN32
+    const auto left = due - std::chrono::steady_clock::now();
+    if (left > left.zero()) std::this_thread::sleep_for(std::chrono::ceil<std::chrono::milliseconds>(left));
+#else
+    std::this_thread::sleep_until(due);
+#endif
+}
+
 }  // namespace
 
 void OX_PointerGrabFunction(OX_PointerSampleInfo* sampler) {
@@ -208,8 +219,7 @@ void OX_PointerGrabFunction(OX_PointerSampleInfo* sampler) {
         while (!sampler->stop.load()) {
             loop.RunPass();
             // An absolute deadline: a wake-up that comes early sleeps again rather than poll early.
-            std::this_thread::sleep_until(std::chrono::steady_clock::now() +
-                                          std::chrono::milliseconds(sampler->intervalMs));
+            SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(sampler->intervalMs));
         }
     } catch (...) {
         // Escaping the thread would end the host; the owner learns of it through GrabError instead.

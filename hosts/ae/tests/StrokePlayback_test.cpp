@@ -2,14 +2,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "AeHostTest.h"
+#include "StrokePlaybackTesting.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/SessionTimeline.h"
 #include "macos/Clock.h"
@@ -19,85 +18,7 @@
 namespace aehost {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-enum class Kind { kPress, kDrag, kRelease, kIdle };
-
-/// One event as the target saw it, with the desktop's pointer at that moment.
-struct SeenEvent {
-    Kind kind;
-    PF_Point point;
-    PF_Modifiers modifiers;
-    macos::PointerLocation location;
-    uint32_t buttons;
-    uint64_t modifierFlags;
-    double msSinceStart;
-};
-
-/// A composition window with an effect that records what reaches it. It asks for drags unless told
-/// otherwise, and stops asking after `dragsWanted` drags when that is set.
-class RecordingTarget : public StrokeEventTarget {
-  public:
-    PF_Point ScreenOrigin() override { return origin; }
-    PF_Err Press(PF_Point point, PF_Modifiers modifiers, bool& wantsDrags) override {
-        Record(Kind::kPress, point, modifiers);
-        m_drags = 0;
-        wantsDrags = asksForDrags && dragsWanted != 0;
-        return failPress;
-    }
-    PF_Err Drag(PF_Point point, PF_Modifiers modifiers, bool last, bool& wantsDrags) override {
-        Record(last ? Kind::kRelease : Kind::kDrag, point, modifiers);
-        ++m_drags;
-        wantsDrags = !dragsWanted || m_drags < *dragsWanted;
-        return PF_Err_NONE;
-    }
-    PF_Err Idle() override {
-        Record(Kind::kIdle, {}, 0);
-        return PF_Err_NONE;
-    }
-    std::vector<SeenEvent> Pointer() const {
-        std::vector<SeenEvent> out;
-        for (const SeenEvent& e : events)
-            if (e.kind != Kind::kIdle) out.push_back(e);
-        return out;
-    }
-    std::vector<Kind> PointerKinds() const {
-        std::vector<Kind> out;
-        for (const SeenEvent& e : Pointer()) out.push_back(e.kind);
-        return out;
-    }
-
-    PF_Point origin{300, 200};
-    bool asksForDrags = true;
-    std::optional<int> dragsWanted;
-    PF_Err failPress = PF_Err_NONE;
-    std::vector<SeenEvent> events;
-    Clock::time_point start = Clock::now();
-
-  private:
-    void Record(Kind kind, PF_Point point, PF_Modifiers modifiers) {
-        const macos::PointerSource& system = macos::SystemPointer();
-        events.push_back({kind, point, modifiers, system.Location(), system.PressedMouseButtons(),
-                          system.ModifierFlags(),
-                          std::chrono::duration<double, std::milli>(Clock::now() - start).count()});
-    }
-    int m_drags = 0;
-};
-
-StrokeSample Sample(float x, float y, double ms, uint32_t buttons = macos::kPrimaryButtonBit) {
-    StrokeSample s;
-    s.x = x;
-    s.y = y;
-    s.timeMs = ms;
-    s.buttons = buttons;
-    return s;
-}
-
-class StrokePlaybackTest : public ::testing::Test {
-  protected:
-    DesktopSession m_session;  // a pointer of this test's own
-    RecordingTarget m_target;
-};
+using namespace aehost::testing;
 
 TEST_F(StrokePlaybackTest, PressDragsAndReleaseInHostOrderWithThePointerAtEachSample) {
     PlayedStroke stroke;
@@ -355,93 +276,6 @@ TEST_F(StrokePlaybackTest, OnATimelineAHungTabletServerFailsThePlay) {
     }
     EXPECT_TRUE(player.TabletReached());
     EXPECT_TRUE(m_target.PointerKinds().empty()) << "no click reached the effect";
-}
-
-/// A pointer sampler that reads the location every millisecond until it has read the button down a few
-/// times, then either ends or hangs: it stays there without reading until the test lets it go.
-class StoppingPoller {
-  public:
-    enum class Stop { kEnds, kHangs };
-    explicit StoppingPoller(Stop stop) : m_stop(stop), m_thread([this] { Poll(); }) {}
-    ~StoppingPoller() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-  private:
-    void Poll() {
-        const macos::PointerSource& system = macos::SystemPointer();
-        for (int downReads = 0; downReads < 3;) {
-            system.Location();
-            if (system.PressedMouseButtons() != 0) ++downReads;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (m_stop == Stop::kEnds) return;
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_released; });
-    }
-    Stop m_stop;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_released = false;
-    std::thread m_thread;
-};
-
-PlayedStroke ShortPress() {
-    PlayedStroke stroke;
-    stroke.samples = {Sample(10, 20, 0), Sample(12, 21, 4), Sample(14, 22, 8), Sample(16, 23, 12, 0)};
-    return stroke;
-}
-
-// A sampler that is still there but reads nothing more has hung: the play fails at the limit, naming the
-// wait, rather than moving the pointer past a sampler that never sees it.
-TEST_F(StrokePlaybackTest, ASamplerThatHangsWithTheButtonDownFailsThePlay) {
-    StoppingPoller sampler(StoppingPoller::Stop::kHangs);
-    StrokePlayback player(m_target);
-    player.FollowSampler();
-    player.LimitPollWaitTo(std::chrono::milliseconds(300));
-    try {
-        player.Play(ShortPress());
-        FAIL() << "the play went on past a sampler that reads nothing";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("pointer sampler did not read the pointer within 300 ms"),
-                  std::string::npos)
-            << error.what();
-    }
-    EXPECT_EQ(m_target.PointerKinds(), (std::vector<Kind>{Kind::kPress})) << "stopped at the first move";
-}
-
-// A sampler the effect stopped, and a press that starts none, leave nothing to wait for: the play ends
-// without an error and without the long wait a silent poller would meet (5 s where the system cannot tell
-// whether one is there).
-TEST_F(StrokePlaybackTest, ASamplerThatEndsAndAPressWithoutOneAreNotWaitedFor) {
-    struct Case {
-        const char* name;
-        std::optional<StoppingPoller::Stop> sampler;
-        bool onTimeline;
-    };
-    for (const Case& c :
-         {Case{"the sampler ends", StoppingPoller::Stop::kEnds, false},
-          Case{"no sampler", std::nullopt, false}, Case{"no sampler, timeline", std::nullopt, true}}) {
-        SCOPED_TRACE(c.name);
-        std::optional<StoppingPoller> sampler;
-        if (c.sampler) sampler.emplace(*c.sampler);
-        std::optional<SessionTimeline> timeline;
-        RecordingTarget target;
-        StrokePlayback player(target);
-        player.FollowSampler();
-        if (c.onTimeline) player.FollowTimeline(timeline.emplace());
-        player.LimitPollWaitTo(std::chrono::milliseconds(60000));
-        const Clock::time_point start = Clock::now();
-        ASSERT_EQ(player.Play(ShortPress()), PF_Err_NONE);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
-        EXPECT_EQ(target.PointerKinds(),
-                  (std::vector<Kind>{Kind::kPress, Kind::kDrag, Kind::kDrag, Kind::kRelease}));
-    }
 }
 
 // The host's own window: the click events of UiHost, and the application suite's local-to-global

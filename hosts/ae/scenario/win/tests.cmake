@@ -78,3 +78,18 @@ daubrix_test(aehost_ScenarioCompGrab_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ScenarioCompGrab_test.cpp
   LIBS aehost_scenario ZLIB::ZLIB LABELS aehost)
 add_dependencies(aehost_ScenarioCompGrab_test Daubrix Daubrix_monitor)
+
+# The driven desktop's record of the threads that read its cursor, with a reader in another process; and
+# the stroke player's waits for a sampler, which follow that record as they do natively.
+add_executable(aehost_driven_cursor_reader ${CMAKE_CURRENT_SOURCE_DIR}/../tests/win/driven_cursor_reader.cpp)
+target_link_libraries(aehost_driven_cursor_reader PRIVATE foundation)
+target_link_options(aehost_driven_cursor_reader PRIVATE -static -static-libgcc -static-libstdc++)
+set_target_properties(aehost_driven_cursor_reader PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${DAUBRIX_TEST_DIR}")
+daubrix_test(aehost_DesktopPointerWindows_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../tests/win/DesktopPointerWindows_test.cpp
+  LIBS aehost LABELS aehost
+  DEFINES CURSOR_READER_PROGRAM="$<TARGET_FILE:aehost_driven_cursor_reader>")
+add_dependencies(aehost_DesktopPointerWindows_test aehost_driven_cursor_reader)
+daubrix_test(aehost_StrokePlaybackSampler_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/../tests/StrokePlaybackSampler_test.cpp
+  LIBS aehost LABELS aehost)

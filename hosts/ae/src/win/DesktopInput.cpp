@@ -1,9 +1,10 @@
 // The stroke player's desktop on Windows. The player drives the desktop through the calls the macOS
 // stand-in names; here they set the cursor, buttons and modifier keys of the host's driven desktop
-// (DesktopSession.cpp), which the plug-ins read and whose reads are counted, and hand pen events to the
-// WinTab driver in the process, when it is the scriptable stand-in driver (its FakeWintabPush export),
-// which queues them as packets for the effect's context. Without a driven desktop they move the real
-// cursor (SetCursorPos) and press the real buttons and keys (SendInput), and nothing counts the reads.
+// (DesktopSession.cpp), which the plug-ins read (as SystemPointer does here) and which notes the cursor's
+// reads and readers, and hand pen events to the WinTab driver in the process, when it is the scriptable
+// stand-in driver (its FakeWintabPush export), which queues them as packets for the effect's context.
+// Without a driven desktop they move the real cursor (SetCursorPos) and press the real buttons and keys
+// (SendInput), and nothing counts the reads.
 #include <windows.h>
 
 #include <algorithm>
@@ -83,6 +84,37 @@ void DeliverPostedMessages() {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
 
+// A key or mouse button as the plug-ins read it: on the driven desktop, else on the real one.
+bool KeyDown(int key) {
+    bool down = false;
+    if (windesk::DrivenKey(key, down)) return down;
+    return (GetAsyncKeyState(key) & 0x8000) != 0;
+}
+
+// The pointer as the plug-ins read it: the driven cursor (each read counted and its reader noted), else
+// the real one.
+class DesktopPointer : public PointerSource {
+  public:
+    PointerLocation Location() const override {
+        POINT position{};
+        if (!windesk::DrivenCursor(position) && !GetCursorPos(&position))
+            throw std::system_error(int(GetLastError()), std::system_category(), "GetCursorPos");
+        return {float(position.x), float(position.y)};
+    }
+    uint32_t PressedMouseButtons() const override {
+        uint32_t mask = 0;
+        for (const ButtonRow& row : kButtonRows)
+            if (KeyDown(row.key)) mask |= row.bit;
+        return mask;
+    }
+    uint64_t ModifierFlags() const override {
+        uint64_t flags = 0;
+        for (const KeyRow& row : kKeyRows)
+            if (KeyDown(row.key)) flags |= row.flag;
+        return flags;
+    }
+};
+
 PushPacketFn StandInDriver() {
     HMODULE driver = GetModuleHandleW(L"Wintab32.dll");
     if (driver == nullptr) return nullptr;
@@ -90,6 +122,11 @@ PushPacketFn StandInDriver() {
 }
 
 }  // namespace
+
+const PointerSource& SystemPointer() {
+    static const DesktopPointer pointer;
+    return pointer;
+}
 
 void SetSystemPointerLocation(PointerLocation location) {
     const POINT point{LONG(std::lround(location.x)), LONG(std::lround(location.y))};
@@ -135,9 +172,12 @@ uint64_t SystemPointerLocationReads() {
             .count());
 }
 
-// The driven cursor counts its reads, not its readers.
+// The driven cursor knows its readers. Windows does not tell which threads wait for a processor, so a
+// poller that has not read yet is none. Without a driven desktop nothing notes the readers.
 PointerPoller PointerPollerState() {
-    return PointerPoller::kUnknown;
+    const windesk::DrivenDesktop* desktop = Driven();
+    if (desktop == nullptr) return PointerPoller::kUnknown;
+    return desktop->OtherCursorReaderRuns() ? PointerPoller::kRunning : PointerPoller::kNone;
 }
 
 // Without a driven desktop the effect reads the system clock, which nobody holds: no readers to wait for.

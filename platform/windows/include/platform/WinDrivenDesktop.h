@@ -49,6 +49,10 @@ class DrivenDesktop {
     void DriveKey(int virtualKey, bool down);
     /// Reads of the driven cursor so far, by any thread.
     uint64_t CursorReads() const;
+    /// Whether a thread other than the calling one that has read the driven cursor is still there, in
+    /// this process or another: a poller that falls silent has hung if so, and stopped if not. A reader
+    /// goes unnoted while the few places of the record are held by readers that are still there.
+    bool OtherCursorReaderRuns() const;
     /// Waits until every other thread that polls the driven clock has read it `reads` more times. A
     /// thread that has not read it for `quietMs` of real time, or has ended, is not polling. Gives up
     /// after `limitMs`.

@@ -17,13 +17,25 @@ namespace {
 
 constexpr size_t kLongestTag = 32;
 constexpr int kReaderSlots = 64;
+constexpr int kCursorReaderSlots = 8;  // a desktop has few pointer pollers
 constexpr int kKeyWords = 256 / 32;
+
+// A thread of any process on the desktop, as the readers' slots hold it: process id << 32 | thread id;
+// 0 is a free slot. The process is kept because a thread id is reused once its thread has ended.
+uint64_t ThisThread() {
+    return uint64_t(GetCurrentProcessId()) << 32 | GetCurrentThreadId();
+}
 
 // A thread that reads the driven clock, with how often and when last (real milliseconds).
 struct ClockReaderSlot {
-    std::atomic<DWORD> thread;
+    std::atomic<uint64_t> thread;
     std::atomic<uint64_t> reads;
     std::atomic<uint64_t> lastReadTick;
+};
+
+// A thread that reads the driven cursor.
+struct CursorReaderSlot {
+    std::atomic<uint64_t> thread;
 };
 
 bool ValidTag(const std::wstring& tag) {
@@ -67,6 +79,7 @@ struct DrivenDesktop::Shared {
     std::atomic<uint32_t> keys[kKeyWords];
     std::atomic<uint64_t> cursorReads;
     ClockReaderSlot readers[kReaderSlots];
+    CursorReaderSlot cursorReaders[kCursorReaderSlots];
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the state is shared between modules");
 
@@ -105,37 +118,47 @@ Shared* NamedDesktop() {
     return view->state;
 }
 
-// This thread's reader slot in `state`, taken on its first read; null when every slot is taken.
-ClockReaderSlot* OwnSlot(Shared& state) {
+// Whether a thread the slots hold is still there, in whichever process.
+bool ThreadRuns(uint64_t thread) {
+    if (thread == 0) return false;
+    HANDLE handle = OpenThread(SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, DWORD(thread));
+    if (handle == nullptr) return false;
+    const bool runs =
+        GetProcessIdOfThread(handle) == DWORD(thread >> 32) && WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+    CloseHandle(handle);
+    return runs;
+}
+
+// The calling thread's slot among `slots`: the one it holds, else one it takes, free or held by a thread
+// that has ended. Null when every slot holds a live thread: the reader goes unnoted.
+template <class Slot, size_t count>
+Slot* TakeSlot(Slot (&slots)[count]) {
+    const uint64_t self = ThisThread();
+    for (Slot& slot : slots)
+        if (slot.thread.load() == self) return &slot;
+    for (Slot& slot : slots) {
+        uint64_t held = slot.thread.load();
+        if ((held == 0 || !ThreadRuns(held)) && slot.thread.compare_exchange_strong(held, self)) return &slot;
+    }
+    return nullptr;
+}
+
+// This thread's clock reader slot in `state`, taken on its first read; the clock is read far more often
+// than the cursor, so the slot is remembered.
+ClockReaderSlot* OwnClockSlot(Shared& state) {
     thread_local Shared* slotState = nullptr;
     thread_local ClockReaderSlot* slot = nullptr;
-    if (slotState == &state) return slot;
+    if (slotState == &state && slot != nullptr) return slot;
     slotState = &state;
-    slot = nullptr;
-    const DWORD self = GetCurrentThreadId();
-    for (ClockReaderSlot& candidate : state.readers) {
-        DWORD expected = 0;
-        if (candidate.thread.compare_exchange_strong(expected, self) || expected == self) {
-            slot = &candidate;
-            break;
-        }
-    }
+    slot = TakeSlot(state.readers);
     return slot;
 }
 
 void CountClockRead(Shared& state) {
-    ClockReaderSlot* slot = OwnSlot(state);
+    ClockReaderSlot* slot = OwnClockSlot(state);
     if (slot == nullptr) return;
     slot->lastReadTick.store(GetTickCount64());
     slot->reads.fetch_add(1);
-}
-
-bool ThreadRuns(DWORD thread) {
-    HANDLE handle = OpenThread(SYNCHRONIZE, FALSE, thread);
-    if (handle == nullptr) return false;
-    const bool runs = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
-    CloseHandle(handle);
-    return runs;
 }
 
 // One reader the driver waits for.
@@ -168,6 +191,7 @@ bool DrivenCursor(POINT& position) {
     Shared* state = NamedDesktop();
     if (state == nullptr) return false;
     position = UnpackPoint(state->cursor.load());
+    TakeSlot(state->cursorReaders);
     state->cursorReads.fetch_add(1);
     return true;
 }
@@ -227,11 +251,20 @@ uint64_t DrivenDesktop::CursorReads() const {
     return m_state->cursorReads.load();
 }
 
+bool DrivenDesktop::OtherCursorReaderRuns() const {
+    const uint64_t self = ThisThread();
+    return std::any_of(std::begin(m_state->cursorReaders), std::end(m_state->cursorReaders),
+                       [&](const CursorReaderSlot& slot) {
+                           const uint64_t thread = slot.thread.load();
+                           return thread != self && ThreadRuns(thread);
+                       });
+}
+
 void DrivenDesktop::AwaitClockReaders(int reads, int quietMs, int limitMs) const {
     std::vector<ReaderWait> waits;
-    const DWORD self = GetCurrentThreadId();
+    const uint64_t self = ThisThread();
     for (const ClockReaderSlot& slot : m_state->readers) {
-        const DWORD thread = slot.thread.load();
+        const uint64_t thread = slot.thread.load();
         if (thread == 0 || thread == self) continue;
         const ReaderWait wait{&slot, slot.reads.load() + uint64_t(reads)};
         if (wait.Pending(quietMs)) waits.push_back(wait);

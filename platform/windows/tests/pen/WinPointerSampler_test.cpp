@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -126,6 +127,18 @@ class ScriptedCursor : public WinCursorSource {
     bool readable = true;
 };
 
+// A cursor at rest that counts its reads.
+class CountingCursor : public WinCursorSource {
+  public:
+    bool Position(POINT& out) const override {
+        ++reads;
+        out = POINT{5, 5};
+        return true;
+    }
+    int EffectButton() const override { return 0; }
+    mutable std::atomic<int> reads{0};
+};
+
 class WinSamplerLoopTest : public ::testing::Test {
   protected:
     WinSamplerLoopTest() {
@@ -167,6 +180,22 @@ TEST_F(WinSamplerLoopTest, OnlyTheLeftButtonAloneMakesAStroke) {
         EXPECT_FALSE(sampler.Samples()[2].buttonDown) << c.what;
         EXPECT_FALSE(sampler.Samples()[0].penValid) << c.what;
     }
+}
+
+// The sampling thread reads the cursor once an interval, not more: a faster loop fills the buffer with
+// copies of one position while a press is held. A loaded machine only makes it read less often.
+TEST_F(WinSamplerLoopTest, TheThreadReadsTheCursorOnceAnInterval) {
+    CountingCursor counting;
+    sampler.SetSources(counting, OX_GetSystemTimeAsSecondsWithMiliseconds, nullptr);
+    ASSERT_EQ(sampler.intervalMs, 1);
+    ASSERT_TRUE(sampler.LaunchGrabThread());
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(300ms);
+    sampler.KillGrabThread();
+    const double intervals =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(counting.reads.load(), 0);
+    EXPECT_LE(counting.reads.load(), 1.5 * intervals + 2) << "over " << intervals << " intervals";
 }
 
 TEST_F(WinSamplerLoopTest, AnUnreadableCursorStaysWhereItWasLastRead) {

@@ -1,0 +1,109 @@
+// The stroke player's waits for the effect's pointer sampler: a sampler that hangs fails the play, one that
+// ended or never started costs no wait. The desktop tells which from the threads that read its pointer,
+// natively and on Windows alike.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StrokePlaybackTesting.h"
+#include "aehost/SessionTimeline.h"
+
+namespace aehost {
+namespace {
+
+using namespace aehost::testing;
+
+/// A pointer sampler that reads the location every millisecond until it has read the button down a few
+/// times, then either ends or hangs: it stays there without reading until the test lets it go.
+class StoppingPoller {
+  public:
+    enum class Stop { kEnds, kHangs };
+    explicit StoppingPoller(Stop stop) : m_stop(stop), m_thread([this] { Poll(); }) {}
+    ~StoppingPoller() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+  private:
+    void Poll() {
+        const macos::PointerSource& system = macos::SystemPointer();
+        for (int downReads = 0; downReads < 3;) {
+            system.Location();
+            if (system.PressedMouseButtons() != 0) ++downReads;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (m_stop == Stop::kEnds) return;
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_released; });
+    }
+    Stop m_stop;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
+PlayedStroke ShortPress() {
+    PlayedStroke stroke;
+    stroke.samples = {Sample(10, 20, 0), Sample(12, 21, 4), Sample(14, 22, 8), Sample(16, 23, 12, 0)};
+    return stroke;
+}
+
+// A sampler that is still there but reads nothing more has hung: the play fails at the limit, naming the
+// wait, rather than moving the pointer past a sampler that never sees it.
+TEST_F(StrokePlaybackTest, ASamplerThatHangsWithTheButtonDownFailsThePlay) {
+    StoppingPoller sampler(StoppingPoller::Stop::kHangs);
+    StrokePlayback player(m_target);
+    player.FollowSampler();
+    player.LimitPollWaitTo(std::chrono::milliseconds(300));
+    try {
+        player.Play(ShortPress());
+        FAIL() << "the play went on past a sampler that reads nothing";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("pointer sampler did not read the pointer within 300 ms"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(m_target.PointerKinds(), (std::vector<Kind>{Kind::kPress})) << "stopped at the first move";
+}
+
+// A sampler the effect stopped, and a press that starts none, leave nothing to wait for: the play ends
+// without an error and without the long wait a silent poller would meet (5 s where the system cannot tell
+// whether one is there).
+TEST_F(StrokePlaybackTest, ASamplerThatEndsAndAPressWithoutOneAreNotWaitedFor) {
+    struct Case {
+        const char* name;
+        std::optional<StoppingPoller::Stop> sampler;
+        bool onTimeline;
+    };
+    for (const Case& c :
+         {Case{"the sampler ends", StoppingPoller::Stop::kEnds, false},
+          Case{"no sampler", std::nullopt, false}, Case{"no sampler, timeline", std::nullopt, true}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<StoppingPoller> sampler;
+        if (c.sampler) sampler.emplace(*c.sampler);
+        std::optional<SessionTimeline> timeline;
+        RecordingTarget target;
+        StrokePlayback player(target);
+        player.FollowSampler();
+        if (c.onTimeline) player.FollowTimeline(timeline.emplace());
+        player.LimitPollWaitTo(std::chrono::milliseconds(60000));
+        const Clock::time_point start = Clock::now();
+        ASSERT_EQ(player.Play(ShortPress()), PF_Err_NONE);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+        EXPECT_EQ(target.PointerKinds(),
+                  (std::vector<Kind>{Kind::kPress, Kind::kDrag, Kind::kDrag, Kind::kRelease}));
+    }
+}
+
+}  // namespace
+}  // namespace aehost
