@@ -175,10 +175,10 @@ double Larger(double a, double b) {
 
 // std::nextafter(x, +infinity), without the library call for the usual finite x >= +0.
 float NextFloatUp(float x) {
-    if (!(x >= 0.0f && x < std::numeric_limits<float>::infinity()) || std::signbit(x))
-        return std::nextafter(x, std::numeric_limits<float>::infinity());
     uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
+    // Below the bits of +infinity: the sign clear and the float finite (neither -0 nor a NaN).
+    if (bits >= 0x7f800000u) return std::nextafter(x, std::numeric_limits<float>::infinity());
     ++bits;
     std::memcpy(&x, &bits, sizeof bits);
     return x;
@@ -198,7 +198,10 @@ struct FarTest {
 
 FarTest FarTestAt(const vector& P) {
     const double ax = std::fabs(P.x), ay = std::fabs(P.y), az = std::fabs(P.z);
-    const double scale = 1.0 + (ax > ay ? (ax > az ? ax : az) : (ay > az ? ay : az));
+    // The larger of x and y, then of that and z: each a single maxsd, and the same choice as taking the larger
+    // of x and y first to compare with z, NaNs included.
+    const double xy = ax > ay ? ax : ay;
+    const double scale = 1.0 + (xy > az ? xy : az);
     const double slack = 2e-6 * scale;  // 2 x 1e-12 x scale (the rounding bound) / 1e-6
     return {slack * slack};
 }
