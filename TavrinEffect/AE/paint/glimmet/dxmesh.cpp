@@ -64,15 +64,22 @@ void RegionWeights(double a, double b, double c, double d, double e, double det,
     }
 }
 
-}  // namespace
-
-void ClosestPointOnShape(const TriangleShape& shape, const vector& P, vector& q, double& s, double& t) {
+// The closest point of the shape's plane region to P with its weights. Inline in the search's evaluation,
+// which asks for it millions of times a frame.
+[[gnu::always_inline]] inline void ClosestOnShape(const TriangleShape& shape, const vector& P, vector& q, double& s,
+                                                  double& t) {
     // The squared distance from P to the plane point origin + s e0 + t e1 is a quadratic form in (s, t);
     // d and e are its only terms that depend on P.
     const vector diff = shape.origin - P;
     const double d = shape.e0.dot(diff), e = shape.e1.dot(diff);
     RegionWeights(shape.a, shape.b, shape.c, d, e, shape.det, s, t);
     q = shape.origin + shape.e0 * s + shape.e1 * t;
+}
+
+}  // namespace
+
+void ClosestPointOnShape(const TriangleShape& shape, const vector& P, vector& q, double& s, double& t) {
+    ClosestOnShape(shape, P, q, s, t);
 }
 
 vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double* sOut, double* tOut) {
@@ -144,7 +151,7 @@ bool Evaluate(const DX_PolygonShape& shape, const vector& P, Candidate& out) {
     // The region's own weights: on a shared edge they are exact, where recomputing them from the point can
     // round below zero on both triangles and lose the point.
     if (shape.triangle.degenerate) return false;
-    gx::math3d::ClosestPointOnShape(shape.triangle, P, out.q, out.s, out.t);
+    gx::math3d::ClosestOnShape(shape.triangle, P, out.q, out.s, out.t);
     const double u = 1.0 - out.s - out.t;
     out.W = float(u * shape.radius[0] + out.s * shape.radius[1] + out.t * shape.radius[2]);
     const vector d = out.q - P;
