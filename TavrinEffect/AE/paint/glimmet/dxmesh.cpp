@@ -546,8 +546,8 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
     std::size_t kept = 0;
     Entry* nearEnd = nearEntries;
     for (const std::span<const unsigned>& run : runs) {
-        // Four candidates a turn: most are far, and the loop's own count and jump were a fifth of the work.
-#pragma GCC unroll 4
+        // Eight candidates a turn: most are far, and the loop's own count and jump were a fifth of the work.
+#pragma GCC unroll 8
         for (const unsigned index : run) {
             if (index >= polygonCount) continue;
             if (index == lastWinner && seed == ~0u) seed = unsigned(kept);
