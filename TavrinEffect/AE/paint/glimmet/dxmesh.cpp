@@ -66,8 +66,8 @@ void RegionWeights(double a, double b, double c, double d, double e, double det,
 
 // The closest point of the shape's plane region to P with its weights. Inline in the search's evaluation,
 // which asks for it millions of times a frame.
-[[gnu::always_inline]] inline void ClosestOnShape(const TriangleShape& shape, const vector& P, vector& q, double& s,
-                                                  double& t) {
+[[gnu::always_inline]] inline void ClosestOnShape(const TriangleShape& shape, const vector& P, vector& q,
+                                                  double& s, double& t) {
     // The squared distance from P to the plane point origin + s e0 + t e1 is a quadratic form in (s, t);
     // d and e are its only terms that depend on P.
     const vector diff = shape.origin - P;
@@ -205,8 +205,8 @@ struct FarTest {
 
 FarTest FarTestAt(const vector& P) {
     const double ax = std::fabs(P.x), ay = std::fabs(P.y), az = std::fabs(P.z);
-    // The larger of x and y, then of that and z: each a single maxsd, and the same choice as taking the larger
-    // of x and y first to compare with z, NaNs included.
+    // The larger of x and y, then of that and z: each a single maxsd, and the same choice as taking the
+    // larger of x and y first to compare with z, NaNs included.
     const double xy = ax > ay ? ax : ay;
     const double scale = 1.0 + (xy > az ? xy : az);
     const double slack = 2e-6 * scale;  // 2 x 1e-12 x scale (the rounding bound) / 1e-6
