@@ -64,15 +64,22 @@ void RegionWeights(double a, double b, double c, double d, double e, double det,
     }
 }
 
-}  // namespace
-
-void ClosestPointOnShape(const TriangleShape& shape, const vector& P, vector& q, double& s, double& t) {
+// The closest point of the shape's plane region to P with its weights. Inline in the search's evaluation,
+// which asks for it millions of times a frame.
+[[gnu::always_inline]] inline void ClosestOnShape(const TriangleShape& shape, const vector& P, vector& q,
+                                                  double& s, double& t) {
     // The squared distance from P to the plane point origin + s e0 + t e1 is a quadratic form in (s, t);
     // d and e are its only terms that depend on P.
     const vector diff = shape.origin - P;
     const double d = shape.e0.dot(diff), e = shape.e1.dot(diff);
     RegionWeights(shape.a, shape.b, shape.c, d, e, shape.det, s, t);
     q = shape.origin + shape.e0 * s + shape.e1 * t;
+}
+
+}  // namespace
+
+void ClosestPointOnShape(const TriangleShape& shape, const vector& P, vector& q, double& s, double& t) {
+    ClosestOnShape(shape, P, q, s, t);
 }
 
 vector calcClosesPointOnTriangle(const vector& P, const vector* triangle, double* sOut, double* tOut) {
@@ -144,7 +151,7 @@ bool Evaluate(const DX_PolygonShape& shape, const vector& P, Candidate& out) {
     // The region's own weights: on a shared edge they are exact, where recomputing them from the point can
     // round below zero on both triangles and lose the point.
     if (shape.triangle.degenerate) return false;
-    gx::math3d::ClosestPointOnShape(shape.triangle, P, out.q, out.s, out.t);
+    gx::math3d::ClosestOnShape(shape.triangle, P, out.q, out.s, out.t);
     const double u = 1.0 - out.s - out.t;
     out.W = float(u * shape.radius[0] + out.s * shape.radius[1] + out.t * shape.radius[2]);
     const vector d = out.q - P;
@@ -175,10 +182,10 @@ double Larger(double a, double b) {
 
 // std::nextafter(x, +infinity), without the library call for the usual finite x >= +0.
 float NextFloatUp(float x) {
-    if (!(x >= 0.0f && x < std::numeric_limits<float>::infinity()) || std::signbit(x))
-        return std::nextafter(x, std::numeric_limits<float>::infinity());
     uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
+    // Below the bits of +infinity: the sign clear and the float finite (neither -0 nor a NaN).
+    if (bits >= 0x7f800000u) return std::nextafter(x, std::numeric_limits<float>::infinity());
     ++bits;
     std::memcpy(&x, &bits, sizeof bits);
     return x;
@@ -198,7 +205,10 @@ struct FarTest {
 
 FarTest FarTestAt(const vector& P) {
     const double ax = std::fabs(P.x), ay = std::fabs(P.y), az = std::fabs(P.z);
-    const double scale = 1.0 + (ax > ay ? (ax > az ? ax : az) : (ay > az ? ay : az));
+    // The larger of x and y, then of that and z: each a single maxsd, and the same choice as taking the
+    // larger of x and y first to compare with z, NaNs included.
+    const double xy = ax > ay ? ax : ay;
+    const double scale = 1.0 + (xy > az ? xy : az);
     const double slack = 2e-6 * scale;  // 2 x 1e-12 x scale (the rounding bound) / 1e-6
     return {slack * slack};
 }
@@ -536,6 +546,8 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
     std::size_t kept = 0;
     Entry* nearEnd = nearEntries;
     for (const std::span<const unsigned>& run : runs) {
+        // Eight candidates a turn: most are far, and the loop's own count and jump were a fifth of the work.
+#pragma GCC unroll 8
         for (const unsigned index : run) {
             if (index >= polygonCount) continue;
             if (index == lastWinner && seed == ~0u) seed = unsigned(kept);
