@@ -343,10 +343,13 @@ DistancesAbove KeptAbove(const DistanceArrays<const KeptDistances>& kept, int32_
 }
 
 // Every centre pixel's shortest distance to its usable neighbours, two pixels at a time. A pixel and its
-// right neighbour share their distance, measured once; the distances above come from `above` when given,
-// and those below go to `below` when given. The minimum of the same values comes out the same in any order,
-// and an infinite distance never wins over kNone.
-void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below) {
+// right neighbour share their distance, measured once; the distances above come from `above` when kept
+// (kKeptAbove), and those below go to `below` when it is given (kKeepBelow). The minimum of the same values
+// comes out the same in any order, and an infinite distance never wins over kNone. Both are fixed for the
+// block and chosen once: the loop then tests neither, and without distances above kept it needs no row
+// above.
+template <bool kKeptAbove, bool kKeepBelow>
+void FindShortestOf(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below) {
     // Copies: the stores below could, for all the compiler knows, change the block's row pointers.
     const BlockRows rows = block.rows;
     const int32_t first = block.first;
@@ -357,7 +360,7 @@ void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, K
     const TwoDoubles none = {kNone, kNone}, half = {0.5, 0.5};
     for (int32_t i = 1; i <= count; i += 2) {
         const int32_t c = first + i - 1;
-        const DistancesAbove up = above != nullptr ? KeptAbove(kept, c) : MeasuredAbove(rows, i);
+        const DistancesAbove up = kKeptAbove ? KeptAbove(kept, c) : MeasuredAbove(rows, i);
         const TwoDoubles down = SquaredDistances(rows, i, 2, i),
                          downLeft = SquaredDistances(rows, i, 2, i - 1) * half,
                          downRight = SquaredDistances(rows, i, 2, i + 1) * half;
@@ -370,12 +373,20 @@ void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, K
         shortest = Smaller(shortest, downRight);
         StorePair(shortest, &block.shortest[i - 1]);
         StoreSearchRadii(shortest, &block.radius[i - 1]);
-        if (below == nullptr) continue;
+        if (!kKeepBelow) continue;
         const std::size_t at = std::size_t(c) + 1;
         StorePair(down, &into.below[at]);
         StorePair(downLeft, &into.belowLeft[at]);
         StorePair(downRight, &into.belowRight[at]);
     }
+}
+
+void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below) {
+    if (above != nullptr)
+        return below != nullptr ? FindShortestOf<true, true>(block, count, above, below)
+                                : FindShortestOf<true, false>(block, count, above, below);
+    return below != nullptr ? FindShortestOf<false, true>(block, count, above, below)
+                            : FindShortestOf<false, false>(block, count, above, below);
 }
 
 // Where a run of pass columns goes in double precision: one array per coordinate.
