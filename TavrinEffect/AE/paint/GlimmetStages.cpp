@@ -19,33 +19,24 @@ constexpr PF_PixelFloat kTransparent{0, 0, 0, 0};
 constexpr float kCentreWeight = 1.0f - 0.8888888888f;
 constexpr float kNeighbourWeight = 0.140625f;
 
+// Whether the ID pass names another object at pixels a and b.
 bool DifferID(const PF_PixelFloat& a, const PF_PixelFloat& b) {
     if (a.alpha == 0 && b.alpha == 0) return false;
     return !(a.alpha == b.alpha && a.red == b.red && a.green == b.green && a.blue == b.blue);
 }
 
-bool DifferCoverage(const PF_PixelFloat& a, const PF_PixelFloat& b) {
-    return (a.alpha > 0) != (b.alpha > 0);
-}
-
-// Whether the edge image changes between pixels c and n: another object (ID pass) or coverage (UV pass).
-template <bool kEdgeIsID>
-bool Differ(const PF_PixelFloat& c, const PF_PixelFloat& n) {
-    return kEdgeIsID ? DifferID(c, n) : DifferCoverage(c, n);
-}
-
-// Whether a pixel, neither in the outermost columns nor on the outermost rows, lies on an edge: single-pixel
-// edges look down and right, double-pixel edges also up and left. The edge rows are read from the row once.
-template <bool kEdgeIsID>
-class EdgeTest {
+// Whether a pixel, neither in the outermost columns nor on the outermost rows, lies on an object edge of the
+// ID pass: single-pixel edges look down and right, double-pixel edges also up and left. The edge rows are
+// read from the row once.
+class ObjectEdgeTest {
   public:
-    EdgeTest(const GlimmetStage3Row& row, bool doublePixel)
+    ObjectEdgeTest(const GlimmetStage3Row& row, bool doublePixel)
         : m_above(row.edges[0]), m_centre(row.edges[1]), m_below(row.edges[2]), m_doublePixel(doublePixel) {}
 
     bool operator()(int32_t x) const {
         const PF_PixelFloat& c = m_centre[x];
-        if (Differ<kEdgeIsID>(c, m_below[x]) || Differ<kEdgeIsID>(c, m_centre[x + 1])) return true;
-        return m_doublePixel && (Differ<kEdgeIsID>(c, m_above[x]) || Differ<kEdgeIsID>(c, m_centre[x - 1]));
+        if (DifferID(c, m_below[x]) || DifferID(c, m_centre[x + 1])) return true;
+        return m_doublePixel && (DifferID(c, m_above[x]) || DifferID(c, m_centre[x - 1]));
     }
 
   private:
@@ -53,6 +44,61 @@ class EdgeTest {
     const PF_PixelFloat* m_centre;
     const PF_PixelFloat* m_below;
     bool m_doublePixel;
+};
+
+// Coverage edges of the UV pass (alpha above 0 on one side only) are found 64 pixels at a time, one bit a
+// pixel: a pixel's compares with its neighbours become a few word operations, and each pixel's coverage is
+// tested once a row rather than once for each neighbour that looks at it.
+constexpr int32_t kCoverageWord = 64;
+
+// Bit i: pixel first + i of a pass row has alpha above 0 (not NaN); no bit past the row's end.
+uint64_t CoveredBits(const PF_PixelFloat* row, int32_t first, int32_t width) {
+    const int32_t count = std::min(kCoverageWord, width - first);
+    uint64_t bits = 0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // The alphas of four pixels in one register, compared at once.
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4) {
+        const float* p = &row[first + i].alpha;
+        const __m128 alphas = _mm_shuffle_ps(_mm_unpacklo_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4)),
+                                             _mm_unpacklo_ps(_mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12)),
+                                             _MM_SHUFFLE(1, 0, 1, 0));
+        bits |= uint64_t(unsigned(_mm_movemask_ps(_mm_cmpgt_ps(alphas, zero)))) << i;
+    }
+#endif
+    for (; i < count; ++i) bits |= uint64_t(row[first + i].alpha > 0.0f) << i;
+    return bits;
+}
+
+// The coverage edges of a row, a word of pixels at a time from column 0: bit i of a word tells whether pixel
+// first + i lies on an edge (single-pixel edges look down and right, double-pixel edges also up and left).
+// Only the bits of pixels neither in the outermost columns nor on the outermost rows mean anything.
+class CoverageEdgeWords {
+  public:
+    CoverageEdgeWords(const GlimmetStage3Row& row, bool doublePixel)
+        : m_row(row), m_doublePixel(doublePixel), m_centre(CoveredBits(row.edges[1], 0, row.width)) {}
+
+    /// The edges of the word from `first`; words are asked for in order.
+    uint64_t Next(int32_t first) {
+        const int32_t width = m_row.width;
+        const uint64_t after =
+            first + kCoverageWord < width ? CoveredBits(m_row.edges[1], first + kCoverageWord, width) : 0;
+        const uint64_t right = (m_centre >> 1) | (after << (kCoverageWord - 1));
+        uint64_t edges = (m_centre ^ CoveredBits(m_row.edges[2], first, width)) | (m_centre ^ right);
+        if (m_doublePixel) {
+            const uint64_t left = (m_centre << 1) | (m_before >> (kCoverageWord - 1));
+            edges |= (m_centre ^ CoveredBits(m_row.edges[0], first, width)) | (m_centre ^ left);
+        }
+        m_before = m_centre, m_centre = after;
+        return edges;
+    }
+
+  private:
+    const GlimmetStage3Row& m_row;
+    bool m_doublePixel;
+    uint64_t m_before = 0;  ///< the coverage of the word before, none before column 0
+    uint64_t m_centre;      ///< the coverage of the word asked for next
 };
 
 // The weighted mean of the 3 x 3 neighbourhood: alpha over all weights, colour over the covered ones.
@@ -89,9 +135,13 @@ struct Stage3Pixels {
     template <class Smooth>
     void Write(const GlimmetStage3Row& row, int32_t x, const Smooth& smooth) const {
         const GlimmetPixelRecord& record = records[x];
-        if (record.hit || record.stage2Written)
-            PixelIO<Pixel>::Store(output[x], smooth(x) ? Smoothed(row, x) : painted[x]);
-        else if (background != nullptr)
+        // Each store apart: a choice between the two pixels would copy the one chosen through memory.
+        if (record.hit || record.stage2Written) {
+            if (smooth(x))
+                PixelIO<Pixel>::Store(output[x], Smoothed(row, x));
+            else
+                PixelIO<Pixel>::Store(output[x], painted[x]);
+        } else if (background != nullptr)
             output[x] = background[x];
         else
             PixelIO<Pixel>::Store(output[x], kTransparent);
@@ -115,10 +165,21 @@ void Stage3Row(const GlimmetStage3Row& row) {
         for (int32_t x = 0; x < row.width; ++x) pixels.Write(row, x, unsmoothed);
         return;
     }
-    const EdgeTest<kEdgeIsID> onEdge(row, mode == EdgeAntiAliasing::kDoublePixel);
+    const bool doublePixel = mode == EdgeAntiAliasing::kDoublePixel;
     const int32_t last = row.width - 1;
     pixels.Write(row, 0, unsmoothed);
-    for (int32_t x = 1; x < last; ++x) pixels.Write(row, x, onEdge);
+    if constexpr (kEdgeIsID) {
+        const ObjectEdgeTest onEdge(row, doublePixel);
+        for (int32_t x = 1; x < last; ++x) pixels.Write(row, x, onEdge);
+    } else {
+        CoverageEdgeWords words(row, doublePixel);
+        for (int32_t first = 0; first < last; first += kCoverageWord) {
+            const uint64_t edgeBits = words.Next(first);
+            const auto onEdge = [&](int32_t x) { return ((edgeBits >> (x - first)) & 1) != 0; };
+            for (int32_t x = std::max(first, 1); x < std::min(first + kCoverageWord, last); ++x)
+                pixels.Write(row, x, onEdge);
+        }
+    }
     pixels.Write(row, last, unsmoothed);
 }
 
@@ -282,10 +343,13 @@ DistancesAbove KeptAbove(const DistanceArrays<const KeptDistances>& kept, int32_
 }
 
 // Every centre pixel's shortest distance to its usable neighbours, two pixels at a time. A pixel and its
-// right neighbour share their distance, measured once; the distances above come from `above` when given,
-// and those below go to `below` when given. The minimum of the same values comes out the same in any order,
-// and an infinite distance never wins over kNone.
-void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below) {
+// right neighbour share their distance, measured once; the distances above come from `above` when kept
+// (kKeptAbove), and those below go to `below` when it is given (kKeepBelow). The minimum of the same values
+// comes out the same in any order, and an infinite distance never wins over kNone. Both are fixed for the
+// block and chosen once: the loop then tests neither, and without distances above kept it needs no row
+// above.
+template <bool kKeptAbove, bool kKeepBelow>
+void FindShortestOf(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below) {
     // Copies: the stores below could, for all the compiler knows, change the block's row pointers.
     const BlockRows rows = block.rows;
     const int32_t first = block.first;
@@ -296,7 +360,7 @@ void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, K
     const TwoDoubles none = {kNone, kNone}, half = {0.5, 0.5};
     for (int32_t i = 1; i <= count; i += 2) {
         const int32_t c = first + i - 1;
-        const DistancesAbove up = above != nullptr ? KeptAbove(kept, c) : MeasuredAbove(rows, i);
+        const DistancesAbove up = kKeptAbove ? KeptAbove(kept, c) : MeasuredAbove(rows, i);
         const TwoDoubles down = SquaredDistances(rows, i, 2, i),
                          downLeft = SquaredDistances(rows, i, 2, i - 1) * half,
                          downRight = SquaredDistances(rows, i, 2, i + 1) * half;
@@ -309,12 +373,20 @@ void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, K
         shortest = Smaller(shortest, downRight);
         StorePair(shortest, &block.shortest[i - 1]);
         StoreSearchRadii(shortest, &block.radius[i - 1]);
-        if (below == nullptr) continue;
+        if (!kKeepBelow) continue;
         const std::size_t at = std::size_t(c) + 1;
         StorePair(down, &into.below[at]);
         StorePair(downLeft, &into.belowLeft[at]);
         StorePair(downRight, &into.belowRight[at]);
     }
+}
+
+void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below) {
+    if (above != nullptr)
+        return below != nullptr ? FindShortestOf<true, true>(block, count, above, below)
+                                : FindShortestOf<true, false>(block, count, above, below);
+    return below != nullptr ? FindShortestOf<false, true>(block, count, above, below)
+                            : FindShortestOf<false, false>(block, count, above, below);
 }
 
 // Where a run of pass columns goes in double precision: one array per coordinate.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -70,6 +71,9 @@ struct TavrinLUTCache {
     TavrinSuperLUT* lut = nullptr;
 };
 
+/// Four floats worked on at once.
+using TavrinPaintLanes = float __attribute__((vector_size(16)));
+
 /// The texture-map quad of the last bilinear top-level read and its four samples for the material (as
 /// TavrinMesh::QuadSamples gives them): a pixel's neighbour mostly reads the same quad. Valid while the mesh
 /// is unchanged, as kept candidate lists are.
@@ -82,7 +86,57 @@ struct TavrinQuadCache {
     tavrin::TavrinMaterialID material;
     const tavrin::TavrinGlimmetSampleData* samples[4] = {};
     uint32_t painted = 0;  ///< bit i: samples[i] is there and of non-zero strength
+    /// What a blend adds of sample i at weight w: w x colour[i] (red, green, blue, alpha) and w x strength[i]
+    /// (its strength, then 1 for the weight itself); all 0 for a sample not painted, which then adds 0.
+    TavrinPaintLanes colour[4] = {};
+    TavrinPaintLanes strength[4] = {};
+    const tavrin::TavrinGlimmetSampleData* lastPainted = nullptr;  ///< the last of them painted, or null
+
+    /// Sets which samples are painted and the blend's lanes from the samples.
+    void KeepPaint();
+    /// The blend of the painted samples at fractions (fu, fv) of the quad, each weighted bilinearly, into
+    /// `paint`: the colour over the sum of weights, the strength not divided (it fades where neighbours are
+    /// missing or unpainted). Returns the last painted sample, whose identity the blend carries, or null
+    /// where the weights sum to 0. Inline: the render's every bilinear read takes it.
+    const tavrin::TavrinGlimmetSampleData* BlendPaint(float fu, float fv, tavrin::SamplePaint& paint) const;
 };
+
+// Inline, and each sample taken the same way, painted or not: where cells are smaller than pixels a quad is
+// kept anew at about every second pixel.
+inline void TavrinQuadCache::KeepPaint() {
+    static constexpr tavrin::TavrinGlimmetSampleData kNothing{};
+    painted = 0, lastPainted = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        const tavrin::TavrinGlimmetSampleData* s = samples[i];
+        const bool isPainted = s != nullptr && s->strength != 0.0f;
+        const tavrin::TavrinGlimmetSampleData& paint = isPainted ? *s : kNothing;
+        std::memcpy(&colour[i], &paint.red, sizeof colour[i]);
+        strength[i] = TavrinPaintLanes{paint.strength, isPainted ? 1.0f : 0.0f, 0.0f, 0.0f};
+        painted |= uint32_t(isPainted) << i;
+        lastPainted = isPainted ? s : lastPainted;
+    }
+}
+
+// The samples added in order, as a loop over the painted ones would add them: every sum starts at +0, so a
+// sample not painted, adding +0, changes nothing (no sum is ever -0). All four weights are made at once.
+inline const tavrin::TavrinGlimmetSampleData* TavrinQuadCache::BlendPaint(float fu, float fv,
+                                                                          tavrin::SamplePaint& paint) const {
+    using Lanes = TavrinPaintLanes;
+    const float gu = 1 - fu, gv = 1 - fv;
+    const Lanes weights = Lanes{gu, gu, fu, fu} * Lanes{gv, fv, gv, fv};
+    Lanes colourSum = {}, strengthSum = {};
+    for (int i = 0; i < 4; ++i) {
+        const Lanes w = {weights[i], weights[i], weights[i], weights[i]};
+        colourSum += w * colour[i];
+        strengthSum += w * strength[i];
+    }
+    const float total = strengthSum[1];
+    if (total == 0.0f) return nullptr;
+    const Lanes scaled = colourSum * (1.0f / total);
+    std::memcpy(paint.colour, &scaled, sizeof paint.colour);
+    paint.strength = strengthSum[0];
+    return lastPainted;
+}
 
 /// Room for the proximity fallback's pass over the samples near a point, kept between pixels.
 struct TavrinProximityScratch {

@@ -11,9 +11,10 @@ using tavrin::TavrinGlimmetSampleData;
 
 // The samples of cells (x, y), (x, y + 1), (x + 1, y) and (x + 1, y + 1) for the material, null where
 // empty, of another object or not asked for; (x, y) lies inside the map, and so does any cell asked for.
-void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
-                             const tavrin::TavrinMaterialID& material,
-                             const TavrinGlimmetSampleData* samples[4]) const {
+// Inline: it serves KeepQuad alone.
+inline void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
+                                    const tavrin::TavrinMaterialID& material,
+                                    const TavrinGlimmetSampleData* samples[4]) const {
     // A dense map is read straight from the quad's first cell: no bounds to test.
     const TextureMapPoint* at = m_map.DenseAt(x, y);
     const int32_t below = m_map.Width();
@@ -42,9 +43,7 @@ const TavrinQuadCache& TavrinMesh::KeepQuad(int32_t x, int32_t y, bool right, bo
     const tavrin::TavrinMaterialID& material = access.material.materialId;
     QuadSamples(x, y, right, down, material, quad.samples);
     quad.mesh = this, quad.x = x, quad.y = y, quad.right = right, quad.down = down, quad.material = material;
-    quad.painted = 0;
-    for (int32_t i = 0; i < 4; ++i)
-        if (quad.samples[i] != nullptr && quad.samples[i]->strength != 0.0f) quad.painted |= 1u << i;
+    quad.KeepPaint();
     return quad;
 }
 
@@ -71,32 +70,26 @@ inline const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float 
     const bool right = fu > 0.0f && x < m_width - 1;
     const bool down = fv > 0.0f && y < m_height - 1;
     const TavrinQuadCache& quad = KeptQuad(x, y, right, down, access);
-    const TavrinGlimmetSampleData* const* candidates = quad.samples;
-    const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
-    tavrin::WeightedSums sums;
-    float total = 0.0f;
-    const TavrinGlimmetSampleData* last = nullptr;
-    for (int i = 0; i < 4; ++i) {
-        if ((quad.painted & (1u << i)) == 0) continue;
-        if constexpr (kPlace)
-            sums.Add(*candidates[i], weights[i]);
-        else
-            sums.AddPaint(*candidates[i], weights[i]);
-        total += weights[i], last = candidates[i];
-    }
-    if (total == 0.0f) return nullptr;
-    // The sum of the samples above, with the last one's identity. The strength is not divided: it fades
-    // where neighbours are missing or unpainted.
-    if constexpr (kPlace) {
+    if constexpr (!kPlace) {
+        return quad.BlendPaint(fu, fv, blend);
+    } else {
+        const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
+        tavrin::WeightedSums sums;
+        float total = 0.0f;
+        const TavrinGlimmetSampleData* last = nullptr;
+        for (int i = 0; i < 4; ++i) {
+            if ((quad.painted & (1u << i)) == 0) continue;
+            sums.Add(*quad.samples[i], weights[i]);
+            total += weights[i], last = quad.samples[i];
+        }
+        if (total == 0.0f) return nullptr;
+        // The sum of the samples above, with the last one's identity. The strength is not divided: it fades
+        // where neighbours are missing or unpainted.
         sums.Into(blend);
         tavrin::TakeSampleIdentity(blend, *last);
         tavrin::MultSample(blend, 1.0f / total);
         blend.strength = sums.strength;
         return &blend;
-    } else {
-        blend = sums.Paint();
-        tavrin::MultPaint(blend, 1.0f / total);
-        return last;
     }
 }
 

@@ -93,14 +93,10 @@ struct WeightedSums {
     }
     /// sums += w x s.
     void Add(const TavrinGlimmetSampleData& s, float w) {
-        AddPaint(s, w);
-        for (int i = 0; i < 4; ++i) position[i] += w * (&s.refX)[i];
-        radius += w * s.radius;
-    }
-    /// The colour and strength sums alone += w x s's (a blend whose place is not wanted).
-    void AddPaint(const TavrinGlimmetSampleData& s, float w) {
         for (int i = 0; i < 4; ++i) colour[i] += w * (&s.red)[i];
         strength += w * s.strength;
+        for (int i = 0; i < 4; ++i) position[i] += w * (&s.refX)[i];
+        radius += w * s.radius;
     }
     /// Writes the sums into the record's fields; the others stay.
     void Into(TavrinGlimmetSampleData& to) const {
@@ -113,7 +109,6 @@ struct WeightedSums {
         to.red = colour[0], to.green = colour[1], to.blue = colour[2], to.alpha = colour[3];
         to.strength = strength;
     }
-    SamplePaint Paint() const { return {{colour[0], colour[1], colour[2], colour[3]}, strength}; }
 };
 
 /// acc += w x s for colour, the four position floats, strength and radius only.
@@ -137,11 +132,6 @@ inline void SumSamples(TavrinGlimmetSampleData& acc, const TavrinGlimmetSampleDa
 
 inline void MultPaint(TavrinGlimmetSampleData& s, float f) {
     detail::Scale4(&s.red, f);
-}
-
-/// Colour alone times f.
-inline void MultPaint(SamplePaint& paint, float f) {
-    detail::Scale4(paint.colour, f);
 }
 
 inline void MultSample(TavrinGlimmetSampleData& s, float f) {

@@ -230,6 +230,67 @@ TEST(TavrinMesh, AReadAfterAnyOtherGivesWhatAFreshRecordGives) {
     }
 }
 
+namespace {
+
+// What a read for a sink handed over: the model's identity (its ID alpha), the colour and the strength.
+class PaintSink final : public TavrinSampleSink {
+  public:
+    void Take(const TavrinGlimmetSampleData& model, const float colour[4], float strength, float) override {
+        taken = true, idAlpha = model.idAlpha, std::memcpy(paint, colour, sizeof(float) * 4),
+        paint[4] = strength;
+    }
+    bool taken = false;
+    float idAlpha = 0;
+    float paint[5] = {};
+};
+
+}  // namespace
+
+// A read for a render's sink blends a quad's samples apart from the sample read, with its kept quad's paint
+// laid out for it, and hands over bit for bit the colour, strength and identity of the sample read's blend:
+// with unpainted and missing neighbours, another object's cells, colours of -0 (a sum of them is +0) and
+// large colours, whatever quad the record kept before.
+TEST(TavrinMesh, ASinkReadHandsOverTheSampleReadsBlendBitForBit) {
+    SampleRun run = FullGrid(5, 4);
+    for (std::size_t i = 0; i < run.samples.size(); ++i) {
+        TavrinGlimmetSampleData& s = run.samples[i];
+        s.green = i % 3 == 0 ? 3e37f : 0.1f * float(s.cellY), s.blue = -0.0f,
+        s.alpha = 0.25f + 0.03f * float(i);
+        s.strength = 0.5f + 0.02f * float(i), s.idAlpha = float(i + 1);
+        if (s.cellX == 3) s.materialId = Material(1, 0.5f);  // another object on column 3
+    }
+    run.samples[6].strength = 0.0f;               // cell (1, 1) painted over with nothing
+    run.samples[8].strength = 0.0f;               // cell (3, 1)
+    run.samples.erase(run.samples.begin() + 12);  // cell (2, 2) empty
+    Built built(run);
+    Reader sunk;
+    int taken = 0, blended = 0;
+    for (const tavrin::TavrinMaterialID& material : {Material(0), Material(1, 0.5f)})
+        for (int step = 0; step < 400; ++step) {
+            // Positions spread over the map and off it, mostly fractional, some whole, revisiting quads.
+            const float u = float((step * 37) % 23) * 0.25f - 0.5f,
+                        v = float((step * 11) % 19) * 0.25f - 0.5f;
+            Reader fresh;
+            fresh.access.material.materialId = sunk.access.material.materialId = material;
+            const TavrinGlimmetSampleData* read = built.mesh.GetTopLevelSample(u, v, 0.5f, fresh.access);
+            PaintSink sink;
+            sunk.access.sink = &sink;
+            built.mesh.GetSample(u, v, 0.5f, 1.0f, sunk.access);
+            sunk.access.sink = nullptr;
+            const std::string where =
+                std::to_string(u) + ", " + std::to_string(v) + " object " + std::to_string(material.flag);
+            ASSERT_EQ(sink.taken, read != nullptr) << where;
+            if (read == nullptr) continue;
+            const float expected[5] = {read->red, read->green, read->blue, read->alpha, read->strength};
+            EXPECT_EQ(std::memcmp(sink.paint, expected, sizeof expected), 0) << where;
+            EXPECT_EQ(sink.idAlpha, read->idAlpha) << where;
+            ++taken;
+            blended += u != std::floor(u) || v != std::floor(v);
+        }
+    EXPECT_GT(blended, 100);
+    EXPECT_GT(taken, blended);
+}
+
 TEST(TavrinMesh, AMeshWithoutSamplesGivesNoSample) {
     // Made from an empty run, or never made: no position of its map holds paint, at any scale.
     TavrinMesh fromEmptyRun;

@@ -450,49 +450,110 @@ TEST(GlimmetStage3Test, EdgeSmoothingTable) {
     }
 }
 
-// Only the inner columns of an inner row are smoothed: the ID pass changes from column to column, so that
-// every pixel lies on an edge, and each inner pixel shows what its own 3 x 3 neighbourhood renders to as a
-// row of three, while the outermost columns show their paint as it is and a pixel without paint shows the
-// background. The images hold a column of other values beyond each end of the row, so that a read past the
-// row's ends shows.
-TEST(GlimmetStage3Test, OnlyTheInnerColumnsOfAnInnerRowAreSmoothed) {
-    constexpr int kMostWidth = 7;
-    PF_PixelFloat image[3][kMostWidth + 2], edges[3][kMostWidth + 2];  // column x + 1 holds pixel x
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < kMostWidth + 2; ++c) {
-            image[r][c] = {0.2f + 0.07f * float((c * c + 3 * r) % 7), 0.1f * float(c), 0.2f * float(r), 0.5f};
-            edges[r][c] = {1, float(c % 2), 0.5f, 0.5f};
-        }
-    GlimmetPixelRecord records[kMostWidth];
-    for (GlimmetPixelRecord& record : records) record.stage2Written = 1;
-    records[2].stage2Written = 0;  // no paint
-    PF_PixelFloat background[kMostWidth];
-    for (int x = 0; x < kMostWidth; ++x) background[x] = {1, 0, 0, float(x) / 8};
-    // Pixels first to first + width - 1 of the images, rendered as one row.
-    const auto render = [&](int first, int width, int32_t aa, PF_PixelFloat* out) {
-        GlimmetStage3Row row;
-        for (int r = 0; r < 3; ++r) row.rows[r] = &image[r][first + 1], row.edges[r] = &edges[r][first + 1];
-        row.edgeIsID = true, row.records = &records[first], row.background = &background[first];
-        row.output = out, row.depth = 3, row.width = width, row.interior = true, row.edgeAntiAliasing = aa;
-        GlimmetStage3RowRender(row);
+// Only the inner columns of an inner row are smoothed, and each where it lies on an edge: each inner pixel on
+// an edge shows what its own 3 x 3 neighbourhood renders to as a row of three, the others and the outermost
+// columns show their paint as it is, and a pixel without paint shows the background. The images hold a
+// column of other values beyond each end of the row, so that a read past the row's ends shows. Rows of many
+// widths are rendered from column 0: coverage edges are found 64 pixels at a time, and the words' ends must
+// not show.
+struct InnerColumnsCase {
+    const char* name;
+    bool edgeIsID;
+    int32_t columns;
+    std::vector<int32_t> widths;
+    PF_PixelFloat (*edge)(int32_t row, int32_t column);  ///< the edge image; column c + 1 holds pixel c
+};
+
+bool DifferOnEdgeImage(bool edgeIsID, const PF_PixelFloat& a, const PF_PixelFloat& b) {
+    if (!edgeIsID) return (a.alpha > 0) != (b.alpha > 0);
+    if (a.alpha == 0 && b.alpha == 0) return false;
+    return std::memcmp(&a, &b, sizeof a) != 0;
+}
+
+TEST(GlimmetStage3Test, OnlyTheInnerColumnsOfAnInnerRowOnAnEdgeAreSmoothed) {
+    const InnerColumnsCase cases[] = {
+        {"ID pass, another object in every column",
+         true,
+         7,
+         {1, 2, 3, 4, 7},
+         [](int32_t, int32_t c) {
+             return PF_PixelFloat{1, float(c % 2), 0.5f, 0.5f};
+         }},
+        {"UV pass, coverage changing here and there and at the ends of 64-pixel words",
+         false,
+         200,
+         {1, 2, 3, 4, 63, 64, 65, 66, 127, 128, 129, 130, 200},
+         [](int32_t r, int32_t c) {
+             // Column c + 1 holds pixel c. Across the words' ends: pixel 63 lies on an edge only by its right
+             // neighbour, pixel 128 only by its left one; NaN and negative alphas cover nothing.
+             const int32_t x = c - 1;
+             const bool covered = r == 1   ? x != 63 && x != 66 && x != 128 && x != 129 && x % 17 != 5
+                                  : r == 0 ? x != 128 && x % 23 != 7
+                                           : x != 62 && x != 63 && x != 65 && x != 128 && x % 19 != 3;
+             const float alpha = covered      ? 0.75f
+                                 : x % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                 : x % 3 == 1 ? -1.0f
+                                              : 0.0f;
+             return PF_PixelFloat{alpha, 0.3f, 0.3f, 0.0f};
+         }},
     };
-    for (const int width : {1, 2, 3, 4, kMostWidth})
-        for (const int32_t aa : {2, 3}) {
-            PF_PixelFloat out[kMostWidth];
-            render(0, width, aa, out);
-            for (int x = 0; x < width; ++x) {
-                const std::string where = "width " + std::to_string(width) + " mode " + std::to_string(aa) +
-                                          " x " + std::to_string(x);
-                PF_PixelFloat expected = records[x].stage2Written ? image[1][x + 1] : background[x];
-                if (x > 0 && x < width - 1 && records[x].stage2Written) {
-                    PF_PixelFloat around[3];
-                    render(x - 1, 3, aa, around);
-                    expected = around[1];
-                    EXPECT_NE(expected.alpha, image[1][x + 1].alpha) << where << ": smoothed";
-                }
-                EXPECT_EQ(std::memcmp(&out[x], &expected, sizeof expected), 0) << where;
+    for (const InnerColumnsCase& k : cases) {
+        const int32_t columns = k.columns;
+        std::vector<PF_PixelFloat> image[3], edges[3];
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < columns + 2; ++c) {
+                image[r].push_back(
+                    {0.2f + 0.07f * float((c * c + 3 * r) % 7), 0.1f * float(c % 10), 0.2f * float(r), 0.5f});
+                edges[r].push_back(k.edge(r, c));
             }
+        std::vector<GlimmetPixelRecord> records(static_cast<std::size_t>(columns));
+        for (GlimmetPixelRecord& record : records) record.stage2Written = 1;
+        records[2].stage2Written = 0;  // no paint
+        if (columns > 100) records[100].stage2Written = 0;
+        std::vector<PF_PixelFloat> background;
+        for (int32_t x = 0; x < columns; ++x) background.push_back({1, 0, 0, float(x % 8) / 8});
+        // Pixels first to first + width - 1 of the images, rendered as one row.
+        const auto render = [&](int32_t first, int32_t width, int32_t aa, PF_PixelFloat* out) {
+            GlimmetStage3Row row;
+            for (int r = 0; r < 3; ++r)
+                row.rows[r] = &image[r][first + 1], row.edges[r] = &edges[r][first + 1];
+            row.edgeIsID = k.edgeIsID, row.records = &records[first], row.background = &background[first];
+            row.output = out, row.depth = 3, row.width = width, row.interior = true,
+            row.edgeAntiAliasing = aa;
+            GlimmetStage3RowRender(row);
+        };
+        const auto differ = [&](int32_t r, int32_t x, int32_t dx, int32_t dy) {
+            return DifferOnEdgeImage(k.edgeIsID, edges[r][x + 1], edges[r + dy][x + dx + 1]);
+        };
+        int32_t smoothed = 0, left = 0;
+        for (const int32_t width : k.widths)
+            for (const int32_t aa : {2, 3}) {
+                std::vector<PF_PixelFloat> out(static_cast<std::size_t>(width));
+                render(0, width, aa, out.data());
+                for (int32_t x = 0; x < width; ++x) {
+                    const std::string where = std::string(k.name) + ": width " + std::to_string(width) +
+                                              " mode " + std::to_string(aa) + " x " + std::to_string(x);
+                    const bool paint = records[std::size_t(x)].stage2Written != 0;
+                    PF_PixelFloat expected = paint ? image[1][x + 1] : background[std::size_t(x)];
+                    const bool onEdge = differ(1, x, 0, 1) || differ(1, x, 1, 0) ||
+                                        (aa == 3 && (differ(1, x, 0, -1) || differ(1, x, -1, 0)));
+                    if (x > 0 && x < width - 1 && paint && onEdge) {
+                        PF_PixelFloat around[3];
+                        render(x - 1, 3, aa, around);
+                        expected = around[1];
+                        EXPECT_NE(expected.alpha, image[1][x + 1].alpha) << where << ": smoothed";
+                        ++smoothed;
+                    } else if (x > 0 && x < width - 1 && paint) {
+                        ++left;
+                    }
+                    EXPECT_EQ(std::memcmp(&out[std::size_t(x)], &expected, sizeof expected), 0) << where;
+                }
+            }
+        EXPECT_GT(smoothed, 0) << k.name;
+        if (!k.edgeIsID) {
+            EXPECT_GT(left, 0) << k.name << ": inner pixels off every edge";
         }
+    }
 }
 
 TEST(GlimmetStage3Test, CoverageEdgesOfTheUVPass) {
