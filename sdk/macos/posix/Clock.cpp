@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
-#include <list>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -23,37 +22,29 @@ int64_t SteadyNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
 }
 
-// The threads of this process that read the clock, with how often and when last. Entries of ended threads
-// stay (they fall quiet); a process starts few threads.
+// A thread's clock reads are kept in the session's state: the host waits for the effect's threads, and the
+// effect reads the clock through a copy of this library of its own.
+void CountRead(posix::SharedSessionState& s) {
+    const std::optional<std::size_t> slot = posix::TakeThreadSlot(s.clockReaders);
+    if (!slot) return;  // every slot holds a live reader: this one goes unwaited for
+    s.clockSleepsAtRead[*slot].store(posix::CurrentThreadSleeps());
+    s.clockLastReadNs[*slot].store(SteadyNanoseconds());
+    s.clockReads[*slot].fetch_add(1);
+}
+
+// What the session's state holds of one clock reader.
 struct ClockReader {
-    std::thread::id thread;
-    pid_t tid = 0;
-    std::atomic<uint64_t> reads{0};
-    std::atomic<int64_t> lastReadNs{0};
-    std::atomic<uint64_t> sleepsAtRead{0};
+    uint64_t thread = 0;  // as CurrentSessionThread gives it; 0 free
+    uint64_t reads = 0;
+    int64_t lastReadNs = 0;
+    uint64_t sleepsAtRead = 0;
 };
 
-std::mutex& ReadersLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::list<ClockReader>& Readers() {
-    static std::list<ClockReader> readers;
-    return readers;
-}
-
-void CountRead() {
-    thread_local ClockReader* self = [] {
-        std::lock_guard guard(ReadersLock());
-        ClockReader& reader = Readers().emplace_back();
-        reader.thread = std::this_thread::get_id();
-        reader.tid = posix::CurrentThreadId();
-        return &reader;
-    }();
-    self->sleepsAtRead.store(posix::CurrentThreadSleeps());
-    self->lastReadNs.store(SteadyNanoseconds());
-    self->reads.fetch_add(1);
+ClockReader ReadClockReader(std::size_t slot) {
+    return posix::WithSessionState([&](posix::SharedSessionState& s) {
+        return ClockReader{s.clockReaders[slot].load(), s.clockReads[slot].load(),
+                           s.clockLastReadNs[slot].load(), s.clockSleepsAtRead[slot].load()};
+    });
 }
 
 // One reader the driver waits for. Quiet is counted in the reader's own wake-ups, not in real time: a
@@ -62,38 +53,49 @@ void CountRead() {
 // without waking, is not polling it.
 class ReaderWait {
   public:
-    ReaderWait(const ClockReader& reader, int reads, int quietMs)
-        : m_reader(reader), m_until(reader.reads.load() + uint64_t(reads)), m_quietMs(quietMs) {}
+    ReaderWait(std::size_t slot, const ClockReader& reader, int reads, int quietMs)
+        : m_slot(slot),
+          m_thread(reader.thread),
+          m_until(reader.reads + uint64_t(reads)),
+          m_quietMs(quietMs) {}
 
     /// Whether the reader is one that polls now: read lately, or starved since its last read.
     bool Polling() const {
-        const std::optional<posix::ThreadSchedule> schedule = posix::ReadThreadSchedule(m_reader.tid);
+        const ClockReader reader = ReadClockReader(m_slot);
+        const std::optional<posix::ThreadSchedule> schedule = Schedule(reader);
         if (!schedule) return false;
-        if (WokenWithoutReading(*schedule)) return false;
-        return schedule->runnable || MsSince(m_reader.lastReadNs.load()) < m_quietMs;
+        if (WokenWithoutReading(*schedule, reader)) return false;
+        return schedule->runnable || MsSince(reader.lastReadNs) < m_quietMs;
     }
 
     /// Whether the driver still waits: the reader has not read enough yet and is neither gone nor idle.
     bool Pending() {
-        if (m_reader.reads.load() >= m_until) return false;
-        const std::optional<posix::ThreadSchedule> schedule = posix::ReadThreadSchedule(m_reader.tid);
-        if (!schedule || WokenWithoutReading(*schedule)) return false;
+        const ClockReader reader = ReadClockReader(m_slot);
+        if (reader.thread == m_thread && reader.reads >= m_until) return false;
+        const std::optional<posix::ThreadSchedule> schedule = Schedule(reader);
+        if (!schedule || WokenWithoutReading(*schedule, reader)) return false;
         if (schedule->runnable || schedule->sleeps != m_lastSleeps) {
             m_lastSleeps = schedule->sleeps;
             m_lastActiveNs = SteadyNanoseconds();
             return true;
         }
-        return MsSince(std::max(m_lastActiveNs, m_reader.lastReadNs.load())) < m_quietMs;
+        return MsSince(std::max(m_lastActiveNs, reader.lastReadNs)) < m_quietMs;
     }
 
   private:
+    // None once the thread has ended, or its slot has passed to another thread.
+    std::optional<posix::ThreadSchedule> Schedule(const ClockReader& reader) const {
+        if (reader.thread != m_thread) return std::nullopt;
+        return posix::ReadSessionThreadSchedule(m_thread);
+    }
     // A millisecond poller wakes about once a millisecond: `quietMs` wake-ups without a read.
-    bool WokenWithoutReading(const posix::ThreadSchedule& schedule) const {
-        return schedule.sleeps >= m_reader.sleepsAtRead.load() + uint64_t(m_quietMs);
+    bool WokenWithoutReading(const posix::ThreadSchedule& schedule, const ClockReader& reader) const {
+        return schedule.sleeps >= reader.sleepsAtRead + uint64_t(m_quietMs);
     }
     static int64_t MsSince(int64_t ns) { return (SteadyNanoseconds() - ns) / 1000000; }
 
-    const ClockReader& m_reader;
+    std::size_t m_slot;
+    uint64_t m_thread;
     uint64_t m_until;
     int m_quietMs;
     uint64_t m_lastSleeps = 0;
@@ -112,26 +114,29 @@ int64_t RealClockMilliseconds() {
 // play a scenario keep the real clock and leave no state behind.
 int64_t SystemClockMilliseconds() {
     if (std::getenv(kSessionTagVariable) == nullptr) return RealClockMilliseconds();
-    const int64_t driven =
-        posix::WithSessionState([](posix::SharedSessionState& s) { return s.clockMs.load(); });
-    if (driven == 0) return RealClockMilliseconds();
-    CountRead();
-    return driven;
+    const int64_t driven = posix::WithSessionState([](posix::SharedSessionState& s) {
+        const int64_t ms = s.clockMs.load();
+        if (ms != 0) CountRead(s);
+        return ms;
+    });
+    return driven != 0 ? driven : RealClockMilliseconds();
 }
 
 void DriveSystemClock(int64_t milliseconds) {
     posix::WithSessionState([&](posix::SharedSessionState& s) { s.clockMs.store(milliseconds); });
 }
 
+// The threads of this process only: the effect's, wherever its copy of this library counted them.
 void AwaitClockReaders(int reads, int quietMs, int limitMs) {
+    const uint64_t self = posix::CurrentSessionThread();
     std::vector<ReaderWait> waits;
-    {
-        std::lock_guard guard(ReadersLock());
-        for (const ClockReader& reader : Readers()) {
-            if (reader.thread == std::this_thread::get_id()) continue;
-            ReaderWait wait(reader, reads, quietMs);
-            if (wait.Polling()) waits.push_back(wait);
-        }
+    for (std::size_t slot = 0; slot < posix::kClockReaderSlots; ++slot) {
+        const ClockReader reader = ReadClockReader(slot);
+        if (reader.thread == 0 || reader.thread == self ||
+            posix::ProcessOf(reader.thread) != posix::ProcessOf(self))
+            continue;
+        ReaderWait wait(slot, reader, reads, quietMs);
+        if (wait.Polling()) waits.push_back(wait);
     }
     const auto limit = Steady::now() + std::chrono::milliseconds(limitMs);
     for (ReaderWait& wait : waits) {

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,29 @@ std::optional<ThreadSchedule> ReadThreadSchedule(pid_t tid, pid_t process) {
     }
     if (fieldsSeen != 2) return std::nullopt;
     return schedule;
+}
+
+std::optional<ThreadSchedule> ReadSessionThreadSchedule(uint64_t sessionThread) {
+    if (sessionThread == 0) return std::nullopt;
+    return ReadThreadSchedule(pid_t(uint32_t(sessionThread)), ProcessOf(sessionThread));
+}
+
+uint64_t CurrentSessionThread() {
+    return uint64_t(uint32_t(getpid())) << 32 | uint32_t(CurrentThreadId());
+}
+
+std::optional<std::size_t> TakeThreadSlot(std::span<std::atomic<uint64_t>> slots) {
+    const uint64_t self = CurrentSessionThread();
+    const auto held =
+        std::find_if(slots.begin(), slots.end(), [&](const auto& slot) { return slot.load() == self; });
+    if (held != slots.end()) return std::size_t(held - slots.begin());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        uint64_t thread = slots[i].load();
+        if ((thread == 0 || !ReadSessionThreadSchedule(thread)) &&
+            slots[i].compare_exchange_strong(thread, self))
+            return i;
+    }
+    return std::nullopt;
 }
 
 bool OtherThreadRunnable() {

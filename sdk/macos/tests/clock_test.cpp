@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ClockPoller.h"
 #include "SessionForTest.h"
 
 namespace {
@@ -23,45 +24,6 @@ constexpr int kQuietMs = 200;
 constexpr int kLimitMs = 20000;
 
 constexpr int64_t kTimelineMs = 1767225600000;
-
-// A thread that reads the clock every millisecond, as the effect's pollers do; between two reads it can
-// be made busy for a while (as a starved thread is kept from reading) or be stopped.
-class Poller {
-  public:
-    Poller() : m_thread([this] { Run(); }) {
-        while (m_reads.load() < 5) std::this_thread::sleep_for(1ms);
-    }
-    ~Poller() {
-        m_stop = true;
-        m_thread.join();
-    }
-    uint64_t Reads() const { return m_reads.load(); }
-    // Busy without reading for `busy`; returns once the thread is in it.
-    void KeepBusy(std::chrono::milliseconds busy) {
-        m_busyFor = busy;
-        while (!m_busy.load()) std::this_thread::sleep_for(100us);
-    }
-
-  private:
-    void Run() {
-        while (!m_stop) {
-            macos::SystemClockMilliseconds();
-            m_reads.fetch_add(1);
-            if (const auto busy = m_busyFor.exchange(0ms); busy > 0ms) {
-                m_busy = true;
-                const auto end = Steady::now() + busy;
-                while (Steady::now() < end) {
-                }
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    std::atomic<uint64_t> m_reads{0};
-    std::atomic<std::chrono::milliseconds> m_busyFor{0ms};
-    std::atomic<bool> m_busy{false};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 class DrivenClock : public ::testing::Test {
   protected:
@@ -88,6 +50,18 @@ TEST_F(DrivenClock, APollerKeptFromReadingIsWaitedFor) {
     macos::DriveSystemClock(kTimelineMs + 1);
     macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
     EXPECT_GE(poller.Reads(), before + kReads);
+}
+
+// The effect reads the clock through a copy of the library of its own, inside its module: its pollers are
+// waited for all the same.
+TEST_F(DrivenClock, APollerOfAModuleWithItsOwnCopyIsWaitedFor) {
+    ClockPollerModule module;
+    module.KeepBusy(3 * kQuietMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kQuietMs));
+    const uint64_t before = module.Reads();
+    macos::DriveSystemClock(kTimelineMs + 1);
+    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+    EXPECT_GE(module.Reads(), before + kReads);
 }
 
 TEST_F(DrivenClock, AWaitingPollerIsWaitedForItsReads) {
