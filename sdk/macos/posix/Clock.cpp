@@ -22,14 +22,36 @@ int64_t SteadyNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
 }
 
+// A poller reads the clock in every pass and sleeps till the next; a pass may also block a few times on
+// a lock or on its workers. A thread that has woken more often than this since its last read does not
+// poll the clock (however lately it read it).
+constexpr uint64_t kMostSleepsInAPass = 64;
+// Passes in a row that read the clock make a poller: one that read it once, or reads it once per job it
+// is handed, is no poller, and the driver does not wait for it.
+constexpr uint64_t kPollerPasses = 3;
+// Passes a poller is seen to end (asleep till its next one) without reading the clock: it has stopped
+// reading it (the brush's threads between strokes), and the driver waits no more for it.
+constexpr int kPassesWithoutReading = 3;
+
+// The reader's passes in a row that read the clock, with this read: reads of one pass (no sleep between)
+// count once, and a read after more wake-ups than a pass has starts a new run.
+uint64_t PassesInARow(uint64_t passes, uint64_t sleepsBetweenReads) {
+    if (sleepsBetweenReads == 0) return std::max<uint64_t>(passes, 1);
+    return sleepsBetweenReads <= kMostSleepsInAPass ? passes + 1 : 1;
+}
+
 // A thread's clock reads are kept in the session's state: the host waits for the effect's threads, and the
 // effect reads the clock through a copy of this library of its own.
 void CountRead(posix::SharedSessionState& s) {
-    const std::optional<std::size_t> slot = posix::TakeThreadSlot(s.clockReaders);
+    const std::optional<posix::ThreadSlot> slot = posix::TakeThreadSlot(s.clockReaders);
     if (!slot) return;  // every slot holds a live reader: this one goes unwaited for
-    s.clockSleepsAtRead[*slot].store(posix::CurrentThreadSleeps());
-    s.clockLastReadNs[*slot].store(SteadyNanoseconds());
-    s.clockReads[*slot].fetch_add(1);
+    const std::size_t i = slot->index;
+    const uint64_t sleeps = posix::CurrentThreadSleeps();
+    s.clockPasses[i].store(
+        slot->taken ? 1 : PassesInARow(s.clockPasses[i].load(), sleeps - s.clockSleepsAtRead[i].load()));
+    s.clockSleepsAtRead[i].store(sleeps);
+    s.clockLastReadNs[i].store(SteadyNanoseconds());
+    s.clockReads[i].fetch_add(1);
 }
 
 // What the session's state holds of one clock reader.
@@ -38,30 +60,33 @@ struct ClockReader {
     uint64_t reads = 0;
     int64_t lastReadNs = 0;
     uint64_t sleepsAtRead = 0;
+    uint64_t passes = 0;
 };
 
 ClockReader ReadClockReader(std::size_t slot) {
     return posix::WithSessionState([&](posix::SharedSessionState& s) {
         return ClockReader{s.clockReaders[slot].load(), s.clockReads[slot].load(),
-                           s.clockLastReadNs[slot].load(), s.clockSleepsAtRead[slot].load()};
+                           s.clockLastReadNs[slot].load(), s.clockSleepsAtRead[slot].load(),
+                           s.clockPasses[slot].load()};
     });
 }
 
-// One reader the driver waits for. Quiet is counted in the reader's own wake-ups, not in real time: a
-// thread the machine starves (ready, waiting for a processor) has not run its passes yet, however long
-// ago it last read, so it is waited for; a thread that keeps waking without reading the clock, or sleeps
-// without waking, is not polling it.
+// One poller the driver waits for. A thread the machine starves (ready, waiting for a processor) has not
+// run its passes yet, however long ago it last read, so it is waited for; one that ends its passes without
+// reading the clock, or sleeps without waking for the quiet time, is not polling it.
 class ReaderWait {
   public:
     ReaderWait(std::size_t slot, const ClockReader& reader, int reads, int quietMs)
         : m_slot(slot),
           m_thread(reader.thread),
           m_until(reader.reads + uint64_t(reads)),
-          m_quietMs(quietMs) {}
+          m_quietMs(quietMs),
+          m_readsSeen(reader.reads) {}
 
-    /// Whether the reader is one that polls now: read lately, or starved since its last read.
+    /// Whether the reader is one that polls now: a poller that read lately, or starved since its last read.
     bool Polling() const {
         const ClockReader reader = ReadClockReader(m_slot);
+        if (reader.passes < kPollerPasses) return false;
         const std::optional<posix::ThreadSchedule> schedule = Schedule(reader);
         if (!schedule) return false;
         if (WokenWithoutReading(*schedule, reader)) return false;
@@ -73,7 +98,8 @@ class ReaderWait {
         const ClockReader reader = ReadClockReader(m_slot);
         if (reader.thread == m_thread && reader.reads >= m_until) return false;
         const std::optional<posix::ThreadSchedule> schedule = Schedule(reader);
-        if (!schedule || WokenWithoutReading(*schedule, reader)) return false;
+        if (!schedule || WokenWithoutReading(*schedule, reader) || StoppedReading(*schedule, reader))
+            return false;
         if (schedule->runnable || schedule->sleeps != m_lastSleeps) {
             m_lastSleeps = schedule->sleeps;
             m_lastActiveNs = SteadyNanoseconds();
@@ -88,9 +114,22 @@ class ReaderWait {
         if (reader.thread != m_thread) return std::nullopt;
         return posix::ReadSessionThreadSchedule(m_thread);
     }
-    // A millisecond poller wakes about once a millisecond: `quietMs` wake-ups without a read.
     bool WokenWithoutReading(const posix::ThreadSchedule& schedule, const ClockReader& reader) const {
-        return schedule.sleeps >= reader.sleepsAtRead + uint64_t(m_quietMs);
+        return schedule.sleeps > reader.sleepsAtRead + kMostSleepsInAPass;
+    }
+    // Counts the passes it is seen to end without a read since the last look that found one: each time
+    // it is found in its timed sleep at a wake-up count not seen before. The first may be the pass that
+    // read (a pass may read before it blocks on its workers), so it takes more than one.
+    bool StoppedReading(const posix::ThreadSchedule& schedule, const ClockReader& reader) {
+        if (reader.reads != m_readsSeen) {
+            m_readsSeen = reader.reads;
+            m_passesWithoutReading = 0;
+        } else if (!schedule.runnable && schedule.sleeps != m_sleepsOfLastPass &&
+                   posix::InTimedSleep(m_thread)) {
+            m_sleepsOfLastPass = schedule.sleeps;
+            ++m_passesWithoutReading;
+        }
+        return m_passesWithoutReading >= kPassesWithoutReading;
     }
     static int64_t MsSince(int64_t ns) { return (SteadyNanoseconds() - ns) / 1000000; }
 
@@ -100,6 +139,9 @@ class ReaderWait {
     int m_quietMs;
     uint64_t m_lastSleeps = 0;
     int64_t m_lastActiveNs = SteadyNanoseconds();
+    uint64_t m_readsSeen;
+    uint64_t m_sleepsOfLastPass = 0;
+    int m_passesWithoutReading = 0;
 };
 
 int64_t RealClockMilliseconds() {

@@ -7,19 +7,23 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "macos/Clock.h"
 
 // A thread that reads the clock every millisecond, as the effect's pollers do; between two reads it can
-// be made busy for a while (as a starved thread is kept from reading) or be stopped.
+// be kept from reading for a while (busy, as a starved thread is, or asleep once), or be stopped. Each
+// pass may do more after its read (`afterRead`), as a poller that hands work to other threads does.
 class Poller {
     using Steady = std::chrono::steady_clock;
 
   public:
-    Poller() : m_thread([this] { Run(); }) {
+    explicit Poller(std::function<void()> afterRead = {})
+        : m_afterRead(std::move(afterRead)), m_thread([this] { Run(); }) {
         while (m_reads.load() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Poller() {
@@ -28,28 +32,38 @@ class Poller {
     }
     uint64_t Reads() const { return m_reads.load(); }
     // Busy without reading for `busy`; returns once the thread is in it.
-    void KeepBusy(std::chrono::milliseconds busy) {
-        m_busyFor = busy;
-        while (!m_busy.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    void KeepBusy(std::chrono::milliseconds busy) { Hold(busy, true); }
+    // Asleep without reading for `asleep`, once; returns once the thread is in it.
+    void SleepOnce(std::chrono::milliseconds asleep) { Hold(asleep, false); }
+    std::thread::native_handle_type Handle() { return m_thread.native_handle(); }
 
   private:
+    void Hold(std::chrono::milliseconds hold, bool busy) {
+        m_held = false;
+        m_busy = busy;
+        m_holdFor = hold;
+        while (!m_held.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     void Run() {
         while (!m_stop) {
             macos::SystemClockMilliseconds();
             m_reads.fetch_add(1);
-            if (const auto busy = m_busyFor.exchange(std::chrono::milliseconds(0)); busy.count() > 0) {
-                m_busy = true;
-                const auto end = Steady::now() + busy;
+            if (m_afterRead) m_afterRead();
+            if (const auto hold = m_holdFor.exchange(std::chrono::milliseconds(0)); hold.count() > 0) {
+                m_held = true;
+                const auto end = Steady::now() + hold;
+                if (!m_busy) std::this_thread::sleep_until(end);
                 while (Steady::now() < end) {
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    std::function<void()> m_afterRead;
     std::atomic<uint64_t> m_reads{0};
-    std::atomic<std::chrono::milliseconds> m_busyFor{std::chrono::milliseconds(0)};
+    std::atomic<std::chrono::milliseconds> m_holdFor{std::chrono::milliseconds(0)};
     std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_held{false};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
