@@ -252,6 +252,8 @@ TEST_F(DrivenClock, APollerStarvedByTheMachineIsWaitedFor) {
         const auto end = Steady::now() + std::chrono::milliseconds(3 * kQuietMs);
         while (Steady::now() < end) {
         }
+        const sched_param normal{};
+        pthread_setschedparam(poller.Handle(), SCHED_OTHER, &normal);  // on a loaded machine, sooner done
     });
     while (!hogging) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * kQuietMs));
