@@ -26,9 +26,9 @@ int64_t SteadyNanoseconds() {
 // a lock or on its workers. A thread that has woken more often than this since its last read does not
 // poll the clock (however lately it read it).
 constexpr uint64_t kMostSleepsInAPass = 64;
-// Passes in a row that read the clock make a poller: one that read it once, or reads it once per job it
-// is handed, is no poller, and the driver does not wait for it.
-constexpr uint64_t kPollerPasses = 3;
+// Passes in a row that read the clock make a poller, waited for from its second: a thread that read it
+// once (or a few times in one go) is no poller, and the driver does not wait for it.
+constexpr uint64_t kPollerPasses = 2;
 // Passes a poller is seen to end (asleep till its next one) without reading the clock: it has stopped
 // reading it (the brush's threads between strokes), and the driver waits no more for it.
 constexpr int kPassesWithoutReading = 3;
