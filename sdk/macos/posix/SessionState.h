@@ -27,8 +27,7 @@ struct SharedSessionState {
     std::atomic<uint64_t> clockReads[kClockReaderSlots];
     std::atomic<int64_t> clockLastReadNs[kClockReaderSlots];     // steady clock
     std::atomic<uint64_t> clockSleepsAtRead[kClockReaderSlots];  // the reader's sleeps at its last read
-    std::atomic<uint64_t>
-        clockPasses[kClockReaderSlots];   // its passes in a row that read, at a poller's pace
+    std::atomic<uint64_t> clockPasses[kClockReaderSlots];        // its passes in a row that read it
     std::atomic<uint64_t> eventsHandled;  // global events the session's monitors have handled
     std::atomic<uint64_t> keys[2];        // the key map: virtual key k is bit k % 64 of word k / 64
 };
