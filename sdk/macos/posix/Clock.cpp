@@ -94,11 +94,15 @@ class ReaderWait {
     }
 
     /// Whether the driver still waits: the reader has not read enough yet and is neither gone nor idle.
+    /// The thread is looked at before its record: a pass seen to have ended has its read counted by then.
     bool Pending() {
+        std::optional<posix::ThreadSchedule> schedule = posix::ReadSessionThreadSchedule(m_thread);
+        const bool inTimedSleep = schedule && !schedule->runnable && posix::InTimedSleep(m_thread);
         const ClockReader reader = ReadClockReader(m_slot);
         if (reader.thread == m_thread && reader.reads >= m_until) return false;
-        const std::optional<posix::ThreadSchedule> schedule = Schedule(reader);
-        if (!schedule || WokenWithoutReading(*schedule, reader) || StoppedReading(*schedule, reader))
+        if (reader.thread != m_thread) schedule.reset();
+        if (!schedule || WokenWithoutReading(*schedule, reader) ||
+            StoppedReading(*schedule, inTimedSleep, reader))
             return false;
         if (schedule->runnable || schedule->sleeps != m_lastSleeps) {
             m_lastSleeps = schedule->sleeps;
@@ -120,12 +124,11 @@ class ReaderWait {
     // Counts the passes it is seen to end without a read since the last look that found one: each time
     // it is found in its timed sleep at a wake-up count not seen before. The first may be the pass that
     // read (a pass may read before it blocks on its workers), so it takes more than one.
-    bool StoppedReading(const posix::ThreadSchedule& schedule, const ClockReader& reader) {
+    bool StoppedReading(const posix::ThreadSchedule& schedule, bool inTimedSleep, const ClockReader& reader) {
         if (reader.reads != m_readsSeen) {
             m_readsSeen = reader.reads;
             m_passesWithoutReading = 0;
-        } else if (!schedule.runnable && schedule.sleeps != m_sleepsOfLastPass &&
-                   posix::InTimedSleep(m_thread)) {
+        } else if (inTimedSleep && schedule.sleeps != m_sleepsOfLastPass) {
             m_sleepsOfLastPass = schedule.sleeps;
             ++m_passesWithoutReading;
         }
