@@ -27,8 +27,9 @@ constexpr std::chrono::milliseconds kPenEventTakenWithin{500};
 constexpr std::chrono::milliseconds kPollerGoneAfter{5000};
 constexpr std::chrono::milliseconds kPollerStartSettle{20};
 // Three reads of the clock: a pass that reads it after taking its samples and before stamping them has
-// ended by the third. A thread that wakes this often without reading it is not polling (a rasterizer with
-// no open stroke). A starved poller is waited for: only a hung one meets the limit.
+// ended by the third. A poller silent this long without being starved is not waited for; the desktop
+// itself passes over threads that do not poll the clock (a rasterizer with no open stroke). A starved
+// poller is waited for: only a hung one meets the limit.
 constexpr int kSettleReads = 3;
 constexpr int kPollerQuietMs = 500;
 constexpr int kSettleLimitMs = 30000;

@@ -1,7 +1,5 @@
 #include "macos/Pointer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -25,36 +23,11 @@ PointerLocation UnpackLocation(uint64_t packed) {
 using posix::SharedSessionState;
 using posix::WithSessionState;
 
-// A thread of the session, as the readers' slots hold it; asked afresh, since a forked child's thread is
-// not its parent's.
-uint64_t ThisThread() {
-    return uint64_t(uint32_t(getpid())) << 32 | uint32_t(posix::CurrentThreadId());
-}
-
-bool ThreadLives(uint64_t thread) {
-    return thread != 0 &&
-           posix::ReadThreadSchedule(pid_t(uint32_t(thread)), pid_t(uint32_t(thread >> 32))).has_value();
-}
-
-// The reading thread takes a slot unless it has one: a free one, else one whose thread has ended. With
-// every slot held by a live thread it goes unnoted.
-void NoteReader(SharedSessionState& s) {
-    const uint64_t self = ThisThread();
-    auto& slots = s.locationReaders;
-    if (std::any_of(std::begin(slots), std::end(slots),
-                    [&](const auto& slot) { return slot.load() == self; }))
-        return;
-    for (auto& slot : slots) {
-        uint64_t held = slot.load();
-        if ((held == 0 || !ThreadLives(held)) && slot.compare_exchange_strong(held, self)) return;
-    }
-}
-
 class SessionPointer : public PointerSource {
   public:
     PointerLocation Location() const override {
         return UnpackLocation(WithSessionState([](SharedSessionState& s) {
-            NoteReader(s);
+            posix::TakeThreadSlot(s.locationReaders);  // unnoted when every slot holds a live reader
             s.locationReads.fetch_add(1);
             return s.location.load();
         }));
@@ -95,13 +68,14 @@ uint64_t SystemPointerLocationReads() {
 }
 
 PointerPoller PointerPollerState() {
-    const uint64_t self = ThisThread();
+    const uint64_t self = posix::CurrentSessionThread();
     std::array<uint64_t, posix::kLocationReaderSlots> readers{};
     WithSessionState([&](SharedSessionState& s) {  // the system is asked after the lock is let go
         for (std::size_t i = 0; i < readers.size(); ++i) readers[i] = s.locationReaders[i].load();
     });
-    if (std::any_of(readers.begin(), readers.end(),
-                    [&](uint64_t thread) { return thread != self && ThreadLives(thread); }))
+    if (std::any_of(readers.begin(), readers.end(), [&](uint64_t thread) {
+            return thread != self && posix::ReadSessionThreadSchedule(thread);
+        }))
         return PointerPoller::kRunning;
     return posix::OtherThreadRunnable() ? PointerPoller::kStarting : PointerPoller::kNone;
 }

@@ -12,6 +12,9 @@ namespace macos::posix {
 
 /// Threads of the session that read the pointer's location and are remembered; a session has few pollers.
 inline constexpr std::size_t kLocationReaderSlots = 8;
+/// Threads of the session that read the driven clock and are remembered, with how often and when last:
+/// kept here, not per copy of this library, since a plug-in carries a copy of its own.
+inline constexpr std::size_t kClockReaderSlots = 32;
 
 struct SharedSessionState {
     std::atomic<uint64_t> location;  // both pointer coordinates in one word, so a read is never torn
@@ -19,7 +22,12 @@ struct SharedSessionState {
     std::atomic<uint64_t> modifiers;
     std::atomic<uint64_t> locationReads;  // reads of the system pointer's location, by any process
     std::atomic<uint64_t> locationReaders[kLocationReaderSlots];  // process id << 32 | thread id; 0 free
-    std::atomic<int64_t> clockMs;         // the driven clock; 0 while nobody drives it
+    std::atomic<int64_t> clockMs;                           // the driven clock; 0 while nobody drives it
+    std::atomic<uint64_t> clockReaders[kClockReaderSlots];  // as locationReaders
+    std::atomic<uint64_t> clockReads[kClockReaderSlots];
+    std::atomic<int64_t> clockLastReadNs[kClockReaderSlots];     // steady clock
+    std::atomic<uint64_t> clockSleepsAtRead[kClockReaderSlots];  // the reader's sleeps at its last read
+    std::atomic<uint64_t> clockPasses[kClockReaderSlots];        // its passes in a row that read it
     std::atomic<uint64_t> eventsHandled;  // global events the session's monitors have handled
     std::atomic<uint64_t> keys[2];        // the key map: virtual key k is bit k % 64 of word k / 64
 };

@@ -1,9 +1,11 @@
 #include "ThreadSchedule.h"
 
+#include <linux/futex.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +47,56 @@ std::optional<ThreadSchedule> ReadThreadSchedule(pid_t tid, pid_t process) {
     }
     if (fieldsSeen != 2) return std::nullopt;
     return schedule;
+}
+
+std::optional<ThreadSchedule> ReadSessionThreadSchedule(uint64_t sessionThread) {
+    if (sessionThread == 0) return std::nullopt;
+    return ReadThreadSchedule(pid_t(uint32_t(sessionThread)), ProcessOf(sessionThread));
+}
+
+uint64_t CurrentSessionThread() {
+    return uint64_t(uint32_t(getpid())) << 32 | uint32_t(CurrentThreadId());
+}
+
+std::optional<ThreadSlot> TakeThreadSlot(std::span<std::atomic<uint64_t>> slots) {
+    const uint64_t self = CurrentSessionThread();
+    const auto held =
+        std::find_if(slots.begin(), slots.end(), [&](const auto& slot) { return slot.load() == self; });
+    if (held != slots.end()) return ThreadSlot{std::size_t(held - slots.begin()), false};
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        uint64_t thread = slots[i].load();
+        if ((thread == 0 || !ReadSessionThreadSchedule(thread)) &&
+            slots[i].compare_exchange_strong(thread, self))
+            return ThreadSlot{i, true};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// A system call that returns by itself after a while: a sleep, or a wait on a futex with a timeout.
+bool TimedCall(long call, const unsigned long long (&args)[4]) {
+#ifdef SYS_nanosleep
+    if (call == SYS_nanosleep) return true;
+#endif
+    if (call == SYS_clock_nanosleep) return true;
+    const unsigned long long op = args[1] & FUTEX_CMD_MASK;
+    return call == SYS_futex && (op == FUTEX_WAIT || op == FUTEX_WAIT_BITSET) && args[3] != 0;
+}
+
+}  // namespace
+
+// The kernel shows a thread's system call as its number and arguments, "running" when it runs, and -1
+// when it is stopped outside any call.
+bool InTimedSleep(uint64_t sessionThread) {
+    std::ifstream file("/proc/" + std::to_string(ProcessOf(sessionThread)) + "/task/" +
+                       std::to_string(uint32_t(sessionThread)) + "/syscall");
+    long call = -1;
+    unsigned long long args[4] = {};
+    if (!(file >> call)) return false;
+    file >> std::hex;
+    for (unsigned long long& arg : args) file >> arg;
+    return file && TimedCall(call, args);
 }
 
 bool OtherThreadRunnable() {

@@ -4,8 +4,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace macos::posix {
 
@@ -20,11 +23,38 @@ pid_t CurrentThreadId();
 /// How often the calling thread has gone to sleep; cheap enough for every clock read.
 uint64_t CurrentThreadSleeps();
 
+/// The calling thread as the session's state records it: process id << 32 | thread id. Asked afresh each
+/// time, since a forked child's thread is not its parent's.
+uint64_t CurrentSessionThread();
+
+/// The process of a recorded thread.
+inline pid_t ProcessOf(uint64_t thread) {
+    return pid_t(uint32_t(thread >> 32));
+}
+
+/// A recorded thread's place among slots.
+struct ThreadSlot {
+    std::size_t index = 0;
+    bool taken = false;  // taken by this call: what the slot's other records say is of an earlier thread
+};
+
+/// The calling thread's place among `slots` (recorded threads, 0 free): the one it holds, else one it
+/// takes, free or held by a thread that has ended. None when every slot is held by a live thread.
+std::optional<ThreadSlot> TakeThreadSlot(std::span<std::atomic<uint64_t>> slots);
+
 /// Whether a thread of this process other than the calling one runs or waits for a processor.
 bool OtherThreadRunnable();
 
 /// The schedule of thread `tid` of this process (or of process `process`); none once the thread has ended
 /// or when the system does not say.
 std::optional<ThreadSchedule> ReadThreadSchedule(pid_t tid, pid_t process = 0);
+
+/// The schedule of a recorded thread (CurrentSessionThread), of whichever process.
+std::optional<ThreadSchedule> ReadSessionThreadSchedule(uint64_t sessionThread);
+
+/// Whether a recorded thread sleeps for a set time, as a poller does between its passes; false while it
+/// runs, waits on something without a time limit (a lock, a condition, a read), or when the system does
+/// not say.
+bool InTimedSleep(uint64_t sessionThread);
 
 }  // namespace macos::posix

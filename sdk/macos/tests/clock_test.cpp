@@ -4,13 +4,17 @@
 #include "macos/Clock.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
+#include "ClockPoller.h"
 #include "SessionForTest.h"
 
 namespace {
@@ -19,49 +23,12 @@ using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
 
 constexpr int kReads = 3;
+// A poller counts its read just after the clock has: one read may be counted by the clock alone yet.
+constexpr uint64_t kReadInFlight = 1;
 constexpr int kQuietMs = 200;
 constexpr int kLimitMs = 20000;
 
 constexpr int64_t kTimelineMs = 1767225600000;
-
-// A thread that reads the clock every millisecond, as the effect's pollers do; between two reads it can
-// be made busy for a while (as a starved thread is kept from reading) or be stopped.
-class Poller {
-  public:
-    Poller() : m_thread([this] { Run(); }) {
-        while (m_reads.load() < 5) std::this_thread::sleep_for(1ms);
-    }
-    ~Poller() {
-        m_stop = true;
-        m_thread.join();
-    }
-    uint64_t Reads() const { return m_reads.load(); }
-    // Busy without reading for `busy`; returns once the thread is in it.
-    void KeepBusy(std::chrono::milliseconds busy) {
-        m_busyFor = busy;
-        while (!m_busy.load()) std::this_thread::sleep_for(100us);
-    }
-
-  private:
-    void Run() {
-        while (!m_stop) {
-            macos::SystemClockMilliseconds();
-            m_reads.fetch_add(1);
-            if (const auto busy = m_busyFor.exchange(0ms); busy > 0ms) {
-                m_busy = true;
-                const auto end = Steady::now() + busy;
-                while (Steady::now() < end) {
-                }
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    std::atomic<uint64_t> m_reads{0};
-    std::atomic<std::chrono::milliseconds> m_busyFor{0ms};
-    std::atomic<bool> m_busy{false};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 class DrivenClock : public ::testing::Test {
   protected:
@@ -87,7 +54,19 @@ TEST_F(DrivenClock, APollerKeptFromReadingIsWaitedFor) {
     const uint64_t before = poller.Reads();
     macos::DriveSystemClock(kTimelineMs + 1);
     macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
-    EXPECT_GE(poller.Reads(), before + kReads);
+    EXPECT_GE(poller.Reads() + kReadInFlight, before + kReads);
+}
+
+// The effect reads the clock through a copy of the library of its own, inside its module: its pollers are
+// waited for all the same.
+TEST_F(DrivenClock, APollerOfAModuleWithItsOwnCopyIsWaitedFor) {
+    ClockPollerModule module;
+    module.KeepBusy(3 * kQuietMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kQuietMs));
+    const uint64_t before = module.Reads();
+    macos::DriveSystemClock(kTimelineMs + 1);
+    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+    EXPECT_GE(module.Reads() + kReadInFlight, before + kReads);
 }
 
 TEST_F(DrivenClock, AWaitingPollerIsWaitedForItsReads) {
@@ -95,46 +74,189 @@ TEST_F(DrivenClock, AWaitingPollerIsWaitedForItsReads) {
     const uint64_t before = poller.Reads();
     macos::DriveSystemClock(kTimelineMs + 1);
     macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
-    EXPECT_GE(poller.Reads(), before + kReads);
+    EXPECT_GE(poller.Reads() + kReadInFlight, before + kReads);
 }
 
-// Threads that read once and then stop reading (one ended, one asleep on a condition, one that keeps
-// waking without reading) do not hold the driver until its limit.
-TEST_F(DrivenClock, ThreadsThatStoppedReadingDoNotHoldTheDriver) {
-    std::thread ended([] { macos::SystemClockMilliseconds(); });
-    ended.join();
+// A thread that reads the clock as its body says and then goes on as it will be while the driver
+// waits, until it is told to stop.
+class ReaderThread {
+  public:
+    using Body = std::function<void(ReaderThread&)>;
+    explicit ReaderThread(const Body& body) : m_thread([this, body] { body(*this); }) {
+        while (!m_settled) std::this_thread::sleep_for(1ms);
+    }
+    ~ReaderThread() {
+        {
+            std::lock_guard guard(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    ReaderThread(const ReaderThread&) = delete;
+    ReaderThread& operator=(const ReaderThread&) = delete;
 
+    // For the body: done reading; from here it is as the driver finds it.
+    void Settled() { m_settled = true; }
+    bool Stopping() const { return m_stop; }
+    void AwaitStop() {
+        std::unique_lock guard(m_lock);
+        m_wake.wait(guard, [&] { return m_stop.load(); });
+    }
+
+  private:
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_settled{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void ReadTimes(int times) {
+    for (int i = 0; i < times; ++i) {
+        macos::SystemClockMilliseconds();
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+struct NonPollerCase {
+    const char* name;
+    ReaderThread::Body body;
+};
+
+// Threads that do not poll the clock do not hold the driver for the quiet time: ones that read it once
+// (and then end, sleep on a condition, keep waking, or compute), and a poller that has stopped
+// reading it but still runs its passes, as the brush's threads do between strokes.
+TEST_F(DrivenClock, ThreadsThatDoNotPollTheClockDoNotHoldTheDriver) {
+    constexpr int kLongQuietMs = 5000;
+    const NonPollerCase cases[] = {
+        {"read once and ended",
+         [](ReaderThread& t) {
+             ReadTimes(1);
+             t.Settled();
+         }},
+        {"read once and sleeps on a condition",
+         [](ReaderThread& t) {
+             ReadTimes(1);
+             t.Settled();
+             t.AwaitStop();
+         }},
+        {"read once and keeps waking",
+         [](ReaderThread& t) {
+             ReadTimes(1);
+             t.Settled();
+             while (!t.Stopping()) std::this_thread::sleep_for(1ms);
+         }},
+        {"read once and computes",
+         [](ReaderThread& t) {
+             ReadTimes(1);
+             t.Settled();
+             while (!t.Stopping()) {
+             }
+         }},
+        {"polled and runs its passes without reading",
+         [](ReaderThread& t) {
+             ReadTimes(20);
+             t.Settled();
+             while (!t.Stopping()) std::this_thread::sleep_for(1ms);
+         }},
+    };
+    for (const NonPollerCase& c : cases) {
+        ReaderThread reader(c.body);
+        macos::DriveSystemClock(kTimelineMs + 1);
+        const auto start = Steady::now();
+        macos::AwaitClockReaders(kReads, kLongQuietMs, kLimitMs);
+        EXPECT_LT(Steady::now() - start, std::chrono::milliseconds(kLongQuietMs / 2)) << c.name;
+    }
+}
+
+// A poller asleep once for a while (less than the quiet time) is waited for until it reads again.
+TEST_F(DrivenClock, APollerAsleepOnceIsWaitedFor) {
+    constexpr int kLongQuietMs = 5000;
+    Poller poller;
+    poller.SleepOnce(400ms);
+    const uint64_t before = poller.Reads();
+    macos::DriveSystemClock(kTimelineMs + 1);
+    macos::AwaitClockReaders(kReads, kLongQuietMs, kLimitMs);
+    EXPECT_GE(poller.Reads() + kReadInFlight, before + kReads);
+}
+
+// A poller whose passes hand work to another thread and wait for it (waking several times a pass without
+// a read in between) is waited for all the same.
+TEST_F(DrivenClock, APollerThatWaitsForItsWorkerInEachPassIsWaitedFor) {
     std::mutex lock;
-    std::condition_variable wake;
-    bool release = false;
-    std::atomic<bool> asleepRead{false};
-    std::thread asleep([&] {
-        macos::SystemClockMilliseconds();
-        asleepRead = true;
+    std::condition_variable handed;
+    int jobs = 0;  // handed and not done
+    bool stop = false;
+    std::thread worker([&] {
         std::unique_lock guard(lock);
-        wake.wait(guard, [&] { return release; });
+        while (!stop) {
+            handed.wait(guard, [&] { return jobs > 0 || stop; });
+            if (jobs == 0) continue;
+            guard.unlock();
+            std::this_thread::sleep_for(1ms);  // the job
+            guard.lock();
+            --jobs;
+            handed.notify_all();
+        }
     });
-    std::atomic<bool> stop{false};
-    std::atomic<bool> wakerRead{false};
-    std::thread waker([&] {
-        macos::SystemClockMilliseconds();
-        wakerRead = true;
-        while (!stop) std::this_thread::sleep_for(100us);
-    });
-    while (!asleepRead || !wakerRead) std::this_thread::sleep_for(1ms);
-
-    const auto start = Steady::now();
-    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
-    EXPECT_LT(Steady::now() - start, std::chrono::milliseconds(kLimitMs / 2));
-
-    stop = true;
+    auto handOverTenJobs = [&] {
+        for (int i = 0; i < 10; ++i) {
+            std::unique_lock guard(lock);
+            ++jobs;
+            handed.notify_all();
+            handed.wait(guard, [&] { return jobs == 0; });
+        }
+    };
+    {
+        Poller poller(handOverTenJobs);
+        const uint64_t before = poller.Reads();
+        macos::DriveSystemClock(kTimelineMs + 1);
+        macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+        EXPECT_GE(poller.Reads() + kReadInFlight, before + kReads);
+    }
     {
         std::lock_guard guard(lock);
-        release = true;
+        stop = true;
     }
-    wake.notify_all();
-    asleep.join();
-    waker.join();
+    handed.notify_all();
+    worker.join();
+}
+
+// A poller the machine starves (the lowest priority, and a busy thread on its processor: it gets a pass
+// in only every few tens of milliseconds, and is ready but not running in between) is waited for until
+// it has run its passes.
+TEST_F(DrivenClock, APollerStarvedByTheMachineIsWaitedFor) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+
+    Poller poller;
+    const sched_param lowest{};
+    ASSERT_EQ(pthread_setschedparam(poller.Handle(), SCHED_IDLE, &lowest), 0);
+    ASSERT_EQ(pthread_setaffinity_np(poller.Handle(), sizeof one, &one), 0);
+    std::atomic<bool> hogging{false};
+    std::thread hog([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        hogging = true;
+        const auto end = Steady::now() + std::chrono::milliseconds(3 * kQuietMs);
+        while (Steady::now() < end) {
+        }
+        const sched_param normal{};
+        pthread_setschedparam(poller.Handle(), SCHED_OTHER, &normal);  // on a loaded machine, sooner done
+    });
+    while (!hogging) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kQuietMs));
+    const uint64_t before = poller.Reads();
+    macos::DriveSystemClock(kTimelineMs + 1);
+    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+    EXPECT_GE(poller.Reads() + kReadInFlight, before + kReads);
+    hog.join();
 }
 
 }  // namespace
