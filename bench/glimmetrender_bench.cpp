@@ -86,10 +86,8 @@ void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
         row.records = &f.records[std::size_t(y) * kWidth];
         row.width = kWidth;
         holder.Rewind();
-        tavrin::GlimmetStage1RowRender(
-            row, [&](const tavrin::GlimmetQuery& q, tavrin::GlimmetPixelComposite& pixel) {
-                tavrin::LookUpGlimmetPixel(supermesh, access, q, pixel);
-            });
+        tavrin::GlimmetRowLookup lookup(supermesh, access, row.id[1] != nullptr);
+        tavrin::GlimmetStage1RowRender(row, lookup);
     }
     for (int y = 0; y < kHeight; ++y)
         tavrin::GlimmetStage2Row(&f.records[std::size_t(y) * kWidth], f.Row(f.first, y),

@@ -601,16 +601,19 @@ void FillQueries(const GlimmetStage1Row& row, const PassBlock& block, int32_t co
 // Without an ID pass: no object, and the radius the block measured.
 void QueriesWithoutID(const GlimmetStage1Row& row, const PassBlock& block, int32_t count,
                       GlimmetStage1Batch& batch) {
-    FillQueries(row, block, count, batch, [&](GlimmetQuery& query, int32_t, int32_t i) {
-        query.material = {}, query.idAlpha = 0;
-        query.radius = block.radius[i];
-    });
+    if (batch.objects) {
+        for (GlimmetQuery& query : batch.queries) query.material = {}, query.idAlpha = 0;
+        batch.objects = false;
+    }
+    FillQueries(row, block, count, batch,
+                [&](GlimmetQuery& query, int32_t, int32_t i) { query.radius = block.radius[i]; });
 }
 
 // With an ID pass: the object its own pixel names (none where that pixel is not usable), and a radius out of
 // the neighbours of that object alone.
 void QueriesWithID(const GlimmetStage1Row& row, const PassBlock& block, int32_t count,
                    GlimmetStage1Batch& batch) {
+    batch.objects = true;
     FillQueries(row, block, count, batch, [&](GlimmetQuery& query, int32_t x, int32_t) {
         const PF_PixelFloat& id = row.id[1][x];
         const bool withId = Usable(id);

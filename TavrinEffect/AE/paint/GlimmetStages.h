@@ -135,6 +135,9 @@ struct GlimmetStage1Batch {
     int32_t count = 0;
     int32_t columns[kColumns];
     GlimmetQuery queries[kColumns];
+    /// Some query may name an object. A row without an ID pass then clears the objects once; while it stays
+    /// clear, no query's object is written at all.
+    bool objects = false;
 };
 
 /// The start of stage 1 on a row: the source loaded into the destination, every record started over, and
@@ -149,9 +152,11 @@ void EndGlimmetStage1Row(const GlimmetStage1Row& row);
 /// Stage 1 over one row: every pixel starts as the source; where the source and the UV pass show something
 /// (a usable UV pass pixel), the samples that lookup(query, composite) finds there are added, each with its
 /// lookup distance, in order, to the pixel's composite. Without composite over the input, a pixel no sample
-/// hit becomes transparent. A template: the lookup is called for every pixel, and goes inline.
+/// hit becomes transparent. A template: the lookup is called for every pixel, and goes inline. Always inline
+/// into its caller: as a function of its own it saves and restores the row's loop state around every
+/// pixel's lookup (measured: about 7 instructions a pixel more).
 template <class Lookup>
-void GlimmetStage1RowRender(const GlimmetStage1Row& row, Lookup&& lookup) {
+[[gnu::always_inline]] inline void GlimmetStage1RowRender(const GlimmetStage1Row& row, Lookup&& lookup) {
     BeginGlimmetStage1Row(row);
     GlimmetStage1Batch batch;
     for (int32_t first = 0; first < row.width; first += GlimmetStage1Batch::kColumns) {

@@ -7,43 +7,46 @@
 
 namespace tavrin {
 
-/// Hands each produced sample to one pixel's composite.
-class CompositingSink final : public TavrinSampleSink {
+/// The lookups of one stage-1 row: each query's point and radius (and, with an ID pass, its object) into the
+/// access record, and the samples found there composited into the query's pixel. What holds for the whole
+/// row is set once, not at every pixel: the access record's sink, which stays set until the row's lookup
+/// ends, and, without an ID pass, the object (none), which no query of such a row names.
+class GlimmetRowLookup {
   public:
-    explicit CompositingSink(GlimmetPixelComposite& pixel) : m_pixel(pixel) {}
-    void Take(const TavrinGlimmetSampleData& model, const float colour[4], float strength,
-              float distance) override {
-        m_pixel.Add(model.operation, colour, strength, distance);
+    /// `objects`: the row has an ID pass, so that its queries may name objects.
+    GlimmetRowLookup(const TavrinSupermesh& supermesh, TavrinMeshAccessData& access, bool objects)
+        : m_supermesh(supermesh), m_access(access), m_objects(objects) {
+        access.sink = &m_sink;
+        if (!objects) access.material = {};
+    }
+    ~GlimmetRowLookup() { m_access.sink = nullptr; }
+    GlimmetRowLookup(const GlimmetRowLookup&) = delete;
+    GlimmetRowLookup& operator=(const GlimmetRowLookup&) = delete;
+
+    void operator()(const GlimmetQuery& query, GlimmetPixelComposite& pixel) {
+        m_access.x = query.u, m_access.y = query.v, m_access.z = query.w;
+        m_access.searchRadius = query.radius;
+        if (m_objects)
+            m_access.material.materialId = query.material, m_access.material.idAlpha = query.idAlpha;
+        m_sink.pixel = &pixel;
+        m_supermesh.ProduceSamples(m_access);
     }
 
   private:
-    GlimmetPixelComposite& m_pixel;
-};
+    /// Hands each produced sample to the composite of the pixel looked up.
+    class CompositingSink final : public TavrinSampleSink {
+      public:
+        void Take(const TavrinGlimmetSampleData& model, const float colour[4], float strength,
+                  float distance) override {
+            pixel->Add(model.operation, colour, strength, distance);
+        }
+        GlimmetPixelComposite* pixel = nullptr;
+    };
 
-/// The access record's sink for one lookup, taken away again on every path.
-class SinkScope {
-  public:
-    SinkScope(TavrinMeshAccessData& access, TavrinSampleSink& sink) : m_access(access) {
-        access.sink = &sink;
-    }
-    ~SinkScope() { m_access.sink = nullptr; }
-    SinkScope(const SinkScope&) = delete;
-    SinkScope& operator=(const SinkScope&) = delete;
-
-  private:
+    const TavrinSupermesh& m_supermesh;
     TavrinMeshAccessData& m_access;
+    const bool m_objects;
+    CompositingSink m_sink;
 };
-
-/// The lookup of one stage-1 pixel: the query's point, radius and material into the access record, and the
-/// samples found there composited into the pixel.
-inline void LookUpGlimmetPixel(const TavrinSupermesh& supermesh, TavrinMeshAccessData& access,
-                               const GlimmetQuery& query, GlimmetPixelComposite& pixel) {
-    access.x = query.u, access.y = query.v, access.z = query.w;
-    access.searchRadius = query.radius;
-    access.material.materialId = query.material, access.material.idAlpha = query.idAlpha;
-    CompositingSink sink(pixel);
-    const SinkScope scope(access, sink);
-    supermesh.ProduceSamples(access);
-}
 
 }  // namespace tavrin

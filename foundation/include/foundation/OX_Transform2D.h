@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/HostTypes.h"
 #include "foundation/OX_GenericImageBuffer.h"
@@ -66,8 +67,8 @@ void Transform2DPixel(const OX_GenericImageBuffer& source, double x, double y, c
 /// False when nothing can be reached.
 bool Transform2DCoverRect(Transform2DInfo& job);
 
-/// Porter and Duff's "over" written for straight colour: a sample of alpha s over a destination of alpha d gives
-/// alpha s + d (1 - s) and colour (sample s + dest d (1 - s)) / that alpha.
+/// Porter and Duff's "over" written for straight colour: a sample of alpha s over a destination of alpha d
+/// gives alpha s + d (1 - s) and colour (sample s + dest d (1 - s)) / that alpha.
 inline void CompositeOverStraight(PF_PixelFloat& dest, const PF_PixelFloat& sample, float s) {
     const float d = dest.alpha;
     if (d == 0.0f) {
@@ -76,10 +77,17 @@ inline void CompositeOverStraight(PF_PixelFloat& dest, const PF_PixelFloat& samp
     }
     const float alpha = 1.0f - (1.0f - d) * (1.0f - s);
     const float t = alpha != 0.0f ? s / alpha : 1.0f;
-    dest.alpha = alpha;
-    dest.red = dest.red * (1.0f - t) + sample.red * t;
-    dest.green = dest.green * (1.0f - t) + sample.green * t;
-    dest.blue = dest.blue * (1.0f - t) + sample.blue * t;
+    // Each colour channel c becomes dest c (1 - t) + sample c t. All four lanes are mixed at once, each
+    // rounded as a channel alone would be, and the alpha lane then takes the alpha: every painted glimmet
+    // pixel mixes here, and one vector mix costs fewer instructions than three scalar ones.
+    using Lanes = float __attribute__((vector_size(16)));
+    static_assert(sizeof(Lanes) == sizeof(PF_PixelFloat));
+    Lanes mixed, from;
+    std::memcpy(&mixed, &dest, sizeof mixed);
+    std::memcpy(&from, &sample, sizeof from);
+    mixed = mixed * (1.0f - t) + from * t;
+    mixed[0] = alpha;
+    std::memcpy(&dest, &mixed, sizeof dest);
 }
 
 /// Erase: the destination's alpha is scaled by 1 - s; its colour stays.

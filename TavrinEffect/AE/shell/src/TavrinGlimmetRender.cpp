@@ -145,10 +145,8 @@ void Stage1Row(GlimmetFrame& frame, int32_t y) {
     TavrinMeshAccessData& access = (*kept).access;
     access.textureAABoost = key.textureAntiAliasingBoost;
     GiveLiveLayer(key, access);
-    tavrin::GlimmetStage1RowRender(row,
-                                   [&](const tavrin::GlimmetQuery& q, tavrin::GlimmetPixelComposite& pixel) {
-                                       tavrin::LookUpGlimmetPixel(frame.supermesh, access, q, pixel);
-                                   });
+    tavrin::GlimmetRowLookup lookup(frame.supermesh, access, row.id[1] != nullptr);
+    tavrin::GlimmetStage1RowRender(row, lookup);
 }
 
 void Stage3Row(GlimmetFrame& frame, int32_t y) {

@@ -29,7 +29,8 @@ inline void CompositeNormal(const PF_PixelFloat& top, float topOpacity, const PF
         result = PF_PixelFloat{};
         return;
     }
-    PF_PixelFloat out{b, bottom.red, bottom.green, bottom.blue};
+    PF_PixelFloat out = bottom;
+    out.alpha = b;
     CompositeOverStraight(out, top, a);
     result = out;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -379,6 +380,38 @@ TEST(GlimmetStage1Test, EachQueryNamesItsOwnPixelsObject) {
         ++queries;
     });
     EXPECT_EQ(queries, kWidth);
+}
+
+// One batch serving a row with an ID pass and then rows without one: the later rows' queries name no object,
+// whatever the batch held before.
+TEST(GlimmetStage1Test, ABatchNamesNoObjectAfterARowWithAnIDPass) {
+    constexpr int kWidth = 70;  // a full batch and a short one
+    std::vector<PF_PixelFloat> uv, id;
+    for (int x = 0; x < kWidth; ++x)
+        uv.push_back({1, float(x), 0.5f, 0.5f}), id.push_back({1, 0.5f, 0.25f, 0.75f});
+    const std::vector<PF_PixelFloat> source(kWidth, PF_PixelFloat{1, 1, 1, 1});
+    std::vector<PF_PixelFloat> destination(kWidth);
+    std::vector<GlimmetPixelRecord> records(kWidth);
+    GlimmetStage1Row row;
+    row.source = source.data(), row.depth = 3, row.destination = destination.data();
+    row.records = records.data(), row.width = kWidth, row.uv[1] = uv.data();
+    GlimmetStage1Batch batch;
+    for (const bool idPass : {true, false, false}) {
+        row.id[1] = idPass ? id.data() : nullptr;
+        BeginGlimmetStage1Row(row);
+        for (int first = 0; first < kWidth; first += GlimmetStage1Batch::kColumns) {
+            GlimmetStage1Queries(row, first, batch);
+            ASSERT_EQ(batch.count, std::min(GlimmetStage1Batch::kColumns, kWidth - first));
+            for (int i = 0; i < batch.count; ++i) {
+                const GlimmetQuery& q = batch.queries[i];
+                const std::string where = "x " + std::to_string(first + i) + (idPass ? " with" : " without");
+                EXPECT_EQ(q.material.flag, idPass ? 1 : 0) << where;
+                EXPECT_EQ(q.material.green, idPass ? 0.25f : 0.0f) << where;
+                EXPECT_EQ(q.idAlpha, idPass ? 1.0f : 0.0f) << where;
+            }
+        }
+        EndGlimmetStage1Row(row);
+    }
 }
 
 TEST(GlimmetStage2Test, HitPixelsTakeTheirResult) {
