@@ -71,8 +71,8 @@ struct Frame {
 };
 
 void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
-    // One lookup record, sample pool and set of kept pass rows for the frame, as each render thread keeps
-    // one across its rows.
+    // One lookup record, sample pool and set of kept pass rows (and coverage rows for stage 3) for the frame,
+    // as each render thread keeps one across its rows.
     TavrinSampleDispenserHolder holder;
     TavrinMeshAccessData access;
     access.dispenserHolder = &holder;
@@ -92,8 +92,10 @@ void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
     for (int y = 0; y < kHeight; ++y)
         tavrin::GlimmetStage2Row(&f.records[std::size_t(y) * kWidth], f.Row(f.first, y),
                                  &f.second[std::size_t(y) * kWidth], kWidth);
+    tavrin::GlimmetCoverageRows coverage;
     for (int y = 0; y < kHeight; ++y) {
         tavrin::GlimmetStage3Row row;
+        row.coverageRows = &coverage;
         for (int i = 0; i < 3; ++i)
             row.rows[i] = f.Row(f.second, y - 1 + i), row.edges[i] = f.Row(f.uv, y - 1 + i);
         row.records = &f.records[std::size_t(y) * kWidth];

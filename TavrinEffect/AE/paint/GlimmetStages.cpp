@@ -71,34 +71,74 @@ uint64_t CoveredBits(const PF_PixelFloat* row, int32_t first, int32_t width) {
     return bits;
 }
 
+// The kept rows (null where none) of pass rows y - 1, y and y + 1 of `width` pixels: those kept already as
+// they are, the others read by fill(pass row, width, kept row) into kept rows that hold none of the three.
+// A kept row type has the members `pass` and `width`.
+template <class Kept, class Fill>
+void KeepRows(Kept (&rows)[3], const PF_PixelFloat* const (&pass)[3], int32_t width, const Kept* (&kept)[3],
+              Fill&& fill) {
+    const auto taken = [&](const Kept& r) { return &r == kept[0] || &r == kept[1] || &r == kept[2]; };
+    for (int32_t dy = 0; dy < 3; ++dy) {
+        kept[dy] = nullptr;
+        for (const Kept& r : rows)
+            if (pass[dy] != nullptr && r.pass == pass[dy] && r.width == width) kept[dy] = &r;
+    }
+    for (int32_t dy = 0; dy < 3; ++dy) {
+        if (pass[dy] == nullptr || kept[dy] != nullptr) continue;
+        Kept& free = *std::find_if(rows, rows + 3, [&](const Kept& r) { return !taken(r); });
+        fill(pass[dy], width, free);
+        free.pass = pass[dy], free.width = width;
+        kept[dy] = &free;
+    }
+}
+
+// Reads the coverage of a whole pass row into a kept row.
+void KeepCoverageRow(const PF_PixelFloat* pass, int32_t width, GlimmetCoverageRows::Row& kept) {
+    kept.words.resize(std::size_t((width + kCoverageWord - 1) / kCoverageWord));
+    for (int32_t first = 0; first < width; first += kCoverageWord)
+        kept.words[std::size_t(first / kCoverageWord)] = CoveredBits(pass, first, width);
+}
+
 // The coverage edges of a row, a word of pixels at a time from column 0: bit i of a word tells whether pixel
 // first + i lies on an edge (single-pixel edges look down and right, double-pixel edges also up and left).
-// Only the bits of pixels neither in the outermost columns nor on the outermost rows mean anything.
+// Only the bits of pixels neither in the outermost columns nor on the outermost rows mean anything. The
+// coverage of the three pass rows comes from the rows the thread keeps when it keeps any.
 class CoverageEdgeWords {
   public:
     CoverageEdgeWords(const GlimmetStage3Row& row, bool doublePixel)
-        : m_row(row), m_doublePixel(doublePixel), m_centre(CoveredBits(row.edges[1], 0, row.width)) {}
+        : m_row(row), m_doublePixel(doublePixel) {
+        for (const GlimmetCoverageRows::Row*& kept : m_kept) kept = nullptr;
+        if (row.coverageRows != nullptr)
+            KeepRows(row.coverageRows->rows, row.edges, row.width, m_kept, KeepCoverageRow);
+        m_centre = Covered(1, 0);
+    }
 
     /// The edges of the word from `first`; words are asked for in order.
     uint64_t Next(int32_t first) {
-        const int32_t width = m_row.width;
-        const uint64_t after =
-            first + kCoverageWord < width ? CoveredBits(m_row.edges[1], first + kCoverageWord, width) : 0;
+        const uint64_t after = first + kCoverageWord < m_row.width ? Covered(1, first + kCoverageWord) : 0;
         const uint64_t right = (m_centre >> 1) | (after << (kCoverageWord - 1));
-        uint64_t edges = (m_centre ^ CoveredBits(m_row.edges[2], first, width)) | (m_centre ^ right);
+        uint64_t edges = (m_centre ^ Covered(2, first)) | (m_centre ^ right);
         if (m_doublePixel) {
             const uint64_t left = (m_centre << 1) | (m_before >> (kCoverageWord - 1));
-            edges |= (m_centre ^ CoveredBits(m_row.edges[0], first, width)) | (m_centre ^ left);
+            edges |= (m_centre ^ Covered(0, first)) | (m_centre ^ left);
         }
         m_before = m_centre, m_centre = after;
         return edges;
     }
 
   private:
+    /// The coverage of the word from `first` of pass row y - 1 + dy.
+    uint64_t Covered(int32_t dy, int32_t first) const {
+        const GlimmetCoverageRows::Row* kept = m_kept[dy];
+        return kept != nullptr ? kept->words[std::size_t(first / kCoverageWord)]
+                               : CoveredBits(m_row.edges[dy], first, m_row.width);
+    }
+
     const GlimmetStage3Row& m_row;
     bool m_doublePixel;
+    const GlimmetCoverageRows::Row* m_kept[3];
     uint64_t m_before = 0;  ///< the coverage of the word before, none before column 0
-    uint64_t m_centre;      ///< the coverage of the word asked for next
+    uint64_t m_centre = 0;  ///< the coverage of the word asked for next
 };
 
 // The weighted mean of the 3 x 3 neighbourhood: alpha over all weights, colour over the covered ones.
@@ -516,27 +556,12 @@ void KeepPassRow(const PF_PixelFloat* pass, int32_t width, GlimmetPassRows::Row&
     const std::size_t entries = std::size_t(width) + 3;
     kept.u.resize(entries), kept.v.resize(entries), kept.w.resize(entries);
     FillPassRun(pass, width, 0, width, {kept.u.data(), kept.v.data(), kept.w.data()});
-    kept.pass = pass, kept.width = width;
 }
 
-// The kept rows of the row's three pass rows: those kept already as they are, the others read into rows
-// that keep none of the three.
+// The kept rows of the row's three pass rows (none when the row keeps none).
 void KeepPassRows(const GlimmetStage1Row& row, KeptPassRows& keptRows) {
     for (const GlimmetPassRows::Row*& kept : keptRows) kept = nullptr;
-    if (row.passRows == nullptr) return;
-    GlimmetPassRows::Row* rows = row.passRows->rows;
-    const auto taken = [&](const GlimmetPassRows::Row& r) {
-        return &r == keptRows[0] || &r == keptRows[1] || &r == keptRows[2];
-    };
-    for (int32_t dy = 0; dy < 3; ++dy)
-        for (const GlimmetPassRows::Row& r : row.passRows->rows)
-            if (row.uv[dy] != nullptr && r.pass == row.uv[dy] && r.width == row.width) keptRows[dy] = &r;
-    for (int32_t dy = 0; dy < 3; ++dy) {
-        if (row.uv[dy] == nullptr || keptRows[dy] != nullptr) continue;
-        GlimmetPassRows::Row& free = *std::find_if(rows, rows + 3, [&](const auto& r) { return !taken(r); });
-        KeepPassRow(row.uv[dy], row.width, free);
-        keptRows[dy] = &free;
-    }
+    if (row.passRows != nullptr) KeepRows(row.passRows->rows, row.uv, row.width, keptRows, KeepPassRow);
 }
 
 // Whether a usable neighbour counts: with an ID, only when of the very same object.

@@ -175,6 +175,18 @@ template <class Lookup>
 void GlimmetStage2Row(GlimmetPixelRecord* records, const PF_PixelFloat* first, PF_PixelFloat* second,
                       int32_t width);
 
+/// The coverage of the UV pass rows stage 3 has read (bit i of word k: pixel 64 k + i has alpha above 0),
+/// kept from one row to the next that a thread renders, so that a row reads anew only the pass row below
+/// it. Valid while the pass image stays as it is (one render); give each thread its own.
+struct GlimmetCoverageRows {
+    struct Row {
+        const PF_PixelFloat* pass = nullptr;  ///< null: nothing kept
+        int32_t width = 0;
+        std::vector<uint64_t> words;
+    };
+    Row rows[3];
+};
+
 /// One row of stage 3.
 struct GlimmetStage3Row {
     const PF_PixelFloat* rows[3] = {};   ///< the second intermediate image: rows y - 1, y, y + 1
@@ -188,6 +200,7 @@ struct GlimmetStage3Row {
     bool interior = false;  ///< 0 < y < height - 1: rows y - 1 and y + 1 exist
     int32_t edgeAntiAliasing = 1;
     bool compositeOverInput = true;
+    GlimmetCoverageRows* coverageRows = nullptr;  ///< the coverage kept by the thread, or null: none kept
 };
 
 /// Stage 3 over one row: a pixel with a glimmet result shows it, smoothed over its 3 x 3 neighbourhood when

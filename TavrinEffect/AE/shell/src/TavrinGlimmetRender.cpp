@@ -43,12 +43,14 @@ struct RowLookup {
     RowLookup& operator=(const RowLookup&) = delete;
     TavrinSampleDispenserHolder holder;
     TavrinMeshAccessData access;
-    tavrin::GlimmetPassRows passRows;  ///< the pass rows read, valid for the render's pass images
+    tavrin::GlimmetPassRows passRows;          ///< the pass rows read, valid for the render's pass images
+    tavrin::GlimmetCoverageRows coverageRows;  ///< stage 3's coverage of them, likewise
 };
 
-// Lookup records kept across the rows of stage 1: a row takes one a finished row gave back, so the
-// candidate lists and the pass rows of the rows above are met again, and the sample pool's memory is taken
-// once per record rather than once per row. Each row holds its record alone.
+// Lookup records kept across the rows of stage 1 (and of stage 3, for their coverage rows): a row takes one
+// a finished row gave back, so the candidate lists and the pass rows of the rows above are met again, and
+// the sample pool's memory is taken once per record rather than once per row. Each row holds its record
+// alone.
 class AccessRecords {
   public:
     explicit AccessRecords(SPBasicSuite* basic) : m_basic(basic) {}
@@ -162,6 +164,9 @@ void Stage3Row(GlimmetFrame& frame, int32_t y) {
     row.interior = y > 0 && y < frame.height - 1;
     row.edgeAntiAliasing = key.edgeAntiAliasing;
     row.compositeOverInput = key.compositeOverInput != 0;
+    // The coverage of the pass rows above is met again where a record rendered them.
+    RowAccess kept(frame.accessRecords);
+    row.coverageRows = &(*kept).coverageRows;
     tavrin::GlimmetStage3RowRender(row);
 }
 

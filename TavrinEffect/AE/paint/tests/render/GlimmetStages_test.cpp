@@ -414,6 +414,58 @@ TEST(GlimmetStage1Test, ABatchNamesNoObjectAfterARowWithAnIDPass) {
     }
 }
 
+// Coverage rows kept from one stage-3 row to the next give each row the output of a fresh read of the pass,
+// in any order of rows, for widths around a word of 64 pixels, when a pass of another width starts at the
+// same place, and with single- and double-pixel edges.
+TEST(GlimmetStage3Test, KeptCoverageRowsGiveTheOutputOfAFreshRead) {
+    constexpr int kHeight = 5, kStride = 130;
+    uint32_t state = 99;
+    const auto next = [&] { return float((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    std::vector<PF_PixelFloat> pass(std::size_t(kHeight) * kStride), image(pass.size());
+    for (PF_PixelFloat& p : pass) p = {next() < 0.3f ? 0.0f : 1.0f, next(), next(), next()};
+    for (PF_PixelFloat& p : image) p = {next() < 0.2f ? 0.0f : next(), next(), next(), next()};
+    std::vector<GlimmetPixelRecord> records(pass.size());
+    for (GlimmetPixelRecord& r : records) r.stage2Written = 1;
+    const auto render = [&](int width, int y, int32_t aa, GlimmetCoverageRows* kept) {
+        GlimmetStage3Row row;
+        for (int r = 0; r < 3; ++r) {
+            const int py = y - 1 + r;
+            const bool inside = py >= 0 && py < kHeight;
+            row.rows[r] = inside ? &image[std::size_t(py) * kStride] : nullptr;
+            row.edges[r] = inside ? &pass[std::size_t(py) * kStride] : nullptr;
+        }
+        std::vector<PF_PixelFloat> out(static_cast<std::size_t>(width));
+        row.records = &records[std::size_t(y) * kStride], row.background = nullptr, row.output = out.data();
+        row.depth = 3, row.width = width, row.interior = y > 0 && y < kHeight - 1;
+        row.edgeAntiAliasing = aa, row.coverageRows = kept;
+        GlimmetStage3RowRender(row);
+        std::vector<float> values;
+        for (const PF_PixelFloat& p : out) values.insert(values.end(), {p.alpha, p.red, p.green, p.blue});
+        return values;
+    };
+    struct Run {
+        int width;
+        std::vector<int> rows;
+    };
+    const Run runs[] = {{130, {0, 1, 2, 3, 4}}, {130, {3, 1, 2, 2, 4, 3}}, {63, {1, 2, 3}},
+                        {64, {3, 2, 1}},        {65, {1, 3, 2, 1}},        {130, {2, 3}}};
+    for (const int32_t aa : {2, 3}) {
+        GlimmetCoverageRows kept;  // one set for every row, as a thread keeps it
+        for (const Run& run : runs)
+            for (const int y : run.rows) {
+                const std::string where = "width " + std::to_string(run.width) + " row " + std::to_string(y) +
+                                          " edges " + std::to_string(aa);
+                EXPECT_EQ(render(run.width, y, aa, &kept), render(run.width, y, aa, nullptr)) << where;
+                // An interior row keeps the pass row below it for the next row.
+                const PF_PixelFloat* below = &pass[std::size_t(y + 1) * kStride];
+                const bool keeps =
+                    std::any_of(std::begin(kept.rows), std::end(kept.rows),
+                                [&](const auto& r) { return r.pass == below && r.width == run.width; });
+                EXPECT_EQ(keeps, y > 0 && y < kHeight - 1) << where;
+            }
+    }
+}
+
 TEST(GlimmetStage2Test, HitPixelsTakeTheirResult) {
     GlimmetPixelRecord records[2];
     records[1].hit = 1, records[1].result = {1, 1, 0, 0};
