@@ -75,9 +75,13 @@ class PointerStandIn : public PointerSource {
     void SetLocation(PointerLocation location);
     void SetPressedMouseButtons(uint32_t mask) { m_buttons.store(mask); }
     void SetModifierFlags(uint64_t flags) { m_modifiers.store(flags); }
+    /// How often Location() has been read, as SystemPointerLocationReads counts the desktop's: a driver
+    /// that waits for two more reads after a change knows that a poller has seen it whole.
+    uint64_t LocationReads() const { return m_locationReads.load(); }
 
   private:
     std::atomic<uint64_t> m_location{0};  // both coordinates in one word, so a read is never torn
+    mutable std::atomic<uint64_t> m_locationReads{0};
     std::atomic<uint32_t> m_buttons{0};
     std::atomic<uint64_t> m_modifiers{0};
 };

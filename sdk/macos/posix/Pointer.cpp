@@ -80,7 +80,9 @@ PointerPoller PointerPollerState() {
     return posix::OtherThreadRunnable() ? PointerPoller::kStarting : PointerPoller::kNone;
 }
 
+// Counted before the value is taken, as the desktop's reads are: a read counted after a change sees it.
 PointerLocation PointerStandIn::Location() const {
+    m_locationReads.fetch_add(1);
     return UnpackLocation(m_location.load());
 }
 

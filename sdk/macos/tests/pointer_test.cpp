@@ -119,4 +119,21 @@ TEST(PointerStandIn, LocationIsNeverTorn) {
     EXPECT_EQ(pointer.Location().x, 19999.0f);
 }
 
+// A driver waits for a poller by the reads of the location; setting values and reading the buttons or
+// the modifiers are no reads of it.
+TEST(PointerStandIn, CountsTheReadsOfItsLocation) {
+    macos::PointerStandIn pointer;
+    EXPECT_EQ(pointer.LocationReads(), 0u);
+    pointer.SetLocation({1.0f, 2.0f});
+    pointer.SetPressedMouseButtons(macos::kPrimaryButtonBit);
+    pointer.PressedMouseButtons();
+    pointer.ModifierFlags();
+    EXPECT_EQ(pointer.LocationReads(), 0u);
+    std::thread poller([&] {
+        for (int i = 0; i < 3; ++i) pointer.Location();
+    });
+    poller.join();
+    EXPECT_EQ(pointer.LocationReads(), 3u);
+}
+
 }  // namespace

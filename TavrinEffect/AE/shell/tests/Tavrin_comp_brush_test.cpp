@@ -666,9 +666,14 @@ TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
         SetParam(kParamOpacity, 100);
         Line(16);
         ASSERT_EQ(Painting(), c.shown) << "Fast Preview keeps the stroke open in its merge time";
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        // Draws until the stroke shows or, for a stroke that is not to show, until three draws in a row
+        // convert nothing: what is stamped by then is all a later draw could show.
+        tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
+        for (int attempt = 0, quiet = 0; attempt < 200 && quiet < 3; ++attempt) {
+            const uint64_t before = PreviewRowsConverted(conversion);
             draw();
             if (pixel(onStroke, strokeRow)[1] > 200) break;
+            quiet = !c.shown && PreviewRowsConverted(conversion) == before ? quiet + 1 : 0;
             std::this_thread::sleep_for(10ms);
         }
         EXPECT_EQ(pixel(onStroke, strokeRow)[1] > 200, c.shown)

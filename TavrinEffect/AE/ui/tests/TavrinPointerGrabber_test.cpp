@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -45,24 +47,33 @@ struct GrabberRig {
         handler.StopThread();
     }
     // Presses at the screen point, moves right, releases; waits for the samples to reach the stroke.
+    // Each change waits for the sampler to have polled it, however long a loaded machine keeps the
+    // sampler from running: every position is sampled.
     int Stroke(float x, float y) {
         pointer.SetLocation({x, y});
         pointer.SetPressedMouseButtons(macos::kPrimaryButtonBit);
-        // The pointer moves on once the sampler saw the press (a busy machine may delay its polls).
-        const auto pressed = std::chrono::steady_clock::now() + 2s;
-        while (!grabber.ButtonDown() && std::chrono::steady_clock::now() < pressed)
-            std::this_thread::sleep_for(1ms);
+        AwaitPoll();
         for (int k = 1; k <= 10; ++k) {
-            std::this_thread::sleep_for(3ms);
             pointer.SetLocation({x + 2 * k, y});
+            AwaitPoll();
         }
         pointer.SetPressedMouseButtons(0);
-        std::this_thread::sleep_for(20ms);
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (grabber.GetSampleCount() > 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        AwaitPoll();
+        WaitUntil([&] { return grabber.GetSampleCount() == 0; });
         std::lock_guard lock(handler.Mutex());
         return handler.Stroke().pointCount;
+    }
+    // Until the sampler's pass that saw the pointer's last change has ended: the first read of the
+    // location counted from now on sees the change, the second one is the next pass's.
+    void AwaitPoll() {
+        const uint64_t from = pointer.LocationReads();
+        WaitUntil([&] { return pointer.LocationReads() >= from + 2; });
+    }
+    // The bound only ends a hung wait.
+    static void WaitUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100us);
     }
 
     std::mutex treeLock;
@@ -110,7 +121,7 @@ TEST(TavrinPointerGrabber, APressWhileTheTreeIsBusyArrivesWhenTheEventEnds) {
         std::unique_lock busy(rig.treeLock);
         rig.pointer.SetLocation({120, 70});
         rig.pointer.SetPressedMouseButtons(macos::kPrimaryButtonBit);
-        std::this_thread::sleep_for(20ms);
+        rig.AwaitPoll();
         EXPECT_EQ(rig.grabber.GetSampleCount(), 0);
     }
     EXPECT_GT(rig.Stroke(120, 70), 0);

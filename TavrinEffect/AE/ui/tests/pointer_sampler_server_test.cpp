@@ -22,6 +22,9 @@ using macos::EventType;
 using pentest::kGenerousRetrySeconds;
 using pentest::kWait;
 
+// Passes in which a sample that should not be there would have shown up (about 20 ms of an idle machine).
+constexpr uint64_t kPassesForAWrongSample = 20;
+
 Event PenEvent(EventType type) {
     Event event;
     event.type = type;
@@ -30,6 +33,14 @@ Event PenEvent(EventType type) {
     event.absoluteY = 700;
     event.pressure = 0.625f;
     return event;
+}
+
+// Until the sampler has made `passes` more passes that read the system pointer: the first read counted
+// from now on is of a pass that began before or now, every later one of a pass that began after it.
+void AwaitPasses(uint64_t passes) {
+    const uint64_t from = macos::SystemPointerLocationReads();
+    ASSERT_TRUE(
+        pentest::WaitUntil([&] { return macos::SystemPointerLocationReads() >= from + 1 + passes; }, kWait));
 }
 
 // Connects to the server bundle made in the session, which the connection launches.
@@ -89,7 +100,7 @@ TEST(PointerSamplerWithServer, ClickShorterThanAPollIsSeenThroughTheServer) {
     EXPECT_EQ(sampler.GetSampleCount(), 0);
     sampler.pause = false;
     ASSERT_TRUE(pentest::WaitUntil([&] { return sampler.GetSampleCount() >= 2; }, kWait));
-    std::this_thread::sleep_for(20ms);  // room for a wrong extra sample to show up
+    AwaitPasses(kPassesForAWrongSample);
     sampler.KillGrabThread();
     OXLD_TabletCleanup(api);
 
@@ -121,7 +132,7 @@ float PressedPressure(OX_PointerSampleInfo& sampler, GraphicPenApiData& api, flo
     EXPECT_TRUE(pentest::WaitUntil([&] { return sampler.GetSampleCount() >= 1; }, kWait));
     const float sampled = sampler.GetSampleCount() >= 1 ? sampler.Samples()[0].pressure : -1.0f;
     macos::SetSystemPressedMouseButtons(0);
-    EXPECT_TRUE(pentest::WaitUntil([&] { return !sampler.ButtonDown(); }, kWait));
+    AwaitPasses(1);  // the release sample is in
     sampler.ResumeGrab(sampler.GetSampleCount());
     return sampled;
 }
@@ -143,6 +154,7 @@ TEST(PointerSamplerWithServer, ARenewedConnectionReadsARelaunchedServer) {
     OXLD_TabletInit(api, kGenerousRetrySeconds);  // what the effect's checkup does on the next event
     ASSERT_TRUE(api.connected);
     sampler.RenewPenApi(api);
+    AwaitPasses(1);  // the sampler takes the renewal at the start of a pass
     EXPECT_EQ(PressedPressure(sampler, api, 0.25f), 0.25f) << "the relaunched server's pen";
     sampler.KillGrabThread();
     OXLD_TabletCleanup(api);
