@@ -831,3 +831,63 @@ TEST(dxmesh, AListGatheredAfterAWinnerStartsFromItsFirstPlaceAndAnswersAsTheList
     EXPECT_GT(notNumbers, 100);
     EXPECT_GT(hits, 2000);
 }
+
+TEST(dxmesh, APointThatLeftTheLastWinnerAnswersAsTheListFormFromATriangleUnderIt) {
+    // A walk whose steps leave the last winner well behind, so that the search starts from a near triangle
+    // under the point instead: on shared edges and at corners (ties between that triangle and ones earlier in
+    // the list), off the surface beyond some corners' radii (the triangle under the point may not hold it),
+    // over triangles listed twice and triangles with the corners of others. Every answer must be the list
+    // form's.
+    GridMesh grid(6);
+    std::vector<unsigned> order;
+    const unsigned count = unsigned(grid.mesh.getPolygonCount());
+    std::vector<DX_Vertex> v(grid.mesh.getVertices(), grid.mesh.getVertices() + grid.mesh.getVertexCount());
+    for (std::size_t i = 0; i < v.size(); ++i) v[i].w.z *= 0.3 + 0.15 * double(i % 5);
+    std::vector<DX_Polygon> polygons(grid.mesh.getPolygons(), grid.mesh.getPolygons() + count);
+    for (std::size_t i = 5; i + 1 < polygons.size(); i += 9) polygons[i + 1] = polygons[i];
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> jump(-0.09, 0.09), along(0.0, 1.0), unit(-1.0, 1.0);
+    const auto surface = [](double px, double py) {  // the grid's plane, near enough for "near the surface"
+        return 0.3 + 0.021 * (py - 0.17 - 0.013 * (px - 0.1) / 0.0713) / 0.0391;
+    };
+    DX_CandidateBoxes boxes;
+    DX_ShapeCache shapes;
+    vector P{0.25, 0.3, 0.35};
+    int hits = 0, misses = 0, shared = 0;
+    for (int q = 0; q < 6000; ++q) {
+        if (q % 10 == 0) {
+            // A shuffled list, a third of it listed again further on.
+            std::vector<unsigned> shuffled = grid.All();
+            std::shuffle(shuffled.begin(), shuffled.end(), rng);
+            order = shuffled;
+            order.insert(order.end(), shuffled.begin(), shuffled.begin() + count / 3);
+            std::shuffle(order.begin() + count / 2, order.end(), rng);
+            const double w = 0.1 + 0.05 * unit(rng);
+            boxes.Assign(polygons.data(), count, order.data(), unsigned(order.size()),
+                         DX_Region{{P.x - w, P.y - w}, {P.x + w, P.y + w}});
+        }
+        P.x = std::clamp(P.x + jump(rng), 0.12, 0.45), P.y = std::clamp(P.y + 0.5 * jump(rng), 0.2, 0.45);
+        P.z = surface(P.x, P.y) + 0.04 * unit(rng);
+        if (q % 3 == 0) {  // on a shared edge, or at a corner
+            const DX_Polygon& p = polygons[order[std::size_t(q) % order.size()]];
+            P = q % 2 == 0 ? v[p.a].position
+                           : v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
+            ++shared;
+        }
+        grid.access.x = P.x, grid.access.y = P.y, grid.access.z = P.z;
+        DX_Vertex expected{};
+        DX_ClosestUV found{};
+        const bool any = getClosestUVCoordinates(&grid.access, count, v.data(), polygons.data(), P, expected,
+                                                 order.data(), unsigned(order.size()));
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v.data(), P, found, boxes, shapes), any) << q;
+        if (!any) {
+            ++misses;
+            continue;
+        }
+        ++hits;
+        ASSERT_EQ(Fields(found), Fields(ClosestUVOf(expected))) << q;
+    }
+    EXPECT_GT(hits, 2000);
+    EXPECT_GT(misses, 200);
+    EXPECT_GT(shared, 1500);
+}
