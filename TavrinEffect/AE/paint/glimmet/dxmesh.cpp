@@ -98,16 +98,31 @@ bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vecto
     return true;
 }
 
+namespace {
+
+// How far p lies beyond the span of pa, pb and pc.
+double GapToSpan(double pa, double pb, double pc, double p) {
+    return AxisGap(p, std::min({pa, pb, pc}), std::max({pa, pb, pc}));
+}
+
+}  // namespace
+
 bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
                           double distanceSquared) {
     // Both directions are left unnormalised (length sqrt 2), so the gaps are compared with twice the square.
     const double reach2 = 2.0 * distanceSquared * (1.0 + 1e-6);
+    // The gap spelled out rather than through GapToSpan: the compiler lays this hot test out worse so.
     const auto beyond = [&](double pa, double pb, double pc, double p) {
         const double gap = AxisGap(p, std::min({pa, pb, pc}), std::max({pa, pb, pc}));
         return gap * gap >= reach2;
     };
     return beyond(a.x + a.y, b.x + b.y, c.x + c.y, P.x + P.y) ||
            beyond(a.x - a.y, b.x - b.y, c.x - c.y, P.x - P.y);
+}
+
+bool SpannedAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c) {
+    return GapToSpan(a.x + a.y, b.x + b.y, c.x + c.y, P.x + P.y) == 0.0 &&
+           GapToSpan(a.x - a.y, b.x - b.y, c.x - c.y, P.x - P.y) == 0.0;
 }
 
 bool IsDegenerateTriangle(const vector* triangle) {
@@ -645,21 +660,22 @@ bool getClosestUVCoordinates(void* userData, unsigned polygonCount, const DX_Ver
 
 namespace {
 
-// FindInList past the near boxes: over every box from a valid seed (`seeded`: the list's seed position holds
-// `seedCandidate`), else from the nearest box; a list that serves many such queries is ordered and searched
-// as KeptListSearch does. Out of line: few queries come here, and the near scan's frame stays small.
+// FindInList past the near boxes: over every box from a valid seed (list position `seed`, below Count(),
+// holds `seedCandidate`), else from the nearest box; a list that serves many such queries is ordered and
+// searched as KeptListSearch does. Out of line: few queries come here, and the near scan's frame stays small.
 [[gnu::noinline]] unsigned FindBeyondNear(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                                           const DX_Polygon* polygons, const vector& P,
-                                          DX_CandidateBoxes& candidates, DX_ShapeCache& shapes, bool seeded,
+                                          DX_CandidateBoxes& candidates, DX_ShapeCache& shapes, unsigned seed,
                                           const Candidate& seedCandidate, Candidate& best) {
+    const bool seeded = seed < candidates.Count();
     if (!candidates.CountQuery()) {
         if (!seeded)
             return FindClosest(userData, polygonCount, vertices, polygons, shapes, P,
                                LaidOutCandidates{candidates, candidates.Measure(P)}, best);
         candidates.LayOut();
         SeedBounds bounds(P, seedCandidate.V);
-        return SeededScan(userData, vertices, polygons, shapes, P, LaidOutBoxes{candidates}, bounds,
-                          candidates.SeedPosition(), seedCandidate, best);
+        return SeededScan(userData, vertices, polygons, shapes, P, LaidOutBoxes{candidates}, bounds, seed,
+                          seedCandidate, best);
     }
     KeptListSearch search{userData, vertices, polygons, shapes, P, candidates.Ordered()};
     unsigned& last = candidates.LastWinner();
@@ -670,18 +686,68 @@ namespace {
     return search.entries[winner].position;
 }
 
+// True when the polygon covers P seen along z, as far as its corner box and its span along the diagonals
+// tell (exactly so for triangles whose edges run along x, y or a diagonal).
+bool Covers(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P) {
+    return P.x >= polygon.cornerLo.x && P.x <= polygon.cornerHi.x && P.y >= polygon.cornerLo.y &&
+           P.y <= polygon.cornerHi.y &&
+           gx::math3d::SpannedAlongDiagonals(P, vertices[polygon.a].position, vertices[polygon.b].position,
+                                             vertices[polygon.c].position);
+}
+
+// The list position of the first near candidate that covers P, or Count() when none does.
+unsigned FirstCovering(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
+                       const DX_CandidateBoxes& candidates) {
+    // The entry's own box first: most entries are passed over without reading their polygon.
+    for (const DX_CandidateBoxes::Entry& e : candidates.Near())
+        if (P.x >= e.lo[0] && P.x <= e.hi[0] && P.y >= e.lo[1] && P.y <= e.hi[1] &&
+            Covers(vertices, polygons[e.index], P))
+            return e.position;
+    return candidates.Count();
+}
+
+// The first near candidate that covers P when it is valid there and nearer than the last winner (`last`,
+// valid when `lastValid`, its evaluation in `seed`), else the last winner (Count() when not valid). Out of
+// line: it serves only points that left the last winner.
+[[gnu::noinline]] unsigned CoveringSeed(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons,
+                                        const vector& P, const DX_CandidateBoxes& candidates,
+                                        DX_ShapeCache& shapes, unsigned last, bool lastValid,
+                                        Candidate& seed) {
+    const unsigned none = candidates.Count();
+    const unsigned covering = FirstCovering(vertices, polygons, P, candidates);
+    Candidate other;
+    if (covering < none && covering != last &&
+        ValidAt(userData, shapes, candidates.Index(covering), P, other) && (!lastValid || other.V < seed.V)) {
+        seed = other;
+        return covering;
+    }
+    return lastValid ? last : none;
+}
+
+// A valid candidate to bound the search, and its list position (Count() when none is found): the last winner
+// while P lies within a sixteenth of its radius of it, else the nearer of it and the first near candidate
+// that covers P. A candidate under P mostly lies nearest, so few others remain near enough to be evaluated;
+// where the points are dense the last winner mostly lies a good part of a triangle beside P.
+unsigned Seed(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
+              const DX_CandidateBoxes& candidates, DX_ShapeCache& shapes, Candidate& seed) {
+    const unsigned last = candidates.SeedPosition();
+    const bool lastValid =
+        last < candidates.Count() && ValidAt(userData, shapes, candidates.Index(last), P, seed);
+    if (lastValid && seed.V <= seed.W * seed.W * (1.0f / 256.0f)) return last;
+    return CoveringSeed(userData, vertices, polygons, P, candidates, shapes, last, lastValid, seed);
+}
+
 // The list position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
-// From the last winner when it is in the list and valid at P: over the near boxes first, then, when their
-// winner's window does not lie inside the near region, past them (FindBeyondNear).
+// From a valid seed (Seed): over the near boxes first, then, when their winner's window does not lie inside
+// the near region, past them (FindBeyondNear). Whichever valid candidate bounds it, the search evaluates
+// every candidate that may lie as near as the answer, in list order.
 unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vertices,
                     const DX_Polygon* polygons, const vector& P, DX_CandidateBoxes& candidates,
                     DX_ShapeCache& shapes, Candidate& best) {
     shapes.Use(vertices, polygons);
-    const unsigned seed = candidates.SeedPosition();
     Candidate seedCandidate;
-    const bool seeded =
-        seed < candidates.Count() && ValidAt(userData, shapes, candidates.Index(seed), P, seedCandidate);
-    if (seeded) {
+    const unsigned seed = Seed(userData, vertices, polygons, P, candidates, shapes, seedCandidate);
+    if (seed < candidates.Count()) {
         // The near boxes alone, first: when the window of the nearest valid one among them lies inside the
         // region, every other box lies outside it, so its triangle is farther.
         SeedBounds nearBounds(P, seedCandidate.V);
@@ -692,7 +758,7 @@ unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vert
                                                                         nearBounds.ys.lo, nearBounds.ys.hi))
             return near.Position(nearWinner);
     }
-    return FindBeyondNear(userData, polygonCount, vertices, polygons, P, candidates, shapes, seeded,
+    return FindBeyondNear(userData, polygonCount, vertices, polygons, P, candidates, shapes, seed,
                           seedCandidate, best);
 }
 

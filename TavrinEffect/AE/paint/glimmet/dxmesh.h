@@ -101,6 +101,10 @@ bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vecto
 bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
                           double distanceSquared);
 
+/// True when P lies between the corners along both diagonals of the x-y plane, bounds included: with the
+/// box of the corners, where the triangle covers P seen along z when its edges run along x, y or a diagonal.
+bool SpannedAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c);
+
 /// True when the corners are (almost) collinear: such a triangle has no plane and is never a candidate.
 bool IsDegenerateTriangle(const vector* triangle);
 
@@ -175,8 +179,9 @@ struct DX_Region {
 /// serves many of those is also laid out in order of its boxes' low x: a query then starts from the last
 /// query's winner (neighbouring points mostly share it) and reads only the candidates whose boxes lie within
 /// that winner's distance along x. Before that, a query starts from the last winner when the list holds it
-/// (across lists too: neighbouring lists share most triangles) and measures each box only as far as it can
-/// still be near enough.
+/// (across lists too: neighbouring lists share most triangles), or from a near candidate under the point
+/// when the point has left the last winner, and measures each box only as far as it can still be near
+/// enough.
 class DX_CandidateBoxes {
   public:
     /// The candidates `polygonIndices[0 .. count)` in that order; indices past `polygonCount` are left out.

@@ -134,9 +134,11 @@ TEST(dxmesh, AGapAlongAnAxisIsHowFarOutsideAndNothingWhereABoundIsNotANumber) {
         const double p = pv, lo = lov, hi = hiv;
         EXPECT_EQ(gx::math3d::AxisGap(p, lo, hi), c.gap) << c.what;
         // The same along each axis of a box distance, the other two inside.
-        EXPECT_EQ(gx::math3d::BoxDistanceSquared({lo, 0.0, 0.0}, {hi, 1.0, 1.0}, {p, 0.5, 0.5}), c.gap * c.gap)
+        EXPECT_EQ(gx::math3d::BoxDistanceSquared({lo, 0.0, 0.0}, {hi, 1.0, 1.0}, {p, 0.5, 0.5}),
+                  c.gap * c.gap)
             << c.what;
-        EXPECT_EQ(gx::math3d::BoxDistanceSquared({0.0, lo, 0.0}, {1.0, hi, 1.0}, {0.5, p, 0.5}), c.gap * c.gap)
+        EXPECT_EQ(gx::math3d::BoxDistanceSquared({0.0, lo, 0.0}, {1.0, hi, 1.0}, {0.5, p, 0.5}),
+                  c.gap * c.gap)
             << c.what;
     }
 }
@@ -297,8 +299,8 @@ TEST(dxmesh, ARadiusWhoseSquareOverflowsAFloatHoldsOnlyPointsAtAFiniteDistance) 
         access.x = P.x, access.y = P.y, access.z = P.z;
         const unsigned indices[] = {0, 1};
         DX_Vertex out;
-        ASSERT_EQ(getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), v, mesh.getPolygons(), P, out,
-                                          indices, 2),
+        ASSERT_EQ(getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), v, mesh.getPolygons(), P,
+                                          out, indices, 2),
                   c.found)
             << c.height;
         if (c.found) {
@@ -753,4 +755,139 @@ TEST(dxmesh, ListsSharingOneShapeCacheAnswerEachFromItsOwnArrays) {
         }
         EXPECT_GT(std::min(hits[0], hits[1]), 100) << stage.what;
     }
+}
+
+TEST(dxmesh, AListGatheredAfterAWinnerStartsFromItsFirstPlaceAndAnswersAsTheListForm) {
+    // Lists of two runs, the second repeating part of the first, over polygons of which some are degenerate,
+    // each gathered after another list's winner with the boxes near a region about the walk kept apart. The
+    // seed must be the winner's first place in the list, near or not (the list's size when it lacks it), and
+    // every answer the list form's: points on shared edges (ties), off the surface, and not numbers at all.
+    GridMesh grid(6);
+    const std::vector<unsigned> all = grid.All();
+    const DX_Vertex* v = grid.mesh.getVertices();
+    std::vector<DX_Polygon> polygons(grid.mesh.getPolygons(), grid.mesh.getPolygons() + all.size());
+    for (std::size_t i = 3; i < polygons.size(); i += 7)
+        polygons[i] = DX_Polygon(v, polygons[i].a, polygons[i].a, polygons[i].c);
+    const unsigned count = unsigned(polygons.size());
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<double> step(-0.006, 0.006), along(0.0, 1.0), unit(-1.0, 1.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    DX_CandidateBoxes boxes;
+    DX_ShapeCache shapes;
+    std::vector<unsigned> joined;
+    vector P{0.25, 0.3, 0.35};
+    unsigned lastWinner = ~0u;
+    int nearSeeds = 0, farSeeds = 0, lacked = 0, repeated = 0, hits = 0, notNumbers = 0;
+    for (int q = 0; q < 4000; ++q) {
+        if (q % 4 == 0) {
+            std::vector<unsigned> first = all;
+            std::shuffle(first.begin(), first.end(), rng);
+            first.resize(first.size() * 3 / 4);
+            std::vector<unsigned> second = first;
+            std::shuffle(second.begin(), second.end(), rng);
+            second.resize(second.size() / 2);
+            joined = first;
+            joined.insert(joined.end(), second.begin(), second.end());
+            const std::span<const unsigned> runs[2] = {first, second};
+            // From a point to most of the mesh, off centre, some missing the walk.
+            const double w = 0.04 * (unit(rng) + 1.0), cx = P.x + 0.06 * unit(rng),
+                         cy = P.y + 0.06 * unit(rng);
+            boxes.FollowWinner(lastWinner);
+            boxes.Assign(polygons.data(), count, runs, DX_Region{{cx - w, cy - w}, {cx + w, cy + w}});
+            const auto at = std::find(joined.begin(), joined.end(), lastWinner);
+            ASSERT_EQ(boxes.SeedPosition(), unsigned(at - joined.begin())) << q;
+            if (at == joined.end()) {
+                ++lacked;
+            } else {
+                const bool near =
+                    std::any_of(boxes.Near().begin(), boxes.Near().end(),
+                                [&](const DX_CandidateBoxes::Entry& e) { return e.index == lastWinner; });
+                (near ? nearSeeds : farSeeds) += 1;
+                repeated += std::count(joined.begin(), joined.end(), lastWinner) == 2;
+            }
+        }
+        P = {std::clamp(P.x + step(rng), 0.05, 0.5), std::clamp(P.y + step(rng), 0.1, 0.5), P.z};
+        if (q % 3 == 0) {  // on a shared edge of a listed triangle: ties
+            const DX_Polygon& p = polygons[joined[std::size_t(q) % joined.size()]];
+            P = v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
+        }
+        vector asked = P;
+        if (q % 29 == 0) (q % 58 == 0 ? asked.x : asked.z) = nan, ++notNumbers;
+        grid.access.x = asked.x, grid.access.y = asked.y, grid.access.z = asked.z;
+        DX_Vertex expected{};
+        DX_ClosestUV found{};
+        const bool any = getClosestUVCoordinates(&grid.access, count, v, polygons.data(), asked, expected,
+                                                 joined.data(), unsigned(joined.size()));
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, asked, found, boxes, shapes), any) << q;
+        if (!any) continue;
+        ++hits;
+        ASSERT_EQ(Fields(found), Fields(ClosestUVOf(expected))) << q;
+        lastWinner = boxes.LastWinnerIndex();
+    }
+    EXPECT_GT(nearSeeds, 200);
+    EXPECT_GT(farSeeds, 20);
+    EXPECT_GT(lacked, 20);
+    EXPECT_GT(repeated, 100);
+    EXPECT_GT(notNumbers, 100);
+    EXPECT_GT(hits, 2000);
+}
+
+TEST(dxmesh, APointThatLeftTheLastWinnerAnswersAsTheListFormFromATriangleUnderIt) {
+    // A walk whose steps leave the last winner well behind, so that the search starts from a near triangle
+    // under the point instead: on shared edges and at corners (ties between that triangle and ones earlier in
+    // the list), off the surface beyond some corners' radii (the triangle under the point may not hold it),
+    // over triangles listed twice and triangles with the corners of others. Every answer must be the list
+    // form's.
+    GridMesh grid(6);
+    std::vector<unsigned> order;
+    const unsigned count = unsigned(grid.mesh.getPolygonCount());
+    std::vector<DX_Vertex> v(grid.mesh.getVertices(), grid.mesh.getVertices() + grid.mesh.getVertexCount());
+    for (std::size_t i = 0; i < v.size(); ++i) v[i].w.z *= 0.3 + 0.15 * double(i % 5);
+    std::vector<DX_Polygon> polygons(grid.mesh.getPolygons(), grid.mesh.getPolygons() + count);
+    for (std::size_t i = 5; i + 1 < polygons.size(); i += 9) polygons[i + 1] = polygons[i];
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> jump(-0.09, 0.09), along(0.0, 1.0), unit(-1.0, 1.0);
+    const auto surface = [](double px, double py) {  // the grid's plane, near enough for "near the surface"
+        return 0.3 + 0.021 * (py - 0.17 - 0.013 * (px - 0.1) / 0.0713) / 0.0391;
+    };
+    DX_CandidateBoxes boxes;
+    DX_ShapeCache shapes;
+    vector P{0.25, 0.3, 0.35};
+    int hits = 0, misses = 0, shared = 0;
+    for (int q = 0; q < 6000; ++q) {
+        if (q % 10 == 0) {
+            // A shuffled list, a third of it listed again further on.
+            std::vector<unsigned> shuffled = grid.All();
+            std::shuffle(shuffled.begin(), shuffled.end(), rng);
+            order = shuffled;
+            order.insert(order.end(), shuffled.begin(), shuffled.begin() + count / 3);
+            std::shuffle(order.begin() + count / 2, order.end(), rng);
+            const double w = 0.1 + 0.05 * unit(rng);
+            boxes.Assign(polygons.data(), count, order.data(), unsigned(order.size()),
+                         DX_Region{{P.x - w, P.y - w}, {P.x + w, P.y + w}});
+        }
+        P.x = std::clamp(P.x + jump(rng), 0.12, 0.45), P.y = std::clamp(P.y + 0.5 * jump(rng), 0.2, 0.45);
+        P.z = surface(P.x, P.y) + 0.04 * unit(rng);
+        if (q % 3 == 0) {  // on a shared edge, or at a corner
+            const DX_Polygon& p = polygons[order[std::size_t(q) % order.size()]];
+            P = q % 2 == 0 ? v[p.a].position
+                           : v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
+            ++shared;
+        }
+        grid.access.x = P.x, grid.access.y = P.y, grid.access.z = P.z;
+        DX_Vertex expected{};
+        DX_ClosestUV found{};
+        const bool any = getClosestUVCoordinates(&grid.access, count, v.data(), polygons.data(), P, expected,
+                                                 order.data(), unsigned(order.size()));
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v.data(), P, found, boxes, shapes), any) << q;
+        if (!any) {
+            ++misses;
+            continue;
+        }
+        ++hits;
+        ASSERT_EQ(Fields(found), Fields(ClosestUVOf(expected))) << q;
+    }
+    EXPECT_GT(hits, 2000);
+    EXPECT_GT(misses, 200);
+    EXPECT_GT(shared, 1500);
 }
