@@ -194,6 +194,23 @@ bool OneByOne(GridMesh& grid, const vector& P, const std::vector<unsigned>& orde
     return any;
 }
 
+// A list of two runs: three quarters of the polygons shuffled, then half of those again in another order.
+struct TwoRuns {
+    std::vector<unsigned> first, second;
+    TwoRuns(const std::vector<unsigned>& all, std::mt19937& rng) : first(all) {
+        std::shuffle(first.begin(), first.end(), rng);
+        first.resize(first.size() * 3 / 4);
+        second = first;
+        std::shuffle(second.begin(), second.end(), rng);
+        second.resize(second.size() / 2);
+    }
+    std::vector<unsigned> Joined() const {
+        std::vector<unsigned> joined = first;
+        joined.insert(joined.end(), second.begin(), second.end());
+        return joined;
+    }
+};
+
 }  // namespace
 
 TEST(dxmesh, PointsOnEdgesSharedByTwoTrianglesAreFound) {
@@ -574,12 +591,7 @@ TEST(dxmesh, AListMetAgainStartsFromTheFirstPlaceOfTheLastWinnerNearOrNot) {
     GridMesh grid(6);
     const std::vector<unsigned> all = grid.All();
     std::mt19937 rng(7);
-    std::vector<unsigned> first = all;
-    std::shuffle(first.begin(), first.end(), rng);
-    first.resize(first.size() * 3 / 4);
-    std::vector<unsigned> second = first;
-    std::shuffle(second.begin(), second.end(), rng);
-    second.resize(second.size() / 2);
+    const TwoRuns list(all, rng);
     const DX_Polygon* polygons = grid.mesh.getPolygons();
     DX_Region quarter;
     for (const DX_Polygon& p : std::span(polygons, all.size())) {
@@ -589,11 +601,10 @@ TEST(dxmesh, AListMetAgainStartsFromTheFirstPlaceOfTheLastWinnerNearOrNot) {
         quarter.hi[1] = std::max(quarter.hi[1], p.cornerHi.y);
     }
     for (int axis = 0; axis < 2; ++axis) quarter.hi[axis] = (quarter.lo[axis] + quarter.hi[axis]) / 2;
-    const std::span<const unsigned> runs[2] = {first, second};
+    const std::span<const unsigned> runs[2] = {list.first, list.second};
     DX_CandidateBoxes boxes;
     boxes.Assign(polygons, unsigned(all.size()), runs, quarter);
-    std::vector<unsigned> joined = first;
-    joined.insert(joined.end(), second.begin(), second.end());
+    const std::vector<unsigned> joined = list.Joined();
     ASSERT_EQ(boxes.Count(), joined.size());
     int nearTwice = 0, farTwice = 0, lacked = 0;
     for (const unsigned polygon : all) {
@@ -780,15 +791,9 @@ TEST(dxmesh, AListGatheredAfterAWinnerStartsFromItsFirstPlaceAndAnswersAsTheList
     int nearSeeds = 0, farSeeds = 0, lacked = 0, repeated = 0, hits = 0, notNumbers = 0;
     for (int q = 0; q < 4000; ++q) {
         if (q % 4 == 0) {
-            std::vector<unsigned> first = all;
-            std::shuffle(first.begin(), first.end(), rng);
-            first.resize(first.size() * 3 / 4);
-            std::vector<unsigned> second = first;
-            std::shuffle(second.begin(), second.end(), rng);
-            second.resize(second.size() / 2);
-            joined = first;
-            joined.insert(joined.end(), second.begin(), second.end());
-            const std::span<const unsigned> runs[2] = {first, second};
+            const TwoRuns list(all, rng);
+            joined = list.Joined();
+            const std::span<const unsigned> runs[2] = {list.first, list.second};
             // From a point to most of the mesh, off centre, some missing the walk.
             const double w = 0.04 * (unit(rng) + 1.0), cx = P.x + 0.06 * unit(rng),
                          cy = P.y + 0.06 * unit(rng);
