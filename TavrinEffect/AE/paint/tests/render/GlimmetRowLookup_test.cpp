@@ -8,6 +8,7 @@
 
 #include "GlimmetSupermeshLookup.h"
 #include "tests/glimmet/GlimmetTestData.h"
+#include "tests/render/GlimmetStage1RowBuffers.h"
 
 namespace {
 
@@ -49,12 +50,8 @@ struct Lookup {
 
     // Which pixels of the middle row some paint hit.
     std::vector<bool> Hits(const TavrinSupermesh& supermesh, Passes& passes, bool idPass) {
-        const std::vector<PF_PixelFloat> source(kWidth, PF_PixelFloat{1, 0, 0, 0});
-        std::vector<PF_PixelFloat> destination(kWidth);
-        std::vector<GlimmetPixelRecord> records(kWidth);
-        GlimmetStage1Row row;
-        row.source = source.data(), row.depth = 3, row.destination = destination.data();
-        row.records = records.data(), row.width = kWidth;
+        GlimmetStage1RowBuffers buffers(kWidth, PF_PixelFloat{1, 0, 0, 0});
+        GlimmetStage1Row& row = buffers.row;
         for (int r = 0; r < 3; ++r) {
             row.uv[r] = passes.uv[r].data();
             if (idPass) row.id[r] = passes.id[r].data();
@@ -65,7 +62,7 @@ struct Lookup {
         }
         EXPECT_EQ(access.sink, nullptr) << "the row's sink is taken away";
         std::vector<bool> hits;
-        for (const GlimmetPixelRecord& r : records) hits.push_back(r.hit != 0);
+        for (const GlimmetPixelRecord& r : buffers.records) hits.push_back(r.hit != 0);
         return hits;
     }
 };

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/render/GlimmetStage1RowBuffers.h"
+
 namespace {
 
 using namespace tavrin;
@@ -249,12 +251,8 @@ TEST(GlimmetStage1Test, EachNeighbourIsTheNearestSomewhereAndCounts) {
             for (int x = 0; x < width; ++x)
                 r.push_back({next() < 0.15f ? 0.0f : 1.0f, next(), next(), next() * 0.25f});
         if (width == 1) uv[0][0].alpha = uv[2][0].alpha = 0, uv[1][0].alpha = 1;  // alone: radius 0
-        const std::vector<PF_PixelFloat> source(std::size_t(width), PF_PixelFloat{1, 1, 1, 1});
-        std::vector<PF_PixelFloat> destination(source.size());
-        std::vector<GlimmetPixelRecord> records(source.size());
-        GlimmetStage1Row row;
-        row.source = source.data(), row.depth = 3, row.destination = destination.data();
-        row.records = records.data(), row.width = width;
+        GlimmetStage1RowBuffers buffers(width, PF_PixelFloat{1, 1, 1, 1});
+        GlimmetStage1Row& row = buffers.row;
         for (int r = 0; r < 3; ++r) row.uv[r] = uv[r].data();
         std::vector<GlimmetQuery> asked;  // in column order: one query for each usable centre
         GlimmetStage1RowRender(row,
@@ -360,12 +358,8 @@ TEST(GlimmetStage1Test, EachQueryNamesItsOwnPixelsObject) {
         const bool named = x < 64 || x % 3 == 0;
         id.push_back({named ? 0.5f + float(x) / 512 : 0.0f, float(x) / 256, 0.25f, 0.75f});
     }
-    const std::vector<PF_PixelFloat> source(kWidth, PF_PixelFloat{1, 1, 1, 1});
-    std::vector<PF_PixelFloat> destination(kWidth);
-    std::vector<GlimmetPixelRecord> records(kWidth);
-    GlimmetStage1Row row;
-    row.source = source.data(), row.depth = 3, row.destination = destination.data();
-    row.records = records.data(), row.width = kWidth;
+    GlimmetStage1RowBuffers buffers(kWidth, PF_PixelFloat{1, 1, 1, 1});
+    GlimmetStage1Row& row = buffers.row;
     row.uv[1] = uv.data(), row.id[1] = id.data();
     int queries = 0;
     GlimmetStage1RowRender(row, [&](const GlimmetQuery& q, GlimmetPixelComposite&) {
@@ -389,12 +383,9 @@ TEST(GlimmetStage1Test, ABatchNamesNoObjectAfterARowWithAnIDPass) {
     std::vector<PF_PixelFloat> uv, id;
     for (int x = 0; x < kWidth; ++x)
         uv.push_back({1, float(x), 0.5f, 0.5f}), id.push_back({1, 0.5f, 0.25f, 0.75f});
-    const std::vector<PF_PixelFloat> source(kWidth, PF_PixelFloat{1, 1, 1, 1});
-    std::vector<PF_PixelFloat> destination(kWidth);
-    std::vector<GlimmetPixelRecord> records(kWidth);
-    GlimmetStage1Row row;
-    row.source = source.data(), row.depth = 3, row.destination = destination.data();
-    row.records = records.data(), row.width = kWidth, row.uv[1] = uv.data();
+    GlimmetStage1RowBuffers buffers(kWidth, PF_PixelFloat{1, 1, 1, 1});
+    GlimmetStage1Row& row = buffers.row;
+    row.uv[1] = uv.data();
     GlimmetStage1Batch batch;
     for (const bool idPass : {true, false, false}) {
         row.id[1] = idPass ? id.data() : nullptr;
