@@ -35,12 +35,13 @@ EffectInstance& AeHostTest::AddEffectOnNewLayer(int paramCount) {
     return project.AddEffect(layer, kFirstInstalledKey, paramCount);
 }
 
-EffectInstance* AeHostTest::ApplyDaubrixOnNewLayer(EffectModule*& effect) {
+EffectInstance* AeHostTest::ApplyDaubrixOnNewLayer(EffectModule*& effect, Layer** layerOut) {
     effect = &LoadDaubrix();
     EXPECT_EQ(Call(*effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
     EXPECT_EQ(Call(*effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
     Project& project = m_host.GetProject();
     Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate"));
+    if (layerOut != nullptr) *layerOut = &layer;
     EffectInstance* instance = nullptr;
     EXPECT_EQ(ApplyEffect(m_host, *effect, layer, &instance), PF_Err_NONE);
     return instance;

@@ -28,8 +28,9 @@ class AeHostTest : public ::testing::Test {
     /// A composition with one footage layer carrying one effect of paramCount parameters.
     EffectInstance& AddEffectOnNewLayer(int paramCount);
     /// Loads Daubrix.so, runs its global and parameter setup and applies it to a footage layer of a new
-    /// composition; null (with the test failed) when the effect refuses.
-    EffectInstance* ApplyDaubrixOnNewLayer(EffectModule*& effect);
+    /// composition; null (with the test failed) when the effect refuses. `layer`, when given, receives the
+    /// footage layer.
+    EffectInstance* ApplyDaubrixOnNewLayer(EffectModule*& effect, Layer** layer = nullptr);
     /// The composition at the time as the host's render suites draw it, 8-bit (null image on failure).
     HostImage RenderComposition(const Comp& comp, const A_Time& time);
     /// Calls the effect for the instance (or for no instance); returns the host error code.

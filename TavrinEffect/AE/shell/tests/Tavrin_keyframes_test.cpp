@@ -28,12 +28,8 @@ using tavrin::kParamPaintKeyframes;
 class KeyframeHelpersTest : public aehost::AeHostTest {
   protected:
     void SetUp() override {
-        m_effect = &LoadDaubrix();
-        ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
-        ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
-        aehost::Project& project = m_host.GetProject();
-        m_layer = &project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate"));
-        ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, *m_layer, &m_instance), PF_Err_NONE);
+        m_instance = ApplyDaubrixOnNewLayer(m_effect, &m_layer);
+        ASSERT_NE(m_instance, nullptr);
         ASSERT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
         m_in = m_host.MakeInData(*m_effect, m_instance);
         m_in.current_time = 48;

@@ -22,12 +22,8 @@ constexpr std::size_t kPaintOnTransparentPosition = 4;
 class ScenarioEffectTest : public aehost::AeHostTest {
   protected:
     void SetUp() override {
-        m_effect = &LoadDaubrix();
-        ASSERT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
-        ASSERT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
-        aehost::Project& project = m_host.GetProject();
-        aehost::Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate"));
-        ASSERT_EQ(aehost::ApplyEffect(m_host, *m_effect, layer, &m_instance), PF_Err_NONE);
+        m_instance = ApplyDaubrixOnNewLayer(m_effect);
+        ASSERT_NE(m_instance, nullptr);
         m_comp.width = 8, m_comp.height = 8, m_comp.frameRate = 24, m_comp.duration = 1;
     }
     void TearDown() override {
