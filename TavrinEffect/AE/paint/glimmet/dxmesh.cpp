@@ -578,6 +578,9 @@ void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount
     m_polygons = polygons, m_polygonCount = polygonCount;
     m_region = near;
     m_nearCount = std::size_t(nearEnd - nearEntries);
+    m_nearby = {};
+    m_gathering = Gathering::Undecided;
+    m_lastQuery[0] = m_lastQuery[1] = NAN;
     m_laidOut = false;
     m_ordered.clear();
     m_queries = 0;
@@ -589,6 +592,51 @@ DX_CandidateBoxes::Entry* DX_CandidateBoxes::NearStore(std::size_t count) {
         m_nearCapacity = count;
     }
     return m_near.get();
+}
+
+// How many steps between queries a winner's box must span for gathering to pay.
+constexpr double kGatherSteps = 3.0;
+
+std::span<const DX_CandidateBoxes::Entry> DX_CandidateBoxes::GatherNearby(const vector& P, double xLo,
+                                                                          double xHi, double yLo,
+                                                                          double yHi) {
+    const std::span<const Entry> near = Near();
+    if (m_gathering == Gathering::Undecided) {
+        // Gathering costs more than a scan of the near entries: it pays where a window (mostly the box of
+        // a winner) spans several steps between queries. Decided once per list, at the second query.
+        const double stepX = std::fabs(P.x - m_lastQuery[0]), stepY = std::fabs(P.y - m_lastQuery[1]);
+        m_lastQuery[0] = P.x, m_lastQuery[1] = P.y;
+        if (std::isnan(stepX) || std::isnan(stepY) || m_lastWinnerIndex >= m_polygonCount) return near;
+        const DX_Polygon& winner = m_polygons[m_lastWinnerIndex];
+        const bool worth = winner.cornerHi.x - winner.cornerLo.x >= kGatherSteps * stepX &&
+                           winner.cornerHi.y - winner.cornerLo.y >= kGatherSteps * stepY;
+        m_gathering = worth ? Gathering::Worth : Gathering::NotWorth;
+        if (!worth) return near;
+    }
+    if (near.size() > m_nearbyCapacity) {
+        m_nearbyEntries = std::make_unique_for_overwrite<Entry[]>(near.size());
+        m_nearbyCapacity = near.size();
+    }
+    // The entries that meet the window are kept. The window then widens up to the nearest box edge of the
+    // others: along x up to those that meet it along y, along y up to the rest. Every entry left out thus
+    // misses the wider window along x or y, and so every window inside it.
+    DX_Region wide{{-HUGE_VAL, -HUGE_VAL}, {HUGE_VAL, HUGE_VAL}};
+    Entry* kept = m_nearbyEntries.get();
+    for (const Entry& e : near) {
+        if (e.lo[1] >= yHi)
+            wide.hi[1] = std::min(wide.hi[1], e.lo[1]);
+        else if (e.hi[1] <= yLo)
+            wide.lo[1] = std::max(wide.lo[1], e.hi[1]);
+        else if (e.lo[0] >= xHi)
+            wide.hi[0] = std::min(wide.hi[0], e.lo[0]);
+        else if (e.hi[0] <= xLo)
+            wide.lo[0] = std::max(wide.lo[0], e.hi[0]);
+        else
+            *kept++ = e;
+    }
+    m_nearbyCount = std::size_t(kept - m_nearbyEntries.get());
+    m_nearby = wide;
+    return {m_nearbyEntries.get(), m_nearbyCount};
 }
 
 void DX_CandidateBoxes::LayOut() {
@@ -699,7 +747,7 @@ bool Covers(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& 
 unsigned FirstCovering(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
                        const DX_CandidateBoxes& candidates) {
     // The entry's own box first: most entries are passed over without reading their polygon.
-    for (const DX_CandidateBoxes::Entry& e : candidates.Near())
+    for (const DX_CandidateBoxes::Entry& e : candidates.NearHolding(P))
         if (P.x >= e.lo[0] && P.x <= e.hi[0] && P.y >= e.lo[1] && P.y <= e.hi[1] &&
             Covers(vertices, polygons[e.index], P))
             return e.position;
@@ -751,7 +799,8 @@ unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vert
         // The near boxes alone, first: when the window of the nearest valid one among them lies inside the
         // region, every other box lies outside it, so its triangle is farther.
         SeedBounds nearBounds(P, seedCandidate.V);
-        const EntryBoxes near{candidates.Near()};
+        const EntryBoxes near{candidates.NearMeeting(P, nearBounds.xs.lo, nearBounds.xs.hi, nearBounds.ys.lo,
+                                                     nearBounds.ys.hi)};
         const unsigned nearWinner =
             SeededScan(userData, vertices, polygons, shapes, P, near, nearBounds, seed, seedCandidate, best);
         if (nearWinner != near.Count() && candidates.NearRegion().Holds(nearBounds.xs.lo, nearBounds.xs.hi,

@@ -214,6 +214,21 @@ class DX_CandidateBoxes {
     /// The region of the last Assign, and the candidates whose boxes reach into it, in list order.
     const DX_Region& NearRegion() const { return m_region; }
     std::span<const Entry> Near() const { return {m_near.get(), m_nearCount}; }
+    /// Near candidates, in list order, that hold every near one whose box meets the window x in [xLo, xHi],
+    /// y in [yLo, yHi] (boundaries excluded) about the query point P. Neighbouring queries mostly share them:
+    /// where that pays, they are kept for a wider window and gathered anew only when the window leaves it.
+    std::span<const Entry> NearMeeting(const gx::math3d::vector& P, double xLo, double xHi, double yLo,
+                                       double yHi) {
+        if (m_gathering == Gathering::NotWorth) return Near();
+        if (m_nearby.Holds(xLo, xHi, yLo, yHi)) return {m_nearbyEntries.get(), m_nearbyCount};
+        return GatherNearby(P, xLo, xHi, yLo, yHi);
+    }
+    /// Near candidates, in list order, that hold every near one whose box holds P.
+    std::span<const Entry> NearHolding(const gx::math3d::vector& P) const {
+        if (P.x > m_nearby.lo[0] && P.x < m_nearby.hi[0] && P.y > m_nearby.lo[1] && P.y < m_nearby.hi[1])
+            return {m_nearbyEntries.get(), m_nearbyCount};
+        return Near();
+    }
 
     /// Counts a query; true once the list has served enough of them to be worth ordering (and is ordered).
     bool CountQuery() { return !m_ordered.empty() || CountUnorderedQuery(); }
@@ -242,6 +257,8 @@ class DX_CandidateBoxes {
   private:
     bool CountUnorderedQuery();
     Entry* NearStore(std::size_t count);
+    std::span<const Entry> GatherNearby(const gx::math3d::vector& P, double xLo, double xHi, double yLo,
+                                        double yHi);
 
     const DX_Polygon* m_polygons = nullptr;
     unsigned m_polygonCount = 0;
@@ -253,6 +270,15 @@ class DX_CandidateBoxes {
     DX_Region m_region;
     std::unique_ptr<Entry[]> m_near;  ///< m_nearCount in use of m_nearCapacity
     std::size_t m_nearCount = 0, m_nearCapacity = 0;
+    /// The near entries whose boxes may meet a window inside m_nearby (empty after Assign), in list order.
+    DX_Region m_nearby;
+    std::unique_ptr<Entry[]> m_nearbyEntries;
+    std::size_t m_nearbyCount = 0, m_nearbyCapacity = 0;
+    /// Whether gathering pays for this list: undecided until a query follows another one (whose x and y
+    /// are kept meanwhile; not numbers after Assign).
+    enum class Gathering : unsigned char { Undecided, Worth, NotWorth };
+    Gathering m_gathering = Gathering::Undecided;
+    double m_lastQuery[2] = {NAN, NAN};
     double m_widestX = 0.0;
     unsigned m_queries = 0;
     unsigned m_lastWinner = 0;

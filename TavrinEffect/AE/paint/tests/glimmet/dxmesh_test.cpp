@@ -896,3 +896,64 @@ TEST(dxmesh, APointThatLeftTheLastWinnerAnswersAsTheListFormFromATriangleUnderIt
     EXPECT_GT(misses, 200);
     EXPECT_GT(shared, 1500);
 }
+
+TEST(dxmesh, PointsWalkingAlongRowsAnswerAsTheListFormFromTheNearBoxesTheyShare) {
+    // Rows of points in steps far shorter than a cell (so that neighbouring queries share the near boxes
+    // about them), crossing cells, shared edges and corners, stepping onto box edges exactly, some off the
+    // surface beyond the radii and some not numbers; the list names a third of its triangles twice and is
+    // gathered anew now and then between queries, sometimes about a region the walk has left. Every answer
+    // must be the list form's.
+    GridMesh grid(6);
+    const unsigned count = unsigned(grid.mesh.getPolygonCount());
+    const DX_Polygon* polygons = grid.mesh.getPolygons();
+    const DX_Vertex* v = grid.mesh.getVertices();
+    std::mt19937 rng(57);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), along(0.0, 1.0);
+    const auto surface = [](double px, double py) {  // the grid's plane, near enough for "near the surface"
+        return 0.3 + 0.021 * (py - 0.17 - 0.013 * (px - 0.1) / 0.0713) / 0.0391;
+    };
+    DX_CandidateBoxes boxes;
+    DX_ShapeCache shapes;
+    std::vector<unsigned> order;
+    int hits = 0, edges = 0, notNumbers = 0;
+    for (int q = 0; q < 12000; ++q) {
+        const int row = q / 600, column = q % 600;
+        vector P{0.12 + 0.0006 * column, 0.2 + 0.012 * row + 0.0004 * column, 0.0};
+        P.z = surface(P.x, P.y) + (q % 7 == 0 ? 0.08 : 0.005) * unit(rng);
+        if (q % 250 == 0) {
+            std::vector<unsigned> shuffled = grid.All();
+            std::shuffle(shuffled.begin(), shuffled.end(), rng);
+            order = shuffled;
+            order.insert(order.end(), shuffled.begin(), shuffled.begin() + count / 3);
+            std::shuffle(order.begin() + count / 2, order.end(), rng);
+            const double w = 0.08 + 0.04 * unit(rng), off = q % 500 == 0 ? 0.15 : 0.0;
+            boxes.Assign(polygons, count, order.data(), unsigned(order.size()),
+                         DX_Region{{P.x + off - w, P.y - w}, {P.x + off + w, P.y + w}});
+        }
+        const DX_Polygon& p = polygons[order[std::size_t(q) % order.size()]];
+        if (q % 5 == 1) {  // on a shared edge or a corner: ties
+            P = q % 2 == 0 ? v[p.b].position
+                           : v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
+            ++edges;
+        } else if (q % 5 == 3) {  // on a box edge along x or y
+            (q % 2 == 0 ? P.x : P.y) = q % 4 == 3 ? (q % 2 == 0 ? p.cornerHi.x : p.cornerHi.y)
+                                                  : (q % 2 == 0 ? p.cornerLo.x : p.cornerLo.y);
+            ++edges;
+        } else if (q % 97 == 0) {
+            P.x = std::numeric_limits<double>::quiet_NaN();
+            ++notNumbers;
+        }
+        grid.access.x = P.x, grid.access.y = P.y, grid.access.z = P.z;
+        DX_Vertex expected{};
+        DX_ClosestUV found{};
+        const bool any = getClosestUVCoordinates(&grid.access, count, v, polygons, P, expected, order.data(),
+                                                 unsigned(order.size()));
+        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, found, boxes, shapes), any) << q;
+        if (!any) continue;
+        ++hits;
+        ASSERT_EQ(Fields(found), Fields(ClosestUVOf(expected))) << q;
+    }
+    EXPECT_GT(hits, 6000);
+    EXPECT_GT(edges, 4000);
+    EXPECT_GT(notNumbers, 50);
+}
