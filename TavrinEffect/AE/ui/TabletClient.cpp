@@ -155,11 +155,13 @@ void OXLD_TabletInit(GraphicPenApiData& api, double startLimitSeconds) {
         api.launchedServer = servers.pids.front();
 }
 
-void OXLD_TabletCleanup(GraphicPenApiData& api) {
+void OXLD_TabletCleanup(GraphicPenApiData& api, double startLimitSeconds) {
     if (!api.connected && LaunchedServerStarting(api)) {
         StartingServers launched{{api.launchedServer}};
         const auto bundle = macos::BundleWithPath(ServerAppPath(api));
-        if (bundle) AwaitConnection(api, launched, bundle->identifier, After(kTabletServerStartLimitSeconds));
+        if (bundle) AwaitConnection(api, launched, bundle->identifier, After(startLimitSeconds));
+        // Still silent, it has answered no other client either: it goes rather than outlive the session.
+        if (!api.connected) macos::TerminateApplication(api.launchedServer);
         api.launchedServer = 0;
     }
     if (!api.connected || !api.connection) return;

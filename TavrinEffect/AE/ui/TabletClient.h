@@ -45,9 +45,10 @@ bool SetTabletServerAppPath(GraphicPenApiData& api, std::string_view pluginFolde
 void OXLD_TabletInit(GraphicPenApiData& api, double startLimitSeconds = kTabletServerStartLimitSeconds);
 
 /// Removes this client's retainer and releases the connection. The mapping and `connected` stay. A
-/// launched server that has not answered yet is waited for (at most kTabletServerStartLimitSeconds) so
-/// that it loses its launcher's retainer too and ends rather than outlive the session.
-void OXLD_TabletCleanup(GraphicPenApiData& api);
+/// launched server that has not answered yet is waited for (at most `startLimitSeconds`) so that it
+/// loses its launcher's retainer too, and asked to quit when it stays silent: it never outlives the
+/// session.
+void OXLD_TabletCleanup(GraphicPenApiData& api, double startLimitSeconds = kTabletServerStartLimitSeconds);
 
 /// Copies the pen state into `state` (with `valid` set) and returns its `inUse`; false with `inUse`
 /// false when not connected or when no stable record could be read. Thread-safe.

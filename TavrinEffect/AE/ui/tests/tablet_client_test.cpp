@@ -187,6 +187,15 @@ TEST_F(HeldUpLaunchTest, TheCheckupConnectsOnceTheServerAnswers) {
 
 // Ended before the server answered, the client still takes back the retainer its launch counts: the
 // server ends with the session rather than run on for its ping timeout.
+// Held up past the cleanup's wait too, the launch is called off: no server of it runs on.
+TEST_F(HeldUpLaunchTest, CleanupEndsALaunchStillHeldUp) {
+    const pid_t launched = api.launchedServer;
+    ASSERT_NE(launched, 0);
+    OXLD_TabletCleanup(api, 0.05);
+    EXPECT_TRUE(pentest::WaitUntil([&] { return macos::ApplicationTerminated(launched); }, kWait));
+    EXPECT_EQ(RunningServers(), 0u);
+}
+
 TEST_F(HeldUpLaunchTest, CleanupReleasesTheServerThatHadNotAnswered) {
     OXLD_TabletCleanup(api);
     ASSERT_TRUE(pentest::WaitUntil([&] { return RunningServers() == 1; }, kWait)) << "the server starts";
