@@ -38,6 +38,10 @@ pid_t LaunchApplication(const Bundle& bundle);
 /// application it started, which is not its child.
 bool ApplicationTerminated(pid_t pid);
 
+/// Asks the application to quit, as a termination request does (NSRunningApplication terminate). Returns
+/// false when it cannot be asked (it has ended).
+bool TerminateApplication(pid_t pid);
+
 /// Opens a web address in the user's browser, as the workspace does: no shell, the address passed as one
 /// argument. This machine has no browser: each address opened is appended as one line to
 /// <UserRuntimeFolder()>/<SessionScopedName("opened-urls")>, where tests and a person can see it.

@@ -85,6 +85,31 @@ struct StartingServers {
     }
 };
 
+// Looks for the connection until it is made (true), until no server is still starting, or until the
+// deadline. Wall time bounds a hung server only; a client that sleeps between looks would never use up a
+// processor-time bound.
+bool AwaitConnection(GraphicPenApiData& api, StartingServers& servers, const std::string& bundleIdentifier,
+                     std::chrono::steady_clock::time_point deadline) {
+    while (!TryConnect(api, servers.joining)) {
+        if (std::chrono::steady_clock::now() > deadline || !servers.StillStarting(bundleIdentifier))
+            return false;
+        std::this_thread::sleep_for(kRetryPause);
+    }
+    return true;
+}
+
+std::chrono::steady_clock::time_point After(double seconds) {
+    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(seconds));
+}
+
+// The server this client launched, while it lives and has not answered: it counts the client as a
+// retainer all the same.
+bool LaunchedServerStarting(GraphicPenApiData& api) {
+    if (api.launchedServer != 0 && macos::ApplicationTerminated(api.launchedServer)) api.launchedServer = 0;
+    return api.launchedServer != 0;
+}
+
 // Pings and asks for validity; any failure means the connection must be made again.
 bool ConnectionAlive(GraphicPenApiData& api) {
     try {
@@ -107,6 +132,7 @@ bool SetTabletServerAppPath(GraphicPenApiData& api, std::string_view pluginFolde
 
 void OXLD_TabletInit(GraphicPenApiData& api, double startLimitSeconds) {
     api.connected = false;
+    api.launchedServer = 0;
     const auto bundle = macos::BundleWithPath(ServerAppPath(api));
     if (!bundle) return;
     StartingServers servers{macos::RunningApplicationsWithBundleIdentifier(bundle->identifier)};
@@ -121,16 +147,23 @@ void OXLD_TabletInit(GraphicPenApiData& api, double startLimitSeconds) {
     api.proxy.reset();
     api.connection.reset();
     // A server answers once it has started, which a loaded machine may take seconds for: a client that
-    // gave up sooner would paint without the pen for the whole session. Wall time bounds a hung server
-    // only; a client that sleeps between looks would never use up a processor-time bound.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(startLimitSeconds);
-    while (!TryConnect(api, servers.joining)) {
-        if (std::chrono::steady_clock::now() > deadline || !servers.StillStarting(bundle->identifier)) return;
-        std::this_thread::sleep_for(kRetryPause);
-    }
+    // gave up sooner would paint without the pen for the whole session.
+    if (AwaitConnection(api, servers, bundle->identifier, After(startLimitSeconds))) return;
+    // A loaded machine may hold up a launch beyond any bound: the server, once it answers, still serves
+    // this session, and the checkup connects to it then.
+    if (!servers.joining && servers.pids.size() == 1 && !macos::ApplicationTerminated(servers.pids.front()))
+        api.launchedServer = servers.pids.front();
 }
 
-void OXLD_TabletCleanup(GraphicPenApiData& api) {
+void OXLD_TabletCleanup(GraphicPenApiData& api, double startLimitSeconds) {
+    if (!api.connected && LaunchedServerStarting(api)) {
+        StartingServers launched{{api.launchedServer}};
+        const auto bundle = macos::BundleWithPath(ServerAppPath(api));
+        if (bundle) AwaitConnection(api, launched, bundle->identifier, After(startLimitSeconds));
+        // Still silent, it has answered no other client either: it goes rather than outlive the session.
+        if (!api.connected) macos::TerminateApplication(api.launchedServer);
+        api.launchedServer = 0;
+    }
     if (!api.connected || !api.connection) return;
     try {
         api.proxy->Call(kRemoveRetainerSelector);
@@ -174,7 +207,10 @@ double GetMouseButtonLastUpTime(GraphicPenApiData& api) {
 }
 
 bool TabletCheckDriverConnection(GraphicPenApiData& api) {
-    if (!api.connected) return false;
+    if (!api.connected) {
+        if (LaunchedServerStarting(api) && TryConnect(api, false)) api.launchedServer = 0;
+        return api.connected;
+    }
     if (!api.connection || !ConnectionAlive(api)) OXLD_TabletInit(api);
     return api.connected;
 }

@@ -2,6 +2,8 @@
 // The effect's pen client on macOS: starts or joins the tablet server, keeps it alive, and reads the
 // pen state it publishes. On Windows the same operations are served by WinTab inside the effect.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -25,6 +27,7 @@ struct GraphicPenApiData {
     std::shared_ptr<macos::DistantObject> proxy;
     const TabletSharedRecord* serverData = nullptr;  // the mapped record
     std::shared_ptr<TabletRecordMapping> mapping;    // keeps serverData mapped
+    pid_t launchedServer = 0;  // launched by this client, alive but not answering when the wait ended
 };
 
 /// Writes `pluginFolder` (ending in a separator) followed by "Vendrel_graphic_pen_helper.app" into
@@ -36,12 +39,16 @@ bool SetTabletServerAppPath(GraphicPenApiData& api, std::string_view pluginFolde
 /// counts its launcher as a retainer), otherwise registers with the running one (AddRetainer); then
 /// looks for its connection for as long as that server is still starting: until it answers, until it
 /// has ended, or for at most `startLimitSeconds` of wall-clock time. Without a bundle, or without a
-/// connection, `connected` stays false. Throws TabletRecordError when the server answers but its
-/// record cannot be mapped. UI thread only.
+/// connection, `connected` stays false; a server it launched that is still alive then is kept in
+/// `launchedServer`, for the checkup to connect to once it answers. Throws TabletRecordError when the
+/// server answers but its record cannot be mapped. UI thread only.
 void OXLD_TabletInit(GraphicPenApiData& api, double startLimitSeconds = kTabletServerStartLimitSeconds);
 
-/// Removes this client's retainer and releases the connection. The mapping and `connected` stay.
-void OXLD_TabletCleanup(GraphicPenApiData& api);
+/// Removes this client's retainer and releases the connection. The mapping and `connected` stay. A
+/// launched server that has not answered yet is waited for (at most `startLimitSeconds`) so that it
+/// loses its launcher's retainer too, and asked to quit when it stays silent: it never outlives the
+/// session.
+void OXLD_TabletCleanup(GraphicPenApiData& api, double startLimitSeconds = kTabletServerStartLimitSeconds);
 
 /// Copies the pen state into `state` (with `valid` set) and returns its `inUse`; false with `inUse`
 /// false when not connected or when no stable record could be read. Thread-safe.
@@ -60,8 +67,9 @@ PenTime GetLastUpTime(const TabletSharedRecord& record);
 double GetMouseButtonLastDownTime(GraphicPenApiData& api);
 double GetMouseButtonLastUpTime(GraphicPenApiData& api);
 
-/// Pings the server and reconnects (OXLD_TabletInit) when the connection is gone or invalid. Returns
-/// `connected`; false at once when not connected.
+/// Pings the server and reconnects (OXLD_TabletInit) when the connection is gone or invalid. Not
+/// connected, it looks once for the connection of the `launchedServer` still starting, without waiting.
+/// Returns `connected`.
 bool TabletCheckDriverConnection(GraphicPenApiData& api);
 
 /// The per-event check: when connected, pings and reconnects as TabletCheckDriverConnection does. The

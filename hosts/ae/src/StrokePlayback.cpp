@@ -140,6 +140,7 @@ PF_Err StrokePlayback::Play(const PlayedStroke& stroke) {
     const double timelineStart = m_timeline != nullptr ? m_timeline->NowMs() : 0;
     Press press;
     double settledMs = 0;  // the rests at the press points so far
+    bool letGo = false;    // a press of this stroke has been let go, and no idle has followed yet
     for (const StrokeSample& sample : stroke.samples) {
         const double offsetMs = sample.timeMs + settledMs;
         const Clock::time_point due = After(start, offsetMs);
@@ -148,13 +149,21 @@ PF_Err StrokePlayback::Play(const PlayedStroke& stroke) {
         }
         while (m_timeline == nullptr && !press.down && Clock::now() + std::chrono::milliseconds(1) < due) {
             if (PF_Err err = m_target.Idle()) return err;
+            letGo = false;
             std::this_thread::sleep_until(std::min(due, After(Clock::now(), kIdleIntervalMs)));
+        }
+        // The host idles between a release and the next press, however late a loaded machine plays them.
+        if (m_timeline == nullptr && letGo && sample.buttons != 0) {
+            if (PF_Err err = m_target.Idle()) return err;
+            letGo = false;
         }
         std::this_thread::sleep_until(due);
         if (m_timeline != nullptr) m_timeline->MoveTo(timelineStart + offsetMs);
         const bool pressing = !press.down && sample.buttons != 0;
+        const bool releasing = press.down && sample.buttons == 0;
         if (PF_Err err = PlaySample(sample, press)) return err;
         if (pressing) settledMs += kPressSettleMs;
+        letGo = letGo || releasing;
     }
     if (press.down) {
         if (PF_Err err = Release(stroke.samples.back(), press)) return err;

@@ -190,6 +190,19 @@ TEST_F(StrokePlaybackTest, SamplesWaitForTheirTimeAndTheHostIdlesOnlyBetweenPres
     EXPECT_GE(idlesBetween, 1);
 }
 
+// A press due at once after a release, as a loaded machine plays every sample late: an idle still comes
+// between them.
+TEST_F(StrokePlaybackTest, APressDueAtItsReleaseStillFollowsAnIdle) {
+    PlayedStroke stroke;
+    stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 10, 0), Sample(3, 3, 10), Sample(4, 4, 20, 0)};
+    StrokePlayback player(m_target);
+    ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+    std::vector<Kind> kinds;
+    for (const SeenEvent& e : m_target.events) kinds.push_back(e.kind);
+    EXPECT_EQ(kinds,
+              (std::vector<Kind>{Kind::kPress, Kind::kRelease, Kind::kIdle, Kind::kPress, Kind::kRelease}));
+}
+
 TEST_F(StrokePlaybackTest, IdleForSendsAtLeastOneIdleAndLastsItsTime) {
     StrokePlayback player(m_target);
     ASSERT_EQ(player.IdleFor(0), PF_Err_NONE);

@@ -16,18 +16,27 @@
 #include <thread>
 #include <vector>
 
+#include "PenHelperTestKit.h"
+#include "TabletClient.h"
 #include "UiSnapshotPictures.h"
 #include "aehost/ImageFiles.h"
+#include "macos/Workspace.h"
 
 namespace {
+
+// Past the effect's wait for a tablet server it launched.
+constexpr std::chrono::milliseconds kBeyondTheEffectsWait{
+    static_cast<long long>(kTabletServerStartLimitSeconds * 1000) + 1000};
 
 struct HostRun {
     int status;
     std::string output;
 };
 
-HostRun RunHost(const std::string& args) {
-    const std::string command = std::string(DAUBRIX_BIN_DIR) + "/daubrix-host " + args + " 2>&1";
+// `environment`, when given, is one NAME=value entry the command runs with.
+HostRun RunHost(const std::string& args, const std::string& environment = "") {
+    const std::string command =
+        environment + " " + std::string(DAUBRIX_BIN_DIR) + "/daubrix-host " + args + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {-1, ""};
     std::string output;
@@ -138,6 +147,18 @@ std::vector<pid_t> ProcessesWith(const std::string& entry) {
     return found;
 }
 
+// The processes of the session `entry` names end soon after its command: a released tablet server ends
+// on its own within a second or two; give it a moment more on a loaded machine. Ends any left.
+void ExpectSessionEnds(const std::string& entry) {
+    std::vector<pid_t> left = ProcessesWith(entry);
+    for (int i = 0; i < 100 && !left.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        left = ProcessesWith(entry);
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the command's session still run";
+    for (const pid_t pid : left) kill(pid, SIGTERM);
+}
+
 // A snapshot that cannot be written still runs global setdown: what the effect started for its windows
 // (the tablet server) ends with the command.
 TEST(DaubrixHost, AFailedUiSnapshotLeavesNothingOfItsSessionRunning) {
@@ -146,27 +167,31 @@ TEST(DaubrixHost, AFailedUiSnapshotLeavesNothingOfItsSessionRunning) {
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out / "composition.png");  // a folder where the picture goes
     const std::string entry = "DAUBRIX_MACOS_SESSION=snap" + std::to_string(getpid()) + "x";
-    const HostRun failed = [&] {
-        const std::string command = entry + " " + std::string(DAUBRIX_BIN_DIR) +
-                                    "/daubrix-host ui-snapshot " + out.string() + " 2>&1";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        std::string output;
-        char buffer[256];
-        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-        const int status = pipe != nullptr ? pclose(pipe) : -1;
-        return HostRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-    }();
+    const HostRun failed = RunHost("ui-snapshot " + out.string(), entry);
     EXPECT_EQ(failed.status, 3) << failed.output;
     EXPECT_NE(failed.output.find("cannot write "), std::string::npos) << failed.output;
-    // A released server ends on its own at once; give it a moment on a loaded machine.
-    std::vector<pid_t> left = ProcessesWith(entry);
-    for (int i = 0; i < 100 && !left.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        left = ProcessesWith(entry);
-    }
-    EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the command's session still run";
-    for (const pid_t pid : left) kill(pid, SIGTERM);
+    ExpectSessionEnds(entry);
     std::filesystem::remove_all(out);
+}
+
+// A loaded machine may hold up the tablet server's launch past the effect's wait for it: the server the
+// effect launched still loses its launcher's retainer when the command ends, and ends with it.
+TEST(DaubrixHost, ATabletServerHeldUpPastTheWaitEndsWithTheCommand) {
+    const std::filesystem::path plugins =
+        std::filesystem::temp_directory_path() / ("daubrix_host_test_late_" + std::to_string(getpid()));
+    std::filesystem::remove_all(plugins);
+    std::filesystem::create_directories(plugins);
+    std::filesystem::copy_file(DAUBRIX_PLUGIN_DIR "/Daubrix.so", plugins / "Daubrix.so");
+    const auto server =
+        macos::BundleWithPath(std::filesystem::path(DAUBRIX_PLUGIN_DIR) / kTabletServerBundleName);
+    ASSERT_TRUE(server.has_value()) << "the tablet server bundle is built beside the plug-ins";
+    pentest::MakeLateStartingBundle(plugins / kTabletServerBundleName, server->identifier,
+                                    server->executablePath, kBeyondTheEffectsWait);
+    const std::string entry = "DAUBRIX_MACOS_SESSION=late" + std::to_string(getpid()) + "x";
+    const HostRun run = RunHost("--plugin " + (plugins / "Daubrix.so").string() + " about", entry);
+    EXPECT_EQ(run.status, 0) << run.output;
+    ExpectSessionEnds(entry);
+    std::filesystem::remove_all(plugins);
 }
 
 }  // namespace

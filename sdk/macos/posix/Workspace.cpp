@@ -203,6 +203,10 @@ bool ApplicationTerminated(pid_t pid) {
     return state == 0 || state == 'Z' || state == 'X';
 }
 
+bool TerminateApplication(pid_t pid) {
+    return pid > 0 && kill(pid, SIGTERM) == 0;
+}
+
 bool OpenURL(std::string_view address) {
     const bool web = address.starts_with("https://") || address.starts_with("http://");
     const bool plain = std::none_of(address.begin(), address.end(),

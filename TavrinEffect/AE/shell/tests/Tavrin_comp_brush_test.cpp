@@ -551,6 +551,9 @@ TEST_F(CompBrushTest, MergeWindowRules) {
         {"brush change ends it at the next press", kFastPreview, 5,
          [](CompBrushTest& t) { t.SetParam(kParamSize, 13); }, 2},
     };
+    // The merge time runs on the session's clock, which moves only with the strokes: a loaded machine that
+    // plays the second press seconds late still plays it inside the merge time.
+    PlayOnTimeline();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetParam(kParamPaintMode, c.paintMode);

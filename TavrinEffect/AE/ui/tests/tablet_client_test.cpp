@@ -162,6 +162,46 @@ TEST_F(TabletClientTest, WaitsForAServerThatStartsLate) {
     OXLD_TabletCleanup(api);
 }
 
+// A launch that a loaded machine holds up beyond the wait's bound: the server starts a second after the
+// launch, the client waits a twentieth of one.
+class HeldUpLaunchTest : public TabletClientTest {
+  protected:
+    void SetUp() override {
+        SetServerPath(api, session.MakeLateServerBundle(std::chrono::milliseconds(1000)));
+        OXLD_TabletInit(api, 0.05);
+        ASSERT_FALSE(api.connected);
+    }
+};
+
+// The server still serves the session once it answers: the checkup of a later event connects to it, and
+// the pen reaches the effect.
+TEST_F(HeldUpLaunchTest, TheCheckupConnectsOnceTheServerAnswers) {
+    ASSERT_TRUE(pentest::WaitUntil([&] { return TabletCheckDriverConnection(api); }, kWait));
+    ASSERT_EQ(macos::PostGlobalEvents(std::vector<Event>{TabletPoint(43)}), 1u);
+    GraphicPenStateData state;
+    ASSERT_TRUE(pentest::WaitUntil([&] { return GetCurrentTabletState(api, state); }, kWait));
+    EXPECT_EQ(state.x, 43.0f);
+    OXLD_TabletCleanup(api);
+    EXPECT_TRUE(ServerEndsOnEvents(kWait));
+}
+
+// Ended before the server answered, the client still takes back the retainer its launch counts: the
+// server ends with the session rather than run on for its ping timeout.
+// Held up past the cleanup's wait too, the launch is called off: no server of it runs on.
+TEST_F(HeldUpLaunchTest, CleanupEndsALaunchStillHeldUp) {
+    const pid_t launched = api.launchedServer;
+    ASSERT_NE(launched, 0);
+    OXLD_TabletCleanup(api, 0.05);
+    EXPECT_TRUE(pentest::WaitUntil([&] { return macos::ApplicationTerminated(launched); }, kWait));
+    EXPECT_EQ(RunningServers(), 0u);
+}
+
+TEST_F(HeldUpLaunchTest, CleanupReleasesTheServerThatHadNotAnswered) {
+    OXLD_TabletCleanup(api);
+    ASSERT_TRUE(pentest::WaitUntil([&] { return RunningServers() == 1; }, kWait)) << "the server starts";
+    EXPECT_TRUE(ServerEndsOnEvents(kWait));
+}
+
 // Guards the end of the wait for a server that never answers: one that has ended is given up at once, one
 // that runs without answering (hung) at the wall-clock limit.
 TEST_F(TabletClientTest, GivesUpOnAServerThatEndedAtOnceAndOnAHungOneAtTheLimit) {
