@@ -74,6 +74,27 @@ DX_ClosestUV ClosestUVOf(const DX_Vertex& a) {
     return {a.w.x, a.w.y, a.w.z, a.weightedRadius};
 }
 
+// The search over laid-out candidates (`boxes`, assigned from `polygons`) at P against the list form over
+// `order`: both find nothing, or the same answer. `found` tells whether the list form found one.
+::testing::AssertionResult AnswersAsTheListForm(TavrinMeshAccessData& access, const DX_Vertex* vertices,
+                                                const DX_Polygon* polygons, unsigned polygonCount,
+                                                const std::vector<unsigned>& order, const vector& P,
+                                                DX_CandidateBoxes& boxes, DX_ShapeCache& shapes,
+                                                bool& found) {
+    access.x = P.x, access.y = P.y, access.z = P.z;
+    DX_Vertex expected{};
+    DX_ClosestUV laidOut{};
+    found = getClosestUVCoordinates(&access, polygonCount, vertices, polygons, P, expected, order.data(),
+                                    unsigned(order.size()));
+    if (getClosestUVCoordinates(&access, vertices, P, laidOut, boxes, shapes) != found)
+        return ::testing::AssertionFailure()
+               << "the list form " << (found ? "found" : "missed") << " a triangle";
+    if (found && Fields(laidOut) != Fields(ClosestUVOf(expected)))
+        return ::testing::AssertionFailure() << ::testing::PrintToString(Fields(laidOut)) << " against "
+                                             << ::testing::PrintToString(Fields(ClosestUVOf(expected)));
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(dxmesh, ClosestPointOnATriangleMatchesTheReferenceInAllSevenRegions) {
@@ -678,13 +699,11 @@ TEST(dxmesh, AListReadingOnlyItsNearBoxesAnswersAsTheWholeList) {
         } else if (q % 89 == 0) {
             P = {x(rng), y(rng), 0.35};
         }
-        DX_Vertex expected{};
-        DX_ClosestUV found{};
-        const bool any = grid.Find(P, expected, order);
-        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, found, boxes, shapes), any) << q;
-        if (!any) continue;
-        ++hits;
-        ASSERT_EQ(Fields(found), Fields(ClosestUVOf(expected))) << q;
+        bool any = false;
+        ASSERT_TRUE(AnswersAsTheListForm(grid.access, v, grid.mesh.getPolygons(),
+                                         unsigned(grid.mesh.getPolygonCount()), order, P, boxes, shapes, any))
+            << q;
+        hits += any;
     }
     EXPECT_GT(hits, 4000);
     EXPECT_GT(fewer, 150);
@@ -751,18 +770,11 @@ TEST(dxmesh, ListsSharingOneShapeCacheAnswerEachFromItsOwnArrays) {
             const MeshArrays& arrays = stage.lists[k];
             P.x = std::clamp(P.x + step(rng), 0.1, 0.38), P.y = std::clamp(P.y + step(rng), 0.18, 0.36);
             P.z = 0.3 + 0.021 * (P.y - 0.17 - 0.013 * (P.x - 0.1) / 0.0713) / 0.0391 + 0.03 * unit(rng);
-            TavrinMeshAccessData& access = arrays.grid->access;
-            access.x = P.x, access.y = P.y, access.z = P.z;
-            const unsigned count = unsigned(orders[k].size());
-            DX_Vertex expected{};
-            DX_ClosestUV found{};
-            const bool any = getClosestUVCoordinates(&access, count, arrays.vertices, arrays.polygons, P,
-                                                     expected, orders[k].data(), count);
-            ASSERT_EQ(getClosestUVCoordinates(&access, arrays.vertices, P, found, boxes[k], shapes), any)
+            bool any = false;
+            ASSERT_TRUE(AnswersAsTheListForm(arrays.grid->access, arrays.vertices, arrays.polygons,
+                                             unsigned(orders[k].size()), orders[k], P, boxes[k], shapes, any))
                 << stage.what << ", " << q;
-            if (!any) continue;
-            ++hits[k];
-            ASSERT_EQ(Fields(found), Fields(ClosestUVOf(expected))) << stage.what << ", " << q;
+            hits[k] += any;
         }
         EXPECT_GT(std::min(hits[0], hits[1]), 100) << stage.what;
     }
@@ -818,15 +830,12 @@ TEST(dxmesh, AListGatheredAfterAWinnerStartsFromItsFirstPlaceAndAnswersAsTheList
         }
         vector asked = P;
         if (q % 29 == 0) (q % 58 == 0 ? asked.x : asked.z) = nan, ++notNumbers;
-        grid.access.x = asked.x, grid.access.y = asked.y, grid.access.z = asked.z;
-        DX_Vertex expected{};
-        DX_ClosestUV found{};
-        const bool any = getClosestUVCoordinates(&grid.access, count, v, polygons.data(), asked, expected,
-                                                 joined.data(), unsigned(joined.size()));
-        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, asked, found, boxes, shapes), any) << q;
+        bool any = false;
+        ASSERT_TRUE(
+            AnswersAsTheListForm(grid.access, v, polygons.data(), count, joined, asked, boxes, shapes, any))
+            << q;
         if (!any) continue;
         ++hits;
-        ASSERT_EQ(Fields(found), Fields(ClosestUVOf(expected))) << q;
         lastWinner = boxes.LastWinnerIndex();
     }
     EXPECT_GT(nearSeeds, 200);
@@ -879,18 +888,11 @@ TEST(dxmesh, APointThatLeftTheLastWinnerAnswersAsTheListFormFromATriangleUnderIt
                            : v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
             ++shared;
         }
-        grid.access.x = P.x, grid.access.y = P.y, grid.access.z = P.z;
-        DX_Vertex expected{};
-        DX_ClosestUV found{};
-        const bool any = getClosestUVCoordinates(&grid.access, count, v.data(), polygons.data(), P, expected,
-                                                 order.data(), unsigned(order.size()));
-        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v.data(), P, found, boxes, shapes), any) << q;
-        if (!any) {
-            ++misses;
-            continue;
-        }
-        ++hits;
-        ASSERT_EQ(Fields(found), Fields(ClosestUVOf(expected))) << q;
+        bool any = false;
+        ASSERT_TRUE(
+            AnswersAsTheListForm(grid.access, v.data(), polygons.data(), count, order, P, boxes, shapes, any))
+            << q;
+        (any ? hits : misses) += 1;
     }
     EXPECT_GT(hits, 2000);
     EXPECT_GT(misses, 200);
@@ -943,15 +945,9 @@ TEST(dxmesh, PointsWalkingAlongRowsAnswerAsTheListFormFromTheNearBoxesTheyShare)
             P.x = std::numeric_limits<double>::quiet_NaN();
             ++notNumbers;
         }
-        grid.access.x = P.x, grid.access.y = P.y, grid.access.z = P.z;
-        DX_Vertex expected{};
-        DX_ClosestUV found{};
-        const bool any = getClosestUVCoordinates(&grid.access, count, v, polygons, P, expected, order.data(),
-                                                 unsigned(order.size()));
-        ASSERT_EQ(getClosestUVCoordinates(&grid.access, v, P, found, boxes, shapes), any) << q;
-        if (!any) continue;
-        ++hits;
-        ASSERT_EQ(Fields(found), Fields(ClosestUVOf(expected))) << q;
+        bool any = false;
+        ASSERT_TRUE(AnswersAsTheListForm(grid.access, v, polygons, count, order, P, boxes, shapes, any)) << q;
+        hits += any;
     }
     EXPECT_GT(hits, 6000);
     EXPECT_GT(edges, 4000);
