@@ -74,6 +74,16 @@ DX_ClosestUV ClosestUVOf(const DX_Vertex& a) {
     return {a.w.x, a.w.y, a.w.z, a.weightedRadius};
 }
 
+// The triangles shuffled, a third of them listed again further on, and the list's second half shuffled anew:
+// lists that name triangles twice, the second time anywhere after the first.
+std::vector<unsigned> ShuffledWithRepeats(std::vector<unsigned> all, std::mt19937& rng) {
+    std::shuffle(all.begin(), all.end(), rng);
+    std::vector<unsigned> order = all;
+    order.insert(order.end(), all.begin(), all.begin() + std::ptrdiff_t(all.size() / 3));
+    std::shuffle(order.begin() + std::ptrdiff_t(all.size() / 2), order.end(), rng);
+    return order;
+}
+
 // The search over laid-out candidates (`boxes`, assigned from `polygons`) at P against the list form over
 // `order`: both find nothing, or the same answer. `found` tells whether the list form found one.
 ::testing::AssertionResult AnswersAsTheListForm(TavrinMeshAccessData& access, const DX_Vertex* vertices,
@@ -870,12 +880,7 @@ TEST(dxmesh, APointThatLeftTheLastWinnerAnswersAsTheListFormFromATriangleUnderIt
     int hits = 0, misses = 0, shared = 0;
     for (int q = 0; q < 6000; ++q) {
         if (q % 10 == 0) {
-            // A shuffled list, a third of it listed again further on.
-            std::vector<unsigned> shuffled = grid.All();
-            std::shuffle(shuffled.begin(), shuffled.end(), rng);
-            order = shuffled;
-            order.insert(order.end(), shuffled.begin(), shuffled.begin() + count / 3);
-            std::shuffle(order.begin() + count / 2, order.end(), rng);
+            order = ShuffledWithRepeats(grid.All(), rng);
             const double w = 0.1 + 0.05 * unit(rng);
             boxes.Assign(polygons.data(), count, order.data(), unsigned(order.size()),
                          DX_Region{{P.x - w, P.y - w}, {P.x + w, P.y + w}});
@@ -923,11 +928,7 @@ TEST(dxmesh, PointsWalkingAlongRowsAnswerAsTheListFormFromTheNearBoxesTheyShare)
         vector P{0.12 + 0.0006 * column, 0.2 + 0.012 * row + 0.0004 * column, 0.0};
         P.z = surface(P.x, P.y) + (q % 7 == 0 ? 0.08 : 0.005) * unit(rng);
         if (q % 250 == 0) {
-            std::vector<unsigned> shuffled = grid.All();
-            std::shuffle(shuffled.begin(), shuffled.end(), rng);
-            order = shuffled;
-            order.insert(order.end(), shuffled.begin(), shuffled.begin() + count / 3);
-            std::shuffle(order.begin() + count / 2, order.end(), rng);
+            order = ShuffledWithRepeats(grid.All(), rng);
             const double w = 0.08 + 0.04 * unit(rng), off = q % 500 == 0 ? 0.15 : 0.0;
             boxes.Assign(polygons, count, order.data(), unsigned(order.size()),
                          DX_Region{{P.x + off - w, P.y - w}, {P.x + off + w, P.y + w}});
