@@ -51,4 +51,9 @@ size_t PostGlobalEvents(std::span<const Event> events);
 size_t PostGlobalEventsAndWait(std::span<const Event> events, std::chrono::milliseconds timeout,
                                bool* taken = nullptr);
 
+/// How many monitors are installed in this session: a driver whose events must reach a process that is
+/// still starting waits until it has installed its monitor. A monitor of a process that died counts until
+/// an event posted to it finds it gone.
+size_t InstalledGlobalEventMonitors();
+
 }  // namespace macos

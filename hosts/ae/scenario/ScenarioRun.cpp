@@ -21,6 +21,9 @@
 #include "aehost/ImageFiles.h"
 #include "aehost/ProjectFile.h"
 #include "aehost/SessionTimeline.h"
+#ifndef _WIN32
+#include "macos/Workspace.h"
+#endif
 
 namespace aehost {
 
@@ -60,6 +63,19 @@ void CheckFramesFitInMemory(const Scenario& scenario) {
     FailScenario("composition", std::to_string(comp.width) + "x" + std::to_string(comp.height) + " at " +
                                     std::to_string(comp.depth) + " bits needs about " + Gigabytes(needed) +
                                     " for its frames; " + Gigabytes(available) + " is available");
+}
+
+// The bundle identifier of the tablet server the effect starts from its folder; empty when there is
+// none, and on Windows, where the pen driver runs in the host's process.
+std::string TabletServerBesideEffect(const std::string& effectPath) {
+#ifdef _WIN32
+    (void)effectPath;
+    return {};
+#else
+    const auto bundle =
+        macos::BundleWithPath(std::filesystem::path(effectPath).parent_path() / kEffectTabletServerBundle);
+    return bundle ? bundle->identifier : std::string();
+#endif
 }
 
 int FloorHalf(int v) {
@@ -244,6 +260,7 @@ void Run::PaintStrokes() {
     if (m_scenario.strokes.empty()) return;
     StrokePainter painter(*m_host, *m_effect, m_scenario.composition, m_result.dataFolder, m_timeline,
                           std::chrono::milliseconds(m_options.penWaitLimitMs));
+    painter.AwaitTabletServer(TabletServerBesideEffect(m_options.effectPath));
     for (const ScenarioStroke& stroke : m_scenario.strokes) {
         RunLayer& layer = LayerAt(stroke.layer);
         const PF_EffectWorld& footage = **layer.footage;

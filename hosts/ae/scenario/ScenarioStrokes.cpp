@@ -168,6 +168,7 @@ void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance
     StrokePlayback player(target, true);
     player.FollowTimeline(m_timeline);
     player.LimitPenWaitTo(m_penWaitLimit);
+    player.AwaitTabletServer(m_tabletServer);
     Check(player.IdleFor(kValuesIdleMs), stroke.field);
     Check(player.Play(played), stroke.field);
     m_tabletReached = m_tabletReached || player.TabletReached();

@@ -6,10 +6,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "macos/Clock.h"
 #include "macos/EventMonitor.h"
 #include "macos/Pointer.h"
+#ifndef _WIN32
+#include "macos/Workspace.h"
+#endif
 
 namespace aehost {
 
@@ -20,6 +24,10 @@ using Clock = std::chrono::steady_clock;
 // How long a pen event may wait for the tablet server to take it before the pointer moves on anyway: a
 // server that stalls this long only makes its pen state late, never the stroke.
 constexpr std::chrono::milliseconds kPenEventTakenWithin{500};
+#ifndef _WIN32
+// Pause between two looks for the monitor of a tablet server that is still starting.
+constexpr std::chrono::milliseconds kServerLookPause{5};
+#endif
 // A pointer poller reads every millisecond: where the system cannot tell whether one is still there, one
 // silent this long has stopped. Where it can, a press that may have started one gives it this long to
 // read for the first time while a thread waits for a processor (perhaps that one), and otherwise the
@@ -316,6 +324,7 @@ void StrokePlayback::SetPointer(const StrokeSample& sample, uint32_t buttons) {
 // of a pen carry the tablet-point subtype; a proximity event enters or leaves.
 void StrokePlayback::PostPen(const StrokeSample& sample, macos::EventType type, bool entering) {
     if (!m_postTabletEvents) return;
+    AwaitStartingTabletServer();
     macos::Event event;
     event.type = type;
     if (event.type == macos::EventType::kTabletProximity) {
@@ -344,6 +353,23 @@ void StrokePlayback::PostPen(const StrokeSample& sample, macos::EventType type, 
         throw std::runtime_error("stroke playback: the tablet server did not take a pen event within " +
                                  std::to_string(m_penWaitLimit.count()) + " ms");
     }
+}
+
+// A loaded machine may start the tablet server after the effect has stopped waiting for it: its first
+// pen events would reach nobody and the stroke would play without its pen. The server installs its
+// monitor before it publishes its connection, and takes events only once it serves, so the pen event
+// that follows, waited for until taken, also lets the effect's next checkup connect. A server that ends
+// meanwhile is not waited for. On Windows the pen driver runs in the host's process: nothing starts.
+void StrokePlayback::AwaitStartingTabletServer() {
+    if (m_tabletServer.empty()) return;
+    const std::string server = std::exchange(m_tabletServer, {});
+#ifndef _WIN32
+    const Clock::time_point deadline = Clock::now() + m_penWaitLimit;
+    while (macos::InstalledGlobalEventMonitors() == 0 &&
+           !macos::RunningApplicationsWithBundleIdentifier(server).empty() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(kServerLookPause);
+    }
+#endif
 }
 
 PF_Point StrokePlayback::WindowPoint(const StrokeSample& sample) const {

@@ -8,12 +8,14 @@
 #include <thread>
 
 #include "AeHostTest.h"
+#include "PenHelperTestKit.h"
 #include "StrokePlaybackTesting.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/SessionTimeline.h"
 #include "macos/Clock.h"
 #include "macos/EventMonitor.h"
 #include "macos/Pointer.h"
+#include "macos/Workspace.h"
 
 namespace aehost {
 namespace {
@@ -289,6 +291,25 @@ TEST_F(StrokePlaybackTest, OnATimelineAHungTabletServerFailsThePlay) {
     }
     EXPECT_TRUE(player.TabletReached());
     EXPECT_TRUE(m_target.PointerKinds().empty()) << "no click reached the effect";
+}
+
+// A loaded machine may start the tablet server after the effect stopped waiting for it: the first pen
+// event waits until the server's monitor is there, so the stroke's first press already carries the pen.
+TEST(StrokePlaybackTabletServer, TheFirstPenEventWaitsForAServerThatIsStillStarting) {
+    pentest::PenTestSession session;
+    RecordingTarget target;
+    const auto server = macos::BundleWithPath(session.MakeLateServerBundle(std::chrono::milliseconds(300)));
+    ASSERT_TRUE(server.has_value());
+    macos::LaunchApplication(*server);
+    SessionTimeline timeline;
+    StrokePlayback player(target, true);
+    player.FollowTimeline(timeline);
+    player.AwaitTabletServer(server->identifier);
+    PlayedStroke stroke;
+    stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 1, 0)};
+    ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+    EXPECT_TRUE(player.TabletReached()) << "the stroke played before the server could take its pen";
+    EXPECT_EQ(target.PointerKinds(), (std::vector<Kind>{Kind::kPress, Kind::kRelease}));
 }
 
 // The host's own window: the click events of UiHost, and the application suite's local-to-global

@@ -64,6 +64,17 @@ bool SendAll(int sender, const std::filesystem::path& monitor,
     return true;
 }
 
+// The sockets of the monitors installed in this session.
+std::vector<std::filesystem::path> MonitorSockets() {
+    std::vector<std::filesystem::path> sockets;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(posix::SessionFolder(kMonitorFolder), error)) {
+        if (entry.path().extension() == kMonitorSuffix) sockets.push_back(entry.path());
+    }
+    return sockets;
+}
+
 }  // namespace
 
 GlobalEventMonitor::GlobalEventMonitor(uint64_t mask, Handler handler)
@@ -118,11 +129,8 @@ size_t SendToMonitors(int sender, std::span<const Event> events) {
     const timeval timeout{kSendTimeoutSeconds, 0};
     setsockopt(sender, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
     size_t reached = 0;
-    std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(posix::SessionFolder(kMonitorFolder), error)) {
-        if (entry.path().extension() != kMonitorSuffix) continue;
-        if (SendAll(sender, entry.path(), batches)) ++reached;
+    for (const std::filesystem::path& monitor : MonitorSockets()) {
+        if (SendAll(sender, monitor, batches)) ++reached;
     }
     return reached;
 }
@@ -141,6 +149,10 @@ bool OutputQueueEmpty(int sender) {
 }
 
 }  // namespace
+
+size_t InstalledGlobalEventMonitors() {
+    return MonitorSockets().size();
+}
 
 size_t PostGlobalEvents(std::span<const Event> events) {
     const posix::UniqueFd sender = DriverSocket();

@@ -97,18 +97,53 @@ std::optional<pid_t> PidOfProcFolder(const std::filesystem::directory_entry& ent
     return static_cast<pid_t>(std::stoi(name));
 }
 
-// The bundle that holds a running process's executable, if any.
+// The bundle whose executable `program` is, if any.
+std::optional<Bundle> BundleOfProgram(const std::string& program) {
+    const size_t marker = program.rfind(kExecutableMarker);
+    if (marker == std::string::npos) return std::nullopt;
+    const std::string_view bundlePath = std::string_view(program).substr(0, marker);
+    if (!bundlePath.ends_with(kBundleExtension)) return std::nullopt;
+    auto bundle = BundleWithPath(std::string(bundlePath));
+    if (!bundle || bundle->executablePath != std::filesystem::path(program)) return std::nullopt;
+    return bundle;
+}
+
+// The second word of the process's command line: where the system starts a script as
+// "<interpreter> <script>", the script.
+std::optional<std::string> SecondWordOfCommand(pid_t pid) {
+    const auto command = ReadSmallFile("/proc/" + std::to_string(pid) + "/cmdline", kMaxInfoBytes);
+    if (!command) return std::nullopt;
+    const size_t start = command->find('\0');
+    if (start == std::string::npos || start + 1 >= command->size()) return std::nullopt;
+    return command->substr(start + 1, command->find('\0', start + 1) - start - 1);
+}
+
+// Whether `script` names `interpreter` on its "#!" line (links resolved).
+bool InterpretedBy(const std::filesystem::path& script, const std::filesystem::path& interpreter) {
+    std::ifstream file(script);
+    std::string line;
+    if (!std::getline(file, line) || !line.starts_with("#!")) return false;
+    const size_t start = line.find_first_not_of(" \t", 2);
+    if (start == std::string::npos) return false;
+    std::error_code error;
+    const auto named =
+        std::filesystem::canonical(line.substr(start, line.find_first_of(" \t\r", start) - start), error);
+    return !error && named == interpreter;
+}
+
+// The bundle of a running process, if any: the one holding its executable or, while a bundle's program
+// that is a script runs under its interpreter, the one holding the script. An application is running
+// from its launch on, whatever its program is.
 std::optional<Bundle> BundleOfProcess(pid_t pid) {
     std::error_code error;
     const std::string exe =
         std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
     if (error) return std::nullopt;  // gone, a zombie, or not ours
-    const size_t marker = exe.rfind(kExecutableMarker);
-    if (marker == std::string::npos) return std::nullopt;
-    const std::string_view bundlePath = std::string_view(exe).substr(0, marker);
-    if (!bundlePath.ends_with(kBundleExtension)) return std::nullopt;
-    auto bundle = BundleWithPath(std::string(bundlePath));
-    if (!bundle || bundle->executablePath != std::filesystem::path(exe)) return std::nullopt;
+    if (auto bundle = BundleOfProgram(exe)) return bundle;
+    const auto script = SecondWordOfCommand(pid);
+    if (!script) return std::nullopt;
+    auto bundle = BundleOfProgram(*script);
+    if (!bundle || !InterpretedBy(*script, exe)) return std::nullopt;
     return bundle;
 }
 

@@ -137,6 +137,20 @@ TEST_F(WorkspaceTest, ApplicationsOfAnotherSessionAreNotFound) {
     EXPECT_TRUE(WaitForCount(0));
 }
 
+// A bundle's program that is a script runs under its interpreter: the application is running from its
+// launch on all the same, and a client waiting for it to start must find it.
+TEST_F(WorkspaceTest, ALaunchedScriptIsFoundWhileItsInterpreterRunsIt) {
+    const auto path = MakeBundle(Plist(Identifier(), "starter"));
+    std::ofstream(path / "Contents/MacOS/starter") << "#!/bin/sh\nsleep 3\n";
+    std::filesystem::permissions(path / "Contents/MacOS/starter", std::filesystem::perms::owner_all);
+    const auto bundle = macos::BundleWithPath(path);
+    ASSERT_TRUE(bundle.has_value());
+    const pid_t launched = macos::LaunchApplication(*bundle);
+    EXPECT_EQ(macos::RunningApplicationsWithBundleIdentifier(Identifier()), std::vector<pid_t>{launched});
+    kill(launched, SIGTERM);
+    EXPECT_TRUE(WaitForCount(0));
+}
+
 TEST_F(WorkspaceTest, LaunchingAMissingProgramThrows) {
     const auto bundle = macos::BundleWithPath(MakeBundle(Plist(Identifier(), "idle_app")));
     ASSERT_TRUE(bundle.has_value());

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ae/AE_EffectUI.h"
@@ -99,6 +101,11 @@ class StrokePlayback {
     /// On a timeline, how long a pen event may wait for a tablet server that was reached to take it
     /// before Play throws: only a hung server meets it, however loaded the machine.
     void LimitPenWaitTo(std::chrono::milliseconds limit) { m_penWaitLimit = limit; }
+    /// Before its first pen event, while an application of `bundleIdentifier` (the tablet server the
+    /// effect started) runs in the session but has installed no event monitor yet, the player waits for
+    /// the monitor, at most as long as a pen event waits: a server still starting would miss the stroke's
+    /// pen. Without it (empty) the player never waits for a server.
+    void AwaitTabletServer(std::string bundleIdentifier) { m_tabletServer = std::move(bundleIdentifier); }
     /// How long a pointer sampler that is still there may stay silent before Play throws.
     void LimitPollWaitTo(std::chrono::milliseconds limit) { m_pollWaitLimit = limit; }
 
@@ -129,11 +136,13 @@ class StrokePlayback {
     bool PollerMayStillRead(std::chrono::steady_clock::duration silent, bool mayStart);
     void Settle();
     void PostPen(const StrokeSample& sample, macos::EventType type, bool entering = false);
+    void AwaitStartingTabletServer();
     PF_Point WindowPoint(const StrokeSample& sample) const;
 
     StrokeEventTarget& m_target;
     bool m_postTabletEvents;
     bool m_tabletReached = false;
+    std::string m_tabletServer;  ///< the bundle identifier of a server to wait for, until the first pen event
     PF_Point m_origin{0, 0};
     SessionTimeline* m_timeline = nullptr;
     std::chrono::milliseconds m_penWaitLimit{kPenWaitLimitMs};
