@@ -65,16 +65,17 @@ void CheckFramesFitInMemory(const Scenario& scenario) {
                                     " for its frames; " + Gigabytes(available) + " is available");
 }
 
-// The bundle identifier of the tablet server the effect starts from its folder; empty when there is
-// none, and on Windows, where the pen driver runs in the host's process.
-std::string TabletServerBesideEffect(const std::string& effectPath) {
+// The tablet server the effect starts from its folder; none (an empty identifier) when there is no
+// bundle, and on Windows, where the pen driver runs in the host's process.
+TabletServer TabletServerBesideEffect(const std::string& effectPath) {
 #ifdef _WIN32
     (void)effectPath;
     return {};
 #else
     const auto bundle =
         macos::BundleWithPath(std::filesystem::path(effectPath).parent_path() / kEffectTabletServerBundle);
-    return bundle ? bundle->identifier : std::string();
+    if (!bundle) return {};
+    return {bundle->identifier, kEffectTabletServerConnection};
 #endif
 }
 

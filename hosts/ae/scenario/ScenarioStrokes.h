@@ -11,6 +11,7 @@
 #include "Scenario.h"
 #include "aehost/AeHost.h"
 #include "aehost/SessionTimeline.h"
+#include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
 
 namespace aehost {
@@ -44,9 +45,9 @@ class StrokePainter {
     /// Whether a tablet server of the run's session took the pen events (and so the effect that started
     /// it read their pressure and tilt); without one the strokes are mouse strokes.
     bool TabletReached() const { return m_tabletReached; }
-    /// Before a stroke's first pen event, a tablet server of `bundleIdentifier` that runs in the session
-    /// but is still starting is waited for, at most the pen wait limit (StrokePlayback::AwaitTabletServer).
-    void AwaitTabletServer(std::string bundleIdentifier) { m_tabletServer = std::move(bundleIdentifier); }
+    /// Before a stroke's first pen event, the tablet server that runs in the session but is still starting
+    /// is waited for, at most the pen wait limit (StrokePlayback::AwaitTabletServer).
+    void AwaitTabletServer(TabletServer server) { m_tabletServer = std::move(server); }
     /// What the effect wrote into the host's return message while the strokes played, in order.
     const std::vector<std::string>& EffectMessages() const { return m_ui.returnMessages; }
 
@@ -72,7 +73,7 @@ class StrokePainter {
     const ScenarioComposition& m_comp;
     SessionTimeline& m_timeline;
     std::chrono::milliseconds m_penWaitLimit;
-    std::string m_tabletServer;
+    TabletServer m_tabletServer;
     UiHost m_ui;
     std::vector<PaintWindow> m_windows;
     bool m_tabletReached = false;

@@ -12,6 +12,7 @@
 #include "macos/EventMonitor.h"
 #include "macos/Pointer.h"
 #ifndef _WIN32
+#include "macos/Connection.h"
 #include "macos/Workspace.h"
 #endif
 
@@ -187,6 +188,11 @@ PF_Err StrokePlayback::PlaySample(const StrokeSample& sample, Press& press) {
     if (!press.down && down) {
         if (!press.inProximity) PostPen(sample, macos::EventType::kTabletProximity, true);
         press.inProximity = true;
+        // The server that came up serves now: the host's idle lets the effect connect to it, and its
+        // sampler take the connection, before the button goes down.
+        if (std::exchange(m_tabletServerCameUp, false)) {
+            if (PF_Err err = IdleInPlace()) return err;
+        }
         if (PF_Err err = HoldModifierKeys(sample)) return err;
         MoveTo(sample);
         PostPen(sample, macos::EventType::kLeftMouseDown);
@@ -234,6 +240,11 @@ void StrokePlayback::Settle() {
 PF_Err StrokePlayback::HoldModifierKeys(const StrokeSample& sample) {
     if (m_timeline == nullptr || sample.modifiers == macos::SystemModifierFlags()) return PF_Err_NONE;
     macos::SetSystemModifierFlags(sample.modifiers);
+    return IdleInPlace();
+}
+
+// One idle event at the current time, the effect's polling threads caught up after it.
+PF_Err StrokePlayback::IdleInPlace() {
     const PF_Err err = m_target.Idle();
     Settle();
     return err;
@@ -356,17 +367,22 @@ void StrokePlayback::PostPen(const StrokeSample& sample, macos::EventType type, 
 }
 
 // A loaded machine may start the tablet server after the effect has stopped waiting for it: its first
-// pen events would reach nobody and the stroke would play without its pen. The server installs its
-// monitor before it publishes its connection, and takes events only once it serves, so the pen event
-// that follows, waited for until taken, also lets the effect's next checkup connect. A server that ends
-// meanwhile is not waited for. On Windows the pen driver runs in the host's process: nothing starts.
+// pen events would reach nobody and the stroke would play without its pen. The player waits until the
+// server has installed its monitor and answers on its connection, whichever it does last; the idle that
+// follows the first pen event (m_tabletServerCameUp) lets the effect's checkup connect before the press.
+// A server that ends meanwhile is not waited for. On Windows the pen driver runs in the host's process:
+// nothing starts.
 void StrokePlayback::AwaitStartingTabletServer() {
-    if (m_tabletServer.empty()) return;
-    const std::string server = std::exchange(m_tabletServer, {});
+    if (m_tabletServer.bundleIdentifier.empty()) return;
+    const TabletServer server = std::exchange(m_tabletServer, {});
 #ifndef _WIN32
+    const auto ready = [&] {
+        return macos::InstalledGlobalEventMonitors() > 0 && macos::Connection::Lookup(server.connectionName);
+    };
     const Clock::time_point deadline = Clock::now() + m_penWaitLimit;
-    while (macos::InstalledGlobalEventMonitors() == 0 &&
-           !macos::RunningApplicationsWithBundleIdentifier(server).empty() && Clock::now() < deadline) {
+    while (!ready() && !macos::RunningApplicationsWithBundleIdentifier(server.bundleIdentifier).empty() &&
+           Clock::now() < deadline) {
+        m_tabletServerCameUp = true;
         std::this_thread::sleep_for(kServerLookPause);
     }
 #endif

@@ -10,6 +10,7 @@
 #include "AeHostTest.h"
 #include "PenHelperTestKit.h"
 #include "StrokePlaybackTesting.h"
+#include "TabletServerData.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/SessionTimeline.h"
 #include "macos/Clock.h"
@@ -294,8 +295,9 @@ TEST_F(StrokePlaybackTest, OnATimelineAHungTabletServerFailsThePlay) {
 }
 
 // A loaded machine may start the tablet server after the effect stopped waiting for it: the first pen
-// event waits until the server's monitor is there, so the stroke's first press already carries the pen.
-TEST(StrokePlaybackTabletServer, TheFirstPenEventWaitsForAServerThatIsStillStarting) {
+// event waits until the server's monitor is there and it answers on its connection, and an idle then
+// lets the effect connect before the press, so the stroke's first press already carries the pen.
+TEST(StrokePlaybackTabletServer, TheFirstPressWaitsForAServerThatIsStillStarting) {
     pentest::PenTestSession session;
     RecordingTarget target;
     const auto server = macos::BundleWithPath(session.MakeLateServerBundle(std::chrono::milliseconds(300)));
@@ -304,12 +306,15 @@ TEST(StrokePlaybackTabletServer, TheFirstPenEventWaitsForAServerThatIsStillStart
     SessionTimeline timeline;
     StrokePlayback player(target, true);
     player.FollowTimeline(timeline);
-    player.AwaitTabletServer(server->identifier);
+    player.AwaitTabletServer({server->identifier, kTabletConnectionName});
     PlayedStroke stroke;
     stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 1, 0)};
     ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
     EXPECT_TRUE(player.TabletReached()) << "the stroke played before the server could take its pen";
-    EXPECT_EQ(target.PointerKinds(), (std::vector<Kind>{Kind::kPress, Kind::kRelease}));
+    std::vector<Kind> kinds;
+    for (const SeenEvent& e : target.events) kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::kIdle, Kind::kPress, Kind::kRelease}))
+        << "an idle, the server serving, lets the effect connect before the press";
 }
 
 // The host's own window: the click events of UiHost, and the application suite's local-to-global

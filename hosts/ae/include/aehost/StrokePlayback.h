@@ -84,6 +84,12 @@ inline constexpr int kPenWaitLimitMs = 30000;
 /// may stay silent before Play throws: generous for a starved machine, so only a hung sampler meets it.
 inline constexpr int kPollWaitLimitMs = 30000;
 
+/// A tablet server as the desktop knows it.
+struct TabletServer {
+    std::string bundleIdentifier;
+    std::string connectionName;  ///< the name it registers its connection under
+};
+
 /// Plays strokes on one target. Not thread-safe; the desktop's pointer is the session's (macos/Session.h).
 class StrokePlayback {
   public:
@@ -101,11 +107,12 @@ class StrokePlayback {
     /// On a timeline, how long a pen event may wait for a tablet server that was reached to take it
     /// before Play throws: only a hung server meets it, however loaded the machine.
     void LimitPenWaitTo(std::chrono::milliseconds limit) { m_penWaitLimit = limit; }
-    /// Before its first pen event, while an application of `bundleIdentifier` (the tablet server the
-    /// effect started) runs in the session but has installed no event monitor yet, the player waits for
-    /// the monitor, at most as long as a pen event waits: a server still starting would miss the stroke's
-    /// pen. Without it (empty) the player never waits for a server.
-    void AwaitTabletServer(std::string bundleIdentifier) { m_tabletServer = std::move(bundleIdentifier); }
+    /// Before its first pen event, while the tablet server (the effect started it) runs in the session
+    /// but has not yet installed its event monitor or does not answer on its connection, the player waits
+    /// for it, at most as long as a pen event waits: a server still starting would miss the stroke's pen.
+    /// When it waited, an idle follows the press's first pen event, so the effect connects before the
+    /// button goes down. Without a server (an empty identifier) the player never waits.
+    void AwaitTabletServer(TabletServer server) { m_tabletServer = std::move(server); }
     /// How long a pointer sampler that is still there may stay silent before Play throws.
     void LimitPollWaitTo(std::chrono::milliseconds limit) { m_pollWaitLimit = limit; }
 
@@ -130,6 +137,7 @@ class StrokePlayback {
     void MoveTo(const StrokeSample& sample);
     bool AtPointer(const StrokeSample& sample) const;
     PF_Err HoldModifierKeys(const StrokeSample& sample);
+    PF_Err IdleInPlace();
     void SetPointer(const StrokeSample& sample, uint32_t buttons);
     void AwaitPoll(bool afterPress = false);
     bool AwaitsPolls() const;
@@ -142,7 +150,8 @@ class StrokePlayback {
     StrokeEventTarget& m_target;
     bool m_postTabletEvents;
     bool m_tabletReached = false;
-    std::string m_tabletServer;  ///< the bundle identifier of a server to wait for, until the first pen event
+    TabletServer m_tabletServer;        ///< a server to wait for, until the first pen event
+    bool m_tabletServerCameUp = false;  ///< the player waited for it: the effect has yet to connect
     PF_Point m_origin{0, 0};
     SessionTimeline* m_timeline = nullptr;
     std::chrono::milliseconds m_penWaitLimit{kPenWaitLimitMs};
