@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "FramePaintCheck.h"
+#include "PenHelperTestKit.h"
 #include "ScenarioRun.h"
 #include "ScenarioTestFiles.h"
+#include "TabletClient.h"
 #include "aehost/DesktopSession.h"
 #include "macos/EventMonitor.h"
 #include "macos/Workspace.h"
@@ -31,6 +33,9 @@ using namespace aehost::framepaint;
 constexpr char kServerBundleName[] = "Vendrel_graphic_pen_helper.app";
 constexpr double kLightPressure = 0.1;
 constexpr double kHardPressure = 0.3;
+// Past the effect's wait for a tablet server it launched.
+constexpr std::chrono::milliseconds kBeyondTheEffectsWait{
+    static_cast<long long>(kTabletServerStartLimitSeconds * 1000) + 1000};
 // The server ends within a few seconds of its last client leaving; this only bounds a failure.
 constexpr auto kServerEndBound = std::chrono::seconds(30);
 
@@ -96,8 +101,9 @@ class ScenarioPenTest : public ::testing::Test {
         }
     }
 
-    Painted Paint(const std::string& name, double pressure, const std::string& brush) {
-        const auto result = Run(name, PenLineScenario(pressure, brush), PluginFile("Daubrix.so"));
+    Painted Paint(const std::string& name, double pressure, const std::string& brush,
+                  const std::string& effectPath = PluginFile("Daubrix.so")) {
+        const auto result = Run(name, PenLineScenario(pressure, brush), effectPath);
         EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), aehost::kMouseStrokesNote), 0)
             << "the run's tablet server took the pen events";
         if (result.paintKeyframes.size() != 1) {
@@ -154,6 +160,26 @@ TEST_F(ScenarioPenTest, AnEffectWithoutTheServerBesideItPaintsMouseStrokesAndSay
     EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), aehost::kMouseStrokesNote), 1)
         << ::testing::PrintToString(result.notes);
     ASSERT_EQ(result.paintKeyframes.size(), 1u);
+}
+
+// A loaded machine may start the tablet server after the effect has stopped waiting for it at its setup:
+// the run waits for the server before the stroke's first pen event, and the stroke paints with its pen,
+// as it does with the server at hand.
+TEST_F(ScenarioPenTest, AServerStartedPastTheEffectsWaitStillGivesTheFirstStrokeItsPen) {
+    const fs::path late = fs::path(m_folder.Path()) / "late";
+    fs::create_directories(late);
+    fs::copy_file(PluginFile("Daubrix.so"), late / "Daubrix.so");
+    const auto server = macos::BundleWithPath(PluginFile(kServerBundleName));
+    ASSERT_TRUE(server.has_value()) << "the tablet server bundle is built beside the plug-ins";
+    pentest::MakeLateStartingBundle(late / kServerBundleName, server->identifier, server->executablePath,
+                                    kBeyondTheEffectsWait);
+    const std::string brush =
+        R"("Size": 20, "Size Control": "Pen Pressure", "Minimum Size": 0, "Opacity Control": "None")";
+    const Painted atHand = Paint("at-hand", kLightPressure, brush);
+    const Painted startedLate = Paint("started-late", kLightPressure, brush, (late / "Daubrix.so").string());
+    ASSERT_GT(atHand.pixels, 0u);
+    EXPECT_EQ(startedLate.pixels, atHand.pixels);
+    EXPECT_NEAR(startedLate.amount, atHand.amount, atHand.amount * 1e-6);
 }
 
 // A tablet server that never takes the host's pen events fails the run, naming the wait: going on would
