@@ -155,6 +155,9 @@ std::optional<Bundle> BundleOfProcess(pid_t pid) {
     for (int stream = 0; stream <= 2; ++stream) {
         posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
     }
+    // Nor does it hold any other file of its launcher: a server that kept a test's output pipe or a
+    // launcher's lock open would hold them for as long as it runs.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // A launched application starts with the default signal handling, whatever its launcher blocks or

@@ -2,9 +2,11 @@
 
 #include "macos/Workspace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -148,6 +150,27 @@ TEST_F(WorkspaceTest, ALaunchedScriptIsFoundWhileItsInterpreterRunsIt) {
     const pid_t launched = macos::LaunchApplication(*bundle);
     EXPECT_EQ(macos::RunningApplicationsWithBundleIdentifier(Identifier()), std::vector<pid_t>{launched});
     kill(launched, SIGTERM);
+    EXPECT_TRUE(WaitForCount(0));
+}
+
+// An application the system starts holds none of its launcher's files: a server that held a launcher's
+// pipe would keep the pipe's reader waiting for as long as the server runs.
+TEST_F(WorkspaceTest, ALaunchedApplicationHoldsNoneOfItsLaunchersFiles) {
+    const auto bundle = macos::BundleWithPath(MakeBundle(Plist(Identifier(), "idle_app"), IDLE_APP));
+    ASSERT_TRUE(bundle.has_value());
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    // Far above any file the application opens itself, and inheritable, as a launcher's pipe may be.
+    const int inheritable = fcntl(ends[1], F_DUPFD, 200);
+    ASSERT_GE(inheritable, 200);
+    const pid_t pid = macos::LaunchApplication(*bundle);
+    const bool holds =
+        std::filesystem::is_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(inheritable));
+    const bool ownLooks = std::filesystem::is_symlink("/proc/self/fd/" + std::to_string(inheritable));
+    for (int fd : {ends[0], ends[1], inheritable}) close(fd);
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(ownLooks) << "the launcher's own file is seen where the application's is looked for";
+    EXPECT_FALSE(holds);
     EXPECT_TRUE(WaitForCount(0));
 }
 
