@@ -1,5 +1,6 @@
 #include "aehost/StrokePlayback.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "macos/Clock.h"
 #include "macos/EventMonitor.h"
@@ -379,9 +381,15 @@ void StrokePlayback::AwaitStartingTabletServer() {
     const auto ready = [&] {
         return macos::InstalledGlobalEventMonitors() > 0 && macos::Connection::Lookup(server.connectionName);
     };
+    // The servers are followed by process from the first look on: a look by bundle reads every process's
+    // files, and can miss a starting server in the instant it replaces its launcher with its program.
+    const std::vector<pid_t> servers = macos::RunningApplicationsWithBundleIdentifier(server.bundleIdentifier);
+    const auto anyRunning = [&] {
+        return std::any_of(servers.begin(), servers.end(),
+                           [](pid_t pid) { return !macos::ApplicationTerminated(pid); });
+    };
     const Clock::time_point deadline = Clock::now() + m_penWaitLimit;
-    while (!ready() && !macos::RunningApplicationsWithBundleIdentifier(server.bundleIdentifier).empty() &&
-           Clock::now() < deadline) {
+    while (!ready() && anyRunning() && Clock::now() < deadline) {
         m_tabletServerCameUp = true;
         std::this_thread::sleep_for(kServerLookPause);
     }
