@@ -169,8 +169,12 @@ std::optional<Bundle> BundleOfProcess(pid_t pid) {
     sigaddset(&terminating, SIGINT);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &terminating);
+    // A process group of its own keeps the launcher's terminal signals from it. It stays in the launcher's
+    // session: the system schedules each session as a group, and a new one on a loaded machine was left
+    // without a processor for half a minute, the launch held up far past any client's wait.
+    posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     char* arguments[] = {const_cast<char*>(executable), nullptr};
     pid_t pid = 0;
     const int result = posix_spawn(&pid, executable, &actions, &attributes, arguments, environ);

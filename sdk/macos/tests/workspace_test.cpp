@@ -174,6 +174,20 @@ TEST_F(WorkspaceTest, ALaunchedApplicationHoldsNoneOfItsLaunchersFiles) {
     EXPECT_TRUE(WaitForCount(0));
 }
 
+// A launched application leads a process group of its own, out of reach of the launcher's terminal
+// signals, in the launcher's session: the system schedules a new session as a group of its own, which a
+// loaded machine can leave without a processor for many seconds.
+TEST_F(WorkspaceTest, ALaunchedApplicationHasAProcessGroupOfItsOwnInItsLaunchersSession) {
+    const auto bundle = macos::BundleWithPath(MakeBundle(Plist(Identifier(), "idle_app"), IDLE_APP));
+    ASSERT_TRUE(bundle.has_value());
+    const pid_t pid = macos::LaunchApplication(*bundle);
+    const pid_t group = getpgid(pid), session = getsid(pid);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(group, pid);
+    EXPECT_EQ(session, getsid(0));
+    EXPECT_TRUE(WaitForCount(0));
+}
+
 TEST_F(WorkspaceTest, LaunchingAMissingProgramThrows) {
     const auto bundle = macos::BundleWithPath(MakeBundle(Plist(Identifier(), "idle_app")));
     ASSERT_TRUE(bundle.has_value());
