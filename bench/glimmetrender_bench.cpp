@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "GlimmetStages.h"
@@ -166,14 +168,30 @@ void UVRemap1080p(benchmark::State& state) {
 BENCHMARK(GlimmetRender1080p)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(UVRemap1080p)->Unit(benchmark::kMillisecond);
 
+// Whether the run's filter picks the render of n samples, read as the library reads it: a regular
+// expression searched for in the benchmark's name, a leading '-' picking what it does not match.
+bool FilterPicks(const std::string& filter, int64_t n) {
+    if (filter.empty() || filter == "all") return true;
+    const bool negative = filter.front() == '-';
+    const std::regex pattern(negative ? filter.substr(1) : filter);
+    return std::regex_search("GlimmetRender1080p/" + std::to_string(n), pattern) != negative;
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    // The ratios, both sides timed in this run (best of three).
+    // The ratios of the sizes the filter picks, both sides timed in this run (best of three).
+    std::vector<int64_t> sizes;
+    for (int64_t n : {10000, 100000, 1000000})
+        if (FilterPicks(benchmark::GetBenchmarkFilter(), n)) sizes.push_back(n);
+    if (sizes.empty()) {
+        benchmark::Shutdown();
+        return 0;
+    }
     auto frame = std::make_unique<Frame>();
     const std::vector<PF_PixelFloat> texture = frame->uv;
     const double remap = BestSeconds([&] { RemapBilinear(*frame, texture); }, 3);
-    for (int64_t n : {10000, 100000, 1000000}) {
+    for (int64_t n : sizes) {
         const Painted painted(n);
         TavrinSupermesh supermesh;
         supermesh.Init(painted, nullptr);
