@@ -22,6 +22,7 @@
 #include "aehost/ProjectFile.h"
 #include "aehost/SessionTimeline.h"
 #ifndef _WIN32
+#include "TabletServerData.h"
 #include "macos/Workspace.h"
 #endif
 
@@ -73,9 +74,9 @@ TabletServer TabletServerBesideEffect(const std::string& effectPath) {
     return {};
 #else
     const auto bundle =
-        macos::BundleWithPath(std::filesystem::path(effectPath).parent_path() / kEffectTabletServerBundle);
+        macos::BundleWithPath(std::filesystem::path(effectPath).parent_path() / kTabletServerBundleName);
     if (!bundle) return {};
-    return {bundle->identifier, kEffectTabletServerConnection};
+    return {bundle->identifier, kTabletConnectionName};
 #endif
 }
 

@@ -29,10 +29,6 @@ inline constexpr char kMouseStrokesNote[] =
     "no tablet server ran in the run's desktop session (the effect found none beside it to start): "
     "the strokes were painted as mouse strokes, with full pressure and no tilt";
 
-/// The tablet server's bundle the effect starts from its own folder (macOS), and its connection's name.
-inline constexpr char kEffectTabletServerBundle[] = "Vendrel_graphic_pen_helper.app";
-inline constexpr char kEffectTabletServerConnection[] = "Vendrel_graphic_pen_helper";
-
 struct ScenarioRunOptions {
     std::string outDir;
     std::string cacheDir;     ///< the data root of the run; empty: <outDir>/cache
