@@ -33,9 +33,10 @@ test: build windows
 test-native:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Wine and GDI+ want a display; xvfb-run gives each run its own.
+# Wine and GDI+ want a display; xvfb-run gives each run its own. One wine server serves the whole run
+# (tools/wine-session), so no test starts while the last one's server stops.
 test-windows:
-	@cd $(WIN_BUILD) && xvfb-run -a ctest --output-on-failure -j 2
+	@cd $(WIN_BUILD) && xvfb-run -a $(CURDIR)/tools/wine-session ctest --output-on-failure -j 2
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
