@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "UnixSocket.h"
@@ -182,14 +183,39 @@ std::optional<Bundle> BundleOfProcess(pid_t pid) {
     _exit(result);
 }
 
-// The state letter of /proc/<pid>/stat, which follows the parenthesised command name; 0 when the process
-// is gone.
-char ProcessState(pid_t pid) {
+// The fields of /proc/<pid>/stat that follow the parenthesised command name (state, parent, ...); empty
+// when the process is gone.
+std::string StatFieldsAfterName(pid_t pid) {
     const auto stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat", kMaxInfoBytes);
-    if (!stat) return 0;
+    if (!stat) return {};
     const size_t nameEnd = stat->rfind(')');
-    if (nameEnd == std::string::npos || nameEnd + 2 >= stat->size()) return 0;
-    return (*stat)[nameEnd + 2];
+    if (nameEnd == std::string::npos || nameEnd + 2 >= stat->size()) return {};
+    return stat->substr(nameEnd + 2);
+}
+
+// The state letter of a process; 0 when it is gone.
+char ProcessState(pid_t pid) {
+    const std::string fields = StatFieldsAfterName(pid);
+    return fields.empty() ? 0 : fields[0];
+}
+
+// The parent of a process; 0 when it is gone.
+pid_t ParentProcess(pid_t pid) {
+    std::istringstream fields(StatFieldsAfterName(pid));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return fields ? parent : 0;
+}
+
+// Whether a process is a running application of the bundle: one forked by such an application that has
+// not yet started a program of its own (a script's interpreter forks one for every command) is none.
+bool RunsAsApplicationOf(pid_t pid, std::string_view identifier) {
+    const auto bundle = BundleOfProcess(pid);
+    if (!bundle || bundle->identifier != identifier || !InThisSession(pid)) return false;
+    const pid_t parent = ParentProcess(pid);
+    const auto parentBundle = parent > 0 ? BundleOfProcess(parent) : std::nullopt;
+    return !parentBundle || parentBundle->identifier != identifier;
 }
 
 }  // namespace
@@ -209,8 +235,7 @@ std::vector<pid_t> RunningApplicationsWithBundleIdentifier(std::string_view iden
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const auto pid = PidOfProcFolder(entry);
         if (!pid) continue;
-        const auto bundle = BundleOfProcess(*pid);
-        if (bundle && bundle->identifier == identifier && InThisSession(*pid)) pids.push_back(*pid);
+        if (RunsAsApplicationOf(*pid, identifier)) pids.push_back(*pid);
     }
     return pids;
 }

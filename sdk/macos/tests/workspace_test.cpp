@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "SessionForTest.h"
@@ -19,6 +21,18 @@ namespace {
 std::string Plist(const std::string& identifier, const std::string& executable) {
     return "<plist><dict>\n<key>CFBundleIdentifier</key>\n\t<string>" + identifier +
            "</string>\n<key>CFBundleExecutable</key> <string>" + executable + "</string></dict></plist>";
+}
+
+std::string CommandLine(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> children;
+    for (pid_t child; file >> child;) children.push_back(child);
+    return children;
 }
 
 class WorkspaceTest : public ::testing::Test {
@@ -150,6 +164,30 @@ TEST_F(WorkspaceTest, ALaunchedScriptIsFoundWhileItsInterpreterRunsIt) {
     const pid_t launched = macos::LaunchApplication(*bundle);
     EXPECT_EQ(macos::RunningApplicationsWithBundleIdentifier(Identifier()), std::vector<pid_t>{launched});
     kill(launched, SIGTERM);
+    EXPECT_TRUE(WaitForCount(0));
+}
+
+// A copy of an application that the application forked, before it starts a program of its own, is no
+// application: an interpreter forks one for every command of a script, so a query that counted them saw
+// a second server now and then.
+TEST_F(WorkspaceTest, AProcessAnApplicationForkedIsNoApplicationOfItsOwn) {
+    const auto path = MakeBundle(Plist(Identifier(), "forker"));
+    // The subshell stays a fork of the interpreter for as long as it runs.
+    std::ofstream(path / "Contents/MacOS/forker") << "#!/bin/sh\n(while :; do sleep 1; done) &\nsleep 30\n";
+    std::filesystem::permissions(path / "Contents/MacOS/forker", std::filesystem::perms::owner_all);
+    const auto bundle = macos::BundleWithPath(path);
+    ASSERT_TRUE(bundle.has_value());
+    const pid_t launched = macos::LaunchApplication(*bundle);
+    const std::string launchedCommand = CommandLine(launched);
+    bool forked = false;
+    for (int i = 0; i < 5000 && !forked; ++i) {
+        forked = std::ranges::any_of(ChildrenOf(launched),
+                                     [&](pid_t child) { return CommandLine(child) == launchedCommand; });
+        if (!forked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(forked) << "the script's subshell did not start";
+    EXPECT_EQ(macos::RunningApplicationsWithBundleIdentifier(Identifier()), std::vector<pid_t>{launched});
+    kill(-launched, SIGTERM);  // its process group: the subshell too
     EXPECT_TRUE(WaitForCount(0));
 }
 
