@@ -190,9 +190,9 @@ PF_Err StrokePlayback::PlaySample(const StrokeSample& sample, Press& press) {
     if (!press.down && down) {
         if (!press.inProximity) PostPen(sample, macos::EventType::kTabletProximity, true);
         press.inProximity = true;
-        // The server that came up serves now: the host's idle lets the effect connect to it, and its
-        // sampler take the connection, before the button goes down.
-        if (std::exchange(m_tabletServerCameUp, false)) {
+        // The server serves: the host's idle lets an effect that has not connected yet connect to it, and
+        // its sampler take the connection, before the button goes down.
+        if (std::exchange(m_idleBeforeFirstPress, false)) {
             if (PF_Err err = IdleInPlace()) return err;
         }
         if (PF_Err err = HoldModifierKeys(sample)) return err;
@@ -370,10 +370,8 @@ void StrokePlayback::PostPen(const StrokeSample& sample, macos::EventType type, 
 
 // A loaded machine may start the tablet server after the effect has stopped waiting for it: its first
 // pen events would reach nobody and the stroke would play without its pen. The player waits until the
-// server has installed its monitor and answers on its connection, whichever it does last; the idle that
-// follows the first pen event (m_tabletServerCameUp) lets the effect's checkup connect before the press.
-// A server that ends meanwhile is not waited for. On Windows the pen driver runs in the host's process:
-// nothing starts.
+// server has installed its monitor and answers on its connection, whichever it does last. A server that
+// ends meanwhile is not waited for. On Windows the pen driver runs in the host's process: nothing starts.
 void StrokePlayback::AwaitStartingTabletServer() {
     if (m_tabletServer.bundleIdentifier.empty()) return;
     const TabletServer server = std::exchange(m_tabletServer, {});
@@ -389,10 +387,11 @@ void StrokePlayback::AwaitStartingTabletServer() {
                            [](pid_t pid) { return !macos::ApplicationTerminated(pid); });
     };
     const Clock::time_point deadline = Clock::now() + m_penWaitLimit;
-    while (!ready() && anyRunning() && Clock::now() < deadline) {
-        m_tabletServerCameUp = true;
-        std::this_thread::sleep_for(kServerLookPause);
-    }
+    while (!ready() && anyRunning() && Clock::now() < deadline) std::this_thread::sleep_for(kServerLookPause);
+    // Waited for or not, a serving server may have come up after the effect stopped waiting: the effect
+    // connects at its checkup, which the idle after the first pen event runs, as a host idles while the
+    // pen nears the tablet.
+    m_idleBeforeFirstPress = ready();
 #endif
 }
 

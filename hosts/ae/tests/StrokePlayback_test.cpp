@@ -14,6 +14,7 @@
 #include "aehost/DesktopSession.h"
 #include "aehost/SessionTimeline.h"
 #include "macos/Clock.h"
+#include "macos/Connection.h"
 #include "macos/EventMonitor.h"
 #include "macos/Pointer.h"
 #include "macos/Workspace.h"
@@ -296,25 +297,43 @@ TEST_F(StrokePlaybackTest, OnATimelineAHungTabletServerFailsThePlay) {
 
 // A loaded machine may start the tablet server after the effect stopped waiting for it: the first pen
 // event waits until the server's monitor is there and it answers on its connection, and an idle then
-// lets the effect connect before the press, so the stroke's first press already carries the pen.
-TEST(StrokePlaybackTabletServer, TheFirstPressWaitsForAServerThatIsStillStarting) {
-    pentest::PenTestSession session;
-    RecordingTarget target;
-    const auto server = macos::BundleWithPath(session.MakeLateServerBundle(std::chrono::milliseconds(300)));
-    ASSERT_TRUE(server.has_value());
-    macos::LaunchApplication(*server);
-    SessionTimeline timeline;
-    StrokePlayback player(target, true);
-    player.FollowTimeline(timeline);
-    player.AwaitTabletServer({server->identifier, kTabletConnectionName});
-    PlayedStroke stroke;
-    stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 1, 0)};
-    ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
-    EXPECT_TRUE(player.TabletReached()) << "the stroke played before the server could take its pen";
-    std::vector<Kind> kinds;
-    for (const SeenEvent& e : target.events) kinds.push_back(e.kind);
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::kIdle, Kind::kPress, Kind::kRelease}))
-        << "an idle, the server serving, lets the effect connect before the press";
+// lets the effect connect before the press, so the stroke's first press already carries the pen. A
+// server that came up after the effect's wait but before the stroke serves at once, and the effect has
+// yet to connect to it all the same.
+TEST(StrokePlaybackTabletServer, AnIdleBeforeTheFirstPressLetsTheEffectConnectToAServerThatCameUpLate) {
+    struct Row {
+        const char* name;
+        bool servingBeforeTheStroke;
+    };
+    for (const Row& row : {Row{"still starting", false}, Row{"serving already", true}}) {
+        SCOPED_TRACE(row.name);
+        pentest::PenTestSession session;
+        RecordingTarget target;
+        const auto server =
+            macos::BundleWithPath(session.MakeLateServerBundle(std::chrono::milliseconds(300)));
+        ASSERT_TRUE(server.has_value());
+        macos::LaunchApplication(*server);
+        if (row.servingBeforeTheStroke) {
+            ASSERT_TRUE(pentest::WaitUntil(
+                [] {
+                    return macos::InstalledGlobalEventMonitors() > 0 &&
+                           macos::Connection::Lookup(kTabletConnectionName) != nullptr;
+                },
+                std::chrono::seconds(30)));
+        }
+        SessionTimeline timeline;
+        StrokePlayback player(target, true);
+        player.FollowTimeline(timeline);
+        player.AwaitTabletServer({server->identifier, kTabletConnectionName});
+        PlayedStroke stroke;
+        stroke.samples = {Sample(1, 1, 0), Sample(2, 2, 1, 0)};
+        ASSERT_EQ(player.Play(stroke), PF_Err_NONE);
+        EXPECT_TRUE(player.TabletReached()) << "the stroke played before the server could take its pen";
+        std::vector<Kind> kinds;
+        for (const SeenEvent& e : target.events) kinds.push_back(e.kind);
+        EXPECT_EQ(kinds, (std::vector<Kind>{Kind::kIdle, Kind::kPress, Kind::kRelease}))
+            << "an idle, the server serving, lets the effect connect before the press";
+    }
 }
 
 // The host's own window: the click events of UiHost, and the application suite's local-to-global

@@ -110,8 +110,9 @@ class StrokePlayback {
     /// Before its first pen event, while the tablet server (the effect started it) runs in the session
     /// but has not yet installed its event monitor or does not answer on its connection, the player waits
     /// for it, at most as long as a pen event waits: a server still starting would miss the stroke's pen.
-    /// When it waited, an idle follows the press's first pen event, so the effect connects before the
-    /// button goes down. Without a server (an empty identifier) the player never waits.
+    /// Once the server serves, whether or not the player waited, an idle follows the press's first pen
+    /// event, so that an effect whose own wait for the server ended first connects before the button goes
+    /// down. Without a server (an empty identifier) the player never waits.
     void AwaitTabletServer(TabletServer server) { m_tabletServer = std::move(server); }
     /// How long a pointer sampler that is still there may stay silent before Play throws.
     void LimitPollWaitTo(std::chrono::milliseconds limit) { m_pollWaitLimit = limit; }
@@ -151,7 +152,7 @@ class StrokePlayback {
     bool m_postTabletEvents;
     bool m_tabletReached = false;
     TabletServer m_tabletServer;        ///< a server to wait for, until the first pen event
-    bool m_tabletServerCameUp = false;  ///< the player waited for it: the effect has yet to connect
+    bool m_idleBeforeFirstPress = false;  ///< the server serves: the effect may have yet to connect
     PF_Point m_origin{0, 0};
     SessionTimeline* m_timeline = nullptr;
     std::chrono::milliseconds m_penWaitLimit{kPenWaitLimitMs};
