@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "SessionForTest.h"
@@ -55,6 +56,13 @@ class WorkspaceTest : public ::testing::Test {
                                        std::filesystem::copy_options::overwrite_existing);
         }
         return bundle;
+    }
+    /// A bundle whose program is a shell script running `body`.
+    std::optional<macos::Bundle> MakeScriptBundle(const std::string& name, const std::string& body) {
+        const auto path = MakeBundle(Plist(Identifier(), name));
+        std::ofstream(path / "Contents/MacOS" / name) << "#!/bin/sh\n" << body;
+        std::filesystem::permissions(path / "Contents/MacOS" / name, std::filesystem::perms::owner_all);
+        return macos::BundleWithPath(path);
     }
     bool WaitForCount(size_t count) {
         for (int i = 0; i < 5000; ++i) {
@@ -156,10 +164,7 @@ TEST_F(WorkspaceTest, ApplicationsOfAnotherSessionAreNotFound) {
 // A bundle's program that is a script runs under its interpreter: the application is running from its
 // launch on all the same, and a client waiting for it to start must find it.
 TEST_F(WorkspaceTest, ALaunchedScriptIsFoundWhileItsInterpreterRunsIt) {
-    const auto path = MakeBundle(Plist(Identifier(), "starter"));
-    std::ofstream(path / "Contents/MacOS/starter") << "#!/bin/sh\nsleep 3\n";
-    std::filesystem::permissions(path / "Contents/MacOS/starter", std::filesystem::perms::owner_all);
-    const auto bundle = macos::BundleWithPath(path);
+    const auto bundle = MakeScriptBundle("starter", "sleep 3\n");
     ASSERT_TRUE(bundle.has_value());
     const pid_t launched = macos::LaunchApplication(*bundle);
     EXPECT_EQ(macos::RunningApplicationsWithBundleIdentifier(Identifier()), std::vector<pid_t>{launched});
@@ -171,11 +176,8 @@ TEST_F(WorkspaceTest, ALaunchedScriptIsFoundWhileItsInterpreterRunsIt) {
 // application: an interpreter forks one for every command of a script, so a query that counted them saw
 // a second server now and then.
 TEST_F(WorkspaceTest, AProcessAnApplicationForkedIsNoApplicationOfItsOwn) {
-    const auto path = MakeBundle(Plist(Identifier(), "forker"));
     // The subshell stays a fork of the interpreter for as long as it runs.
-    std::ofstream(path / "Contents/MacOS/forker") << "#!/bin/sh\n(while :; do sleep 1; done) &\nsleep 30\n";
-    std::filesystem::permissions(path / "Contents/MacOS/forker", std::filesystem::perms::owner_all);
-    const auto bundle = macos::BundleWithPath(path);
+    const auto bundle = MakeScriptBundle("forker", "(while :; do sleep 1; done) &\nsleep 30\n");
     ASSERT_TRUE(bundle.has_value());
     const pid_t launched = macos::LaunchApplication(*bundle);
     const std::string launchedCommand = CommandLine(launched);
