@@ -18,12 +18,14 @@ namespace {
 
 using namespace aehost::testing;
 
-/// A pointer sampler that reads the location every millisecond until it has read the button down a few
-/// times, then either ends or hangs: it stays there without reading until the test lets it go.
+/// A pointer sampler that reads the location every millisecond. One that ends stops once it has read the
+/// button down a few times; one that hangs stays there without reading, from its first read of the place
+/// `hangAt` on, until the test lets it go.
 class StoppingPoller {
   public:
     enum class Stop { kEnds, kHangs };
-    explicit StoppingPoller(Stop stop) : m_stop(stop), m_thread([this] { Poll(); }) {}
+    explicit StoppingPoller(Stop stop, macos::PointerLocation hangAt = {})
+        : m_stop(stop), m_hangAt(hangAt), m_thread([this] { Poll(); }) {}
     ~StoppingPoller() {
         {
             std::lock_guard lock(m_mutex);
@@ -35,17 +37,35 @@ class StoppingPoller {
 
   private:
     void Poll() {
+        if (m_stop == Stop::kEnds) return ReadUntilTheButtonWasDownAFewTimes();
+        ReadUntilAt(m_hangAt);
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_released; });
+    }
+    bool Released() {
+        std::lock_guard lock(m_mutex);
+        return m_released;
+    }
+    static void ReadUntilTheButtonWasDownAFewTimes() {
         const macos::PointerSource& system = macos::SystemPointer();
         for (int downReads = 0; downReads < 3;) {
             system.Location();
             if (system.PressedMouseButtons() != 0) ++downReads;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (m_stop == Stop::kEnds) return;
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_released; });
+    }
+    // By place, not by count: a player held up between setting the pointer and its wait must still find
+    // the sampler reading at every step before this one. A play that never comes there lets it go.
+    void ReadUntilAt(macos::PointerLocation place) {
+        const macos::PointerSource& system = macos::SystemPointer();
+        for (macos::PointerLocation at = system.Location(); at.x != place.x || at.y != place.y;
+             at = system.Location()) {
+            if (Released()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     Stop m_stop;
+    macos::PointerLocation m_hangAt;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_released = false;
@@ -61,7 +81,9 @@ PlayedStroke ShortPress() {
 // A sampler that is still there but reads nothing more has hung: the play fails at the limit, naming the
 // wait, rather than moving the pointer past a sampler that never sees it.
 TEST_F(StrokePlaybackTest, ASamplerThatHangsWithTheButtonDownFailsThePlay) {
-    StoppingPoller sampler(StoppingPoller::Stop::kHangs);
+    // On the screen, at the first move of the press.
+    const macos::PointerLocation firstMove{float(12 + m_target.origin.h), float(21 + m_target.origin.v)};
+    StoppingPoller sampler(StoppingPoller::Stop::kHangs, firstMove);
     StrokePlayback player(m_target);
     player.FollowSampler();
     player.LimitPollWaitTo(std::chrono::milliseconds(300));
