@@ -36,6 +36,16 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
     return children;
 }
 
+/// Polls `condition` every millisecond for up to five seconds; its last value.
+template <class Condition>
+bool WaitFor(Condition condition) {
+    for (int i = 0; i < 5000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 class WorkspaceTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -65,11 +75,8 @@ class WorkspaceTest : public ::testing::Test {
         return macos::BundleWithPath(path);
     }
     bool WaitForCount(size_t count) {
-        for (int i = 0; i < 5000; ++i) {
-            if (macos::RunningApplicationsWithBundleIdentifier(Identifier()).size() == count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return WaitFor(
+            [&] { return macos::RunningApplicationsWithBundleIdentifier(Identifier()).size() == count; });
     }
 
     SessionForTest session;
@@ -181,13 +188,10 @@ TEST_F(WorkspaceTest, AProcessAnApplicationForkedIsNoApplicationOfItsOwn) {
     ASSERT_TRUE(bundle.has_value());
     const pid_t launched = macos::LaunchApplication(*bundle);
     const std::string launchedCommand = CommandLine(launched);
-    bool forked = false;
-    for (int i = 0; i < 5000 && !forked; ++i) {
-        forked = std::ranges::any_of(ChildrenOf(launched),
-                                     [&](pid_t child) { return CommandLine(child) == launchedCommand; });
-        if (!forked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(forked) << "the script's subshell did not start";
+    EXPECT_TRUE(WaitFor([&] {
+        return std::ranges::any_of(ChildrenOf(launched),
+                                   [&](pid_t child) { return CommandLine(child) == launchedCommand; });
+    })) << "the script's subshell did not start";
     EXPECT_EQ(macos::RunningApplicationsWithBundleIdentifier(Identifier()), std::vector<pid_t>{launched});
     kill(-launched, SIGTERM);  // its process group: the subshell too
     EXPECT_TRUE(WaitForCount(0));
