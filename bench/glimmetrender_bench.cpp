@@ -1,7 +1,8 @@
 // The glimmet render of a 1920 x 1080 frame (stages 1 to 3 over a UV pass that shows a painted surface
 // everywhere) with 10^4, 10^5 and 10^6 samples, against a plain bilinear remap of a texture through the same
 // UV pass, the least any UV-driven paint can cost. Both run on one thread. Prints, per sample count,
-// "ratio glimmet-1080p-<n> uv-remap <remap time / glimmet time>" (goal: at least 0.2).
+// "ratio glimmet-1080p-<n> uv-remap <remap time / glimmet time>" (goal: at least 0.2). The same stages over
+// the same frame with no paint to find show what the stages cost before any lookup.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -156,6 +157,17 @@ void GlimmetRender1080p(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
+void GlimmetStagesWithoutPaint1080p(benchmark::State& state) {
+    const Painted nothing(0);
+    TavrinSupermesh supermesh;
+    supermesh.Init(nothing, nullptr);
+    auto frame = std::make_unique<Frame>();
+    for (auto _ : state) RenderGlimmet(*frame, supermesh);
+    if (std::any_of(frame->records.begin(), frame->records.end(), [](const auto& r) { return r.hit != 0; }))
+        state.SkipWithError("a pixel was painted without paint");
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
 void UVRemap1080p(benchmark::State& state) {
     auto frame = std::make_unique<Frame>();
     const std::vector<PF_PixelFloat> texture = frame->uv;
@@ -166,6 +178,7 @@ void UVRemap1080p(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(GlimmetRender1080p)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(GlimmetStagesWithoutPaint1080p)->Unit(benchmark::kMillisecond);
 BENCHMARK(UVRemap1080p)->Unit(benchmark::kMillisecond);
 
 // Whether the run's filter picks the render of n samples, read as the library reads it: a regular
