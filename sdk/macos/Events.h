@@ -25,7 +25,9 @@ enum class EventType : int32_t {
 
 /// Bit of one event type in an event mask.
 constexpr uint64_t EventMaskBit(EventType type) {
-    return uint64_t{1} << static_cast<int>(type);
+    // A type read from the wire may have no bit: it is in no mask rather than a shift out of range.
+    const auto value = static_cast<int32_t>(type);
+    return value >= 0 && value < 64 ? uint64_t{1} << value : 0;
 }
 
 /// Mouse events made by a tablet carry the tablet-point subtype.

@@ -89,6 +89,24 @@ TEST(GlobalEventMonitor, DeliversMaskedEventsInOrder) {
     EXPECT_EQ(got, expected);
 }
 
+// Guards the mask test against event types that have no bit: a type from the wire was used as a shift
+// count, which for 64 and above wrapped onto a monitored bit (and is undefined).
+TEST(GlobalEventMonitor, TypesOutsideEveryMaskAreNeverDelivered) {
+    SessionForTest session;
+    std::vector<Event> seen;
+    macos::GlobalEventMonitor monitor(~uint64_t{0}, [&](const Event& event) { seen.push_back(event); });
+    std::vector<Event> events;
+    for (int type : {-1, 64, 65, 64 + 23, 1 << 20})
+        events.push_back(Numbered(static_cast<EventType>(type), type));
+    events.push_back(Numbered(EventType::kTabletPoint, 23));
+    EXPECT_EQ(macos::PostGlobalEvents(events), 1u);
+    monitor.DispatchPending();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].type, EventType::kTabletPoint);
+    EXPECT_EQ(macos::EventMaskBit(static_cast<EventType>(64)), 0u);
+    EXPECT_EQ(macos::EventMaskBit(static_cast<EventType>(-1)), 0u);
+}
+
 TEST(GlobalEventMonitor, NoMonitorNoDelivery) {
     SessionForTest session;
     const Event event;
