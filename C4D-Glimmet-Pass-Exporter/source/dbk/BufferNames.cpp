@@ -1,5 +1,7 @@
 #include "dbk/BufferNames.h"
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -84,16 +86,12 @@ String CleanBufferName(const String& name) {
     return out;
 }
 
+// A suffixed name can be another buffer's own name, so the suffix is added until the name is free.
 std::vector<String> DistinctPassNames(const std::vector<ListViewEntry>& entries) {
     std::vector<String> names;
     for (const ListViewEntry& e : entries) {
         String name = CleanBufferName(e.name);
-        for (const String& taken : names)
-            if (taken == name) {
-                name += '_';
-                name += std::to_string(e.id);
-                break;
-            }
+        while (std::find(names.begin(), names.end(), name) != names.end()) name += "_" + std::to_string(e.id);
         names.push_back(name);
     }
     return names;

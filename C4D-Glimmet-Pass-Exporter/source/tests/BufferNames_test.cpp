@@ -48,6 +48,9 @@ TEST(BufferNames, NoTwoBuffersShareAPassName) {
         {0, "Default"}, {1, "Front.Layer"}, {2, "Front_Layer"}, {3, "Back"}};
     EXPECT_EQ(DistinctPassNames(entries),
               (std::vector<String>{"Default", "Front_Layer", "Front_Layer_2", "Back"}));
+    // A suffixed name can itself be another buffer's name: the suffix is added until the name is free.
+    EXPECT_EQ(DistinctPassNames({{0, "Default"}, {1, "x_y_3"}, {2, "x.y"}, {3, "x/y"}}),
+              (std::vector<String>{"Default", "x_y_3", "x_y", "x_y_3_3"}));
     ListViewData list;
     list.entries = entries;
     EXPECT_TRUE(ClashesWithBuffer("Back", list, 7));

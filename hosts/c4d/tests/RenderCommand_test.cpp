@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "C4dHostTest.h"
@@ -100,6 +101,23 @@ TEST_F(RenderCommandTest, BothReleasesOfTheExporterWriteTheSameFiles) {
         EXPECT_EQ(Bytes(entry.path()), Bytes(m_dir / "r14" / entry.path().filename())) << entry.path();
     }
     EXPECT_EQ(files, 10);  // two frames of two buffers' passes and the image
+}
+
+// Names from a scene file need not follow the buffer-name rule; however they clean, every buffer keeps
+// files of its own instead of overwriting another's.
+TEST_F(RenderCommandTest, EveryBufferWritesFilesOfItsOwn) {
+    constexpr char kClashing[] = R"({"width": 4, "height": 2, "frames": [0, 0],
+      "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 2},
+      "buffers": ["x_y_3", "x.y", "x/y"],
+      "objects": [{"type": "plane", "width": 2, "height": 1}]})";
+    ASSERT_EQ(Run({WriteScene(kClashing), "--out", (m_dir / "out").string()}), 0) << m_err.str();
+    std::istringstream listed(m_out.str());
+    std::set<std::string> paths;
+    int lines = 0;
+    for (std::string line; std::getline(listed, line); ++lines) paths.insert(line);
+    EXPECT_EQ(lines, 9);  // two passes of four buffers, and the image
+    EXPECT_EQ(paths.size(), size_t(lines)) << m_out.str();
+    EXPECT_EQ(size_t(std::distance(fs::directory_iterator(m_dir / "out"), fs::directory_iterator())), 9u);
 }
 
 TEST_F(RenderCommandTest, FramesOptionChoosesTheFrames) {
