@@ -31,7 +31,7 @@ bool ParseFrames(const std::string& text, Options& o) {
         return false;
     }
     o.framesGiven = true;
-    return o.first <= o.last;
+    return o.first <= o.last && o.last <= kMaxFrame;
 }
 
 // The options, or an error message.
@@ -42,7 +42,8 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
         if (a == "--out" && hasValue)
             o.out = args[++i];
         else if (a == "--frames" && hasValue) {
-            if (!ParseFrames(args[++i], o)) return "--frames: must be A-B with A <= B";
+            if (!ParseFrames(args[++i], o))
+                return "--frames: must be A-B with A <= B <= " + std::to_string(kMaxFrame);
         } else if (!a.empty() && a[0] != '-' && o.scene.empty())
             o.scene = a;
         else

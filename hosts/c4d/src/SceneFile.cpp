@@ -43,7 +43,6 @@ constexpr Int32 kVpReferenceScale = 1031;
 constexpr Int32 kPrepareCommand = 1036947;
 constexpr Float kDegrees = 3.14159265358979323846 / 180;
 constexpr int kMaxSide = 16384;
-constexpr int kMaxFrame = 1000000;
 
 double OptionalNumber(const Json& object, std::string_view key, const std::string& field, double def,
                       double low, double high) {

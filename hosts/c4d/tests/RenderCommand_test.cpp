@@ -126,6 +126,15 @@ TEST_F(RenderCommandTest, FramesOptionChoosesTheFrames) {
     EXPECT_FALSE(fs::exists(m_dir / "Default_id_0002.png"));
     EXPECT_NE(Run({WriteScene(kScene), "--out", m_dir.string(), "--frames", "9-3"}), 0);
     EXPECT_NE(m_err.str().find("--frames"), std::string::npos);
+    // Frames past a scene's own range are refused alike; counting on from the largest Int32 frame
+    // would never end.
+    ASSERT_NE(Run({WriteScene(kScene), "--out", m_dir.string(), "--frames", "1000001-1000001"}), 0);
+    EXPECT_NE(m_err.str().find("--frames"), std::string::npos);
+    EXPECT_NE(Run({WriteScene(kScene), "--out", m_dir.string(), "--frames", "2147483647-2147483647"}), 0);
+    EXPECT_NE(m_err.str().find("--frames"), std::string::npos);
+    EXPECT_EQ(Run({WriteScene(kScene), "--out", m_dir.string(), "--frames", "1000000-1000000"}), 0)
+        << m_err.str();
+    EXPECT_TRUE(fs::exists(m_dir / "Default_id_1000000.png"));
 }
 
 TEST_F(RenderCommandTest, FaultyScenesNameTheField) {

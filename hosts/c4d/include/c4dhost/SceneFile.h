@@ -18,6 +18,9 @@ class SceneError : public std::runtime_error {
         : std::runtime_error("scene: " + (field.empty() ? std::string() : field + ": ") + problem) {}
 };
 
+/// The last frame that a scene or the render command's frame range may name; the first is 0.
+inline constexpr Int32 kMaxFrame = 1000000;
+
 struct LoadedScene {
     BaseDocument* doc = nullptr;
     RenderSetup setup;
