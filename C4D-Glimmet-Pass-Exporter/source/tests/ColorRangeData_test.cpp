@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace dbk {
 namespace {
+
+constexpr Int32 kLargest = std::numeric_limits<Int32>::max();
 
 ColorRangeData Ranges(std::initializer_list<ColorRange> list) {
     ColorRangeData d;
@@ -27,6 +31,10 @@ TEST(ColorRangeData, AllocateIdTakesTheLowestFreeIdFromOne) {
         // A range that starts below 1 covers 1 all the same.
         {"covers 1 from 0", {{0, 4}}, 5, {{0, 5}}},
         {"covers 1 from below zero", {{-3, 2}, {3, 3}}, 4, {{-3, 2}, {3, 4}}},
+        // Ranges read from a scene can reach the largest Int32; past it no ID is free (0, nothing added).
+        {"free only at the largest", {{1, kLargest - 1}}, kLargest, {{1, kLargest}}},
+        {"taken up to the largest", {{1, kLargest}}, 0, {{1, kLargest}}},
+        {"taken up to the largest in two", {{0, 9}, {10, kLargest}}, 0, {{0, 9}, {10, kLargest}}},
     };
     for (const Case& c : cases) {
         ColorRangeData d;
@@ -55,6 +63,11 @@ TEST(ColorRangeData, RebalanceStopsAtTheFirstInvalidRange) {
     ColorRangeData ok = Ranges({{1, 2}, {10, 12}});
     EXPECT_TRUE(ok.Rebalance());
     EXPECT_EQ(ok.CountIds(), 5);
+}
+
+TEST(ColorRangeData, CountingWideRangesDoesNotOverflow) {
+    EXPECT_EQ(Ranges({{0, kLargest}}).CountIds(), Int64(kLargest) + 1);
+    EXPECT_EQ(Ranges({{-kLargest - 1, kLargest}, {1, 2}}).CountIds(), (Int64(1) << 32) + 2);
 }
 
 TEST(ColorRangeData, TextFormBreaksLinesPastTheWidth) {

@@ -1,6 +1,7 @@
 // The exporter's plug-ins in the host: registration, the buffer list's buttons, the command, the tag's
 // parameters and the mapping update.
 #include <algorithm>
+#include <limits>
 
 #include "C4dHostTest.h"
 
@@ -218,6 +219,25 @@ TEST_F(C4dHostTest, MappingUpdateStopsOnEscapeAndChangesNothing) {
     EXPECT_EQ(scene.doc->SearchObject("A")->GetTag(kTag), nullptr);
     EXPECT_EQ(m_host.Console().back().rfind("[Daubrix]: User Break after ", 0), 0u);
     EXPECT_EQ(scene.doc->GetTime(), 0.0);
+}
+
+// Ranges stored in a scene may cover every ID up to the largest Int32: a new tag then gets no ID (0)
+// rather than a negative one, and a dynamic object's tag already covers more IDs than it can need.
+TEST_F(C4dHostTest, MappingUpdateCopesWithRangesThatTakeEveryId) {
+    const LoadedScene scene = Load(R"({"width": 8, "height": 8, "camera": {},
+      "objects": [{"name": "Full", "type": "plane", "tag": {"id_mode": "per-object"}},
+                  {"name": "Copy", "type": "instance", "link": "Full", "tag": {"id_mode": "per-object"}},
+                  {"name": "New", "type": "plane"}]})");
+    BaseContainer ranges;
+    for (Int32 v : {0, std::numeric_limits<Int32>::max()}) ranges.SetInt32(ranges.GetCount(), v);
+    for (const char* name : {"Full", "Copy"})
+        scene.doc->SearchObject(name)->GetTag(kTag)->GetDataInstance()->SetContainer(1020, ranges);
+    m_host.RunCommand(kCommand);
+    EXPECT_EQ(IdOf(scene.doc, "New"), 0);
+    const BaseContainer stored = scene.doc->SearchObject("Copy")->GetTag(kTag)->GetData().GetContainer(1020);
+    EXPECT_EQ(stored.GetCount(), 2);
+    EXPECT_EQ(stored.GetInt32(1), std::numeric_limits<Int32>::max());
+    EXPECT_EQ(scene.doc->FindSceneHook(kHook)->GetData().GetString(1001), "0 - 2147483647; ");
 }
 
 // A sphere that grows: its points move while their centre stays, and each evaluation makes a new cache.

@@ -1,6 +1,7 @@
 #include "dbk/mapping/ColorRangeData.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "c4d/c4d_plugin.h"
 #include "dbk/Ids.h"
@@ -54,11 +55,11 @@ void ColorRangeData::AddRange(const ColorRange& r) {
 
 void ColorRangeData::AddId(Int32 id) {
     for (ColorRange& have : m_ranges) {
-        if (have.first == id + 1) {
+        if (have.first == Int64(id) + 1) {
             have.first = id;
             return;
         }
-        if (have.last == id - 1) {
+        if (have.last == Int64(id) - 1) {
             have.last = id;
             return;
         }
@@ -82,25 +83,26 @@ bool ColorRangeData::Covers(Int32 id) const {
 }
 
 // Whether 1 itself is covered decides the start, not whether some range happens to begin at 1: a range
-// such as [0, 4] covers 1 too.
+// such as [0, 4] covers 1 too. Stored ranges may reach the largest Int32, so the walk counts in 64 bits.
 Int32 ColorRangeData::AllocateID() {
-    Int32 id = 1;
+    Int64 id = 1;
     for (bool moved = true; moved;) {
         moved = false;
         for (const ColorRange& r : m_ranges)
             if (r.IsValid() && r.first <= id && id <= r.last) {
-                id = r.last + 1;
+                id = Int64(r.last) + 1;
                 moved = true;
             }
     }
-    AddId(id);
-    return id;
+    if (id > std::numeric_limits<Int32>::max()) return kNoFreeId;
+    AddId(Int32(id));
+    return Int32(id);
 }
 
-Int32 ColorRangeData::CountIds() const {
-    Int32 n = 0;
+Int64 ColorRangeData::CountIds() const {
+    Int64 n = 0;
     for (const ColorRange& r : m_ranges)
-        if (r.IsValid()) n += r.last - r.first + 1;
+        if (r.IsValid()) n += Int64(r.last) - r.first + 1;
     return n;
 }
 

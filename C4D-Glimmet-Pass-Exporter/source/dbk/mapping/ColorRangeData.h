@@ -15,6 +15,9 @@ struct ColorRange {
     bool operator==(const ColorRange& o) const { return first == o.first && last == o.last; }
 };
 
+/// What `AllocateID` gives when no ID is free.
+inline constexpr Int32 kNoFreeId = 0;
+
 class ColorRangeData {
   public:
     ColorRangeData() = default;
@@ -30,10 +33,11 @@ class ColorRangeData {
     void AddId(Int32 id);
     /// Rebuilds by adding the ranges one by one; drops the first invalid range and all after it (false).
     bool Rebalance();
-    /// The lowest ID >= 1 that no range covers; recorded by the ID rule.
+    /// The lowest ID >= 1 that no range covers; recorded by the ID rule. kNoFreeId (nothing recorded)
+    /// when the ranges cover every ID from 1 to the largest Int32.
     Int32 AllocateID();
     /// Number of IDs covered by the valid ranges.
-    Int32 CountIds() const;
+    Int64 CountIds() const;
     bool Covers(Int32 id) const;
 
     std::vector<ColorRange>& Ranges() { return m_ranges; }

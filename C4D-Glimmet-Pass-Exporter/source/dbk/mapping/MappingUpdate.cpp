@@ -136,7 +136,11 @@ void WidenDynamicRanges(Run& run) {
         BaseTag* tag = d.object->GetTag(kTagId);
         if (!tag || tag->GetData().GetInt32(tag::kIdMode) != kIdPerObject) continue;
         ColorRangeData ranges(tag);
-        for (Int32 n = ranges.CountIds(); n < d.maxObjects; ++n) ranges.AddId(run.merged.AllocateID());
+        for (Int64 n = ranges.CountIds(); n < d.maxObjects; ++n) {
+            const Int32 id = run.merged.AllocateID();
+            if (id == kNoFreeId) break;
+            ranges.AddId(id);
+        }
         run.doc->AddUndo(UNDOTYPE_CHANGE, tag);
         ranges.EncodeAndSet(tag);
     }
