@@ -86,13 +86,27 @@ String CleanBufferName(const String& name) {
     return out;
 }
 
+namespace {
+
+// Pass names become file names, and names that differ only in case name one file where the file system
+// ignores case (Windows, macOS).
+String FileNameKey(String name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return name;
+}
+
+}  // namespace
+
 // A suffixed name can be another buffer's own name, so the suffix is added until the name is free.
 std::vector<String> DistinctPassNames(const std::vector<ListViewEntry>& entries) {
-    std::vector<String> names;
+    std::vector<String> names, keys;
     for (const ListViewEntry& e : entries) {
         String name = CleanBufferName(e.name);
-        while (std::find(names.begin(), names.end(), name) != names.end()) name += "_" + std::to_string(e.id);
+        while (std::find(keys.begin(), keys.end(), FileNameKey(name)) != keys.end())
+            name += "_" + std::to_string(e.id);
         names.push_back(name);
+        keys.push_back(FileNameKey(name));
     }
     return names;
 }

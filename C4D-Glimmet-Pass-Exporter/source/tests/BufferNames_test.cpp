@@ -51,6 +51,9 @@ TEST(BufferNames, NoTwoBuffersShareAPassName) {
     // A suffixed name can itself be another buffer's name: the suffix is added until the name is free.
     EXPECT_EQ(DistinctPassNames({{0, "Default"}, {1, "x_y_3"}, {2, "x.y"}, {3, "x/y"}}),
               (std::vector<String>{"Default", "x_y_3", "x_y", "x_y_3_3"}));
+    // Names that differ only in case would share a file where file names ignore case.
+    EXPECT_EQ(DistinctPassNames({{0, "Hero"}, {1, "hero"}, {2, "HERO_1"}}),
+              (std::vector<String>{"Hero", "hero_1", "HERO_1_2"}));
     ListViewData list;
     list.entries = entries;
     EXPECT_TRUE(ClashesWithBuffer("Back", list, 7));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -108,16 +110,20 @@ TEST_F(RenderCommandTest, BothReleasesOfTheExporterWriteTheSameFiles) {
 TEST_F(RenderCommandTest, EveryBufferWritesFilesOfItsOwn) {
     constexpr char kClashing[] = R"({"width": 4, "height": 2, "frames": [0, 0],
       "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 2},
-      "buffers": ["x_y_3", "x.y", "x/y"],
+      "buffers": ["x_y_3", "x.y", "x/y", "Hero", "hero"],
       "objects": [{"type": "plane", "width": 2, "height": 1}]})";
     ASSERT_EQ(Run({WriteScene(kClashing), "--out", (m_dir / "out").string()}), 0) << m_err.str();
     std::istringstream listed(m_out.str());
-    std::set<std::string> paths;
+    std::set<std::string> paths;  // without case, as Windows and macOS tell files apart
     int lines = 0;
-    for (std::string line; std::getline(listed, line); ++lines) paths.insert(line);
-    EXPECT_EQ(lines, 9);  // two passes of four buffers, and the image
+    for (std::string line; std::getline(listed, line); ++lines) {
+        std::transform(line.begin(), line.end(), line.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        paths.insert(line);
+    }
+    EXPECT_EQ(lines, 13);  // two passes of six buffers, and the image
     EXPECT_EQ(paths.size(), size_t(lines)) << m_out.str();
-    EXPECT_EQ(size_t(std::distance(fs::directory_iterator(m_dir / "out"), fs::directory_iterator())), 9u);
+    EXPECT_EQ(size_t(std::distance(fs::directory_iterator(m_dir / "out"), fs::directory_iterator())), 13u);
 }
 
 TEST_F(RenderCommandTest, FramesOptionChoosesTheFrames) {
