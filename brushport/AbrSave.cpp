@@ -2,10 +2,10 @@
 
 #include <lodepng.h>
 
-#include <fstream>
 #include <ostream>
 
 #include "Messages.h"
+#include "OutputFile.h"
 
 namespace abraxa {
 namespace {
@@ -63,17 +63,16 @@ std::vector<uint8_t> EncodeVersion1Abr(const std::vector<GreyTip>& tips) {
 }
 
 int save_abr(const std::string& path, const std::vector<GreyTip>& tips, std::ostream& log) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    const std::vector<uint8_t> bytes = EncodeVersion1Abr(tips);
+    const WriteOutcome written = WriteWholeFile(path, bytes.data(), bytes.size());
+    if (written == WriteOutcome::kCannotCreate) {
         LogFormat(log, kMsgCannotCreateFile, path.c_str());
         return -1;
     }
     LogFormat(log, kMsgCreating, path.c_str());
     for (size_t i = 0; i < tips.size(); ++i) LogFormat(log, kMsgWritingTip, static_cast<int>(i + 1));
-    const std::vector<uint8_t> bytes = EncodeVersion1Abr(tips);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        LogFormat(log, kMsgCannotCreateFile, path.c_str());
+    if (written == WriteOutcome::kCannotWrite) {
+        LogFormat(log, kMsgCannotWriteFile, path.c_str());
         return -1;
     }
     return 0;

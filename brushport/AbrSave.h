@@ -21,7 +21,7 @@ GreyTip GreyTipFromRgba(const std::vector<uint8_t>& rgba, int32_t width, int32_t
 /// The bytes of a version-1 brush file holding `tips`, raw 8-bit samples.
 std::vector<uint8_t> EncodeVersion1Abr(const std::vector<GreyTip>& tips);
 
-/// Writes `tips` as a version-1 brush file at `path`: 0, or -1 when the file cannot be created.
+/// Writes `tips` as a version-1 brush file at `path`: 0, or -1 when it cannot be created or written in full.
 int save_abr(const std::string& path, const std::vector<GreyTip>& tips, std::ostream& log);
 
 /// Decodes the PNG at `pngPath` and saves it beside it with the extension ".abr"; 0 or -1.

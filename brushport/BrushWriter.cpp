@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -14,6 +13,7 @@
 
 #include "FilePaths.h"
 #include "Messages.h"
+#include "OutputFile.h"
 
 namespace abraxa {
 namespace {
@@ -34,6 +34,8 @@ constexpr char kLastNameByte = 125;
 // Versions up to this one pair settings with tips by index; later ones by tip identifier.
 constexpr int kLastIndexedVersion = 5;
 constexpr char kLineEnd = '\n';
+// The encoder's own code for a file it cannot open, kept for a PNG file that cannot be created.
+constexpr unsigned kEncoderCannotOpenFile = 79;
 
 bool IsDualBrushChild(std::string_view m) {
     for (auto child : kDualBrushChildren)
@@ -105,18 +107,34 @@ int WritePng(const brush& tip, const std::string& path, std::ostream& log) {
         static_cast<uint8_t*>(std::calloc(static_cast<size_t>(side * side), 4)));
     if (!canvas) throw std::bad_alloc();
     PlaceTipOnCanvas(tip, side, canvas.get());
+    std::vector<unsigned char> png;
     unsigned error =
-        lodepng::encode(path, canvas.get(), static_cast<unsigned>(side), static_cast<unsigned>(side));
-    if (error == 0) return kAbrOk;
+        lodepng::encode(png, canvas.get(), static_cast<unsigned>(side), static_cast<unsigned>(side));
+    if (error == 0) {
+        const WriteOutcome written = WriteWholeFile(path, png.data(), png.size());
+        if (written == WriteOutcome::kWritten) return kAbrOk;
+        if (written == WriteOutcome::kCannotWrite) {
+            LogFormat(log, kMsgCannotWriteFile, path.c_str());
+            return kAbrCorrupted;
+        }
+        error = kEncoderCannotOpenFile;
+    }
     LogFormat(log, kMsgPngEncoder, error, lodepng_error_text(error));
     return kAbrCorrupted;
 }
 
 void WriteJson(const std::string& text, const std::string& path, std::ostream& log) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     // The panel reads the text up to its terminating 0 byte.
-    if (out) out.write(text.c_str(), static_cast<std::streamsize>(text.size() + 1));
-    if (!out) LogFormat(log, kMsgCannotCreateFile, path.c_str());
+    switch (WriteWholeFile(path, text.c_str(), text.size() + 1)) {
+        case WriteOutcome::kWritten:
+            break;
+        case WriteOutcome::kCannotCreate:
+            LogFormat(log, kMsgCannotCreateFile, path.c_str());
+            break;
+        case WriteOutcome::kCannotWrite:
+            LogFormat(log, kMsgCannotWriteFile, path.c_str());
+            break;
+    }
 }
 
 int WriteBrushes(const std::vector<brush>& tips, const std::vector<SettingsList>& settings, int version,

@@ -19,7 +19,7 @@ using OnceFlags = std::bitset<kBrushSettings.size()>;
 
 /// Reads the brush file at `path` and writes its PNG tips and JSON settings into `outFolder`, with
 /// progress on `log`. `settings` is emptied first and receives the reader's lists. Returns kAbrOk,
-/// the reader's failure code, or kAbrCorrupted after a PNG encoder error.
+/// the reader's failure code, or kAbrCorrupted after a PNG that could not be encoded or written.
 int convert_abr_to_png(const std::string& path, const std::string& options, const std::string& outFolder,
                        std::vector<SettingsList>& settings, std::ostream& log);
 

@@ -43,6 +43,7 @@ inline constexpr const char* kMsgError = "ERROR %d\n";
 inline constexpr const char* kMsgPngEncoder = "PNG encoder error %u: %s\n";
 inline constexpr const char* kMsgSaving = "saving brush #%d to file '%s.json'\n";
 inline constexpr const char* kMsgCannotCreateFile = "could not create file '%s'\n";
+inline constexpr const char* kMsgCannotWriteFile = "could not write file '%s' in full\n";
 inline constexpr const char* kMsgOutOfMemoryConverting = "not enough memory to convert '%s'\n";
 
 // Reverse direction

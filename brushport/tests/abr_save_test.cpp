@@ -54,4 +54,16 @@ TEST(AbrSave, PngBecomesABrushFileBesideIt) {
     EXPECT_EQ(log.str().rfind("PNG decoder error 78: ", 0), 0u) << log.str();
 }
 
+TEST(AbrSave, ABrushFileThatDoesNotGoOutInFullIsReported) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    TempFolder dir;
+    const std::vector<uint8_t> rgba = {255, 255, 255, 255, 0, 0, 0, 255};
+    ASSERT_EQ(lodepng::encode(dir / "tip.png", rgba, 2, 1), 0u);
+    std::filesystem::create_symlink("/dev/full", dir / "tip.abr");
+    std::ostringstream log;
+    EXPECT_EQ(abraxa::convert_png_to_abr(dir / "tip.png", "", log), -1);
+    EXPECT_NE(log.str().find("could not write file '" + (dir / "tip.abr") + "' in full\n"), std::string::npos)
+        << log.str();
+}
+
 }  // namespace

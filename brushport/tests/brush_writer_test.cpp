@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <functional>
 #include <set>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 
 #include "AbrDescriptor.h"
 #include "AbrFixtureWriter.h"
@@ -290,6 +290,29 @@ TEST(BrushJson, UnwritableFilesAreReported) {
     EXPECT_NE(c.log.find("PNG encoder error 79: "), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / "S_B.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "S_B.json"));
+}
+
+// A full disk shows only when the bytes go out, after the file was opened. Files linked to /dev/full
+// stand in for it: the loss is named, nothing half-written stays, and a lost PNG fails the conversion.
+TEST(BrushJson, FilesThatDoNotGoOutInFullAreReportedAndRemoved) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    for (const std::string lost : {"S_A.json", "S_A.png"}) {
+        SCOPED_TRACE(lost);
+        TempFolder dir;
+        TipSpec a = PatternTip(2, 2), b = PatternTip(2, 2);
+        a.name = u"A";
+        b.name = u"B";
+        WriteFile(dir / "S.abr", OldFormatFile(2, {a, b}));
+        std::filesystem::create_symlink("/dev/full", dir / lost);
+        Conversion c = Convert(dir / "S.abr", dir.Path());
+        EXPECT_NE(c.log.find("could not write file '" + (dir / lost) + "' in full\n"), std::string::npos)
+            << c.log;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / lost)));
+        EXPECT_TRUE(std::filesystem::exists(dir / "S_B.png"));
+        const bool pngLost = lost.ends_with(".png");
+        EXPECT_EQ(c.result, pngLost ? -4 : 0);
+        EXPECT_EQ(std::filesystem::exists(dir / "S_B.json"), !pngLost);
+    }
 }
 
 TEST(BrushJson, DescriptionTable) {

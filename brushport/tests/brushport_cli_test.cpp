@@ -250,6 +250,20 @@ TEST(BrushportCommand, CorruptedFilesDoNotChangeTheStatus) {
     EXPECT_TRUE(Has(dir / "out/good/good_000.png"));
 }
 
+// Output that the disk does not take is named on the standard output; the run goes on with the next brush.
+TEST(BrushportCommand, OutputThatDoesNotGoOutInFullIsNamed) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    TempFolder dir;
+    WriteFile(dir / "in/S.abr", OldFormatFile(1, {PatternTip(2, 2), PatternTip(2, 2)}));
+    fs::create_directories(dir / "out/S");
+    fs::create_symlink("/dev/full", dir / "out/S/S_000.json");
+    RunResult run = RunBrushport({"in", "out"}, dir.Path());
+    EXPECT_NE(run.output.find("could not write file 'out/S/S_000.json' in full\n"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(Has(dir / "out/S/S_000.json"));
+    EXPECT_TRUE(Has(dir / "out/S/S_001.json"));
+}
+
 TEST(DirParserListing, KindsAndDotEntries) {
     TempFolder dir;
     WriteFile(dir / "f.abr", {});
