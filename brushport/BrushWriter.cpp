@@ -207,15 +207,16 @@ std::string BrushFileName(const SettingsList& list, const std::string& base) {
 }
 
 std::string UniqueName(const std::string& name, const std::string& base, std::set<std::string>& given) {
+    // Kept lower-cased: names that differ only in case would share one file on a macOS volume.
+    auto taken = [&](const std::string& candidate) { return given.contains(Lowered(candidate)); };
     std::string unique = name;
     if (unique.empty()) {
         unique = base + "_000";
-        for (int counter = 1; given.contains(unique); ++counter) unique = base + "_" + ZeroPadded(counter);
+        for (int counter = 1; taken(unique); ++counter) unique = base + "_" + ZeroPadded(counter);
     } else {
-        for (int counter = 0; given.contains(unique); ++counter)
-            unique = name + "_" + std::to_string(counter);
+        for (int counter = 0; taken(unique); ++counter) unique = name + "_" + std::to_string(counter);
     }
-    given.insert(unique);
+    given.insert(Lowered(unique));
     return unique;
 }
 

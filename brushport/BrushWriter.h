@@ -36,7 +36,7 @@ std::string BrushBaseName(const std::string& path);
 std::string CleanBrushName(const std::string& value);
 /// The name of one brush before it is made unique: base and cleaned name, or empty.
 std::string BrushFileName(const SettingsList& list, const std::string& base);
-/// Makes `name` unique among `given` and records it.
+/// Makes `name` unique, ignoring case, among `given` and records it there lower-cased.
 std::string UniqueName(const std::string& name, const std::string& base, std::set<std::string>& given);
 
 /// Side of the square PNG canvas of a tip: (int) sqrt(2 m^2), m the larger of width and height.

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <ostream>
 #include <string_view>
@@ -20,10 +19,7 @@ constexpr std::string_view kBrushExtension = ".abr";
 constexpr std::string_view kPresetExtension = ".tpl";
 constexpr mode_t kFolderMode = 0755;
 
-std::string Lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+using abraxa::Lowered;
 
 /// Position of the later of ".abr" and ".tpl" in the lower-cased name; -1 when neither is there.
 long long BrushExtensionAt(const std::string& name) {

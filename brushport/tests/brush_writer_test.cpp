@@ -86,6 +86,11 @@ TEST(BrushNames, NamingAndUniqueness) {
         {"dropped bytes", "b", {Named("Ro\x01und \xc3\xa9~\x7f<>|?*:\\/'x")}, {"b_Round_x"}},
         {"three spaces leave two underscores", "b", {Named("a   b")}, {"b_a__b"}},
         {"empty name given twice", "b", {Named("000"), Named("")}, {"b_000", "b_001"}},
+        // A macOS volume does not tell "Round" from "round": the later brush would replace the earlier one.
+        {"names that differ only in case",
+         "b",
+         {Named("Round"), Named("round"), Named("ROUND"), Named("Round_0")},
+         {"b_Round", "b_round_0", "b_ROUND_1", "b_Round_0_0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

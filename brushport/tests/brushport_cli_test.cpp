@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "AbrFixtureWriter.h"
 #include "TempFolder.h"
@@ -262,6 +265,24 @@ TEST(BrushportCommand, OutputThatDoesNotGoOutInFullIsNamed) {
         << run.output;
     EXPECT_FALSE(Has(dir / "out/S/S_000.json"));
     EXPECT_TRUE(Has(dir / "out/S/S_001.json"));
+}
+
+// Brushes whose names differ only in case get files that differ in more than case, as the usual macOS
+// volume keeps one file for both.
+TEST(BrushportCommand, BrushNamesThatDifferOnlyInCaseKeepTheirOwnFiles) {
+    TempFolder dir;
+    TipSpec a = PatternTip(2, 2), b = PatternTip(2, 2);
+    a.name = u"Round";
+    b.name = u"round";
+    WriteFile(dir / "in/S.abr", OldFormatFile(2, {a, b}));
+    ASSERT_EQ(RunBrushport({"in", "out"}, dir.Path()).status, 0);
+    std::set<std::string> folded;
+    for (std::string name : Listing(dir / "out/S")) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        EXPECT_TRUE(folded.insert(name).second) << name;
+    }
+    EXPECT_EQ(folded.size(), 4u);
 }
 
 TEST(DirParserListing, KindsAndDotEntries) {
