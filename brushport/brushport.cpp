@@ -118,7 +118,11 @@ int FolderWalk::checkFile(const std::string& folder, const std::string& name, co
     }
     ++m_brushFiles;
     const std::string outputFolder = OutputFolderFor(name.substr(0, static_cast<size_t>(at)), outFolder);
-    if (!makePath(outputFolder)) return 0;
+    // Named, not skipped in silence: the run still ends with 0, so the line is the only trace of the loss.
+    if (!makePath(outputFolder)) {
+        abraxa::LogFormat(m_log, abraxa::kMsgCannotCreateFolder, outputFolder.c_str());
+        return 0;
+    }
     std::vector<abraxa::SettingsList> settings;
     abraxa::convert_abr_to_png(folder + name, m_options, outputFolder, settings, m_log);
     return 0;
