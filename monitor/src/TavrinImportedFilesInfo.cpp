@@ -381,7 +381,7 @@ bool TavrinImportedFilesInfo::AddFileToProject(const std::string& path) {
 }
 
 void TavrinImportedFilesInfo::AddPlaceholder(const std::string& path) {
-    if (!m_placeholders.insert(path).second) return;
+    if (m_placeholders.count(path) != 0) return;
     EnsureDataFolder();
     const std::u16string units = OX_UTF8ToUTF16(path);
     const auto frameType =
@@ -392,5 +392,6 @@ void TavrinImportedFilesInfo::AddPlaceholder(const std::string& path) {
             kPlaceholderHeight, &kPlaceholderDuration, &footage) != PF_Err_NONE ||
         footage == nullptr)
         return;
-    AddFootage(footage);
+    // Recorded only once it is in the project: a refused placeholder is tried again by a later call.
+    if (AddFootage(footage)) m_placeholders.insert(path);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "MonitorTest.h"
@@ -343,6 +344,35 @@ TEST_F(BookkeepingTest, AFailedFootageAddIsTriedAgainAtALaterIdleCall) {
     m_host.General().Idle();
     EXPECT_TRUE(HasItemFor(entity));
     EXPECT_EQ(m_host.Imports().OutstandingFootage(), 0);
+}
+
+// The host may refuse the placeholder of a missing file too: it is not in the project, so a later call,
+// from the queue or from a rescan, adds it.
+TEST_F(BookkeepingTest, AFailedPlaceholderAddIsTriedAgainLater) {
+    struct Route {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Route routes[] = {{"idle call", [this] { m_host.General().Idle(); }},
+                            {"rescan", [this] { Update(); }}};
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        TavrinEntityData* entity = StoredPaint();
+        Key(*Instance(), entity->identifier);
+        const std::string path = entity->GetSelfFilePath();
+        ASSERT_TRUE(std::filesystem::remove(path));
+        m_host.Imports().FailFunction("AEGP_AddFootageToProject", PF_Err_OUT_OF_MEMORY);
+        route.run();
+        m_host.Imports().ClearFailures();
+        ASSERT_TRUE(DataItems().empty());
+        route.run();
+        const std::vector<aehost::Item*> items = DataItems();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(items[0]->source->placeholder);
+        EXPECT_EQ(items[0]->source->path, path);
+        EXPECT_EQ(m_host.Imports().OutstandingFootage(), 0);
+        DeleteAsTheUserDoes(items[0]);
+    }
 }
 
 // A missing file in use that already has its placeholder changes nothing at later rescans: no undo
