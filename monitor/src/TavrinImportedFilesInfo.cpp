@@ -178,7 +178,16 @@ void TavrinImportedFilesInfo::UpdateProjectFiles(bool saved) {
             if (HandleUID(entity, saved) == Action::Import) m_toImport.push_back(entity);
         }
     }
-    const std::vector<AEGP_ItemH> orphans = OrphanedItems();
+    std::vector<AEGP_ItemH> orphans;
+    if (m_usesUnread) {
+        // An instance's identifiers could not all be read: any item left may hold its paint. None is
+        // deleted, and a save keeps their files, since the project saved may name them.
+        if (saved) {
+            for (const EntityFileInfo& info : m_found) info.entity->keepFile = 1;
+        }
+    } else {
+        orphans = OrphanedItems();
+    }
     if (!m_toImport.empty() || !orphans.empty()) {
         const AEGP_UtilitySuite6& utility = suites.Get<AEGP_UtilitySuite6>();
         utility.AEGP_StartUndoGroup(kUndoGroupName);
@@ -237,6 +246,7 @@ bool TavrinImportedFilesInfo::ScanSetup(AEGP_SuiteHandler& suites) {
     m_root = nullptr;
     m_project = nullptr;
     m_folderOnly = false;
+    m_usesUnread = false;
     const AEGP_ProjSuite8& proj = suites.Get<AEGP_ProjSuite8>();
     A_long count = 0;
     if (proj.AEGP_GetNumProjects(&count) != PF_Err_NONE || count < 1 ||
@@ -308,11 +318,12 @@ void TavrinImportedFilesInfo::ProcessEffect(AEGP_EffectRefH effect) {
         return;
     SPBasicSuite* basic = TavrinMonitor().sP;
     m_effectUIDs.Reset();
-    GatherFramePaintKeyframeValues(effect, basic, *m_suites, m_effectUIDs);
+    const PF_Err paintErr = GatherFramePaintKeyframeValues(effect, basic, *m_suites, m_effectUIDs);
     Merge(m_effectUIDs, m_frameUIDs);
     m_effectUIDs.Reset();
-    GatherFrameFillKeyframeValues(effect, basic, *m_suites, m_effectUIDs);
+    const PF_Err fillErr = GatherFrameFillKeyframeValues(effect, basic, *m_suites, m_effectUIDs);
     Merge(m_effectUIDs, m_fillUIDs);
+    if (paintErr != PF_Err_NONE || fillErr != PF_Err_NONE) m_usesUnread = true;
     const uint64_t glimmet = GetInstanceGlimmetValue(effect, basic, *m_suites);
     if (!Contains(m_glimmetUIDs, glimmet)) m_glimmetUIDs.push_back(glimmet);
 }

@@ -375,6 +375,25 @@ TEST_F(BookkeepingTest, AFailedPlaceholderAddIsTriedAgainLater) {
     }
 }
 
+// Keyframe values the host cannot hand out (its copy of the value ran out of memory) tell nothing about
+// the paint they name: a save then neither drops the item of that paint nor lets its file go at quit.
+TEST_F(BookkeepingTest, PaintWhoseKeyframeCannotBeReadAtASaveKeepsItsItemAndFile) {
+    TavrinEntityData* entity = StoredPaint();
+    KeyAt(*Instance(), entity->identifier, 3);
+    m_host.General().Idle();
+    ASSERT_TRUE(HasItemFor(entity));
+    const std::string path = entity->GetSelfFilePath();
+    m_host.ProjectApi().FailFunction("AEGP_GetNewKeyframeValue", PF_Err_OUT_OF_MEMORY);
+    m_host.General().SaveProject();
+    m_host.ProjectApi().ClearFailures();
+    EXPECT_TRUE(HasItemFor(entity));
+    EXPECT_EQ(entity->keepFile, 1);
+    EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
+    m_effect = nullptr;
+    m_host.General().Shutdown();
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
 // A missing file in use that already has its placeholder changes nothing at later rescans: no undo
 // group is opened for it.
 TEST_F(BookkeepingTest, AMissingFileWithItsPlaceholderOpensNoUndoGroupAtRescans) {

@@ -19,17 +19,23 @@ bool ReadHandleWord(SPBasicSuite* basic, PF_Handle handle, std::size_t offset, u
     return data != nullptr;
 }
 
-void AppendKeyframeUIDs(OX_AE_ParamObj& param, SPBasicSuite* basic, AEGP_SuiteHandler& suites, int count,
-                        OX_Vector<uint64_t>& uids) {
+// Returns the first keyframe whose value the host could not give; the others are read all the same.
+PF_Err AppendKeyframeUIDs(OX_AE_ParamObj& param, SPBasicSuite* basic, AEGP_SuiteHandler& suites, int count,
+                          OX_Vector<uint64_t>& uids) {
     const AEGP_KeyframeSuite4& keyframes = suites.Get<AEGP_KeyframeSuite4>();
     const AEGP_StreamSuite9& streams = suites.Get<AEGP_StreamSuite9>();
+    PF_Err first = PF_Err_NONE;
     for (int key = 0; key < count; ++key) {
         AEGP_StreamValue2 value{};
-        if (keyframes.AEGP_GetNewKeyframeValue(0, param.stream, key, &value) != PF_Err_NONE) continue;
+        if (const PF_Err err = keyframes.AEGP_GetNewKeyframeValue(0, param.stream, key, &value)) {
+            if (first == PF_Err_NONE) first = err;
+            continue;
+        }
         uint64_t uid = 0;
         if (ReadHandleWord(basic, value.val.arbH, kKeyframeUIDOffset, uid)) uids.Append(uid);
         streams.AEGP_DisposeStreamValue(&value);
     }
+    return first;
 }
 
 }  // namespace
@@ -39,15 +45,19 @@ PF_Err GatherFrameKeyframeValues(AEGP_EffectRefH effect, SPBasicSuite* basic, AE
     OX_AE_ParamObj param(basic);
     param.effect = effect;
     param.paramIndex = paramIndex;
-    if (param.Aquire() != PF_Err_NONE) return param.Release();
-    const int count = param.GetNumKeyframes();
-    if (count > 0) {
-        AppendKeyframeUIDs(param, basic, suites, count, uids);
-    } else if (param.GetValue() == PF_Err_NONE) {
-        uint64_t uid = 0;
-        if (ReadHandleWord(basic, param.value.value.val.arbH, kKeyframeUIDOffset, uid)) uids.Append(uid);
+    // A value that cannot be read is an error, not "no paint": the monitor deletes what no instance uses.
+    PF_Err err = param.Aquire();
+    if (err == PF_Err_NONE) {
+        const int count = param.GetNumKeyframes();
+        if (count > 0) {
+            err = AppendKeyframeUIDs(param, basic, suites, count, uids);
+        } else if ((err = param.GetValue()) == PF_Err_NONE) {
+            uint64_t uid = 0;
+            if (ReadHandleWord(basic, param.value.value.val.arbH, kKeyframeUIDOffset, uid)) uids.Append(uid);
+        }
     }
-    return param.Release();
+    const PF_Err released = param.Release();
+    return err != PF_Err_NONE ? err : released;
 }
 
 PF_Err GatherFramePaintKeyframeValues(AEGP_EffectRefH effect, SPBasicSuite* basic, AEGP_SuiteHandler& suites,

@@ -15,8 +15,9 @@ inline constexpr A_long kFillKeyframesIndex = 6;
 inline constexpr A_long kEffectDataStateIndex = 114;
 
 /// Appends the identifier of every keyframe of the arbitrary-data stream at paramIndex, in keyframe order,
-/// or of its current value when it has no keyframes (0 where a value names no entity). Returns the
-/// release result of the value.
+/// or of its current value when it has no keyframes (0 where a value names no entity). Returns the first
+/// error of reading the stream or a value (the list then lacks what that value names), else the release
+/// result of the value.
 PF_Err GatherFrameKeyframeValues(AEGP_EffectRefH effect, SPBasicSuite* basic, AEGP_SuiteHandler& suites,
                                  A_long paramIndex, OX_Vector<uint64_t>& uids);
 PF_Err GatherFramePaintKeyframeValues(AEGP_EffectRefH effect, SPBasicSuite* basic, AEGP_SuiteHandler& suites,

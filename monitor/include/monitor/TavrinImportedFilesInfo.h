@@ -95,6 +95,8 @@ class TavrinImportedFilesInfo : public TavrinImportQueue {
     AEGP_ItemH m_dataFolder = nullptr;
     AEGP_ItemH m_root = nullptr;
     bool m_folderOnly = false;
+    // Some instance's identifiers could not all be read in this scan: what it uses is not known.
+    bool m_usesUnread = false;
 };
 
 /// Whether the idle hook rescans the project: more than 10 seconds after the last queued file while the
