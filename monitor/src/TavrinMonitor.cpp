@@ -190,27 +190,42 @@ void ServeQueuedScripts(TavrinMonitorState& m) {
     }
 }
 
+// The requesting instance, found again by its composition's and its layer's IDs: the handles its request
+// carries were valid only during the call that made it, and the instance may be gone since. Null effect
+// when it is gone.
+void FindRequester(OX_AE_EffectObj& requester, const RequestItemBufferGrabInfo& request) {
+    requester.identifier = request.effect;
+    requester.identifier.ClearHandles();
+    requester.identifier.layerIndex = -1;
+    requester.GetByIdentifier();
+}
+
 // Tells the requesting instance that its grab is done; it reads and releases the frame in that call.
-// An instance that is gone by now is not called.
-void CallBackRequester(TavrinMonitorState& m, const RequestItemBufferGrabInfo& request) {
-    OX_AE_EffectObj effect(m.sP);
-    effect.identifier = request.effect;
-    effect.GetByIdentifier();
-    if (effect.effect == nullptr) return;
+PF_Err CallBackRequester(TavrinMonitorState& m, const OX_AE_EffectObj& requester,
+                         const RequestItemBufferGrabInfo& request) {
     GeneralCallExtra extra{kGeneralCallBufferGrabbed, nullptr};
     AEGP_SuiteHandler suites(m.sP);
-    suites.Get<AEGP_EffectSuite3>().AEGP_EffectCallGeneric(m.S_my_id, effect.effect, &request.callBackTime,
-                                                           PF_Cmd_COMPLETELY_GENERAL, &extra);
+    return suites.Get<AEGP_EffectSuite3>().AEGP_EffectCallGeneric(
+        m.S_my_id, requester.effect, &request.callBackTime, PF_Cmd_COMPLETELY_GENERAL, &extra);
 }
 
 // Renders the requested item into the held frame. A render that fails holds no frame; the requester is
-// still called back, finds no world and drops its pending work.
+// still called back, finds no world and drops its pending work. A requester that is gone gets nothing
+// rendered, and a frame that the requester could not be handed goes back at once: nobody else releases it.
 void GrabItemBuffer(TavrinMonitorState& m) {
     m.itemBufferGrabInfo.requested = false;
     RequestItemBufferGrabInfo request;
     {
         std::lock_guard<std::mutex> lock(m.requestMutex);
         request = m.itemBufferGrabInfo.request;
+    }
+    OX_AE_EffectObj requester(m.sP);
+    if (request.callBack) {
+        FindRequester(requester, request);
+        if (requester.effect == nullptr) return;
+        // The item the requester names is its own composition: take the handle found just now.
+        if (request.item != nullptr && request.item == request.effect.comp.compItem)
+            request.item = requester.identifier.comp.compItem;
     }
     ItemBufferGrab& grab = m.itemBufferGrabInfo.grab;
     grab.basicSuite = m.sP;
@@ -220,7 +235,7 @@ void GrabItemBuffer(TavrinMonitorState& m) {
     grab.time = request.renderTime;
     grab.item = request.item;
     grab.GrabItemBuffer();
-    if (request.callBack) CallBackRequester(m, request);
+    if (request.callBack && CallBackRequester(m, requester, request) != PF_Err_NONE) grab.Release();
 }
 
 }  // namespace

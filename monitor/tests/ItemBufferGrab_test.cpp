@@ -69,6 +69,18 @@ class GrabTest : public MonitorTest {
         return request;
     }
 
+    // A request as the effect's grab code fills it: the instance's identity carries the handles of the
+    // call in which it was made, and the item is the instance's composition.
+    RequestItemBufferGrabInfo RequestWithCallHandles(aehost::Item* item) const {
+        RequestItemBufferGrabInfo request = Request(item);
+        aehost::Layer* layer = m_instance->layer;
+        request.effect.layer = reinterpret_cast<AEGP_LayerH>(layer);
+        request.effect.layerIndex = aehost::Project::IndexOf(*layer);
+        request.effect.comp.comp = reinterpret_cast<AEGP_CompH>(layer->comp);
+        request.effect.comp.compItem = reinterpret_cast<AEGP_ItemH>(layer->comp->item);
+        return request;
+    }
+
     std::vector<GeneralCallRecord> Calls() const {
         std::vector<GeneralCallRecord> out;
         for (std::size_t i = m_first; i < m_count(); ++i) out.push_back(m_at(i));
@@ -202,6 +214,59 @@ TEST_F(GrabTest, AnInstanceThatIsGoneIsNotCalled) {
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 0);
     EXPECT_EQ(suite.ReleaseItemBufferGrabWorld(), PF_Err_NONE);
+}
+
+// The frame is only for the requester: with the requester gone before the idle call (removed, or its
+// composition deleted with it, so that the handles its request carried point nowhere), nothing is rendered,
+// nothing is held and nobody is called.
+TEST_F(GrabTest, ARequesterGoneBeforeTheIdleCallGetsNothingRenderedOrHeld) {
+    const Suite& suite = TheSuite();
+    struct Case {
+        const char* name;
+        bool deleteComposition;
+    };
+    for (const Case& c : {Case{"instance removed", false}, Case{"composition deleted", true}}) {
+        SCOPED_TRACE(c.name);
+        m_instance = &AddEffectOnNewLayer(0);
+        aehost::Item* composition = m_instance->layer->comp->item;
+        RequestItemBufferGrabInfo request =
+            RequestWithCallHandles(c.deleteComposition ? composition : m_footage);
+        m_host.General().Idle();
+        ASSERT_EQ(suite.RequestItemBufferGrab(request), PF_Err_NONE);
+        m_host.GetProject().RemoveEffect(*m_instance);
+        if (c.deleteComposition) m_host.GetProject().DeleteItem(*composition);
+        const std::size_t callsBefore = Calls().size();
+        m_host.General().Idle();
+        EXPECT_EQ(Calls().size(), callsBefore);
+        EXPECT_EQ(World(suite), nullptr);
+        EXPECT_EQ(m_host.Render().OutstandingReceipts(), 0);
+        EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 0);
+    }
+}
+
+// The requester moved down its composition between request and idle call: it is still the one called.
+TEST_F(GrabTest, ARequesterWhoseLayerMovedIsStillCalledBack) {
+    const Suite& suite = TheSuite();
+    const RequestItemBufferGrabInfo request = RequestWithCallHandles(m_footage);
+    aehost::Comp& comp = *m_instance->layer->comp;
+    m_host.GetProject().AddLayer(comp, m_footage);
+    ASSERT_EQ(aehost::Project::IndexOf(*m_instance->layer), 1);
+    RequestAndIdle(suite, request);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls().back().effectRef, aehost::ProjectSuites::EffectRefFor(*m_instance));
+    EXPECT_EQ(suite.ReleaseItemBufferGrabWorld(), PF_Err_NONE);
+}
+
+// A requester that could not be called will never give the frame back: it goes back at once.
+TEST_F(GrabTest, AFailedCallBackGivesTheFrameBack) {
+    const Suite& suite = TheSuite();
+    m_host.ProjectApi().FailFunction("AEGP_EffectCallGeneric", PF_Err_OUT_OF_MEMORY);
+    RequestAndIdle(suite, RequestWithCallHandles(m_footage));
+    m_host.ProjectApi().ClearFailures();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(World(suite), nullptr);
+    EXPECT_EQ(m_host.Render().OutstandingReceipts(), 0);
+    EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 0);
 }
 
 // A frame the requester never gave back is checked in before the next grab, not leaked.
