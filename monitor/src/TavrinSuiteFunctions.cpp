@@ -177,15 +177,17 @@ PF_Err InvalidateInstanceHandles() {
     });
 }
 
-// A script longer than the monitor's buffers is refused, as the host's script call would refuse it.
-bool ScriptFits(const char* script, size_t capacity) {
-    return script != nullptr && std::strlen(script) < capacity;
+// A script longer than the monitor's buffers is refused, as the host's script call would refuse it; the
+// caller learns it, since nothing will run and no finished flag will be set.
+void RequireScriptFits(const char* script, size_t capacity) {
+    if (script == nullptr || std::strlen(script) >= capacity)
+        throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
 }
 
 PF_Err RunScriptOnIdle(const char* script, char* result, bool* finished, bool wake) {
     return Guarded([&] {
         TavrinMonitorState& m = TavrinMonitor();
-        if (!ScriptFits(script, kTavrinScriptBufferSize)) return;
+        RequireScriptFits(script, kTavrinScriptBufferSize);
         {
             std::lock_guard<std::mutex> lock(m.requestMutex);
             m.scripts.push_back({script, result, finished});
@@ -218,7 +220,7 @@ PF_Err IsScriptingReady(bool& ready) {
 PF_Err CallPaletteColorPickerOnIdle(const char* script) {
     return Guarded([&] {
         TavrinMonitorState& m = TavrinMonitor();
-        if (!ScriptFits(script, kTavrinColorPickerScriptSize)) return;
+        RequireScriptFits(script, kTavrinColorPickerScriptSize);
         std::lock_guard<std::mutex> lock(m.requestMutex);
         m.colorPickerScripts.emplace_back(script);
     });

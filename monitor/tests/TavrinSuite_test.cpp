@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <set>
+#include <string>
 
 #include "MonitorTest.h"
 
@@ -401,6 +402,41 @@ TEST_F(SuiteTest, QueuedScriptsAllRunInOrderEachWithItsOwnResult) {
     EXPECT_STREQ(second, "two");
     EXPECT_EQ(Eval("order"), "abc");
     EXPECT_EQ(Eval("pickerOne + pickerTwo"), "3");
+}
+
+// The monitor's buffers bound what it takes: a longer script (or none) is refused, and the caller is told
+// so instead of waiting for a script that never runs. The longest that fits still runs.
+TEST_F(SuiteTest, AScriptThatDoesNotFitIsRefusedAsAnError) {
+    TavrinSuiteHandler suite(m_host.Basic());
+    const Suite& s = *suite.Suite();
+    struct Case {
+        const char* what;
+        size_t capacity;
+        std::function<PF_Err(const char* script)> queue;
+    };
+    const Case cases[] = {
+        {"queued script", size_t(kTavrinScriptBufferSize),
+         [&](const char* script) { return s.RunScriptOnIdle(script, nullptr, nullptr, true); }},
+        {"colour-picker script", size_t(kTavrinColorPickerScriptSize),
+         [&](const char* script) { return s.CallPaletteColorPickerOnIdle(script); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Eval("var ran = 0;");
+        // A script of the given length, terminator not counted, that counts its runs.
+        const auto script = [](size_t length) {
+            std::string text = "ran += 1;";
+            text.resize(length, ' ');
+            return text;
+        };
+        EXPECT_EQ(c.queue(script(c.capacity).c_str()), PF_Err_BAD_CALLBACK_PARAM);
+        EXPECT_EQ(c.queue(nullptr), PF_Err_BAD_CALLBACK_PARAM);
+        m_host.General().Idle();
+        EXPECT_EQ(Eval("ran"), "0") << "nothing queued";
+        EXPECT_EQ(c.queue(script(c.capacity - 1).c_str()), PF_Err_NONE);
+        m_host.General().Idle();
+        EXPECT_EQ(Eval("ran"), "1");
+    }
 }
 
 // Two write failures in a row: both alerts are shown.
