@@ -223,9 +223,6 @@ void GrabItemBuffer(TavrinMonitorState& m) {
     if (request.callBack) {
         FindRequester(requester, request);
         if (requester.effect == nullptr) return;
-        // The item the requester names is its own composition: take the handle found just now.
-        if (request.item != nullptr && request.item == request.effect.comp.compItem)
-            request.item = requester.identifier.comp.compItem;
     }
     ItemBufferGrab& grab = m.itemBufferGrabInfo.grab;
     grab.basicSuite = m.sP;

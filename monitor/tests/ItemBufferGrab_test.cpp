@@ -236,8 +236,10 @@ TEST_F(GrabTest, ARequesterGoneBeforeTheIdleCallGetsNothingRenderedOrHeld) {
         m_host.GetProject().RemoveEffect(*m_instance);
         if (c.deleteComposition) m_host.GetProject().DeleteItem(*composition);
         const std::size_t callsBefore = Calls().size();
+        const std::size_t rendersBefore = m_host.Render().RenderedItems().size();
         m_host.General().Idle();
         EXPECT_EQ(Calls().size(), callsBefore);
+        EXPECT_EQ(m_host.Render().RenderedItems().size(), rendersBefore);
         EXPECT_EQ(World(suite), nullptr);
         EXPECT_EQ(m_host.Render().OutstandingReceipts(), 0);
         EXPECT_EQ(m_host.ProjectApi().OutstandingEffectRefs(), 0);

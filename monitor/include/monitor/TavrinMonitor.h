@@ -17,7 +17,8 @@
 #include "paint/AEGP_TavrinSuite1.h"
 
 /// The grab that the idle hook serves: the frame it holds, the last request and whether one is pending.
-/// The frame stays held until the requester releases it, the next grab replaces it or the plug-in unloads.
+/// The frame stays held until the requester releases it, the next grab replaces it or the plug-in unloads;
+/// a frame that the requester could not be handed goes back at once.
 struct ItemBufferGrabInfo {
     ItemBufferGrab grab;
     RequestItemBufferGrabInfo request;
