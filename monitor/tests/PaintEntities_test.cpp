@@ -452,6 +452,59 @@ TEST_F(WriteFailureTest, ShortWriteRaisesTheSecondAlertAndKeepsThePaint) {
     ExpectKeptAfterFailure(entity, payload);
 }
 
+// --- payload sizes
+
+// The brush engine sizes an entity's buffer by its data size before it writes the samples. A count whose
+// payload does not fit the format's 32-bit sizes must ask for no buffer at all: a size wrapped round to a
+// small positive value would give a buffer far shorter than the samples written into it.
+TEST_F(EntityTest, ADataSizeBeyondThe32BitFormatAsksForNoBuffer) {
+    struct Row {
+        const char* name;
+        int kind;
+        int32_t count;
+        int64_t dataSize;  // -1: the payload does not fit
+    };
+    const Row rows[] = {
+        {"frame paint, largest that fits", 1, 53687090, 53687090LL * 40 + 24},
+        {"frame paint, one more", 1, 53687091, -1},
+        {"frame paint of an 11000 x 10000 layer", 1, 110000000, -1},
+        {"fill, largest that fits", 2, 44739241, 44739241LL * 48 + 24},
+        {"fill of a 10000 x 10000 layer", 2, 100000000, -1},
+        {"glimmet paint, largest that fits", 3, 26843545, 26843545LL * 80 + 16},
+        {"glimmet paint, 60 million samples", 3, 60000000, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TavrinEntityData* entity = StoreOf(row.kind)->NewItem();
+        ASSERT_NE(entity, nullptr);
+        if (row.kind == 1) static_cast<TavrinFramePaintData*>(entity)->sampleCount = row.count;
+        if (row.kind == 2) static_cast<TavrinFillPaintData*>(entity)->sampleCount = row.count;
+        if (row.kind == 3) static_cast<TavrinGlimmetPaintData*>(entity)->sampleCount = row.count;
+        const int32_t dataSize = entity->GetEntityDataSize();
+        if (row.dataSize >= 0) {
+            EXPECT_EQ(dataSize, row.dataSize);
+        } else {
+            EXPECT_LT(dataSize, 0);
+            TavrinRasterEntityDataAllocateStorage(entity, m_host.Basic(), dataSize);
+            EXPECT_EQ(entity->Buffer(), nullptr);
+            EXPECT_EQ(entity->BufferSize(), 0);
+        }
+        StoreOf(row.kind)->DeleteItem(entity);
+    }
+}
+
+// Glimmet paint sizes its own buffer for the samples the grab hands it; too many for the format leave it
+// without samples (the grab then gives up) rather than with a buffer shorter than the samples.
+TEST_F(EntityTest, GlimmetPaintTooLargeForTheFormatGetsNoSampleBuffer) {
+    auto* entity = static_cast<TavrinGlimmetPaintData*>(m_glimmet->NewItem());
+    ASSERT_NE(entity, nullptr);
+    entity->SerializePreOps(60000000);
+    EXPECT_EQ(entity->samples, nullptr);
+    EXPECT_EQ(entity->sampleCount, 0);
+    EXPECT_EQ(entity->Buffer(), nullptr);
+    m_glimmet->DeleteItem(entity);
+}
+
 // --- RAM supervision
 
 TEST_F(EntityTest, UsageNoticesPurgeTheUnusedFromTheOldestEnd) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "PaintPayload.h"
 #include "StorageThread.h"
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
@@ -61,6 +62,13 @@ int32_t KeepLastSampleOfEachPixel(Sample* samples, int32_t count) {
     for (int32_t k = 0; k < count; ++k)
         if (!shadowed[size_t(k)]) samples[kept++] = samples[k];
     return kept;
+}
+
+// The data size of `count` elements, counted in 64 bits; -1 when the payload would not fit the format's
+// 32-bit sizes, so that no buffer is asked for (a wrapped size could be a small positive one, and the
+// samples written into that buffer would run past its end).
+int32_t DataSizeOrNone(TavrinEntityTypes kind, int64_t count) {
+    return PaintDataSize(kind, count).value_or(-1);
 }
 
 bool FileOpensForReading(const std::string& path) {
@@ -270,7 +278,7 @@ void TavrinRasterEntityData<Sample>::SetUse(bool use) {
 
 template <class Sample>
 int32_t TavrinRasterEntityData<Sample>::GetEntityDataSize() const {
-    return sampleCount * int32_t(sizeof(Sample)) + 24;
+    return DataSizeOrNone(Kind(), sampleCount);
 }
 
 template <class Sample>
@@ -320,7 +328,7 @@ void TavrinGlimmetPaintData::SetUse(bool use) {
 }
 
 int32_t TavrinGlimmetPaintData::GetEntityDataSize() const {
-    return sampleCount * int32_t(sizeof(TavrinGlimmetSampleData)) + 16;
+    return DataSizeOrNone(Kind(), sampleCount);
 }
 
 uint8_t* TavrinGlimmetPaintData::DeserializeEntity(uint8_t* buffer) {
@@ -361,7 +369,7 @@ void TavrinBrushData::Purge() {
 }
 
 int32_t TavrinBrushData::GetEntityDataSize() const {
-    return texture.Width() * texture.Height() * 16 + 16;
+    return DataSizeOrNone(Kind(), int64_t(texture.Width()) * int64_t(texture.Height()));
 }
 
 // The file holds the rows unpadded; the world may pad them.

@@ -42,7 +42,8 @@ class TavrinEntityData {
     virtual void Purge();
     /// Raises or lowers the use count (the base does nothing).
     virtual void SetUse(bool use);
-    /// Bytes of the payload without the 8 trailing bytes of the buffer.
+    /// Bytes of the payload without the 8 trailing bytes of the buffer; -1 when the payload would not fit
+    /// the format's 32-bit sizes (no buffer can hold it).
     virtual int32_t GetEntityDataSize() const;
     /// Writes what is not already in the buffer (a brush's pixels); returns the position after the data.
     virtual uint8_t* SerializeEntity(uint8_t* buffer);

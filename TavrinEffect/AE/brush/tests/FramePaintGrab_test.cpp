@@ -133,6 +133,18 @@ TEST(FramePaintGrab, FailedGlimmetPartSkipsTheMergeButNotTheHeaders) {
     EXPECT_FLOAT_EQ(1.0f, f.fill.samples[0].weight);
 }
 
+// A grab sizes the buffer before it copies the samples in: a count whose payload does not fit the format's
+// 32-bit sizes must fail as memory that cannot be had, never yield a buffer shorter than the samples.
+TEST(FramePaintGrab, SamplesBeyondTheFormatsSizesThrowInsteadOfGivingAShortBuffer) {
+    GrabFixture f;
+    f.frame.sampleCount = 110000000;  // an 11000 x 10000 layer painted whole
+    EXPECT_THROW(ReallocateRasterEntity(f.frame, Allocate), OX_EXCEPTION);
+    EXPECT_EQ(nullptr, f.frame.Buffer());
+    f.fill.sampleCount = 100000000;  // a 10000 x 10000 layer filled whole
+    EXPECT_THROW(ReallocateRasterEntity(f.fill, Allocate), OX_EXCEPTION);
+    EXPECT_EQ(nullptr, f.fill.Buffer());
+}
+
 TEST(FramePaintGrab, StorageThatCannotBeHadThrows) {
     GrabFixture f;
     f.Stroke(f.stroke, 2, 1, kDrawOpDraw);
