@@ -95,7 +95,7 @@ if(DAUBRIX_WINDOWS)
   target_sources(daubrix_shell PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows/src/shell/OX_DownloadPage.cpp)
   daubrix_test(shell_DownloadPage_test SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/tests/shell/DownloadPage_test.cpp
     LIBS daubrix_shell LABELS shell)
-  target_link_libraries(daubrix_shell PRIVATE winhttp)
+  target_link_libraries(daubrix_shell PRIVATE winhttp shlwapi)
   daubrix_test(shell_WinHttpProxy_test SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/tests/shell/WinHttpProxy_test.cpp
     LIBS daubrix_shell LABELS shell)
   # Under wine: the DLL loaded as the host loads it.

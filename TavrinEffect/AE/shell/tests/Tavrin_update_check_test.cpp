@@ -81,8 +81,9 @@ std::string HttpReply(const std::string& status, const std::string& headers, con
 }
 
 // A version-check service on 127.0.0.1 serving at most kMaxConnections requests. The route is the first
-// path segment: /fast/… answers the version, /redirect/… sends to /fast/…, /chainN/… (N from 1 to 9)
-// sends to /chain(N-1)/… and /chain1/… to /fast/…,
+// path segment: /fast/… answers the version, /redirect/… sends to /fast/…, /relative/… and /hostless/…
+// send there by an address without scheme and host or without scheme (each read against the request's
+// own), /chainN/… (N from 1 to 9) sends to /chain(N-1)/… and /chain1/… to /fast/…,
 // /error/… answers 500, /close/… hangs up, /huge/… sends more than any version reply needs, /stall/…
 // sends its headers and then nothing until the server ends, /trickle/… sends its headers a byte at a
 // time, never silent long enough for the client's receive time-out, then its version.
@@ -152,6 +153,11 @@ class VersionService {
             Send(client, HttpReply("200 OK", "", VersionBody(m_version)));
         } else if (route == "redirect") {
             Send(client, HttpReply("302 Found", "Location: " + Address("fast") + kServicePath + "\r\n", ""));
+        } else if (route == "relative") {
+            Send(client, HttpReply("302 Found", "Location: /fast" + std::string(kServicePath) + "\r\n", ""));
+        } else if (route == "hostless") {
+            const std::string hostless = Address("fast").substr(std::string("http:").size());
+            Send(client, HttpReply("302 Found", "Location: " + hostless + kServicePath + "\r\n", ""));
         } else if (route.starts_with("chain") && route.size() == 6) {
             const char hops = route[5];
             const std::string next = hops > '1' ? "chain" + std::string(1, char(hops - 1)) : "fast";
@@ -236,7 +242,7 @@ class UpdateCheckTest : public aehost::AeHostTest {
 };
 
 TEST_F(UpdateCheckTest, ANewerVersionIsAnnouncedInTheEffectControls) {
-    for (const char* route : {"fast", "redirect", "chain3"}) {
+    for (const char* route : {"fast", "redirect", "relative", "hostless", "chain3"}) {
         VersionService service("2.1.3");
         Load(service.Address(route));
         EXPECT_TRUE(WaitForNotice()) << route;

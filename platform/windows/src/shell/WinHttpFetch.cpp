@@ -5,6 +5,7 @@
 // Before windows.h, whose macros would clash with the parameter table's names.
 #include "shell/TavrinUpdateCheck.h"
 #include <windows.h>
+#include <shlwapi.h>
 #include <winhttp.h>
 // clang-format on
 
@@ -137,6 +138,23 @@ std::string LocationOf(HINTERNET request) {
     return WideToUtf8(location);
 }
 
+// A redirect's Location may leave out the scheme, or the scheme and the host: it is read against the
+// address that answered, as libcurl reads it. Empty when the two cannot be combined.
+std::string ResolveLocation(const std::string& base, const std::string& location) {
+    const std::wstring wideBase = Utf8ToWide(base);
+    const std::wstring wideLocation = Utf8ToWide(location);
+    if (wideBase.empty() || wideLocation.empty()) return {};
+    wchar_t probe[1] = {};
+    DWORD units = 1;
+    const HRESULT sized = UrlCombineW(wideBase.c_str(), wideLocation.c_str(), probe, &units, 0);
+    if (sized != E_POINTER && sized != S_OK) return {};
+    std::wstring combined(size_t(units) + 1, L'\0');
+    units = DWORD(combined.size());
+    if (UrlCombineW(wideBase.c_str(), wideLocation.c_str(), combined.data(), &units, 0) != S_OK) return {};
+    combined.resize(units);
+    return WideToUtf8(combined);
+}
+
 // Reads the body; false on a read error, a body past the reply limit or a cancel.
 bool ReadBody(HINTERNET request, std::string& reply, const std::atomic<bool>& cancel) {
     char chunk[4096];
@@ -194,7 +212,7 @@ bool FetchFollowingRedirects(const std::string& url, const std::string& proxy, s
         std::string location;
         if (!Crack(next, address) || !FetchOnce(session.Get(), address, reply, location, cancel)) break;
         if (location.empty()) return true;
-        next = location;
+        next = ResolveLocation(next, location);
     }
     reply.clear();
     return false;
