@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "UnixSocket.h"
 #include "macos/Session.h"
@@ -32,6 +34,9 @@ constexpr std::string_view kExecutableKey = "CFBundleExecutable";
 constexpr std::streamsize kMaxInfoBytes = 64 * 1024;
 // The system caps a program's arguments and environment together well below this.
 constexpr std::streamsize kMaxEnvironmentBytes = 4 * 1024 * 1024;
+// How long a look waits for a process to finish replacing its program: only a hung one takes this long,
+// however starved the machine.
+constexpr std::chrono::seconds kImageSetUpLimit{30};
 
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::streamsize limit) {
     std::ifstream file(path, std::ios::binary);
@@ -208,9 +213,31 @@ pid_t ParentProcess(pid_t pid) {
     return fields ? parent : 0;
 }
 
+// A process that replaces its program has the new one from the start, but its arguments and environment
+// only once the system has laid them out: a launcher's start returns in between, and a starter that
+// replaces itself with the server passes through it. Caught there it would look like no application, or
+// one of no session. A live process with a program and no arguments, running or waiting on the disk,
+// is still in it.
+bool ReplacingItsProgram(pid_t pid) {
+    const auto command = ReadSmallFile("/proc/" + std::to_string(pid) + "/cmdline", kMaxInfoBytes);
+    if (!command || !command->empty()) return false;
+    std::error_code error;
+    const bool hasProgram =
+        !std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).empty();
+    const char state = ProcessState(pid);
+    return hasProgram && (state == 'R' || state == 'D');
+}
+
+void AwaitProgramInPlace(pid_t pid) {
+    const auto limit = std::chrono::steady_clock::now() + kImageSetUpLimit;
+    while (ReplacingItsProgram(pid) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
 // Whether a process is a running application of the bundle: one forked by such an application that has
 // not yet started a program of its own (a script's interpreter forks one for every command) is none.
 bool RunsAsApplicationOf(pid_t pid, std::string_view identifier) {
+    AwaitProgramInPlace(pid);
     const auto bundle = BundleOfProcess(pid);
     if (!bundle || bundle->identifier != identifier || !InThisSession(pid)) return false;
     const pid_t parent = ParentProcess(pid);

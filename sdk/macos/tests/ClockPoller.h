@@ -16,11 +16,10 @@
 #include "macos/Clock.h"
 
 // A thread that reads the clock every millisecond, as the effect's pollers do; between two reads it can
-// be kept from reading for a while (busy, as a starved thread is, or asleep once), or be stopped. Each
-// pass may do more after its read (`afterRead`), as a poller that hands work to other threads does.
+// be kept from reading (busy until released, as a starved thread is, or asleep once for a while), or be
+// stopped. Each pass may do more after its read (`afterRead`), as a poller that hands work to other
+// threads does.
 class Poller {
-    using Steady = std::chrono::steady_clock;
-
   public:
     explicit Poller(std::function<void()> afterRead = {})
         : m_afterRead(std::move(afterRead)), m_thread([this] { Run(); }) {
@@ -31,8 +30,12 @@ class Poller {
         m_thread.join();
     }
     uint64_t Reads() const { return m_reads.load(); }
-    // Busy without reading for `busy`; returns once the thread is in it.
-    void KeepBusy(std::chrono::milliseconds busy) { Hold(busy, true); }
+    // Busy without reading until Release(); returns once the thread is in it.
+    void KeepBusy() {
+        m_released = false;
+        Hold(std::chrono::milliseconds(1), true);
+    }
+    void Release() { m_released = true; }
     // Asleep without reading for `asleep`, once; returns once the thread is in it.
     void SleepOnce(std::chrono::milliseconds asleep) { Hold(asleep, false); }
     std::thread::native_handle_type Handle() { return m_thread.native_handle(); }
@@ -51,9 +54,8 @@ class Poller {
             if (m_afterRead) m_afterRead();
             if (const auto hold = m_holdFor.exchange(std::chrono::milliseconds(0)); hold.count() > 0) {
                 m_held = true;
-                const auto end = Steady::now() + hold;
-                if (!m_busy) std::this_thread::sleep_until(end);
-                while (Steady::now() < end) {
+                if (!m_busy) std::this_thread::sleep_for(hold);
+                while (m_busy && !m_released && !m_stop) {
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -64,6 +66,7 @@ class Poller {
     std::atomic<std::chrono::milliseconds> m_holdFor{std::chrono::milliseconds(0)};
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_held{false};
+    std::atomic<bool> m_released{true};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -72,7 +75,7 @@ class Poller {
 // The module's C entry points (tests/clock_poller_module.cpp).
 extern "C" {
 using ClockPollerStartFn = void* (*)();
-using ClockPollerKeepBusyFn = void (*)(void*, int);
+using ClockPollerHoldFn = void (*)(void*);
 using ClockPollerReadsFn = uint64_t (*)(void*);
 using ClockPollerStopFn = void (*)(void*);
 }
@@ -82,7 +85,8 @@ class ClockPollerModule {
   public:
     ClockPollerModule() : m_module(dlopen(CLOCK_POLLER_MODULE, RTLD_NOW | RTLD_LOCAL)) {
         if (m_module == nullptr) throw std::runtime_error(std::string("clock poller module: ") + dlerror());
-        m_keepBusy = Entry<ClockPollerKeepBusyFn>("ClockPollerKeepBusy");
+        m_keepBusy = Entry<ClockPollerHoldFn>("ClockPollerKeepBusy");
+        m_release = Entry<ClockPollerHoldFn>("ClockPollerRelease");
         m_reads = Entry<ClockPollerReadsFn>("ClockPollerReads");
         m_stop = Entry<ClockPollerStopFn>("ClockPollerStop");
         m_poller = Entry<ClockPollerStartFn>("ClockPollerStart")();
@@ -94,7 +98,8 @@ class ClockPollerModule {
     ClockPollerModule(const ClockPollerModule&) = delete;
     ClockPollerModule& operator=(const ClockPollerModule&) = delete;
 
-    void KeepBusy(int ms) { m_keepBusy(m_poller, ms); }
+    void KeepBusy() { m_keepBusy(m_poller); }
+    void Release() { m_release(m_poller); }
     uint64_t Reads() const { return m_reads(m_poller); }
 
   private:
@@ -106,7 +111,8 @@ class ClockPollerModule {
     }
 
     void* m_module;
-    ClockPollerKeepBusyFn m_keepBusy = nullptr;
+    ClockPollerHoldFn m_keepBusy = nullptr;
+    ClockPollerHoldFn m_release = nullptr;
     ClockPollerReadsFn m_reads = nullptr;
     ClockPollerStopFn m_stop = nullptr;
     void* m_poller = nullptr;

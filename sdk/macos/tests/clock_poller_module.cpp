@@ -9,8 +9,12 @@ __attribute__((visibility("default"))) void* ClockPollerStart() {
     return new Poller;
 }
 
-__attribute__((visibility("default"))) void ClockPollerKeepBusy(void* poller, int ms) {
-    static_cast<Poller*>(poller)->KeepBusy(std::chrono::milliseconds(ms));
+__attribute__((visibility("default"))) void ClockPollerKeepBusy(void* poller) {
+    static_cast<Poller*>(poller)->KeepBusy();
+}
+
+__attribute__((visibility("default"))) void ClockPollerRelease(void* poller) {
+    static_cast<Poller*>(poller)->Release();
 }
 
 __attribute__((visibility("default"))) uint64_t ClockPollerReads(void* poller) {

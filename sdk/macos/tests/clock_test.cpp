@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../posix/ThreadSchedule.h"
 #include "ClockPoller.h"
 #include "SessionForTest.h"
 
@@ -45,15 +46,34 @@ TEST_F(DrivenClock, ReadersSeeTheDriversTime) {
     EXPECT_EQ(seen, kTimelineMs + 40);
 }
 
+// Moves the clock on and waits for its readers, calling `release` once the driver waits: it has chosen
+// the threads it waits for by the time it first sleeps between its looks (or it has returned without).
+// Whatever held a poller back is let go only then, so the driver first meets it held, however late a
+// loaded machine runs either thread.
+void DriveReleasingOnceTheDriverWaits(const std::function<void()>& release) {
+    const uint64_t driver = macos::posix::CurrentSessionThread();
+    std::atomic<bool> awaiting{false};
+    std::atomic<bool> returned{false};
+    std::thread releaser([&] {
+        while (!awaiting || !(returned || macos::posix::InTimedSleep(driver)))
+            std::this_thread::sleep_for(100us);
+        release();
+    });
+    macos::DriveSystemClock(kTimelineMs + 1);
+    awaiting = true;
+    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+    returned = true;
+    releaser.join();
+}
+
 // A poller kept from reading for longer than the quiet time (here busy; on a loaded machine, waiting for
 // a processor) has not run its passes yet: the driver waits for its reads.
 TEST_F(DrivenClock, APollerKeptFromReadingIsWaitedFor) {
     Poller poller;
-    poller.KeepBusy(std::chrono::milliseconds(3 * kQuietMs));
+    poller.KeepBusy();
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * kQuietMs));
     const uint64_t before = poller.Reads();
-    macos::DriveSystemClock(kTimelineMs + 1);
-    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+    DriveReleasingOnceTheDriverWaits([&] { poller.Release(); });
     EXPECT_GE(poller.Reads() + kReadInFlight, before + kReads);
 }
 
@@ -61,11 +81,10 @@ TEST_F(DrivenClock, APollerKeptFromReadingIsWaitedFor) {
 // waited for all the same.
 TEST_F(DrivenClock, APollerOfAModuleWithItsOwnCopyIsWaitedFor) {
     ClockPollerModule module;
-    module.KeepBusy(3 * kQuietMs);
+    module.KeepBusy();
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * kQuietMs));
     const uint64_t before = module.Reads();
-    macos::DriveSystemClock(kTimelineMs + 1);
-    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+    DriveReleasingOnceTheDriverWaits([&] { module.Release(); });
     EXPECT_GE(module.Reads() + kReadInFlight, before + kReads);
 }
 
@@ -128,7 +147,8 @@ struct NonPollerCase {
 // (and then end, sleep on a condition, keep waking, or compute), and a poller that has stopped
 // reading it but still runs its passes, as the brush's threads do between strokes.
 TEST_F(DrivenClock, ThreadsThatDoNotPollTheClockDoNotHoldTheDriver) {
-    constexpr int kLongQuietMs = 5000;
+    // A driver that waited for one would take the quiet time: far longer than a loaded machine needs.
+    constexpr int kLongQuietMs = 20000;
     const NonPollerCase cases[] = {
         {"read once and ended",
          [](ReaderThread& t) {
@@ -241,11 +261,11 @@ TEST_F(DrivenClock, APollerStarvedByTheMachineIsWaitedFor) {
     ASSERT_EQ(pthread_setschedparam(poller.Handle(), SCHED_IDLE, &lowest), 0);
     ASSERT_EQ(pthread_setaffinity_np(poller.Handle(), sizeof one, &one), 0);
     std::atomic<bool> hogging{false};
+    std::atomic<bool> released{false};
     std::thread hog([&] {
         pthread_setaffinity_np(pthread_self(), sizeof one, &one);
         hogging = true;
-        const auto end = Steady::now() + std::chrono::milliseconds(3 * kQuietMs);
-        while (Steady::now() < end) {
+        while (!released) {
         }
         const sched_param normal{};
         pthread_setschedparam(poller.Handle(), SCHED_OTHER, &normal);  // on a loaded machine, sooner done
@@ -253,8 +273,7 @@ TEST_F(DrivenClock, APollerStarvedByTheMachineIsWaitedFor) {
     while (!hogging) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * kQuietMs));
     const uint64_t before = poller.Reads();
-    macos::DriveSystemClock(kTimelineMs + 1);
-    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+    DriveReleasingOnceTheDriverWaits([&] { released = true; });
     EXPECT_GE(poller.Reads() + kReadInFlight, before + kReads);
     hog.join();
 }

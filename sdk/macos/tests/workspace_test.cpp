@@ -36,14 +36,16 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
     return children;
 }
 
-/// Polls `condition` every millisecond for up to five seconds; its last value.
+/// Polls `condition` every millisecond until it holds; false only past a limit that a hang reaches,
+/// however starved the machine.
 template <class Condition>
 bool WaitFor(Condition condition) {
-    for (int i = 0; i < 5000; ++i) {
-        if (condition()) return true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit) return condition();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
+    return true;
 }
 
 class WorkspaceTest : public ::testing::Test {
@@ -140,9 +142,7 @@ TEST_F(WorkspaceTest, LaunchedApplicationIsFoundByIdentifierAndIsNoChild) {
     EXPECT_TRUE(macos::RunningApplicationsWithBundleIdentifier(Identifier() + ".other").empty());
     kill(pid, SIGTERM);
     EXPECT_TRUE(WaitForCount(0));
-    for (int i = 0; i < 5000 && !macos::ApplicationTerminated(pid); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(macos::ApplicationTerminated(pid));
+    EXPECT_TRUE(WaitFor([&] { return macos::ApplicationTerminated(pid); }));
 }
 
 // A server of another session (another test run, another login) is not this session's: a client that
@@ -174,6 +174,28 @@ TEST_F(WorkspaceTest, ALaunchedScriptIsFoundWhileItsInterpreterRunsIt) {
     const auto bundle = MakeScriptBundle("starter", "sleep 3\n");
     ASSERT_TRUE(bundle.has_value());
     const pid_t launched = macos::LaunchApplication(*bundle);
+    EXPECT_EQ(macos::RunningApplicationsWithBundleIdentifier(Identifier()), std::vector<pid_t>{launched});
+    kill(launched, SIGTERM);
+    EXPECT_TRUE(WaitForCount(0));
+}
+
+// The system gives a process its new program before it lays out its arguments and environment, and a
+// launch returns in between: a look that meets an application there (here one that shows neither for a
+// while, as such a process does) waits until it shows them, or a client that has just started its
+// server, or meets it replacing its starter, would find none.
+TEST_F(WorkspaceTest, AnApplicationStillTakingItsProgramIsFound) {
+    const auto bundle = macos::BundleWithPath(MakeBundle(Plist(Identifier(), "idle_app"), STARTING_APP));
+    ASSERT_TRUE(bundle.has_value());
+    const pid_t launched = macos::LaunchApplication(*bundle);
+    const std::filesystem::path program = bundle->executablePath;
+    const auto marked = [&](const char* suffix) {
+        return std::filesystem::exists(program.string() + suffix);
+    };
+    ASSERT_TRUE(WaitFor([&] { return marked(".hidden") || marked(".unhidable"); }));
+    if (marked(".unhidable")) {
+        kill(launched, SIGKILL);
+        GTEST_SKIP() << "this system does not let a program hide its arguments";
+    }
     EXPECT_EQ(macos::RunningApplicationsWithBundleIdentifier(Identifier()), std::vector<pid_t>{launched});
     kill(launched, SIGTERM);
     EXPECT_TRUE(WaitForCount(0));
