@@ -3,6 +3,8 @@
 #include "TabletEventRules.h"
 
 AppDelegate::~AppDelegate() {
+    if (m_sessionEnd && m_sessionEnd->FileDescriptor() >= 0)
+        m_loop->RemoveSource(m_sessionEnd->FileDescriptor());
     if (m_monitor) m_loop->RemoveSource(m_monitor->FileDescriptor());
     m_monitor.reset();
     if (m_theConnection) m_theConnection->Withdraw();
@@ -13,6 +15,8 @@ AppDelegate::~AppDelegate() {
 }
 
 bool AppDelegate::ApplicationDidFinishLaunching(macos::RunLoop& loop) {
+    auto sessionEnd = std::make_unique<macos::SessionEndWatch>();
+    if (sessionEnd->Ended()) return false;  // launched just as its session ended: nobody to serve
     // The name is claimed before the record is touched: removing the record of a server that still
     // runs would leave its clients reading a record nobody writes.
     m_theConnection = macos::ConnectionServer::Claim(kTabletConnectionName);
@@ -29,6 +33,10 @@ bool AppDelegate::ApplicationDidFinishLaunching(macos::RunLoop& loop) {
     // The keep-alive rule is also checked without desktop events: a server whose last client left
     // while nothing moved must still end.
     loop.AddTimer(kKeepAliveCheckInterval, [this] { StopWhenUnretained(); });
+    // A client that was killed never gives its retainer back; the session it ran in ends all the same.
+    m_sessionEnd = std::move(sessionEnd);
+    if (m_sessionEnd->FileDescriptor() >= 0)
+        loop.AddSource(m_sessionEnd->FileDescriptor(), [this] { m_loop->Stop(); });
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "macos/Connection.h"
 #include "macos/EventMonitor.h"
 #include "macos/RunLoop.h"
+#include "macos/SessionEnd.h"
 
 /// How often the server checks its keep-alive rule when no desktop event arrives.
 inline constexpr std::chrono::milliseconds kKeepAliveCheckInterval{1000};
@@ -25,8 +26,9 @@ class AppDelegate {
     AppDelegate& operator=(const AppDelegate&) = delete;
 
     /// Starts serving on `loop`. Returns false, having touched nothing, when another server of this
-    /// session already runs: its record stays live. Throws TabletRecordError when the record cannot
-    /// be created.
+    /// session already runs (its record stays live) or when the session has ended. The loop stops when
+    /// the session's owner ends, however it ends: clients it leaves behind cannot release the server. Throws
+    /// TabletRecordError when the record cannot be created.
     bool ApplicationDidFinishLaunching(macos::RunLoop& loop);
 
     /// Applies one monitored event to the record, then stops the run loop when the keep-alive rule
@@ -43,5 +45,6 @@ class AppDelegate {
     std::unique_ptr<TabletRecordWriter> m_serverData;
     std::unique_ptr<OXLD_TabletServer> m_serverObject;
     std::unique_ptr<macos::GlobalEventMonitor> m_monitor;
+    std::unique_ptr<macos::SessionEndWatch> m_sessionEnd;
     bool m_lastCheckedEraser = false;
 };

@@ -2,6 +2,7 @@
 // the tablet server's names (macos/Session.h), so that strokes played by one run never reach another.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace aehost {
@@ -9,7 +10,8 @@ namespace aehost {
 class DesktopSession {
   public:
     /// Takes a fresh session tag for this process unless one is set already (then the caller's session
-    /// is used and left alone).
+    /// is used and left alone). A session it takes ends with this object or with the process, however the
+    /// process ends: the applications started in it (the tablet server) watch for that and end too.
     DesktopSession();
     /// Restores the tag as it was and removes the runtime files of a tag it took.
     ~DesktopSession();
@@ -22,6 +24,7 @@ class DesktopSession {
   private:
     std::string m_tag;
     bool m_owned = false;
+    std::shared_ptr<void> m_anchor;  ///< holds a session it took open for its applications (POSIX)
 };
 
 }  // namespace aehost

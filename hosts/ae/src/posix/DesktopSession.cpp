@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "macos/Session.h"
+#include "macos/SessionEnd.h"
 
 namespace aehost {
 
@@ -20,12 +21,19 @@ DesktopSession::DesktopSession() {
     // The closing 'x' keeps one tag from being the start of another.
     m_tag = "dh" + std::to_string(getpid()) + "n" + std::to_string(counter++) + "x";
     setenv(macos::kSessionTagVariable, m_tag.c_str(), 1);
+    try {
+        m_anchor = macos::SessionAnchor::Hold();
+    } catch (...) {
+        unsetenv(macos::kSessionTagVariable);
+        throw;
+    }
     m_owned = true;
 }
 
 // Names of the session's sockets and files hold its tag.
 DesktopSession::~DesktopSession() {
     if (!m_owned) return;
+    m_anchor.reset();
     unsetenv(macos::kSessionTagVariable);
     std::error_code error;
     const std::filesystem::path folder = [&] {
