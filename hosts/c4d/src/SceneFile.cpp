@@ -86,11 +86,18 @@ int Choice(const Json& item, const std::string& field, std::initializer_list<std
     throw SceneError(field, "must be one of " + list);
 }
 
+// An instance as read, and where it stands in the file.
+struct InstanceLink {
+    std::string field;
+    const BaseObject* op;
+};
+
 // Everything one object needs while it is built.
 struct Builder {
     C4dHost& host;
     BaseDocument* doc;
     std::vector<BaseTag*> tagsToUpdate;
+    std::vector<InstanceLink> instances;
 };
 
 Int32 BufferIdByName(const Builder& b, const std::string& name, const std::string& field) {
@@ -276,6 +283,7 @@ void ReadObject(Builder& b, const Json& item, const std::string& field, BaseObje
     d->SetVector(ID_BASEOBJECT_REL_SCALE, OptionalVec3(item, "scale", field, Vector(1, 1, 1)));
     d->SetBool(kHostTransparent, OptionalBool(item, "transparent", field, false));
     BaseObject* op = b.doc->InsertObject(std::move(made), parent);
+    if (op->GetType() == Oinstance) b.instances.push_back({field, op});
     if (const Json* keys = Member(item, "keys")) ReadKeys(op, *keys, Join(field, "keys"), b.doc->GetFps());
     if (const Json* keys = Member(item, "point_keys")) ReadPointKeys(b, op, *keys, Join(field, "point_keys"));
     if (const Json* tag = Member(item, "tag")) ReadTag(b, op, *tag, Join(field, "tag"));
@@ -346,6 +354,20 @@ void ReadFrames(LoadedScene& scene, const Json& root) {
     scene.doc->SetTimeRange(scene.firstFrame / fps, scene.lastFrame / fps);
 }
 
+// An instance that links to itself, directly or through other instances, has nothing to copy: it would
+// render as nothing with no word said, so the scene is refused.
+void RefuseSelfLinkedInstances(const BaseDocument& doc, const std::vector<InstanceLink>& instances) {
+    for (const InstanceLink& start : instances) {
+        const BaseObject* linked = start.op;
+        for (std::size_t step = 0; step <= instances.size() && linked && linked->GetType() == Oinstance;
+             ++step) {
+            linked = doc.SearchObject(linked->GetData().GetString(INSTANCEOBJECT_LINK));
+            if (linked == start.op)
+                throw SceneError(Join(start.field, "link"), "the instance links to itself");
+        }
+    }
+}
+
 LoadedScene ReadScene(C4dHost& host, const std::string& text) {
     Json root;
     root.Parse(text);
@@ -368,6 +390,7 @@ LoadedScene ReadScene(C4dHost& host, const std::string& text) {
     RequireKind(objects, OXLD_JsonType::Array, "objects");
     for (int i = 0; i < objects.Count(); ++i)
         ReadObject(builder, *objects[i], Indexed("objects", i), nullptr);
+    RefuseSelfLinkedInstances(*scene.doc, builder.instances);
     scene.doc->SetTime(scene.firstFrame / Float(scene.doc->GetFps()));
     host.ExecutePasses(scene.doc, nullptr, true, false, true, 0);
     if (vp && OptionalBool(*vp, "prepare", "video_post", false)) host.RunCommand(kPrepareCommand);

@@ -166,6 +166,15 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
          "objects[0].colour: unknown field"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"instance\"}]}",
          "objects[0].link: missing"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"name\": \"Loop\", \"type\": "
+         "\"instance\", "
+         "\"link\": \"Loop\"}]}",
+         "objects[0].link: the instance links to itself"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"plane\"}, {\"name\": "
+         "\"A\", "
+         "\"type\": \"instance\", \"link\": \"B\"}, {\"name\": \"B\", \"type\": \"instance\", \"link\": "
+         "\"A\"}]}",
+         "objects[1].link: the instance links to itself"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {\"fov\": \"wide\"}, \"objects\": []}",
          "camera.fov: must be a number"},
         {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"objects\": [{\"type\": \"cube\", \"perfect\": "
