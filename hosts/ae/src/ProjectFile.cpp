@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <iomanip>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -104,13 +106,21 @@ PF_Err WriteInstance(AeHost& host, EffectModule& effect, EffectInstance& instanc
     return PF_Err_NONE;
 }
 
+// Every digit a double needs to be read back as itself (29.97 stays 29.97).
+std::string ExactText(double value) {
+    std::ostringstream text;
+    text << std::setprecision(std::numeric_limits<double>::max_digits10) << value;
+    return text.str();
+}
+
 void WriteItems(const Project& project, std::ostream& out) {
     for (const auto& item : project.Items()) {
         out << "item " << item->id << " " << item->type << " " << item->name << "\n";
+        if (item->frameRate > 0) out << "rate " << item->id << " " << ExactText(item->frameRate) << "\n";
         if (!item->comp) continue;
         const Comp& comp = *item->comp;
-        out << "comp " << item->id << " " << comp.width << " " << comp.height << " " << comp.frameRate
-            << "\n";
+        out << "comp " << item->id << " " << comp.width << " " << comp.height << " "
+            << ExactText(comp.frameRate) << "\n";
         // Bottom layer first: reading adds each new layer on top.
         for (auto layer = comp.layers.rbegin(); layer != comp.layers.rend(); ++layer) {
             out << "layer " << item->id << " " << (*layer)->id << " "
@@ -174,7 +184,8 @@ struct StoredItem {
     AEGP_ItemType type = AEGP_ItemType_NONE;
     std::string name;
     A_long width = 0, height = 0;
-    double frameRate = 0;
+    double frameRate = 0;         ///< a composition's
+    double footageFrameRate = 0;  ///< footage's: its image sequence's; 0 in projects saved without it
 };
 struct StoredFootage {
     A_long id = 0;
@@ -209,6 +220,17 @@ bool ParseComp(std::istringstream& in, StoredProject& project) {
     project.items.back().width = size.width;
     project.items.back().height = size.height;
     project.items.back().frameRate = size.frameRate;
+    return true;
+}
+
+// A footage item's frame rate follows its item line; projects of earlier builds have none.
+bool ParseFootageRate(std::istringstream& in, StoredProject& project) {
+    A_long id = 0;
+    double rate = 0;
+    in >> id >> rate;
+    if (!in || project.items.empty() || project.items.back().id != id || !(rate > 0 && rate <= 1000))
+        return false;
+    project.items.back().footageFrameRate = rate;
     return true;
 }
 
@@ -287,6 +309,7 @@ bool ParseLine(const std::string& line, StoredProject& project) {
     in >> word;
     if (word == "item") return ParseItem(in, project);
     if (word == "comp") return ParseComp(in, project);
+    if (word == "rate") return ParseFootageRate(in, project);
     if (word == "layer") return ParseLayer(in, project);
     if (word == "effect" || word == "param" || word == "seq" || word == "name" || word == "flags" ||
         word == "key")
@@ -330,6 +353,7 @@ bool BuildItems(Project& project, const StoredProject& stored, BuiltProject& bui
             item = comp.item;
         } else {
             item = s.type == AEGP_ItemType_FOLDER ? &project.AddFolder(s.name) : &project.AddFootage(s.name);
+            item->frameRate = s.footageFrameRate;
         }
         built.items[s.id] = item;
     }

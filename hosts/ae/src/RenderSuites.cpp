@@ -11,7 +11,9 @@ namespace aehost {
 
 namespace {
 RenderSuites* activeRender = nullptr;
-}
+// An image sequence whose frame rate was never set plays at the host's default, film's 24.
+constexpr double kDefaultSequenceFrameRate = 24.0;
+}  // namespace
 
 struct RenderSuites::Options {
     const Item* item;
@@ -195,10 +197,9 @@ void RenderSuites::AttachFile(Item& item, const std::string& path) {
     Attach(item, std::move(read.image));
 }
 
-void RenderSuites::SetSequenceFrameRate(const Item& item, double frameRate) {
+void RenderSuites::SetSequenceFrameRate(Item& item, double frameRate) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_sequences.find(&item);
-    if (found != m_sequences.end() && frameRate > 0) found->second.frameRate = frameRate;
+    if (m_sequences.count(&item) != 0 && frameRate > 0) item.frameRate = frameRate;
 }
 
 bool RenderSuites::IsSequence(const Item* item) const {
@@ -214,7 +215,8 @@ const HostImage* RenderSuites::ImageOf(const Item* item, const A_Time& time) con
         return found == m_footage.end() ? nullptr : &found->second;
     }
     SequenceFootage& footage = sequence->second;
-    const int frame = footage.sequence.FrameAt(time, footage.frameRate);
+    const int frame =
+        footage.sequence.FrameAt(time, item->frameRate > 0 ? item->frameRate : kDefaultSequenceFrameRate);
     auto cached = footage.frames.find(frame);
     if (cached == footage.frames.end()) {
         ImageReadResult read = ReadImageFile(footage.sequence.PathOf(frame));

@@ -101,6 +101,7 @@ struct Item {
     std::unique_ptr<FootageSource> source;  // set for footage read from a file or standing for one
     A_long width = 0;                       // footage: the size of its image
     A_long height = 0;
+    double frameRate = 0;  // footage: the frames a second its image sequence plays at; 0: the host's default
 };
 
 struct Layer {

@@ -38,8 +38,9 @@ class RenderSuites {
     /// at the time (its first frame without one).
     const HostImage* ImageOf(const Item* item) const;
     const HostImage* ImageOf(const Item* item, const A_Time& time) const;
-    /// The frames a second of an image-sequence item (24 until set).
-    void SetSequenceFrameRate(const Item& item, double frameRate);
+    /// The frames a second of an image-sequence item (24 until set), kept in the item, so that a saved
+    /// project keeps it.
+    void SetSequenceFrameRate(Item& item, double frameRate);
     /// Whether the item is an image sequence.
     bool IsSequence(const Item* item) const;
 
@@ -62,7 +63,6 @@ class RenderSuites {
     void AttachFile(Item& item, const std::string& path);
     struct SequenceFootage {
         ImageSequence sequence;
-        double frameRate = 24.0;
         std::map<int, HostImage> frames;  ///< read on first use; a frame that cannot be read is left out
     };
 

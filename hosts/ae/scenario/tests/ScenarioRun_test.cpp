@@ -289,6 +289,40 @@ TEST_F(ScenarioRunTest, SavedAndReopenedProjectRendersTheSameFrames) {
         ExpectSamePixels(ReadBack(after.frameFiles[i]), expected[i]);
 }
 
+// An image sequence plays on the composition's frames, at the composition's rate, before a save and after
+// the reopen alike: the saved project keeps the rate the footage plays at.
+class ScenarioReopenedSequenceTest : public ScenarioRunTest,
+                                     public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScenarioReopenedSequenceTest, PlaysOnTheCompositionsFramesAfterReopen) {
+    constexpr int kFrames = 6;
+    for (int f = 0; f < kFrames; ++f)
+        WriteFootage(m_folder.File("seq_000" + std::to_string(f) + ".png"),
+                     EightBitImage(4, 4, [f](int, int) {
+                         return PF_Pixel{255, A_u_char(40 * f), 0, 0};
+                     }));
+    const std::string rate = GetParam();
+    const std::string body = R"({"composition": {"width": 4, "height": 4, "frame_rate": )" + rate +
+                             R"(, "duration": )" + std::to_string(kFrames / std::stod(rate)) + R"(},
+        "layers": [{"footage": "seq_####.png", "position": [0, 0],
+                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
+        "frames": [0, 1, 2, 3, 4, 5])";
+    for (const char* steps : {"", R"(, "steps": ["save", "reopen"])"}) {
+        const auto result = Run(body + steps + "}");
+        ASSERT_EQ(result.frameFiles.size(), std::size_t(kFrames));
+        for (int f = 0; f < kFrames; ++f)
+            EXPECT_EQ(ReadBack(result.frameFiles[std::size_t(f)]).pixels[1], 40 * f)
+                << "frame " << f << " at " << rate << " fps" << (steps[0] ? ", reopened" : "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, ScenarioReopenedSequenceTest,
+                         ::testing::Values("24", "25", "30", "29.97"), [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return "fps" + name;
+                         });
+
 TEST_F(ScenarioRunTest, AnUndoWithNothingToUndoFailsTheRun) {
     WriteFootage(m_folder.File("plate.png"), EightBitImage(8, 8, Pattern));
     WriteText(m_folder.File("scenario.json"), R"({"composition": {"width": 8, "height": 8, "frame_rate": 24,
