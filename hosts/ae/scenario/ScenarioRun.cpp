@@ -388,6 +388,7 @@ void Run::RenderFrames() {
             throw std::runtime_error(path + ": " + error);
         m_result.frameFiles.push_back(path);
         sheet.Add(int(i), ToEightBit(*output, m_type), kFrameLabel + std::to_string(frames[i]));
+        if (m_options.frameWritten) m_options.frameWritten(i + 1, frames.size());
     }
     m_result.contactSheet = (std::filesystem::path(m_options.outDir) / kContactSheetName).string();
     if (std::string error = sheet.Write(m_result.contactSheet); !error.empty())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct ScenarioRunOptions {
     std::string effectPath;   ///< the effect plug-in
     std::string monitorPath;  ///< the monitor plug-in; empty or missing: the effect runs without it
     int penWaitLimitMs = kPenWaitLimitMs;  ///< a pen event the tablet server leaves this long fails the run
+    /// Called after each frame is written, with the frames written so far and all the run writes.
+    std::function<void(std::size_t done, std::size_t total)> frameWritten;
 };
 
 /// A paint keyframe of a layer's effect as the run left it (after its strokes and steps).

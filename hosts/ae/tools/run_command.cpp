@@ -1,5 +1,7 @@
 #include "run_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,8 @@ namespace {
 
 constexpr const char* kProgramName = "daubrix-host";
 enum ExitCode { kExitOk = 0, kExitRun = 3, kExitLeak = 4, kExitScenario = 7 };
+constexpr char kProgressFormat[] = "\rrendered %zu of %zu frames";
+constexpr char kClearLine[] = "\r\033[K";
 const std::string kMonitorPluginFile = std::string("Daubrix_monitor") + aehost::kPluginSuffix;
 
 const char* const kUsageText =
@@ -83,16 +87,32 @@ void ReportStrokes(const aehost::Scenario& scenario) {
     }
 }
 
+// "layers[0]: paint keyframe at frame 3, entity 1001": the keyframes the run left, of one kind.
+void ReportKeyframes(const char* kind, const std::vector<aehost::RunPaintKeyframe>& keys, double frameRate) {
+    for (const aehost::RunPaintKeyframe& key : keys)
+        std::printf("%s: %s keyframe at frame %s, entity %llu\n", key.layer.c_str(), kind,
+                    FrameOf(key.time, frameRate).c_str(), static_cast<unsigned long long>(key.identifier));
+}
+
+// On a terminal, the frames written so far of all, on one line that the report then replaces; elsewhere
+// (a pipe, a file) nothing, so that the output stays the report alone.
+void ShowProgressOnTerminal(aehost::ScenarioRunOptions& options) {
+    if (!aehost::HostStandardErrorIsTerminal()) return;
+    options.frameWritten = [](std::size_t done, std::size_t total) {
+        std::fprintf(stderr, kProgressFormat, done, total);
+        if (done == total) std::fprintf(stderr, "%s", kClearLine);
+        std::fflush(stderr);
+    };
+}
+
 int Report(const aehost::Scenario& scenario, const aehost::ScenarioRunResult& result) {
     for (const std::string& note : result.notes)
         std::fprintf(stderr, "%s: note: %s\n", kProgramName, note.c_str());
     for (const std::string& leak : result.leaks)
         std::fprintf(stderr, "%s: not given back: %s\n", kProgramName, leak.c_str());
     ReportStrokes(scenario);
-    for (const aehost::RunPaintKeyframe& key : result.paintKeyframes)
-        std::printf("%s: paint keyframe at frame %s, entity %llu\n", key.layer.c_str(),
-                    FrameOf(key.time, scenario.composition.frameRate).c_str(),
-                    static_cast<unsigned long long>(key.identifier));
+    ReportKeyframes("paint", result.paintKeyframes, scenario.composition.frameRate);
+    ReportKeyframes("fill", result.fillKeyframes, scenario.composition.frameRate);
     std::printf("undo groups: %zu", result.undoGroups.size());
     if (!result.undoGroups.empty()) std::printf(" (%s)", CountedNames(result.undoGroups).c_str());
     std::printf("\n");
@@ -122,6 +142,7 @@ int RunScenarioCommand(const std::string& pluginPath, const std::vector<std::str
     options.cacheDir = parsed.cache;
     options.effectPath = pluginPath;
     options.monitorPath = MonitorPluginBeside(pluginPath);
+    ShowProgressOnTerminal(options);
     try {
         const aehost::Scenario scenario = aehost::ReadScenario(parsed.scenario);
         return Report(scenario, aehost::RunScenario(scenario, options));

@@ -27,6 +27,8 @@ std::vector<std::string> HostArguments(int argc, char** argv);
 std::string HostExecutablePath();
 /// The process identifier.
 long HostProcessId();
+/// Whether the standard error stream is a terminal (a person watches it), not a pipe or a file.
+bool HostStandardErrorIsTerminal();
 /// Memory the system can hand out now, or all of it where that is not reported; 0 when neither is known.
 std::uint64_t HostAvailableMemory();
 

@@ -1,10 +1,14 @@
 // daubrix-host run as a user runs it: arguments, exit codes, messages, the data folder it uses.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "DataFileIO.h"
 #include "ScenarioData.h"
@@ -175,6 +179,42 @@ TEST_F(ScenarioCommandTest, TheRunSaysWhatItWroteFrameByFrame) {
     EXPECT_NE(run.output.find("layers[0]: paint keyframe at frame 3, entity 4242"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("contact sheet: "), std::string::npos) << run.output;
+}
+
+// What the run writes to a terminal it has for its output, as a person sees it.
+Outcome RunHostOnATerminal(const std::vector<std::string>& arguments) {
+    const std::string program = std::string(DAUBRIX_BIN_DIR) + "/daubrix-host";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    Outcome outcome;
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0) return outcome;
+    if (pid == 0) {
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    std::array<char, 512> buffer;
+    for (ssize_t got; (got = read(terminal, buffer.data(), buffer.size())) > 0;)
+        outcome.output.append(buffer.data(), std::size_t(got));  // ends with EIO once the run has closed it
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+// On a terminal the run shows how many of its frames it has written; into a pipe it writes its report only.
+TEST_F(ScenarioCommandTest, ProgressShowsOnATerminalOnly) {
+    const Outcome shown =
+        RunHostOnATerminal({"run", m_folder.File("scenario.json"), "--out", m_folder.File("out")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.output;
+    for (const char* progress : {"rendered 1 of 3 frames", "rendered 3 of 3 frames"})
+        EXPECT_NE(shown.output.find(progress), std::string::npos) << shown.output;
+    const Outcome piped = RunHost("run " + Quoted("scenario.json") + " --out " + Quoted("piped"));
+    ASSERT_EQ(piped.exitCode, 0) << piped.output;
+    EXPECT_EQ(piped.output.find("rendered "), std::string::npos) << piped.output;
 }
 
 TEST(DemoAssetsCommand, HelpAndErrorsAreAnswered) {

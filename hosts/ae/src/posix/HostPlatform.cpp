@@ -28,6 +28,10 @@ long HostProcessId() {
     return long(getpid());
 }
 
+bool HostStandardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) != 0;
+}
+
 // MemAvailable where the kernel reports it, else all physical pages.
 std::uint64_t HostAvailableMemory() {
     std::ifstream info("/proc/meminfo");

@@ -1,9 +1,11 @@
 #include "aehost/HostPlatform.h"
 
+#include <io.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/OX_WideText.h"
@@ -49,6 +51,10 @@ std::string HostExecutablePath() {
 
 long HostProcessId() {
     return long(GetCurrentProcessId());
+}
+
+bool HostStandardErrorIsTerminal() {
+    return _isatty(_fileno(stderr)) != 0;
 }
 
 std::uint64_t HostAvailableMemory() {
