@@ -1,6 +1,7 @@
 #include "ScenarioJson.h"
 
 #include "Scenario.h"
+#include "ScenarioFields.h"
 
 namespace aehost {
 
@@ -9,7 +10,7 @@ namespace {
 ScenarioParam ReadParamValue(const Json& item, const std::string& field) {
     ScenarioParam param{field, std::string(item.Key()), 0, {}, {}, {}};
     if (item.Type() == OXLD_JsonType::Object) {
-        OnlyKeys(item, field, {"layer"});
+        OnlyKeys(item, field, kLayerValueFields);
         param.layer =
             std::size_t(IntegerIn(Required(item, "layer", field), Join(field, "layer"), 0, kMaxSide));
     } else if (item.Type() == OXLD_JsonType::String) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Scenario.h"
+#include "ScenarioFields.h"
 #include "ScenarioJson.h"
 #include "ScenarioJsonSyntax.h"
 #include "ScenarioStrokeParse.h"
@@ -72,7 +73,7 @@ ScenarioComposition ReadComposition(const Json& root) {
     const std::string field = "composition";
     const Json& item = Required(root, field, "");
     RequireKind(item, OXLD_JsonType::Object, field);
-    OnlyKeys(item, field, {"width", "height", "frame_rate", "duration", "depth"});
+    OnlyKeys(item, field, kCompositionFields);
     ScenarioComposition c;
     c.width = IntegerIn(Required(item, "width", field), Join(field, "width"), 1, kMaxSide);
     c.height = IntegerIn(Required(item, "height", field), Join(field, "height"), 1, kMaxSide);
@@ -113,7 +114,7 @@ std::vector<ScenarioKeyframe> ReadKeyframes(const Json& effect, std::string_view
         const Json& item = *(*list)[i];
         const std::string itemField = Indexed(listField, i);
         RequireKind(item, OXLD_JsonType::Object, itemField);
-        OnlyKeys(item, itemField, {"frame", "time", "file"});
+        OnlyKeys(item, itemField, kKeyframeFields);
         ScenarioKeyframe k{itemField, KeyframeFrame(item, itemField, comp), ""};
         k.file = ExistingFile(Required(item, "file", itemField), Join(itemField, "file"), folder);
         for (const ScenarioKeyframe& other : keys)
@@ -133,8 +134,7 @@ std::vector<ScenarioParam> ReadParams(const Json& effect, const std::string& fie
 ScenarioEffect ReadEffect(const Json& item, const std::string& field, const ScenarioComposition& comp,
                           const std::string& folder) {
     RequireKind(item, OXLD_JsonType::Object, field);
-    OnlyKeys(item, field,
-             {"params", "paint_keyframes", "fill_keyframes", "glimmet_file", "glimmet_keyframes"});
+    OnlyKeys(item, field, kEffectFields);
     ScenarioEffect e;
     e.field = field;
     e.params = ReadParams(item, field);
@@ -161,7 +161,7 @@ std::pair<int, int> ReadPosition(const Json& item, const std::string& field) {
 ScenarioLayer ReadLayer(const Json& item, const std::string& field, const ScenarioComposition& comp,
                         const std::string& folder) {
     RequireKind(item, OXLD_JsonType::Object, field);
-    OnlyKeys(item, field, {"footage", "position", "visible", "start_frame", "effect"});
+    OnlyKeys(item, field, kLayerFields);
     ScenarioLayer layer;
     layer.field = field;
     layer.footage = ExistingFootage(Required(item, "footage", field), Join(field, "footage"), folder);
@@ -211,7 +211,7 @@ ScenarioSheet ReadSheet(const Json& root) {
     if (item == nullptr) return sheet;
     const std::string field = "contact_sheet";
     RequireKind(*item, OXLD_JsonType::Object, field);
-    OnlyKeys(*item, field, {"columns", "thumbnail_width"});
+    OnlyKeys(*item, field, kContactSheetFields);
     if (const Json* c = Member(*item, "columns"))
         sheet.columns = IntegerIn(*c, Join(field, "columns"), 1, kMaxColumns);
     if (const Json* w = Member(*item, "thumbnail_width"))
@@ -253,7 +253,7 @@ Scenario ReadScenarioText(std::string_view text, const std::string& folder) {
     const size_t stop = root.Parse(text);
     if (root.Type() != OXLD_JsonType::Object) FailScenario("root", "must be a JSON object");
     RequireWholeText(text, stop);
-    OnlyKeys(root, "", {"composition", "layers", "strokes", "steps", "frames", "contact_sheet"});
+    OnlyKeys(root, "", kRootFields);
     Scenario s;
     s.composition = ReadComposition(root);
     s.layers = ReadLayers(root, s.composition, folder);

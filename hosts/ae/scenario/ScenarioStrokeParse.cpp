@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ScenarioFields.h"
 #include "macos/Pointer.h"
 
 namespace aehost {
@@ -129,9 +130,7 @@ void ReadChoice(const Json& stroke, std::string_view key, const char* paramName,
 
 ScenarioStroke ReadStroke(const Json& item, const std::string& field, const Scenario& scenario) {
     RequireKind(item, OXLD_JsonType::Object, field);
-    OnlyKeys(item, field,
-             {"frame", "layer", "draw_mode", "draw_operation", "brush", "modifiers", "pause_before",
-              "samples", "panel_reply"});
+    OnlyKeys(item, field, kStrokeFields);
     ScenarioStroke stroke;
     stroke.field = field;
     stroke.frame = IntegerIn(Required(item, "frame", field), Join(field, "frame"), 0,
