@@ -38,6 +38,7 @@ void TavrinMesh::InitFromRun(std::vector<const TavrinGlimmetSampleData*> run, SP
     m_vertices.reserve(m_samples.size() * 10 / 8);
     CreateTextureMap();
     CreatePolygons();
+    MeasureReach();
 }
 
 namespace {
@@ -70,14 +71,27 @@ void TavrinMesh::MeasureBounds() {
             m_max[axis] = std::max(m_max[axis], double(position[axis] + s->radius));
         }
     }
-    for (int axis = 0; axis < 3; ++axis) {
-        m_insideBounds.lo[axis] = FloatsAbove(m_min[axis]);
-        m_insideBounds.hi[axis] = FloatAtOrBelow(m_max[axis]);
-    }
     // From int16 cells: at most 65,536 each way, no overflow in 32 bits.
     m_width = m_samples.empty() ? 0 : m_lastColumn - m_firstColumn + 1;
     m_height = m_samples.empty() ? 0 : m_lastRow - m_firstRow + 1;
     m_mapEnd[0] = float(m_width), m_mapEnd[1] = float(m_height);
+}
+
+void TavrinMesh::MeasureReach() {
+    for (int axis = 0; axis < 3; ++axis) m_reachMin[axis] = m_min[axis], m_reachMax[axis] = m_max[axis];
+    for (const DX_Polygon& polygon : m_polygons) {
+        const gx::math3d::vector& c = polygon.box.center;
+        const gx::math3d::vector& r = polygon.box.r;
+        const double lo[3] = {c.x - r.x, c.y - r.y, c.z - r.z}, hi[3] = {c.x + r.x, c.y + r.y, c.z + r.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            m_reachMin[axis] = std::min(m_reachMin[axis], lo[axis]);
+            m_reachMax[axis] = std::max(m_reachMax[axis], hi[axis]);
+        }
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        m_insideBounds.lo[axis] = FloatsAbove(m_reachMin[axis]);
+        m_insideBounds.hi[axis] = FloatAtOrBelow(m_reachMax[axis]);
+    }
 }
 
 uint32_t TavrinMesh::CreateVertexForSample(const TavrinGlimmetSampleData& sample) {
@@ -174,9 +188,9 @@ void TavrinMesh::getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& 
 
 bool TavrinMesh::MayReachWithMargins(const double point[3], double reach) const {
     for (int axis = 0; axis < 3; ++axis) {
-        // The bounds were summed in single precision: a generous margin keeps every triangle's box inside.
+        // The samples' bounds were summed in single precision: a generous margin leaves room for rounding.
         const double p = point[axis], margin = reach * 1e-4 + 1e-5 * (1.0 + std::fabs(p));
-        if (!(p >= m_min[axis] - reach - margin && p <= m_max[axis] + reach + margin)) return false;
+        if (!(p >= m_reachMin[axis] - reach - margin && p <= m_reachMax[axis] + reach + margin)) return false;
     }
     return true;
 }

@@ -96,15 +96,17 @@ class TavrinMesh final : public DX_Mesh {
     const DX_Vertex* getVertices() const override { return m_vertices.data(); }
     const DX_Polygon* getPolygons() const override { return m_polygons.data(); }
     void getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& halfExtents) const override;
-    /// False when the point lies farther than `reach` from every sample's sphere (with room for rounding):
-    /// no lookup at the point can then find anything of this mesh.
+    /// False when the point lies farther than `reach` from every sample's sphere and every triangle's box
+    /// (with room for rounding): no lookup at the point can then find anything of this mesh. The triangles
+    /// count apart: the fans at a border reach past the samples, on vertices extrapolated beyond them.
     bool MayReach(double x, double y, double z, double reach) const {
         // Inside the bounds themselves the margins cannot matter: most render lookups end here (inline).
         const double point[3] = {x, y, z};
         return (reach >= 0.0 && IsInsideBounds(point)) || MayReachWithMargins(point, reach);
     }
-    /// The single-precision points whose double-precision originals surely lie inside the bounds: where
-    /// float(x), float(y), float(z) lie in it, MayReach(x, y, z, reach) holds for every reach >= 0.
+    /// The single-precision points whose double-precision originals surely lie inside the reach bounds
+    /// (samples and triangles): where float(x), float(y), float(z) lie in it, MayReach(x, y, z, reach)
+    /// holds for every reach >= 0.
     const TavrinPathReach& InsideBounds() const { return m_insideBounds; }
 
     /// Whether the mesh holds paint that takes its colour from the live layer, as its first sample tells
@@ -135,9 +137,11 @@ class TavrinMesh final : public DX_Mesh {
     bool InsideMap(float u, float v) const {
         return u >= 0.0f && v >= 0.0f && u < m_mapEnd[0] && v < m_mapEnd[1];
     }
+    /// Widens the reach bounds over every triangle's box and settles InsideBounds (after CreatePolygons).
+    void MeasureReach();
     bool IsInsideBounds(const double point[3]) const {
-        return point[0] >= m_min[0] && point[0] <= m_max[0] && point[1] >= m_min[1] && point[1] <= m_max[1] &&
-               point[2] >= m_min[2] && point[2] <= m_max[2];
+        return point[0] >= m_reachMin[0] && point[0] <= m_reachMax[0] && point[1] >= m_reachMin[1] &&
+               point[1] <= m_reachMax[1] && point[2] >= m_reachMin[2] && point[2] <= m_reachMax[2];
     }
     bool MayReachWithMargins(const double point[3], double reach) const;
     void CreateTextureMap();
@@ -179,6 +183,9 @@ class TavrinMesh final : public DX_Mesh {
     int32_t m_firstRow = 1000000, m_firstColumn = 1000000, m_lastRow = -1000000, m_lastColumn = -1000000;
     double m_min[3] = {1000000, 1000000, 1000000};
     double m_max[3] = {-1000000, -1000000, -1000000};
+    /// The bounds above widened over every triangle's box: where a lookup may find anything.
+    double m_reachMin[3] = {1000000, 1000000, 1000000};
+    double m_reachMax[3] = {-1000000, -1000000, -1000000};
     TavrinPathReach m_insideBounds;
     int32_t m_width = 0, m_height = 0;
     /// The width and height as floats (exact: at most 65,536), for the bounds test of every rendered pixel.

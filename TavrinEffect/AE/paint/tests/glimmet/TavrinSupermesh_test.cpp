@@ -422,3 +422,96 @@ TEST(TavrinSupermesh, ASinkTakesWhatTheOutputArrayListsInOrder) {
     EXPECT_GT(kinds[1], 0);
     EXPECT_GT(kinds[2], 0);
 }
+
+namespace {
+
+// The gathering's steps as they stand, point by point with a fresh record: for each mesh, the polygons on
+// the point's path through its table, the closest point among them, and the sample there at the scale the
+// search radius gives; the averaging of the samples nearby where no mesh is found.
+Handed LiterallyGathered(const TavrinSupermesh& supermesh, double x, double y, double z, float radius) {
+    Gatherer g(x, y, z, radius);
+    TavrinMeshAccessData& access = g.access;
+    ResetArray(access.outputSamples);
+    access.currentSamples = &access.outputSamples;
+    bool anyFound = false;
+    for (int32_t i = 0; i < supermesh.MeshCount(); ++i) {
+        TavrinMesh& mesh = const_cast<TavrinMesh&>(supermesh.Mesh(i));
+        access.currentMesh = &mesh;
+        if (mesh.HoldsLiveLayerPaint() && access.liveLayer.Width() == 0) continue;
+        access.lutCache.valid = false;
+        ResetArray(access.polygonIndices);
+        mesh.SuperLUT()->GetPolygonArray(float(x), float(y), float(z), access);
+        if (access.polygonIndices.size == 0) continue;
+        DX_Vertex out;
+        if (!getClosestUVCoordinates(&access, unsigned(mesh.getPolygonCount()), mesh.getVertices(),
+                                     mesh.getPolygons(), {x, y, z}, out, access.polygonIndices.items,
+                                     unsigned(access.polygonIndices.size)))
+            continue;
+        const double scale = radius != 0.0f ? out.weightedRadius / radius : 1.0;
+        mesh.GetSample(float(out.w.x), float(out.w.y), float(out.w.z), float(scale), access);
+        anyFound = true;
+    }
+    if (!anyFound) supermesh.GetSamplesArrayByProximity(access);
+    Handed handed;
+    for (const TavrinGlimmetSampleData* s : access.outputSamples)
+        handed.push_back(Paint(s->operation, &s->red, s->strength, s->distance));
+    return handed;
+}
+
+Handed Gathered(Gatherer& g, const TavrinSupermesh& supermesh, double x, double y, double z) {
+    g.access.x = x, g.access.y = y, g.access.z = z;
+    Handed handed;
+    for (const TavrinGlimmetSampleData* s : g.Gather(supermesh))
+        handed.push_back(Paint(s->operation, &s->red, s->strength, s->distance));
+    return handed;
+}
+
+}  // namespace
+
+TEST(TavrinSupermesh, PaintBeyondTheSamplesBoundsOnABorderFanIsFound) {
+    // Five cells, a thin sample at (0, 1): the fans around the rim extrapolate vertices past the real
+    // samples with larger radii, and the query point lies beyond every real sample's sphere, on such a fan.
+    SampleRun run{{OnCell(0, 0), OnCell(1, 0), OnCell(2, 0), OnCell(0, 1), OnCell(1, 1)}};
+    run.samples[3].radius = 0.002f, run.samples[3].radiusSquared = 0.002f * 0.002f;
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    const double P[3] = {0.329, 0.31, 0.5};
+    const Handed expected = LiterallyGathered(supermesh, P[0], P[1], P[2], 0.004f);
+    ASSERT_EQ(expected.size(), 1u) << "the fixture's point lies on a fan";
+    Gatherer g(0, 0, 0, 0.004f);
+    EXPECT_EQ(Gathered(g, supermesh, P[0], P[1], P[2]), expected);
+}
+
+TEST(TavrinSupermesh, AFrameSweepOverRaggedPaintWithHolesFindsWhatTheStepsFind) {
+    // A ragged disc of cells on a wavy surface, with holes and a second object's patch, swept as a render
+    // sweeps its frame with one kept record: beyond the rim, border fans reach past the samples' bounds.
+    SampleRun run;
+    std::mt19937 rng(54);
+    std::uniform_real_distribution<float> jitter(0.0f, 1.0f);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const float dx = float(x) - 19.5f, dy = float(y) - 19.5f;
+            const float rim = 15.0f + 4.0f * jitter(rng);
+            const bool hole = (x % 9 == 4 && y % 7 == 3) || (x > 22 && x < 26 && y > 8 && y < 12);
+            if (dx * dx + dy * dy > rim * rim || hole) continue;
+            TavrinGlimmetSampleData s = OnCell(x, y, float(x) / 40.0f);
+            s.refZ = 0.5f + 0.01f * std::sin(0.3f * float(x)) * std::cos(0.2f * float(y));
+            s.radius = 0.006f + 0.004f * jitter(rng), s.radiusSquared = s.radius * s.radius;
+            if (x > 28 && y > 24) s.materialId = Material(1, 0.25f, 0.5f, 0.5f);
+            run.samples.push_back(s);
+        }
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    int painted = 0, differing = 0, points = 0;
+    Gatherer sweep(0, 0, 0, 0.0033f);
+    for (int row = -12; row < 132; ++row)
+        for (int column = -12; column < 132; ++column, ++points) {
+            const double x = CellX(column / 3.0), y = CellX(row / 3.0);
+            const double z = 0.5 + 0.01 * std::sin(0.1 * column) * std::cos(0.2 * row / 3.0);
+            const Handed expected = LiterallyGathered(supermesh, x, y, z, 0.0033f);
+            painted += expected.empty() ? 0 : 1;
+            if (Gathered(sweep, supermesh, x, y, z) != expected) ++differing;
+        }
+    EXPECT_EQ(differing, 0) << "of " << points;
+    EXPECT_GT(painted, points / 3);
+}

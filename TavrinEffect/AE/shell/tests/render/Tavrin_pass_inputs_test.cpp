@@ -229,6 +229,29 @@ TEST_F(GlimmetRenderTest, PaintFollowsTheSurface) {
     }
 }
 
+// Paint at a mesh's rim: five cells whose fans at the border reach past the samples themselves. A pixel
+// showing a point on such a fan, beyond every sample's sphere, shows the paint.
+TEST_F(GlimmetRenderTest, PaintOnTheFanAtAMeshsRimShows) {
+    std::vector<tavrin::TavrinGlimmetSampleData> rim;
+    for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}) {
+        tavrin::TavrinGlimmetSampleData s;
+        s.red = 1.0f, s.alpha = s.strength = 1.0f, s.operation = 1, s.meshGroup = 1;
+        s.cellX = int16_t(x), s.cellY = int16_t(y);
+        s.refX = 0.3f + 0.01f * float(x), s.refY = 0.3f + 0.01f * float(y), s.refZ = 0.5f;
+        s.radius = x == 0 && y == 1 ? 0.002f : 0.008f, s.radiusSquared = s.radius * s.radius;
+        rim.push_back(s);
+    }
+    ShowGlimmetPaint(AddGlimmetPaint(rim));
+    // Only pixel (6, 4) shows the surface: at the point on the fan right of cell (2, 0).
+    std::vector<PF_PixelFloat> uv(size_t(kLayerWidth) * kLayerHeight, PF_PixelFloat{0, 0, 0, 0});
+    uv[size_t(4) * kLayerWidth + 6] = {1.0f, 0.329f, 0.31f, 0.5f};
+    const Rendered r =
+        RenderThrough(AddFloatLayer("rim", uv, kLayerWidth, kLayerHeight).id, 0, AEGP_WorldType_32);
+    EXPECT_GT(r.At(6, 4).alpha, 0.1f);
+    EXPECT_NEAR(r.At(6, 4).red, 1.0f, 1e-6f);
+    EXPECT_EQ(r.At(5, 4).alpha, 0.0f) << "a pixel showing no surface";
+}
+
 // Frame 1's passes under each motion of the surface: a pixel showing a point of the painted block shows the
 // paint; a pixel showing a point well beyond the paint's reach, no surface, or another object shows nothing.
 // Without an ID pass the paint was laid and is found by its UV alone.
