@@ -1,6 +1,7 @@
 #include "DbkHook.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "dbk/BufferNames.h"
 #include "dbk/Ids.h"
@@ -40,8 +41,8 @@ bool RemoveSelected(ListViewData& list) {
     const auto at = std::find_if(list.entries.begin(), list.entries.end(),
                                  [&](const ListViewEntry& e) { return e.id == list.selected; });
     const bool wasFirst = at == list.entries.begin();
-    list.entries.erase(at);
-    list.selected = wasFirst ? ListViewData::kNoSelection : (at - 1)->id;
+    const auto after = list.entries.erase(at);
+    list.selected = wasFirst ? ListViewData::kNoSelection : std::prev(after)->id;
     return true;
 }
 

@@ -189,7 +189,10 @@ void DoRender(BaseThread* bt, render_info& info, VolumeData* vd) {
     LineBuffers lines;
     if (info.uvBuffer) lines.uv.assign(size_t(3 * info.width), 0.0f);
     if (info.idBuffer) lines.id.assign(size_t(3 * info.width), 0);
-    for (Int32 start = info.next_line(); start >= 0; start = info.next_line())
+    // A worker told to stop (its own break: the render failed or is ending) takes no further block.
+    auto stopped = [bt] { return bt && bt->TestBreak(); };
+    for (Int32 start = stopped() ? -1 : info.next_line(); start >= 0;
+         start = stopped() ? -1 : info.next_line())
         for (Int32 y = start; y < std::min(start + kLinesPerBlock, info.height); ++y)
             RenderLine(info, vd, lines, y);
 }

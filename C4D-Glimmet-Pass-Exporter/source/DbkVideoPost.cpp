@@ -22,12 +22,14 @@ constexpr char kNoVolumeData[] = "[Daubrix]: Error: Could not allocate Volume Da
 constexpr Int32 kDiskLevel = 1;
 
 // The workers of one buffer. Whatever way the render of a buffer ends, every started worker is told to
-// stop and is waited for before the array goes, so no worker outlives the call that started it.
+// stop (all at once, so that none renders on while another is waited for) and is waited for before the
+// array goes, so no worker outlives the call that started it.
 class WorkerSet {
   public:
     explicit WorkerSet(Int32 count) : m_workers(size_t(count)) {}
     ~WorkerSet() {
-        for (auto& w : m_workers) w.End(true);
+        for (auto& w : m_workers) w.End(false);
+        WaitAll();
     }
     lambda_thread& operator[](Int32 i) { return m_workers[size_t(i)]; }
     void WaitAll() {

@@ -15,7 +15,8 @@ constexpr Int32 kDepth32 = 2;
 constexpr Int32 kPassOnlyFormula = 5300;
 constexpr Int32 kRenderSettingBit8 = 8;
 constexpr Int32 kRenderSettingBit16 = 16;
-constexpr Int32 kTagBits = 72 | 63;
+// The node bits that the tag buttons set and clear (node bits, not the selection's bit mask).
+constexpr Int32 kTagNodeBits[] = {72, 63};
 
 // Buttons.
 constexpr Int32 kUpdateMapping = 1005;
@@ -71,7 +72,8 @@ void VisitTags(BaseDocument* doc, BaseObject* op, Int32 button) {
         if (!tag) continue;
         if (button == kTagsOn || button == kTagsOff) {
             doc->AddUndo(UNDOTYPE_BITS, tag);
-            button == kTagsOn ? tag->SetBit(kTagBits) : tag->DelBit(kTagBits);
+            for (Int32 bit : kTagNodeBits)
+                tag->ChangeNBit(bit, button == kTagsOn ? NBITCONTROL_SET : NBITCONTROL_CLEAR);
         } else if (button == kDeleteTags) {
             doc->AddUndo(UNDOTYPE_DELETE, tag);
             op->RemoveTag(tag);

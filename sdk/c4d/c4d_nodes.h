@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "c4d/c4d_container.h"
@@ -43,6 +44,10 @@ inline constexpr Int32 ID_BASEOBJECT_REL_SCALE = 905;
 // Node bits.
 inline constexpr Int32 BIT_ACTIVE = 2;
 inline constexpr Int32 BIT_CONTROLOBJECT = 512;
+
+// Changing a node bit (ChangeNBit).
+inline constexpr Int32 NBITCONTROL_SET = 1;
+inline constexpr Int32 NBITCONTROL_CLEAR = 2;
 
 // Object info flags.
 inline constexpr Int32 OBJECT_INPUT = 8;
@@ -115,6 +120,18 @@ class BaseList2D {
     void SetAllBits(Int32 bits) { m_bits = bits; }
     void DelBit(Int32 mask) { m_bits &= ~mask; }
 
+    /// Node bits: numbered flags apart from the bit mask above (selection and the like live there).
+    bool GetNBit(Int32 bit) const { return m_nbits.count(bit) != 0; }
+    /// Sets or clears one node bit; false for an unknown control.
+    bool ChangeNBit(Int32 bit, Int32 control);
+    const std::set<Int32>& GetAllNBits() const { return m_nbits; }
+    void SetAllNBits(const std::set<Int32>& bits) { m_nbits = bits; }
+
+    /// The node's edit action (the host opens its editor); false without a host.
+    bool Edit();
+    /// A number the host gives each node once; links find their node again by it.
+    Int64 GetMarker() const { return m_marker; }
+
     /// Sends a message to the node data; nodes without node data accept every message.
     bool Message(Int32 type, void* data = nullptr);
     NodeData* GetNodeData() const { return m_nodeData.get(); }
@@ -138,6 +155,8 @@ class BaseList2D {
     String m_name;
     BaseContainer m_data;
     Int32 m_bits = 0;
+    std::set<Int32> m_nbits;
+    Int64 m_marker = 0;
     Int32 m_dirtyData = 0;
     Int32 m_dirtyDescription = 0;
     std::unique_ptr<NodeData> m_nodeData;
@@ -327,9 +346,46 @@ struct UndoRecord {
     bool keepsState = false;
     BaseContainer data;
     Int32 bits = 0;
+    std::set<Int32> nbits;
     std::unique_ptr<BaseTag> deletedTag;
     BaseObject* holder = nullptr;
     size_t place = 0;
+};
+
+/// A time as a fraction whose numerator and denominator are whole numbers (held as doubles), so that a
+/// frame's time is exact at any rate.
+class BaseTime {
+  public:
+    BaseTime() = default;
+    /// Seconds, as a fraction over 1.
+    explicit BaseTime(Float seconds) : m_numerator(seconds) {}
+    BaseTime(Float numerator, Float denominator) : m_numerator(numerator), m_denominator(denominator) {}
+    Float Get() const { return m_numerator / m_denominator; }
+    Float GetNumerator() const { return m_numerator; }
+    Float GetDenominator() const { return m_denominator; }
+    /// The frame at `fps`: the numerator times the rate, rounded down, divided by the denominator,
+    /// rounded down, truncated.
+    Int32 GetFrame(Int32 fps) const {
+        return Int32(std::floor(m_numerator * fps) / std::floor(m_denominator));
+    }
+    bool operator==(const BaseTime& o) const { return Get() == o.Get(); }
+
+  private:
+    Float m_numerator = 0;
+    Float m_denominator = 1;
+};
+
+/// A link to a node: it resolves to the node while the node is in the document, and to null once it
+/// has gone (even when a new node took its address).
+class BaseLink {
+  public:
+    void SetLink(BaseList2D* node);
+    /// The linked object when it is among the document's objects, else null.
+    BaseObject* GetObjectLink(const BaseDocument* doc) const;
+
+  private:
+    BaseList2D* m_node = nullptr;
+    Int64 m_marker = 0;
 };
 
 class BaseDocument : public BaseList2D {
@@ -352,14 +408,14 @@ class BaseDocument : public BaseList2D {
     /// Takes the hook of the type out; the caller owns it (null when there is none).
     std::unique_ptr<BaseSceneHook> RemoveSceneHook(Int32 type);
 
-    // Time in seconds, frames at the document's rate.
-    Float GetTime() const { return m_time; }
-    void SetTime(Float t) { m_time = t; }
+    // Times, frames at the document's rate.
+    const BaseTime& GetTime() const { return m_time; }
+    void SetTime(const BaseTime& t) { m_time = t; }
     Int32 GetFps() const { return m_fps; }
     void SetFps(Int32 fps) { m_fps = fps; }
-    Float GetMinTime() const { return m_minTime; }
-    Float GetMaxTime() const { return m_maxTime; }
-    void SetTimeRange(Float lo, Float hi) {
+    const BaseTime& GetMinTime() const { return m_minTime; }
+    const BaseTime& GetMaxTime() const { return m_maxTime; }
+    void SetTimeRange(const BaseTime& lo, const BaseTime& hi) {
         m_minTime = lo;
         m_maxTime = hi;
     }
@@ -386,7 +442,7 @@ class BaseDocument : public BaseList2D {
     std::vector<std::unique_ptr<RenderData>> m_renderDatas;
     std::vector<std::unique_ptr<BaseSceneHook>> m_hooks;
     RenderData* m_activeRenderData = nullptr;
-    Float m_time = 0, m_minTime = 0, m_maxTime = 0;
+    BaseTime m_time, m_minTime, m_maxTime;
     Int32 m_fps = 30;
     void UndoNew(BaseList2D* node);
     void UndoDelete(UndoRecord& record);

@@ -182,6 +182,12 @@ class C4DHostApi {
     /// Thread accounting: a plug-in thread began or finished its Main.
     virtual void ThreadStarted() = 0;
     virtual void ThreadEnded() = 0;
+    /// A plug-in thread was told to stop (its break test now says so).
+    virtual void ThreadStopRequested() = 0;
+    /// The edit action of a node: the host opens the node's editor. False when it has none.
+    virtual Bool EditNode(BaseList2D* node) = 0;
+    /// A number never given before, for a new node.
+    virtual Int64 NewMarker() = 0;
 };
 
 /// The host of this module: set when the host starts the plug-in.

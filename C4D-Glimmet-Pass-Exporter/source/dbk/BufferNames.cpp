@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dbk/text/CaseFold.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -88,12 +90,31 @@ String CleanBufferName(const String& name) {
 
 namespace {
 
+void AppendUtf8(String& out, int32_t code) {
+    if (code < 0x80) {
+        out += char(code);
+        return;
+    }
+    const int n = code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    static constexpr unsigned char kLead[] = {0, 0, 0xc0, 0xe0, 0xf0};
+    out += char(kLead[n] | (code >> (6 * (n - 1))));
+    for (int k = n - 2; k >= 0; --k) out += char(0x80 | ((code >> (6 * k)) & 0x3f));
+}
+
 // Pass names become file names, and names that differ only in case name one file where the file system
-// ignores case (Windows, macOS).
-String FileNameKey(String name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return name;
+// ignores case (Windows, macOS): every letter is compared by its Unicode simple case folding ("Ä" as
+// "ä", "Σ" as "σ"). A malformed byte stays as it is.
+String FileNameKey(const String& name) {
+    String key;
+    for (size_t i = 0; i < name.size();) {
+        const Decoded d = DecodeUtf8(name, i);
+        if (d.code < 0)
+            key += name[i];
+        else
+            AppendUtf8(key, SimpleCaseFold(d.code));
+        i += d.length;
+    }
+    return key;
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ bool ValidateBufferName(const String& name);
 /// The name with every refused character (or malformed UTF-8 byte) replaced by one "_".
 String CleanBufferName(const String& name);
 /// Cleaned names of the entries, in order; an entry whose cleaned name an earlier entry already has (letters
-/// A to Z compared without case, as file names are on Windows and macOS) gets "_" and its ID appended
-/// (again, until the name is free), so no two passes of one render share a name or a file.
+/// compared by Unicode simple case folding, as file names are on Windows and macOS) gets "_" and its ID
+/// appended (again, until the name is free), so no two passes of one render share a name or a file.
 std::vector<String> DistinctPassNames(const std::vector<ListViewEntry>& entries);
 /// True when `name` cleans to the same pass name as an entry other than `exceptId`.
 bool ClashesWithBuffer(const String& name, const ListViewData& list, Int32 exceptId);

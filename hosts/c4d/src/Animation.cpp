@@ -15,7 +15,7 @@ Vector ValueAt(BaseObject* op, Int32 param, const Vector& def, Float time) {
 }  // namespace
 
 void ApplyAnimation(BaseDocument* doc) {
-    const Float t = doc->GetTime();
+    const Float t = doc->GetTime().Get();
     ForEachObject(doc->GetFirstObject(), [t](BaseObject* op) {
         // Tracks of other parameters animate a number, held in the key's x.
         for (const AnimationTrack& track : op->Tracks())
@@ -37,7 +37,7 @@ void ApplyAnimation(BaseDocument* doc) {
 
 void ApplyPointKeys(BaseDocument* doc, PolygonObject* mesh, const std::vector<PointKey>& keys) {
     if (keys.empty()) return;
-    const Float t = doc->GetTime();
+    const Float t = doc->GetTime().Get();
     size_t next = 0;
     while (next < keys.size() && keys[next].time < t) ++next;
     const PointKey& b = keys[std::min(next, keys.size() - 1)];

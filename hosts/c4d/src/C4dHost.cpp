@@ -265,6 +265,24 @@ Bool C4dHost::QuestionDialog(const String& text) {
     return yes;
 }
 
+void C4dHost::ThreadStopRequested() {
+    {
+        std::lock_guard<std::mutex> guard(m_stopLock);
+        ++m_stopRequests;
+    }
+    m_stopChanged.notify_all();
+}
+
+Int32 C4dHost::ThreadStopRequests() {
+    std::lock_guard<std::mutex> guard(m_stopLock);
+    return m_stopRequests;
+}
+
+bool C4dHost::WaitForThreadStopRequests(Int32 count, std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> lock(m_stopLock);
+    return m_stopChanged.wait_for(lock, limit, [&] { return m_stopRequests >= count; });
+}
+
 Int64 C4dHost::Milliseconds() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

@@ -1,5 +1,6 @@
 #include "c4dhost/FrameRender.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -45,10 +46,22 @@ class HostBuffer : public VPBuffer {
     std::mutex m_lock;
 };
 
+// Holds render threads until their plug-in told them to stop (RenderSetup::holdWorkersUntilStopped).
+struct StopGate {
+    C4dHost& host;
+    Int32 stopsBefore = 0;
+    std::atomic<Int32> handedOut{0};
+    void Hold() const {
+        // Only a hang reaches the limit.
+        host.WaitForThreadStopRequests(stopsBefore + handedOut.load(), std::chrono::seconds(120));
+    }
+};
+
 class HostVolumeData : public VolumeData {
   public:
-    HostVolumeData(const RayScene& scene, const RenderSetup& setup, std::atomic<Int32>& blocks)
-        : m_scene(scene), m_setup(setup), m_blocks(blocks) {
+    HostVolumeData(const RayScene& scene, const RenderSetup& setup, std::atomic<Int32>& blocks,
+                   const StopGate& gate)
+        : m_scene(scene), m_setup(setup), m_blocks(blocks), m_gate(gate) {
         m_camera.projection = setup.camera.projection;
     }
     const RayCamera* GetRayCamera() const override { return &m_camera; }
@@ -64,6 +77,7 @@ class HostVolumeData : public VolumeData {
         if (m_scene.IsTransparent(si.hitid)) cd->trans = Vector(1, 1, 1);
     }
     void GetWeights(const RayHitID& hit, const Vector& p, RayPolyWeight* wgt) const override {
+        if (m_setup.holdWorkersUntilStopped && !m_held.exchange(true)) m_gate.Hold();
         m_scene.Weights(hit, p, wgt);
     }
     UVWStruct GetPolygonUVW(const RayObject* op, Int32 polygon, Int32 uvwSet) const override {
@@ -82,6 +96,8 @@ class HostVolumeData : public VolumeData {
     const RayScene& m_scene;
     const RenderSetup& m_setup;
     std::atomic<Int32>& m_blocks;
+    const StopGate& m_gate;
+    mutable std::atomic<bool> m_held{false};
     RayCamera m_camera;
     bool m_skipped = false;
 };
@@ -126,17 +142,24 @@ void ShadeImage(const HostVolumeData& vd, VPBuffer& rgba) {
 
 class HostRender : public Render {
   public:
-    HostRender(const RayScene& scene, const RenderSetup& setup)
-        : m_rgba("RGBA", VPBUFFER_RGBA, 8, setup.width, setup.height) {
+    HostRender(C4dHost& host, const RayScene& scene, const RenderSetup& setup)
+        : m_rgba("RGBA", VPBUFFER_RGBA, 8, setup.width, setup.height),
+          m_gate{host, host.ThreadStopRequests()} {
         const Int32 count =
             setup.volumeDataThreads >= 0 ? setup.volumeDataThreads : std::max(setup.threads, 1);
         for (Int32 i = 0; i < count; ++i)
-            m_volumes.push_back(std::make_unique<HostVolumeData>(scene, setup, m_blocks));
+            m_volumes.push_back(std::make_unique<HostVolumeData>(scene, setup, m_blocks, m_gate));
     }
+    // A buffer that does not fit in memory is refused, as the renderer refuses it: no exception goes
+    // back into the plug-in.
     Int32 AllocateBufferFX(Int32 type, const String& name, Int32 bitdepth, Bool visible) override {
         if (bitdepth != 8 && bitdepth != 32) return -1;
-        m_buffers.push_back(
-            std::make_unique<HostBuffer>(name, type, bitdepth, m_rgba.GetBw(), m_rgba.GetBh()));
+        try {
+            m_buffers.push_back(
+                std::make_unique<HostBuffer>(name, type, bitdepth, m_rgba.GetBw(), m_rgba.GetBh()));
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
         return Int32(m_buffers.size());
     }
     VPBuffer* GetBuffer(Int32 type, Int32 id) override {
@@ -146,7 +169,9 @@ class HostRender : public Render {
         return m_buffers[size_t(id - 1)].get();
     }
     VolumeData* GetInitialVolumeData(Int32 thread) override {
-        return thread >= 0 && size_t(thread) < m_volumes.size() ? m_volumes[size_t(thread)].get() : nullptr;
+        if (thread < 0 || size_t(thread) >= m_volumes.size()) return nullptr;
+        ++m_gate.handedOut;
+        return m_volumes[size_t(thread)].get();
     }
     HostVolumeData* Main() { return m_volumes.empty() ? nullptr : m_volumes.front().get(); }
     HostBuffer& Rgba() { return m_rgba; }
@@ -158,6 +183,7 @@ class HostRender : public Render {
 
   private:
     HostBuffer m_rgba;
+    StopGate m_gate;
     std::atomic<Int32> m_blocks{0};
     std::vector<std::unique_ptr<HostBuffer>> m_buffers;
     std::vector<std::unique_ptr<HostVolumeData>> m_volumes;
@@ -182,12 +208,20 @@ const PassImage* FrameResult::Find(const std::string& name) const {
     return nullptr;
 }
 
+Int64 RenderMemoryNeed(const RenderSetup& setup, Int32 passBuffers) {
+    const Int64 pixels = Int64(setup.width) * setup.height;
+    const Int64 rgba = 3 * pixels + Int64(sizeof(Int32)) * setup.height;
+    const Int64 pair =
+        3 * Int64(sizeof(float)) * pixels + 3 * pixels + 2 * Int64(sizeof(Int32)) * setup.height;
+    return rgba + std::max<Int64>(passBuffers, 1) * pair;
+}
+
 FrameResult RenderFrame(C4dHost& host, BaseDocument* doc, const RenderSetup& setup, Int32 frame) {
     FrameResult out;
-    doc->SetTime(Float(frame) / Float(doc->GetFps()));
+    doc->SetTime(BaseTime(frame, doc->GetFps()));
     host.ExecutePasses(doc, nullptr, true, true, true, 0);
     const RayScene scene(doc);
-    HostRender render(scene, setup);
+    HostRender render(host, scene, setup);
     RenderData* rd = doc->GetActiveRenderData();
     std::vector<BaseVideoPost*> posts;
     if (rd)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace c4dhost {
 
@@ -118,18 +119,30 @@ constexpr int kChannelOfStored[] = {2, 1, 0};
 
 }  // namespace
 
-std::string EncodeExrRgb(const float* rgb, int width, int height) {
+// The header and the line offsets go first, then one line at a time: only one line is held beside the
+// image, whatever its size.
+bool WriteExrRgb(std::ostream& file, const float* rgb, int width, int height) {
     std::string out = ExrHeader(width, height);
     const size_t lineBytes = size_t(width) * 3 * sizeof(float);
     uint64_t at = out.size() + size_t(height) * sizeof(uint64_t);
     for (int y = 0; y < height; ++y, at += 8 + lineBytes) PutLittle(out, at);
-    for (int y = 0; y < height; ++y) {
+    file.write(out.data(), std::streamsize(out.size()));
+    for (int y = 0; y < height && file; ++y) {
+        out.clear();
         PutLittle<int32_t>(out, y);
         PutLittle<int32_t>(out, int32_t(lineBytes));
+        const float* line = rgb + size_t(y) * size_t(width) * 3;
         for (int c : kChannelOfStored)
-            for (int x = 0; x < width; ++x) PutLittle(out, rgb[size_t(3 * (y * width + x) + c)]);
+            for (int x = 0; x < width; ++x) PutLittle(out, line[size_t(3 * x + c)]);
+        file.write(out.data(), std::streamsize(out.size()));
     }
-    return out;
+    return bool(file);
+}
+
+std::string EncodeExrRgb(const float* rgb, int width, int height) {
+    std::ostringstream out;
+    WriteExrRgb(out, rgb, width, height);
+    return out.str();
 }
 
 namespace {

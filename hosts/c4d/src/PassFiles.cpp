@@ -1,6 +1,7 @@
 #include "c4dhost/PassFiles.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -71,7 +72,7 @@ PassFile ReadPng(const std::string& path) {
 }
 #else
 std::string ReadBytes(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     if (!in) error = "cannot read " + path;
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -93,6 +94,15 @@ PassFile ReadPng(const std::string& path) {
 
 }  // namespace
 
+std::filesystem::path Utf8Path(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string Utf8Text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::string PassFileName(const std::string& bufferName, Int32 frame) {
     const std::string number = FrameNumber(frame);
     if (StartsWith(bufferName, kUvPrefix))
@@ -106,11 +116,15 @@ std::string ImageFileName(Int32 frame) {
     return "image_" + FrameNumber(frame) + ".png";
 }
 
+// Paths are UTF-8 (buffer names may hold any letter); the EXR goes to the file line by line.
 std::string WritePassFile(const std::string& path, const PassImage& image) {
-    const std::string bytes = image.depth == 32 ? EncodeExrRgb(image.floats.data(), image.width, image.height)
-                                                : EncodePngRgb(image.bytes.data(), image.width, image.height);
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream out(Utf8Path(path), std::ios::binary);
+    if (image.depth == 32) {
+        WriteExrRgb(out, image.floats.data(), image.width, image.height);
+    } else {
+        const std::string bytes = EncodePngRgb(image.bytes.data(), image.width, image.height);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
     out.close();
     return out ? "" : path + ": cannot be written";
 }

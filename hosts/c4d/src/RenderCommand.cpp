@@ -1,7 +1,11 @@
 #include "c4dhost/RenderCommand.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <new>
 
+#include "c4dhost/MachineMemory.h"
 #include "c4dhost/PassFiles.h"
 #include "c4dhost/SceneFile.h"
 
@@ -55,7 +59,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
 
 bool WriteImage(const PassImage& image, const std::string& name, const std::string& dir, std::ostream& out,
                 std::ostream& err) {
-    const std::string path = (std::filesystem::path(dir) / name).string();
+    const std::string path = Utf8Text(Utf8Path(dir) / Utf8Path(name));
     if (const std::string error = WritePassFile(path, image); !error.empty()) {
         err << "render: " << error << "\n";
         return false;
@@ -72,6 +76,38 @@ bool WriteFrame(const FrameResult& frame, Int32 number, const std::string& dir, 
         if (!name.empty() && !WriteImage(pass, name, dir, out, err)) return false;
     }
     return frame.imageSkipped || WriteImage(frame.image, ImageFileName(number), dir, out, err);
+}
+
+std::string Gibibytes(Int64 bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", double(bytes) / double(Int64(1) << 30));
+    return text;
+}
+
+// A render that cannot fit in the memory left stops before it starts and says what it needs.
+std::string MemoryProblem(const LoadedScene& scene) {
+    const Int32 buffers = std::max(SceneBufferCount(scene.doc), 1);
+    const Int64 need = RenderMemoryNeed(scene.setup, buffers);
+    const Int64 available = AvailableMemory();
+    if (available < 0 || need <= available) return "";
+    return "render: a " + std::to_string(scene.setup.width) + " x " + std::to_string(scene.setup.height) +
+           " render of " + std::to_string(buffers) + (buffers == 1 ? " buffer" : " buffers") + " needs " +
+           Gibibytes(need) + " of memory; only " + Gibibytes(available) + " are available";
+}
+
+// Renders and writes the frames; false after a message.
+bool RenderFrames(C4dHost& host, const LoadedScene& scene, const Options& o, std::ostream& out,
+                  std::ostream& err) {
+    for (Int32 f = o.first; f <= o.last; ++f) {
+        const FrameResult frame = RenderFrame(host, scene.doc, scene.setup, f);
+        if (frame.result != RENDERRESULT_OK) {
+            err << "render: frame " << f << " failed\n";
+            for (const std::string& line : host.Console()) err << line << "\n";
+            return false;
+        }
+        if (!WriteFrame(frame, f, o.out, out, err)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -105,16 +141,18 @@ int RunRenderCommand(const std::vector<std::string>& args, const std::string& pl
         err << "render: cannot make " << o.out << ": " << ec.message() << "\n";
         return 1;
     }
-    for (Int32 f = o.first; f <= o.last; ++f) {
-        const FrameResult frame = RenderFrame(host, scene.doc, scene.setup, f);
-        if (frame.result != RENDERRESULT_OK) {
-            err << "render: frame " << f << " failed\n";
-            for (const std::string& line : host.Console()) err << line << "\n";
-            return 1;
-        }
-        if (!WriteFrame(frame, f, o.out, out, err)) return 1;
+    if (const std::string problem = MemoryProblem(scene); !problem.empty()) {
+        err << problem << "\n";
+        return 1;
     }
-    return 0;
+    try {
+        return RenderFrames(host, scene, o, out, err) ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        err << "render: out of memory: a " << scene.setup.width << " x " << scene.setup.height
+            << " render needs about " << Gibibytes(RenderMemoryNeed(scene.setup, SceneBufferCount(scene.doc)))
+            << "\n";
+        return 1;
+    }
 }
 
 }  // namespace c4dhost

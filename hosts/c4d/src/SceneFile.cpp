@@ -29,6 +29,7 @@ constexpr Int32 kPassTag = 1036642;
 constexpr Int32 kVideoPost = 1036641;
 constexpr Int32 kBufferHook = 1037021;
 constexpr Int32 kHookBufferList = 1002;
+constexpr Int32 kHookAddButton = 1003;
 constexpr Int32 kTagColorId = 1000;
 constexpr Int32 kTagUpdateButton = 1006;
 constexpr Int32 kTagMapping = 1009;
@@ -307,20 +308,35 @@ CameraSetup ReadCamera(const Json& item, const std::string& field) {
     return cam;
 }
 
+size_t BufferCount(const BaseSceneHook* hook) {
+    const GeData* list = hook->GetData().GetDataPointer(kHookBufferList);
+    return list && list->GetListView() ? list->GetListView()->entries.size() : 0;
+}
+
+// Each buffer is added through the scene hook's own add button, so that its name follows the hook's rule
+// as a name typed by the user does; a name the hook refuses stops the scene with the hook's message.
 void ReadBuffers(Builder& b, const Json& item, const std::string& field) {
     RequireKind(item, OXLD_JsonType::Array, field);
     BaseSceneHook* hook = b.doc->FindSceneHook(kBufferHook);
-    GeData stored = hook ? hook->GetData().GetData(kHookBufferList) : GeData();
-    ListViewData* list = stored.GetListView();
-    if (!list) throw SceneError(field, "the pass exporter is not loaded");
+    if (!hook || !hook->GetNodeData()) throw SceneError(field, "the pass exporter is not loaded");
     for (int i = 0; i < item.Count(); ++i) {
         const std::string name = Text(*item[i], Indexed(field, i));
-        for (const ListViewEntry& e : list->entries)
-            if (e.name == name)
-                throw SceneError(Indexed(field, i), "buffer \"" + name + "\" is listed twice");
-        list->entries.push_back({Int32(list->entries.size()), name});
+        const GeData list = hook->GetData().GetData(kHookBufferList);
+        if (list.GetListView())
+            for (const ListViewEntry& e : list.GetListView()->entries)
+                if (e.name == name)
+                    throw SceneError(Indexed(field, i), "buffer \"" + name + "\" is listed twice");
+        const size_t before = BufferCount(hook);
+        const size_t messages = b.host.Messages().size();
+        b.host.QueueRename(name);
+        DescriptionCommand add{kHookAddButton};
+        hook->Message(MSG_DESCRIPTION_COMMAND, &add);
+        if (BufferCount(hook) != before + 1) {
+            const bool told = b.host.Messages().size() > messages;
+            throw SceneError(Indexed(field, i),
+                             "\"" + name + "\" is refused" + (told ? ": " + b.host.Messages().back() : ""));
+        }
     }
-    hook->GetDataInstance()->SetData(kHookBufferList, stored);
 }
 
 void ReadVideoPost(C4dHost& host, BaseDocument* doc, const Json* item, const std::string& field) {
@@ -350,8 +366,9 @@ void ReadFrames(LoadedScene& scene, const Json& root) {
         scene.firstFrame = IntegerIn(*(*frames)[0], "frames[0]", 0, kMaxFrame);
         scene.lastFrame = IntegerIn(*(*frames)[1], "frames[1]", scene.firstFrame, kMaxFrame);
     }
-    const Float fps = scene.doc->GetFps();
-    scene.doc->SetTimeRange(scene.firstFrame / fps, scene.lastFrame / fps);
+    // Frame times are kept exact (frame over rate), as the host stores them.
+    const Int32 fps = scene.doc->GetFps();
+    scene.doc->SetTimeRange(BaseTime(scene.firstFrame, fps), BaseTime(scene.lastFrame, fps));
 }
 
 // An instance that links to itself, directly or through other instances, has nothing to copy: it would
@@ -391,7 +408,7 @@ LoadedScene ReadScene(C4dHost& host, const std::string& text) {
     for (int i = 0; i < objects.Count(); ++i)
         ReadObject(builder, *objects[i], Indexed("objects", i), nullptr);
     RefuseSelfLinkedInstances(*scene.doc, builder.instances);
-    scene.doc->SetTime(scene.firstFrame / Float(scene.doc->GetFps()));
+    scene.doc->SetTime(BaseTime(scene.firstFrame, scene.doc->GetFps()));
     host.ExecutePasses(scene.doc, nullptr, true, false, true, 0);
     if (vp && OptionalBool(*vp, "prepare", "video_post", false)) host.RunCommand(kPrepareCommand);
     for (BaseTag* tag : builder.tagsToUpdate) {
@@ -410,6 +427,11 @@ LoadedScene LoadSceneText(C4dHost& host, const std::string& text) {
     } catch (const FieldError& error) {
         throw SceneError(error.Field(), error.Problem());
     }
+}
+
+Int32 SceneBufferCount(const BaseDocument* doc) {
+    const BaseSceneHook* hook = doc ? doc->FindSceneHook(kBufferHook) : nullptr;
+    return hook ? Int32(BufferCount(hook)) : 0;
 }
 
 LoadedScene LoadSceneFile(C4dHost& host, const std::string& path) {

@@ -200,7 +200,7 @@ TEST_F(C4dHostTest, MappingUpdateTagsEveryObjectAndHandsOutIdsInOrder) {
     EXPECT_EQ(IdOf(scene.doc, "C"), 3);
     EXPECT_EQ(m_host.Console().back().rfind("[Daubrix]: Glimmeted 11 frames in ", 0), 0u);
     EXPECT_EQ(scene.doc->FindSceneHook(kHook)->GetData().GetString(1001), "1 - 3; ");
-    EXPECT_EQ(scene.doc->GetTime(), 0.0);
+    EXPECT_EQ(scene.doc->GetTime().Get(), 0.0);
 }
 
 TEST_F(C4dHostTest, MappingUpdateGivesCopiedIdsNewOnes) {
@@ -218,7 +218,7 @@ TEST_F(C4dHostTest, MappingUpdateStopsOnEscapeAndChangesNothing) {
     m_host.RunCommand(kCommand);
     EXPECT_EQ(scene.doc->SearchObject("A")->GetTag(kTag), nullptr);
     EXPECT_EQ(m_host.Console().back().rfind("[Daubrix]: User Break after ", 0), 0u);
-    EXPECT_EQ(scene.doc->GetTime(), 0.0);
+    EXPECT_EQ(scene.doc->GetTime().Get(), 0.0);
 }
 
 // Ranges stored in a scene may cover every ID up to the largest Int32: a new tag then gets no ID (0)
@@ -238,6 +238,69 @@ TEST_F(C4dHostTest, MappingUpdateCopesWithRangesThatTakeEveryId) {
     EXPECT_EQ(stored.GetCount(), 2);
     EXPECT_EQ(stored.GetInt32(1), std::numeric_limits<Int32>::max());
     EXPECT_EQ(scene.doc->FindSceneHook(kHook)->GetData().GetString(1001), "0 - 2147483647; ");
+}
+
+// An automatic tag that shares its ID with a manual tag, or with a tag on an object that is not exported
+// (a null without geometry), takes a new ID; the other tags keep theirs.
+TEST_F(C4dHostTest, MappingUpdateCountsEveryTagsIdAsTaken) {
+    const LoadedScene scene = Load(R"({"width": 8, "height": 8, "camera": {},
+      "objects": [{"name": "Manual", "type": "plane", "tag": {"id_mode": "manual", "color_id": 4}},
+                  {"name": "Group", "type": "null", "tag": {"id_mode": "automatic", "color_id": 5}},
+                  {"name": "A", "type": "plane", "tag": {"id_mode": "automatic", "color_id": 4}},
+                  {"name": "B", "type": "plane", "tag": {"id_mode": "automatic", "color_id": 5}}]})");
+    m_host.RunCommand(kCommand);
+    EXPECT_EQ(IdOf(scene.doc, "Manual"), 4);
+    EXPECT_EQ(IdOf(scene.doc, "Group"), 5);
+    EXPECT_EQ(IdOf(scene.doc, "A"), 1);
+    EXPECT_EQ(IdOf(scene.doc, "B"), 2);
+}
+
+// A mesh whose points move only on the document's last frame: the update must evaluate that frame. At
+// these rates the last frame's time in seconds, times the rate, falls just below the frame number.
+TEST_F(C4dHostTest, MappingUpdateEvaluatesEveryFrameAtOddRates) {
+    struct Case {
+        int fps, last;
+    };
+    for (const Case c : {Case{25, 29}, Case{23, 13}, Case{7, 61}, Case{29, 31}, Case{50, 57}, Case{24, 47}}) {
+        const std::string quad = "[[0,0,0],[1,0,0],[1,1,0],[0,1,0]]";
+        const std::string text =
+            R"({"width": 4, "height": 4, "camera": {}, "fps": )" + std::to_string(c.fps) +
+            R"(, "frames": [0, )" + std::to_string(c.last) + R"(],
+          "objects": [{"name": "M", "type": "mesh", "points": )" +
+            quad + R"(, "polygons": [[0, 1, 2, 3]],
+            "point_keys": [{"frame": )" +
+            std::to_string(c.last - 1) + R"(, "points": )" + quad + R"(},
+                           {"frame": )" +
+            std::to_string(c.last) + R"(, "points": [[0,0,0],[2,0,0],[1,1,0],[0,1,0]]}]}]})";
+        const LoadedScene scene = Load(text);
+        m_host.RunCommand(kCommand);
+        const std::string frames = "[Daubrix]: Glimmeted " + std::to_string(c.last + 1) + " frames in ";
+        EXPECT_EQ(m_host.Console().back().rfind(frames, 0), 0u)
+            << c.fps << " fps: " << m_host.Console().back();
+        EXPECT_EQ(scene.doc->SearchObject("M")->GetTag(kTag)->GetData().GetInt32(1009), 0) << c.fps << " fps";
+    }
+}
+
+// Buttons 1009 and 1010 set and clear the node bits 72 and 63 of every tag; which tags are selected
+// stays as it was.
+TEST_F(C4dHostTest, TagBitButtonsTouchOnlyTheirTwoNodeBits) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4, "camera": {},
+      "objects": [{"name": "A", "type": "plane", "tag": {}}, {"name": "C", "type": "plane", "tag": {}}]})");
+    m_host.RunCommand(kCommand);
+    BaseVideoPost* vp = scene.doc->GetActiveRenderData()->FindVideoPost(kVideoPost);
+    BaseTag* a = scene.doc->SearchObject("A")->GetTag(kTag);
+    BaseTag* c = scene.doc->SearchObject("C")->GetTag(kTag);
+    a->SetBit(BIT_ACTIVE);
+    Press(vp, 1009);
+    for (BaseTag* tag : {a, c}) EXPECT_TRUE(tag->GetNBit(72) && tag->GetNBit(63));
+    EXPECT_EQ(a->GetAllBits(), BIT_ACTIVE);
+    EXPECT_EQ(c->GetAllBits(), 0);
+    Press(vp, 1010);
+    for (BaseTag* tag : {a, c}) EXPECT_TRUE(tag->GetAllNBits().empty());
+    EXPECT_EQ(a->GetAllBits(), BIT_ACTIVE);
+    EXPECT_EQ(c->GetAllBits(), 0);
+    ASSERT_TRUE(scene.doc->DoUndo());
+    EXPECT_TRUE(c->GetNBit(72) && c->GetNBit(63));
 }
 
 // A sphere that grows: its points move while their centre stays, and each evaluation makes a new cache.
@@ -475,7 +538,7 @@ TEST_F(C4dHostTest, AutoUpdatingTagRecomputesWhenItsObjectChanges) {
     BaseTag* tag = scene.doc->SearchObject("Card")->GetTag(kTag);
     auto evaluateAt = [&](Int32 frame) {
         const Int32 before = m_host.Evaluations();
-        scene.doc->SetTime(frame / 25.0);
+        scene.doc->SetTime(BaseTime(frame, 25));
         m_host.ExecutePasses(scene.doc, nullptr, true, true, true, 0);
         return m_host.Evaluations() - before;
     };

@@ -177,11 +177,17 @@ TEST_F(C4dHostTest, SwitchedOffPassesAreNotAllocated) {
     EXPECT_EQ(frame.passes[0].name, "Glimmet Pass Default");
 }
 
+// A stored list may hold a name that breaks the rule (scene files add buffers through the hook's rule):
+// its passes are named by the cleaned name.
 TEST_F(C4dHostTest, EachNamedBufferHasItsOwnPassesWithCleanedNames) {
-    std::string text =
-        QuadScene(R"(, "tag": {"mapping": "uvw", "color_id": 7, "buffers": ["Front.Layer/2"]})");
-    text.insert(1, R"("buffers": ["Front.Layer/2"],)");
-    const FrameResult frame = Render(Load(text));
+    std::string text = QuadScene(R"(, "tag": {"mapping": "uvw", "color_id": 7, "buffers": ["Front"]})");
+    text.insert(1, R"("buffers": ["Front"],)");
+    const LoadedScene scene = Load(text);
+    BaseSceneHook* hook = scene.doc->FindSceneHook(1037021);
+    GeData list = hook->GetData().GetData(1002);
+    list.GetListView()->entries[1].name = "Front.Layer/2";
+    hook->GetDataInstance()->SetData(1002, list);
+    const FrameResult frame = Render(scene);
     ASSERT_TRUE(frame.Find("Glimmet Pass Front_Layer_2"));
     EXPECT_EQ(IdAt(*frame.Find("Glimmet ID Front_Layer_2"), 8, 8)[0], 7);
     EXPECT_EQ(IdAt(*frame.Find("Glimmet ID Default"), 8, 8)[0], 0);  // not a member of buffer 0
@@ -232,6 +238,24 @@ TEST_F(C4dHostTest, AFailedRenderLeavesNoWorkerRunning) {
     EXPECT_EQ(frame.result, RENDERRESULT_OUTOFMEMORY);
     EXPECT_EQ(frame.threadsLeftRunning, 0);
     EXPECT_EQ(m_host.Console().back(), "[Daubrix]: Error: Could not allocate Volume Data for thread 3");
+}
+
+// The fourth worker gets no volume data: the three started are told to stop and each finishes at most the
+// block it holds (the host holds them at their first pixel until then), instead of rendering the buffer.
+TEST_F(C4dHostTest, AFailedRenderStopsItsWorkersAtTheirOwnBreak) {
+    LoadedScene scene = Load(QuadScene(kUvwTag, "", 4));
+    scene.setup.width = scene.setup.height = 128;  // the quad fills every line
+    scene.setup.volumeDataThreads = 3;
+    scene.setup.holdWorkersUntilStopped = true;
+    const FrameResult frame = Render(scene);
+    EXPECT_EQ(frame.result, RENDERRESULT_OUTOFMEMORY);
+    const PassImage& id = *frame.Find("Glimmet ID Default");
+    int rendered = 0;
+    for (int y = 0; y < 128; ++y) {
+        EXPECT_TRUE(id.writes[size_t(y)] == 0 || id.writes[size_t(y)] == 2) << y;
+        rendered += id.writes[size_t(y)] == 2;
+    }
+    EXPECT_LE(rendered, 3 * 10);
 }
 
 TEST_F(C4dHostTest, BoxMappingFollowsTheObjectAsItMoves) {

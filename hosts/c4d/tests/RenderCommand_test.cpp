@@ -10,6 +10,10 @@
 #include <set>
 #include <sstream>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 #include "C4dHostTest.h"
 #include "c4dhost/PassFiles.h"
 
@@ -105,25 +109,44 @@ TEST_F(RenderCommandTest, BothReleasesOfTheExporterWriteTheSameFiles) {
     EXPECT_EQ(files, 10);  // two frames of two buffers' passes and the image
 }
 
-// Names from a scene file need not follow the buffer-name rule; however they clean, every buffer keeps
-// files of its own instead of overwriting another's.
+// Names that differ only in case, in any script, would share a file where file names ignore case
+// (Windows, macOS): every buffer keeps files of its own instead of overwriting another's, also when a
+// suffixed name is another buffer's own name.
 TEST_F(RenderCommandTest, EveryBufferWritesFilesOfItsOwn) {
     constexpr char kClashing[] = R"({"width": 4, "height": 2, "frames": [0, 0],
       "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 2},
-      "buffers": ["x_y_3", "x.y", "x/y", "Hero", "hero"],
+      "buffers": ["x_y_3", "x_y", "X_Y", "Hero", "hero", "\u00c4pfel", "\u00e4pfel", "\u03a3\u0399", "\u03c3\u03b9"],
       "objects": [{"type": "plane", "width": 2, "height": 1}]})";
     ASSERT_EQ(Run({WriteScene(kClashing), "--out", (m_dir / "out").string()}), 0) << m_err.str();
     std::istringstream listed(m_out.str());
-    std::set<std::string> paths;  // without case, as Windows and macOS tell files apart
-    int lines = 0;
-    for (std::string line; std::getline(listed, line); ++lines) {
-        std::transform(line.begin(), line.end(), line.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        paths.insert(line);
+    std::set<std::string> names;
+    for (std::string line; std::getline(listed, line);) {
+        const std::string file = line.substr(line.find_last_of("/\\") + 1);
+        names.insert(file.substr(0, file.size() - std::string("0000.exr").size()));
     }
-    EXPECT_EQ(lines, 13);  // two passes of six buffers, and the image
-    EXPECT_EQ(paths.size(), size_t(lines)) << m_out.str();
-    EXPECT_EQ(size_t(std::distance(fs::directory_iterator(m_dir / "out"), fs::directory_iterator())), 13u);
+    const std::set<std::string> expected = {"Default_uv_",
+                                            "Default_id_",
+                                            "x_y_3_uv_",
+                                            "x_y_3_id_",
+                                            "x_y_uv_",
+                                            "x_y_id_",
+                                            "X_Y_3_3_uv_",
+                                            "X_Y_3_3_id_",
+                                            "Hero_uv_",
+                                            "Hero_id_",
+                                            "hero_5_uv_",
+                                            "hero_5_id_",
+                                            "\u00c4pfel_uv_",
+                                            "\u00c4pfel_id_",
+                                            "\u00e4pfel_7_uv_",
+                                            "\u00e4pfel_7_id_",
+                                            "\u03a3\u0399_uv_",
+                                            "\u03a3\u0399_id_",
+                                            "\u03c3\u03b9_9_uv_",
+                                            "\u03c3\u03b9_9_id_",
+                                            "image_"};
+    EXPECT_EQ(names, expected) << m_out.str();
+    EXPECT_EQ(size_t(std::distance(fs::directory_iterator(m_dir / "out"), fs::directory_iterator())), 21u);
 }
 
 TEST_F(RenderCommandTest, FramesOptionChoosesTheFrames) {
@@ -184,6 +207,11 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
          "[]}",
          "video_post.render_image: 2 is outside 0 to 1"},
         {"[1, 2", "scene: must be an object"},
+        // Buffer names follow the scene hook's rule, as names typed into its list do.
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"buffers\": [\"../../x/y\"], \"objects\": []}",
+         "buffers[0]: \"../../x/y\" is refused: A buffer name may hold only"},
+        {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"buffers\": [\"Hero\", \"Hero\"], \"objects\": []}",
+         "buffers[1]: buffer \"Hero\" is listed twice"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run({WriteScene(c.text), "--out", m_dir.string()}), 1) << c.text;
@@ -205,6 +233,28 @@ TEST_F(RenderCommandTest, TheProgramLoadsTheExporterItself) {
     const std::string bad = std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render " +
                             (m_dir / "none.json").string() + " --out " + m_dir.string() + " 2> /dev/null";
     EXPECT_NE(std::system(bad.c_str()), 0);
+}
+#endif
+
+#ifndef _WIN32
+// A scene too large for the memory left (the shell's address-space limit stands in for a small machine)
+// stops at once with a message that names its size and what it needs, instead of an abort.
+TEST_F(RenderCommandTest, ASceneTooLargeForMemoryStopsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
+#endif
+    const std::string scene = WriteScene(R"({"width": 16384, "height": 16384, "camera": {},
+      "objects": [{"type": "plane"}]})");
+    const std::string errors = (m_dir / "errors.txt").string();
+    const std::string command = "ulimit -v 2000000 && " + std::string(DAUBRIX_BIN_DIR) +
+                                "/daubrix-c4d-host render " + scene + " --out " + (m_dir / "big").string() +
+                                " > /dev/null 2> " + errors;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string message = Bytes(errors);
+    EXPECT_NE(message.find("a 16384 x 16384 render of 1 buffer needs 4.5 GiB of memory"), std::string::npos)
+        << message;
 }
 #endif
 

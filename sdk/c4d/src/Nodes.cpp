@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 
 #include "c4d/c4d_plugin.h"
 
@@ -17,7 +18,47 @@ Vector AnimationTrack::ValueAt(Float time) const {
     return keys.back().value;
 }
 
-BaseList2D::BaseList2D(Int32 type) : m_type(type) {}
+namespace {
+// Markers of nodes made without a host (unit tests of the scene graph).
+Int64 LocalMarker() {
+    static std::atomic<Int64> next{0};
+    return --next;
+}
+}  // namespace
+
+BaseList2D::BaseList2D(Int32 type) : m_type(type) {
+    C4DHostApi* host = GetC4DHost();
+    m_marker = host ? host->NewMarker() : LocalMarker();
+}
+
+bool BaseList2D::ChangeNBit(Int32 bit, Int32 control) {
+    if (control == NBITCONTROL_SET)
+        m_nbits.insert(bit);
+    else if (control == NBITCONTROL_CLEAR)
+        m_nbits.erase(bit);
+    else
+        return false;
+    return true;
+}
+
+bool BaseList2D::Edit() {
+    C4DHostApi* host = GetC4DHost();
+    return host && host->EditNode(this);
+}
+
+void BaseLink::SetLink(BaseList2D* node) {
+    m_node = node;
+    m_marker = node ? node->GetMarker() : 0;
+}
+
+BaseObject* BaseLink::GetObjectLink(const BaseDocument* doc) const {
+    BaseObject* found = nullptr;
+    if (doc && m_node)
+        ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+            if (!found && op == m_node && op->GetMarker() == m_marker) found = op;
+        });
+    return found;
+}
 BaseList2D::~BaseList2D() = default;
 
 bool BaseList2D::GetParameter(Int32 id, GeData& out) {
@@ -72,6 +113,7 @@ void BaseList2D::CopyBaseTo(BaseList2D& dest) const {
     dest.m_name = m_name;
     dest.m_data = m_data;
     dest.m_bits = m_bits;
+    dest.m_nbits = m_nbits;
 }
 
 Bool NodeData::GetDDescription(BaseList2D* node, Description* description, Int32& flags) {
@@ -376,6 +418,7 @@ bool BaseDocument::AddUndo(Int32 type, BaseList2D* node) {
         record.keepsState = true;
         record.data = node->GetData();
         record.bits = node->GetAllBits();
+        record.nbits = node->GetAllNBits();
     }
     // The tag stays where it is until the caller takes it out: then this step keeps it (KeepDeleted).
     auto* tag = dynamic_cast<BaseTag*>(node);
@@ -407,6 +450,7 @@ bool BaseDocument::DoUndo() {
         if (r.keepsState) {
             *r.node->GetDataInstance() = r.data;
             r.node->SetAllBits(r.bits);
+            r.node->SetAllNBits(r.nbits);
         } else if (r.type == UNDOTYPE_NEW && r.node) {
             UndoNew(r.node);
         } else if (r.type == UNDOTYPE_DELETE && r.deletedTag) {

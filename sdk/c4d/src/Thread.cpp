@@ -17,6 +17,8 @@ Bool C4DThread::Start() {
 }
 
 void C4DThread::End(Bool wait) {
+    if (m_thread.joinable() && !m_stop.exchange(true))
+        if (C4DHostApi* host = GetC4DHost()) host->ThreadStopRequested();
     m_stop = true;
     if (wait) Wait();
 }

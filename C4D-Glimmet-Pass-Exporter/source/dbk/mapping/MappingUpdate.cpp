@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "dbk/Ids.h"
@@ -20,15 +21,39 @@ constexpr char kPerFrame[] = "Daubrix: Per-frame check running (hold ESC to canc
 constexpr char kDistributing[] = "Daubrix: Distributing color IDs...";
 constexpr Int32 kBuildFlags = 4;
 
-struct DynamicEntry {
+// A listed object, found again by its marker: an object that left the document is not touched, even
+// when another one took its address.
+struct ObjectRef {
     BaseObject* object = nullptr;
+    Int64 marker = 0;
+};
+
+struct DynamicEntry {
+    ObjectRef ref;
     Int32 maxObjects = 0;
+};
+
+// The markers of the document's objects at one moment: one walk answers every "does it still exist".
+class PresentObjects {
+  public:
+    explicit PresentObjects(BaseDocument* doc) {
+        hierarchy_iter(doc, [&](BaseObject* op) {
+            m_markers.insert(op->GetMarker());
+            return 1;
+        });
+    }
+    BaseObject* Resolve(const ObjectRef& ref) const {
+        return m_markers.count(ref.marker) ? ref.object : nullptr;
+    }
+
+  private:
+    std::unordered_set<Int64> m_markers;
 };
 
 struct Run {
     BaseDocument* doc = nullptr;
     Int64 start = 0;
-    std::vector<BaseObject*> objects;
+    std::vector<ObjectRef> objects;
     std::vector<DynamicEntry> dynamics;
     // Point hashes keyed by the listed scene object and the polygon object's place in its geometry walk:
     // caches are rebuilt on every evaluation, so their addresses say nothing about identity.
@@ -36,12 +61,6 @@ struct Run {
     std::set<BaseObject*> deforming;
     ColorRangeData merged;
 };
-
-bool InDocument(BaseDocument* doc, BaseObject* op) {
-    bool found = false;
-    ForEachObject(doc->GetFirstObject(), [&](BaseObject* o) { found = found || o == op; });
-    return found;
-}
 
 uint64_t HashPoints(const PolygonObject* p) {
     uint64_t h = 1469598103934665603ull;  // FNV-1a over the coordinates' bytes
@@ -60,12 +79,23 @@ void Evaluate(BaseDocument* doc, BaseThread* thread) {
 }
 
 void SetFrame(BaseDocument* doc, Int32 frame) {
-    doc->SetTime(Float(frame) / Float(doc->GetFps()));
+    doc->SetTime(BaseTime(frame, doc->GetFps()));
+}
+
+// The document's first and last frame, taken from its exact times.
+struct FrameRange {
+    Int32 first = 0, last = 0;
+};
+
+FrameRange DocumentFrames(const BaseDocument* doc) {
+    return {doc->GetMinTime().GetFrame(doc->GetFps()), doc->GetMaxTime().GetFrame(doc->GetFps())};
 }
 
 void CheckFrame(Run& run) {
-    for (BaseObject* op : run.objects) {
-        if (!InDocument(run.doc, op) || run.deforming.count(op)) continue;
+    const PresentObjects present(run.doc);
+    for (const ObjectRef& ref : run.objects) {
+        BaseObject* op = present.Resolve(ref);
+        if (!op || run.deforming.count(op)) continue;
         Int32 index = 0;
         geom_iter(op, true, false, [&](PolygonObject* p) {
             const uint64_t hash = HashPoints(p);
@@ -75,19 +105,18 @@ void CheckFrame(Run& run) {
         });
     }
     for (DynamicEntry& d : run.dynamics)
-        if (InDocument(run.doc, d.object))
-            d.maxObjects = std::max(d.maxObjects, CountVirtualObjects(d.object, false));
+        if (BaseObject* op = present.Resolve(d.ref))
+            d.maxObjects = std::max(d.maxObjects, CountVirtualObjects(op, false));
 }
 
 // Steps through every frame; false when Escape was held.
 bool PerFrameCheck(Run& run, BaseThread* thread) {
     StatusSetText(kPerFrame);
-    const Float saved = run.doc->GetTime();
-    const Int32 f0 = Int32(std::floor(run.doc->GetMinTime() * run.doc->GetFps()));
-    const Int32 f1 = Int32(std::floor(run.doc->GetMaxTime() * run.doc->GetFps()));
+    const BaseTime saved = run.doc->GetTime();
+    const FrameRange frames = DocumentFrames(run.doc);
     C4DHostApi* host = GetC4DHost();
     bool stopped = false;
-    for (Int32 f = f0; f <= f1 && !stopped; ++f) {
+    for (Int32 f = frames.first; f <= frames.last && !stopped; ++f) {
         SetFrame(run.doc, f);
         Evaluate(run.doc, thread);
         stopped = host && host->IsEscapeHeld();
@@ -108,32 +137,58 @@ BaseTag* MakeTag(Run& run, BaseObject* op) {
     return tag;
 }
 
-// Every tag in automatic mode ends with an ID of its own: a missing ID, or one an earlier tag already
-// holds (copied tags carry their ID along), is replaced by a free one.
+// The IDs held by every tag that the distribution below does not walk in order: manual tags, the ranges
+// of per-object tags, and automatic tags on objects that are not listed (not exported).
+ColorRangeData IdsHeldBeforeDistribution(const Run& run) {
+    std::unordered_set<Int64> listed;
+    for (const ObjectRef& ref : run.objects) listed.insert(ref.marker);
+    ColorRangeData held;
+    hierarchy_iter(run.doc, [&](BaseObject* op) {
+        BaseTag* tag = op->GetTag(kTagId);
+        if (!tag) return 1;
+        const Int32 mode = tag->GetData().GetInt32(tag::kIdMode);
+        if (mode == kIdPerObject) {
+            const ColorRangeData ranges(tag);
+            for (const ColorRange& r : ranges.Ranges())
+                if (r.IsValid()) held.AddRange(r);
+        } else if (mode == kIdManual || (mode == kIdAutomatic && !listed.count(op->GetMarker()))) {
+            if (const Int32 id = tag->GetData().GetInt32(tag::kColorId); id > 0) held.AddId(id);
+        }
+        return 1;
+    });
+    return held;
+}
+
+// Every tag in automatic mode ends with an ID of its own: a missing ID, or one that any other tag holds
+// (a manual tag, a per-object tag's range, a tag on an object that is not exported, or an earlier
+// automatic tag: copied tags carry their ID along), is replaced by a free one.
 void DistributeIds(Run& run) {
     StatusSetText(kDistributing);
-    std::set<Int32> taken;
+    const PresentObjects present(run.doc);
+    ColorRangeData taken = IdsHeldBeforeDistribution(run);
     for (size_t i = 0; i < run.objects.size(); ++i) {
         StatusSetBar(Int32(Float(i) / Float(run.objects.size()) * 100));
-        BaseObject* op = run.objects[i];
-        if (!InDocument(run.doc, op)) continue;
+        BaseObject* op = present.Resolve(run.objects[i]);
+        if (!op) continue;
         BaseTag* tag = op->GetTag(kTagId);
         if (!tag && !(tag = MakeTag(run, op))) continue;
         BaseContainer* data = tag->GetDataInstance();
         if (data->GetInt32(tag::kIdMode) != kIdAutomatic) continue;
         const Int32 id = data->GetInt32(tag::kColorId);
-        if (id == 0 || taken.count(id)) {
+        if (id == 0 || taken.Covers(id)) {
             run.doc->AddUndo(UNDOTYPE_CHANGE, tag);
             tag->SetParameter(tag::kColorId, GeData(run.merged.AllocateID()));
         }
-        taken.insert(data->GetInt32(tag::kColorId));
+        if (const Int32 own = data->GetInt32(tag::kColorId); own > 0) taken.AddId(own);
     }
 }
 
 void WidenDynamicRanges(Run& run) {
+    const PresentObjects present(run.doc);
     for (const DynamicEntry& d : run.dynamics) {
-        if (!InDocument(run.doc, d.object)) continue;
-        BaseTag* tag = d.object->GetTag(kTagId);
+        BaseObject* op = present.Resolve(d.ref);
+        if (!op) continue;
+        BaseTag* tag = op->GetTag(kTagId);
         if (!tag || tag->GetData().GetInt32(tag::kIdMode) != kIdPerObject) continue;
         ColorRangeData ranges(tag);
         for (Int64 n = ranges.CountIds(); n < d.maxObjects; ++n) {
@@ -150,8 +205,9 @@ void CollectObjects(Run& run) {
     StatusSetText(kCollectingObjects);
     hierarchy_iter(run.doc, [&](BaseObject* op) {
         const Int32 mode = GetObjectMode(op);
-        if (mode != kModeNone) run.objects.push_back(op);
-        if (mode == kModeDynamic) run.dynamics.push_back({op, 0});
+        const ObjectRef ref{op, op->GetMarker()};
+        if (mode != kModeNone) run.objects.push_back(ref);
+        if (mode == kModeDynamic) run.dynamics.push_back({ref, 0});
         return 1;
     });
 }
@@ -206,9 +262,9 @@ bool UpdateMappingData(BaseDocument* doc, BaseThread* thread) {
         doc->AddUndo(UNDOTYPE_CHANGE, hook);
         hook->GetDataInstance()->SetString(hook::kStatus, tostring(run.merged, 0));
     }
-    const Int32 frames = Int32(std::floor(doc->GetMaxTime() * doc->GetFps())) -
-                         Int32(std::floor(doc->GetMinTime() * doc->GetFps())) + 1;
-    GePrint("[Daubrix]: Glimmeted " + std::to_string(frames) + " frames in " + Seconds(run) + " seconds.");
+    const FrameRange frames = DocumentFrames(doc);
+    GePrint("[Daubrix]: Glimmeted " + std::to_string(frames.last - frames.first + 1) + " frames in " +
+            Seconds(run) + " seconds.");
     doc->EndUndo();
     return true;
 }

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +38,8 @@ class C4dHost : public C4DHostApi {
     /// becomes the active document.
     BaseDocument* NewDocument();
     BaseDocument* ActiveDocument() const { return m_active; }
+    /// Makes another document (or none) the active one.
+    void SetActiveDocument(BaseDocument* doc) { m_active = doc; }
     /// Runs a registered command on the active document.
     bool RunCommand(Int32 id);
     const PluginRegistration* FindRegistration(Int32 id) const;
@@ -103,6 +108,18 @@ class C4dHost : public C4DHostApi {
     void ThreadEnded() override { --m_runningThreads; }
     /// Plug-in threads started and not yet finished.
     Int32 RunningThreads() const { return m_runningThreads.load(); }
+    void ThreadStopRequested() override;
+    /// How many times plug-in threads were told to stop so far.
+    Int32 ThreadStopRequests();
+    /// Waits until plug-in threads were told to stop `count` times in all; false when `limit` passed.
+    bool WaitForThreadStopRequests(Int32 count, std::chrono::seconds limit);
+    Bool EditNode(BaseList2D* node) override {
+        m_edited.push_back(node);
+        return node != nullptr;
+    }
+    /// The nodes whose edit action plug-ins called, in order.
+    const std::vector<BaseList2D*>& EditedNodes() const { return m_edited; }
+    Int64 NewMarker() override { return ++m_markers; }
 
   private:
     void RunExpressions(BaseDocument* doc, Int32 flags);
@@ -126,6 +143,11 @@ class C4dHost : public C4DHostApi {
     bool m_evaluating = false;
     Int32 m_evaluations = 0;
     std::atomic<Int32> m_runningThreads{0};
+    std::mutex m_stopLock;
+    std::condition_variable m_stopChanged;
+    Int32 m_stopRequests = 0;
+    std::vector<BaseList2D*> m_edited;
+    std::atomic<Int64> m_markers{0};
     std::map<PolygonObject*, std::vector<PointKey>> m_pointKeys;
     std::vector<GeDialog*> m_dialogs;
     std::vector<Int32> m_hostCommands;

@@ -30,6 +30,9 @@ struct RenderSetup {
     Int32 breakAfterBlocks = -1;
     /// How many render threads get initial volume data; -1 all of them.
     Int32 volumeDataThreads = -1;
+    /// Hold each render thread at its first pixel until the plug-in has told as many of its threads to
+    /// stop as volume data were handed out: a failed render's workers then show how far they go on.
+    bool holdWorkersUntilStopped = false;
 };
 
 /// A render buffer as the renderer keeps it: 3 channels, float at depth 32, bytes at depth 8.
@@ -55,6 +58,10 @@ struct FrameResult {
     bool imageSkipped = false;
     const PassImage* Find(const std::string& name) const;
 };
+
+/// The memory one frame's render holds at most: the RGBA buffer and, per buffer of passes, a UV pass of
+/// 32-bit floats and an ID pass of bytes (3 channels each), with their line counters.
+Int64 RenderMemoryNeed(const RenderSetup& setup, Int32 passBuffers);
 
 /// Evaluates the document at `frame` and renders it through the video posts of its active render setting.
 FrameResult RenderFrame(C4dHost& host, BaseDocument* doc, const RenderSetup& setup, Int32 frame);

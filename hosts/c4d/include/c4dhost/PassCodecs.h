@@ -4,12 +4,15 @@
 // rows top first.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace c4dhost {
 
 std::string EncodeExrRgb(const float* rgb, int width, int height);
+/// Writes the same file as EncodeExrRgb line by line into `file`; false when writing failed.
+bool WriteExrRgb(std::ostream& file, const float* rgb, int width, int height);
 std::string EncodePngRgb(const unsigned char* rgb, int width, int height);
 
 /// A decoded image, or an error that says why the bytes were refused.

@@ -3,12 +3,17 @@
 // reading them back.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "c4dhost/FrameRender.h"
 
 namespace c4dhost {
+
+/// A path from UTF-8 text, and back (file names hold buffer names, which may hold any letter).
+std::filesystem::path Utf8Path(const std::string& text);
+std::string Utf8Text(const std::filesystem::path& path);
 
 /// The file name of a pass buffer at a frame, or "" for buffers that are not passes.
 std::string PassFileName(const std::string& bufferName, Int32 frame);

@@ -33,5 +33,7 @@ struct LoadedScene {
 LoadedScene LoadSceneText(C4dHost& host, const std::string& text);
 /// Reads the file and builds it. Throws SceneError (also for a file that cannot be read).
 LoadedScene LoadSceneFile(C4dHost& host, const std::string& path);
+/// The number of named buffers in the document's buffer list (0 without the exporter's list).
+Int32 SceneBufferCount(const BaseDocument* doc);
 
 }  // namespace c4dhost
