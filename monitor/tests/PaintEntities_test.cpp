@@ -1,20 +1,52 @@
 // Entities stored for real: made, written, purged, read back and refused through the monitor's stores, with
 // every file checked against zlib itself.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "DataFileIO.h"
 #include "EntityReadLock.h"
 #include "MonitorTest.h"
 #include "StorageThread.h"
+
+// Every fsync of the process, the monitor's included (the test exports this definition, so the plug-in
+// binds to it): the file or folder it flushed, and whether the watched path existed at that moment.
+namespace {
+struct FlushSeen {
+    std::string target;
+    bool watchedThere = false;
+};
+std::mutex g_flushMutex;
+std::string g_watchedPath;
+std::vector<FlushSeen> g_flushes;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto systemFsync = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    std::error_code error;
+    const std::string target =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+    {
+        const std::lock_guard<std::mutex> lock(g_flushMutex);
+        if (!g_watchedPath.empty())
+            g_flushes.push_back({target, std::filesystem::exists(g_watchedPath, error)});
+    }
+    return systemFsync(fd);
+}
 
 namespace monitortest {
 namespace {
@@ -450,6 +482,83 @@ TEST_F(WriteFailureTest, ShortWriteRaisesTheSecondAlertAndKeepsThePaint) {
     }
     EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
     ExpectKeptAfterFailure(entity, payload);
+}
+
+// --- writes that survive a power cut or a killed process
+
+// Watches one data file's path: the fsync calls made meanwhile are kept.
+class FlushWatch {
+  public:
+    explicit FlushWatch(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(g_flushMutex);
+        g_watchedPath = path;
+        g_flushes.clear();
+    }
+    ~FlushWatch() {
+        const std::lock_guard<std::mutex> lock(g_flushMutex);
+        g_watchedPath.clear();
+    }
+    std::vector<FlushSeen> Seen() const {
+        const std::lock_guard<std::mutex> lock(g_flushMutex);
+        return g_flushes;
+    }
+};
+
+// The new file's bytes reach the disk under the temporary name, before the rename makes the data file
+// visible; the folder is flushed after the rename, so that its new entry is on the disk too.
+TEST_F(EntityTest, AWriteReachesTheDiskBeforeItsNameAndTheFolderAfter) {
+    const Bytes payload = GoldenFramePayload(3);
+    TavrinEntityData* entity = Make(1, payload);
+    const std::string path = PathOf(entity->identifier, 1);
+    std::filesystem::create_directories(DataFolder());
+    const FlushWatch watch(path);
+    entity->Store();
+    entity->WaitForStorage();
+    ASSERT_EQ(ZlibPayload(ReadFile(path)), payload);
+    const std::vector<FlushSeen> seen = watch.Seen();
+    const auto flushOf = [&](const std::string& target) {
+        return std::find_if(seen.begin(), seen.end(), [&](const FlushSeen& s) { return s.target == target; });
+    };
+    const auto file = flushOf(tavrin::DataFileTempPath(path));
+    ASSERT_NE(file, seen.end()) << "the temporary file is flushed";
+    EXPECT_FALSE(file->watchedThere) << "before the rename";
+    const auto folder = flushOf(std::filesystem::canonical(DataFolder()).string());
+    ASSERT_NE(folder, seen.end()) << "the folder is flushed";
+    EXPECT_TRUE(folder->watchedThere) << "after the rename";
+    EXPECT_LT(file - seen.begin(), folder - seen.begin());
+}
+
+// A live writer's hold on its temporary file, as the monitor's writer takes it.
+class HeldFile {
+  public:
+    explicit HeldFile(const std::string& path) : m_fd(open(path.c_str(), O_WRONLY | O_CREAT, 0644)) {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_EQ(flock(m_fd, LOCK_EX), 0);
+    }
+    ~HeldFile() { close(m_fd); }
+
+  private:
+    int m_fd;
+};
+
+// The temporary file of a write that was killed goes when the folder is next written to; one that a live
+// writer holds stays, and so do names that are not a data file's.
+TEST_F(EntityTest, TemporaryFilesOfKilledWritesGoWhenTheFolderIsNextUsed) {
+    std::filesystem::create_directories(DataFolder());
+    const std::string killed = tavrin::DataFileTempPath(PathOf(900001, 1));
+    const std::string killedBrush = tavrin::DataFileTempPath(PathOf(900002, 4));
+    const std::string live = tavrin::DataFileTempPath(PathOf(900003, 2));
+    const std::string notOurs = (DataFolder() / "notes.part").string();
+    for (const std::string& leftover : {killed, killedBrush, live, notOurs}) WriteFile(leftover, {1, 2, 3});
+    const HeldFile writer(live);
+    TavrinEntityData* entity = Make(1, GoldenFramePayload(2));
+    entity->Store();
+    entity->WaitForStorage();
+    ASSERT_EQ(entity->stored, 1);
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_FALSE(std::filesystem::exists(killedBrush));
+    EXPECT_TRUE(std::filesystem::exists(live)) << "a live writer holds it";
+    EXPECT_TRUE(std::filesystem::exists(notOurs));
 }
 
 // --- payload sizes

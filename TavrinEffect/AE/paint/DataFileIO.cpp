@@ -1,8 +1,16 @@
 #include "DataFileIO.h"
 
+#include <charconv>
+#include <filesystem>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <system_error>
 
 #include "DataFileCodec.h"
+#include "DataFileDurability.h"
+#include "DataFilePath.h"
+#include "TavrinEntityTypes.h"
 #include "foundation/OX_FileOpen.h"
 
 namespace tavrin {
@@ -21,6 +29,55 @@ std::optional<size_t> FileLength(std::FILE* file) {
 
 DataFileReadResult Missing(const char* error) {
     return {std::nullopt, {}, error};
+}
+
+std::filesystem::path Utf8Path(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string Utf8Text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// "<identifier><extension>.part" of one of the data-file kinds: the only names the sweep removes.
+bool IsDataFileTempName(const std::string& name) {
+    constexpr std::string_view suffix = kTempSuffix;
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) return false;
+    const std::string dataName = name.substr(0, name.size() - suffix.size());
+    uint64_t identifier = 0;
+    const auto [end, error] = std::from_chars(dataName.data(), dataName.data() + dataName.size(), identifier);
+    if (error != std::errc{}) return false;
+    for (int32_t kind = kTavrinFramePaint; kind <= kTavrinBrush; ++kind)
+        if (DataFileName(identifier, kind) == dataName) return true;
+    return false;
+}
+
+void RemoveAbandonedTempFiles(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (IsDataFileTempName(Utf8Text(it->path().filename())))
+            RemoveAbandonedTempFile(Utf8Text(it->path()));
+}
+
+// The folders this copy of the code swept already. A folder is swept before the first write into it, under
+// the mutex that every write passes, so no sweep runs beside a write of this copy; writers elsewhere hold
+// their temporary files (DataFileDurability.h).
+class SweptFolders {
+  public:
+    void SweepOnce(const std::filesystem::path& folder) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_swept.insert(folder).second) RemoveAbandonedTempFiles(folder);
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::set<std::filesystem::path> m_swept;
+};
+
+SweptFolders& Swept() {
+    static SweptFolders swept;
+    return swept;
 }
 
 }  // namespace
@@ -57,16 +114,16 @@ std::string DataFileTempPath(const std::string& path) {
 }
 
 DataFileWriteResult WriteDataFileImage(const std::string& path, std::span<const uint8_t> image) {
+    // A temporary file that a killed write left in the folder goes when the folder is first written to.
+    Swept().SweepOnce(Utf8Path(path).parent_path());
     const std::string temp = DataFileTempPath(path);
-    ScopedFile file(DataFileOpen(temp, "wb"));
+    ScopedFile file(OpenHeldTempFile(temp));
     if (!file.Get()) return DataFileWriteResult::kCannotCreate;
     // A partial write is a failure too: the file would hold a cut stream that reads back as missing.
-    // The close is checked because stdio may hold the last bytes until then (a full disk shows there).
+    // The flush is checked because stdio may hold the last bytes until then (a full disk shows there).
     const size_t written = std::fwrite(image.data(), 1, image.size(), file.Get());
-    const bool closed = file.Close();
-    if (written == image.size() && closed && renameUTF(temp.c_str(), path.c_str())) {
-        return DataFileWriteResult::kWritten;
-    }
+    if (written == image.size() && CommitTempFile(file, temp, path)) return DataFileWriteResult::kWritten;
+    file.Close();
     DataFileRemove(temp);
     return DataFileWriteResult::kNotWritten;
 }

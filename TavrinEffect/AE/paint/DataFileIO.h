@@ -58,9 +58,11 @@ const char* DataFileWriteAlert(DataFileWriteResult result);
 /// module takes.
 std::string DataFileTempPath(const std::string& path);
 
-/// Writes a file image (header and stream) with one write to DataFileTempPath and renames it over `path`,
-/// so a write that fails or is cut off half way leaves the previous file whole (and no temporary file
-/// behind, unless the process itself died). Thread-safe for different paths.
+/// Writes a file image (header and stream) with one write to DataFileTempPath, flushes it to the disk and
+/// renames it over `path` (the folder flushed too), so a write that fails or is cut off half way, or a power
+/// cut, leaves the previous file whole (and no temporary file behind, unless the process itself died). The
+/// first write of the process into a folder removes the temporary files that killed writes left there,
+/// never one a live writer holds. Thread-safe for different paths.
 DataFileWriteResult WriteDataFileImage(const std::string& path, std::span<const uint8_t> image);
 
 /// Encodes `payload` (the entity's buffer, read only) into a heap image, writes it and frees it. An encoder

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "DataFileDurability.h"
 #include "DataFilePath.h"
 #include "PaintTestData.h"
 #include "TavrinSamples.h"
@@ -234,6 +235,25 @@ TEST(DataFileIO, NonAsciiPathsAreWrittenReadAndRemovedByTheirOwnName) {
     // A folder is never removed as if it were a data file.
     EXPECT_FALSE(DataFileRemove(folder.File(subfolder)));
     EXPECT_TRUE(std::filesystem::is_directory(testing::Utf8Path(folder.File(subfolder))));
+}
+
+// A temporary file that its writer holds open is never taken by the folder's sweep; once the writer is
+// gone (closed, or the process killed), the sweep removes it. A folder is never taken for one.
+TEST(DataFileIO, TheSweepLeavesATemporaryFileItsWriterHolds) {
+    testing::ScratchFolder folder;
+    const std::string temp = DataFileTempPath(folder.File("7.tqf"));
+    ScopedFile writer(OpenHeldTempFile(temp));
+    ASSERT_NE(writer.Get(), nullptr);
+    ASSERT_EQ(std::fwrite("abc", 1, 3, writer.Get()), 3u);
+    EXPECT_FALSE(RemoveAbandonedTempFile(temp));
+    EXPECT_TRUE(std::filesystem::exists(testing::Utf8Path(temp)));
+    ASSERT_TRUE(writer.Close());
+    EXPECT_TRUE(RemoveAbandonedTempFile(temp));
+    EXPECT_FALSE(std::filesystem::exists(testing::Utf8Path(temp)));
+    const std::string subfolder = DataFileTempPath(folder.File("8.tqf"));
+    std::filesystem::create_directory(testing::Utf8Path(subfolder));
+    EXPECT_FALSE(RemoveAbandonedTempFile(subfolder));
+    EXPECT_TRUE(std::filesystem::is_directory(testing::Utf8Path(subfolder)));
 }
 
 }  // namespace
