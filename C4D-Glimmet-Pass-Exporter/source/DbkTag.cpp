@@ -80,7 +80,7 @@ void AddBufferSwitches(BaseTag* tag, Description* description) {
     for (const ListViewEntry& e : list->entries) {
         const Int32 member = kBufferSwitchBase + e.id, matte = kMatteSwitchBase + e.id;
         BaseContainer bc;
-        bc.SetInt32(0, DTYPE_BOOL);
+        bc.SetInt32(DESC_DATATYPE, DTYPE_BOOL);
         bc.SetBool(DESC_ANIMATE, false);
         bc.SetString(DESC_NAME, e.name);
         bc.SetString(DESC_SHORT_NAME, e.name);
@@ -91,7 +91,12 @@ void AddBufferSwitches(BaseTag* tag, Description* description) {
     }
 }
 
+// Hides an element and keeps what the resource says of it (name, type, group).
 void Hide(Description* description, Int32 id) {
+    if (BaseContainer* element = description->GetParameterI(id)) {
+        element->SetBool(DESC_HIDE, true);
+        return;
+    }
     BaseContainer bc;
     bc.SetBool(DESC_HIDE, true);
     description->SetParameter(id, bc, 0);

@@ -110,7 +110,7 @@ Bool DbkVideoPost::GetDDescription(BaseList2D* node, Description* description, I
             const Int32 id = kBufferSwitchBase + e.id;
             if (single && *single != id) continue;
             BaseContainer bc;
-            bc.SetInt32(0, DTYPE_BOOL);
+            bc.SetInt32(DESC_DATATYPE, DTYPE_BOOL);
             bc.SetString(DESC_NAME, e.name);
             bc.SetString(DESC_SHORT_NAME, e.name);
             bc.SetBool(DESC_ANIMATE, false);

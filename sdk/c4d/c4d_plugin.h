@@ -21,7 +21,19 @@ inline constexpr Int32 DESC_SHORT_NAME = 2;
 inline constexpr Int32 DESC_ANIMATE = 10;
 inline constexpr Int32 DESC_HIDE = 15;
 inline constexpr Int32 DESC_PARENTGROUP = 16;
+inline constexpr Int32 DESC_DATATYPE = 0;  // the element's data type, one of the DTYPE_ values
+
+// Data types of description elements.
 inline constexpr Int32 DTYPE_BOOL = 400006001;
+inline constexpr Int32 DTYPE_GROUP = 1;
+inline constexpr Int32 DTYPE_BUTTON = 2;
+inline constexpr Int32 DTYPE_LONG = 15;
+inline constexpr Int32 DTYPE_REAL = 19;
+inline constexpr Int32 DTYPE_VECTOR = 23;
+inline constexpr Int32 DTYPE_COLOR = 3;
+inline constexpr Int32 DTYPE_STRING = 130;
+inline constexpr Int32 DTYPE_SUBCONTAINER = 5;
+inline constexpr Int32 DTYPE_LISTVIEW = ListViewData::kType;
 
 /// Base of every plug-in node's data. The host calls these on the node's behalf.
 class NodeData {

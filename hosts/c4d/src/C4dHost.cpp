@@ -84,21 +84,50 @@ std::string C4dHost::LoadPlugin(const std::string& path) {
 }
 
 namespace {
-// A description resource: one element per line, its ID, its parent group's ID, a space, its name. A
-// plug-in without the file has a description without laid-out elements.
+struct DataTypeWord {
+    const char* word;
+    Int32 type;
+};
+
+constexpr DataTypeWord kDataTypes[] = {
+    {"group", DTYPE_GROUP},       {"bool", DTYPE_BOOL},     {"long", DTYPE_LONG},
+    {"real", DTYPE_REAL},         {"vector", DTYPE_VECTOR}, {"color", DTYPE_COLOR},
+    {"string", DTYPE_STRING},     {"button", DTYPE_BUTTON}, {"container", DTYPE_SUBCONTAINER},
+    {"listview", DTYPE_LISTVIEW},
+};
+
+// The data type a resource names; 0 for a word the host does not know.
+Int32 DataTypeOf(const std::string& word) {
+    for (const DataTypeWord& d : kDataTypes)
+        if (word == d.word) return d.type;
+    return 0;
+}
+
+// A description resource: one element per line, its ID, its parent group's ID, its data type (a word of
+// the table above) and its name. A plug-in without the file has a description without laid-out elements.
 std::vector<DescriptionElement> ReadDescriptionResource(const std::string& libraryPath, const String& name) {
     std::vector<DescriptionElement> out;
     std::ifstream in(ResourceFolder(libraryPath) + "/description/" + name + ".txt");
     Int32 id = 0, parent = 0;
-    std::string text;
-    while (in >> id >> parent && std::getline(in >> std::ws, text)) {
+    std::string type, text;
+    while (in >> id >> parent >> type && std::getline(in >> std::ws, text)) {
         DescriptionElement e{id, {}};
+        e.settings.SetInt32(DESC_DATATYPE, DataTypeOf(type));
         e.settings.SetString(DESC_NAME, text);
         e.settings.SetInt32(DESC_PARENTGROUP, parent);
         out.push_back(std::move(e));
     }
     return out;
 }
+
+// An icon file of the plug-in's resource folder, decoded.
+DecodedRgb<unsigned char> ReadIcon(const std::string& libraryPath, const String& name) {
+    std::ifstream in(ResourceFolder(libraryPath) + "/icons/" + name, std::ios::binary);
+    if (!in) return {0, 0, {}, "cannot read icon " + name};
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return DecodePngRgb(bytes);
+}
+
 }  // namespace
 
 Bool C4dHost::Register(const PluginRegistration& reg) {
@@ -112,7 +141,13 @@ Bool C4dHost::Register(const PluginRegistration& reg) {
         m_descriptions.insert(reg.id);
         m_descriptionElements[reg.id] = ReadDescriptionResource(m_loadingPath, reg.description);
     }
+    if (!reg.icon.empty()) m_icons[reg.id] = ReadIcon(m_loadingPath, reg.icon);
     return true;
+}
+
+const DecodedRgb<unsigned char>* C4dHost::Icon(Int32 id) const {
+    const auto it = m_icons.find(id);
+    return it == m_icons.end() ? nullptr : &it->second;
 }
 
 std::vector<DescriptionElement> C4dHost::DescriptionResource(Int32 type) {

@@ -43,6 +43,61 @@ TEST(ExporterRegistration, ARefusedTagStillRegistersTheRest) {
     EXPECT_TRUE(host.FindRegistration(kHook));
 }
 
+// Each plug-in's description carries every parameter its node keeps, with its data type, and the per-buffer
+// switches land in their groups.
+TEST_F(C4dHostTest, EachDescriptionCarriesItsParameterIds) {
+    struct Expected {
+        Int32 id, type;
+    };
+    const Expected videoPost[] = {
+        {1000, DTYPE_BOOL},    {1001, DTYPE_BOOL},   {1002, DTYPE_BOOL},    {1003, DTYPE_BOOL},
+        {1006, DTYPE_STRING},  {1018, DTYPE_BOOL},   {1031, DTYPE_REAL},    {1029, DTYPE_GROUP},
+        {1005, DTYPE_BUTTON},  {1007, DTYPE_BUTTON}, {1008, DTYPE_BUTTON},  {1009, DTYPE_BUTTON},
+        {1010, DTYPE_BUTTON},  {1016, DTYPE_BUTTON}, {1017, DTYPE_BUTTON},  {1026, DTYPE_BUTTON},
+        {1028, DTYPE_BUTTON},  {1030, DTYPE_BUTTON}, {20007, DTYPE_BUTTON}, {20011, DTYPE_BUTTON},
+        {20014, DTYPE_BUTTON}, {10000, DTYPE_BOOL}};
+    const Expected tag[] = {{1000, DTYPE_LONG},         {1002, DTYPE_COLOR}, {1006, DTYPE_BUTTON},
+                            {1007, DTYPE_SUBCONTAINER}, {1008, DTYPE_BOOL},  {1009, DTYPE_LONG},
+                            {1018, DTYPE_STRING},       {1019, DTYPE_LONG},  {1020, DTYPE_SUBCONTAINER},
+                            {1022, DTYPE_GROUP},        {10000, DTYPE_BOOL}, {20000, DTYPE_BOOL}};
+    const Expected hook[] = {{1001, DTYPE_STRING},
+                             {1002, DTYPE_LISTVIEW},
+                             {1003, DTYPE_BUTTON},
+                             {1004, DTYPE_BUTTON},
+                             {1005, DTYPE_BUTTON}};
+    BaseDocument* doc = m_host.NewDocument();
+    ASSERT_TRUE(m_host.RunCommand(kCommand));
+    BaseObject* card = doc->InsertObject(std::make_unique<BaseObject>(Oplane));
+    BaseTag* newTag = card->InsertTag(BaseTag::Alloc(kTag));
+    newTag->GetDataInstance()->SetInt32(1019, 3);  // shows the range text, which ID modes 1 and 2 hide
+    auto check = [](BaseList2D* node, const auto& expected) {
+        Description description;
+        ASSERT_TRUE(node->GetDescription(description)) << node->GetType();
+        for (const Expected& e : expected) {
+            const BaseContainer* element = description.GetParameterI(e.id);
+            ASSERT_TRUE(element) << node->GetType() << ": " << e.id;
+            EXPECT_EQ(element->GetInt32(DESC_DATATYPE), e.type) << node->GetType() << ": " << e.id;
+            EXPECT_FALSE(element->GetString(DESC_NAME).empty()) << node->GetType() << ": " << e.id;
+        }
+    };
+    check(doc->GetActiveRenderData()->FindVideoPost(kVideoPost), videoPost);
+    check(newTag, tag);
+    check(doc->FindSceneHook(kHook), hook);
+    Description tagDescription;
+    newTag->GetDescription(tagDescription);
+    EXPECT_EQ(tagDescription.GetParameterI(20000)->GetInt32(DESC_PARENTGROUP), 1022);
+    // The tag and the command show the plug-in's own icon.
+    for (Int32 id : {kTag, kCommand}) {
+        const DecodedRgb<unsigned char>* icon = m_host.Icon(id);
+        ASSERT_TRUE(icon) << id;
+        EXPECT_EQ(icon->error, "") << id;
+        EXPECT_EQ(icon->width, 32);
+        EXPECT_EQ(icon->height, 32);
+    }
+    EXPECT_FALSE(m_host.Icon(kVideoPost));
+    EXPECT_FALSE(m_host.Icon(kHook));
+}
+
 TEST_F(C4dHostTest, BufferListAddsRenamesAndRemoves) {
     BaseDocument* doc = m_host.NewDocument();
     BaseSceneHook* hook = doc->FindSceneHook(kHook);

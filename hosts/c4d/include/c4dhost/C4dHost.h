@@ -16,6 +16,7 @@
 
 #include "c4d/c4d_plugin.h"
 #include "c4dhost/Animation.h"
+#include "c4dhost/PassCodecs.h"
 
 namespace c4dhost {
 
@@ -43,6 +44,9 @@ class C4dHost : public C4DHostApi {
     /// Runs a registered command on the active document.
     bool RunCommand(Int32 id);
     const PluginRegistration* FindRegistration(Int32 id) const;
+    /// The icon a registration named, as read from "<resource folder>/icons/" (an error when it could
+    /// not be read); null when the registration named none.
+    const DecodedRgb<unsigned char>* Icon(Int32 id) const;
 
     // What plug-ins printed and showed.
     const std::vector<std::string>& Console() const { return m_console; }
@@ -129,6 +133,7 @@ class C4dHost : public C4DHostApi {
     std::map<Int32, PluginRegistration> m_registrations;
     std::vector<std::unique_ptr<CommandData>> m_commands;
     std::set<Int32> m_descriptions;
+    std::map<Int32, DecodedRgb<unsigned char>> m_icons;
     std::map<Int32, std::vector<DescriptionElement>> m_descriptionElements;
     AttributeManagerView m_shown;
     std::set<Int32> m_refused;
