@@ -11,6 +11,8 @@ inline constexpr const char* kGlimmetLiveLayerMessage =
     "pass\", and \"Live Glimmet Layer\".";
 inline constexpr const char* kGlimmetNoSurfaceMessage =
     "Daubrix:\nNo glimmet paint was made: the \"Glimmet Pass\" layer shows no surface under the paint.";
+inline constexpr const char* kGlimmetNoObjectMessage =
+    "Daubrix:\nNo glimmet paint was made: the \"Glimmet ID\" layer shows no object under the paint.";
 inline constexpr const char* kGlueNothingUnderMessage =
     "Daubrix:\nNothing was glued: the glue brush glues the frame paint under it, and there is none.";
 inline constexpr const char* kGlimmetOperationMessage =

@@ -56,6 +56,9 @@ struct ScenarioRunResult {
     std::string dataFolder;          ///< where the plug-ins keep their data files in this run
     std::vector<std::string> notes;  ///< what the user should know (an effect that drew nothing)
     std::vector<std::string> leaks;  ///< host resources not given back, misuse seen
+    /// Failures the plug-ins reported to the user (the host's alerts: a data file that could not be
+    /// written); a run that has any failed, whatever it rendered.
+    std::vector<std::string> failures;
     std::vector<RunPaintKeyframe> paintKeyframes;
     std::vector<RunPaintKeyframe> fillKeyframes;  ///< the same for "Fill Keyframes" (<identifier>.tqp files)
     std::vector<std::string>

@@ -110,6 +110,8 @@ int Report(const aehost::Scenario& scenario, const aehost::ScenarioRunResult& re
         std::fprintf(stderr, "%s: note: %s\n", kProgramName, note.c_str());
     for (const std::string& leak : result.leaks)
         std::fprintf(stderr, "%s: not given back: %s\n", kProgramName, leak.c_str());
+    for (const std::string& failure : result.failures)
+        std::fprintf(stderr, "%s: the plug-ins reported a failure: %s\n", kProgramName, failure.c_str());
     ReportStrokes(scenario);
     ReportKeyframes("paint", result.paintKeyframes, scenario.composition.frameRate);
     ReportKeyframes("fill", result.fillKeyframes, scenario.composition.frameRate);
@@ -120,6 +122,7 @@ int Report(const aehost::Scenario& scenario, const aehost::ScenarioRunResult& re
         std::printf("frame %d: %s\n", scenario.frames[i], result.frameFiles[i].c_str());
     std::printf("contact sheet: %s\n", result.contactSheet.c_str());
     std::printf("data folder: %s\n", result.dataFolder.c_str());
+    if (!result.failures.empty()) return kExitRun;
     return result.leaks.empty() ? kExitOk : kExitLeak;
 }
 

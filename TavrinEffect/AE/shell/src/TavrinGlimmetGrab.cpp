@@ -106,6 +106,13 @@ void TakeGlimmetData(KeyInfo& key, TavrinRenderData& renderData, uint64_t glimme
     SerializeData(key);
 }
 
+// Where the ID pass is black (the passes' "nothing seen") a sample belongs to no object, and the render
+// shows it on none.
+bool LiesOnAnObject(const TavrinGlimmetSampleData& sample) {
+    const TavrinMaterialID& id = sample.materialId;
+    return id.flag == 0 || id.red != 0 || id.green != 0 || id.blue != 0;
+}
+
 }  // namespace
 
 GrabPassLayers::~GrabPassLayers() {
@@ -140,7 +147,7 @@ GlimmetPassView PassViewOf(const PF_LayerDef* world) {
 
 GlimmetGrabOutcome GrabIntoGlimmetPaint(KeyInfo& key, TavrinRenderData& renderData,
                                         const StrokeSampleGrid& merge, const StrokeGrabRect& rect,
-                                        int32_t operation, const RowPassDriver& rows) {
+                                        int32_t operation, const RowPassDriver& rows, bool onObjectsOnly) {
     GlimmetGrabOutcome outcome;
     if (key.uvWorld == nullptr) {
         outcome.why = kGlimmetNeedsPassMessage;
@@ -161,6 +168,12 @@ GlimmetGrabOutcome GrabIntoGlimmetPaint(KeyInfo& key, TavrinRenderData& renderDa
     if (grabbed.samples.empty()) {
         const bool glimmetOperation = operation >= kDrawOpDraw && operation <= kDrawOpUnPaint;
         outcome.why = glimmetOperation ? kGlimmetNoSurfaceMessage : kGlimmetOperationMessage;
+        return outcome;
+    }
+    if (onObjectsOnly && key.idWorld != nullptr &&
+        std::none_of(grabbed.samples.begin(), grabbed.samples.end(), LiesOnAnObject)) {
+        outcome.added = 0;
+        outcome.why = kGlimmetNoObjectMessage;
         return outcome;
     }
     samples.insert(samples.end(), grabbed.samples.begin(), grabbed.samples.end());

@@ -244,7 +244,8 @@ void GrabGlimmetSide(KeyInfo& key, TavrinRenderData& renderData, const HandlerCo
     if (glueDraw && key.uvWorld != nullptr && merge.LinkedCount() == 0)
         outcome.why = kGlueNothingUnderMessage;
     else
-        outcome = GrabIntoGlimmetPaint(key, renderData, merge, converted.rect, operation, rows);
+        // A glue draw has taken its paint off the frame already: it keeps what it made.
+        outcome = GrabIntoGlimmetPaint(key, renderData, merge, converted.rect, operation, rows, !glueDraw);
     result.err = outcome.error;
     result.glimmetSamples = outcome.added;
     result.glimmetEntity = outcome.glimmetEntity;

@@ -4,12 +4,15 @@
 // an ID pass sequence too, takes that paint off the frame and makes it ride the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "FramePaintCheck.h"
+#include "GlimmetMessages.h"
 #include "ScenarioRun.h"
 #include "ScenarioTestFiles.h"
 
@@ -118,6 +121,23 @@ class ScenarioGlueTest : public ::testing::Test {
     }
     aehost::testing::Scratch m_folder;
 };
+
+// Where the ID pass shows no object (black), glimmet paint would show on no frame: the stroke makes none,
+// keeps no data file and says why, rather than leave paint that nothing shows.
+TEST_F(ScenarioGlueTest, AGlimmetStrokeWhereTheIDPassShowsNoObjectSaysSoAndMakesNothing) {
+    for (int f = 0; f < 3; ++f)
+        WriteFootage(
+            m_folder.File("id_000" + std::to_string(f) + ".exr"),
+            FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1.0f, 0.0f, 0.0f, 0.0f})));
+    WriteText(m_folder.File("scenario.json"), Scenario(kGlimmetStroke, R"("save")", kIDPass));
+    const aehost::ScenarioRunResult result = aehost::testing::RunBuiltScenario(m_folder, "no-object");
+    const std::string why = tavrin::kGlimmetNoObjectMessage;
+    EXPECT_NE(std::find(result.notes.begin(), result.notes.end(), why), result.notes.end())
+        << ::testing::PrintToString(result.notes);
+    for (const auto& entry : std::filesystem::directory_iterator(result.dataFolder))
+        EXPECT_NE(entry.path().extension(), ".tqg")
+            << "glimmet paint that shows on no frame: " << entry.path();
+}
 
 TEST_F(ScenarioGlueTest, AGlimmetStrokeRidesOnTheMovingSurfaceThroughSaveAndReopen) {
     for (const char* steps : {"", R"("save", "reopen")"}) {

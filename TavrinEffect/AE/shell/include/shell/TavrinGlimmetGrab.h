@@ -54,10 +54,11 @@ struct GlimmetGrabOutcome {
 /// (key.uvWorld, key.idWorld) become glimmet samples with the tuning of the preferences file. With new
 /// samples, a new glimmet paint entity holds the instance's samples and these; the render data's glimmet
 /// structures are rebuilt aside and swapped in, with a new state identifier, and the state parameter is
-/// written. Without new samples nothing changes and `why` says so.
+/// written. Without new samples nothing changes and `why` says so; so too, with `onObjectsOnly`, when an
+/// ID pass is given and none of the new samples lies on an object of it (the render would show none).
 GlimmetGrabOutcome GrabIntoGlimmetPaint(KeyInfo& key, TavrinRenderData& renderData,
                                         const StrokeSampleGrid& merge, const StrokeGrabRect& rect,
-                                        int32_t operation, const RowPassDriver& rows);
+                                        int32_t operation, const RowPassDriver& rows, bool onObjectsOnly);
 
 /// Discards the instance's glimmet paint: empty glimmet structures under a new glimmet identifier that
 /// names no entity, a new state identifier, and the state parameter written.
