@@ -273,6 +273,7 @@ void Run::PaintStrokes() {
     }
     painter.Finish();
     if (!painter.TabletReached()) m_result.notes.push_back(kMouseStrokesNote);
+    for (const std::string& note : painter.Notes()) m_result.notes.push_back(note);
     // A stroke that painted nothing says why (no pass layer, no surface under it) in the host's message.
     for (const std::string& message : painter.EffectMessages())
         if (std::find(m_result.notes.begin(), m_result.notes.end(), message) == m_result.notes.end())
@@ -399,6 +400,10 @@ void Run::RenderFrames() {
 // instances and global data, the monitor.
 void Run::TearDown() {
     for (RunLayer& layer : m_layers) layer.footage.reset();
+    // The plug-ins tell the user of a failure through the host (an alert), some of them from an idle call
+    // they asked for (a data file written on a thread); the run's user is its caller.
+    m_host->General().IdleWhileRequested();
+    for (std::string& alert : m_host->Alerts()) m_result.failures.push_back(std::move(alert));
     if (m_effect != nullptr) {
         if (PF_Err err = UnloadEffect(*m_host, *m_effect))
             m_result.leaks.push_back("unloading the effect failed with error " + std::to_string(err));

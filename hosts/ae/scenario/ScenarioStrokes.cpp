@@ -172,6 +172,11 @@ void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance
     Check(player.IdleFor(kValuesIdleMs), stroke.field);
     Check(player.Play(played), stroke.field);
     m_tabletReached = m_tabletReached || player.TabletReached();
+    // The brush reaches at most its size from the pointer (pressure and dynamics only make it smaller).
+    if (StrokeMissesRect(stroke.played, ParamValueNamed(instance, kBrushSizeName), layer))
+        m_notes.push_back(stroke.field + ": " + kOffLayerNote + " (x " + std::to_string(layer.left) + " to " +
+                          std::to_string(layer.right) + ", y " + std::to_string(layer.top) + " to " +
+                          std::to_string(layer.bottom) + ")");
 }
 
 // The brush palette panel holds the reply as its brush state and asks the effect to take it, as the panel
@@ -202,14 +207,49 @@ void StrokePainter::SetValues(const ScenarioStroke& stroke, EffectInstance& inst
     }
 }
 
+double ParamValueNamed(const EffectInstance& instance, std::string_view name) {
+    const auto& params = instance.params;
+    const auto found =
+        std::find_if(params.begin(), params.end(), [&](const ParamStream& p) { return p.name == name; });
+    return found != params.end() ? found->value : 0;
+}
+
+// Whether the segment from a to b meets the rectangle [left, right] x [top, bottom] (Liang-Barsky clipping).
+bool SegmentMeetsRect(const StrokeSample& a, const StrokeSample& b, double left, double top, double right,
+                      double bottom) {
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
+    double enter = 0, leave = 1;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) enter = std::max(enter, t);
+        if (p[i] > 0) leave = std::min(leave, t);
+    }
+    return enter <= leave;
+}
+
+bool StrokeMissesRect(const PlayedStroke& played, double reach, const PF_Rect& rect) {
+    const std::vector<StrokeSample>& samples = played.samples;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i].buttons == 0) continue;
+        // The path from this pressed sample to the next one (or the sample alone, at the stroke's end).
+        const StrokeSample& next = i + 1 < samples.size() ? samples[i + 1] : samples[i];
+        if (SegmentMeetsRect(samples[i], next, rect.left - reach, rect.top - reach, rect.right + reach,
+                             rect.bottom + reach))
+            return false;
+    }
+    return true;
+}
+
 double StrokePainter::LongestMergeMs() const {
     double longest = 0;
-    for (const PaintWindow& w : m_windows) {
-        const auto& params = w.instance->params;
-        const auto found = std::find_if(params.begin(), params.end(),
-                                        [](const ParamStream& p) { return p.name == kStrokeMergeTimeName; });
-        if (found != params.end()) longest = std::max(longest, found->value * 1000);
-    }
+    for (const PaintWindow& w : m_windows)
+        longest = std::max(longest, ParamValueNamed(*w.instance, kStrokeMergeTimeName) * 1000);
     return longest;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,15 @@ inline constexpr PF_Rect kPasteboard{100, 60, 40, 40};
 /// Idle time after the last stroke beyond the longest merge time, so that every open stroke is closed.
 inline constexpr double kSettleMs = 300;
 inline constexpr char kStrokeMergeTimeName[] = "Stroke Merge Time";
+inline constexpr char kBrushSizeName[] = "Size";
+/// The note of a stroke that paints nothing since it lies off its layer.
+inline constexpr char kOffLayerNote[] = "painted nothing: the stroke lies wholly outside its layer";
+
+/// The current value of the instance's parameter of that name; 0 when it has none.
+double ParamValueNamed(const EffectInstance& instance, std::string_view name);
+/// Whether the pressed path of the stroke (its pressed samples and the lines from each to the next) stays
+/// farther than `reach` off the rectangle everywhere.
+bool StrokeMissesRect(const PlayedStroke& played, double reach, const PF_Rect& rect);
 
 class StrokePainter {
   public:
@@ -50,6 +60,8 @@ class StrokePainter {
     void AwaitTabletServer(TabletServer server) { m_tabletServer = std::move(server); }
     /// What the effect wrote into the host's return message while the strokes played, in order.
     const std::vector<std::string>& EffectMessages() const { return m_ui.returnMessages; }
+    /// What the painter saw of strokes that painted nothing ("strokes[2]: painted nothing: ..."), in order.
+    const std::vector<std::string>& Notes() const { return m_notes; }
 
     /// The instance's composition window, opened (with the data folder chosen) on first use; `layer` is
     /// where the layer lies in the composition. Its events go through Ui(). Throws as Paint does.
@@ -76,6 +88,7 @@ class StrokePainter {
     TabletServer m_tabletServer;
     UiHost m_ui;
     std::vector<PaintWindow> m_windows;
+    std::vector<std::string> m_notes;
     bool m_tabletReached = false;
     bool m_finished = false;
 };

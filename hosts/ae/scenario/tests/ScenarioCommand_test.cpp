@@ -181,6 +181,68 @@ TEST_F(ScenarioCommandTest, TheRunSaysWhatItWroteFrameByFrame) {
     EXPECT_NE(run.output.find("contact sheet: "), std::string::npos) << run.output;
 }
 
+// The text after `label` up to the line's end in the output; empty when absent.
+std::string ValueAfter(const std::string& output, const std::string& label) {
+    const std::size_t at = output.find(label);
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + label.size();
+    return output.substr(start, output.find('\n', start) - start);
+}
+
+// A data file that cannot be written after the folder's start-up probe (here a folder stands where the
+// stroke's paint file goes): the plug-ins alert the user, and the run prints the alert and fails, rather
+// than report success for paint that no file holds.
+TEST_F(ScenarioCommandTest, ADataFileThatCannotBeWrittenFailsTheRun) {
+    WriteText(m_folder.File("stroke.json"),
+              R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.25},
+                  "layers": [{"footage": "plate.png", "position": [0, 0], "effect": {"params": {"Render Paint": 2}}}],
+                  "strokes": [{"frame": 1, "brush": {"Size": 2, "Paint Mode": "Full Render"},
+                               "samples": [[1, 1, 0], [6, 4, 40], [6, 4, 60, 0, 0, 0, 0]]}],
+                  "frames": [1]})");
+    // A first run names the stroke's paint file: runs of one scenario name it alike.
+    const Outcome first = RunHost("run " + Quoted("stroke.json") + " --out " + Quoted("first") + " --cache " +
+                                  Quoted("first-data"));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const std::string entity = ValueAfter(first.output, "layers[0]: paint keyframe at frame 1, entity ");
+    ASSERT_FALSE(entity.empty()) << first.output;
+    const fs::path folder = ValueAfter(first.output, "data folder: ");
+    const fs::path blocked = fs::path(m_folder.File("data")) /
+                             fs::relative(folder, m_folder.File("first-data")) / (entity + ".tqf") /
+                             "occupied";
+    fs::create_directories(blocked);
+    const Outcome run =
+        RunHost("run " + Quoted("stroke.json") + " --out " + Quoted("out") + " --cache " + Quoted("data"));
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(
+        run.output.find("daubrix-host: the plug-ins reported a failure: Daubrix could not write to disk"),
+        std::string::npos)
+        << run.output;
+}
+
+// A stroke whose brush never reaches its layer paints nothing, and the run says why; one that crosses the
+// layer says nothing of the kind.
+TEST_F(ScenarioCommandTest, AStrokeWhollyOutsideItsLayerSaysItPaintedNothing) {
+    const std::string scenario =
+        R"({"composition": {"width": 64, "height": 36, "frame_rate": 24, "duration": 0.25},
+        "layers": [{"footage": "plate.png", "position": [20, 10], "effect": {"params": {"Render Paint": 2}}}],
+        "strokes": [{"frame": 1, "brush": {"Size": 4, "Paint Mode": "Full Render"},
+                     "samples": [[X, 13, 0], [40, 13, 40], [40, 13, 60, 0, 0, 0, 0]]}],
+        "frames": [1]})";
+    const std::string off =
+        "daubrix-host: note: strokes[0]: painted nothing: the stroke lies wholly outside its layer";
+    // The layer covers x 20 to 28: from x 36 the brush never comes near it; from x 10 it crosses it between
+    // two samples.
+    for (const char* start : {"36", "10"}) {
+        std::string text = scenario;
+        text.replace(text.find('X'), 1, start);
+        WriteText(m_folder.File("outside.json"), text);
+        const Outcome run =
+            RunHost("run " + Quoted("outside.json") + " --out " + Quoted(std::string("out") + start));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find(off) != std::string::npos, start == std::string("36")) << run.output;
+    }
+}
+
 // What the run writes to a terminal it has for its output, as a person sees it.
 Outcome RunHostOnATerminal(const std::vector<std::string>& arguments) {
     const std::string program = std::string(DAUBRIX_BIN_DIR) + "/daubrix-host";
