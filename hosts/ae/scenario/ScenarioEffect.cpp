@@ -138,6 +138,9 @@ std::string Number(double v) {
     return text.str();
 }
 
+// How a scenario names the layer a layer parameter reads: its index in "layers", top first.
+constexpr char kLayerValueForm[] = "{\"layer\": N}";
+
 std::string Between(double low, double high) {
     return Number(low) + " to " + Number(high);
 }
@@ -175,6 +178,11 @@ void DescribeValue(const PF_ParamDef& def, ParamRow& row) {
             row.fallback = text.str();
             return;
         }
+        case PF_Param_LAYER:
+            row.type = "layer";
+            row.range = kLayerValueForm;
+            row.fallback = "none";
+            return;
         case PF_Param_ARBITRARY_DATA:
             row.type = "data (not set by value)";
             return;

@@ -76,6 +76,18 @@ TEST(DaubrixHost, CommandLineTable) {
     }
 }
 
+// The parameter list says how each parameter is set; a layer parameter names a layer by its index.
+TEST(DaubrixHost, ParamsSaysHowALayerParameterIsSet) {
+    const HostRun run = RunHost("params");
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* name : {"Glimmet Pass", "Glimmet ID", "Live Glimmet Layer"}) {
+        const std::size_t at = run.output.find(name);
+        ASSERT_NE(at, std::string::npos) << name;
+        const std::string row = run.output.substr(at, run.output.find('\n', at) - at);
+        EXPECT_NE(row.find(R"({"layer": N})"), std::string::npos) << row;
+    }
+}
+
 // Each command runs in a fresh process: every reopen is a new session of the effect.
 TEST(DaubrixHost, ProjectSurvivesSaveReopenDuplicateAndRemove) {
     // A name of this process's own: runs from other build trees use the same temporary folder.
