@@ -1,5 +1,6 @@
 #include "glimmet/MultiLayerGlueMap.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "glimmet/TavrinMesh.h"
@@ -38,12 +39,37 @@ void SampleIDSorter::Add(const TavrinMaterialBlock& material, uint32_t value) {
     group.valueCount = 1;
 }
 
-void MultiLayerGlueMap::Begin(int32_t width, int32_t height) {
+void MultiLayerGlueMap::Begin(int32_t width, int32_t height, std::size_t candidates) {
     m_width = width;
     m_height = height;
-    m_pixelOffsets.assign(std::size_t(width) * std::size_t(height), 0);
+    const int64_t pixels = int64_t(width) * int64_t(height);
+    m_dense = pixels <= std::max(TavrinTextureMap::kMaxDenseCells, int64_t(candidates) * 16);
+    m_pixelOffsets.clear();
+    m_sparseOffsets.clear();
+    if (m_dense) m_pixelOffsets.assign(std::size_t(pixels), 0);
+    m_filled.clear();
     m_lists.assign(1, 0u);
     m_entries.clear();
+}
+
+int32_t MultiLayerGlueMap::Offset(int32_t x, int32_t y) const {
+    if (m_dense) return m_pixelOffsets[std::size_t(Key(x, y))];
+    const auto found = m_sparseOffsets.find(Key(x, y));
+    return found != m_sparseOffsets.end() ? found->second : 0;
+}
+
+std::vector<int64_t> MultiLayerGlueMap::CoarserCandidates() const {
+    const int32_t width = m_width / 2, height = m_height / 2;
+    std::vector<int64_t> keys;
+    keys.reserve(m_filled.size());
+    for (int64_t key : m_filled) {
+        const int32_t x = int32_t(key % m_width) / 2, y = int32_t(key / m_width) / 2;
+        if (x < width && y < height) keys.push_back(int64_t(y) * width + x);
+    }
+    // Ascending already but for pixels of one coarser row met from two finer rows.
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
 }
 
 template <class Member>
@@ -73,56 +99,69 @@ void MultiLayerGlueMap::AddPixel(int32_t x, int32_t y, const SampleIDSorter& sor
         m_lists.pop_back();
         return;
     }
-    m_pixelOffsets[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = int32_t(position);
+    if (m_dense)
+        m_pixelOffsets[std::size_t(Key(x, y))] = int32_t(position);
+    else
+        m_sparseOffsets.emplace(Key(x, y), int32_t(position));
+    m_filled.push_back(Key(x, y));
 }
 
 void MultiLayerGlueMap::Finish() {
     m_lists.shrink_to_fit();
     m_entries.shrink_to_fit();
-    if (m_width <= 1 || m_height <= 1) return;
-    m_next = std::make_unique<MultiLayerGlueMap>();
-    m_next->Create(*this);
+    if (m_width > 1 && m_height > 1) {
+        m_next = std::make_unique<MultiLayerGlueMap>();
+        m_next->Create(*this);
+    }
+    m_filled = {};
 }
 
 void MultiLayerGlueMap::Create(const MultiLayerGlueMap& finer) {
-    Begin(finer.m_width / 2, finer.m_height / 2);
+    const std::vector<int64_t> candidates = finer.CoarserCandidates();
+    Begin(finer.m_width / 2, finer.m_height / 2, candidates.size());
     SampleIDSorter sorter;
-    for (int32_t y = 0; y < m_height; ++y) {
-        for (int32_t x = 0; x < m_width; ++x) {
-            sorter.Clear();
-            for (int32_t k = 0; k < 4; ++k) {
-                const int32_t fx = 2 * x + (k & 1), fy = 2 * y + (k >> 1);
-                const int32_t offset =
-                    finer.m_pixelOffsets[std::size_t(fy) * std::size_t(finer.m_width) + std::size_t(fx)];
-                if (offset == 0) continue;
-                for (uint32_t i = 1; i <= finer.m_lists[std::size_t(offset)]; ++i) {
-                    const uint32_t index = finer.m_lists[std::size_t(offset) + i];
-                    const MinimalSampleData& e = finer.m_entries[index];
-                    sorter.Add({e.materialId, e.idAlpha}, index);
-                }
+    // Only the pixels over finer pixels with entries: the others get none, whichever way they are kept.
+    for (int64_t key : candidates) {
+        const int32_t x = int32_t(key % m_width), y = int32_t(key / m_width);
+        sorter.Clear();
+        for (int32_t k = 0; k < 4; ++k) {
+            const int32_t offset = finer.Offset(2 * x + (k & 1), 2 * y + (k >> 1));
+            if (offset == 0) continue;
+            for (uint32_t i = 1; i <= finer.m_lists[std::size_t(offset)]; ++i) {
+                const uint32_t index = finer.m_lists[std::size_t(offset) + i];
+                const MinimalSampleData& e = finer.m_entries[index];
+                sorter.Add({e.materialId, e.idAlpha}, index);
             }
-            AddPixel(x, y, sorter,
-                     [&finer](uint32_t index) -> const MinimalSampleData& { return finer.m_entries[index]; });
         }
+        AddPixel(x, y, sorter,
+                 [&finer](uint32_t index) -> const MinimalSampleData& { return finer.m_entries[index]; });
     }
     Finish();
 }
 
 void MultiLayerGlueMapTop::Create(const TavrinMesh& mesh) {
-    Begin(mesh.Width() / 2, mesh.Height() / 2);
+    const int32_t width = mesh.Width() / 2, height = mesh.Height() / 2;
+    std::vector<int64_t> candidates;
+    for (int32_t i = 0; i < mesh.SampleCount(); ++i) {
+        const DX_Vertex& v = mesh.getVertices()[i];
+        const int32_t x = int32_t(v.w.x) / 2, y = int32_t(v.w.y) / 2;
+        if (x < width && y < height) candidates.push_back(int64_t(y) * width + x);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    Begin(width, height, candidates.size());
     SampleIDSorter sorter;
-    for (int32_t y = 0; y < Height(); ++y) {
-        for (int32_t x = 0; x < Width(); ++x) {
-            sorter.Clear();
-            for (int32_t k = 0; k < 4; ++k) {
-                const TextureMapPoint cell = mesh.Cell(2 * x + (k & 1), 2 * y + (k >> 1));
-                if (cell.sample != nullptr)
-                    sorter.Add({cell.sample->materialId, cell.sample->idAlpha}, cell.vertex);
-            }
-            AddPixel(x, y, sorter, [&mesh](uint32_t vertex) -> const TavrinGlimmetSampleData& {
-                return *mesh.SampleOfVertex(vertex);
-            });
+    for (int64_t key : candidates) {
+        const int32_t x = int32_t(key % width), y = int32_t(key / width);
+        sorter.Clear();
+        for (int32_t k = 0; k < 4; ++k) {
+            const TextureMapPoint cell = mesh.Cell(2 * x + (k & 1), 2 * y + (k >> 1));
+            if (cell.sample != nullptr)
+                sorter.Add({cell.sample->materialId, cell.sample->idAlpha}, cell.vertex);
         }
+        AddPixel(x, y, sorter, [&mesh](uint32_t vertex) -> const TavrinGlimmetSampleData& {
+            return *mesh.SampleOfVertex(vertex);
+        });
     }
     Finish();
 }
@@ -134,12 +173,12 @@ void MultiLayerGlueMap::GatherMaps(std::vector<const MultiLayerGlueMap*>& levels
 
 int32_t MultiLayerGlueMap::EntryCount(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
-    const int32_t offset = m_pixelOffsets[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+    const int32_t offset = Offset(x, y);
     return offset == 0 ? 0 : int32_t(m_lists[std::size_t(offset)]);
 }
 
 const MinimalSampleData& MultiLayerGlueMap::Entry(int32_t x, int32_t y, int32_t i) const {
-    const int32_t offset = m_pixelOffsets[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+    const int32_t offset = Offset(x, y);
     return m_entries[m_lists[std::size_t(offset) + 1 + std::size_t(i)]];
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "glimmet/TavrinSampleMath.h"
@@ -52,23 +53,38 @@ class MultiLayerGlueMap {
     int32_t EntryCount(int32_t x, int32_t y) const;
     const tavrin::MinimalSampleData& Entry(int32_t x, int32_t y, int32_t i) const;
 
+    /// Whether the level keeps a list position for every pixel, or only for its pixels with entries.
+    bool IsDense() const { return m_dense; }
+
   protected:
-    /// Starts a level of the given size.
-    void Begin(int32_t width, int32_t height);
+    /// Starts a level of the given size, whose pixels with entries lie among `candidates` (pixel keys
+    /// y x width + x, ascending, each once): it keeps an offset per pixel when that takes no more than the
+    /// texture map's dense bound allows, else one per candidate, so that a stroke spanning a frame above
+    /// UHD gets its levels in memory of the order of its cells.
+    void Begin(int32_t width, int32_t height, std::size_t candidates);
     /// Adds one averaged entry per group of the sorter to pixel (x, y); `member` gives the record of a value.
     template <class Member>
     void AddPixel(int32_t x, int32_t y, const SampleIDSorter& sorter, Member member);
+    /// Builds the coarser levels, while both sides are above 1.
     void Finish();
 
   private:
     const tavrin::MinimalSampleData* FindEntry(int32_t x, int32_t y,
                                                const tavrin::TavrinMaterialID& material) const;
+    /// The position of pixel (x, y)'s list, 0 for none; (x, y) inside the level.
+    int32_t Offset(int32_t x, int32_t y) const;
+    int64_t Key(int32_t x, int32_t y) const { return int64_t(y) * m_width + x; }
+    /// The pixels of the next level that may get entries: those over this level's pixels with entries.
+    std::vector<int64_t> CoarserCandidates() const;
 
     int32_t m_width = 0;
     int32_t m_height = 0;
+    bool m_dense = true;
     std::unique_ptr<MultiLayerGlueMap> m_next;
-    std::vector<int32_t> m_pixelOffsets;  ///< 0: no entries; else the position of the pixel's list
-    std::vector<uint32_t> m_lists;        ///< at each position: entry count n, then n entry indices
+    std::vector<int32_t> m_pixelOffsets;  ///< dense: 0: no entries; else the position of the pixel's list
+    std::unordered_map<int64_t, int32_t> m_sparseOffsets;  ///< sparse: the pixels with entries by key
+    std::vector<int64_t> m_filled;  ///< the pixels with entries, ascending, until the next level is built
+    std::vector<uint32_t> m_lists;  ///< at each position: entry count n, then n entry indices
     std::vector<tavrin::MinimalSampleData> m_entries;
 };
 

@@ -110,8 +110,7 @@ void TavrinMesh::CreateTextureMap() {
         m_map.Set(s->cellX - m_firstColumn, s->cellY - m_firstRow, {s, vertex});
         m_superLUT->SetSampleWithRad(s, access);
     }
-    // A sparse map keeps no pyramid: its levels would again be as large as the bounding box.
-    if (m_width < 2 || m_height < 2 || !m_map.IsDense()) return;
+    if (m_width < 2 || m_height < 2) return;
     m_glueMaps.top = std::make_unique<MultiLayerGlueMapTop>();
     m_glueMaps.top->Create(*this);
     m_glueMaps.top->GatherMaps(m_glueMaps.levels);

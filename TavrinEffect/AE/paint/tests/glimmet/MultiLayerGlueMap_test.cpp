@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -88,4 +89,48 @@ TEST(MultiLayerGlueMap, SubpixelsBlendNeighboursAndFadeTowardsUnpaintedOnes) {
     EXPECT_FALSE(level.GetSubpixel(1.0f, 0.0f, none, out));
     EXPECT_FALSE(level.GetSubpixel(-0.5f, 0.0f, none, out));
     EXPECT_FALSE(level.GetSubpixel(2.0f, 0.0f, none, out));
+}
+
+namespace {
+
+// A band of 8 rows of checkered cells across a layer of width x height cells (a cell in its far corner
+// spans the map over the whole layer), red 0.2 and 0.8 in turn.
+SampleRun BandAcross(int width, int height) {
+    SampleRun run;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < width; ++x) run.samples.push_back(OnCell(x, y, (x + y) % 2 == 0 ? 0.2f : 0.8f));
+    run.samples.push_back(OnCell(width - 1, height - 1));
+    return run;
+}
+
+}  // namespace
+
+// A stroke across a frame of UHD size and above: its map takes more cells than a dense map may, and it
+// keeps its levels all the same, each pixel the same as where the map is dense.
+TEST(MultiLayerGlueMap, AStrokeAcrossAFrameAboveUHDGetsUsableLevels) {
+    const Built uhd(BandAcross(3840, 2160));
+    ASSERT_EQ(uhd.mesh.LevelCount(), 10);
+    for (const auto& [width, height] : {std::pair{4096, 2160}, {6144, 3160}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const Built above(BandAcross(width, height));
+        ASSERT_EQ(above.mesh.LevelCount(), 10);
+        for (int level = 0; level < 4; ++level) {
+            const MultiLayerGlueMap& got = *above.mesh.GlueMaps().levels[std::size_t(level)];
+            const MultiLayerGlueMap& dense = *uhd.mesh.GlueMaps().levels[std::size_t(level)];
+            for (int y = 0; y < (8 >> level) / 2 + 1; ++y)
+                for (int x = 0; x < (3840 >> (level + 1)); ++x) {
+                    ASSERT_EQ(got.EntryCount(x, y), dense.EntryCount(x, y)) << level << ": " << x << "," << y;
+                    if (got.EntryCount(x, y) == 0) continue;
+                    EXPECT_EQ(got.Entry(x, y, 0).red, dense.Entry(x, y, 0).red);
+                    EXPECT_EQ(got.Entry(x, y, 0).strength, dense.Entry(x, y, 0).strength);
+                }
+        }
+        // Seen at a quarter of its size, the checkered band is read from the levels: its mean, no shimmer.
+        TavrinSampleDispenserHolder holder;
+        TavrinMeshAccessData access;
+        access.dispenserHolder = &holder;
+        above.mesh.GetSample(101.0f, 3.0f, 0.0f, 0.25f, access);
+        ASSERT_EQ(access.outputSamples.size, 1);
+        EXPECT_NEAR(access.outputSamples.items[0]->red, 0.5f, 1e-6f);
+    }
 }

@@ -399,8 +399,17 @@ TEST(TavrinMesh, CellsAtBothEndsOfTheInt16RangeKeepOnlyTheirCells) {
     EXPECT_EQ(mesh.GetTopLevelSampleQuant(0, 0), built.run.Sample(0));
     EXPECT_EQ(mesh.GetTopLevelSampleQuant(65535, 65535), built.run.Sample(1));
     EXPECT_EQ(mesh.GetTopLevelSampleQuant(1, 0), nullptr);
-    EXPECT_EQ(mesh.LevelCount(), 0);
     EXPECT_EQ(mesh.getPolygonCount(), 0);
+    // The levels keep only their pixels with entries too: 16 levels, the coarsest not sampled.
+    EXPECT_EQ(mesh.LevelCount(), 15);
+    const MultiLayerGlueMap& first = *mesh.GlueMaps().levels[0];
+    EXPECT_FALSE(first.IsDense());
+    EXPECT_EQ(first.EntryCount(0, 0), 1);
+    EXPECT_EQ(first.EntryCount(32767, 32767), 1);
+    EXPECT_EQ(first.EntryCount(1, 0), 0);
+    tavrin::MinimalSampleData out;
+    EXPECT_TRUE(first.GetSubpixel(32767.0f, 32767.0f, Material(0), out));
+    EXPECT_FLOAT_EQ(out.red, 0.5f);
 }
 
 TEST(TavrinMesh, InitTakesOneRunOfAMeshGroup) {

@@ -252,6 +252,36 @@ TEST_F(GlimmetRenderTest, PaintOnTheFanAtAMeshsRimShows) {
     EXPECT_EQ(r.At(5, 4).alpha, 0.0f) << "a pixel showing no surface";
 }
 
+// A stroke on a layer larger than UHD (its cells span 4096 x 2160), seen at under half its size: the
+// checkered cells are read from the resolution levels, their mean, not the full-size cells, which shimmer.
+TEST_F(GlimmetRenderTest, PaintSeenSmallerThanPaintedAboveUHDReadsTheLevels) {
+    std::vector<tavrin::TavrinGlimmetSampleData> band;
+    const auto cell = [](int x, int y) {
+        tavrin::TavrinGlimmetSampleData s;
+        s.red = (x + y) % 2 == 0 ? 0.2f : 0.8f, s.alpha = s.strength = 1.0f, s.operation = 1;
+        s.meshGroup = 1, s.cellX = int16_t(x), s.cellY = int16_t(y);
+        s.refX = 0.3f + 0.0001f * float(x), s.refY = 0.3f + 0.0001f * float(y), s.refZ = 0.5f;
+        s.radius = 0.00015f, s.radiusSquared = s.radius * s.radius;
+        return s;
+    };
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 256; ++x) band.push_back(cell(x, y));
+    band.push_back(cell(4095, 2159));  // the stroke's far end: the map spans the whole layer
+    ShowGlimmetPaint(AddGlimmetPaint(band));
+    // Four cells a pixel each way.
+    std::vector<PF_PixelFloat> uv;
+    for (int y = 0; y < kLayerHeight; ++y)
+        for (int x = 0; x < kLayerWidth; ++x)
+            uv.push_back({1.0f, 0.3f + 0.0001f * float(40 + 4 * x), 0.3f + 0.0001f * float(8 + 4 * y), 0.5f});
+    const Rendered r =
+        RenderThrough(AddFloatLayer("far", uv, kLayerWidth, kLayerHeight).id, 0, AEGP_WorldType_32);
+    for (int y = 1; y <= 4; ++y)
+        for (int x = 1; x < kLayerWidth - 1; ++x) {
+            EXPECT_GT(r.At(x, y).alpha, 0.9f) << x << "," << y;
+            EXPECT_NEAR(r.At(x, y).red, 0.5f, 0.01f) << x << "," << y;
+        }
+}
+
 // Frame 1's passes under each motion of the surface: a pixel showing a point of the painted block shows the
 // paint; a pixel showing a point well beyond the paint's reach, no surface, or another object shows nothing.
 // Without an ID pass the paint was laid and is found by its UV alone.
