@@ -501,3 +501,29 @@ TEST(TavrinMesh, APointWhoseRoundingInsideBoundsHoldsLiesInsideTheBounds) {
         }
     }
 }
+
+// Live paint seen smaller than the live layer is read as the mean over a square of live-layer pixels,
+// centred where the bilinear read of paint seen larger is centred: pixel i's centre lies at i. On a ramp
+// both give the ramp's value at the cell, at every size, so that the colour does not step by half a pixel
+// where the read changes from one to the other.
+TEST(TavrinMesh, LivePaintIsReadCentredOnItsCellAtEverySize) {
+    SampleRun run;
+    for (int y = 2; y <= 4; ++y)
+        for (int x = 4; x <= 6; ++x) {
+            TavrinGlimmetSampleData s = OnCell(x, y);
+            s.operation = kLiveLayerOperation;
+            run.samples.push_back(s);
+        }
+    Built built(run);
+    std::vector<PF_PixelFloat> ramp;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) ramp.push_back({1.0f, float(x), float(y), 0.5f});
+    for (const float scale : {2.0f, 1.0f, 0.5f, 0.25f}) {
+        Reader reader;
+        reader.access.liveLayer.Init(ramp.data(), 16, 16, 16, OX_GenericImageBuffer::kFloatBitsPerPixel);
+        built.mesh.GetSample(1.0f, 1.0f, 0.0f, scale, reader.access);  // cell (5, 3)
+        ASSERT_EQ(reader.access.outputSamples.size, 1) << scale;
+        EXPECT_NEAR(reader.access.outputSamples.items[0]->red, 5.0f, 1e-5f) << scale;
+        EXPECT_NEAR(reader.access.outputSamples.items[0]->green, 3.0f, 1e-5f) << scale;
+    }
+}
