@@ -107,6 +107,7 @@ class OnionRender {
     PF_Err SourceOfFrame(int record, LayerPixelsCheckout& pixels, PF_EffectWorld*& source);
     PF_Err ComposeSides();
     PF_Err RenderCurrent();
+    PF_Err FetchPasses(PF_EffectWorld* input, A_long time, int32_t idOffset);
     PF_Err Compose(int image, float opacity, int32_t blend);
     void RestoreRequest();
     void MarkTouched(int image) { m_touched[image] = true; }
@@ -183,6 +184,15 @@ PF_Err OnionRender::SourceOfFrame(int record, LayerPixelsCheckout& pixels, PF_Ef
                         world->origin_y - m_output.origin_y);
 }
 
+// The pass layers at a frame's time. Glimmet paint is drawn only through a float UV pass, at an onion
+// frame's time as at the current one: where the pass is missing at that time, the frame shows none.
+PF_Err OnionRender::FetchPasses(PF_EffectWorld* input, A_long time, int32_t idOffset) {
+    const PF_Err err =
+        m_in.passes->Fetch(m_key, input, {time, m_in.in_data->time_scale}, m_in.in_data->time_step, idOffset);
+    m_key.glimmet = m_in.glimmetShown && m_in.passes->UVPassIsFloat(m_key) ? 1 : 0;
+    return err;
+}
+
 PF_Err OnionRender::RenderOnionFrame(int record, PF_EffectWorld& frame) {
     const TavrinOnionSampleInfo& r = m_state.records[record];
     m_key.timeValue = r.time;
@@ -194,9 +204,7 @@ PF_Err OnionRender::RenderOnionFrame(int record, PF_EffectWorld& frame) {
     m_key.sourceWorld = m_key.backgroundWorld = m_key.uvWorld = source;
     m_key.idWorld = m_key.liveWorld = nullptr;
     m_key.outputWorld = &frame;
-    if (m_in.passes != nullptr)
-        err = m_in.passes->Fetch(m_key, source, {r.time, m_in.in_data->time_scale}, m_in.in_data->time_step,
-                                 record + 1);
+    if (m_in.passes != nullptr) err = FetchPasses(source, r.time, record + 1);
     if (!err) err = TavrinRender(m_key);
     if (m_in.passes != nullptr) {
         const PF_Err disposed = m_in.passes->DisposeAll(m_key);
@@ -254,6 +262,7 @@ void OnionRender::RestoreRequest() {
     m_key.sourceWorld = m_key.backgroundWorld = m_key.uvWorld = m_in.input;
     m_key.idWorld = m_key.liveWorld = nullptr;
     m_key.outputWorld = &m_output;
+    m_key.glimmet = m_in.glimmetShown ? 1 : 0;
 }
 
 PF_Err OnionRender::RenderCurrent() {
@@ -265,9 +274,7 @@ PF_Err OnionRender::RenderCurrent() {
         PF_EffectWorld image = WorldOf(*m_cache.images[kOnionCurrent]);
         image.origin_x = m_output.origin_x, image.origin_y = m_output.origin_y;
         m_key.outputWorld = &image;
-        if (m_in.passes != nullptr)
-            err = m_in.passes->Fetch(m_key, m_in.input, {m_timeValue, m_in.in_data->time_scale},
-                                     m_in.in_data->time_step, 0);
+        if (m_in.passes != nullptr) err = FetchPasses(m_in.input, m_timeValue, 0);
         if (!err) err = TavrinRender(m_key);
         m_key.outputWorld = &m_output;
         if (!err && current.tintAmount != 0 && m_key.drawn)

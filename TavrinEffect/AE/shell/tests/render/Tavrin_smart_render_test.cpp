@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "ParamPositions.h"
 #include "SmartRenderFixture.h"
@@ -560,6 +562,37 @@ TEST_F(OnionSkinRenderTest, NeighboursShowUnderTheCurrentFrame) {
     EXPECT_NEAR(r.At(6, 2).alpha, 0.75f, 0.01f) << "the future frame at the near opacity";
     ExpectPixel(r.At(4, 2), kPaintColour, "the current frame");
     ExpectPixel(r.At(3, 2), kTransparent, "no paint");
+}
+
+// The UV pass is fetched again at each onion frame's time. Where it is missing there (a frame of its
+// sequence gone), that frame's glimmet paint is left out, as at the current time: its frame paint still
+// shows, and the frame renders.
+TEST_F(OnionSkinRenderTest, AnOnionFrameWhoseUVPassIsMissingLeavesOutItsGlimmetPaint) {
+    std::vector<PF_PixelFloat> uv;
+    for (int y = 0; y < kLayerHeight; ++y)
+        for (int x = 0; x < kLayerWidth; ++x) uv.push_back({1.0f, (x + 0.5f) / 16, (y + 0.5f) / 16, 0.5f});
+    for (int frame = 0; frame <= 8; ++frame)  // the files of the sequence, each a layer of its own too
+        AddFloatLayer("uv_000" + std::to_string(frame), uv, kLayerWidth, kLayerHeight);
+    aehost::Item& sequence =
+        m_host.Render().ImportFootage(m_host.GetProject(), (m_folder / "uv_####.exr").string());
+    const aehost::Layer& pass = m_host.GetProject().AddLayer(*m_layer->comp, &sequence);
+    auto& layers = m_layer->comp->layers;
+    std::rotate(layers.begin(), layers.begin() + 1, layers.end());
+    std::filesystem::remove(m_folder / "uv_0002.exr");
+    tavrin::TavrinGlimmetSampleData glimmet;
+    glimmet.red = 1.0f, glimmet.alpha = glimmet.strength = 1.0f, glimmet.operation = 1, glimmet.meshGroup = 1;
+    glimmet.refX = 8.5f / 16, glimmet.refY = 5.5f / 16, glimmet.refZ = 0.5f;
+    glimmet.radius = 0.05f, glimmet.radiusSquared = glimmet.radius * glimmet.radius;
+    ShowGlimmetPaint(AddGlimmetPaint({glimmet}));
+    SetParam(tavrin::kParamRenderGlue, 1);
+    SetParam(tavrin::kParamGlimmetPass, pass.id);
+    aehost::SmartRenderSession::Settings settings;
+    settings.depth = AEGP_WorldType_32;
+    const Rendered r = Render(4, settings);
+    ASSERT_EQ(r.render, PF_Err_NONE);
+    EXPECT_NEAR(r.At(2, 2).alpha, 0.75f, 0.01f) << "the past frame's frame paint";
+    EXPECT_NEAR(r.At(6, 2).alpha, 0.75f, 0.01f) << "the future frame's frame paint";
+    EXPECT_GT(r.At(8, 5).alpha, 0.9f) << "the glimmet paint of the frames whose pass is there";
 }
 
 // Whichever pass the host stops, the images that pass touched are not trusted: the next render at the same
