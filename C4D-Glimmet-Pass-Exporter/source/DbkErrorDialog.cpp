@@ -38,10 +38,15 @@ bool IsRenderInstance(BaseObject* op) {
     return op->GetType() != Oinstance || !op->GetData().GetString(kInstanceLink).empty();
 }
 
-bool StillInDocument(BaseDocument* doc, BaseObject* op) {
-    bool found = false;
-    ForEachObject(doc ? doc->GetFirstObject() : nullptr, [&](BaseObject* o) { found = found || o == op; });
-    return found;
+BaseDocument* ActiveDocument() {
+    C4DHostApi* host = GetC4DHost();
+    return host ? host->GetActiveDocument() : nullptr;
+}
+
+BaseLink LinkTo(BaseObject* op) {
+    BaseLink link;
+    link.SetLink(op);
+    return link;
 }
 
 }  // namespace
@@ -49,17 +54,16 @@ bool StillInDocument(BaseDocument* doc, BaseObject* op) {
 void DbkErrorDialog::FindAllErrors(BaseDocument* doc, BaseObject* first, Int32 level) {
     if (level == 0) {
         for (auto& list : m_lists) list.clear();
-        m_doc = doc;
         first = doc ? doc->GetFirstObject() : nullptr;
     }
     for (BaseObject* op = first; op; op = op->GetNext()) {
         if (op->GetDeformMode()) {
             if (IsRenderInstance(op))
-                m_lists[0].push_back(op);
+                m_lists[0].push_back(LinkTo(op));
             else if (op->GetType() == kDeformerType)
-                m_lists[2].push_back(op);
+                m_lists[2].push_back(LinkTo(op));
             else if (op->GetType() == Oboole && CheckObjectIfAnimBoole(op))
-                m_lists[1].push_back(op);
+                m_lists[1].push_back(LinkTo(op));
         }
         FindAllErrors(doc, op->GetDown(), level + 1);
     }
@@ -76,19 +80,17 @@ bool DbkErrorDialog::CheckObjectIfAnimBoole(BaseObject* op) {
 }
 
 void DbkErrorDialog::UpdateErrorList() {
-    C4DHostApi* host = GetC4DHost();
-    BaseDocument* doc = host ? host->GetActiveDocument() : nullptr;
-    if (doc) FindAllErrors(doc, nullptr, 0);
+    if (BaseDocument* doc = ActiveDocument()) FindAllErrors(doc, nullptr, 0);
 }
 
 bool DbkErrorDialog::HasErrors() const {
     return std::any_of(std::begin(m_lists), std::end(m_lists), [](const auto& l) { return !l.empty(); });
 }
 
-std::vector<BaseObject*> DbkErrorDialog::Objects(Int32 category) const {
+std::vector<BaseObject*> DbkErrorDialog::Objects(Int32 category, const BaseDocument* doc) const {
     std::vector<BaseObject*> out;
-    for (BaseObject* op : m_lists[category - 1])
-        if (StillInDocument(m_doc, op)) out.push_back(op);
+    for (const BaseLink& link : m_lists[category - 1])
+        if (BaseObject* op = link.GetObjectLink(doc)) out.push_back(op);
     return out;
 }
 
@@ -97,14 +99,14 @@ String DbkErrorDialog::CountTitle(size_t count) {
 }
 
 void DbkErrorDialog::Select(BaseDocument* doc, Int32 category) {
-    for (BaseObject* op : Objects(category)) {
+    for (BaseObject* op : Objects(category, doc)) {
         doc->AddUndo(UNDOTYPE_BITS, op);
         op->SetBit(BIT_ACTIVE);
     }
 }
 
 void DbkErrorDialog::FixAll(BaseDocument* doc) {
-    for (BaseObject* op : Objects(kRenderInstances)) {
+    for (BaseObject* op : Objects(kRenderInstances, doc)) {
         doc->AddUndo(UNDOTYPE_CHANGE, op);
         op->GetDataInstance()->SetInt32(RenderInstanceParam(op), 0);
     }
@@ -112,10 +114,15 @@ void DbkErrorDialog::FixAll(BaseDocument* doc) {
 
 namespace {
 
+struct Explanation {
+    Int32 id;
+    const char* text;
+};
+
 struct Category {
     Int32 group;
     const char* title;
-    const char* explanation[2];
+    Explanation explanation[2];
     Int32 selectButton;
     Int32 buttonBase;
 };
@@ -125,14 +132,28 @@ constexpr char kNoWorkaround[] = "Sorry: We've got no workaround for it.";
 constexpr Category kCategories[] = {
     {1017,
      "Render Instances",
-     {"Daubrix does not support Render instances.",
-      "You can use Fix All to disable Render Instances on all objects in the scene."},
+     {{1008, "Daubrix does not support Render instances."},
+      {1009, "You can use Fix All to disable Render Instances on all objects in the scene."}},
      1002,
      200000},
-    {1018, "Boole Animation", {kTopologyText, kNoWorkaround}, 1004, 300000},
-    {1019, "Deformers", {kTopologyText, kNoWorkaround}, 1005, 400000},
+    {1018, "Boole Animation", {{1010, kTopologyText}, {1011, kNoWorkaround}}, 1004, 300000},
+    {1019, "Deformers", {{1013, kTopologyText}, {1014, kNoWorkaround}}, 1005, 400000},
 };
 constexpr Int32 kScrollCommand = 100004769;
+// The object list: a vertically scrolling group of two columns, icon button and name.
+constexpr Int32 kListMinHeight = 80;
+constexpr Int32 kListColumns = 2;
+constexpr Int32 kIconSize = 24;
+// IDs of a category's inner groups, derived from its group ID.
+Int32 CountGroupId(const Category& c) {
+    return c.group * 10;
+}
+Int32 ScrollGroupId(const Category& c) {
+    return c.group * 10 + 1;
+}
+Int32 GridGroupId(const Category& c) {
+    return c.group * 10 + 2;
+}
 
 }  // namespace
 
@@ -164,28 +185,32 @@ void DbkErrorDialog::CreateDynamicGroup() {
         SetTextColor(kNoErrors, Vector(0, 1, 0));
         return;
     }
+    const BaseDocument* doc = ActiveDocument();
     TabGroupBegin(kTabs);
-    for (Int32 category = 1; category <= 3; ++category) CreateDynamicSubGroup(category);
+    for (Int32 category = 1; category <= 3; ++category) CreateDynamicSubGroup(category, doc);
     GroupEnd();
 }
 
-void DbkErrorDialog::CreateDynamicSubGroup(Int32 category) {
-    const std::vector<BaseObject*> objects = Objects(category);
-    if (m_lists[category - 1].empty()) return;
+void DbkErrorDialog::CreateDynamicSubGroup(Int32 category, const BaseDocument* doc) {
+    const std::vector<BaseLink>& list = m_lists[category - 1];
+    if (list.empty()) return;
     const Category& c = kCategories[category - 1];
     GroupBegin(c.group, c.title);
-    GroupBegin(c.group * 10, CountTitle(m_lists[category - 1].size()));
-    AddStaticText(0, c.explanation[0]);
-    AddStaticText(0, c.explanation[1]);
+    GroupBegin(CountGroupId(c), CountTitle(list.size()));
+    for (const Explanation& e : c.explanation) AddStaticText(e.id, e.text);
     AddButton(c.selectButton, "Select All");
     if (category == kRenderInstances) AddButton(kFixAll, "Fix All");
     AddSeparatorH();
-    for (size_t i = 0; i < m_lists[category - 1].size(); ++i) {
-        BaseObject* op = m_lists[category - 1][i];
-        if (std::find(objects.begin(), objects.end(), op) == objects.end()) continue;
-        AddBitmapButton(c.buttonBase + Int32(i), op->GetName());
+    ScrollGroupBegin(ScrollGroupId(c), SCROLLGROUP_VERT, kListMinHeight);
+    GroupBegin(GridGroupId(c), String(), kListColumns);
+    for (size_t i = 0; i < list.size(); ++i) {
+        BaseObject* op = list[i].GetObjectLink(doc);
+        if (!op) continue;
+        AddBitmapButton(c.buttonBase + Int32(i), op->GetName(), op->GetType(), kIconSize, true);
         AddStaticText(0, op->GetName());
     }
+    GroupEnd();
+    GroupEnd();
     GroupEnd();
     GroupEnd();
 }
@@ -195,22 +220,24 @@ void DbkErrorDialog::ReLayout() {
     CreateDynamicGroup();
 }
 
-bool DbkErrorDialog::SelectObject(Int32 id, bool scroll) {
+// An object button: that object becomes the only selected one, the object manager scrolls to it when
+// asked, and its edit action runs.
+bool DbkErrorDialog::SelectObject(BaseDocument* doc, Int32 id, bool scroll) {
     for (Int32 category = 1; category <= 3; ++category) {
         const Int32 index = id - kCategories[category - 1].buttonBase;
         const auto& list = m_lists[category - 1];
         if (index < 0 || index >= Int32(list.size())) continue;
-        BaseObject* op = list[size_t(index)];
-        const std::vector<BaseObject*> alive = Objects(category);
-        if (std::find(alive.begin(), alive.end(), op) == alive.end()) return true;
-        m_doc->StartUndo();
-        ForEachObject(m_doc->GetFirstObject(), [&](BaseObject* o) {
-            if (o->GetBit(BIT_ACTIVE) != (o == op)) m_doc->AddUndo(UNDOTYPE_BITS, o);
+        BaseObject* op = list[size_t(index)].GetObjectLink(doc);
+        if (!op) return true;
+        doc->StartUndo();
+        ForEachObject(doc->GetFirstObject(), [&](BaseObject* o) {
+            if (o->GetBit(BIT_ACTIVE) != (o == op)) doc->AddUndo(UNDOTYPE_BITS, o);
             o == op ? o->SetBit(BIT_ACTIVE) : o->DelBit(BIT_ACTIVE);
         });
-        m_doc->EndUndo();
+        doc->EndUndo();
         if (scroll)
             if (C4DHostApi* host = GetC4DHost()) host->CallCommand(kScrollCommand);
+        op->Edit();
         EventAdd();
         return true;
     }
@@ -218,10 +245,10 @@ bool DbkErrorDialog::SelectObject(Int32 id, bool scroll) {
 }
 
 Bool DbkErrorDialog::Command(Int32 id) {
-    BaseDocument* doc = m_doc;
+    BaseDocument* doc = ActiveDocument();
     if (!doc) return true;
     const bool scroll = GetBool(kScrollToObject);
-    if (SelectObject(id, scroll)) return true;
+    if (SelectObject(doc, id, scroll)) return true;
     if (id == kCheckForErrors) {
         ReLayout();
         return true;

@@ -28,8 +28,8 @@ class DbkErrorDialog : public GeDialog {
     /// Runs the check on the host's active document.
     void UpdateErrorList();
     bool HasErrors() const;
-    /// The objects of a category (1 to 3) that still exist.
-    std::vector<BaseObject*> Objects(Int32 category) const;
+    /// The objects of a category (1 to 3) that are still in the document.
+    std::vector<BaseObject*> Objects(Int32 category, const BaseDocument* doc) const;
     /// "1 Object" or the count followed by " Objects".
     static String CountTitle(size_t count);
     /// The object, select, fix and check buttons.
@@ -48,14 +48,14 @@ class DbkErrorDialog : public GeDialog {
 
   private:
     void CreateDynamicGroup();
-    void CreateDynamicSubGroup(Int32 category);
+    void CreateDynamicSubGroup(Int32 category, const BaseDocument* doc);
     void ReLayout();
-    bool SelectObject(Int32 id, bool scroll);
+    bool SelectObject(BaseDocument* doc, Int32 id, bool scroll);
     void Select(BaseDocument* doc, Int32 category);
     void FixAll(BaseDocument* doc);
-    // Entries whose objects have left the document are skipped when read.
-    std::vector<BaseObject*> m_lists[3];
-    BaseDocument* m_doc = nullptr;
+    // Links to the listed objects: an entry whose object has left the document no longer resolves and is
+    // skipped. The dialog keeps no document of its own; it acts on the host's active one.
+    std::vector<BaseLink> m_lists[3];
 };
 
 }  // namespace dbk

@@ -8,7 +8,17 @@
 
 inline constexpr Int32 DLG_TYPE_ASYNC = 20;
 
-enum class DialogElementKind : Int32 { Group, TabGroup, Button, Text, Checkbox, BitmapButton, Separator };
+// Groups come first: every kind up to ScrollGroup holds elements.
+enum class DialogElementKind : Int32 {
+    Group,
+    TabGroup,
+    ScrollGroup,
+    Button,
+    Text,
+    Checkbox,
+    BitmapButton,
+    Separator
+};
 
 struct DialogElement {
     DialogElementKind kind = DialogElementKind::Group;
@@ -18,7 +28,16 @@ struct DialogElement {
     bool hidden = false;
     bool value = false;
     Vector color;
+    Int32 columns = 1;            // groups: their elements fill this many columns, row by row
+    bool scrollVertical = false;  // scroll groups
+    Int32 minHeight = 0;          // scroll groups: the least height, in points
+    Int32 iconType = 0;           // bitmap buttons: the node type whose icon they show
+    Int32 size = 0;               // bitmap buttons: forced width and height, in points
+    bool actsAsButton = false;    // bitmap buttons: a click is a command
 };
+
+// Scroll-group flags.
+inline constexpr Int32 SCROLLGROUP_VERT = 1;
 
 class GeDialog {
   public:
@@ -36,15 +55,17 @@ class GeDialog {
 
     void SetTitle(const String& title) { m_title = title; }
     const String& GetTitle() const { return m_title; }
-    Bool GroupBegin(Int32 id, const String& title = String());
+    /// A group whose elements fill `columns` columns, row by row.
+    Bool GroupBegin(Int32 id, const String& title = String(), Int32 columns = 1);
     Bool TabGroupBegin(Int32 id);
+    /// A group that scrolls (SCROLLGROUP_VERT: vertically) and is at least `minHeight` points high.
+    Bool ScrollGroupBegin(Int32 id, Int32 flags, Int32 minHeight);
     Bool GroupEnd();
     Bool AddButton(Int32 id, const String& label) { return Add(DialogElementKind::Button, id, label); }
     Bool AddStaticText(Int32 id, const String& text) { return Add(DialogElementKind::Text, id, text); }
     Bool AddCheckbox(Int32 id, const String& label) { return Add(DialogElementKind::Checkbox, id, label); }
-    Bool AddBitmapButton(Int32 id, const String& tooltip) {
-        return Add(DialogElementKind::BitmapButton, id, tooltip);
-    }
+    /// A button that shows the icon of a node type, `size` points square, with a tooltip.
+    Bool AddBitmapButton(Int32 id, const String& tooltip, Int32 iconType, Int32 size, Bool actsAsButton);
     Bool AddSeparatorH() { return Add(DialogElementKind::Separator, 0, String()); }
     /// Removes everything inside a group, so that it can be built again.
     Bool LayoutFlushGroup(Int32 id);

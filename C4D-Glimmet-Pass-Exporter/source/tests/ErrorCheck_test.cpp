@@ -32,30 +32,25 @@ TEST(ErrorCheck, ListsRenderInstancesDeformersAndAnimatedBooles) {
     DbkErrorDialog dialog;
     dialog.FindAllErrors(&doc, nullptr, 0);
     ASSERT_TRUE(dialog.HasErrors());
-    const auto instances = dialog.Objects(DbkErrorDialog::kRenderInstances);
+    const auto instances = dialog.Objects(DbkErrorDialog::kRenderInstances, &doc);
     ASSERT_EQ(instances.size(), 2u);  // not the empty link, not the disabled cloner
     EXPECT_EQ(instances[0], linked);
     EXPECT_EQ(instances[1], inner);
-    EXPECT_EQ(dialog.Objects(DbkErrorDialog::kDeformers).size(), 1u);
-    ASSERT_EQ(dialog.Objects(DbkErrorDialog::kBooleAnimation).size(), 1u);
-    EXPECT_EQ(dialog.Objects(DbkErrorDialog::kBooleAnimation)[0], boole);
+    EXPECT_EQ(dialog.Objects(DbkErrorDialog::kDeformers, &doc).size(), 1u);
+    ASSERT_EQ(dialog.Objects(DbkErrorDialog::kBooleAnimation, &doc).size(), 1u);
+    EXPECT_EQ(dialog.Objects(DbkErrorDialog::kBooleAnimation, &doc)[0], boole);
     EXPECT_EQ(DbkErrorDialog::CountTitle(instances.size()), "2 Objects");
     EXPECT_EQ(DbkErrorDialog::CountTitle(1), "1 Object");
+    // Entries resolve only in their own document.
+    BaseDocument other;
+    EXPECT_TRUE(dialog.Objects(DbkErrorDialog::kRenderInstances, &other).empty());
 
+    // Without a host there is no active document: the buttons do nothing.
     dialog.Command(DbkErrorDialog::kFixAll);
-    EXPECT_FALSE(linked->GetData().GetBool(1002));
-    EXPECT_EQ(inner->GetData().GetInt32(1005), 0);
-    EXPECT_EQ(doc.UndoRecords().size(), 2u);
-    dialog.FindAllErrors(&doc, nullptr, 0);
-    EXPECT_TRUE(dialog.Objects(DbkErrorDialog::kRenderInstances).empty());
-
-    ASSERT_TRUE(doc.DoUndo());
-    EXPECT_TRUE(linked->GetData().GetBool(1002));
-    EXPECT_EQ(inner->GetData().GetInt32(1005), 3);
-
     dialog.Command(DbkErrorDialog::kSelectDeformers);
-    EXPECT_TRUE(doc.SearchObject("Deformer")->GetBit(BIT_ACTIVE));
-    EXPECT_FALSE(boole->GetBit(BIT_ACTIVE));
+    EXPECT_TRUE(linked->GetData().GetBool(1002));
+    EXPECT_FALSE(doc.SearchObject("Deformer")->GetBit(BIT_ACTIVE));
+    EXPECT_TRUE(doc.UndoRecords().empty());
 }
 
 }  // namespace

@@ -565,10 +565,37 @@ TEST_F(C4dHostTest, ErrorDialogListsRenderInstancesAndFixesThem) {
     ASSERT_TRUE(dialog.Find(200001));
     EXPECT_EQ(dialog.Find(200001)->text, "I2");
 
+    // The explanation texts, and the list: a vertically scrolling group holding a grid of two columns, an
+    // icon button of the object's type beside its name.
+    ASSERT_TRUE(dialog.Find(1008) && dialog.Find(1009));
+    EXPECT_EQ(dialog.Find(1008)->text, "Daubrix does not support Render instances.");
+    EXPECT_EQ(dialog.Find(1009)->text,
+              "You can use Fix All to disable Render Instances on all objects in the scene.");
+    EXPECT_EQ(dialog.Find(1008)->parent, 10170);
+    const DialogElement* scroll = dialog.Find(10171);
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->kind, DialogElementKind::ScrollGroup);
+    EXPECT_TRUE(scroll->scrollVertical);
+    EXPECT_GE(scroll->minHeight, 80);
+    const DialogElement* grid = dialog.Find(10172);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->parent, 10171);
+    EXPECT_EQ(grid->columns, 2);
+    const std::vector<const DialogElement*> cells = dialog.Children(10172);
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(cells[2]->id, 200001);
+    EXPECT_EQ(cells[2]->kind, DialogElementKind::BitmapButton);
+    EXPECT_EQ(cells[2]->iconType, Oinstance);
+    EXPECT_EQ(cells[2]->size, 24);
+    EXPECT_TRUE(cells[2]->actsAsButton);
+    EXPECT_EQ(cells[3]->kind, DialogElementKind::Text);
+    EXPECT_EQ(cells[3]->text, "I2");
+
     dialog.Command(200001);
     EXPECT_TRUE(scene.doc->SearchObject("I2")->GetBit(BIT_ACTIVE));
     EXPECT_FALSE(scene.doc->SearchObject("I1")->GetBit(BIT_ACTIVE));
     EXPECT_EQ(m_host.HostCommands(), std::vector<Int32>{100004769});
+    EXPECT_EQ(m_host.EditedNodes(), std::vector<BaseList2D*>{scene.doc->SearchObject("I2")});
 
     dialog.Command(1003);  // Fix All, then the check runs again
     EXPECT_FALSE(scene.doc->SearchObject("I1")->GetData().GetBool(1002));
@@ -584,6 +611,69 @@ TEST_F(C4dHostTest, ErrorDialogListsRenderInstancesAndFixesThem) {
 
 namespace c4dhost {
 namespace {
+
+// The dialog acts on the host's active document only: with none, or with another document active, its
+// buttons do nothing (the document of the last check may be gone).
+TEST_F(C4dHostTest, ErrorDialogButtonsNeedTheActiveDocument) {
+    const LoadedScene scene = Load(R"({"width": 4, "height": 4, "camera": {},
+      "objects": [{"name": "Card", "type": "plane"}]})");
+    auto inst = std::make_unique<BaseObject>(Oinstance);
+    inst->SetName("I1");
+    inst->GetDataInstance()->SetBool(1002, true);
+    inst->GetDataInstance()->SetString(1001, "Card");
+    BaseObject* i1 = scene.doc->InsertObject(std::move(inst));
+    Press(scene.doc->GetActiveRenderData()->FindVideoPost(kVideoPost), 1017);
+    ASSERT_EQ(m_host.Dialogs().size(), 1u);
+    GeDialog& dialog = *m_host.Dialogs()[0];
+    ASSERT_TRUE(dialog.Find(200000));
+    for (BaseDocument* active : {static_cast<BaseDocument*>(nullptr), m_host.NewDocument()}) {
+        m_host.SetActiveDocument(active);
+        for (Int32 button : {200000, 1002, 1003}) dialog.Command(button);
+        EXPECT_FALSE(i1->GetBit(BIT_ACTIVE));
+        EXPECT_TRUE(i1->GetData().GetBool(1002));
+        EXPECT_TRUE(m_host.EditedNodes().empty());
+        EXPECT_TRUE(m_host.HostCommands().empty());
+    }
+    // Back in the document, a new check finds the instance again and Fix All reaches it.
+    m_host.SetActiveDocument(scene.doc);
+    dialog.Command(1006);
+    dialog.Command(1003);
+    EXPECT_FALSE(i1->GetData().GetBool(1002));
+}
+
+// Fix All switches off the render instances of every kind it lists, inside a disabled cloner too; undo
+// brings them back; Select All of a category selects only its objects.
+TEST_F(C4dHostTest, ErrorDialogFixesArraysAndSelectsDeformers) {
+    BaseDocument* doc = m_host.NewDocument();
+    ASSERT_TRUE(m_host.RunCommand(kCommand));
+    auto add = [&](Int32 type, const char* name, BaseObject* parent = nullptr) {
+        auto op = std::make_unique<BaseObject>(type);
+        op->SetName(name);
+        return doc->InsertObject(std::move(op), parent);
+    };
+    BaseObject* cloner = add(Ocloner, "Cloner");
+    cloner->GetDataInstance()->SetBool(1025, true);
+    cloner->SetDeformMode(false);
+    BaseObject* inner = add(Oarray, "Inner", cloner);
+    inner->GetDataInstance()->SetInt32(1005, 3);
+    BaseObject* deformer = add(1002603, "Deformer");
+    BaseObject* boole = add(Oboole, "Boole");
+    boole->Tracks().push_back({ID_BASEOBJECT_REL_POSITION});
+    Press(doc->GetActiveRenderData()->FindVideoPost(kVideoPost), 1017);
+    GeDialog& dialog = *m_host.Dialogs().back();
+    EXPECT_EQ(dialog.Find(10170)->text, "1 Object");
+    ASSERT_TRUE(dialog.Find(1010) && dialog.Find(1014));
+    EXPECT_EQ(dialog.Find(1010)->text, "Dynamic topology is not supported by Daubrix.");
+    EXPECT_EQ(dialog.Find(1014)->text, "Sorry: We've got no workaround for it.");
+    dialog.Command(1003);
+    EXPECT_EQ(inner->GetData().GetInt32(1005), 0);
+    EXPECT_TRUE(cloner->GetData().GetBool(1025));  // a disabled cloner is not listed
+    ASSERT_TRUE(doc->DoUndo());
+    EXPECT_EQ(inner->GetData().GetInt32(1005), 3);
+    dialog.Command(1005);
+    EXPECT_TRUE(deformer->GetBit(BIT_ACTIVE));
+    EXPECT_FALSE(boole->GetBit(BIT_ACTIVE));
+}
 
 TEST_F(C4dHostTest, AutoUpdatingTagRecomputesWhenItsObjectChanges) {
     const LoadedScene scene = Load(R"({"width": 4, "height": 4, "frames": [0, 10], "camera": {},

@@ -8,9 +8,27 @@ Bool GeDialog::Open(Int32 type, Int32 pluginId, Int32 x, Int32 y, Int32 w, Int32
     return host && host->OpenDialog(this);
 }
 
-Bool GeDialog::GroupBegin(Int32 id, const String& title) {
+Bool GeDialog::GroupBegin(Int32 id, const String& title, Int32 columns) {
     Add(DialogElementKind::Group, id, title);
+    m_elements.back().columns = columns;
     m_open_groups.push_back(id);
+    return true;
+}
+
+Bool GeDialog::ScrollGroupBegin(Int32 id, Int32 flags, Int32 minHeight) {
+    Add(DialogElementKind::ScrollGroup, id, String());
+    m_elements.back().scrollVertical = (flags & SCROLLGROUP_VERT) != 0;
+    m_elements.back().minHeight = minHeight;
+    m_open_groups.push_back(id);
+    return true;
+}
+
+Bool GeDialog::AddBitmapButton(Int32 id, const String& tooltip, Int32 iconType, Int32 size,
+                               Bool actsAsButton) {
+    Add(DialogElementKind::BitmapButton, id, tooltip);
+    m_elements.back().iconType = iconType;
+    m_elements.back().size = size;
+    m_elements.back().actsAsButton = actsAsButton;
     return true;
 }
 
@@ -58,7 +76,7 @@ Bool GeDialog::LayoutFlushGroup(Int32 id) {
     std::vector<Int32> doomed{id};
     for (size_t i = 0; i < doomed.size(); ++i)
         for (const auto& e : m_elements)
-            if (e.parent == doomed[i] && e.kind <= DialogElementKind::TabGroup && e.id != 0)
+            if (e.parent == doomed[i] && e.kind <= DialogElementKind::ScrollGroup && e.id != 0)
                 doomed.push_back(e.id);
     m_elements.erase(std::remove_if(m_elements.begin(), m_elements.end(),
                                     [&](const DialogElement& e) {
