@@ -1,11 +1,16 @@
 #include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
 
 #include "ContactSheet.h"
 #include "DataFileIO.h"
@@ -314,6 +319,46 @@ TEST_P(ScenarioReopenedSequenceTest, PlaysOnTheCompositionsFramesAfterReopen) {
             EXPECT_EQ(ReadBack(result.frameFiles[std::size_t(f)]).pixels[1], 40 * f)
                 << "frame " << f << " at " << rate << " fps" << (steps[0] ? ", reopened" : "");
     }
+}
+
+// What `daubrix-host info` says of a project file, and its exit code.
+std::pair<int, std::string> ProjectInfo(const fs::path& project) {
+    const std::string command =
+        std::string(DAUBRIX_BIN_DIR) + "/daubrix-host info '" + project.string() + "' 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {-1, ""};
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// The footage record's frame rate is a line of its own: a project saved by an earlier build, without it,
+// still reads as it did.
+TEST_F(ScenarioRunTest, AProjectSavedWithoutTheFootageRateStillReads) {
+    for (int f = 0; f < 2; ++f)
+        WriteFootage(m_folder.File("seq_000" + std::to_string(f) + ".png"), EightBitImage(4, 4, Pattern));
+    Run(R"({"composition": {"width": 4, "height": 4, "frame_rate": 25, "duration": 0.08},
+        "layers": [{"footage": "seq_####.png", "effect": {}}], "steps": ["save"]})");
+    const fs::path saved = fs::path(m_folder.File("out")) / aehost::kSavedProjectName;
+    std::ifstream in(saved, std::ios::binary);
+    std::string line, earlier;
+    bool rated = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("rate ", 0) == 0) {
+            rated = true;
+            continue;
+        }
+        earlier += line + "\n";
+    }
+    EXPECT_TRUE(rated) << "the saved footage record names its frame rate";
+    const fs::path old = m_folder.File("earlier.daubrix");
+    std::ofstream(old, std::ios::binary) << earlier;
+    const auto now = ProjectInfo(saved), before = ProjectInfo(old);
+    EXPECT_EQ(now.first, 0) << now.second;
+    EXPECT_EQ(before.first, 0) << before.second;
+    EXPECT_EQ(before.second, now.second);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, ScenarioReopenedSequenceTest,
