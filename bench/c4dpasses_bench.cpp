@@ -9,14 +9,16 @@
 
 namespace {
 
+// Loads the exporter into the host; false (the benchmark skipped with the error) when it cannot.
+bool LoadExporter(c4dhost::C4dHost& host, benchmark::State& state) {
+    const std::string error = host.LoadPlugin(std::string(DAUBRIX_PLUGIN_DIR) + "/" + c4dhost::kExporterFile);
+    if (!error.empty()) state.SkipWithError(error.c_str());
+    return error.empty();
+}
+
 void BM_PassFrame(benchmark::State& state) {
     c4dhost::C4dHost host;
-    if (const std::string error =
-            host.LoadPlugin(std::string(DAUBRIX_PLUGIN_DIR) + "/" + c4dhost::kExporterFile);
-        !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    if (!LoadExporter(host, state)) return;
     c4dhost::LoadedScene scene = c4dhost::LoadSceneFile(host, C4D_EXAMPLE_SCENE);
     scene.setup.threads = Int32(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(c4dhost::RenderFrame(host, scene.doc, scene.setup, 6));
@@ -28,12 +30,7 @@ BENCHMARK(BM_PassFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealT
 // checks which listed objects still exist; objects times frames per second.
 void BM_MappingUpdate(benchmark::State& state) {
     c4dhost::C4dHost host;
-    if (const std::string error =
-            host.LoadPlugin(std::string(DAUBRIX_PLUGIN_DIR) + "/" + c4dhost::kExporterFile);
-        !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    if (!LoadExporter(host, state)) return;
     std::string objects;
     for (int64_t i = 0; i < state.range(0); ++i)
         objects += std::string(i ? "," : "") + R"({"type": "plane", "tag": {"id_mode": "automatic"}})";
