@@ -33,7 +33,7 @@ class ObjectEdgeTest {
     ObjectEdgeTest(const GlimmetStage3Row& row, bool doublePixel)
         : m_above(row.edges[0]), m_centre(row.edges[1]), m_below(row.edges[2]), m_doublePixel(doublePixel) {}
 
-    bool operator()(int32_t x) const {
+    bool EdgeAADetect(int32_t x) const {
         const PF_PixelFloat& c = m_centre[x];
         if (DifferID(c, m_below[x]) || DifferID(c, m_centre[x + 1])) return true;
         return m_doublePixel && (DifferID(c, m_above[x]) || DifferID(c, m_centre[x - 1]));
@@ -173,7 +173,8 @@ struct Stage3Pixels {
     /// Pixel x: the glimmet result, smoothed where smooth(x) says so; else the background when paint is
     /// composited over the input, or transparent.
     template <class Smooth>
-    void Write(const GlimmetStage3Row& row, int32_t x, const Smooth& smooth) const {
+    void Stage3ConvertResultPixelToOutput(const GlimmetStage3Row& row, int32_t x,
+                                          const Smooth& smooth) const {
         const GlimmetPixelRecord& record = records[x];
         // Each store apart: a choice between the two pixels would copy the one chosen through memory.
         if (record.hit || record.stage2Written) {
@@ -202,25 +203,26 @@ void Stage3Row(const GlimmetStage3Row& row) {
     const bool edges = mode == EdgeAntiAliasing::kSinglePixel || mode == EdgeAntiAliasing::kDoublePixel;
     const auto unsmoothed = [](int32_t) { return false; };
     if (!row.interior || !edges || row.width < 3) {
-        for (int32_t x = 0; x < row.width; ++x) pixels.Write(row, x, unsmoothed);
+        for (int32_t x = 0; x < row.width; ++x) pixels.Stage3ConvertResultPixelToOutput(row, x, unsmoothed);
         return;
     }
     const bool doublePixel = mode == EdgeAntiAliasing::kDoublePixel;
     const int32_t last = row.width - 1;
-    pixels.Write(row, 0, unsmoothed);
+    pixels.Stage3ConvertResultPixelToOutput(row, 0, unsmoothed);
     if constexpr (kEdgeIsID) {
-        const ObjectEdgeTest onEdge(row, doublePixel);
-        for (int32_t x = 1; x < last; ++x) pixels.Write(row, x, onEdge);
+        const ObjectEdgeTest edges(row, doublePixel);
+        const auto onEdge = [&edges](int32_t x) { return edges.EdgeAADetect(x); };
+        for (int32_t x = 1; x < last; ++x) pixels.Stage3ConvertResultPixelToOutput(row, x, onEdge);
     } else {
         CoverageEdgeWords words(row, doublePixel);
         for (int32_t first = 0; first < last; first += kCoverageWord) {
             const uint64_t edgeBits = words.Next(first);
             const auto onEdge = [&](int32_t x) { return ((edgeBits >> (x - first)) & 1) != 0; };
             for (int32_t x = std::max(first, 1); x < std::min(first + kCoverageWord, last); ++x)
-                pixels.Write(row, x, onEdge);
+                pixels.Stage3ConvertResultPixelToOutput(row, x, onEdge);
         }
     }
-    pixels.Write(row, last, unsmoothed);
+    pixels.Stage3ConvertResultPixelToOutput(row, last, unsmoothed);
 }
 
 template <class Pixel>
@@ -506,10 +508,12 @@ void FillBlockRow(const GlimmetStage1Row& row, const KeptPassRows& keptRows, int
     block.rows.u[dy] = to.u, block.rows.v[dy] = to.v, block.rows.w[dy] = to.w;
 }
 
-// The block of `count` columns (at most kColumns) from column `first`; the shortest distances only for a
-// row without an ID pass, with the distances kept for the row (null: none).
-void FillBlock(const GlimmetStage1Row& row, const KeptPassRows& keptRows, int32_t first, int32_t count,
-               PassBlock& block, const KeptDistances* above = nullptr, KeptDistances* below = nullptr) {
+// The neighbours in the UV pass of the `count` pixels (at most kColumns) from column `first`: the block's
+// rows y - 1 to y + 1; the shortest distances only for a row without an ID pass, with the distances kept for
+// the row (null: none).
+void AAGetAdjacentPixelPointers(const GlimmetStage1Row& row, const KeptPassRows& keptRows, int32_t first,
+                                int32_t count, PassBlock& block, const KeptDistances* above = nullptr,
+                                KeptDistances* below = nullptr) {
     block.first = first;
     for (int32_t dy = 0; dy < 3; ++dy) FillBlockRow(row, keptRows, first, count, dy, block);
     if (row.id[1] == nullptr) FindShortest(block, count, above, below);
@@ -564,17 +568,25 @@ void KeepPassRows(const GlimmetStage1Row& row, KeptPassRows& keptRows) {
     if (row.passRows != nullptr) KeepRows(row.passRows->rows, row.uv, row.width, keptRows, KeepPassRow);
 }
 
+// The ID pass pixel at column x of row y + dy (dy in -1..1), or null where it is absent: outside the pass,
+// or of alpha 0.
+const PF_PixelFloat* AAGetAdjacentIDPixelPointers(const GlimmetStage1Row& row, int32_t dy, int32_t x) {
+    const PF_PixelFloat* idRow = row.id[dy + 1];
+    return idRow == nullptr || idRow[x].alpha == 0 ? nullptr : &idRow[x];
+}
+
 // Whether a usable neighbour counts: with an ID, only when of the very same object.
 bool SameObject(const GlimmetStage1Row& row, int32_t dy, int32_t x, const PF_PixelFloat* id) {
     if (id == nullptr) return true;
-    const PF_PixelFloat* idRow = row.id[dy + 1];
-    if (idRow == nullptr || idRow[x].alpha == 0) return false;
-    return idRow[x].red == id->red && idRow[x].green == id->green && idRow[x].blue == id->blue;
+    const PF_PixelFloat* neighbour = AAGetAdjacentIDPixelPointers(row, dy, x);
+    return neighbour != nullptr && neighbour->red == id->red && neighbour->green == id->green &&
+           neighbour->blue == id->blue;
 }
 
-// One pixel's shortest distance, each neighbour tested on its own (an ID pass narrows the neighbours).
-double ShortestAdjacentDistanceOf(const GlimmetStage1Row& row, int32_t x, bool withId,
-                                  const PassBlock& block) {
+// One pixel's shortest distance, each neighbour tested on its own: with an ID, only the neighbours whose ID
+// pixel names the very same object count.
+double GetShortestAdjacentWithID(const GlimmetStage1Row& row, int32_t x, bool withId,
+                                 const PassBlock& block) {
     const int32_t i = x - block.first + 1;
     const PF_PixelFloat* id = withId && row.id[1] != nullptr ? &row.id[1][x] : nullptr;
     double shortest = kNone;
@@ -594,10 +606,10 @@ bool NeighboursOneByOne(const GlimmetStage1Row& row, bool withId) {
     return withId || row.id[1] != nullptr;
 }
 
-double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId, const PassBlock& block) {
-    const double shortest = NeighboursOneByOne(row, withId)
-                                ? ShortestAdjacentDistanceOf(row, x, withId, block)
-                                : block.shortest[x - block.first];
+double GetShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId,
+                                   const PassBlock& block) {
+    const double shortest = NeighboursOneByOne(row, withId) ? GetShortestAdjacentWithID(row, x, withId, block)
+                                                            : block.shortest[x - block.first];
     return shortest == kNone ? 0.0 : shortest;
 }
 
@@ -648,7 +660,7 @@ void QueriesWithID(const GlimmetStage1Row& row, const PassBlock& block, int32_t 
             query.material.red = id.red, query.material.green = id.green, query.material.blue = id.blue;
             query.idAlpha = id.alpha;
         }
-        query.radius = SearchRadius(ShortestAdjacentDistanceOf(row, x, withId, block));
+        query.radius = SearchRadius(GetShortestAdjacentWithID(row, x, withId, block));
     });
 }
 
@@ -658,10 +670,10 @@ bool UsablePassPixel(const PF_PixelFloat& p) {
     return Usable(p);
 }
 
-double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId) {
+double GetShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId) {
     PassBlock block;
-    FillBlock(row, {}, x, 1, block);
-    return ShortestAdjacentDistance(row, x, withId, block);
+    AAGetAdjacentPixelPointers(row, {}, x, 1, block);
+    return GetShortestAdjacentDistance(row, x, withId, block);
 }
 
 void BeginGlimmetStage1Row(const GlimmetStage1Row& row) {
@@ -677,8 +689,8 @@ void GlimmetStage1Queries(const GlimmetStage1Row& row, int32_t first, GlimmetSta
     PassBlock block;
     const GlimmetPassRows* kept = row.passRows;
     const int32_t count = std::min(PassBlock::kColumns, row.width - first);
-    FillBlock(row, keptRows, first, count, block, kept != nullptr ? kept->above : nullptr,
-              kept != nullptr ? kept->below : nullptr);
+    AAGetAdjacentPixelPointers(row, keptRows, first, count, block, kept != nullptr ? kept->above : nullptr,
+                               kept != nullptr ? kept->below : nullptr);
     if (row.id[1] == nullptr)
         QueriesWithoutID(row, block, count, batch);
     else

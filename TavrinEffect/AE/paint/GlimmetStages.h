@@ -126,7 +126,7 @@ struct GlimmetStage1Row {
 
 /// The smallest squared UVW distance from pixel x to a usable neighbour (diagonals count half), only
 /// neighbours of the same object when withId; 0 when there is none.
-double ShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId);
+double GetShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId);
 
 /// The queries of stage 1 over a run of a row's columns: those where the source and the UV pass show
 /// something (a usable UV pass pixel), in column order.

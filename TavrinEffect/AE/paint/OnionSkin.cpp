@@ -113,7 +113,7 @@ void CheckOnionRecords(OnionCacheRecords& cache, TavrinOnionState& state, const 
     cache.initialised = true;
 }
 
-void OnionTintRow(void* row, int32_t width, int32_t depth, const float tint[4], float amount) {
+void OnionTintLine(void* row, int32_t width, int32_t depth, const float tint[4], float amount) {
     switch (depth) {
         case 1:
             return TintRow(static_cast<PF_Pixel*>(row), width, tint, amount);

@@ -92,6 +92,6 @@ void CheckOnionRecords(OnionCacheRecords& cache, TavrinOnionState& state, const 
 
 /// Tints every pixel of a row whose alpha is not 0: c x (1 - amount) + tint x shade x a, with shade the
 /// pixel's luma x 0.5 + 0.5 and a the amount clamped to [0, 1]; the alpha is kept. depth 1, 2 or 3.
-void OnionTintRow(void* row, int32_t width, int32_t depth, const float tint[4], float amount);
+void OnionTintLine(void* row, int32_t width, int32_t depth, const float tint[4], float amount);
 
 }  // namespace tavrin

@@ -130,55 +130,96 @@ void GiveLiveLayer(const KeyInfo& key, TavrinMeshAccessData& access) {
     access.liveScaleY = DownsampleFactor(key.in_data->downsample_y);
 }
 
-void Stage1Row(GlimmetFrame& frame, int32_t y) {
-    KeyInfo& key = frame.key;
+// The working state of one stage callback for one line: the frame's worlds and pixel records, and line y.
+class TavrinProcessGlimmetLine {
+  public:
+    TavrinProcessGlimmetLine(GlimmetFrame& frame, int32_t y) : m_frame(frame), m_key(frame.key), m_y(y) {}
+
+    void RenderOutputLineStage1();
+    void RenderOutputLineStage2();
+    void RenderOutputLineStage3();
+
+  private:
+    /// Row y of the source, the first intermediate world, the passes (rows y - 1 to y + 1) and the records.
+    void Stage1SetPixelPointers(tavrin::GlimmetStage1Row& row) const;
+    /// Rows y - 1 to y + 1 of the second intermediate world and of the edge image, row y of the records,
+    /// the background and the output.
+    void Stage3SetPixelPointers(tavrin::GlimmetStage3Row& row) const;
+
+    GlimmetFrame& m_frame;
+    KeyInfo& m_key;
+    const int32_t m_y;
+};
+
+void TavrinProcessGlimmetLine::Stage1SetPixelPointers(tavrin::GlimmetStage1Row& row) const {
+    row.source = RowOf<const char>(*m_key.sourceWorld, m_y), row.depth = m_key.depthCode;
+    row.destination = RowOf<PF_PixelFloat>(m_frame.first, m_y);
+    ThreeRows(m_key.uvWorld, m_y, row.uv);
+    if (m_key.idWorld != nullptr) ThreeRows(m_key.idWorld, m_y, row.id);
+    row.records = &m_frame.records[size_t(m_y) * m_frame.width];
+    row.width = m_frame.width;
+    row.compositeOverInput = m_key.compositeOverInput != 0;
+}
+
+void TavrinProcessGlimmetLine::RenderOutputLineStage1() {
     tavrin::GlimmetStage1Row row;
-    row.source = RowOf<const char>(*key.sourceWorld, y), row.depth = key.depthCode;
-    row.destination = RowOf<PF_PixelFloat>(frame.first, y);
-    ThreeRows(key.uvWorld, y, row.uv);
-    if (key.idWorld != nullptr) ThreeRows(key.idWorld, y, row.id);
-    row.records = &frame.records[size_t(y) * frame.width];
-    row.width = frame.width;
-    row.compositeOverInput = key.compositeOverInput != 0;
+    Stage1SetPixelPointers(row);
     // The samples produced for a line are dropped when the record serves the next one.
-    RowAccess kept(frame.accessRecords);
+    RowAccess kept(m_frame.accessRecords);
     row.passRows = &(*kept).passRows;
     (*kept).holder.Rewind();
     TavrinMeshAccessData& access = (*kept).access;
-    access.textureAABoost = key.textureAntiAliasingBoost;
-    GiveLiveLayer(key, access);
-    tavrin::GlimmetRowLookup lookup(frame.supermesh, access, row.id[1] != nullptr);
+    access.textureAABoost = m_key.textureAntiAliasingBoost;
+    GiveLiveLayer(m_key, access);
+    tavrin::GlimmetRowLookup lookup(m_frame.supermesh, access, row.id[1] != nullptr);
     tavrin::GlimmetStage1RowRender(row, lookup);
 }
 
-void Stage3Row(GlimmetFrame& frame, int32_t y) {
-    KeyInfo& key = frame.key;
+void TavrinProcessGlimmetLine::RenderOutputLineStage2() {
+    tavrin::GlimmetStage2Row(&m_frame.records[size_t(m_y) * m_frame.width],
+                             RowOf<const PF_PixelFloat>(m_frame.first, m_y),
+                             RowOf<PF_PixelFloat>(m_frame.second, m_y), m_frame.width);
+}
+
+void TavrinProcessGlimmetLine::Stage3SetPixelPointers(tavrin::GlimmetStage3Row& row) const {
+    ThreeRows(&m_frame.second, m_y, row.rows);
+    row.edgeIsID = m_key.idWorld != nullptr;
+    ThreeRows(row.edgeIsID ? m_key.idWorld : m_key.uvWorld, m_y, row.edges);
+    row.records = &m_frame.records[size_t(m_y) * m_frame.width];
+    row.background = RowOf<const char>(*m_key.backgroundWorld, m_y);
+    row.output = RowOf<char>(*m_key.outputWorld, m_y);
+    row.depth = m_key.depthCode, row.width = m_frame.width;
+    row.interior = m_y > 0 && m_y < m_frame.height - 1;
+}
+
+void TavrinProcessGlimmetLine::RenderOutputLineStage3() {
     tavrin::GlimmetStage3Row row;
-    ThreeRows(&frame.second, y, row.rows);
-    row.edgeIsID = key.idWorld != nullptr;
-    ThreeRows(row.edgeIsID ? key.idWorld : key.uvWorld, y, row.edges);
-    row.records = &frame.records[size_t(y) * frame.width];
-    row.background = RowOf<const char>(*key.backgroundWorld, y);
-    row.output = RowOf<char>(*key.outputWorld, y);
-    row.depth = key.depthCode, row.width = frame.width;
-    row.interior = y > 0 && y < frame.height - 1;
-    row.edgeAntiAliasing = key.edgeAntiAliasing;
-    row.compositeOverInput = key.compositeOverInput != 0;
+    Stage3SetPixelPointers(row);
+    row.edgeAntiAliasing = m_key.edgeAntiAliasing;
+    row.compositeOverInput = m_key.compositeOverInput != 0;
     // The coverage of the pass rows above is met again where a record rendered them.
-    RowAccess kept(frame.accessRecords);
+    RowAccess kept(m_frame.accessRecords);
     row.coverageRows = &(*kept).coverageRows;
     tavrin::GlimmetStage3RowRender(row);
 }
 
+// The line callbacks of the three stages.
+void RenderOutputLineStage1(GlimmetFrame& frame, int32_t y) {
+    TavrinProcessGlimmetLine(frame, y).RenderOutputLineStage1();
+}
+
+void RenderOutputLineStage2(GlimmetFrame& frame, int32_t y) {
+    TavrinProcessGlimmetLine(frame, y).RenderOutputLineStage2();
+}
+
+void RenderOutputLineStage3(GlimmetFrame& frame, int32_t y) {
+    TavrinProcessGlimmetLine(frame, y).RenderOutputLineStage3();
+}
+
 PF_Err RunStages(GlimmetFrame& frame) {
-    PF_Err err = Rows(frame, [&frame](int32_t y) { Stage1Row(frame, y); });
-    if (!err)
-        err = Rows(frame, [&frame](int32_t y) {
-            tavrin::GlimmetStage2Row(&frame.records[size_t(y) * frame.width],
-                                     RowOf<const PF_PixelFloat>(frame.first, y),
-                                     RowOf<PF_PixelFloat>(frame.second, y), frame.width);
-        });
-    if (!err) err = Rows(frame, [&frame](int32_t y) { Stage3Row(frame, y); });
+    PF_Err err = Rows(frame, [&frame](int32_t y) { RenderOutputLineStage1(frame, y); });
+    if (!err) err = Rows(frame, [&frame](int32_t y) { RenderOutputLineStage2(frame, y); });
+    if (!err) err = Rows(frame, [&frame](int32_t y) { RenderOutputLineStage3(frame, y); });
     return err;
 }
 

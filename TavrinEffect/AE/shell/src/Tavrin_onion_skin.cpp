@@ -81,7 +81,7 @@ PF_Err TintImage(PF_InData* in, OX_HostImageBuffer& image, int32_t depth, const 
     return IterateRows(in->pica_basicP, in, world.height, [&](const RowPassCall& call) -> PF_Err {
         if (call.Aborted()) return PF_Interrupt_CANCEL;
         void* row = static_cast<char*>(world.data) + std::int64_t(world.rowbytes) * call.index;
-        OnionTintRow(row, world.width, depth, tint, amount);
+        OnionTintLine(row, world.width, depth, tint, amount);
         return PF_Err_NONE;
     });
 }
@@ -100,7 +100,7 @@ class OnionRender {
     PF_Err Run(TavrinRenderData& renderData);
 
   private:
-    void CheckCache(TavrinRenderData& renderData);
+    void CheckOnionCache(TavrinRenderData& renderData);
     PF_Err RebuildImages();
     PF_Err RenderOnionFrames();
     PF_Err RenderOnionFrame(int record, PF_EffectWorld& frame);
@@ -123,7 +123,7 @@ class OnionRender {
     std::unique_ptr<ScopedHostWorld> m_placed;  ///< an onion frame's input in the output's place
 };
 
-void OnionRender::CheckCache(TavrinRenderData& renderData) {
+void OnionRender::CheckOnionCache(TavrinRenderData& renderData) {
     OnionCacheCheck check;
     check.stateUID = renderData.stateUID.load();
     check.parametersChanged = ParametersChangedSinceLastRender(m_in.in_data, renderData);
@@ -287,7 +287,7 @@ PF_Err OnionRender::RenderCurrent() {
 PF_Err OnionRender::Run(TavrinRenderData& renderData) {
     m_key.preview = 0, m_key.skipPainting = 0;
     std::memset(m_output.data, 0, size_t(m_output.height) * size_t(m_output.rowbytes));
-    CheckCache(renderData);
+    CheckOnionCache(renderData);
     std::fill(m_cache.aborted, m_cache.aborted + 3, false);
     PF_Err err = RebuildImages();
     if (!err) err = RenderOnionFrames();

@@ -230,7 +230,7 @@ TEST(GlimmetStage1Test, TheSearchRadiusComesFromTheUsableNeighboursOnly) {
                     (withRowAbove ? "" : " without the row above") + (withId ? " with an ID pass" : "");
                 EXPECT_EQ(radii[size_t(x)], expected) << where;
                 if (asked) {
-                    EXPECT_EQ(ShortestAdjacentDistance(row, x, withId), shortest < 0 ? 0.0 : shortest)
+                    EXPECT_EQ(GetShortestAdjacentDistance(row, x, withId), shortest < 0 ? 0.0 : shortest)
                         << where;
                 }
             }
@@ -284,7 +284,7 @@ TEST(GlimmetStage1Test, EachNeighbourIsTheNearestSomewhereAndCounts) {
             EXPECT_EQ(q.w, double(c.blue)) << where;
             EXPECT_EQ(q.material.flag, 0) << where;
             EXPECT_EQ(q.idAlpha, 0.0f) << where;
-            EXPECT_EQ(ShortestAdjacentDistance(row, x, false), shortest < 0 ? 0.0 : shortest) << where;
+            EXPECT_EQ(GetShortestAdjacentDistance(row, x, false), shortest < 0 ? 0.0 : shortest) << where;
         }
         EXPECT_EQ(query, asked.size()) << "width " << width;
     }

@@ -159,18 +159,18 @@ TEST(OnionCacheTest, AnImageThatDoesNotExistIsNeverKept) {
 TEST(OnionTintTest, PureRedOnWhiteInEveryDepth) {
     const float red[4] = {1, 0, 0, 1};
     PF_Pixel p8[2] = {{255, 255, 255, 255}, {0, 255, 255, 255}};
-    OnionTintRow(p8, 2, 1, red, 1.0f);
+    OnionTintLine(p8, 2, 1, red, 1.0f);
     EXPECT_EQ(p8[0].alpha, 255);
     EXPECT_EQ(p8[0].red, 255);
     EXPECT_EQ(p8[0].green, 0);
     EXPECT_EQ(p8[0].blue, 0);
     EXPECT_EQ(p8[1].red, 255) << "a transparent pixel keeps its colour";
     PF_Pixel16 p16{32768, 32768, 32768, 32768};
-    OnionTintRow(&p16, 1, 2, red, 1.0f);
+    OnionTintLine(&p16, 1, 2, red, 1.0f);
     EXPECT_EQ(p16.red, 32768);
     EXPECT_EQ(p16.green, 0);
     PF_PixelFloat pf{0.5f, 0.0f, 0.0f, 0.0f};  // black: shade 0.5
-    OnionTintRow(&pf, 1, 3, red, 1.0f);
+    OnionTintLine(&pf, 1, 3, red, 1.0f);
     EXPECT_FLOAT_EQ(pf.red, 0.5f);
     EXPECT_FLOAT_EQ(pf.alpha, 0.5f);
 }
@@ -178,7 +178,7 @@ TEST(OnionTintTest, PureRedOnWhiteInEveryDepth) {
 TEST(OnionTintTest, HalfAmountMixesTheColourWithTheShadedTint) {
     const float blue[4] = {0, 0, 1, 1};
     PF_PixelFloat p{1.0f, 0.2f, 0.4f, 0.6f};
-    OnionTintRow(&p, 1, 3, blue, 0.5f);
+    OnionTintLine(&p, 1, 3, blue, 0.5f);
     const float shade = (0.299f * 0.2f + 0.587f * 0.4f + 0.114f * 0.6f) * 0.5f + 0.5f;
     EXPECT_FLOAT_EQ(p.red, 0.1f);
     EXPECT_FLOAT_EQ(p.green, 0.2f);
