@@ -40,7 +40,7 @@ test-windows:
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(BUILD)-bench -j $(JOBS)
+	@cmake --build $(BUILD)-bench -j $(JOBS) --target daubrix-benchmarks
 	@tools/run-benchmarks $(BUILD)-bench
 
 # The leak checker's walk of thread-local storage crashes on plug-ins the host has unloaded unless the

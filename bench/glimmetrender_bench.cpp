@@ -2,7 +2,8 @@
 // everywhere) with 10^4, 10^5 and 10^6 samples, against a plain bilinear remap of a texture through the same
 // UV pass, the least any UV-driven paint can cost. Both run on one thread. Prints, per sample count,
 // "ratio glimmet-1080p-<n> uv-remap <remap time / glimmet time>" (goal: at least 0.2). The same stages over
-// the same frame with no paint to find show what the stages cost before any lookup.
+// the same frame with no paint to find show what the stages cost before any lookup, and the arithmetic of two
+// triangles a pixel alone what the per-pixel work costs at the least.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -125,6 +126,67 @@ void RemapBilinear(Frame& f, const std::vector<PF_PixelFloat>& texture) {
     }
 }
 
+// The arithmetic the render must do at a painted pixel and nothing else, as the floor of its cost: the
+// closest point on each of the two triangles of the pixel's cell (the region method), its barycentric
+// weights recomputed, V and W, the normalised distance sqrt(V) / W, the scale, the bilinear blend of the
+// cell's four samples and the composite over the source. No lookup, list or stage around it.
+void TwoTrianglesAPixel(Frame& f, const Painted& painted) {
+    using gx::math3d::vector;
+    const int side = painted.side;
+    const auto sample = [&](int x, int y) -> const TavrinGlimmetSampleData& {
+        return painted.samples[std::size_t(y) * side + x];
+    };
+    const auto position = [](const TavrinGlimmetSampleData& s) { return vector{s.refX, s.refY, s.refZ}; };
+    const float searchRadius = 1.0f / kWidth;
+    for (std::size_t i = 0; i < f.uv.size(); ++i) {
+        const PF_PixelFloat& p = f.uv[i];
+        const vector P{p.red, p.green, p.blue};
+        const int cx = std::clamp(int(P.x * side - 0.5), 0, side - 2);
+        const int cy = std::clamp(int(P.y * side - 0.5), 0, side - 2);
+        const TavrinGlimmetSampleData* corners[2][3] = {
+            {&sample(cx, cy), &sample(cx + 1, cy), &sample(cx, cy + 1)},
+            {&sample(cx + 1, cy), &sample(cx + 1, cy + 1), &sample(cx, cy + 1)}};
+        const double cells[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1, 1}, {0, 1}}};
+        float bestV = HUGE_VALF, bestW = 0;
+        double u = 0, v = 0;
+        for (int k = 0; k < 2; ++k) {
+            const vector T[3] = {position(*corners[k][0]), position(*corners[k][1]),
+                                 position(*corners[k][2])};
+            const vector q = gx::math3d::calcClosesPointOnTriangle(P, T);
+            const vector e1 = T[1] - T[0], e2 = T[2] - T[0], d = q - T[0];
+            const double a = e1.dot(e1), b = e1.dot(e2), c = e2.dot(e2), den = a * c - b * b;
+            const double s = (c * d.dot(e1) - b * d.dot(e2)) / den, t = (a * d.dot(e2) - b * d.dot(e1)) / den;
+            if (!(s >= 0 && t >= 0 && 1 - s - t >= 0)) continue;
+            const float W = float((1 - s - t) * corners[k][0]->radius + s * corners[k][1]->radius +
+                                  t * corners[k][2]->radius);
+            const vector gap = q - P;
+            const float V = float(gap.dot(gap));
+            if (V > W * W || !(V < bestV)) continue;
+            bestV = V, bestW = W;
+            u = (1 - s - t) * cells[k][0][0] + s * cells[k][1][0] + t * cells[k][2][0];
+            v = (1 - s - t) * cells[k][0][1] + s * cells[k][1][1] + t * cells[k][2][1];
+        }
+        if (bestW == 0) continue;
+        const float distance = std::sqrt(bestV) / bestW;
+        const float scale = bestW / searchRadius;
+        const float fu = float(u), fv = float(v), gu = 1 - fu, gv = 1 - fv;
+        const TavrinGlimmetSampleData* quad[4] = {&sample(cx, cy), &sample(cx, cy + 1), &sample(cx + 1, cy),
+                                                  &sample(cx + 1, cy + 1)};
+        const float weights[4] = {gu * gv, gu * fv, fu * gv, fu * fv};
+        float colour[4] = {}, strength = 0, total = 0;
+        for (int k = 0; k < 4; ++k) {
+            for (int c = 0; c < 4; ++c) colour[c] += weights[k] * (&quad[k]->red)[c];
+            strength += weights[k] * quad[k]->strength, total += weights[k];
+        }
+        const float w = (1 - distance) * strength * (scale >= 1.0f ? 1.0f : scale), alpha = colour[3] / total;
+        const PF_PixelFloat& base = f.source[i];
+        const float over = alpha * w, under = 1 - over;
+        f.output[i] = {
+            std::min(base.alpha, over + base.alpha * under), colour[0] / total * over + base.red * under,
+            colour[1] / total * over + base.green * under, colour[2] / total * over + base.blue * under};
+    }
+}
+
 // FNV-1a over the bytes of a vector: a change in the render shows as another hash.
 template <class T>
 uint64_t HashBytes(const std::vector<T>& data, uint64_t hash = 14695981039346656037ull) {
@@ -168,6 +230,14 @@ void GlimmetStagesWithoutPaint1080p(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
+// The floor of the render's per-pixel work, over the frame and samples of the render with 10^4 samples.
+void TwoTrianglesAPixel1080p(benchmark::State& state) {
+    const Painted painted(10000);
+    auto frame = std::make_unique<Frame>();
+    for (auto _ : state) TwoTrianglesAPixel(*frame, painted);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
 void UVRemap1080p(benchmark::State& state) {
     auto frame = std::make_unique<Frame>();
     const std::vector<PF_PixelFloat> texture = frame->uv;
@@ -179,6 +249,7 @@ void UVRemap1080p(benchmark::State& state) {
 
 BENCHMARK(GlimmetRender1080p)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(GlimmetStagesWithoutPaint1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwoTrianglesAPixel1080p)->Unit(benchmark::kMillisecond);
 BENCHMARK(UVRemap1080p)->Unit(benchmark::kMillisecond);
 
 // Whether the run's filter picks the render of n samples, read as the library reads it: a regular
@@ -204,6 +275,9 @@ int main(int argc, char** argv) {
     auto frame = std::make_unique<Frame>();
     const std::vector<PF_PixelFloat> texture = frame->uv;
     const double remap = BestSeconds([&] { RemapBilinear(*frame, texture); }, 3);
+    const Painted least(10000);
+    const double floor = BestSeconds([&] { TwoTrianglesAPixel(*frame, least); }, 3);
+    std::printf("ratio two-triangles-1080p uv-remap %.3f\n", remap / floor);
     for (int64_t n : sizes) {
         const Painted painted(n);
         TavrinSupermesh supermesh;

@@ -115,4 +115,9 @@ function(daubrix_bench name)
     DAUBRIX_FIXTURES_DIR="${DAUBRIX_FIXTURES_DIR}"
     DAUBRIX_PLUGIN_DIR="${DAUBRIX_PLUGIN_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${DAUBRIX_BENCH_DIR}")
+  # What `make bench` builds: the benchmark programs and what they link or load, no test program.
+  if(NOT TARGET daubrix-benchmarks)
+    add_custom_target(daubrix-benchmarks)
+  endif()
+  add_dependencies(daubrix-benchmarks ${name})
 endfunction()
