@@ -126,17 +126,36 @@ void RemapBilinear(Frame& f, const std::vector<PF_PixelFloat>& texture) {
     }
 }
 
+// The two triangles of every cell of the painted square, worked out once (as the render keeps the shapes of
+// the triangles it measures): what the region method needs of a triangle apart from the point.
+std::vector<gx::math3d::TriangleShape> CellShapes(const Painted& painted) {
+    const int side = painted.side;
+    const auto at = [&](int x, int y) {
+        const TavrinGlimmetSampleData& s = painted.samples[std::size_t(y) * side + x];
+        return gx::math3d::vector{s.refX, s.refY, s.refZ};
+    };
+    std::vector<gx::math3d::TriangleShape> shapes;
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x) {
+            const gx::math3d::vector a[3] = {at(x, y), at(x + 1, y), at(x, y + 1)};
+            const gx::math3d::vector b[3] = {at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)};
+            shapes.push_back(gx::math3d::ShapeOf(a));
+            shapes.push_back(gx::math3d::ShapeOf(b));
+        }
+    return shapes;
+}
+
 // The arithmetic the render must do at a painted pixel and nothing else, as the floor of its cost: the
-// closest point on each of the two triangles of the pixel's cell (the region method), its barycentric
-// weights recomputed, V and W, the normalised distance sqrt(V) / W, the scale, the bilinear blend of the
-// cell's four samples and the composite over the source. No lookup, list or stage around it.
-void TwoTrianglesAPixel(Frame& f, const Painted& painted) {
+// closest point on each of the two triangles of the pixel's cell (the region method, on shapes worked out
+// once), its barycentric weights recomputed, V and W, the normalised distance sqrt(V) / W, the scale, the
+// bilinear blend of the cell's four samples and the composite over the source. No lookup, list or stage.
+void TwoTrianglesAPixel(Frame& f, const Painted& painted,
+                        const std::vector<gx::math3d::TriangleShape>& shapes) {
     using gx::math3d::vector;
     const int side = painted.side;
     const auto sample = [&](int x, int y) -> const TavrinGlimmetSampleData& {
         return painted.samples[std::size_t(y) * side + x];
     };
-    const auto position = [](const TavrinGlimmetSampleData& s) { return vector{s.refX, s.refY, s.refZ}; };
     const float searchRadius = 1.0f / kWidth;
     for (std::size_t i = 0; i < f.uv.size(); ++i) {
         const PF_PixelFloat& p = f.uv[i];
@@ -150,12 +169,13 @@ void TwoTrianglesAPixel(Frame& f, const Painted& painted) {
         float bestV = HUGE_VALF, bestW = 0;
         double u = 0, v = 0;
         for (int k = 0; k < 2; ++k) {
-            const vector T[3] = {position(*corners[k][0]), position(*corners[k][1]),
-                                 position(*corners[k][2])};
-            const vector q = gx::math3d::calcClosesPointOnTriangle(P, T);
-            const vector e1 = T[1] - T[0], e2 = T[2] - T[0], d = q - T[0];
-            const double a = e1.dot(e1), b = e1.dot(e2), c = e2.dot(e2), den = a * c - b * b;
-            const double s = (c * d.dot(e1) - b * d.dot(e2)) / den, t = (a * d.dot(e2) - b * d.dot(e1)) / den;
+            const gx::math3d::TriangleShape& shape = shapes[(std::size_t(cy) * (side - 1) + cx) * 2 + k];
+            vector q;
+            double s, t;
+            gx::math3d::ClosestPointOnShape(shape, P, q, s, t);
+            const vector d = q - shape.origin;
+            const double de1 = d.dot(shape.e0), de2 = d.dot(shape.e1);
+            s = (shape.c * de1 - shape.b * de2) / shape.det, t = (shape.a * de2 - shape.b * de1) / shape.det;
             if (!(s >= 0 && t >= 0 && 1 - s - t >= 0)) continue;
             const float W = float((1 - s - t) * corners[k][0]->radius + s * corners[k][1]->radius +
                                   t * corners[k][2]->radius);
@@ -233,8 +253,9 @@ void GlimmetStagesWithoutPaint1080p(benchmark::State& state) {
 // The floor of the render's per-pixel work, over the frame and samples of the render with 10^4 samples.
 void TwoTrianglesAPixel1080p(benchmark::State& state) {
     const Painted painted(10000);
+    const std::vector<gx::math3d::TriangleShape> shapes = CellShapes(painted);
     auto frame = std::make_unique<Frame>();
-    for (auto _ : state) TwoTrianglesAPixel(*frame, painted);
+    for (auto _ : state) TwoTrianglesAPixel(*frame, painted, shapes);
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
@@ -276,7 +297,8 @@ int main(int argc, char** argv) {
     const std::vector<PF_PixelFloat> texture = frame->uv;
     const double remap = BestSeconds([&] { RemapBilinear(*frame, texture); }, 3);
     const Painted least(10000);
-    const double floor = BestSeconds([&] { TwoTrianglesAPixel(*frame, least); }, 3);
+    const std::vector<gx::math3d::TriangleShape> shapes = CellShapes(least);
+    const double floor = BestSeconds([&] { TwoTrianglesAPixel(*frame, least, shapes); }, 3);
     std::printf("ratio two-triangles-1080p uv-remap %.3f\n", remap / floor);
     for (int64_t n : sizes) {
         const Painted painted(n);
