@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dbk/text/CaseFold.h"
+
 namespace dbk {
 namespace {
 
@@ -60,6 +62,34 @@ TEST(BufferNames, NoTwoBuffersShareAPassName) {
     EXPECT_TRUE(ClashesWithBuffer("Front/Layer", list, 7));
     EXPECT_FALSE(ClashesWithBuffer("Back", list, 3));  // its own name
     EXPECT_FALSE(ClashesWithBuffer("Side", list, 7));
+}
+
+// Simple case folding over the whole table: letters of several scripts, the foldings that are not a plain
+// lower case, and characters without one.
+TEST(BufferNames, SimpleCaseFoldCoversEveryScript) {
+    struct Case {
+        int32_t code, folded;
+    };
+    const Case cases[] = {
+        {'A', 'a'},
+        {'z', 'z'},
+        {0x00C4, 0x00E4} /* A umlaut */,
+        {0x00D7, 0x00D7} /* times */,
+        {0x0178, 0x00FF} /* Y umlaut */,
+        {0x017F, 's'} /* long s */,
+        {0x00B5, 0x03BC} /* micro */,
+        {0x03A3, 0x03C3} /* Sigma */,
+        {0x03C2, 0x03C3} /* final sigma */,
+        {0x0410, 0x0430} /* Cyrillic A */,
+        {0x0400, 0x0450},
+        {0x1E9E, 0x00DF} /* sharp S */,
+        {0x2126, 0x03C9} /* ohm */,
+        {0x0130, 0x0130} /* dotted I: Turkic only */,
+        {0x10400, 0x10428} /* Deseret */,
+        {0xFF21, 0xFF41} /* fullwidth A */,
+        {0x4E00, 0x4E00},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SimpleCaseFold(c.code), c.folded) << std::hex << c.code;
 }
 
 }  // namespace
