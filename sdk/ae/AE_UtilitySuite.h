@@ -27,3 +27,8 @@ struct AEGP_UtilitySuite6 {
     /// Shows an informational message to the user.
     PF_Err (*AEGP_ReportInfo)(AEGP_PluginID plugin_id, const A_char* info_stringZ);
 };
+
+/// Version 11 of the same suite: the slots this system calls keep their places.
+struct AEGP_UtilitySuite11 : AEGP_UtilitySuite6 {
+    static constexpr A_long kVersion = 11;
+};

@@ -1,11 +1,11 @@
 # The life of a stroke in the composition window over the rasterization handler, and which operation a
 # press performs: host-free, built for both platforms.
 daubrix_library(tavrin_brush_stroke
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stroke/BrushStrokeLifecycle.cpp ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinMouseOperation.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stroke/Tavrin_UIStrokeData.cpp ${CMAKE_CURRENT_LIST_DIR}/stroke/TavrinMouseOperation.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/stroke
   LIBS tavrin_brush_engine tavrin_shell_config foundation)
 
-foreach(unit BrushStrokeLifecycle TavrinMouseOperation)
+foreach(unit Tavrin_UIStrokeData TavrinMouseOperation)
   daubrix_test(tavrin_brush_${unit}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
     LIBS tavrin_brush_stroke

@@ -75,6 +75,8 @@ AppSuites::AppSuites(SuiteRegistry& registry) {
     m_utility = {F::RegisterWithAEGP, F::StartQuietErrors, F::EndQuietErrors};
     m_persistent = {F::GetApplicationBlob, F::DoesKeyExist, F::GetString, F::SetString};
     registry.Register(&m_utility);
+    // Version 11 serves the same record: the slots the plug-ins call keep their places.
+    registry.Register(AEGP_UtilitySuite11::kName, AEGP_UtilitySuite11::kVersion, &m_utility);
     registry.Register(&m_persistent);
 }
 

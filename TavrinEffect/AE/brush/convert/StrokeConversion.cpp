@@ -352,7 +352,7 @@ StrokeConversionResult StrokeRasterize(StrokeConversionData& data, StrokeConvers
     if (request.stroke != nullptr) {
         // The rasterization thread grows the record's bounds under the handler mutex while it stamps.
         std::lock_guard<std::mutex> handlerLock(source.Mutex());
-        result.rect = BoundsRect(request.stroke->bounds);
+        result.rect = BoundsRect(request.stroke->Bounds());
     }
     if (!request.inPassing && result.error == 0) {
         // A whole-frame glue grabs the whole layer, whatever the (empty) stroke covered.

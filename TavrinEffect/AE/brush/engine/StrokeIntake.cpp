@@ -44,6 +44,13 @@ void StrokeBounds::Grow(const StrokeBounds& r) {
     maxX = std::max(maxX, r.maxX);
 }
 
+void TavrinStrokeRenderData::GrowBounds(const StrokeBounds& r) {
+    StrokeBounds b = Bounds();
+    b.Grow(r);
+    boundsMin[0] = b.minY, boundsMin[1] = b.minX;
+    boundsMax[0] = b.maxY, boundsMax[1] = b.maxX;
+}
+
 bool PointerSampleBuffer::Append(const OX_PointerSampleData& sample) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_count >= kCapacity) return false;

@@ -191,6 +191,9 @@ void StrokeRasterizationHandler::BeginStroke(TavrinStrokeRenderData* renderData)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_renderData = renderData;
     if (m_renderData) m_renderData->open = true;
+    // The clone buffer keeps what the last clone stroke painted until a stroke opens: conversions read it
+    // whole within the merge bounds.
+    if (m_renderData && m_cloneBuffer) m_cloneBuffer->Clear();
     m_uiStroke.Clear();
     m_active = renderData != nullptr;
     m_streakEraser = m_eraserChanged = m_penIdle = m_forceIdle = m_waitingForPenData = m_wakeSent = false;
@@ -207,6 +210,17 @@ void StrokeRasterizationHandler::EndStroke() {
     m_active = false;
     m_forceIdle = false;
     m_renderData = nullptr;
+}
+
+void StrokeRasterizationHandler::ClearAfterStroke() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_rasterChanged[0]) {
+        if (m_cloneBuffer) m_cloneBuffer->Clear();
+        if (m_rasterBuffer && m_rasterBuffer != m_cloneBuffer.get()) m_rasterBuffer->Clear();
+    }
+    m_rasterChanged[0] = false;
+    m_conversionBounds.Reset();
+    m_mergeBounds.Reset();
 }
 
 void StrokeRasterizationHandler::CloseStroke() {
@@ -288,7 +302,7 @@ bool StrokeRasterizationHandler::SegmentRect(const Segment& seg, StrokeBounds& r
 }
 
 void StrokeRasterizationHandler::GrowBounds(const StrokeBounds& r) {
-    m_renderData->bounds.Grow(r);
+    m_renderData->GrowBounds(r);
     m_conversionBounds.Grow(r);
     if (m_cloneBuffer) m_mergeBounds.Grow(r);
 }

@@ -51,7 +51,7 @@ void TavrinCompBrush::Activate() {
     m_grabber = std::make_unique<TavrinPointerGrabber>(TreeLock());
     m_handler = std::make_unique<StrokeRasterizationHandler>(0, HostTextures());
     m_handler->SetSampleSource(m_grabber.get());
-    m_stroke = std::make_unique<BrushStrokeLifecycle>(static_cast<StrokeLifecycleHost&>(*this), *m_handler);
+    strokeState = std::make_unique<Tavrin_UIStrokeData>(static_cast<StrokeLifecycleHost&>(*this), *m_handler);
     m_prepared = m_threadsLaunched = false;
     m_syncToolPending = true;
 }
@@ -60,11 +60,11 @@ void TavrinCompBrush::Activate() {
 // before any of them goes.
 void TavrinCompBrush::DropHandler() {
     StopStrokeThreads();
-    m_stroke.reset();
+    strokeState.reset();
     m_handler.reset();
     m_grabber.reset();
     m_rootJudge.reset();
-    m_raster.reset();
+    rasterTexture.reset();
     m_brushTexture.reset();
     m_brushTextureUID = 0;
     m_prepared = m_threadsLaunched = false;
@@ -100,14 +100,14 @@ void TavrinCompBrush::NonEventCall(void* data) {
 }
 
 void TavrinCompBrush::BrushStrokeEnd() {
-    if (!m_stroke || !m_stroke->Open()) return;
-    m_stroke->End();
+    if (!strokeState || !strokeState->Open()) return;
+    strokeState->End();
     if (UIeventData* event = Event()) event->forceRenderRequest = true;
 }
 
 double TavrinCompBrush::SecondsSinceLastMouseUp() const {
-    if (!m_stroke) return 1e9;
-    return m_port->Now() - m_stroke->LastReleaseTime();
+    if (!strokeState) return 1e9;
+    return m_port->Now() - strokeState->LastReleaseTime();
 }
 
 double TavrinCompBrush::MergeTimeSeconds() {
@@ -117,12 +117,6 @@ double TavrinCompBrush::MergeTimeSeconds() {
 
 double TavrinCompBrush::LastButtonUpTime() {
     return m_grabber ? m_grabber->LastButtonUpTime() : m_port->Now();
-}
-
-std::uint64_t TavrinCompBrush::MarkStrokeUndoStep() {
-    const std::uint64_t identity = m_port->MarkStrokeUndoStep();
-    m_port->UndoDetection(true);
-    return identity;
 }
 
 void TavrinCompBrush::SetButtonState(bool down) {
@@ -162,14 +156,16 @@ void TavrinCompBrush::MouseDown() {
     Activate();
     DecideOperation();
     if (data != nullptr) {
-        data->strokeMode = m_operation == MouseOperation::kStroke;
-        data->resizeMode = m_operation == MouseOperation::kResize;
-        data->newBrushMode = m_operation == MouseOperation::kNewBrush;
+        data->strokeMode = m_operation == MouseOperation::opStroke;
+        data->resizeMode = m_operation == MouseOperation::opResize;
+        data->newBrushMode = m_operation == MouseOperation::opNewBrush;
     }
+    // Another operation closes the open stroke before it asks for anything: the stroke's final conversion
+    // takes the brush source kind it was painted with.
+    if (m_operation != MouseOperation::opStroke) BrushStrokeEnd();
     if (event != nullptr) GrabPress(*event);
-    if (m_operation != MouseOperation::kStroke) BrushStrokeEnd();  // another operation closes the stroke
-    if (m_operation == MouseOperation::kStroke) BrushStrokeMouseDown();
-    if (m_operation == MouseOperation::kFill && event != nullptr) {
+    if (m_operation == MouseOperation::opStroke) BrushStrokeMouseDown();
+    if (m_operation == MouseOperation::opFill && event != nullptr) {
         m_port->Fill(event->layerPoint);
         event->forceRenderRequest = true;
     }
@@ -182,17 +178,17 @@ void TavrinCompBrush::GrabPress(UIeventData& event) {
     TavrinPortData* data = PortData();
     std::int16_t x = 0, y = 0;
     switch (m_operation) {
-        case MouseOperation::kEyedropper:
+        case MouseOperation::opEyedropper:
             if (m_port->CompPoint(event.pressPoint, x, y))
                 m_port->RequestGrab(CompGrabKind::kEyedropper, x, y, 0);
             break;
-        case MouseOperation::kCloneSource:
+        case MouseOperation::opCloneSource:
             if (data != nullptr) data->cloneSourceMode = 1, data->cloneOffsetPending = 0;
             m_port->CompPoint(event.windowPoint, x, y);
             m_port->RequestGrab(CompGrabKind::kCloneSource, x, y, 0);
             m_port->SetBrushSourceKind(kBrushSourceClone);
             break;
-        case MouseOperation::kCapture: {
+        case MouseOperation::opCapture: {
             const OX_WindowPoint origin = event.layerToWindow != nullptr
                                               ? event.layerToWindow(event, OX_WindowPoint{})
                                               : OX_WindowPoint{};
@@ -214,7 +210,7 @@ void TavrinCompBrush::BrushStrokeMouseDown() {
     if (m_grabber && !zeroBrush) m_grabber->SetStrokePress(true);
     // A press that may not continue the open stroke (another brush, another frame, the merge time run
     // out) closes it before the handler takes the new brush: the stroke keeps what it was painted with.
-    if (m_stroke && m_stroke->Open() && m_stroke->EndLogic()) BrushStrokeEnd();
+    if (strokeState && strokeState->Open() && strokeState->EndLogic()) BrushStrokeEnd();
     SetStrokeGrabData();
     if (!m_prepared) {
         m_grabber->SetStrokePress(false);
@@ -230,13 +226,13 @@ void TavrinCompBrush::BrushStrokeMouseDown() {
     snapshot.color[3] = data->brushColor.alpha;
     snapshot.opacity = data->opacity / 100.0f;
     snapshot.alpha = data->alpha;
-    m_stroke->MouseDown(snapshot);
+    strokeState->MouseDown(snapshot);
 }
 
 void TavrinCompBrush::BrushStrokeMouseUp() {
     SetButtonState(false);
     if (m_grabber) m_grabber->SetStrokePress(false);
-    if (m_stroke) m_stroke->MouseUp();
+    if (strokeState) strokeState->MouseUp();
 }
 
 // The host's release can overtake the sampler on a busy machine: the stroke's last samples and its
@@ -262,7 +258,7 @@ void TavrinCompBrush::DragStep(UIeventData& event) {
     if (!event.modifiers.commandOrControl) {
         // Releasing Ctrl while resizing turns the drag into a hardness change.
         if (data.resizeMode != 0 || data.featherMode != 0) data.resizeMode = 0, data.featherMode = 1;
-        if (data.strokeMode != 0 && m_stroke) m_stroke->Convert();
+        if (data.strokeMode != 0 && strokeState) strokeState->Convert();
     } else {
         // Ctrl during a stroke ends the streak and starts resizing.
         const bool stroking = data.strokeMode != 0;
@@ -271,7 +267,7 @@ void TavrinCompBrush::DragStep(UIeventData& event) {
     }
     if (data.resizeMode != 0) BrushResize(event);
     if (data.featherMode != 0) BrushFeather(event);
-    if (m_operation == MouseOperation::kFillTolerance) {
+    if (m_operation == MouseOperation::opFillTolerance) {
         const double moved = double(event.windowPoint.x) - double(event.previousWindowPoint.x);
         const double value = m_port->ParamValue(kParamFillTolerance) + moved;
         m_port->SetParamValue(kParamFillTolerance, std::clamp(value, 0.0, kFillToleranceMax));
@@ -320,8 +316,8 @@ bool TavrinCompBrush::FullRenderConvertPending() {
 
 void TavrinCompBrush::Idle() {
     UIeventData* event = Event();
-    const bool open = m_stroke && m_stroke->Open();
-    if (open && m_stroke->PointerDown() && m_handler->TakeWakeSent()) {
+    const bool open = strokeState && strokeState->Open();
+    if (open && strokeState->PointerDown() && m_handler->TakeWakeSent()) {
         if (event != nullptr) event->refreshUiRequest = true;
         return;
     }
@@ -334,7 +330,7 @@ void TavrinCompBrush::Idle() {
         m_port->StrokeInProgress(false);
     } else {
         if (event != nullptr) event->refreshUiRequest = true;
-        if (m_stroke->DropIfUndone()) {
+        if (strokeState->DropIfUndone()) {
             // A host undo took the open stroke: it goes unconverted, with a fresh handler.
             m_port->DisposeStrokeMem();
             DropHandler();
@@ -344,9 +340,9 @@ void TavrinCompBrush::Idle() {
             return;
         }
     }
-    if (FullRenderConvertPending()) m_stroke->Convert();
+    if (FullRenderConvertPending()) strokeState->Convert();
     if (m_port->ToolPaletteChanged()) CreateBrushCursor();
-    if (m_stroke && m_stroke->EndLogic()) BrushStrokeEnd();
+    if (strokeState && strokeState->EndLogic()) BrushStrokeEnd();
     if (m_activated) SetStrokeGrabData();
 }
 
@@ -356,13 +352,13 @@ void TavrinCompBrush::Draw() {
     if (event == nullptr || PortData() == nullptr) return;
     const MouseOperation op = OperationNow();
     DrawStrokePreview(*event);
-    if (op != MouseOperation::kEyedropper) DrawFillPreview(*event);
+    if (op != MouseOperation::opEyedropper) DrawFillPreview(*event);
     DrawOverlay(*event, op);
 }
 
 void TavrinCompBrush::ConvertForPreview() {
-    if (!m_stroke || !m_stroke->Open()) return;
-    if (m_stroke->EndLogic()) {
+    if (!strokeState || !strokeState->Open()) return;
+    if (strokeState->EndLogic()) {
         BrushStrokeEnd();
         return;
     }
@@ -372,7 +368,7 @@ void TavrinCompBrush::ConvertForPreview() {
         std::lock_guard<std::mutex> lock(m_handler->Mutex());
         dirty = m_handler->RasterDirty();
     }
-    if (dirty) m_stroke->Convert();
+    if (dirty) strokeState->Convert();
 }
 
 void TavrinCompBrush::SetStrokeGrabData() {
@@ -400,11 +396,11 @@ bool TavrinCompBrush::PrepareStroke() {
     if (width <= 0 || height <= 0) return false;
     m_handler->SetViewToLayer(view.viewToLayer, view.viewOffset);
     m_grabber->SetViewOffset({view.viewOffset.x, view.viewOffset.y});
-    if (!m_raster || m_raster->Width() != width || m_raster->Height() != height)
-        m_raster = std::make_unique<TextureInfo>(HostTextures(), width, height);
-    if (m_raster->Empty()) return false;
-    m_raster->Clear();
-    m_handler->SetBuffers(m_raster.get());
+    if (!rasterTexture || rasterTexture->Width() != width || rasterTexture->Height() != height)
+        rasterTexture = std::make_unique<TextureInfo>(HostTextures(), width, height);
+    if (rasterTexture->Empty()) return false;
+    rasterTexture->Clear();
+    m_handler->SetBuffers(rasterTexture.get());
     m_prepared = true;
     if (!m_threadsLaunched) {
         // The sampler reads the root and the pen only from its thread: both are set before it starts.

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "BrushStrokeLifecycle.h"
 #include "TavrinCursorData.h"
 #include "TavrinMainCompUI.h"
 #include "TavrinMouseOperation.h"
 #include "TavrinPointerGrabber.h"
+#include "Tavrin_UIStrokeData.h"
 
 struct UIeventData;
 struct TavrinPortData;
@@ -84,6 +84,9 @@ class TavrinCompBrushPort {
     // The stroke.
     virtual std::uint64_t MarkStrokeUndoStep() = 0;
     virtual std::uint64_t CurrentStrokeIdentity() = 0;
+    /// Stores "Draw Mode", "Draw Operation" and "Opacity" / 100 in the render data: the renders that preview
+    /// the opening stroke paint it so.
+    virtual void StoreStrokeValues() = 0;
     virtual bool InsideRender() = 0;
     /// Prepares the call context, converts, and asks for the re-render the paint mode wants.
     virtual void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
@@ -207,11 +210,11 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     /// Builds the brush cursor from its inputs when they changed or the system replaced it.
     void CreateBrushCursor() override;
     double SecondsSinceLastMouseUp() const override;
-    bool StrokeOpen() const override { return m_stroke != nullptr && m_stroke->Open(); }
+    bool StrokeOpen() const override { return strokeState != nullptr && strokeState->Open(); }
 
     bool Activated() const { return m_activated; }
     MouseOperation Operation() const { return m_operation; }
-    BrushStrokeLifecycle* Stroke() { return m_stroke.get(); }
+    Tavrin_UIStrokeData* Stroke() { return strokeState.get(); }
     StrokeRasterizationHandler* Handler() { return m_handler.get(); }
     TavrinPointerGrabber* Grabber() { return m_grabber.get(); }
     /// The port's tree lock, or the element's own without a port.
@@ -226,9 +229,11 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     bool PointerInsideWindow() override { return m_port->PointerInsideWindow(); }
     double LastButtonUpTime() override;
     StrokeRasterizeBrushParams ReadBrushParams() override { return m_port->ReadBrushParams(); }
-    std::uint64_t MarkStrokeUndoStep() override;
+    std::uint64_t MarkStrokeUndoStep() override { return m_port->MarkStrokeUndoStep(); }
     std::uint64_t CurrentStrokeIdentity() override { return m_port->CurrentStrokeIdentity(); }
     void StrokeInProgress(bool inProgress) override { m_port->StrokeInProgress(inProgress); }
+    void UndoDetection(bool track) override { m_port->UndoDetection(track); }
+    void StoreStrokeValues() override { m_port->StoreStrokeValues(); }
     bool InsideRender() override { return m_port->InsideRender(); }
     void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
                        bool final) override {
@@ -293,7 +298,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     bool m_threadsLaunched = false;
     MouseOperation m_operation = MouseOperation::kNone;
     std::mutex m_ownTreeLock;
-    std::unique_ptr<TextureInfo> m_raster;
+    std::unique_ptr<TextureInfo> rasterTexture;
     /// The texture brush's tip as the brush store held it, and its identifier (0: none).
     std::unique_ptr<TextureInfo> m_brushTexture;
     std::uint64_t m_brushTextureUID = 0;
@@ -302,7 +307,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     std::unique_ptr<TavrinPointerGrabber> m_grabber;
     std::unique_ptr<RootJudge> m_rootJudge;
     std::unique_ptr<StrokeRasterizationHandler> m_handler;
-    std::unique_ptr<BrushStrokeLifecycle> m_stroke;
+    std::unique_ptr<Tavrin_UIStrokeData> strokeState;
     /// The inputs of the cursor last built, and whether it is the crosshair cursor.
     TavrinCursorData m_cursorData;
     bool m_smallCursor = false;

@@ -32,7 +32,7 @@ constexpr float kScaleSpan = 4;
 constexpr double kFixedOne = 65536.0;
 
 bool IsFillOperation(MouseOperation op) {
-    return op == MouseOperation::kFill || op == MouseOperation::kFillTolerance;
+    return op == MouseOperation::opFill || op == MouseOperation::opFillTolerance;
 }
 
 }  // namespace
@@ -79,8 +79,8 @@ TavrinCursorData TavrinCompBrush::CursorInputs(MouseOperation op, float windowDi
     c.roundness = std::int32_t(data.roundness), c.opacity = std::int32_t(data.opacity);
     c.flow = std::int32_t(data.flow), c.alpha = std::int32_t(data.alpha);
     c.showBrush = data.showBrushInCursor;
-    c.opNewBrush = op == MouseOperation::kNewBrush, c.opCloneSource = op == MouseOperation::kCloneSource;
-    c.opCapture = op == MouseOperation::kCapture, c.opEyedropper = op == MouseOperation::kEyedropper;
+    c.opNewBrush = op == MouseOperation::opNewBrush, c.opCloneSource = op == MouseOperation::opCloneSource;
+    c.opCapture = op == MouseOperation::opCapture, c.opEyedropper = op == MouseOperation::opEyedropper;
     c.strokeMode = data.strokeMode, c.resizeMode = data.resizeMode, c.featherMode = data.featherMode;
     c.newBrushMode = data.newBrushMode, c.cloneSourceMode = data.cloneSourceMode;
     return c;
@@ -99,13 +99,13 @@ void TavrinCompBrush::CreateBrushCursor() {
     const bool rebuild = !(inputs == m_cursorData) || !m_port->BrushCursorCurrent();
     m_cursorData = inputs;
     event->cursorRequest = kUICursorCustom;
-    if (op == MouseOperation::kEyedropper) {
+    if (op == MouseOperation::opEyedropper) {
         m_port->SetEyedropperCursor();
         event->cursorRequest = kUICursorEyedropper;
         return;
     }
     if (!rebuild) return;
-    m_smallCursor = inputs.side < kSmallCursorLimit || op == MouseOperation::kFill;
+    m_smallCursor = inputs.side < kSmallCursorLimit || op == MouseOperation::opFill;
     CreateBrushCursorImage(inputs, op, IsFillOperation(op) ? kFillCursorDiameter : int(diameter));
 }
 

@@ -98,15 +98,15 @@ void TavrinCompBrush::DrawOverlay(UIeventData& event, MouseOperation op) {
     const bool dragging = data.resizeMode != 0 || data.featherMode != 0;
     // The outline stays where the drag began.
     const OX_WindowPoint p = dragging ? event.pressPoint : event.windowPoint;
-    if (op == MouseOperation::kNewBrush) {
+    if (op == MouseOperation::opNewBrush) {
         OX_FrameRect(event, SquareAround(p, data.size * WindowPerCompPixel()), 1, &kMarkGrey);
         return;
     }
-    if (op == MouseOperation::kCapture) {
+    if (op == MouseOperation::opCapture) {
         DrawVeil(event, kCaptureText);
         return;
     }
-    const bool picking = op == MouseOperation::kCloneSource;
+    const bool picking = op == MouseOperation::opCloneSource;
     if (picking || m_port->BrushSourceKind() == kBrushSourceClone) DrawCloneMarks(event, p, picking);
     if (picking) return;
     OX_WindowPoint pick;
@@ -115,7 +115,7 @@ void TavrinCompBrush::DrawOverlay(UIeventData& event, MouseOperation op) {
         OX_LineTo(event, p.x, p.y, 1, &kMarkGrey);
     }
     if (dragging) DrawBrushOutline(event, p);
-    if (op == MouseOperation::kFillTolerance) DrawFillTolerance(event, p);
+    if (op == MouseOperation::opFillTolerance) DrawFillTolerance(event, p);
 }
 
 void TavrinCompBrush::DrawVeil(UIeventData& event, const char* text) {

@@ -15,14 +15,14 @@ struct ModifierRow {
 
 // The modifier chords; the fill tool's plain and Shift presses are decided before the table.
 constexpr ModifierRow kModifierRows[] = {
-    {false, false, false, MouseOperation::kStroke, MouseOperation::kFill},
-    {false, false, true, MouseOperation::kCapture, MouseOperation::kFillTolerance},
-    {false, true, false, MouseOperation::kEyedropper, MouseOperation::kEyedropper},
-    {false, true, true, MouseOperation::kCloneSource, MouseOperation::kNone},
-    {true, false, false, MouseOperation::kResize, MouseOperation::kNone},
-    {true, false, true, MouseOperation::kStroke, MouseOperation::kNone},
-    {true, true, false, MouseOperation::kStroke, MouseOperation::kNone},
-    {true, true, true, MouseOperation::kNewBrush, MouseOperation::kNewBrush},
+    {false, false, false, MouseOperation::opStroke, MouseOperation::opFill},
+    {false, false, true, MouseOperation::opCapture, MouseOperation::opFillTolerance},
+    {false, true, false, MouseOperation::opEyedropper, MouseOperation::opEyedropper},
+    {false, true, true, MouseOperation::opCloneSource, MouseOperation::kNone},
+    {true, false, false, MouseOperation::opResize, MouseOperation::kNone},
+    {true, false, true, MouseOperation::opStroke, MouseOperation::kNone},
+    {true, true, false, MouseOperation::opStroke, MouseOperation::kNone},
+    {true, true, true, MouseOperation::opNewBrush, MouseOperation::opNewBrush},
 };
 
 }  // namespace
@@ -37,8 +37,8 @@ MouseOperation TellMouseOperation(std::int32_t drawMode, std::int32_t drawOperat
     const bool alt = modifiers.option;
     const bool fillTool = IsFillTool(drawMode, drawOperation);
     if (fillTool && !ctrl && !alt)
-        return modifiers.shift ? MouseOperation::kFillTolerance : MouseOperation::kFill;
-    if (newBrushMode) return MouseOperation::kNewBrush;
+        return modifiers.shift ? MouseOperation::opFillTolerance : MouseOperation::opFill;
+    if (newBrushMode) return MouseOperation::opNewBrush;
     for (const ModifierRow& row : kModifierRows) {
         if (row.ctrl == ctrl && row.alt == alt && row.shift == modifiers.shift)
             return fillTool ? row.fillTool : row.brushTools;

@@ -9,14 +9,14 @@ namespace tavrin {
 
 enum class MouseOperation {
     kNone,
-    kStroke,         ///< paint a stroke
-    kResize,         ///< resize the brush
-    kNewBrush,       ///< take a new texture brush from the composition
-    kCloneSource,    ///< set the clone source point
-    kCapture,        ///< capture the composition as frame paint
-    kEyedropper,     ///< pick a colour
-    kFill,           ///< bucket fill
-    kFillTolerance,  ///< the drag changes "Fill Tolerance"
+    opStroke,         ///< paint a stroke
+    opResize,         ///< resize the brush
+    opNewBrush,       ///< take a new texture brush from the composition
+    opCloneSource,    ///< set the clone source point
+    opCapture,        ///< capture the composition as frame paint
+    opEyedropper,     ///< pick a colour
+    opFill,           ///< bucket fill
+    opFillTolerance,  ///< the drag changes "Fill Tolerance"
 };
 
 /// The fill tool: "Draw Mode" 4 with "Draw Operation" 8.

@@ -44,7 +44,7 @@ class FakeSource : public StrokeConversionSource {
         const StrokeBounds r{y, x, y + 1, x + 1};
         conversionBounds.Grow(r);
         mergeBounds.Grow(r);
-        stroke.bounds.Grow(r);
+        stroke.GrowBounds(r);
         rasterDirty = true;
         cloneDirty = withClone;
         firstRasterChanged = true;

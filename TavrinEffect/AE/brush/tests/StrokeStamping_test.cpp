@@ -117,22 +117,35 @@ TEST(StrokeWalk, PressureDrivesTheRadiusAlongTheSegment) {
         EXPECT_GE(painter.stamps[k].radius, painter.stamps[k - 1].radius);
 }
 
-// A short pressure stroke with jitters that use the random source, drawn by a pool of the given size.
-TextureInfo PressureStroke(int workers) {
-    StrokeRasterizeBrushParams p = RoundBrush(6, 10);
+// A short pressure stroke with jitters that use the random source, drawn by a pool of the given size. Its
+// widest stamps are larger than the radius up to which a stamp is drawn on the calling thread alone, so that
+// the pool draws them.
+constexpr int kGoldenWidth = 128;
+constexpr int kGoldenHeight = 96;
+constexpr float kPoolRadius = 32.0f;
+
+struct PressureStrokeResult {
+    TextureInfo raster;
+    int pooledStamps = 0;  ///< stamps wider than kPoolRadius
+};
+
+PressureStrokeResult PressureStroke(int workers) {
+    StrokeRasterizeBrushParams p = RoundBrush(48, 3);
     p.hardness = 0.4f;
-    p.hardnessRadius = 2.4f;
+    p.hardnessRadius = 19.2f;
     p.sizeControl = kControlPenPressure;
     p.sizeJitter = 30;
     p.angleJitter = 50;
     p.roundness = 0.6f;
     p.scatterAcross = 40;
     p.opacityJitter = 20;
-    Painter painter(64, 48, p, workers);
+    Painter painter(kGoldenWidth, kGoldenHeight, p, workers);
     painter.handler.SetRandomSeed(1234);
     painter.Stroke(
-        Painter::Samples({{8, 10, 0.1f}, {20, 14, 0.4f}, {34, 24, 0.9f}, {48, 32, 0.6f}, {56, 40, 0.3f}}));
-    return std::move(painter.raster);
+        Painter::Samples({{16, 20, 0.3f}, {40, 28, 0.7f}, {68, 48, 0.9f}, {96, 64, 0.8f}, {112, 80, 0.5f}}));
+    PressureStrokeResult result{std::move(painter.raster)};
+    for (const StampPlacement& s : painter.stamps) result.pooledStamps += s.radius > kPoolRadius;
+    return result;
 }
 
 std::string GoldenPath() {
@@ -159,17 +172,21 @@ bool ReadGolden(TextureInfo& image) {
 }
 
 TEST(StrokeRaster, SameSeedSameRasterWithOneOrEightThreadsAndMatchesTheGolden) {
-    const TextureInfo one = PressureStroke(1);
-    const TextureInfo eight = PressureStroke(8);
-    ASSERT_EQ(std::memcmp(one.Row(0), eight.Row(0), sizeof(PF_PixelFloat) * 64 * 48), 0);
+    const PressureStrokeResult oneThread = PressureStroke(1);
+    const PressureStrokeResult eightThreads = PressureStroke(8);
+    EXPECT_GT(eightThreads.pooledStamps, 5) << "stamps the pool draws";
+    const TextureInfo& one = oneThread.raster;
+    ASSERT_EQ(std::memcmp(one.Row(0), eightThreads.raster.Row(0),
+                          sizeof(PF_PixelFloat) * kGoldenWidth * kGoldenHeight),
+              0);
     if (std::getenv("DAUBRIX_WRITE_GOLDEN")) WriteGolden(one);
     TextureInfo golden;
     ASSERT_TRUE(ReadGolden(golden)) << GoldenPath();
-    ASSERT_EQ(golden.Width(), 64);
-    ASSERT_EQ(golden.Height(), 48);
+    ASSERT_EQ(golden.Width(), kGoldenWidth);
+    ASSERT_EQ(golden.Height(), kGoldenHeight);
     int painted = 0;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
+    for (int y = 0; y < kGoldenHeight; ++y)
+        for (int x = 0; x < kGoldenWidth; ++x) {
             const PF_PixelFloat& a = one.At(x, y);
             const PF_PixelFloat& g = golden.At(x, y);
             // Platforms' maths libraries may differ in the last bits of sin and atan2.
@@ -179,7 +196,7 @@ TEST(StrokeRaster, SameSeedSameRasterWithOneOrEightThreadsAndMatchesTheGolden) {
             }
             painted += g.alpha > 0.5f;
         }
-    EXPECT_GT(painted, 100) << "the golden holds a visible stroke";
+    EXPECT_GT(painted, 1000) << "the golden holds a visible stroke";
 }
 
 TEST(StrokeRaster, AnotherSeedGivesAnotherRaster) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,6 +32,8 @@ struct FakeEffect {
     bool undoTracking = false;
     int strokeMemDisposals = 0;
     std::vector<CompGrabKind> grabs;
+    /// The port calls whose order matters, in order.
+    std::vector<std::string> calls;
     double fillTolerance = 50;
     StrokeRasterizeBrushParams brush = RoundBrush(4);
     std::pair<std::int16_t, std::int16_t> grabPoint{-1, -1};
@@ -67,9 +70,11 @@ class FakePort : public TavrinCompBrushPort {
     bool PointerInsideWindow() override { return true; }
     std::uint64_t MarkStrokeUndoStep() override { return m_e.identity = 1000 + ++m_e.undoSteps; }
     std::uint64_t CurrentStrokeIdentity() override { return m_e.identity; }
+    void StoreStrokeValues() override { m_e.calls.push_back("store stroke values"); }
     bool InsideRender() override { return false; }
     void ConvertStroke(StrokeRasterizationHandler&, TavrinStrokeRenderData&, bool final) override {
         m_e.conversions.push_back(final);
+        if (final) m_e.calls.push_back("final conversion");
     }
     bool HoldsStrokeMemory() override { return false; }
     void DisposeStrokeMem() override { ++m_e.strokeMemDisposals; }
@@ -95,9 +100,10 @@ class FakePort : public TavrinCompBrushPort {
     }
     void RequestGrab(CompGrabKind kind, std::int16_t, std::int16_t, std::int32_t) override {
         m_e.grabs.push_back(kind);
+        m_e.calls.push_back("grab");
     }
     void SetGrabPoint(std::int16_t x, std::int16_t y) override { m_e.grabPoint = {x, y}; }
-    void SetBrushSourceKind(std::int32_t) override {}
+    void SetBrushSourceKind(std::int32_t) override { m_e.calls.push_back("brush source kind"); }
     bool FixCloneOffset(OX_WindowPoint layerPoint) override {
         if (!m_e.hasCloneSource) return false;
         m_e.cloneFixedAt.push_back(layerPoint);
@@ -237,7 +243,7 @@ TEST(TavrinCompBrush, AStrokePressOpensOneUndoStepAndTellsTheMonitor) {
 TEST(TavrinCompBrush, EyedropperAsksForTheBufferOnlyInsideTheComposition) {
     Rig rig;
     rig.Press(false, true, false);
-    EXPECT_EQ(rig.brush->Operation(), MouseOperation::kEyedropper);
+    EXPECT_EQ(rig.brush->Operation(), MouseOperation::opEyedropper);
     ASSERT_EQ(rig.effect.grabs.size(), 1u);
     EXPECT_EQ(rig.effect.grabs[0], CompGrabKind::kEyedropper);
     rig.event.modifiers.option = true;
@@ -246,16 +252,37 @@ TEST(TavrinCompBrush, EyedropperAsksForTheBufferOnlyInsideTheComposition) {
     EXPECT_EQ(rig.effect.grabs.size(), 1u) << "outside the composition nothing is asked";
 }
 
-TEST(TavrinCompBrush, AnotherOperationEndsTheOpenStroke) {
-    Rig rig;
-    rig.Press();
-    rig.Paint();
-    rig.Release();
-    ASSERT_TRUE(rig.brush->Stroke()->Open());
-    rig.Press(false, true, true);  // clone source
-    EXPECT_FALSE(rig.brush->Stroke()->Open());
-    EXPECT_FALSE(rig.effect.inProgress);
-    EXPECT_EQ(rig.effect.grabs.back(), CompGrabKind::kCloneSource);
+// A press of another operation closes the open stroke first: its final conversion is made with the brush it
+// was painted with, before the press asks for a composition buffer or turns the brush into the clone brush.
+TEST(TavrinCompBrush, AGrabPressEndsTheOpenStrokeBeforeItsGrab) {
+    struct Case {
+        const char* what;
+        bool alt, shift;
+        CompGrabKind grab;
+    };
+    const Case cases[] = {
+        {"eyedropper", true, false, CompGrabKind::kEyedropper},
+        {"clone source", true, true, CompGrabKind::kCloneSource},
+        {"capture", false, true, CompGrabKind::kCapture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.Press();
+        rig.Paint();
+        rig.Release();
+        ASSERT_TRUE(rig.brush->Stroke()->Open());
+        ASSERT_TRUE(rig.effect.undoTracking);
+        rig.effect.calls.clear();
+        rig.Press(false, c.alt, c.shift);
+        EXPECT_FALSE(rig.brush->Stroke()->Open());
+        EXPECT_FALSE(rig.effect.inProgress);
+        EXPECT_FALSE(rig.effect.undoTracking) << "the monitor stops watching for undo";
+        ASSERT_FALSE(rig.effect.grabs.empty());
+        EXPECT_EQ(rig.effect.grabs.back(), c.grab);
+        ASSERT_FALSE(rig.effect.calls.empty());
+        EXPECT_EQ(rig.effect.calls.front(), "final conversion");
+    }
 }
 
 // Alt+Shift picks the clone source where the button goes up; the offset stays pending until a stroke press
@@ -342,7 +369,7 @@ TEST(TavrinCompBrush, FillToleranceFollowsTheHorizontalDragWithinItsRange) {
     Rig rig;
     rig.effect.drawMode = 4, rig.effect.drawOperation = 8;
     rig.Press(false, false, true);
-    ASSERT_EQ(rig.brush->Operation(), MouseOperation::kFillTolerance);
+    ASSERT_EQ(rig.brush->Operation(), MouseOperation::opFillTolerance);
     rig.event.previousWindowPoint = {20, 20};
     rig.event.windowPoint = {50, 20};
     rig.Event([&] { rig.brush->MouseDrag(); });
@@ -360,7 +387,7 @@ TEST(TavrinCompBrush, AFillToolPressFillsAtItsLayerPoint) {
     rig.effect.drawMode = 4, rig.effect.drawOperation = 8;
     rig.event.layerPoint = {7, 9};
     rig.Press();
-    ASSERT_EQ(rig.brush->Operation(), MouseOperation::kFill);
+    ASSERT_EQ(rig.brush->Operation(), MouseOperation::opFill);
     ASSERT_EQ(rig.effect.fills.size(), 1u);
     EXPECT_EQ(rig.effect.fills[0].x, 7);
     EXPECT_EQ(rig.effect.fills[0].y, 9);

@@ -23,14 +23,14 @@ TEST(TavrinMouseOperation, ModifierChordsWithBrushAndFillTools) {
         Op fill;   // "Draw Mode" 4, "Draw Operation" 8
     };
     const Case cases[] = {
-        {false, false, false, Op::kStroke, Op::kFill},
-        {false, false, true, Op::kCapture, Op::kFillTolerance},
-        {false, true, false, Op::kEyedropper, Op::kEyedropper},
-        {false, true, true, Op::kCloneSource, Op::kNone},
-        {true, false, false, Op::kResize, Op::kNone},
-        {true, false, true, Op::kStroke, Op::kNone},
-        {true, true, false, Op::kStroke, Op::kNone},
-        {true, true, true, Op::kNewBrush, Op::kNewBrush},
+        {false, false, false, Op::opStroke, Op::opFill},
+        {false, false, true, Op::opCapture, Op::opFillTolerance},
+        {false, true, false, Op::opEyedropper, Op::opEyedropper},
+        {false, true, true, Op::opCloneSource, Op::kNone},
+        {true, false, false, Op::opResize, Op::kNone},
+        {true, false, true, Op::opStroke, Op::kNone},
+        {true, true, false, Op::opStroke, Op::kNone},
+        {true, true, true, Op::opNewBrush, Op::opNewBrush},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ctrl " << c.ctrl << " alt " << c.alt << " shift " << c.shift);
@@ -41,19 +41,19 @@ TEST(TavrinMouseOperation, ModifierChordsWithBrushAndFillTools) {
 }
 
 TEST(TavrinMouseOperation, NewBrushModeTakesEveryPressButThePlainFillTool) {
-    EXPECT_EQ(TellMouseOperation(1, 1, true, Chord(false, false, false)), Op::kNewBrush);
-    EXPECT_EQ(TellMouseOperation(1, 2, true, Chord(true, false, false)), Op::kNewBrush);
-    EXPECT_EQ(TellMouseOperation(4, 8, true, Chord(false, false, false)), Op::kFill);
-    EXPECT_EQ(TellMouseOperation(4, 8, true, Chord(false, false, true)), Op::kFillTolerance);
-    EXPECT_EQ(TellMouseOperation(4, 8, true, Chord(false, true, false)), Op::kNewBrush);
+    EXPECT_EQ(TellMouseOperation(1, 1, true, Chord(false, false, false)), Op::opNewBrush);
+    EXPECT_EQ(TellMouseOperation(1, 2, true, Chord(true, false, false)), Op::opNewBrush);
+    EXPECT_EQ(TellMouseOperation(4, 8, true, Chord(false, false, false)), Op::opFill);
+    EXPECT_EQ(TellMouseOperation(4, 8, true, Chord(false, false, true)), Op::opFillTolerance);
+    EXPECT_EQ(TellMouseOperation(4, 8, true, Chord(false, true, false)), Op::opNewBrush);
 }
 
 TEST(TavrinMouseOperation, OnlyDrawMode4WithOperation8IsTheFillTool) {
     EXPECT_TRUE(IsFillTool(4, 8));
     EXPECT_FALSE(IsFillTool(1, 8));
     EXPECT_FALSE(IsFillTool(4, 1));
-    EXPECT_EQ(TellMouseOperation(1, 8, false, Chord(false, false, false)), Op::kStroke);
-    EXPECT_EQ(TellMouseOperation(3, 2, false, Chord(false, false, true)), Op::kCapture);
+    EXPECT_EQ(TellMouseOperation(1, 8, false, Chord(false, false, false)), Op::opStroke);
+    EXPECT_EQ(TellMouseOperation(3, 2, false, Chord(false, false, true)), Op::opCapture);
 }
 
 }  // namespace

@@ -205,8 +205,8 @@ int GetFrameInterpolationByTime(PF_InData* in_data, AEGP_EffectRefH effect, cons
 void StartUndoGroup(KeyInfo& key) {
     if (key.undoGroupOpen != 0) return;
     const PF_Err err = WithSuites(key.in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
-        return suites.Get<AEGP_UtilitySuite6>().AEGP_StartUndoGroup(key.anonymousUndo != 0 ? ""
-                                                                                           : kTavrinUndoName);
+        return suites.Get<AEGP_UtilitySuite11>().AEGP_StartUndoGroup(
+            key.anonymousUndo != 0 ? "" : kTavrinUndoName);
     });
     // A group the host did not open must not be closed later.
     if (err == PF_Err_NONE) key.undoGroupOpen = 1;
@@ -216,7 +216,7 @@ void EndUndoGroup(KeyInfo& key) {
     if (key.undoGroupOpen == 0) return;
     key.undoGroupOpen = 0;
     WithSuites(key.in_data->pica_basicP, [](AEGP_SuiteHandler& suites) {
-        return suites.Get<AEGP_UtilitySuite6>().AEGP_EndUndoGroup();
+        return suites.Get<AEGP_UtilitySuite11>().AEGP_EndUndoGroup();
     });
 }
 
@@ -242,7 +242,7 @@ PF_Err SetOXLDArbParamValue(PF_InData* in_data, AEGP_EffectRefH effect, A_long p
 
 PF_Err FrameCacheMesserUpper(PF_InData* in_data, AEGP_EffectRefH effect) {
     return WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
-        const auto& utility = suites.Get<AEGP_UtilitySuite6>();
+        const auto& utility = suites.Get<AEGP_UtilitySuite11>();
         if (PF_Err err = utility.AEGP_StartUndoGroup("")) return err;
         const PF_Err err = WriteCacheMesserValue(in_data, effect, OX_GenerateUID64());
         const PF_Err endErr = utility.AEGP_EndUndoGroup();

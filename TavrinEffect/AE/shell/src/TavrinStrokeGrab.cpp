@@ -134,18 +134,24 @@ namespace {
 
 constexpr int kGridChunks = 16;
 
+// A frame whose paint cannot be read refuses the stroke, saying why.
+bool RefuseUnreadableFrame(KeyInfo& key) {
+    if (key.out_data != nullptr) WriteReturnMessage(key.in_data, key.out_data, kUnreadablePaintMessage);
+    return false;
+}
+
 // The new entities of the stroke's frame, not keyed yet; false when the frame's paint cannot be read.
 // A glue draw takes the frame paint it glues out of a copy and leaves the fill as it is.
 bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows,
                  bool withFill) {
     targets.frame = static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes));
-    if (targets.frame == nullptr) return false;
+    if (targets.frame == nullptr) return RefuseUnreadableFrame(key);
     const TavrinKeyframeValue fill =
         withFill ? GetFrameKeyframeByTime(key.in_data, key.effect, time, kParamFillKeyframes)
                  : TavrinKeyframeValue{};
     if (fill.entityUID != 0) {
         targets.fill = static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes));
-        if (targets.fill == nullptr) return false;
+        if (targets.fill == nullptr) return RefuseUnreadableFrame(key);
     }
     FramePaintGridInfo& grid = targets.grid;
     grid.framePaintSamples = {targets.frame->samples, std::size_t(targets.frame->sampleCount)};

@@ -154,10 +154,10 @@ void SomeoneOrderedCompBuffer(PF_InData* in_data) {
     const GrabbedWorld grabbed(in_data->pica_basicP);
     if (block == nullptr) return;
     const PF_LayerDef* world = grabbed.Get();
-    if (TakeFlag(block->grabCaptureFrame) && world != nullptr)
+    if (TakeFlag(block->pendingPaintGrab) && world != nullptr)
         CopyBufferIntoFramePaintBuffer(in_data, *block, *world);
-    if (TakeFlag(block->grabEyedropper) && world != nullptr) GrabPixelColor(in_data, *block, *world);
-    if (TakeFlag(block->grabCloneSource) && world != nullptr) TakeCloneSource(in_data, *block, *world);
-    if (TakeFlag(block->grabNewTextureBrush) && world != nullptr)
+    if (TakeFlag(block->pendingColorGrab) && world != nullptr) GrabPixelColor(in_data, *block, *world);
+    if (TakeFlag(block->pendingCloneGrab) && world != nullptr) TakeCloneSource(in_data, *block, *world);
+    if (TakeFlag(block->pendingTextureGrab) && world != nullptr)
         MakeNewTextureFromBuffer(in_data, *block, *world);
 }

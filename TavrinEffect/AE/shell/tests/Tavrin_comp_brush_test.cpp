@@ -20,6 +20,7 @@
 #include "StrokePaintProbe.h"
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
+#include "ae/AE_UtilitySuite.h"
 #include "aehost/CameraProjection.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/ImageFiles.h"
@@ -33,8 +34,10 @@
 #include "macos/Keys.h"
 #include "macos/Pointer.h"
 #include "shell/TavrinCompGrab.h"
+#include "shell/TavrinKeyframes.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/TavrinStrokeFrames.h"
+#include "shell/TavrinStrokeGrab.h"
 #include "shell/Tavrin_global_access.h"
 #include "ui/OXLD_Images.h"
 
@@ -397,6 +400,30 @@ TEST_F(CompBrushTest, AFillOnTheLayersOwnImageStopsAtItsOpaquePixels) {
     m_window->currentTime = kStrokeFrame5;
 }
 
+// The keyframes of a stroke are grouped into its undo step through version 11 of the Utility Suite.
+TEST_F(CompBrushTest, AStrokesKeyframesAreGroupedThroughTheUtilitySuitesVersionEleven) {
+    SetParam(kParamPaintMode, kFullRender);
+    const long before = m_host.Suites().CountsOf<AEGP_UtilitySuite11>().acquired;
+    Line(16);
+    ASSERT_NE(EntityAt(kStrokeFrame5), 0u);
+    EXPECT_GT(m_host.Suites().CountsOf<AEGP_UtilitySuite11>().acquired, before);
+}
+
+// A stroke over a frame whose paint keyframe names paint that cannot be read is not kept, and says why: it
+// would otherwise replace that paint with its own alone.
+TEST_F(CompBrushTest, AStrokeOverPaintThatCannotBeReadIsRefusedWithAMessage) {
+    SetParam(kParamPaintMode, kFullRender);
+    constexpr uint64_t kLostPaint = 424242;  // named by the keyframe, in no store and no file
+    ASSERT_EQ(SetFrameKeyframe(&m_in, m_key.effect, kStrokeFrame5, kLostPaint, 0, kParamPaintKeyframes),
+              PF_Err_NONE);
+    const std::size_t messages = m_ui.returnMessages.size();
+    Line(16);
+    EXPECT_FALSE(Painting());
+    EXPECT_EQ(EntityAt(kStrokeFrame5), kLostPaint) << "the keyframe still names the paint";
+    ASSERT_GT(m_ui.returnMessages.size(), messages);
+    EXPECT_EQ(m_ui.returnMessages.back(), kUnreadablePaintMessage);
+}
+
 // The panel names a brush file, asked by "Query P2S" or after a tool change in the panel: the reply leaves
 // a pending selection of the file's brush in the render data, and the composition window's toolbox takes
 // it at its next draw, once, making that brush the gallery's and the active brush.
@@ -640,6 +667,49 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsTheStroke) {
     EXPECT_GT(previewed.At(24, 16).green, 0.9f);
     EXPECT_EQ(previewed.At(24, 2).alpha, 0.0f) << "nothing away from it";
     EXPECT_TRUE(Painting());
+}
+
+// A render during an open stroke previews it at the stroke's "Opacity", as the stroke lands once it closes.
+TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsItAtItsOpacity) {
+    AttachPlate();
+    SetParam(kParamSize, 6);
+    SetParam(kParamOpacity, 30);
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamStrokeMergeTime, 10);
+    Line(16);
+    ASSERT_TRUE(Painting());
+    ASSERT_EQ(RenderFrame5().err, PF_Err_NONE);  // the frame the stroke previews over
+    Frame previewed;
+    for (int draw = 0; draw < 200; ++draw) {
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        previewed = RenderFrame5();
+        ASSERT_EQ(previewed.err, PF_Err_NONE);
+        ASSERT_EQ(previewed.width, kWidth);
+        if (previewed.At(24, 16).alpha > 0.1f) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NEAR(previewed.At(24, 16).alpha, 0.3f, 0.08f) << "the stroke at Opacity 30";
+    EXPECT_TRUE(Painting());
+}
+
+// The monitor watches for a host undo while a stroke is open: a closed stroke leaves the watch cleared.
+TEST_F(CompBrushTest, AClosedStrokeLeavesTheMonitorsUndoWatchCleared) {
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamStrokeMergeTime, 10);
+    Line(16);
+    ASSERT_TRUE(Painting());
+    m_host.General().DoCommand(aehost::GeneralPlugins::kUndoCommand);  // seen by the monitor's hook
+    const auto undone = [&] {
+        bool seen = false;
+        WithTavrinSuite(m_in.pica_basicP,
+                        [&](const AEGP_TavrinSuite1& suite) { suite.UndoDetectionGet(seen); });
+        return seen;
+    };
+    ASSERT_TRUE(undone());
+    SetParam(kParamStrokeMergeTime, 0);
+    Idle();
+    ASSERT_FALSE(Painting());
+    EXPECT_FALSE(undone());
 }
 
 // The window shows the open stroke before any render: each draw lays the stroke memory over the window.
@@ -1275,7 +1345,7 @@ TEST_F(CompBrushTest, TheClonePicksGuideLineStartsWhereThePickWasMade) {
     const PF_Point pick{kLayerOrigin.h + 40, kLayerOrigin.v + 30};
     Stroke({pick}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
     MonitorIdle();
-    ASSERT_EQ(m_key.block->grabCloneSource, 0) << "the grab was served";
+    ASSERT_EQ(m_key.block->pendingCloneGrab, 0) << "the grab was served";
     macos::SetSystemModifierFlags(0);  // the pick's keys are let go
     const PF_Point pointer{pick.h + 60, pick.v};
     m_window->Clear(0, 0, 0);

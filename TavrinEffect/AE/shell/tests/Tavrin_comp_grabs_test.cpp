@@ -34,17 +34,17 @@ TEST_F(CompBrushTest, ModifiersChooseWhatAPressDoes) {
     };
     const Case cases[] = {
         {"plain: a stroke", 0, 1, nullptr},
-        {"Alt: eyedropper", macos::kOptionKeyFlag, 0, &SequenceDataVars::grabEyedropper},
-        {"Shift: capture", macos::kShiftKeyFlag, 0, &SequenceDataVars::grabCaptureFrame},
+        {"Alt: eyedropper", macos::kOptionKeyFlag, 0, &SequenceDataVars::pendingColorGrab},
+        {"Shift: capture", macos::kShiftKeyFlag, 0, &SequenceDataVars::pendingPaintGrab},
         // Last: the window then waits for the clone grab and takes no press until it is served.
         {"Alt+Shift: clone source", macos::kOptionKeyFlag | macos::kShiftKeyFlag, 0,
-         &SequenceDataVars::grabCloneSource},
+         &SequenceDataVars::pendingCloneGrab},
     };
     SetParam(kParamPaintMode, kFullRender);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SequenceDataVars& block = *m_key.block;
-        block.grabEyedropper = block.grabCloneSource = block.grabCaptureFrame = 0;
+        block.pendingColorGrab = block.pendingCloneGrab = block.pendingPaintGrab = 0;
         const int before = StrokeSteps();
         Line(16, c.modifiers);
         EXPECT_EQ(StrokeSteps() - before, c.strokeSteps);
@@ -63,10 +63,10 @@ TEST_F(CompBrushTest, TheFirstStrokeAfterACloneGrabFixesTheCloneOffset) {
     TavrinRenderData& renderData = *RenderDataOf(m_key);
     Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}, {kLayerOrigin.h + 30, kLayerOrigin.v + 20}},
            macos::kOptionKeyFlag | macos::kShiftKeyFlag);
-    ASSERT_EQ(block.grabCloneSource, 1);
+    ASSERT_EQ(block.pendingCloneGrab, 1);
     EXPECT_EQ(renderData.brushKind, 3) << "the clone brush";
     const PackedPoint16 pick{block.grabPointX, block.grabPointY};
-    block.grabCloneSource = 0;
+    block.pendingCloneGrab = 0;
     renderData.cloneSource = std::make_unique<CloneSourceInfo>();
     renderData.cloneSource->clonePickPoint = pick;
     Line(16);
@@ -87,9 +87,9 @@ TEST_F(CompBrushTest, TheEyedropperSetsTheBrushColourFromTheComposition) {
     SetParam(kParamPaintMode, kFullRender);
     Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 10}, {kLayerOrigin.h + 31, kLayerOrigin.v + 10}},
            macos::kOptionKeyFlag);
-    EXPECT_EQ(m_key.block->grabEyedropper, 1) << "waits for the composition";
+    EXPECT_EQ(m_key.block->pendingColorGrab, 1) << "waits for the composition";
     MonitorIdle();
-    EXPECT_EQ(m_key.block->grabEyedropper, 0);
+    EXPECT_EQ(m_key.block->pendingColorGrab, 0);
     EXPECT_EQ(BrushColour().blue, 255) << "the blue of the plate";
     EXPECT_EQ(BrushColour().red, 0);
     Stroke({{kLayerOrigin.h - 20, kLayerOrigin.v + 10}, {kLayerOrigin.h - 19, kLayerOrigin.v + 10}},
@@ -145,7 +145,7 @@ TEST_F(CompBrushTest, ACloneStrokePaintsTheSourcesPixels) {
     MonitorIdle();
     TavrinRenderData& renderData = *RenderDataOf(m_key);
     ASSERT_NE(renderData.cloneSource, nullptr) << "the grab was served";
-    ASSERT_EQ(m_key.block->grabCloneSource, 0);
+    ASSERT_EQ(m_key.block->pendingCloneGrab, 0);
     std::vector<PF_Point> points;
     for (A_long x = 32; x <= 40; x += 2) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + 16});
     Stroke(points);
@@ -165,10 +165,10 @@ TEST_F(CompBrushTest, CaptureAsPaintKeysTheCompositionsPixels) {
     ShowFootageUnderPaint();
     const std::size_t undoSteps = m_host.ProjectApi().UndoGroups().size();
     Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}}, macos::kShiftKeyFlag);
-    EXPECT_EQ(m_key.block->grabCaptureFrame, 1) << "waits for the composition";
+    EXPECT_EQ(m_key.block->pendingPaintGrab, 1) << "waits for the composition";
     EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
     MonitorIdle();
-    EXPECT_EQ(m_key.block->grabCaptureFrame, 0);
+    EXPECT_EQ(m_key.block->pendingPaintGrab, 0);
     const uint64_t uid = EntityAt(kStrokeFrame5);
     ASSERT_NE(uid, 0u) << "a paint keyframe at the current frame";
     EXPECT_EQ(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u);
@@ -219,10 +219,10 @@ TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
         folderLiteral + "\"; }}};");
     const uint64_t ctrlAltShift = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
     Stroke({{kLayerOrigin.h + kPlateSplit, kLayerOrigin.v + 10}}, ctrlAltShift);
-    EXPECT_EQ(m_key.block->grabNewTextureBrush, 1) << "waits for the composition";
+    EXPECT_EQ(m_key.block->pendingTextureGrab, 1) << "waits for the composition";
     MonitorIdle();  // the grab
     MonitorIdle();  // the panel's refresh
-    EXPECT_EQ(m_key.block->grabNewTextureBrush, 0);
+    EXPECT_EQ(m_key.block->pendingTextureGrab, 0);
     const TavrinRenderData& renderData = *RenderDataOf(m_key);
     const uint64_t uid = renderData.activeBrushUID;
     ASSERT_NE(uid, 0u) << "the new brush is the active brush";
@@ -256,7 +256,7 @@ TEST_F(CompBrushTest, ANewTextureBrushWithoutABrushFolderOnlyAsksForThePalette) 
     Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}}, ctrlAltShift);
     MonitorIdle();
     MonitorIdle();
-    EXPECT_EQ(m_key.block->grabNewTextureBrush, 0);
+    EXPECT_EQ(m_key.block->pendingTextureGrab, 0);
     EXPECT_EQ(RenderDataOf(m_key)->activeBrushUID, 0u);
     const std::vector<std::string> alerts = m_host.Alerts();
     ASSERT_FALSE(alerts.empty());

@@ -114,7 +114,7 @@ TEST_F(EventTest, FirstEventWritesTheSelectedBrushIntoTheParametersOnce) {
         EXPECT_EQ(block->brushParamsWritten, 1);
         EXPECT_EQ(block->gallery.brushParams.count(block->gallery.selectedBrushUID), 1u);
         EXPECT_EQ(block->renderData->brushChanged, 1);
-        EXPECT_EQ(block->grabCloneSource, 0);  // a field of its own
+        EXPECT_EQ(block->pendingCloneGrab, 0);  // a field of its own
     });
     SetParam(kParamSize, 55);
     ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, window, PF_Event_IDLE), PF_Err_NONE);

@@ -3,10 +3,10 @@
 // a paint keyframe at frame 5 naming a new entity, and its data file holding the samples.
 #include <atomic>
 
-#include "BrushStrokeLifecycle.h"
 #include "GlimmetGrab.h"
 #include "StrokeHostFixture.h"
 #include "StrokePaintProbe.h"
+#include "Tavrin_UIStrokeData.h"
 #include "shell/TavrinGlimmetGrab.h"
 #include "shell/TavrinStrokeGrab.h"
 
@@ -29,6 +29,8 @@ class EffectStrokeHost : public tavrin::StrokeLifecycleHost {
     }
     std::uint64_t CurrentStrokeIdentity() override { return GetCureUID(m_key.in_data, m_key.effect); }
     void StrokeInProgress(bool) override {}
+    void UndoDetection(bool) override {}
+    void StoreStrokeValues() override {}
     bool InsideRender() override { return false; }
     void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
                        bool final) override {
@@ -67,7 +69,7 @@ TEST_F(StrokeHostTest, StrokeAtFrame5BecomesOneUndoStepAndAPaintKeyframe) {
     handler.SetBuffers(&raster);
     EffectStrokeHost host(m_key, handler);
     handler.SetClock([&host] { return host.now; });
-    tavrin::BrushStrokeLifecycle stroke(host, handler);
+    tavrin::Tavrin_UIStrokeData stroke(host, handler);
 
     const std::size_t groupsBefore = m_host.ProjectApi().UndoGroups().size();
     stroke.MouseDown(tavrin::StrokeSnapshot{6, 100, {1, 0, 0, 1}, 1, 1});

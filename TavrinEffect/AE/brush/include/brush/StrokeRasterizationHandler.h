@@ -84,7 +84,11 @@ struct TavrinStrokeRenderData {
     float hardness = 0;             ///< percent
     float color[4] = {0, 0, 0, 1};  ///< red, green, blue, alpha of the brush colour at the start
     std::vector<OX_PointerSampleData> samples;
-    StrokeBounds bounds;
+    /// Smallest y, x and largest y, x painted.
+    std::int32_t boundsMin[2] = {StrokeBounds::kFar, StrokeBounds::kFar};
+    std::int32_t boundsMax[2] = {-StrokeBounds::kFar, -StrokeBounds::kFar};
+    StrokeBounds Bounds() const { return {boundsMin[0], boundsMin[1], boundsMax[0], boundsMax[1]}; }
+    void GrowBounds(const StrokeBounds& r);
     /// The host time when the stroke opened: the frame it lands on.
     std::int32_t startTimeValue = 0;
     std::uint32_t startTimeScale = 1;
@@ -134,8 +138,13 @@ class StrokeRasterizationHandler {
     /// Makes the clone buffer (a clear second raster of the raster's size) for the clone brush kind and drops
     /// it for the others; stamps then also mark the merge bounds and the clone buffer dirty.
     void SetBrushKind(std::int32_t kind);
-    /// Opens a stroke into renderData (not owned) and starts taking samples.
+    /// Opens a stroke into renderData (not owned) and starts taking samples; a new stroke starts on a clear
+    /// clone buffer.
     void BeginStroke(TavrinStrokeRenderData* renderData);
+    /// After a stroke's final conversion: when stamps were made that no conversion cleaned up (a clone
+    /// stroke's conversions leave its raster and clone buffer whole), both are cleared, so that the next
+    /// stroke starts on clear buffers; the conversion and merge bounds are reset.
+    void ClearAfterStroke();
     /// Takes the samples still waiting, stamps every held-back sample and stops the intake.
     void EndStroke();
     /// Clears the open stroke's `open` under the mutex, just before its final conversion; the

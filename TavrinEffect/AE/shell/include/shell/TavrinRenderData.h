@@ -259,10 +259,12 @@ class TavrinRenderData {
     uint64_t pendingBrushUID = 0;
     uint64_t brushEngineValue44c = 0;
     uint64_t brushEngineValue44d = 0;
-    float previewOpacity = 1.0F;       // 45
-    bool hasSource = true;             // 46 cleared on layers without a source
-    int32_t brushEngineValues47[2]{};  // 47
-    char cachePath[kCachePathSize]{};  // 48
+    /// "Opacity" / 100 of the stroke last opened, which the render's preview pass applies; written on the UI
+    /// thread while render threads read it.
+    std::atomic<float> previewOpacity{1.0F};  // 45
+    bool hasSource = true;                    // 46 cleared on layers without a source
+    int32_t brushEngineValues47[2]{};         // 47
+    char cachePath[kCachePathSize]{};         // 48
     /// The glimmet mesh's generation (the glimmet grab advances it when it rebuilds the mesh), the one
     /// seen at the previous stroke conversion (-1: none yet) and the host's downsample factors recorded then.
     std::atomic<int32_t> meshGeneration{0};

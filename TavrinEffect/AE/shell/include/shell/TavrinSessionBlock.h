@@ -26,10 +26,10 @@ struct SequenceDataVars {
     TavrinCompPort* compPort = nullptr;
     TavrinRenderData* renderData = nullptr;
     // A pending composition-buffer grab: request bytes and their parameters.
-    uint8_t grabCloneSource = 0;
-    uint8_t grabNewTextureBrush = 0;
-    uint8_t grabCaptureFrame = 0;
-    uint8_t grabEyedropper = 0;
+    uint8_t pendingCloneGrab = 0;
+    uint8_t pendingTextureGrab = 0;
+    uint8_t pendingPaintGrab = 0;
+    uint8_t pendingColorGrab = 0;
     int16_t grabPointX = 0;
     int16_t grabPointY = 0;
     int32_t grabCloneValue = 0;

@@ -20,6 +20,12 @@ namespace tavrin {
 inline constexpr const char* kAdaptiveResolutionWarning =
     "Please turn off Adaptive Resolution for Daubrix to work properly!";
 
+/// What the final conversion writes into the host's return message when the paint the stroke's frame names
+/// cannot be read: the stroke is not kept, since it would replace that paint with its own alone.
+inline constexpr const char* kUnreadablePaintMessage =
+    "Daubrix:\nThe stroke was not kept: the paint of its frame could not be read (its data file is missing "
+    "or damaged).";
+
 /// What the caller read for this conversion.
 struct StrokeGrabValues {
     int32_t paintMode = 1;  ///< -1 or 2 "Full Render", 1 "Fast Preview"

@@ -90,6 +90,12 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     std::uint64_t CurrentStrokeIdentity() override {
         return InEvent() ? GetCureUID(Data().in_data, Data().effect) : 0;
     }
+    void StoreStrokeValues() override {
+        TavrinRenderData* renderData = RenderData();
+        if (renderData == nullptr) return;
+        ReadTool(renderData->drawMode, renderData->drawOperation);
+        renderData->previewOpacity = float(ParamValue(tavrin::kParamOpacity) / 100.0);
+    }
     bool InsideRender() override {
         TavrinRenderData* renderData = RenderData();
         return renderData != nullptr && renderData->StateLockedByThisThread();
@@ -668,24 +674,24 @@ void EffectCompBrushPort::RequestGrab(CompGrabKind kind, std::int16_t x, std::in
     if (block == nullptr) return;
     switch (kind) {
         case CompGrabKind::kCloneSource:
-            block->grabCloneSource = 1;
+            block->pendingCloneGrab = 1;
             break;
         case CompGrabKind::kNewTexture:
-            block->grabNewTextureBrush = 1, block->grabTextureSize = textureSide;
+            block->pendingTextureGrab = 1, block->grabTextureSize = textureSide;
             break;
         case CompGrabKind::kCapture:
-            block->grabCaptureFrame = 1;
+            block->pendingPaintGrab = 1;
             break;
         case CompGrabKind::kEyedropper:
-            block->grabEyedropper = 1;
+            block->pendingColorGrab = 1;
             break;
     }
     block->grabPointX = x;
     block->grabPointY = y;
     // A grab that cannot be asked for is never served: it must not stay pending.
     if (!InEvent() || !RequestCompBufferGrab(Data().in_data))
-        block->grabCloneSource = block->grabNewTextureBrush = block->grabCaptureFrame =
-            block->grabEyedropper = 0;
+        block->pendingCloneGrab = block->pendingTextureGrab = block->pendingPaintGrab =
+            block->pendingColorGrab = 0;
 }
 
 }  // namespace

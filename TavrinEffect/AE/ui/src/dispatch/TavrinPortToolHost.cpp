@@ -102,7 +102,7 @@ void TavrinPortToolHost::ClearClonePick() {
     if (TavrinCompPort* port = CompPort()) ClearClonePickOf(port->PortData());
     SequenceDataVars* block = Data().sessionBlock;
     if (block == nullptr) return;
-    block->grabCloneSource = 0;
+    block->pendingCloneGrab = 0;
     if (RenderDataAlive(block)) block->renderData->brushKind = kPlainBrushSource;
 }
 

@@ -203,7 +203,7 @@ void CompPortPreparer::CleanUp() {
 void DispatchToPort(TavrinPort& port, EventCall& call) {
     PortPreparation preparation(port, call);
     if (auto* comp = dynamic_cast<TavrinCompPort*>(&port)) {
-        comp->SetCloneGrabPending(call.block->grabCloneSource != 0);
+        comp->SetCloneGrabPending(call.block->pendingCloneGrab != 0);
         comp->SetRenderProbe([block = call.block] { return RenderActivityOf(*block); });
     }
     UIeventData& data = port.EventData();

@@ -123,11 +123,11 @@ TEST(TavrinPortToolHost, ClearingTheClonePickReachesTheCompPortsRecordAndTheBloc
     Instance f;
     f.comp.PortData().cloneSourceMode = 1;
     f.comp.PortData().cloneOffsetPending = 1;
-    f.block.grabCloneSource = 1;
+    f.block.pendingCloneGrab = 1;
     f.host.ClearClonePick();
     EXPECT_EQ(f.comp.PortData().cloneSourceMode, 0);
     EXPECT_EQ(f.comp.PortData().cloneOffsetPending, 0);
-    EXPECT_EQ(f.block.grabCloneSource, 0);
+    EXPECT_EQ(f.block.pendingCloneGrab, 0);
 }
 
 TEST(TavrinPortToolHost, ThePortShowsItsToolHostOnlyWhenAsked) {

@@ -193,10 +193,10 @@ TEST_F(ToolClickTest, AClickBesideTheButtonsChangesNothing) {
 TEST_F(ToolClickTest, ADrawToolForgetsAPickedCloneSource) {
     aehost::UiWindow& frameTools = OpenEffectControls(kParamPaintTools);
     SequenceDataVars& block = *m_key.block;
-    block.grabCloneSource = 1;
+    block.pendingCloneGrab = 1;
     block.renderData->brushKind = 3;  // painting from the clone source
     Click(frameTools, {GalleryButtonCentre(0)});
-    EXPECT_EQ(block.grabCloneSource, 0);
+    EXPECT_EQ(block.pendingCloneGrab, 0);
     EXPECT_EQ(block.renderData->brushKind, 1);
 }
 

@@ -1,10 +1,10 @@
-#include "BrushStrokeLifecycle.h"
+#include "Tavrin_UIStrokeData.h"
 
 #include <algorithm>
 
 namespace tavrin {
 
-void BrushStrokeLifecycle::MouseDown(const StrokeSnapshot& snapshot) {
+void Tavrin_UIStrokeData::MouseDown(const StrokeSnapshot& snapshot) {
     if (snapshot.alpha == 0 || snapshot.opacity == 0) return;
     const double pressTime = m_host.Now();
     {
@@ -13,12 +13,12 @@ void BrushStrokeLifecycle::MouseDown(const StrokeSnapshot& snapshot) {
         m_pressTime = pressTime;
     }
     m_snapshot = snapshot;
-    if (!Open()) Start();
+    if (!Open()) BrushStrokeStart();
     m_handler.RasterizeNow();
     Convert();
 }
 
-void BrushStrokeLifecycle::Start() {
+void Tavrin_UIStrokeData::BrushStrokeStart() {
     m_record = std::make_unique<TavrinStrokeRenderData>();
     TavrinStrokeRenderData& r = *m_record;
     r.size = m_snapshot.size;
@@ -28,24 +28,26 @@ void BrushStrokeLifecycle::Start() {
     r.startTimeValue = now.value;
     r.startTimeScale = now.scale;
     m_handler.BeginStroke(m_record.get());
+    m_host.StoreStrokeValues();
     m_strokeIdentity = m_host.MarkStrokeUndoStep();
+    m_host.UndoDetection(true);
     m_host.StrokeInProgress(true);
 }
 
-void BrushStrokeLifecycle::MouseUp() {
+void Tavrin_UIStrokeData::MouseUp() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pointerDown = false;
         // A release the sampler has not seen (a machine too busy to run it during the press) counts from
         // the host's release event, not from the sampler's last release before the press.
         const double seen = m_host.LastButtonUpTime();
-        m_lastRelease = seen >= m_pressTime ? seen : m_host.Now();
+        lastReleaseTime = seen >= m_pressTime ? seen : m_host.Now();
     }
     if (Open() && HandlerFlag(&StrokeRasterizationHandler::RasterDirty)) Convert();
     if (EndLogic()) End();
 }
 
-void BrushStrokeLifecycle::Convert() {
+void Tavrin_UIStrokeData::Convert() {
     if (!Open() || m_host.InsideRender()) return;
     if (!HandlerFlag(&StrokeRasterizationHandler::RasterChangedSinceFinal)) return;
     // The record's open flag is read under the handler's mutex: only a closed stroke converts for good.
@@ -53,7 +55,7 @@ void BrushStrokeLifecycle::Convert() {
     m_host.ConvertStroke(m_handler, *m_record, final);
 }
 
-bool BrushStrokeLifecycle::EndLogic() {
+bool Tavrin_UIStrokeData::EndLogic() {
     if (!Open()) return false;
     if (HandlerFlag(&StrokeRasterizationHandler::EraserChanged)) {
         m_restartAfterEnd = true;
@@ -72,13 +74,14 @@ bool BrushStrokeLifecycle::EndLogic() {
 }
 
 // The rasterization thread writes the handler's flags under its mutex.
-bool BrushStrokeLifecycle::HandlerFlag(bool (StrokeRasterizationHandler::*flag)() const) {
+bool Tavrin_UIStrokeData::HandlerFlag(bool (StrokeRasterizationHandler::*flag)() const) {
     std::lock_guard<std::mutex> lock(m_handler.Mutex());
     return (m_handler.*flag)();
 }
 
-void BrushStrokeLifecycle::End() {
+void Tavrin_UIStrokeData::End() {
     if (!Open() || m_host.InsideRender()) return;
+    m_host.UndoDetection(false);
     m_host.StrokeInProgress(false);
     // Stamps what is still held back and clears the record's open flag under the handler's mutex.
     m_handler.EndStroke();
@@ -86,13 +89,14 @@ void BrushStrokeLifecycle::End() {
     if (HandlerFlag(&StrokeRasterizationHandler::RasterChangedSinceFinal))
         m_host.ConvertStroke(m_handler, *m_record, true);
     m_record.reset();
+    m_handler.ClearAfterStroke();
     if (m_restartAfterEnd) {
         m_restartAfterEnd = false;
-        Start();
+        BrushStrokeStart();
     }
 }
 
-void BrushStrokeLifecycle::Drop() {
+void Tavrin_UIStrokeData::Drop() {
     m_handler.BeginStroke(nullptr);
     m_record.reset();
     m_strokeIdentity = 0;
@@ -100,13 +104,13 @@ void BrushStrokeLifecycle::Drop() {
     m_host.StrokeInProgress(false);
 }
 
-bool BrushStrokeLifecycle::DropIfUndone() {
+bool Tavrin_UIStrokeData::DropIfUndone() {
     if (!Open() || m_host.CurrentStrokeIdentity() == m_strokeIdentity) return false;
     Drop();
     return true;
 }
 
-bool BrushStrokeLifecycle::Idle() {
+bool Tavrin_UIStrokeData::Idle() {
     if (!Open()) {
         m_host.StrokeInProgress(false);
         return false;
@@ -116,14 +120,14 @@ bool BrushStrokeLifecycle::Idle() {
     return false;
 }
 
-bool BrushStrokeLifecycle::PointerDown() {
+bool Tavrin_UIStrokeData::PointerDown() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_pointerDown;
 }
 
-double BrushStrokeLifecycle::LastReleaseTime() {
+double Tavrin_UIStrokeData::LastReleaseTime() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_lastRelease;
+    return lastReleaseTime;
 }
 
 }  // namespace tavrin

@@ -1,6 +1,6 @@
 // The merge window of strokes: which presses continue the open stroke (one undo step) and which rule
 // closes it, and that the final conversion is the one made with the stroke closed.
-#include "BrushStrokeLifecycle.h"
+#include "Tavrin_UIStrokeData.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,8 @@ class FakeHost : public StrokeLifecycleHost {
     }
     std::uint64_t CurrentStrokeIdentity() override { return identity; }
     void StrokeInProgress(bool on) override { inProgress = on; }
+    void UndoDetection(bool on) override { undoTracking = on; }
+    void StoreStrokeValues() override { ++storedStrokeValues; }
     bool InsideRender() override { return insideRender; }
     void ConvertStroke(StrokeRasterizationHandler&, TavrinStrokeRenderData& record, bool final) override {
         conversions.push_back(final);
@@ -46,6 +48,8 @@ class FakeHost : public StrokeLifecycleHost {
     StrokeRasterizeBrushParams brush = RoundBrush(4);
     std::uint64_t identity = 0;
     bool inProgress = false;
+    bool undoTracking = false;
+    int storedStrokeValues = 0;
     std::vector<std::string> undoSteps;
     std::vector<bool> conversions;
     std::vector<std::int32_t> finalStartTimes;
@@ -70,7 +74,7 @@ struct Brush {
     FakeHost host;
     TextureInfo raster{64, 64};
     StrokeRasterizationHandler handler;
-    BrushStrokeLifecycle stroke;
+    Tavrin_UIStrokeData stroke;
     StrokeSnapshot snapshot{8, 100, {1, 0, 0, 1}, 1, 1};
 };
 
@@ -78,7 +82,35 @@ int FinalCount(const FakeHost& host) {
     return static_cast<int>(host.finalStartTimes.size());
 }
 
-TEST(BrushStrokeLifecycle, MergeWindowTable) {
+bool Clear(const TextureInfo& texture) {
+    for (int y = 0; y < texture.Height(); ++y)
+        for (int x = 0; x < texture.Width(); ++x)
+            if (texture.At(x, y).alpha != 0) return false;
+    return true;
+}
+
+// A clone stroke's conversions keep its raster and clone buffer whole while it is open; once it ends both are
+// clear, and a new stroke opens on a clear clone buffer, so that no stroke's pixels are taken again (with
+// another source's offset) by the next one.
+TEST(Tavrin_UIStrokeData, AStrokeLeavesClearBuffersForTheNext) {
+    Brush b;
+    b.host.mergeTime = 0;
+    b.handler.SetBrushKind(kBrushKindClone);
+    TextureInfo* clone = b.handler.CloneBuffer();
+    ASSERT_NE(clone, nullptr);
+    b.Press();
+    ASSERT_FALSE(Clear(b.raster)) << "the stroke stamped";
+    clone->At(30, 30) = {1, 1, 0, 0};  // what a conversion took from the source
+    b.Release();
+    ASSERT_FALSE(b.stroke.Open());
+    EXPECT_TRUE(Clear(b.raster));
+    EXPECT_TRUE(Clear(*clone));
+    clone->At(30, 30) = {1, 1, 0, 0};  // left over, as a conversion after the end would leave it
+    b.Press();
+    EXPECT_TRUE(Clear(*clone)) << "the new stroke's clone buffer";
+}
+
+TEST(Tavrin_UIStrokeData, MergeWindowTable) {
     struct Case {
         const char* what;
         double mergeTime;         // 0: "Full Render" (or no merge time)
@@ -139,7 +171,7 @@ TEST(BrushStrokeLifecycle, MergeWindowTable) {
 
 // A machine too busy to run the sampler during the press: the sampler's last release is an older one,
 // and the merge window counts from the host's release instead (else it would end the stroke at once).
-TEST(BrushStrokeLifecycle, AReleaseTheSamplerMissedOpensTheMergeWindowAtTheRelease) {
+TEST(Tavrin_UIStrokeData, AReleaseTheSamplerMissedOpensTheMergeWindowAtTheRelease) {
     Brush b;
     b.host.sampledRelease = 1.0;
     b.host.now = 10.0;
@@ -153,7 +185,7 @@ TEST(BrushStrokeLifecycle, AReleaseTheSamplerMissedOpensTheMergeWindowAtTheRelea
     EXPECT_EQ(b.host.undoSteps.size(), 1u) << "the second press continues the stroke";
 }
 
-TEST(BrushStrokeLifecycle, EveryUndoStepIsNamedForTheStroke) {
+TEST(Tavrin_UIStrokeData, EveryUndoStepIsNamedForTheStroke) {
     Brush b;
     b.host.mergeTime = 0;
     for (int k = 0; k < 3; ++k) {
@@ -164,7 +196,7 @@ TEST(BrushStrokeLifecycle, EveryUndoStepIsNamedForTheStroke) {
     EXPECT_FALSE(b.host.inProgress);
 }
 
-TEST(BrushStrokeLifecycle, StrokeLandsOnTheFrameWhereItStarted) {
+TEST(Tavrin_UIStrokeData, StrokeLandsOnTheFrameWhereItStarted) {
     Brush b;
     b.Press();
     b.Release();
@@ -174,7 +206,7 @@ TEST(BrushStrokeLifecycle, StrokeLandsOnTheFrameWhereItStarted) {
     EXPECT_EQ(5, b.host.finalStartTimes[0]);
 }
 
-TEST(BrushStrokeLifecycle, EraserEndFlippedEndsTheStrokeAndOpensANewOne) {
+TEST(Tavrin_UIStrokeData, EraserEndFlippedEndsTheStrokeAndOpensANewOne) {
     Brush b;
     b.Press();
     for (int k = 0; k < 12; ++k) {
@@ -197,7 +229,7 @@ TEST(BrushStrokeLifecycle, EraserEndFlippedEndsTheStrokeAndOpensANewOne) {
     EXPECT_TRUE(b.stroke.Open());
 }
 
-TEST(BrushStrokeLifecycle, HostUndoDropsTheOpenStrokeUnconverted) {
+TEST(Tavrin_UIStrokeData, HostUndoDropsTheOpenStrokeUnconverted) {
     Brush b;
     b.Press();
     b.Release();
@@ -208,7 +240,7 @@ TEST(BrushStrokeLifecycle, HostUndoDropsTheOpenStrokeUnconverted) {
     EXPECT_FALSE(b.host.inProgress);
 }
 
-TEST(BrushStrokeLifecycle, NoEndInsideARenderOnTheSameThread) {
+TEST(Tavrin_UIStrokeData, NoEndInsideARenderOnTheSameThread) {
     Brush b;
     b.Press();
     b.host.insideRender = true;
@@ -222,7 +254,7 @@ TEST(BrushStrokeLifecycle, NoEndInsideARenderOnTheSameThread) {
     EXPECT_EQ(1, FinalCount(b.host));
 }
 
-TEST(BrushStrokeLifecycle, AStrokeWithoutStampsEndsWithoutAConversion) {
+TEST(Tavrin_UIStrokeData, AStrokeWithoutStampsEndsWithoutAConversion) {
     Brush b;
     b.host.mergeTime = 0;
     b.stroke.MouseDown(b.snapshot);  // no sample came in
@@ -233,7 +265,7 @@ TEST(BrushStrokeLifecycle, AStrokeWithoutStampsEndsWithoutAConversion) {
     EXPECT_FALSE(b.host.inProgress);
 }
 
-TEST(BrushStrokeLifecycle, OnlyTheClosedStrokesConversionIsFinal) {
+TEST(Tavrin_UIStrokeData, OnlyTheClosedStrokesConversionIsFinal) {
     Brush b;
     b.host.mergeTime = 0.3;
     b.Press();
@@ -249,7 +281,7 @@ TEST(BrushStrokeLifecycle, OnlyTheClosedStrokesConversionIsFinal) {
     EXPECT_EQ(1, FinalCount(b.host));
 }
 
-TEST(BrushStrokeLifecycle, ZeroAlphaOrOpacityOpensNoStroke) {
+TEST(Tavrin_UIStrokeData, ZeroAlphaOrOpacityOpensNoStroke) {
     Brush b;
     b.snapshot.alpha = 0;
     b.Press();

@@ -49,8 +49,13 @@ class StrokeLifecycleHost {
     virtual std::uint64_t MarkStrokeUndoStep() = 0;
     /// The stroke identity the effect holds now (a host undo brings back an older one).
     virtual std::uint64_t CurrentStrokeIdentity() = 0;
-    /// Tells the monitor whether a stroke is in progress (and whether to watch for undo).
+    /// Tells the monitor whether a stroke is in progress.
     virtual void StrokeInProgress(bool inProgress) = 0;
+    /// Tells the monitor to watch for a host undo from now on (true when a stroke opens, false when it ends).
+    virtual void UndoDetection(bool track) = 0;
+    /// Keeps "Draw Mode", "Draw Operation" and "Opacity" of the opening stroke for the renders that
+    /// preview it.
+    virtual void StoreStrokeValues() = 0;
     /// True when the calling thread is inside a render that holds the render data: a stroke cannot end now.
     virtual bool InsideRender() = 0;
     /// Converts what the handler stamped into paint; final when the record is no longer open.
@@ -58,9 +63,9 @@ class StrokeLifecycleHost {
                                bool final) = 0;
 };
 
-class BrushStrokeLifecycle {
+class Tavrin_UIStrokeData {
   public:
-    BrushStrokeLifecycle(StrokeLifecycleHost& host, StrokeRasterizationHandler& handler)
+    Tavrin_UIStrokeData(StrokeLifecycleHost& host, StrokeRasterizationHandler& handler)
         : m_host(host), m_handler(handler) {}
 
     /// A stroke press: opens a stroke unless one is open (then the press continues it). A brush whose
@@ -89,7 +94,7 @@ class BrushStrokeLifecycle {
     double LastReleaseTime();
 
   private:
-    void Start();
+    void BrushStrokeStart();
     void Drop();
     bool HandlerFlag(bool (StrokeRasterizationHandler::*flag)() const);
 
@@ -101,7 +106,7 @@ class BrushStrokeLifecycle {
     bool m_restartAfterEnd = false;
     std::mutex m_mutex;
     bool m_pointerDown = false;  // m_mutex
-    double m_lastRelease = 0;    // m_mutex
+    double lastReleaseTime = 0;  // m_mutex
     double m_pressTime = 0;      // m_mutex
 };
 
