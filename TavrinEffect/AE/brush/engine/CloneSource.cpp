@@ -20,6 +20,15 @@ void FixCloneOffset(CloneSourceInfo& source, PackedPoint16 grabPoint, std::int32
                           static_cast<std::int16_t>(layerY - grabPoint.y)};
 }
 
+bool CloneSourceIsTransparent(const TextureInfo& source) {
+    for (int y = 0; y < source.Height(); ++y) {
+        const PF_PixelFloat* row = source.Row(y);
+        for (int x = 0; x < source.Width(); ++x)
+            if (row[x].alpha != 0.0f) return false;
+    }
+    return true;
+}
+
 void CloneIntersectStrokeAndTexture(const TextureInfo& raster, const TextureInfo& source, int left, int top,
                                     TextureInfo& cloneBuffer, int y, int x0, int x1) {
     const int sy = y - top;

@@ -65,6 +65,16 @@ TEST(CloneSource, TheStrokePressFixesPickPointAndOffsetAsSigned16Bits) {
     }
 }
 
+TEST(CloneSource, ASourceIsTransparentOnlyWhenNoPixelHasAlpha) {
+    TextureInfo source(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) source.At(x, y) = {0, 1, 1, 1};  // colour without alpha gives nothing
+    EXPECT_TRUE(CloneSourceIsTransparent(source));
+    source.At(3, 3).alpha = 1e-6f;
+    EXPECT_FALSE(CloneSourceIsTransparent(source));
+    EXPECT_FALSE(CloneSourceIsTransparent(Ramp(4, 4)));
+}
+
 TEST(CloneSource, IntersectTakesTheSourceColourWhereBothHaveAlpha) {
     TextureInfo raster(10, 4), clone(10, 4);
     raster.At(2, 1).alpha = 0.5f;  // under the source

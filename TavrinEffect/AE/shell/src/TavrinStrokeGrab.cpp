@@ -215,6 +215,12 @@ HandlerConversionArgs ConversionArgsOf(const FramePaintGridInfo& geometry, Tavri
     return args;
 }
 
+// A clone stroke whose source has no pixel to give paints nothing.
+bool CloneFromNothing(const StrokeGrabValues& values, const TavrinRenderData& rd) {
+    return values.brushKind == kBrushKindClone && rd.cloneSource && rd.cloneSource->texture &&
+           CloneSourceIsTransparent(*rd.cloneSource->texture);
+}
+
 // The glimmet mesh's generation at the previous conversion. A new generation (the glimmet grab rebuilt
 // the mesh) stamps the stroke again from its first sample, after what was converted of it is emptied, so
 // that nothing is painted twice; the first generation seen is only recorded, with the host's downsample
@@ -287,6 +293,8 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     FollowMeshGeneration(*renderData, in, handler, record);
     if (result.final && renderData->downsampleFactorX == -1.0f && key.out_data != nullptr)
         WriteReturnMessage(&in, key.out_data, kAdaptiveResolutionWarning);
+    if (result.final && CloneFromNothing(values, *renderData) && key.out_data != nullptr)
+        WriteReturnMessage(&in, key.out_data, kCloneSourceTransparentMessage);
     const RowPassDriver rows = IterateRowsDriver(in.pica_basicP, &in);
     FramePaintGridInfo geometry;
     const GridSetupContext context{in.width, in.height, nullptr};

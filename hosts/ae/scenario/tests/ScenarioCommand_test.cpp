@@ -61,6 +61,13 @@ class ScenarioCommandTest : public ::testing::Test {
         quoted += '\'';
         return quoted;
     }
+    // Runs the scenario text with its '@' replaced by `value`, into a folder of that value's own.
+    Outcome RunFilledIn(std::string scenario, const std::string& value) const {
+        scenario.replace(scenario.find('@'), 1, value);
+        const std::string name = "filled-in" + value;
+        WriteText(m_folder.File(name + ".json"), scenario);
+        return RunHost("run " + Quoted(name + ".json") + " --out " + Quoted(name));
+    }
     aehost::testing::Scratch m_folder;
 };
 
@@ -226,20 +233,36 @@ TEST_F(ScenarioCommandTest, AStrokeWhollyOutsideItsLayerSaysItPaintedNothing) {
         R"({"composition": {"width": 64, "height": 36, "frame_rate": 24, "duration": 0.25},
         "layers": [{"footage": "plate.png", "position": [20, 10], "effect": {"params": {"Render Paint": 2}}}],
         "strokes": [{"frame": 1, "brush": {"Size": 4, "Paint Mode": "Full Render"},
-                     "samples": [[X, 13, 0], [40, 13, 40], [40, 13, 60, 0, 0, 0, 0]]}],
+                     "samples": [[@, 13, 0], [40, 13, 40], [40, 13, 60, 0, 0, 0, 0]]}],
         "frames": [1]})";
     const std::string off =
         "daubrix-host: note: strokes[0]: painted nothing: the stroke lies wholly outside its layer";
     // The layer covers x 20 to 28: from x 36 the brush never comes near it; from x 10 it crosses it between
     // two samples.
     for (const char* start : {"36", "10"}) {
-        std::string text = scenario;
-        text.replace(text.find('X'), 1, start);
-        WriteText(m_folder.File("outside.json"), text);
-        const Outcome run =
-            RunHost("run " + Quoted("outside.json") + " --out " + Quoted(std::string("out") + start));
+        const Outcome run = RunFilledIn(scenario, start);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find(off) != std::string::npos, start == std::string("36")) << run.output;
+    }
+}
+
+// Option and Shift pick the clone source from the composition; the stroke after it clones from there. With
+// "Paint on Transparent" on the composition holds only paint, so the source is transparent and the clone
+// stroke paints nothing: the run says why. Over the footage it paints and says nothing of the kind.
+TEST_F(ScenarioCommandTest, ACloneStrokeFromATransparentSourceSaysItPaintedNothing) {
+    const std::string scenario =
+        R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.25},
+        "layers": [{"footage": "plate.png", "position": [0, 0],
+                    "effect": {"params": {"Render Paint": 2, "Paint on Transparent": @}}}],
+        "strokes": [{"frame": 1, "modifiers": ["option", "shift"], "samples": [[1, 1, 0], [1, 1, 40, 0, 0, 0, 0]]},
+                    {"frame": 1, "brush": {"Size": 2, "Paint Mode": "Full Render"},
+                     "samples": [[4, 3, 0], [6, 3, 40], [6, 3, 60, 0, 0, 0, 0]]}],
+        "frames": [1]})";
+    const std::string why = "The clone stroke painted nothing: its source is transparent.";
+    for (const char* onTransparent : {"1", "0"}) {
+        const Outcome run = RunFilledIn(scenario, onTransparent);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find(why) != std::string::npos, onTransparent == std::string("1")) << run.output;
     }
 }
 

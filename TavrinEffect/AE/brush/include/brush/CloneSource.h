@@ -37,6 +37,10 @@ void CaptureCloneBuffer(std::unique_ptr<CloneSourceInfo>& source, const OX_Gener
 void FixCloneOffset(CloneSourceInfo& source, PackedPoint16 grabPoint, std::int32_t layerX,
                     std::int32_t layerY);
 
+/// Whether no pixel of the source has any alpha: a clone stroke from it paints nothing (with "Paint on
+/// Transparent" on, a composition of this layer alone holds only its paint).
+bool CloneSourceIsTransparent(const TextureInfo& source);
+
 /// One row y of the clone pass over columns [x0, x1): where the stroke raster's alpha b and the source's
 /// alpha c (the source's pixel (x - left, y - top)) are both non-zero, the clone buffer's pixel takes the
 /// source's colour with alpha b x c. The raster and the clone buffer are of one size; pixels outside either

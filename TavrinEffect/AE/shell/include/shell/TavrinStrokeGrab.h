@@ -26,6 +26,12 @@ inline constexpr const char* kUnreadablePaintMessage =
     "Daubrix:\nThe stroke was not kept: the paint of its frame could not be read (its data file is missing "
     "or damaged).";
 
+/// What the final conversion of a clone stroke writes into the host's return message when its source holds
+/// nothing to clone.
+inline constexpr const char* kCloneSourceTransparentMessage =
+    "Daubrix:\nThe clone stroke painted nothing: its source is transparent. With \"Paint on Transparent\" "
+    "on, the composition holds only the paint.";
+
 /// What the caller read for this conversion.
 struct StrokeGrabValues {
     int32_t paintMode = 1;  ///< -1 or 2 "Full Render", 1 "Fast Preview"
