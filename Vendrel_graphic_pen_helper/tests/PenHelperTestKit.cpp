@@ -83,26 +83,58 @@ std::filesystem::path PenTestSession::MakeServerBundle() const {
     return MakeBundle("Vendrel_graphic_pen_helper", ServerExecutable());
 }
 
-std::filesystem::path PenTestSession::MakeLateServerBundle(std::chrono::milliseconds delay) const {
-    const std::filesystem::path started =
-        MakeBundle("started/Vendrel_graphic_pen_helper", ServerExecutable());
-    const std::filesystem::path bundle = m_folder / "plugins" / "Vendrel_graphic_pen_helper.app";
-    MakeLateStartingBundle(bundle, BundleIdentifier(),
-                           started / "Contents/MacOS" / ServerExecutable().filename(), delay);
-    return bundle;
-}
+namespace {
 
-void MakeLateStartingBundle(const std::filesystem::path& bundle, const std::string& identifier,
-                            const std::filesystem::path& program, std::chrono::milliseconds delay) {
+// A bundle of `identifier` whose program is a script that runs `wait` and then replaces itself with
+// `program`.
+void MakeStarterBundle(const std::filesystem::path& bundle, const std::string& identifier,
+                       const std::filesystem::path& program, const std::string& wait) {
     constexpr char kStarterName[] = "late_start";
     std::filesystem::create_directories(bundle / "Contents/MacOS");
     const std::filesystem::path starter = bundle / "Contents/MacOS" / kStarterName;
     {
         std::ofstream script(starter);
-        script << "#!/bin/sh\nsleep " << delay.count() / 1000.0 << "\nexec '" << program.string() << "'\n";
+        script << "#!/bin/sh\n" << wait << "\nexec '" << program.string() << "'\n";
     }
     std::filesystem::permissions(starter, std::filesystem::perms::owner_all);
     WriteInfo(bundle, identifier, kStarterName);
+}
+
+std::string SleepCommand(std::chrono::milliseconds delay) {
+    return "sleep " + std::to_string(delay.count() / 1000.0);
+}
+
+}  // namespace
+
+std::filesystem::path PenTestSession::HeldServerRelease() const {
+    return m_folder / "release-held-server";
+}
+
+std::filesystem::path PenTestSession::MakeStartingServerBundle(const std::string& wait) const {
+    const std::filesystem::path started =
+        MakeBundle("started/Vendrel_graphic_pen_helper", ServerExecutable());
+    const std::filesystem::path bundle = m_folder / "plugins" / "Vendrel_graphic_pen_helper.app";
+    MakeStarterBundle(bundle, BundleIdentifier(), started / "Contents/MacOS" / ServerExecutable().filename(),
+                      wait);
+    return bundle;
+}
+
+std::filesystem::path PenTestSession::MakeLateServerBundle(std::chrono::milliseconds delay) const {
+    return MakeStartingServerBundle(SleepCommand(delay));
+}
+
+std::filesystem::path PenTestSession::MakeHeldServerBundle() const {
+    return MakeStartingServerBundle("while [ ! -e '" + HeldServerRelease().string() +
+                                    "' ]; do sleep 0.01; done");
+}
+
+void PenTestSession::ReleaseHeldServer() const {
+    std::ofstream release(HeldServerRelease());
+}
+
+void MakeLateStartingBundle(const std::filesystem::path& bundle, const std::string& identifier,
+                            const std::filesystem::path& program, std::chrono::milliseconds delay) {
+    MakeStarterBundle(bundle, identifier, program, SleepCommand(delay));
 }
 
 std::filesystem::path ServerExecutable() {

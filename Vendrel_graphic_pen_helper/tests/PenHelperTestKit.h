@@ -33,8 +33,15 @@ class PenTestSession {
     /// The tablet server's bundle as MakeServerBundle makes it, but starting the server only after
     /// `delay` (MakeLateStartingBundle), from a second bundle of the session's identifier.
     std::filesystem::path MakeLateServerBundle(std::chrono::milliseconds delay) const;
+    /// The tablet server's bundle as MakeLateServerBundle makes it, but starting the server only once
+    /// ReleaseHeldServer() is called: a launch a loaded machine holds up for as long as the test needs.
+    std::filesystem::path MakeHeldServerBundle() const;
+    void ReleaseHeldServer() const;
 
   private:
+    std::filesystem::path MakeStartingServerBundle(const std::string& wait) const;
+    std::filesystem::path HeldServerRelease() const;
+
     std::string m_tag;
     std::filesystem::path m_folder;
     std::optional<std::string> m_previousTag;

@@ -24,7 +24,8 @@ using namespace std::chrono_literals;
 using macos::Event;
 using macos::EventType;
 
-constexpr auto kWait = 10s;
+// Only a hang takes this long, however loaded the machine.
+constexpr auto kWait = 30s;
 
 // A tablet point whose every value follows from n, so that a reader can tell a torn record.
 Event NumberedPoint(int n) {

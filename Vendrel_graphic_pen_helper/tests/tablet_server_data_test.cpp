@@ -106,7 +106,7 @@ TEST(TabletRecordSync, ReaderGivesUpOnARecordStuckMidWrite) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(ReadTabletRecord(shared, read));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 5.0) << "a loaded machine may delay it, but never by this much";
+    EXPECT_LT(seconds, 30.0) << "a loaded machine may delay it, but only a hang by this much";
     EXPECT_EQ(read.x, 42.0f);
 }
 

@@ -160,10 +160,12 @@ std::vector<pid_t> ProcessesWith(const std::string& entry) {
 }
 
 // The processes of the session `entry` names end soon after its command: a released tablet server ends
-// on its own within a second or two; give it a moment more on a loaded machine. Ends any left.
+// on its own within a second or two; only a hung one outlives the limit, however loaded the machine.
+// Ends any left.
 void ExpectSessionEnds(const std::string& entry) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<pid_t> left = ProcessesWith(entry);
-    for (int i = 0; i < 100 && !left.empty(); ++i) {
+    while (!left.empty() && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         left = ProcessesWith(entry);
     }

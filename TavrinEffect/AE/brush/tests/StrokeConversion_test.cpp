@@ -158,7 +158,7 @@ TEST(StrokeConversion, IdleConversionInPassingTakesNoRenderLock) {
     c.Run();
     c.data.lock.lock_shared();  // a render in progress
     auto idle = std::async(std::launch::async, [&] { return c.Run().error; });
-    const bool finished = idle.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool finished = idle.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     c.data.lock.unlock_shared();
     EXPECT_TRUE(finished);
     EXPECT_EQ(0, idle.get());

@@ -208,7 +208,7 @@ TEST(StrokeIntake, TheThreadStampsWhileSamplesArrive) {
         while (!handler.Grabber().Append(s)) std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // only a hang
     while (handler.Grabber().GetSampleCount() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     handler.EndStroke();

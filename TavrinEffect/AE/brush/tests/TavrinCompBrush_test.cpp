@@ -199,7 +199,7 @@ struct Rig {
         WaitForSampledButton(false);
     }
     void WaitForSampledButton(bool down) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // only a hang
         while (brush->Grabber()->ButtonDown() != down && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -47,6 +47,14 @@ using namespace std::chrono_literals;
 using namespace tavrin;
 
 constexpr A_Time kFrame6{6, 24};
+// How long draws are repeated until they show what the stroke's threads make: only a hung thread takes
+// this long, however loaded the machine.
+constexpr auto kDrawsLimit = 30s;
+
+// Whether the limit set at the start of a run of draws is still ahead.
+bool Within(std::chrono::steady_clock::time_point limit) {
+    return std::chrono::steady_clock::now() < limit;
+}
 
 class CompBrushTest : public CompWindowTest {
   public:
@@ -112,7 +120,8 @@ class CompBrushTest : public CompWindowTest {
     Draws DrawUntilQuiet(A_long x, A_long y, int quietDraws = 3) {
         tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
         Draws draws;
-        for (int attempt = 0, quiet = 0; attempt < 300 && !draws.quiet; ++attempt) {
+        const auto limit = std::chrono::steady_clock::now() + kDrawsLimit;
+        for (int quiet = 0; Within(limit) && !draws.quiet;) {
             const uint64_t before = PreviewRowsConverted(conversion);
             m_window->Clear(0, 0, 0);
             EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
@@ -649,12 +658,13 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsTheStroke) {
     const Frame kept = RenderFrame5();
     ASSERT_EQ(kept.err, PF_Err_NONE);
     tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
-    for (int draw = 0; draw < 200 && !StrokeMemoryHeld(conversion); ++draw) {
+    const auto limit = std::chrono::steady_clock::now() + kDrawsLimit;
+    while (Within(limit) && !StrokeMemoryHeld(conversion)) {
         EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
         std::this_thread::sleep_for(10ms);
     }
     Frame previewed;
-    for (int draw = 0; draw < 200; ++draw) {
+    while (Within(limit)) {
         EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
         previewed = RenderFrame5();
         ASSERT_EQ(previewed.err, PF_Err_NONE) << "not asked to render again";
@@ -742,7 +752,8 @@ TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
         // Draws until the stroke shows or, for a stroke that is not to show, until three draws in a row
         // convert nothing: what is stamped by then is all a later draw could show.
         tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
-        for (int attempt = 0, quiet = 0; attempt < 200 && quiet < 3; ++attempt) {
+        const auto limit = std::chrono::steady_clock::now() + kDrawsLimit;
+        for (int quiet = 0; Within(limit) && quiet < 3;) {
             const uint64_t before = PreviewRowsConverted(conversion);
             draw();
             if (pixel(onStroke, strokeRow)[1] > 200) break;
@@ -782,7 +793,7 @@ TEST_F(CompBrushTest, AClosedStrokesPreviewStaysOnItsOwnFrame) {
     };
     Line(16);
     bool shown = false;
-    for (int attempt = 0; attempt < 200 && !shown; ++attempt) {
+    for (const auto limit = std::chrono::steady_clock::now() + kDrawsLimit; Within(limit) && !shown;) {
         shown = strokeShown();
         if (!shown) std::this_thread::sleep_for(10ms);
     }

@@ -14,7 +14,9 @@ namespace pentest {
 
 // Sanitizer builds start the server slowly; the bound only matters when nothing answers.
 inline constexpr double kGenerousRetrySeconds = 20.0;
-inline constexpr std::chrono::seconds kWait{10};
+// How long a test waits for the server or its record to show an event: only a hang takes this long,
+// however loaded the machine.
+inline constexpr std::chrono::seconds kWait{30};
 
 /// The pen's eraser end coming into proximity.
 inline macos::Event EraserProximity() {

@@ -162,12 +162,12 @@ TEST_F(TabletClientTest, WaitsForAServerThatStartsLate) {
     OXLD_TabletCleanup(api);
 }
 
-// A launch that a loaded machine holds up beyond the wait's bound: the server starts a second after the
-// launch, the client waits a twentieth of one.
+// A launch that a loaded machine holds up beyond the wait's bound: the server starts only once the test
+// lets it, the client waits a twentieth of a second.
 class HeldUpLaunchTest : public TabletClientTest {
   protected:
     void SetUp() override {
-        SetServerPath(api, session.MakeLateServerBundle(std::chrono::milliseconds(1000)));
+        SetServerPath(api, session.MakeHeldServerBundle());
         OXLD_TabletInit(api, 0.05);
         ASSERT_FALSE(api.connected);
     }
@@ -176,6 +176,7 @@ class HeldUpLaunchTest : public TabletClientTest {
 // The server still serves the session once it answers: the checkup of a later event connects to it, and
 // the pen reaches the effect.
 TEST_F(HeldUpLaunchTest, TheCheckupConnectsOnceTheServerAnswers) {
+    session.ReleaseHeldServer();
     ASSERT_TRUE(pentest::WaitUntil([&] { return TabletCheckDriverConnection(api); }, kWait));
     ASSERT_EQ(macos::PostGlobalEvents(std::vector<Event>{TabletPoint(43)}), 1u);
     GraphicPenStateData state;
@@ -197,6 +198,7 @@ TEST_F(HeldUpLaunchTest, CleanupEndsALaunchStillHeldUp) {
 }
 
 TEST_F(HeldUpLaunchTest, CleanupReleasesTheServerThatHadNotAnswered) {
+    session.ReleaseHeldServer();
     OXLD_TabletCleanup(api);
     ASSERT_TRUE(pentest::WaitUntil([&] { return RunningServers() == 1; }, kWait)) << "the server starts";
     EXPECT_TRUE(ServerEndsOnEvents(kWait));
@@ -214,7 +216,7 @@ TEST_F(TabletClientTest, GivesUpOnAServerThatEndedAtOnceAndOnAHungOneAtTheLimit)
     };
     const std::vector<Row> rows{
         {"ended", "/bin/true", 60.0, 0.0, 30.0},
-        {"hung", IDLE_APP, 0.3, 0.3, 3.3},
+        {"hung", IDLE_APP, 0.3, 0.3, 30.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

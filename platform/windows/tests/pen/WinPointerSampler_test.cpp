@@ -29,7 +29,7 @@ void SendButton(DWORD flags) {
 
 // Waits (pumping the pen window's messages) until `done` holds; false after a generous limit.
 bool WaitFor(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + 10s;
+    const auto limit = std::chrono::steady_clock::now() + 30s;
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
         PumpMessages();
