@@ -19,10 +19,10 @@ constexpr PF_PixelFloat kTransparent{0, 0, 0, 0};
 constexpr float kCentreWeight = 1.0f - 0.8888888888f;
 constexpr float kNeighbourWeight = 0.140625f;
 
-// Whether the ID pass names another object at pixels a and b.
+// Whether the ID pass names another object at pixels a and b: not both empty, and a channel differs.
 bool DifferID(const PF_PixelFloat& a, const PF_PixelFloat& b) {
     if (a.alpha == 0 && b.alpha == 0) return false;
-    return !(a.alpha == b.alpha && a.red == b.red && a.green == b.green && a.blue == b.blue);
+    return !CheckRGBADiffForThreshold(a, b, 0, 0, 0, 0);
 }
 
 // Whether a pixel, neither in the outermost columns nor on the outermost rows, lies on an object edge of the

@@ -3,6 +3,7 @@
 // stored as 0 at every depth: converting it to an integer would be undefined.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -14,6 +15,15 @@ namespace tavrin {
 /// v clamped to [0, 1]; NaN gives 0.
 inline float UnitChannel(float v) {
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+/// Whether each channel of a and b differs by at most its threshold (thresholds given red, green, blue,
+/// alpha): a difference equal to the threshold passes, and so does one that is not a number.
+inline bool CheckRGBADiffForThreshold(const PF_PixelFloat& a, const PF_PixelFloat& b, float red, float green,
+                                      float blue, float alpha) {
+    const auto within = [](float x, float y, float threshold) { return !(std::fabs(x - y) > threshold); };
+    return within(a.red, b.red, red) && within(a.green, b.green, green) && within(a.blue, b.blue, blue) &&
+           within(a.alpha, b.alpha, alpha);
 }
 
 template <class Pixel>

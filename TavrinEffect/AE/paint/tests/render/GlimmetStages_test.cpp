@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "PixelIO.h"
 #include "tests/render/GlimmetStage1RowBuffers.h"
 
 namespace {
@@ -750,6 +751,35 @@ TEST(PlaceAsFloatTest, PlacesConvertsAndCuts) {
             EXPECT_EQ(covered, c.covered);
         }
     }
+}
+
+// Two pixels (alpha, red, green, blue) against per-channel thresholds given red, green, blue, alpha.
+TEST(CheckRGBADiffForThreshold, EachChannelWithinItsThreshold) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        PF_PixelFloat a, b;
+        float red, green, blue, alpha;
+        bool within;
+    };
+    const Case cases[] = {
+        {"equal pixels, no tolerance", {1, 0.5f, 0.25f, 0}, {1, 0.5f, 0.25f, 0}, 0, 0, 0, 0, true},
+        {"red differs", {1, 0.5f, 0.25f, 0}, {1, 0.75f, 0.25f, 0}, 0, 0, 0, 0, false},
+        {"a difference equal to the threshold",
+         {1, 0.5f, 0.25f, 0},
+         {1, 0.75f, 0.25f, 0},
+         0.25f,
+         0,
+         0,
+         0,
+         true},
+        {"alpha beyond its threshold", {1, 0, 0, 0}, {0.5f, 0, 0, 0}, 1, 1, 1, 0.25f, false},
+        {"thresholds are red, green, blue, alpha", {0, 0, 0, 0.5f}, {0, 0, 0, 0}, 0, 0, 0.5f, 0, true},
+        {"blue against the alpha threshold", {0, 0, 0, 0.5f}, {0, 0, 0, 0}, 0, 0, 0, 0.5f, false},
+        {"a difference that is not a number", {1, nan, 0, 0}, {1, 0.5f, 0, 0}, 0, 0, 0, 0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckRGBADiffForThreshold(c.a, c.b, c.red, c.green, c.blue, c.alpha), c.within) << c.what;
 }
 
 }  // namespace
