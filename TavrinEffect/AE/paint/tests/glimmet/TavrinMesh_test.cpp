@@ -426,34 +426,40 @@ TEST(TavrinMesh, InitTakesOneRunOfAMeshGroup) {
 }
 
 TEST(TavrinMesh, MayReachHoldsEveryTrianglesBoxAndEverySampleInReach) {
-    // Points all around a tilted grid: wherever a triangle's box holds the point, or a sample lies within
-    // the reach, the mesh may be reached; far away it may not.
-    glimmet_test::SampleRun run = glimmet_test::FullGrid(5, 4);
-    for (std::size_t i = 0; i < run.samples.size(); ++i) run.samples[i].refZ += 0.003f * float(i % 7);
-    TavrinMesh mesh;
-    mesh.Init(run, 0, nullptr);
-    std::mt19937 rng(17);
-    std::uniform_real_distribution<double> around(0.28, 0.36), depth(0.48, 0.54);
-    int inside = 0;
-    for (int q = 0; q < 20000; ++q) {
-        const gx::math3d::vector P{around(rng), around(rng), depth(rng)};
-        const double reach = q % 2 == 0 ? 0.0 : 0.01;
-        bool needed = false;
-        for (int32_t i = 0; i < mesh.getPolygonCount(); ++i)
-            needed = needed || mesh.getPolygons()[i].box.contains(P);
-        for (const auto& s : run.samples) {
-            const double d = std::sqrt(Distance3DUnrooted(P.x, P.y, P.z, s.refX, s.refY, s.refZ));
-            needed = needed || d < reach;
+    // Points all around a tilted grid, and around a ragged patch whose border fans reach past its samples:
+    // wherever a triangle's box holds the point, or a sample lies within the reach, the mesh may be reached;
+    // far away it may not.
+    glimmet_test::SampleRun grid = glimmet_test::FullGrid(5, 4);
+    for (std::size_t i = 0; i < grid.samples.size(); ++i) grid.samples[i].refZ += 0.003f * float(i % 7);
+    glimmet_test::SampleRun ragged{{OnCell(0, 0), OnCell(1, 0), OnCell(2, 0), OnCell(0, 1), OnCell(1, 1),
+                                    OnCell(3, 2), OnCell(2, 2), OnCell(1, 3)}};
+    ragged.samples[3].radius = 0.002f, ragged.samples[3].radiusSquared = 0.002f * 0.002f;
+    for (const glimmet_test::SampleRun* run : {&grid, &ragged}) {
+        TavrinMesh mesh;
+        mesh.Init(*run, 0, nullptr);
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<double> around(0.28, 0.36), depth(0.48, 0.54);
+        int inside = 0;
+        for (int q = 0; q < 20000; ++q) {
+            const gx::math3d::vector P{around(rng), around(rng), depth(rng)};
+            const double reach = q % 2 == 0 ? 0.0 : 0.01;
+            bool needed = false;
+            for (int32_t i = 0; i < mesh.getPolygonCount(); ++i)
+                needed = needed || mesh.getPolygons()[i].box.contains(P);
+            for (const auto& s : run->samples) {
+                const double d = std::sqrt(Distance3DUnrooted(P.x, P.y, P.z, s.refX, s.refY, s.refZ));
+                needed = needed || d < reach;
+            }
+            if (needed) {
+                ++inside;
+                ASSERT_TRUE(mesh.MayReach(P.x, P.y, P.z, reach)) << q;
+            }
         }
-        if (needed) {
-            ++inside;
-            ASSERT_TRUE(mesh.MayReach(P.x, P.y, P.z, reach)) << q;
-        }
+        EXPECT_GT(inside, 1000);
+        EXPECT_FALSE(mesh.MayReach(0.1, 0.3, 0.5, 0.01));
+        EXPECT_FALSE(mesh.MayReach(0.32, 0.32, 0.9, 0.0));
+        EXPECT_FALSE(mesh.MayReach(0.32, 0.32, std::nan(""), 0.0));
     }
-    EXPECT_GT(inside, 1000);
-    EXPECT_FALSE(mesh.MayReach(0.1, 0.3, 0.5, 0.01));
-    EXPECT_FALSE(mesh.MayReach(0.32, 0.32, 0.9, 0.0));
-    EXPECT_FALSE(mesh.MayReach(0.32, 0.32, std::nan(""), 0.0));
 }
 
 TEST(TavrinMesh, APointWhoseRoundingInsideBoundsHoldsLiesInsideTheBounds) {
