@@ -66,9 +66,12 @@ bool IsNoReply(const std::string& reply) {
 // A brush file the instance already made a brush of is that brush again: a panel that answers with the
 // same file on every forced pull must not fill the brush store with copies. A file not seen before is
 // read as a PNG brush; one that cannot be read selects no brush.
-uint64_t BrushOfFile(PF_InData* in_data, const GalleryData& gallery, const std::string& file) {
-    for (const auto& [uid, params] : gallery.brushParams)
-        if (uid != 0 && params.source == kBrushSourceFile && params.name == file) return uid;
+uint64_t BrushOfFile(PF_InData* in_data, const SequenceDataVars& block, const std::string& file) {
+    {
+        const auto gallery = LockGallery(block);
+        for (const auto& [uid, params] : block.gallery.brushParams)
+            if (uid != 0 && params.source == kBrushSourceFile && params.name == file) return uid;
+    }
     uint64_t made = 0;
     if (!CreateBrushFromFile(file, in_data, kBrushSourceFile, &made)) made = 0;
     return made;
@@ -77,7 +80,8 @@ uint64_t BrushOfFile(PF_InData* in_data, const GalleryData& gallery, const std::
 // Steps of a reply that choose the brush: the file's brush (or none) becomes the selected and the active
 // brush, painting with its tip, and the gallery learns that its state changed.
 uint64_t SelectReplyBrush(PF_InData* in_data, SequenceDataVars& block, const PanelReplyPlan& plan) {
-    const uint64_t uid = plan.loadBrushFile ? BrushOfFile(in_data, block.gallery, plan.brushFile) : 0;
+    const uint64_t uid = plan.loadBrushFile ? BrushOfFile(in_data, block, plan.brushFile) : 0;
+    auto gallery = LockGallery(block);
     if (TavrinRenderData* renderData = LiveRenderData(block);
         renderData != nullptr && !plan.brushFile.empty()) {
         renderData->activeBrushUID = renderData->galleryBrushUID = uid;
@@ -88,6 +92,7 @@ uint64_t SelectReplyBrush(PF_InData* in_data, SequenceDataVars& block, const Pan
     }
     block.gallery.selectedBrushUID = uid;
     block.gallery.galleryStamp = OX_GenerateUID64();
+    gallery.unlock();
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     suites.Get<PF_AdvAppSuite2>().PF_RefreshAllWindows();
     return uid;
@@ -96,17 +101,20 @@ uint64_t SelectReplyBrush(PF_InData* in_data, SequenceDataVars& block, const Pan
 // The values go into the parameters and into block 0 of the selected brush's record (made with the
 // defaults when missing). A parameter the host refuses keeps its value; the others are still written.
 void ApplyReplyValues(PF_InData* in_data, SequenceDataVars& block, uint64_t uid, const PanelReplyPlan& plan) {
-    auto [entry, added] = block.gallery.brushParams.try_emplace(uid);
-    if (added) entry->second.uid = uid;
-    BrushBlock& values = entry->second.blocks[kBrushSlotPaint];
+    {
+        const auto gallery = LockGallery(block);
+        auto [entry, added] = block.gallery.brushParams.try_emplace(uid);
+        if (added) entry->second.uid = uid;
+        BrushBlock& values = entry->second.blocks[kBrushSlotPaint];
+        for (const PanelParamWrite& write : plan.writes)
+            if (write.brushValue != nullptr) SetBrushValue(values, write.brushValue->value, write.value);
+    }
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     OX_AE_EffectObj effect(in_data->pica_basicP);
     effect.GetCurrent(in_data);
     EffectParamStreams params(in_data, suites, effect.effect);
-    for (const PanelParamWrite& write : plan.writes) {
-        params.Set(write.position, write.value);
-        if (write.brushValue != nullptr) SetBrushValue(values, write.brushValue->value, write.value);
-    }
+    for (const PanelParamWrite& write : plan.writes) params.Set(write.position, write.value);
+    const auto gallery = LockGallery(block);
     if (TavrinRenderData* renderData = LiveRenderData(block)) renderData->brushChanged = 1;
 }
 
@@ -156,6 +164,7 @@ void SyncToolData(PF_InData* in_data, SequenceDataVars& block, AEGP_EffectRefH e
             suite.RunScriptOnIdle(tool.script, nullptr, nullptr, false);
         });
     }
+    const auto gallery = LockGallery(block);
     if (TavrinRenderData* renderData = LiveRenderData(block)) {
         renderData->activeBrushSlot = tool.slot;
         renderData->activeBrushUID = renderData->galleryBrushUID;

@@ -51,6 +51,7 @@ void DestroyAllSessionBlocks(my_global_data& global) {
 }
 
 tavrin::BrushParams& ActivateSelectedBrush(SequenceDataVars& block) {
+    const auto gallery = LockGallery(block);
     const uint64_t selected = block.gallery.selectedBrushUID;
     auto [entry, added] = block.gallery.brushParams.try_emplace(selected);
     if (added) entry->second.uid = selected;

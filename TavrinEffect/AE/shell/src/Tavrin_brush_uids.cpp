@@ -29,7 +29,12 @@ const SequenceDataVars* CallerSessionBlock(PF_InData* in_data) {
 // The identifiers are the keys of the gallery's brush records, in ascending order.
 void GetInstanceNumBrushUIDs(PF_InData* in_data, A_long& count) {
     const SequenceDataVars* block = CallerSessionBlock(in_data);
-    count = block != nullptr ? static_cast<A_long>(block->gallery.brushParams.size()) : 0;
+    if (block == nullptr) {
+        count = 0;
+        return;
+    }
+    const auto gallery = LockGallery(*block);
+    count = static_cast<A_long>(block->gallery.brushParams.size());
 }
 
 // The caller sized the list with the count; a gallery that grew in between is cut at that size, so the
@@ -37,6 +42,7 @@ void GetInstanceNumBrushUIDs(PF_InData* in_data, A_long& count) {
 void GetInstanceBrushUIDs(PF_InData* in_data, OX_Vector<std::uint64_t>& list) {
     const SequenceDataVars* block = CallerSessionBlock(in_data);
     if (block == nullptr || list.items == nullptr) return;
+    const auto gallery = LockGallery(*block);
     int32_t index = 0;
     for (const auto& entry : block->gallery.brushParams) {
         if (index >= list.size) break;

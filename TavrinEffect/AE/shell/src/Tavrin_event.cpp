@@ -26,13 +26,17 @@ void AdoptCacheFolderAsDefault(my_global_data& global, const SequenceDataVars& b
 
 // Once per session block: the selected brush's values go into the effect controls.
 void TransferBrushToParams(PF_InData* in_data, SequenceDataVars& block) {
-    block.brushParamsWritten = 1;
-    const tavrin::BrushParams& brush = ActivateSelectedBrush(block);
+    tavrin::BrushBlock values;
+    {
+        const auto gallery = LockGallery(block);
+        block.brushParamsWritten = 1;
+        values = ActivateSelectedBrush(block).blocks[tavrin::kBrushSlotPaint];
+    }
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     OX_AE_EffectObj effect(in_data->pica_basicP);
     effect.GetCurrent(in_data);
     EffectParamStreams params(in_data, suites, effect.effect);
-    tavrin::WriteBrushBlockToParams(brush.blocks[tavrin::kBrushSlotPaint],
+    tavrin::WriteBrushBlockToParams(values,
                                     [&](int32_t position, double value) { params.Set(position, value); });
 }
 

@@ -91,6 +91,7 @@ TavrinBrushData* NewTextureBrushEntity(PF_InData* in_data, const TextureInfo& te
 
 // The new brush takes the active brush's values (or the defaults) and becomes the active brush.
 void SelectNewBrush(SequenceDataVars& block, std::uint64_t uid) {
+    const auto lock = LockGallery(block);
     tavrin::GalleryData& gallery = block.gallery;
     const auto active = gallery.brushParams.find(gallery.selectedBrushUID);
     tavrin::BrushParams params = active != gallery.brushParams.end() ? active->second : tavrin::BrushParams{};

@@ -54,10 +54,13 @@ bool MakeNewTextureFromPixelBuffer(PF_InData* in_data, const tavrin::PngBrushIma
         return false;
     }
     tavrin::PlacePngBrush(image, &brush->texture.Row(0)->alpha, side, brush->texture.RowPixels());
-    const BrushParams record = PngBrushRecord(*block, brush->identifier, value, name);
+    {
+        const auto gallery = LockGallery(*block);
+        block->gallery.brushParams.insert_or_assign(brush->identifier,
+                                                    PngBrushRecord(*block, brush->identifier, value, name));
+        block->gallery.galleryStamp = OX_GenerateUID64();
+    }
     if (uid != nullptr) *uid = brush->identifier;
-    block->gallery.brushParams.insert_or_assign(brush->identifier, record);
-    block->gallery.galleryStamp = OX_GenerateUID64();
     // Memory-only: never written to a data file, never dropped by the store's sweeps.
     brush->transient = 1;
     brush->Store();

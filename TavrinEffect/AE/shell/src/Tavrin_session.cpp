@@ -64,6 +64,7 @@ tavrin::FlatSequenceState FlatStateOf(const SequenceDataVars& block) {
     state.glimmetPaintUID = block.renderData->glimmetPaintUID;
     state.cacheFolder = block.renderData->cachePath;
     state.changeCounter = block.renderData->ChangeCount();
+    const auto gallery = LockGallery(block);
     state.gallery = block.gallery;
     return state;
 }
@@ -75,6 +76,7 @@ void ApplyFlatState(const tavrin::FlatSequenceState& state, SequenceDataVars& bl
     // The flat data restore the counter as a new counter (the old one goes with its value).
     if (state.changeCounter != block.renderData->ChangeCount())
         block.renderData->ReplaceChangeCounter(state.changeCounter);
+    const auto gallery = LockGallery(block);
     block.gallery = state.gallery;
 }
 

@@ -47,7 +47,9 @@ void AddAdjustmentRect(PF_InData* in, PF_PreRenderExtra* extra, const PF_RenderR
 void ActivateBrushBeforeFirstEvent(PF_InData* in) {
     const LockedGlobalData global(in);
     SequenceDataVars* block = global.Get() != nullptr ? FindSessionBlock(in, *global.Get()) : nullptr;
-    if (block != nullptr && block->brushParamsWritten == 0) ActivateSelectedBrush(*block);
+    if (block == nullptr) return;
+    const auto gallery = LockGallery(*block);
+    if (block->brushParamsWritten == 0) ActivateSelectedBrush(*block);
 }
 
 // The pass layers that come from other layers' checkouts, at a time, each identifier raised by idOffset;

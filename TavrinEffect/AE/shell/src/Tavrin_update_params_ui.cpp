@@ -32,6 +32,7 @@ struct UpdateCall {
 // Step 1: the effect controls' brush values go into block 0 of the selected brush's record; a real change
 // marks the project as changed.
 void TakeBrushParams(UpdateCall& call, SequenceDataVars& block) {
+    const auto gallery = LockGallery(block);
     auto entry = block.gallery.brushParams.find(block.gallery.selectedBrushUID);
     if (entry == block.gallery.brushParams.end()) return;
     const bool changed = TakeParamsIntoBrushBlock(

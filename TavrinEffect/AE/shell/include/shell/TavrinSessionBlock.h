@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "GalleryData.h"
@@ -49,7 +50,16 @@ struct SequenceDataVars {
     /// Watch "Paint Keyframes" and "Fill Keyframes" for changes made outside the effect.
     TavrinOwned<KeyframeSupervisor> paintKeysSupervisor;
     TavrinOwned<KeyframeSupervisor> fillKeysSupervisor;
+    /// Guards the gallery (selection and brush records), `brushParamsWritten` and the render data's active
+    /// brush: the smart pre-render activates the selected brush on a render thread while the UI thread
+    /// adds, changes and removes brushes. Recursive, because UI steps that hold it call one another.
+    mutable std::recursive_mutex galleryMutex;
 };
+
+/// The block's gallery lock, held for the scope.
+[[nodiscard]] inline std::unique_lock<std::recursive_mutex> LockGallery(const SequenceDataVars& block) {
+    return std::unique_lock<std::recursive_mutex>(block.galleryMutex);
+}
 
 /// The text written into the return message when the effect is applied to a shape or text layer.
 inline constexpr const char* kShapeOrTextLayerWarning =
@@ -72,7 +82,7 @@ SequenceDataVars* FindSessionBlock(const PF_InData* in_data, my_global_data& glo
 
 /// Makes the gallery's selected brush the render data's active brush: its brush-parameter record is made
 /// (a default one carrying the identifier) when missing, and the brush-changed byte is set. Returns the
-/// record.
+/// record, valid while the caller holds the gallery lock (the function takes it itself for its own steps).
 tavrin::BrushParams& ActivateSelectedBrush(SequenceDataVars& block);
 
 /// True when the path names an existing folder on the disk.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "ParamPositions.h"
 #include "SmartRenderFixture.h"
@@ -137,6 +139,32 @@ TEST_F(SmartRenderTest, ARenderBeforeAnyEventActivatesTheSelectedBrush) {
         EXPECT_EQ(block.gallery.brushParams.at(kSelected).uid, kSelected);
         EXPECT_EQ(block.brushParamsWritten, 0) << "left for the first event";
     });
+}
+
+// The render thread's first-event step and the UI thread's gallery changes share the gallery lock: while
+// renders run on their own thread, the UI side removes the selected brush's record and adds and removes
+// others, as the gallery's steps do. Under ThreadSanitizer a step that skips the lock is a data race.
+TEST_F(SmartRenderTest, TheFirstEventStepOfARenderThreadSharesTheGalleryLock) {
+    constexpr uint64_t kSelected = 0x5EEDull;
+    constexpr int kRenders = 24;
+    PF_InData in = m_host.MakeInData(*m_effect, m_instance);
+    SequenceDataVars* block = SessionBlockOf(&in);
+    ASSERT_NE(block, nullptr);
+    block->gallery.selectedBrushUID = kSelected;
+    std::atomic<bool> rendering{true};
+    std::thread renderThread([&] {
+        for (int i = 0; i < kRenders; ++i) EXPECT_EQ(Render(kPaintFrame).preRender, PF_Err_NONE) << i;
+        rendering = false;
+    });
+    for (uint64_t added = kSelected + 1; rendering; ++added) {
+        const auto gallery = LockGallery(*block);
+        block->gallery.brushParams.erase(kSelected);
+        block->gallery.brushParams.try_emplace(added);
+        block->gallery.brushParams.erase(added - 1);
+    }
+    renderThread.join();
+    ASSERT_EQ(Render(kPaintFrame).preRender, PF_Err_NONE);
+    EXPECT_EQ(block->gallery.brushParams.count(kSelected), 1u) << "the last render made the record again";
 }
 
 // Without a keyframe at or holding the time there is no paint: the input shows.

@@ -298,6 +298,7 @@ void EffectCompBrushPort::SetBrushCursor(const TextureInfo& picture, int hotX, i
 void EffectCompBrushPort::StoreGallerySize(float size) {
     TavrinRenderData* renderData = RenderData();
     if (renderData == nullptr) return;
+    const auto gallery = LockGallery(*Data().sessionBlock);
     auto& records = Data().sessionBlock->gallery.brushParams;
     const auto record = records.find(renderData->activeBrushUID);
     const auto slot = std::size_t(renderData->activeBrushSlot);

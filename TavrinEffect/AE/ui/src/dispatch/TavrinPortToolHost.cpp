@@ -265,6 +265,7 @@ void TavrinPortToolHost::OpenDownloadPage() {
 bool TavrinPortToolHost::GalleryState(GalleryStateView& state) {
     const SequenceDataVars* block = Data().sessionBlock;
     if (block == nullptr) return false;
+    const auto lock = LockGallery(*block);
     const tavrin::GalleryData& gallery = block->gallery;
     state.stamp = gallery.galleryStamp;
     state.activeBrush = gallery.selectedBrushUID;
@@ -318,9 +319,14 @@ std::vector<GalleryBrushView> TavrinPortToolHost::GalleryBrushes() {
     LockedGlobalData global(Data().in_data);
     TavrinBrushStore* store = global.Get() != nullptr ? global.Get()->brushStore : nullptr;
     if (store == nullptr) return views;
+    std::vector<std::pair<uint64_t, int32_t>> sources;
+    {
+        const auto gallery = LockGallery(*block);
+        for (const auto& [uid, record] : block->gallery.brushParams) sources.emplace_back(uid, record.source);
+    }
     for (int32_t origin : {kListedFirst, kMadeHere, kFromPanel})
-        for (const auto& [uid, record] : block->gallery.brushParams) {
-            if (record.source != origin) continue;
+        for (const auto& [uid, source] : sources) {
+            if (source != origin) continue;
             auto* brush = static_cast<TavrinBrushData*>(store->FindByUID(uid));
             if (brush == nullptr || (origin == kMadeHere && brush->missing)) continue;
             if (origin != kMadeHere) brush->transient = 1;
@@ -403,6 +409,7 @@ bool TavrinPortToolHost::TakePendingBrushSelection(std::uint64_t& uid) {
 void TavrinPortToolHost::SelectGalleryBrush(std::uint64_t uid) {
     SequenceDataVars* block = Data().sessionBlock;
     if (block == nullptr) return;
+    const auto gallery = LockGallery(*block);
     block->gallery.selectedBrushUID = uid;
     if (!RenderDataAlive(block)) return;
     TavrinRenderData& renderData = *block->renderData;
@@ -418,6 +425,7 @@ void TavrinPortToolHost::RemoveGalleryBrush(std::uint64_t uid) {
     SequenceDataVars* block = Data().sessionBlock;
     if (block == nullptr) return;
     if (Data().suites != nullptr) Data().suites->Get<PF_AdvAppSuite2>().PF_SetProjectDirty();
+    const auto gallery = LockGallery(*block);
     SelectGalleryBrush(0);
     if (uid == 0) return;
     block->gallery.brushParams.erase(uid);
