@@ -4,7 +4,7 @@ WIN_BUILD   ?= build/windows
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo test test-native test-windows windows bench asan tsan fuzz format clean
+.PHONY: all deps configure build demo test test-native test-windows test-fuzz-replay windows bench asan tsan fuzz format clean
 
 all: build
 
@@ -28,7 +28,7 @@ demo: configure
 	@tools/run-demo $(BUILD)
 
 test: build windows
-	@$(MAKE) --no-print-directory test-native test-windows
+	@$(MAKE) --no-print-directory test-native test-windows test-fuzz-replay
 
 test-native:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -37,6 +37,14 @@ test-native:
 # (tools/wine-session), so no test starts while the last one's server stops.
 test-windows:
 	@cd $(WIN_BUILD) && xvfb-run -a $(CURDIR)/tools/wine-session ctest --output-on-failure -j 2
+
+# The inputs the fuzz targets kept, replayed under AddressSanitizer and UndefinedBehaviorSanitizer: a Debug
+# tree of only the replay tests and the libraries they link (about 9 minutes on 2 cores).
+test-fuzz-replay: deps
+	@cmake -S . -B $(BUILD)-fuzz-replay -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDAUBRIX_SANITIZE=address >/dev/null
+	@cmake --build $(BUILD)-fuzz-replay -j $(JOBS) --target daubrix-fuzz-replays
+	@cd $(BUILD)-fuzz-replay && ASAN_OPTIONS=intercept_tls_get_addr=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt ctest -L fuzz-replay --output-on-failure -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -63,4 +71,4 @@ format:
 	@git ls-files '*.cpp' '*.h' '*.hpp' | xargs -r clang-format -i
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan
+	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz-replay

@@ -74,6 +74,17 @@ function(daubrix_executable name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${DAUBRIX_BIN_DIR}")
 endfunction()
 
+# The tests that replay the inputs fuzz targets kept (named *FuzzRegressions_test or *fuzz_regressions_test):
+# label fuzz-replay, and built together by daubrix-fuzz-replays, which `make test` builds again under the
+# address and undefined-behaviour sanitizers in a tree of their own.
+add_custom_target(daubrix-fuzz-replays)
+function(_daubrix_fuzz_replay name)
+  if(name MATCHES "(FuzzRegressions|fuzz_regressions)_test$")
+    set_property(TEST ${name} APPEND PROPERTY LABELS fuzz-replay)
+    add_dependencies(daubrix-fuzz-replays ${name})
+  endif()
+endfunction()
+
 # Tests see these definitions: where the plug-ins and fixtures are, so no test guesses a path.
 function(daubrix_test name)
   _daubrix_parse(a ${ARGN})
@@ -101,6 +112,7 @@ function(daubrix_test name)
   if(a_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${a_LABELS}")
   endif()
+  _daubrix_fuzz_replay(${name})
 endfunction()
 
 function(daubrix_bench name)

@@ -21,6 +21,16 @@ foreach(unit StrokeConversion FramePaintMerge StrokeGluePasses StrokeHandlerSour
     LABELS brush)
 endforeach()
 
+# The grab-tuning fuzz target (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+if(NOT DAUBRIX_WINDOWS)
+  daubrix_test(tavrin_brush_GrabTuningFuzzRegressions_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/GrabTuningFuzzRegressions_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/fuzz/grab_tuning_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/convert/GlimmetGrabTuning.cpp
+    LABELS brush
+    DEFINES BRUSH_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
+  target_include_directories(tavrin_brush_GrabTuningFuzzRegressions_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/convert)
+endif()
+
 # The frame side of the grab works on paint entities (where the data-file codec builds: both trees).
 if(TARGET tavrin_paint_entities)
   daubrix_library(tavrin_brush_grab

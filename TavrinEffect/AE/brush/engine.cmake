@@ -52,6 +52,12 @@ if(TARGET daubrix_lodepng)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PngBrush_test.cpp
     LIBS tavrin_brush_png daubrix_lodepng
     LABELS brush)
+  # The PNG brush fuzz target (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+  daubrix_test(tavrin_brush_PngBrushFuzzRegressions_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/PngBrushFuzzRegressions_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/fuzz/png_brush_fuzz.cpp
+    LIBS tavrin_brush_png daubrix_lodepng LABELS brush
+    DEFINES BRUSH_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
 elseif(DAUBRIX_WINDOWS)
   daubrix_library(tavrin_brush_png
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/png/PngBrush.cpp ${CMAKE_SOURCE_DIR}/platform/windows/src/brush/PngDecode.cpp

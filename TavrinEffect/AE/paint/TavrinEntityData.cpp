@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "EntityDecode.h"
 #include "PaintPayload.h"
 #include "StorageThread.h"
 #include "TavrinEntityStore.h"
@@ -36,32 +37,6 @@ void DisposeHostBlock(SPBasicSuite* basic, OXLD_CrossMem& block) {
     if (block.data == nullptr) return;
     OXLD_CrossMemHandler memory(basic);
     memory.Dispose(block);
-}
-
-// A pixel of frame paint or fill has one sample. A file that holds a pixel twice (damaged or hostile) is
-// reduced here, once when it is read, to the last sample of each pixel, in the order of the file; the
-// renderer then draws every sample on its own thread without a grid. Returns the count kept.
-template <class Sample>
-int32_t KeepLastSampleOfEachPixel(Sample* samples, int32_t count) {
-    const auto before = [](const Sample& a, const Sample& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
-    // Grabs write row by row: samples in strictly rising (y, x) order are distinct without further work.
-    if (std::adjacent_find(samples, samples + count, [&](const Sample& a, const Sample& b) {
-            return !before(a, b);
-        }) == samples + count)
-        return count;
-    std::vector<int32_t> order(static_cast<size_t>(count));
-    for (int32_t k = 0; k < count; ++k) order[size_t(k)] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int32_t a, int32_t b) { return before(samples[a], samples[b]); });
-    std::vector<uint8_t> shadowed(static_cast<size_t>(count), 0);
-    for (size_t k = 0; k + 1 < order.size(); ++k) {
-        const Sample &a = samples[order[k]], &b = samples[order[k + 1]];
-        if (a.x == b.x && a.y == b.y) shadowed[size_t(order[k])] = 1;
-    }
-    int32_t kept = 0;
-    for (int32_t k = 0; k < count; ++k)
-        if (!shadowed[size_t(k)]) samples[kept++] = samples[k];
-    return kept;
 }
 
 // The data size of `count` elements, counted in 64 bits; -1 when the payload would not fit the format's
@@ -385,13 +360,7 @@ uint8_t* TavrinBrushData::SerializeEntity(uint8_t* buffer) {
 
 uint8_t* TavrinBrushData::DeserializeEntity(uint8_t* buffer) {
     if (buffer == nullptr) return buffer;
-    const int32_t w = ReadInt32(buffer + 4);
-    const int32_t h = ReadInt32(buffer + 8);
-    if (texture.Create(w, h) == PF_Err_NONE) {
-        const size_t rowBytes = size_t(texture.Width()) * sizeof(PF_PixelFloat);
-        for (int32_t y = 0; y < texture.Height(); ++y)
-            std::memcpy(texture.Row(y), buffer + 12 + size_t(y) * rowBytes, rowBytes);
-    }
+    DecodeBrushTexture(buffer, texture);
     uint8_t* end = buffer + GetEntityDataSize() + 8;
     // A brush keeps its pixels only in the texture; it stays loaded.
     FreeBuffer();

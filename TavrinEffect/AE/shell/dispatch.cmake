@@ -83,7 +83,13 @@ if(NOT DAUBRIX_WINDOWS)
   daubrix_test(shell_ArbUnflattenFuzzRegressions_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/ArbUnflattenFuzzRegressions_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/fuzz/arb_unflatten_fuzz.cpp
-    LIBS daubrix_shell LABELS shell)
+      # Only the handlers and the value reader, as the fuzz target is built: the sanitized replay of
+      # `make test` then builds a few files, not the whole shell.
+      ${CMAKE_CURRENT_LIST_DIR}/src/TavrinArbHandlers.cpp ${PROJECT_SOURCE_DIR}/foundation/src/OXLD_AE_Arb_Handler.cpp
+      ${PROJECT_SOURCE_DIR}/foundation/src/OXLDSerializedData.cpp
+    LIBS daubrix_sdk LABELS shell)
+  target_include_directories(shell_ArbUnflattenFuzzRegressions_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include
+    ${PROJECT_SOURCE_DIR}/foundation/include ${PROJECT_SOURCE_DIR}/TavrinEffect/AE/paint/include)
   target_compile_definitions(shell_ArbUnflattenFuzzRegressions_test
     PRIVATE SHELL_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
 endif()

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "PenRecordState.h"
 #include "TabletServerData.h"
 #include "macos/Workspace.h"
 
@@ -24,20 +25,6 @@ OXLD_TabletServerData ReadOrThrow(const TabletSharedRecord& record) {
     OXLD_TabletServerData data;
     if (!ReadTabletRecord(record, data)) throw TabletRecordError("the tablet record stays mid-write");
     return data;
-}
-
-// Bytes 4 to 31 of the record, as the client hands them on.
-GraphicPenStateData StateOf(const OXLD_TabletServerData& data) {
-    GraphicPenStateData state;
-    state.inUse = data.inUse != 0;
-    state.x = data.x;
-    state.y = data.y;
-    state.pressure = data.pressure;
-    state.tiltX = data.tiltX;
-    state.tiltY = data.tiltY;
-    state.eraser = data.eraser != 0;
-    state.valid = data.reserved != 0;
-    return state;
 }
 
 // A server time when connected; 0 when not connected or when the record cannot be read.
@@ -177,7 +164,7 @@ void OXLD_TabletCleanup(GraphicPenApiData& api, double startLimitSeconds) {
 GraphicPenStateData GetState(const TabletSharedRecord& record) {
     OXLD_TabletServerData data;
     if (!ReadTabletRecord(record, data)) return GraphicPenStateData{};
-    return StateOf(data);
+    return PenStateOfRecord(data);
 }
 
 bool GetCurrentTabletState(GraphicPenApiData& api, GraphicPenStateData& state) {
@@ -185,7 +172,7 @@ bool GetCurrentTabletState(GraphicPenApiData& api, GraphicPenStateData& state) {
     if (!api.connected || api.serverData == nullptr) return false;
     OXLD_TabletServerData data;
     if (!ReadTabletRecord(*api.serverData, data)) return false;
-    state = StateOf(data);
+    state = PenStateOfRecord(data);
     state.valid = true;
     return state.inUse;
 }

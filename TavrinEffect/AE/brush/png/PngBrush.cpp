@@ -50,8 +50,13 @@ bool ReadPngHeaderSize(std::span<const uint8_t> file, uint32_t& width, uint32_t&
 
 bool LoadPngBrushImage(const std::string& path, PngBrushImage& image, std::string& error) {
     std::vector<uint8_t> file;
-    uint32_t w = 0, h = 0;
     if (!ReadFileBytes(path, file)) return error = "cannot read " + path, false;
+    return DecodePngBrush(file, path, image, error);
+}
+
+bool DecodePngBrush(std::span<const uint8_t> file, const std::string& path, PngBrushImage& image,
+                    std::string& error) {
+    uint32_t w = 0, h = 0;
     if (!ReadPngHeaderSize(file, w, h)) return error = "not a PNG file: " + path, false;
     // Checked before decoding: a header may claim a size whose pixels would exhaust memory.
     if (w > kPngBrushMaxSide || h > kPngBrushMaxSide)

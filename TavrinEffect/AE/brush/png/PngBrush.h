@@ -40,6 +40,10 @@ bool NamesPng(std::string name);
 /// it holds), or the decoder fails.
 bool LoadPngBrushImage(const std::string& path, PngBrushImage& image, std::string& error);
 
+/// LoadPngBrushImage's checks and decode of the file's bytes; `path` names the file in the messages.
+bool DecodePngBrush(std::span<const uint8_t> file, const std::string& path, PngBrushImage& image,
+                    std::string& error);
+
 /// The square texture side of a w x h tip: max(w, h).
 inline int32_t PngBrushTextureSide(uint32_t w, uint32_t h) {
     return int32_t(w > h ? w : h);

@@ -1,0 +1,22 @@
+// Writes the fuzzer's first inputs: small tips as brush folders hold them (square, wide, tall, one pixel).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PngBrush.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    const struct {
+        const char* name;
+        uint32_t width, height;
+    } tips[] = {{"square.png", 4, 4}, {"wide.png", 7, 2}, {"tall.png", 1, 5}, {"dot.png", 1, 1}};
+    for (const auto& tip : tips) {
+        std::vector<uint8_t> rgba(size_t(tip.width) * tip.height * 4);
+        for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 37 + 11);
+        if (!tavrin::EncodePngFile(std::string(argv[1]) + "/" + tip.name, rgba, tip.width, tip.height))
+            return 1;
+    }
+    return 0;
+}
