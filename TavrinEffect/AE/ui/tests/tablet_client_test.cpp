@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/interprocess/mapped_region.hpp>
+#include <boost/interprocess/shared_memory_object.hpp>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,32 @@ TEST_F(TabletClientTest, LaunchesOnceThenRetainsTheRunningServer) {
     EXPECT_FALSE(ServerEndsOnEvents(2.5s)) << "the second client still retains the server";
     OXLD_TabletCleanup(second);
     EXPECT_TRUE(ServerEndsOnEvents(kWait)) << "no retainer left";
+}
+
+// The shared record lies in memory that any local process of the user may write: numbers written there past
+// the server (not finite, out of their ranges) reach the client's pen state as 0 or within their ranges.
+TEST_F(TabletClientTest, HostileNumbersInTheSharedRecordStayWithinTheirRanges) {
+    namespace bip = boost::interprocess;
+    OXLD_TabletInit(api, kGenerousRetrySeconds);
+    ASSERT_TRUE(api.connected);
+    ASSERT_EQ(macos::PostGlobalEvents(std::vector<Event>{TabletPoint(300)}), 1u);
+    GraphicPenStateData state;
+    ASSERT_TRUE(pentest::WaitUntil([&] { return GetCurrentTabletState(api, state); }, kWait));
+    bip::shared_memory_object object(bip::open_only, TabletSharedMemoryName().c_str(), bip::read_write);
+    bip::mapped_region region(object, bip::read_write);
+    TabletRecordWriter hostile(*static_cast<TabletSharedRecord*>(region.get_address()));
+    hostile.State().inUse = 1;
+    hostile.State().x = std::numeric_limits<float>::infinity();
+    hostile.State().pressure = std::numeric_limits<float>::quiet_NaN();
+    hostile.State().tiltX = -7.0f;
+    hostile.State().tiltY = 3.0f;
+    hostile.Publish();
+    ASSERT_TRUE(GetCurrentTabletState(api, state));
+    EXPECT_EQ(state.x, 0.0f);
+    EXPECT_EQ(state.pressure, 0.0f);
+    EXPECT_EQ(state.tiltX, -1.0f);
+    EXPECT_EQ(state.tiltY, 1.0f);
+    OXLD_TabletCleanup(api);
 }
 
 TEST_F(TabletClientTest, ReadsThePenStateAndTheClickTimes) {
