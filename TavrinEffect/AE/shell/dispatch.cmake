@@ -128,6 +128,14 @@ if(DAUBRIX_WINDOWS)
     LIBS daubrix_shell aehost_testing LABELS shell)
   target_include_directories(shell_Tavrin_brush_cursor_dll_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
   add_dependencies(shell_Tavrin_brush_cursor_dll_test Daubrix Daubrix_monitor)
+  # The pen window's class through Daubrix.dll's global setup and setdown, beside the stand-in WinTab driver.
+  daubrix_test(shell_Tavrin_pen_window_dll_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_pen_window_dll_test.cpp
+    LIBS daubrix_shell aehost_testing tavrin_wintab_client LABELS shell pen)
+  target_include_directories(shell_Tavrin_pen_window_dll_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+  add_dependencies(shell_Tavrin_pen_window_dll_test Daubrix wintab32_test_driver)
+  set_tests_properties(shell_Tavrin_pen_window_dll_test PROPERTIES
+    ENVIRONMENT "WINEDLLOVERRIDES=wintab32=n\\;mscoree,mshtml=")
   # The brush gallery and capture as paint in the Windows tree, on the monitor's stores.
   daubrix_test(shell_Tavrin_brush_grabs_dll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/win/Tavrin_brush_grabs_dll_test.cpp
     LIBS daubrix_shell aehost_testing LABELS shell)

@@ -10,6 +10,7 @@
 #include "GlimmetGrab.h"
 #include "ParamPositions.h"
 #include "StrokeSampleGrid.h"
+#include "TavrinEntityStore.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "foundation/OXLD_Utilities.h"
 #include "foundation/OX_Exception.h"
@@ -20,10 +21,6 @@
 #include "shell/TavrinPreferences.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/Tavrin_global_access.h"
-
-#ifndef _WIN32
-#include "TavrinEntityStore.h"
-#endif
 
 namespace tavrin {
 namespace {
@@ -57,7 +54,6 @@ int32_t NextMeshGroup(const std::vector<TavrinGlimmetSampleData>& samples) {
     return last + 1;
 }
 
-#ifndef _WIN32
 TavrinGlimmetStore* GlimmetStoreOf(PF_InData* in_data) {
     LockedGlobalData global(in_data);
     return global.Get() != nullptr ? global.Get()->glimmetStore : nullptr;
@@ -89,11 +85,6 @@ uint64_t StoreGlimmetEntity(KeyInfo& key, TavrinRenderData& renderData,
     entity->Purge();
     return entity->identifier;
 }
-#else
-uint64_t StoreGlimmetEntity(KeyInfo&, TavrinRenderData&, const std::vector<TavrinGlimmetSampleData>&) {
-    return 0;
-}
-#endif
 
 // The new glimmet structures swapped in under a new state identifier, and the state published.
 void TakeGlimmetData(KeyInfo& key, TavrinRenderData& renderData, uint64_t glimmetUID,

@@ -1,10 +1,12 @@
 // End to end: a stroke painted in Draw Mode "Glimmet" at frame 0 on a layer whose "Glimmet Pass" is an image
 // sequence of a surface that moves 8 pixels right and 4 down a frame: the stroke rides on the surface,
 // frame after frame, after save and reopen too; undo takes it back. A "Glue" stroke over frame paint, with
-// an ID pass sequence too, takes that paint off the frame and makes it ride the same way.
+// an ID pass sequence too, takes that paint off the frame and makes it ride the same way. The Windows tree
+// plays the same through Daubrix.dll, its passes in 16-bit PNG files (its host reads no OpenEXR).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -28,6 +30,20 @@ using aehost::testing::WriteText;
 constexpr int kSide = 64;
 constexpr int kMoveX = 8, kMoveY = 4;  // a frame
 constexpr int kRow = 20;               // the stroke's row at frame 0, from column 16 to 27
+// The footage files: float images, or 16-bit ones where the host reads no OpenEXR.
+const std::string kFootageExtension = aehost::kHostHasExr ? ".exr" : ".png";
+
+// A float image as the footage file holds it: 16-bit channels run 0 to 32768.
+HostImage AsFootage(const HostImage& image) {
+    if (aehost::kHostHasExr) return image;
+    HostImage sixteen{image.width, image.height, AEGP_WorldType_16,
+                      std::vector<unsigned char>(image.pixels.size() / 2)};
+    const auto* in = reinterpret_cast<const float*>(image.pixels.data());
+    auto* out = reinterpret_cast<std::uint16_t*>(sixteen.pixels.data());
+    for (std::size_t i = 0; i < image.pixels.size() / 4; ++i)
+        out[i] = std::uint16_t(std::lround(std::min(std::max(in[i], 0.0f), 1.0f) * 32768.0f));
+    return sixteen;
+}
 
 // The surface moved by (dx, dy): black (nothing seen) where none of it shows.
 HostImage UVPass(int dx, int dy) {
@@ -82,12 +98,15 @@ std::string Scenario(const std::string& strokes, const std::string& steps, const
     text << R"({"composition": {"width": 64, "height": )" << compHeight
          << R"(, "frame_rate": 24, "duration": 1, "depth": 32},
         "layers": [
-          {"footage": "plate.exr", "position": [0, 0],
+          {"footage": "plate)"
+         << kFootageExtension << R"(", "position": [0, 0],
            "effect": {"params": {"Paint on Transparent": 1, "Edge Anti-aliasing": 1,
                                  "Glimmet Pass": {"layer": 1})"
          << ", " << params << R"(}}},
-          {"footage": "uv_####.exr", "position": [0, 0], "visible": false},
-          {"footage": "id_####.exr", "position": [0, 0], "visible": false}],
+          {"footage": "uv_####)"
+         << kFootageExtension << R"(", "position": [0, 0], "visible": false},
+          {"footage": "id_####)"
+         << kFootageExtension << R"(", "position": [0, 0], "visible": false}],
         "strokes": [)"
          << strokes << R"(], "steps": [)" << steps << R"(], "frames": [0, 1, 2]})";
     return text.str();
@@ -101,34 +120,42 @@ bool Red(const HostImage& frame, int x, int y) {
 class ScenarioGlueTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        WriteFootage(
-            m_folder.File("plate.exr"),
-            FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f})));
+        WriteFootage(m_folder.File("plate" + kFootageExtension),
+                     AsFootage(FloatImage(kSide, kSide,
+                                          std::vector<PF_PixelFloat>(kSide * kSide, {1, 0.1f, 0.1f, 0.1f}))));
         for (int f = 0; f < 3; ++f) {
-            const std::string number = "_000" + std::to_string(f) + ".exr";
-            WriteFootage(m_folder.File("uv" + number), UVPass(f * kMoveX, f * kMoveY));
-            WriteFootage(m_folder.File("id" + number), IDPass(f * kMoveX, f * kMoveY));
+            const std::string number = "_000" + std::to_string(f) + kFootageExtension;
+            WriteFootage(m_folder.File("uv" + number), AsFootage(UVPass(f * kMoveX, f * kMoveY)));
+            WriteFootage(m_folder.File("id" + number), AsFootage(IDPass(f * kMoveX, f * kMoveY)));
         }
     }
     std::vector<HostImage> Frames(const std::string& out, const std::string& steps,
                                   const std::string& strokes = kGlimmetStroke,
                                   const std::string& params = kNoIDPass, int compHeight = kSide) {
         WriteText(m_folder.File("scenario.json"), Scenario(strokes, steps, params, compHeight));
-        const aehost::ScenarioRunResult result = aehost::testing::RunBuiltScenario(m_folder, out);
+        m_last = aehost::testing::RunBuiltScenario(m_folder, out);
         std::vector<HostImage> frames;
-        for (const std::string& file : result.frameFiles) frames.push_back(ReadBack(file));
+        for (const std::string& file : m_last.frameFiles) frames.push_back(ReadBack(file));
         return frames;
     }
+    /// The glimmet paint data files of the last run.
+    int GlimmetFiles() const {
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_last.dataFolder))
+            files += entry.path().extension() == ".tqg";
+        return files;
+    }
     aehost::testing::Scratch m_folder;
+    aehost::ScenarioRunResult m_last;
 };
 
 // Where the ID pass shows no object (black), glimmet paint would show on no frame: the stroke makes none,
 // keeps no data file and says why, rather than leave paint that nothing shows.
 TEST_F(ScenarioGlueTest, AGlimmetStrokeWhereTheIDPassShowsNoObjectSaysSoAndMakesNothing) {
     for (int f = 0; f < 3; ++f)
-        WriteFootage(
-            m_folder.File("id_000" + std::to_string(f) + ".exr"),
-            FloatImage(kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1.0f, 0.0f, 0.0f, 0.0f})));
+        WriteFootage(m_folder.File("id_000" + std::to_string(f) + kFootageExtension),
+                     AsFootage(FloatImage(
+                         kSide, kSide, std::vector<PF_PixelFloat>(kSide * kSide, {1.0f, 0.0f, 0.0f, 0.0f}))));
     WriteText(m_folder.File("scenario.json"), Scenario(kGlimmetStroke, R"("save")", kIDPass));
     const aehost::ScenarioRunResult result = aehost::testing::RunBuiltScenario(m_folder, "no-object");
     const std::string why = tavrin::kGlimmetNoObjectMessage;
@@ -143,6 +170,9 @@ TEST_F(ScenarioGlueTest, AGlimmetStrokeRidesOnTheMovingSurfaceThroughSaveAndReop
     for (const char* steps : {"", R"("save", "reopen")"}) {
         const std::vector<HostImage> frames = Frames(steps[0] == '\0' ? "played" : "reopened", steps);
         ASSERT_EQ(frames.size(), 3u);
+        if (steps[0] != '\0') {
+            EXPECT_EQ(GlimmetFiles(), 1) << "the saved project's glimmet paint";
+        }
         for (int f = 0; f < 3; ++f) {
             EXPECT_TRUE(Red(frames[f], 21 + f * kMoveX, kRow + f * kMoveY)) << steps << " frame " << f;
             EXPECT_TRUE(Red(frames[f], 25 + f * kMoveX, kRow + f * kMoveY)) << steps << " frame " << f;

@@ -73,6 +73,14 @@ add_test(NAME aehost_daubrix_host_exe_ui_snapshot
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 set_tests_properties(aehost_daubrix_host_exe_ui_snapshot PROPERTIES TIMEOUT 120 LABELS aehost)
 
+# Glimmet strokes through Daubrix.dll: their paint rides the surface and is stored, saved and reopened.
+daubrix_test(aehost_ScenarioGlue_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ScenarioGlue_test.cpp
+  LIBS aehost_scenario LABELS aehost)
+add_dependencies(aehost_ScenarioGlue_test Daubrix Daubrix_monitor Daubrix_parser_frame)
+# It compares the run's notes with the effect's own messages.
+target_include_directories(aehost_ScenarioGlue_test PRIVATE ${PROJECT_SOURCE_DIR}/TavrinEffect/AE/shell)
+
 # The composition-buffer grabs of `daubrix-host run` through Daubrix.dll and the Windows monitor.
 daubrix_test(aehost_ScenarioCompGrab_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/ScenarioCompGrab_test.cpp

@@ -59,12 +59,21 @@ LRESULT CALLBACK PenHandlerProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// The module that holds the window procedure (the effect's DLL, not the host's program): its class goes
+// with it, so that the DLL loaded again at another address never finds a class whose procedure is gone.
+HINSTANCE PenHandlerModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&PenHandlerProc), &module);
+    return module;
+}
+
 HWND CreatePenHandlerWindow() {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = PenHandlerProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hInstance = PenHandlerModule();
     windowClass.lpszClassName = kPenHandlerWindowClass;
-    RegisterClassW(&windowClass);  // already registered by an earlier setup: fine
+    RegisterClassW(&windowClass);  // already registered by an earlier setup of this module: fine
     return CreateWindowExW(0, kPenHandlerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                            windowClass.hInstance, nullptr);
 }
@@ -169,6 +178,8 @@ void ResetTabletState(GraphicPenApiData& api) {
 void UnloadWintab(GraphicPenApiData& api) {
     if (api.library != nullptr) FreeLibrary(api.library);
     if (api.messageWindow != nullptr) DestroyWindow(api.messageWindow);
+    // Fails while another setup's window of this module still lives; its own setdown unregisters then.
+    UnregisterClassW(kPenHandlerWindowClass, PenHandlerModule());
     ClearRecord(api);
     api.messageWindow = nullptr;
 }
