@@ -31,7 +31,8 @@ std::vector<pid_t> RunningApplicationsWithBundleIdentifier(std::string_view iden
 /// Starts the bundle's executable as a new, independent process (not a child of the caller, in a process
 /// group of its own) with no arguments, the caller's environment, no standard streams and none of the
 /// caller's other files; returns its process id, which stays the application's while it starts up (a
-/// starter that replaces itself with the program keeps it). Throws std::system_error.
+/// starter that replaces itself with the program keeps it), once the process runs the program with its
+/// arguments in place. Throws std::system_error.
 pid_t LaunchApplication(const Bundle& bundle);
 
 /// Whether the process `pid` has ended: gone, or ended and not yet reaped. A launcher asks it of the

@@ -289,6 +289,9 @@ pid_t LaunchApplication(const Bundle& bundle) {
     pid_t launched = 0;
     if (read(reading.Get(), &launched, sizeof(launched)) != static_cast<ssize_t>(sizeof(launched)))
         throw std::system_error(EPIPE, std::system_category(), executable);
+    // The start returns while the system still lays out the program's arguments: the caller gets an
+    // application that shows them, as a look at it finds it.
+    AwaitProgramInPlace(launched);
     return launched;
 }
 
