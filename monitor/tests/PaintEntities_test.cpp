@@ -767,7 +767,7 @@ TEST_F(EntityTest, APurgeForgetsTheSamplesWithTheBuffer) {
 TEST_F(EntityTest, AGlimmetHoldIsTakenAndGivenBack) {
     auto* entity = static_cast<TavrinGlimmetPaintData*>(Make(3, GoldenGlimmetPayload(2)));
     {
-        TavrinEntityReadHold<TavrinGlimmetPaintData> hold;
+        TavrinPaintEntityScopedReadLock<TavrinGlimmetPaintData> hold;
         ASSERT_EQ(hold.Hold(entity, {}), entity);
         EXPECT_EQ(entity->useCount, 1);
         EXPECT_EQ(entity->sampleCount, 2);
@@ -783,7 +783,7 @@ TEST_F(EntityTest, AReaderLeavesPaintThatAnotherUserHoldsUnstored) {
     auto* entity = static_cast<TavrinFramePaintData*>(Make(1, GoldenFramePayload(2)));
     entity->SetUse(true);
     {
-        TavrinEntityReadHold<TavrinFramePaintData> hold;
+        TavrinPaintEntityScopedReadLock<TavrinFramePaintData> hold;
         hold.Hold(entity, {});
     }
     EXPECT_EQ(entity->storeRequested, 0);
@@ -850,7 +850,7 @@ TEST_F(EntityTest, ConcurrentLookupsAndPurgesReadWholeSamples) {
             for (int round = 0; round < 40; ++round) {
                 const size_t which = size_t(round + t) % uids.size();
                 auto* found = static_cast<TavrinFramePaintData*>(m_frame->FindByUID(uids[which]));
-                TavrinEntityReadHold<TavrinFramePaintData> hold;
+                TavrinPaintEntityScopedReadLock<TavrinFramePaintData> hold;
                 if (hold.Hold(found, {}) == nullptr || found->sampleCount != int32_t(which + 1) * 10 ||
                     found->samples[found->sampleCount - 1].y != int16_t(2 * (found->sampleCount - 1)))
                     ++wrong;

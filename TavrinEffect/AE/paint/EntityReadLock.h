@@ -8,12 +8,12 @@
 #include "TavrinEntityData.h"
 
 template <class Entity>
-class TavrinEntityReadHold {
+class TavrinPaintEntityScopedReadLock {
   public:
-    TavrinEntityReadHold() = default;
-    ~TavrinEntityReadHold() { Release(); }
-    TavrinEntityReadHold(const TavrinEntityReadHold&) = delete;
-    TavrinEntityReadHold& operator=(const TavrinEntityReadHold&) = delete;
+    TavrinPaintEntityScopedReadLock() = default;
+    ~TavrinPaintEntityScopedReadLock() { Release(); }
+    TavrinPaintEntityScopedReadLock(const TavrinPaintEntityScopedReadLock&) = delete;
+    TavrinPaintEntityScopedReadLock& operator=(const TavrinPaintEntityScopedReadLock&) = delete;
 
     /// Takes the entity (may be null): its access mutex shared, a use, then under its use mutex the cache
     /// folder (when not empty) and a fetch. Returns the entity. Releases an entity held before.

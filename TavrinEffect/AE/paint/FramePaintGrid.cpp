@@ -82,6 +82,8 @@ int64_t SamplePlace(int32_t x, int32_t y, const FramePaintGridInfo& grid) {
     return grid.Contains(place) ? place : -1;
 }
 
+namespace {
+
 template <class Sample>
 void PlaceSamples(const Sample** cells, const FramePaintGridInfo& grid, std::span<const Sample> samples,
                   int64_t first, int64_t last) {
@@ -98,10 +100,17 @@ void PlaceSamples(const Sample** cells, const FramePaintGridInfo& grid, std::spa
     }
 }
 
-template void PlaceSamples<TavrinFrameSampleData>(const TavrinFrameSampleData**, const FramePaintGridInfo&,
-                                                  std::span<const TavrinFrameSampleData>, int64_t, int64_t);
-template void PlaceSamples<TavrinFillSampleData>(const TavrinFillSampleData**, const FramePaintGridInfo&,
-                                                 std::span<const TavrinFillSampleData>, int64_t, int64_t);
+}  // namespace
+
+void FramePaintFillBuffer(const TavrinFrameSampleData** cells, const FramePaintGridInfo& grid,
+                          std::span<const TavrinFrameSampleData> samples, int64_t first, int64_t last) {
+    PlaceSamples(cells, grid, samples, first, last);
+}
+
+void FrameFillFillBuffer(const TavrinFillSampleData** cells, const FramePaintGridInfo& grid,
+                         std::span<const TavrinFillSampleData> samples, int64_t first, int64_t last) {
+    PlaceSamples(cells, grid, samples, first, last);
+}
 
 SampleChunk GetSampleChunk(int64_t i, int64_t n, int64_t m) {
     const int64_t q = std::max<int64_t>(1, n > 0 ? m / n : m);

@@ -91,12 +91,14 @@ inline bool InGridRectangle(int32_t x, int32_t y, const FramePaintGridInfo& grid
 /// The place of a sample at layer pixel (x, y), or -1 when it lies outside the grid's rectangle or places.
 int64_t SamplePlace(int32_t x, int32_t y, const FramePaintGridInfo& grid);
 
-/// Places samples [first, last) into cells (cells[place - basePlace]). Safe to run concurrently over
-/// disjoint ranges: when several samples share a pixel the cell keeps the last of them in the list,
-/// whatever the order of the calls, so every thread count builds the same grid.
-template <class Sample>
-void PlaceSamples(const Sample** cells, const FramePaintGridInfo& grid, std::span<const Sample> samples,
-                  int64_t first, int64_t last);
+/// Places frame-paint samples [first, last) into cells (cells[place - basePlace]). Safe to run
+/// concurrently over disjoint ranges: when several samples share a pixel the cell keeps the last of them in
+/// the list, whatever the order of the calls, so every thread count builds the same grid.
+void FramePaintFillBuffer(const TavrinFrameSampleData** cells, const FramePaintGridInfo& grid,
+                          std::span<const TavrinFrameSampleData> samples, int64_t first, int64_t last);
+/// The same for fill samples.
+void FrameFillFillBuffer(const TavrinFillSampleData** cells, const FramePaintGridInfo& grid,
+                         std::span<const TavrinFillSampleData> samples, int64_t first, int64_t last);
 
 /// Chunk i of n over m items: items q * i to q * (i + 1) - 1 with q = max(1, m / n), the last chunk running
 /// to m - 1. A chunk whose first item lies beyond the list is empty (first == end).
@@ -105,14 +107,5 @@ struct SampleChunk {
     int64_t end;
 };
 SampleChunk GetSampleChunk(int64_t i, int64_t n, int64_t m);
-
-extern template void PlaceSamples<TavrinFrameSampleData>(const TavrinFrameSampleData**,
-                                                         const FramePaintGridInfo&,
-                                                         std::span<const TavrinFrameSampleData>, int64_t,
-                                                         int64_t);
-extern template void PlaceSamples<TavrinFillSampleData>(const TavrinFillSampleData**,
-                                                        const FramePaintGridInfo&,
-                                                        std::span<const TavrinFillSampleData>, int64_t,
-                                                        int64_t);
 
 }  // namespace tavrin

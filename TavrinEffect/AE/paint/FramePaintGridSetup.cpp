@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "foundation/OX_Exception.h"
 
@@ -26,7 +27,10 @@ template <class Sample>
 int FillCells(const Sample** cells, const FramePaintGridInfo& grid, std::span<const Sample> samples,
               const RowPassDriver& driver, int chunkCount) {
     return ForSampleChunks(samples, driver, chunkCount, [&](int64_t first, int64_t end) {
-        PlaceSamples<Sample>(cells, grid, samples, first, end);
+        if constexpr (std::is_same_v<Sample, TavrinFrameSampleData>)
+            FramePaintFillBuffer(cells, grid, samples, first, end);
+        else
+            FrameFillFillBuffer(cells, grid, samples, first, end);
     });
 }
 
@@ -126,8 +130,10 @@ int FrameFillSetdownGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid)
     return PF_Err_NONE;
 }
 
-int RunFramePaintKernel(const FramePaintPass& pass, FramePaintKernel kernel, const RowPassDriver& driver,
-                        int chunkCount) {
+namespace {
+
+int RunFramePaintKernel(const FramePaintPass& pass, int (*kernel)(const FramePaintPass&, int64_t, int64_t),
+                        const RowPassDriver& driver, int chunkCount) {
     return driver(chunkCount, [&](const RowPassCall& call) -> PF_Err {
         FramePaintPass chunkPass = pass;
         chunkPass.abort = call.aborted;
@@ -135,12 +141,21 @@ int RunFramePaintKernel(const FramePaintPass& pass, FramePaintKernel kernel, con
     });
 }
 
+}  // namespace
+
+int RenderOutputLineFramePaint(const FramePaintPass& pass, const RowPassDriver& driver, int chunkCount) {
+    return RunFramePaintKernel(pass, RenderFramePaint, driver, chunkCount);
+}
+
+int RenderOutputLineFrameFill(const FramePaintPass& pass, const RowPassDriver& driver, int chunkCount) {
+    return RunFramePaintKernel(pass, RenderFrameFill, driver, chunkCount);
+}
+
 int RenderFramePaintPasses(FramePaintPass pass, const RowPassDriver& driver, int chunkCount) {
     if (!pass.grid->framePaintSamples.empty()) {
-        if (int err = RunFramePaintKernel(pass, RenderFramePaint, driver, chunkCount)) return err;
+        if (int err = RenderOutputLineFramePaint(pass, driver, chunkCount)) return err;
     }
-    if (!pass.grid->fillSamples.empty())
-        return RunFramePaintKernel(pass, RenderFrameFill, driver, chunkCount);
+    if (!pass.grid->fillSamples.empty()) return RenderOutputLineFrameFill(pass, driver, chunkCount);
     return PF_Err_NONE;
 }
 

@@ -45,11 +45,13 @@ int FrameFillSetdownGridKept(OXLD_CrossMemHandler& memory, FillGridCache& cache,
 int FramePaintSetdownGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid);
 int FrameFillSetdownGrid(OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid);
 
-/// RenderFramePaint or RenderFrameFill.
-using FramePaintKernel = int (*)(const FramePaintPass&, int64_t, int64_t);
-/// Runs one pass as chunkCount chunks through the driver; the pass's abort flag is the driver's.
-int RunFramePaintKernel(const FramePaintPass& pass, FramePaintKernel kernel, const RowPassDriver& driver,
-                        int chunkCount);
+/// Runs the frame-paint pass (RenderFramePaint) as chunkCount chunks through the driver; the pass's abort
+/// flag is the driver's. Returns 0, the first error or 517.
+int RenderOutputLineFramePaint(const FramePaintPass& pass, const RowPassDriver& driver, int chunkCount);
+/// The same for the fill pass (RenderFrameFill).
+int RenderOutputLineFrameFill(const FramePaintPass& pass, const RowPassDriver& driver, int chunkCount);
+/// RenderOutputLineFramePaint or RenderOutputLineFrameFill.
+using FramePaintPassRunner = int (*)(const FramePaintPass&, const RowPassDriver&, int);
 /// Runs the frame-paint pass, then the fill pass, each as chunkCount chunks through the driver; the pass's
 /// abort flag is the driver's. Returns 0, the first error or 517.
 int RenderFramePaintPasses(FramePaintPass pass, const RowPassDriver& driver, int chunkCount);

@@ -35,11 +35,11 @@ int WalkChunk(
     int64_t n, PerSample perSample, Unplaced unplaced = [](const Sample&) {}) {
     const FramePaintGridInfo& grid = *pass.grid;
     const SampleChunk chunk = GetSampleChunk(i, n, int64_t(samples.size()));
-    SampleWalker<Pixel> walker(pass);
+    TavrinProcessFramePaint<Pixel> walker(pass);
     for (int64_t k = chunk.first; k < chunk.end; ++k) {
         if (pass.abort != nullptr && pass.abort->load(std::memory_order_relaxed)) return PF_Interrupt_CANCEL;
         const Sample& s = samples[size_t(k)];
-        if (!walker.Locate(s)) {
+        if (!walker.SetPixelPointers(s)) {
             unplaced(s);
             continue;
         }
@@ -56,7 +56,7 @@ int PaintChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
     PaintBatch<Pixel> batch;
     const int err = WalkChunk<Pixel>(
         pass, std::span<const TavrinFrameSampleData>(grid.framePaintSamples), grid.framePaintGrid, i, n,
-        [&](const TavrinFrameSampleData& s, SampleWalker<Pixel>& walker, bool inGrid) {
+        [&](const TavrinFrameSampleData& s, TavrinProcessFramePaint<Pixel>& walker, bool inGrid) {
             const TavrinFillSampleData* g = nullptr;
             if (grid.fillGrid != nullptr && inGrid) {
                 // The fill under paint is composited here and skipped by the fill pass.
@@ -95,13 +95,12 @@ int FillChunk(const FramePaintPass& pass, int64_t i, int64_t n) {
     const auto cells = grid.fillGrid;
     if (cells == nullptr) {
         return WalkChunk<Pixel>(pass, samples, cells, i, n,
-                                [&](const TavrinFillSampleData& s, SampleWalker<Pixel>& walker, bool) {
-                                    DrawFill(pass, s, walker.PixelRef());
-                                });
+                                [&](const TavrinFillSampleData& s, TavrinProcessFramePaint<Pixel>& walker,
+                                    bool) { DrawFill(pass, s, walker.PixelRef()); });
     }
     return WalkChunk<Pixel>(
         pass, samples, static_cast<const TavrinFillSampleData* const*>(nullptr), i, n,
-        [&](const TavrinFillSampleData& s, SampleWalker<Pixel>& walker, bool inGrid) {
+        [&](const TavrinFillSampleData& s, TavrinProcessFramePaint<Pixel>& walker, bool inGrid) {
             if (inGrid && ReleaseCell(cells, grid, walker.Place(), s)) DrawFill(pass, s, walker.PixelRef());
         },
         [&](const TavrinFillSampleData& s) {

@@ -46,15 +46,16 @@ inline bool ToOutput(int32_t v, int32_t step, int32_t origin, int32_t& out) {
     return true;
 }
 
-// Where one sample lands: its output pixel and its grid place. Consecutive samples of a row usually are
-// consecutive pixels, so the walker then steps instead of recomputing.
+// The working record of one chunk: where each sample lands, its output pixel and its grid place.
+// Consecutive samples of a row usually are consecutive pixels, so the record then steps instead of
+// recomputing.
 template <class Pixel>
-class SampleWalker {
+class TavrinProcessFramePaint {
   public:
-    explicit SampleWalker(const FramePaintPass& pass) : m_pass(pass), m_grid(*pass.grid) {}
+    explicit TavrinProcessFramePaint(const FramePaintPass& pass) : m_pass(pass), m_grid(*pass.grid) {}
 
     template <class Sample>
-    bool Locate(const Sample& s) {
+    bool SetPixelPointers(const Sample& s) {
         const FramePaintTarget& t = m_pass.target;
         int32_t px, py;
         if (!ToOutput(s.x, m_grid.xStep, t.originX, px) || !ToOutput(s.y, m_grid.yStep, t.originY, py))
@@ -236,10 +237,12 @@ TAVRIN_PIXEL_INLINE void CompositeBatch(const FramePaintPass& pass, PaintBatch<P
         CompositePaintLanes<PaintShown, Fill>(LoadLanes<Pixel, V>(batch, O), pass.compositeOverInput);
     for (int k = 0; k < batch.count; ++k) {
         if (LaneSet(r.clear, k)) {
-            PixelIO<Pixel>::Store(*batch.pixels[k], {0.0f, O[k].red, O[k].green, O[k].blue});
+            PixelIO<Pixel>::ConvertResultPixelToOutput(*batch.pixels[k],
+                                                       {0.0f, O[k].red, O[k].green, O[k].blue});
         } else if (LaneSet(r.apply, k)) {
-            PixelIO<Pixel>::Store(*batch.pixels[k], {LaneOf(r.alpha, k), LaneOf(r.red, k), LaneOf(r.green, k),
-                                                     LaneOf(r.blue, k)});
+            PixelIO<Pixel>::ConvertResultPixelToOutput(
+                *batch.pixels[k],
+                {LaneOf(r.alpha, k), LaneOf(r.red, k), LaneOf(r.green, k), LaneOf(r.blue, k)});
         }
     }
     batch.count = 0;
@@ -294,7 +297,7 @@ inline bool CompositeFill(const FramePaintPass& pass, const TavrinFillSampleData
 template <class Pixel>
 void DrawFill(const FramePaintPass& pass, const TavrinFillSampleData& s, Pixel& pixel) {
     PF_PixelFloat O = PixelIO<Pixel>::Load(pixel);
-    if (CompositeFill(pass, s, O)) PixelIO<Pixel>::Store(pixel, O);
+    if (CompositeFill(pass, s, O)) PixelIO<Pixel>::ConvertResultPixelToOutput(pixel, O);
 }
 
 // Keys past every pixel's: the end of a list.
@@ -663,7 +666,7 @@ int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t 
     OrderedRun<S> paint(grid.framePaintSamples, chunks.paint[size_t(i)], chunks.paint[size_t(i) + 1], limit);
     OrderedRun<G> fill(grid.fillSamples, chunks.fill[size_t(i)], chunks.fill[size_t(i) + 1], limit);
     RowCopier copier(pass, ChunkRow(pass, chunks, size_t(i)), ChunkRow(pass, chunks, size_t(i) + 1));
-    SampleWalker<Pixel> paintAt(pass), fillAt(pass);
+    TavrinProcessFramePaint<Pixel> paintAt(pass), fillAt(pass);
     RowPlaces<Pixel> rows(pass);
     PaintBatch<Pixel> batch;
     const bool runs = grid.xStep == 1 && grid.yStep == 1;
@@ -688,12 +691,12 @@ int MergedChunk(const FramePaintPass& pass, const MergedChunks& chunks, int64_t 
         }
         if (fillKey < paintKey) {
             const TavrinFillSampleData& g = fill.Take();
-            if (fillAt.Locate(g) && fillAt.InGrid()) DrawFill(pass, g, fillAt.PixelRef());
+            if (fillAt.SetPixelPointers(g) && fillAt.InGrid()) DrawFill(pass, g, fillAt.PixelRef());
             continue;
         }
         const TavrinFrameSampleData& s = paint.Take();
         const TavrinFillSampleData* under = fillKey == paintKey ? &fill.Take() : nullptr;
-        if (!paintAt.Locate(s)) continue;
+        if (!paintAt.SetPixelPointers(s)) continue;
         if (under != nullptr && !paintAt.InGrid()) under = nullptr;  // the fill shares the paint's pixel
         AddToBatch<Pixel, V, PaintShown, Fill>(pass, batch, paintAt.PixelRef(), s, under);
     }

@@ -179,13 +179,13 @@ struct Stage3Pixels {
         // Each store apart: a choice between the two pixels would copy the one chosen through memory.
         if (record.hit || record.stage2Written) {
             if (smooth(x))
-                PixelIO<Pixel>::Store(output[x], Smoothed(row, x));
+                PixelIO<Pixel>::ConvertResultPixelToOutput(output[x], Smoothed(row, x));
             else
-                PixelIO<Pixel>::Store(output[x], painted[x]);
+                PixelIO<Pixel>::ConvertResultPixelToOutput(output[x], painted[x]);
         } else if (background != nullptr)
             output[x] = background[x];
         else
-            PixelIO<Pixel>::Store(output[x], kTransparent);
+            PixelIO<Pixel>::ConvertResultPixelToOutput(output[x], kTransparent);
     }
 
     const GlimmetPixelRecord* records;

@@ -67,7 +67,7 @@ void TintRow(Pixel* row, int32_t width, const float tint[4], float amount) {
             return std::clamp(c * (1.0f - amount) + t * shade * a, 0.0f, 1.0f);
         };
         p.red = tinted(p.red, tint[0]), p.green = tinted(p.green, tint[1]), p.blue = tinted(p.blue, tint[2]);
-        PixelIO<Pixel>::Store(row[x], p);
+        PixelIO<Pixel>::ConvertResultPixelToOutput(row[x], p);
     }
 }
 

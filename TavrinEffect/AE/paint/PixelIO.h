@@ -35,7 +35,7 @@ struct PixelIO<PF_Pixel> {
         return {p.alpha * kInverse255, p.red * kInverse255, p.green * kInverse255, p.blue * kInverse255};
     }
     static A_u_char Channel(float v) { return A_u_char(UnitChannel(v) * 255.0f); }
-    static void Store(PF_Pixel& p, const PF_PixelFloat& v) {
+    static void ConvertResultPixelToOutput(PF_Pixel& p, const PF_PixelFloat& v) {
         p.red = Channel(v.red), p.green = Channel(v.green), p.blue = Channel(v.blue),
         p.alpha = Channel(v.alpha);
     }
@@ -48,7 +48,7 @@ struct PixelIO<PF_Pixel16> {
                 p.blue * kInverse32768};
     }
     static A_u_short Channel(float v) { return A_u_short(UnitChannel(v) * 32768.0f); }
-    static void Store(PF_Pixel16& p, const PF_PixelFloat& v) {
+    static void ConvertResultPixelToOutput(PF_Pixel16& p, const PF_PixelFloat& v) {
         p.red = Channel(v.red), p.green = Channel(v.green), p.blue = Channel(v.blue),
         p.alpha = Channel(v.alpha);
     }
@@ -58,7 +58,7 @@ template <>
 struct PixelIO<PF_PixelFloat> {
     static PF_PixelFloat Load(const PF_PixelFloat& p) { return p; }
     // All four channels in one compare and mask: a NaN lane, unequal to itself, keeps no bit (+0).
-    static void Store(PF_PixelFloat& p, const PF_PixelFloat& v) {
+    static void ConvertResultPixelToOutput(PF_PixelFloat& p, const PF_PixelFloat& v) {
         using Lanes = float __attribute__((vector_size(16)));
         using Bits = std::int32_t __attribute__((vector_size(16)));
         static_assert(sizeof(PF_PixelFloat) == sizeof(Lanes));

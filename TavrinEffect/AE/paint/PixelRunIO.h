@@ -158,7 +158,9 @@ struct PixelRun {
     }
     TAVRIN_PIXEL_INLINE static void Store(Pixel* p, const PixelLanesOf<N>& v, IntsOf<N> marked) {
         for (int k = 0; k < N; ++k)
-            if (marked[k] != 0) PixelIO<Pixel>::Store(p[k], {v.alpha[k], v.red[k], v.green[k], v.blue[k]});
+            if (marked[k] != 0)
+                PixelIO<Pixel>::ConvertResultPixelToOutput(p[k],
+                                                           {v.alpha[k], v.red[k], v.green[k], v.blue[k]});
     }
 };
 

@@ -76,7 +76,7 @@ void PreviewLine(const PreviewPass& pass, int32_t y) {
         if (s == nullptr)
             out[x] = *in;
         else if (PreviewPixel(pass, *s, PixelIO<Pixel>::Load(*in), PixelIO<Pixel>::Load(back[x]), result))
-            PixelIO<Pixel>::Store(out[x], result);
+            PixelIO<Pixel>::ConvertResultPixelToOutput(out[x], result);
         in += int32_t(float(x + 1) * xScale) - int32_t(float(x) * xScale);
         place += grid.xStep;
     }

@@ -128,10 +128,8 @@ PF_Err OneWalk(const TavrinRenderJob& job, tavrin::FramePaintPass pass, const Ro
     return tavrin::RenderFramePaintOneWalk(pass, driver, threads);
 }
 
-// The frame-paint pass, then the fill pass (or both in one walk); each runs only for samples it has, and
-// only a pass that ended well counts as drawn (`fillPassRan` tells the fill pass did).
-PF_Err PaintPasses(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid,
-                   const RowPassDriver& driver, int threads, bool& drawn, bool& fillPassRan) {
+// What every chunk of the passes reads: the output world, its depth, the grids and the three switches.
+tavrin::FramePaintPass SetupConstants(const TavrinRenderJob& job, const FramePaintGridInfo& grid) {
     tavrin::FramePaintPass pass;
     pass.target = TargetOf(*job.output, job.depth);
     pass.grid = &grid;
@@ -139,6 +137,14 @@ PF_Err PaintPasses(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, Fra
     pass.fillShown = job.fill;
     pass.fillUnmatted = job.fillUnmatted;
     pass.compositeOverInput = true;  // the output now holds the input (or glimmet paint over it)
+    return pass;
+}
+
+// The frame-paint pass, then the fill pass (or both in one walk); each runs only for samples it has, and
+// only a pass that ended well counts as drawn (`fillPassRan` tells the fill pass did).
+PF_Err PaintPasses(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, FramePaintGridInfo& grid,
+                   const RowPassDriver& driver, int threads, bool& drawn, bool& fillPassRan) {
+    const tavrin::FramePaintPass pass = SetupConstants(job, grid);
     // The grid setup chose the one walk when it set up no fill grid (known disorder may since be noted).
     if (OneWalkFits(job) && grid.fillGrid == nullptr) {
         const PF_Err err = OneWalk(job, pass, driver, threads);
@@ -150,14 +156,14 @@ PF_Err PaintPasses(const TavrinRenderJob& job, OXLD_CrossMemHandler& memory, Fra
         if (PF_Err redo = SetupFillGrid(job, memory, grid, driver, threads)) return redo;
     }
     if (PF_Err err = StartOutput(job)) return err;
-    const std::pair<size_t, tavrin::FramePaintKernel> passes[] = {
-        {grid.framePaintSamples.size(), tavrin::RenderFramePaint},
-        {grid.fillSamples.size(), tavrin::RenderFrameFill}};
-    for (auto [samples, kernel] : passes) {
+    const std::pair<size_t, tavrin::FramePaintPassRunner> passes[] = {
+        {grid.framePaintSamples.size(), tavrin::RenderOutputLineFramePaint},
+        {grid.fillSamples.size(), tavrin::RenderOutputLineFrameFill}};
+    for (auto [samples, runPass] : passes) {
         if (samples == 0) continue;
-        if (PF_Err err = tavrin::RunFramePaintKernel(pass, kernel, driver, threads)) return err;
+        if (PF_Err err = runPass(pass, driver, threads)) return err;
         drawn = true;
-        fillPassRan = kernel == tavrin::RenderFrameFill;
+        fillPassRan = runPass == tavrin::RenderOutputLineFrameFill;
     }
     return PF_Err_NONE;
 }

@@ -20,7 +20,7 @@ std::string_view CacheFolderOf(KeyInfo& request) {
 }
 
 template <class Entity>
-Entity* FindAndHold(TavrinEntityReadHold<Entity>& hold, KeyInfo& request, int position) {
+Entity* FindAndHold(TavrinPaintEntityScopedReadLock<Entity>& hold, KeyInfo& request, int position) {
     auto* entity = static_cast<Entity*>(FindFramePaint(request, position));
     return hold.Hold(entity, CacheFolderOf(request));
 }

@@ -36,7 +36,7 @@ TavrinGlimmetData LoadGlimmetData(PF_InData* in_data, uint64_t glimmetPaintUID) 
     {
         // Held before it is read: another lookup may have purged it since it was found, and the hold
         // fetches it again.
-        TavrinEntityReadHold<TavrinGlimmetPaintData> hold;
+        TavrinPaintEntityScopedReadLock<TavrinGlimmetPaintData> hold;
         hold.Hold(entity, {});
         const int32_t count = entity->samples != nullptr ? entity->sampleCount : 0;
         data = BuildGlimmetData(in_data->pica_basicP, {entity->samples, std::size_t(count > 0 ? count : 0)});

@@ -120,12 +120,16 @@ TavrinKeyframeValue GetFrameKeyframeByTime(PF_InData* in_data, AEGP_EffectRefH e
     return result;
 }
 
-TavrinEntityData* GetFrameByTime(KeyInfo& key, const A_Time& time, A_long position) {
+TavrinPaintGeneralInfo* GetFramesGeneralInfo(KeyInfo& key, A_long position) {
     TavrinRenderData* renderData = RenderDataOf(key);
     if (renderData == nullptr) return nullptr;
-    TavrinPaintGeneralInfo* info = nullptr;
-    if (position == tavrin::kParamPaintKeyframes) info = renderData->framePaintInfo.get();
-    if (position == tavrin::kParamFillKeyframes) info = renderData->fillInfo.get();
+    if (position == tavrin::kParamPaintKeyframes) return renderData->framePaintInfo.get();
+    if (position == tavrin::kParamFillKeyframes) return renderData->fillInfo.get();
+    return nullptr;
+}
+
+TavrinEntityData* GetFrameByTime(KeyInfo& key, const A_Time& time, A_long position) {
+    TavrinPaintGeneralInfo* info = GetFramesGeneralInfo(key, position);
     if (info == nullptr || info->store == nullptr) return nullptr;
     const TavrinKeyframeValue value = GetFrameKeyframeByTime(key.in_data, key.effect, time, position);
     return value.entityUID != 0 ? info->store->FindByUID(value.entityUID) : nullptr;

@@ -13,12 +13,6 @@
 
 namespace {
 
-TavrinPaintGeneralInfo* InfoOf(TavrinRenderData& renderData, A_long position) {
-    if (position == tavrin::kParamPaintKeyframes) return renderData.framePaintInfo.get();
-    if (position == tavrin::kParamFillKeyframes) return renderData.fillInfo.get();
-    return nullptr;
-}
-
 // Gives `fresh` the old entity's header and samples (or an empty payload of the layer's size).
 template <class Sample>
 void CopyRasterPayload(TavrinRasterEntityData<Sample>& fresh, TavrinRasterEntityData<Sample>* old,
@@ -60,7 +54,7 @@ TavrinEntityData* CopyUnderHold(KeyInfo& key, TavrinEntityStore& store, A_long p
     const std::string_view cacheFolder = RenderDataOf(key)->cachePath;
     // The old frame is held (shared lock and a use) from its fetch to the end of the copy, so that no
     // purge frees its samples meanwhile.
-    TavrinEntityReadHold<Entity> oldHold;
+    TavrinPaintEntityScopedReadLock<Entity> oldHold;
     Entity* old = oldHold.Hold(static_cast<Entity*>(found), cacheFolder);
     if (old != nullptr && !old->loaded) return nullptr;
     TavrinEntityData* fresh = store.NewItem();
@@ -76,8 +70,7 @@ TavrinEntityData* CopyUnderHold(KeyInfo& key, TavrinEntityStore& store, A_long p
 }
 
 TavrinEntityStore* StoreOf(KeyInfo& key, A_long position) {
-    TavrinRenderData* renderData = RenderDataOf(key);
-    TavrinPaintGeneralInfo* info = renderData != nullptr ? InfoOf(*renderData, position) : nullptr;
+    TavrinPaintGeneralInfo* info = GetFramesGeneralInfo(key, position);
     return info != nullptr && key.in_data != nullptr ? info->store : nullptr;
 }
 

@@ -407,7 +407,7 @@ TEST(FramePaintRender, AFillGridOfAStoppedRenderIsClearedBeforeItIsKept) {
     FramePaintPass pass;
     pass.target = {scene.bytes.data(), scene.RowBytes(), scene.width, scene.height, 0, 0, 3};
     pass.grid = &scene.grid;
-    ASSERT_EQ(RunFramePaintKernel(pass, RenderFramePaint, driver, 3), 0);  // no fill pass
+    ASSERT_EQ(RenderOutputLineFramePaint(pass, driver, 3), 0);  // no fill pass
     ASSERT_EQ(FrameFillSetdownGridKept(scene.memory, cache, scene.grid, false, driver, 3), 0);
     OXLD_CrossMem kept = cache.Take(cache.KeptBytes());
     ASSERT_NE(kept.data, nullptr);
@@ -721,7 +721,7 @@ TEST(FramePaintRender, AFloatStoreKeepsEveryBitButANaNs) {
         for (float r : values) {
             const PF_PixelFloat in{a, r, -r, a};
             PF_PixelFloat out{7, 7, 7, 7};
-            PixelIO<PF_PixelFloat>::Store(out, in);
+            PixelIO<PF_PixelFloat>::ConvertResultPixelToOutput(out, in);
             const float want[] = {in.alpha, in.red, in.green, in.blue};
             const float got[] = {out.alpha, out.red, out.green, out.blue};
             for (int c = 0; c < 4; ++c)

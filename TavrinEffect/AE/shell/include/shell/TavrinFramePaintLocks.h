@@ -12,14 +12,14 @@ TavrinEntityData* FindFramePaint(KeyInfo& request, int position);
 #include "EntityReadLock.h"
 
 /// Holds the frame paint (position 5) of a request while a render reads it.
-class TavrinFramePaintScopedReadLock : public TavrinEntityReadHold<TavrinFramePaintData> {
+class TavrinFramePaintScopedReadLock : public TavrinPaintEntityScopedReadLock<TavrinFramePaintData> {
   public:
     /// Finds, holds and fetches the entity (null when there is none).
     TavrinFramePaintData* FindAndFetchFramePaint(KeyInfo& request);
 };
 
 /// Holds the fill (position 6) of a request while a render reads it.
-class TavrinFillPaintScopedReadLock : public TavrinEntityReadHold<TavrinFillPaintData> {
+class TavrinFillPaintScopedReadLock : public TavrinPaintEntityScopedReadLock<TavrinFillPaintData> {
   public:
     TavrinFillPaintData* FindAndFetchFramePaint(KeyInfo& request);
 };

@@ -15,6 +15,7 @@
 
 struct KeyInfo;
 class TavrinEntityData;
+struct TavrinPaintGeneralInfo;
 
 /// Name of the undo groups the effect opens for its requests.
 inline constexpr const char* kTavrinUndoName = "Daubrix";
@@ -35,6 +36,10 @@ void WriteKeyframeValue(uint8_t* bytes, const TavrinKeyframeValue& value);
 /// entity 0.
 TavrinKeyframeValue GetFrameKeyframeByTime(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
                                            A_long position);
+
+/// The general information of the frames on position 5 (frame paint) or 6 (fill) of the request's
+/// instance, whose store holds their entities; null for another position or without render data.
+TavrinPaintGeneralInfo* GetFramesGeneralInfo(KeyInfo& key, A_long position);
 
 /// The entity named at the time on position 5 (frame-paint store) or 6 (fill store), found by identifier;
 /// null for entity 0, another position, a missing store or entity.
