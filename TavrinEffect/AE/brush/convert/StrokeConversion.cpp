@@ -188,7 +188,7 @@ int CloneIntersectStrokeAndTexture(const StrokeConversionLine& work, int32_t lin
     return 0;
 }
 
-void CleanRasterRect(TextureInfo& raster, TextureInfo* cloneBuffer, const StrokeBounds& bounds) {
+void CleanRasterBuffer(TextureInfo& raster, TextureInfo* cloneBuffer, const StrokeBounds& bounds) {
     if (bounds.Empty()) {
         return;
     }
@@ -246,8 +246,7 @@ bool ClonePass(StrokeConversionData& data, StrokeConversionSource& source,
                                std::min(m.maxY, request.cloneY + request.cloneSource->Height())};
     RunRows(request.rows, work, CloneIntersectStrokeAndTexture, error);
     GrowPainted(data, work.rect);
-    source.MergeBounds().Reset();
-    source.CloneDirty() = false;
+    source.ResetMergeBounds();
     return true;
 }
 
@@ -279,11 +278,9 @@ void PrintPass(StrokeConversionData& data, StrokeConversionSource& source,
         // The raster keeps the open stroke whole; its final conversion cleans it.
         data.strokeRasterBounds.Grow(bounds);
         source.ClearFirstRasterChanged();
-        source.MergeBounds().Reset();
-        source.CloneDirty() = false;
+        source.ResetMergeBounds();
     }
-    source.ConversionBounds().Reset();
-    source.RasterDirty() = false;
+    source.ResetConversionBounds();
 }
 
 // Whether anything waits for conversion; read under the handler mutex alone, so that an idle conversion
@@ -296,7 +293,7 @@ bool NothingToConvert(StrokeConversionSource& source, const StrokeConversionRequ
 // Cleans the raster the stroke stamped and forgets the samples under it.
 void EndStrokeRaster(StrokeConversionData& data, StrokeConversionSource& source) {
     if (TextureInfo* raster = source.RasterBuffer()) {
-        CleanRasterRect(*raster, source.CloneBuffer(), data.strokeRasterBounds);
+        CleanRasterBuffer(*raster, source.CloneBuffer(), data.strokeRasterBounds);
     }
     ForgetOpenStroke(data);
 }
@@ -381,13 +378,11 @@ void RestartStrokeConversion(StrokeConversionData& data, StrokeConversionSource&
     data.glueGrid.Clear();
     MarkPaintedCleared(data);
     if (TextureInfo* raster = source.RasterBuffer()) {
-        CleanRasterRect(*raster, source.CloneBuffer(), StrokeBounds{0, 0, raster->Height(), raster->Width()});
+        CleanRasterBuffer(*raster, source.CloneBuffer(), StrokeBounds{0, 0, raster->Height(), raster->Width()});
     }
     ForgetOpenStroke(data);
-    source.ConversionBounds().Reset();
-    source.MergeBounds().Reset();
-    source.RasterDirty() = false;
-    source.CloneDirty() = false;
+    source.ResetConversionBounds();
+    source.ResetMergeBounds();
 }
 
 }  // namespace tavrin

@@ -75,7 +75,7 @@ int CloneIntersectStrokeAndTexture(const StrokeConversionLine& work, int32_t lin
 
 /// Zeroes rows minY .. maxY - 1, columns minX .. maxX - 1 of the raster and of the clone buffer when
 /// given (clipped to each raster).
-void CleanRasterRect(TextureInfo& raster, TextureInfo* cloneBuffer, const StrokeBounds& bounds);
+void CleanRasterBuffer(TextureInfo& raster, TextureInfo* cloneBuffer, const StrokeBounds& bounds);
 
 /// The handler's raster side as the conversion sees it; every accessor is used with Mutex() held.
 class StrokeConversionSource {
@@ -88,6 +88,17 @@ class StrokeConversionSource {
     virtual StrokeBounds& MergeBounds() = 0;
     virtual bool& RasterDirty() = 0;
     virtual bool& CloneDirty() = 0;
+    /// Nothing stamped waits for the print pass: empties the conversion rectangle, clears the raster's
+    /// dirty flag.
+    void ResetConversionBounds() {
+        ConversionBounds().Reset();
+        RasterDirty() = false;
+    }
+    /// Nothing stamped waits for the clone pass: empties the merge rectangle, clears the clone's dirty flag.
+    void ResetMergeBounds() {
+        MergeBounds().Reset();
+        CloneDirty() = false;
+    }
     /// Clears the first of the two raster-changed flags.
     virtual void ClearFirstRasterChanged() = 0;
     /// The final conversion ends the stroke's flags (eraser streak, eraser change, the second
