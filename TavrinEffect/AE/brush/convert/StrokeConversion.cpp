@@ -378,7 +378,8 @@ void RestartStrokeConversion(StrokeConversionData& data, StrokeConversionSource&
     data.glueGrid.Clear();
     MarkPaintedCleared(data);
     if (TextureInfo* raster = source.RasterBuffer()) {
-        CleanRasterBuffer(*raster, source.CloneBuffer(), StrokeBounds{0, 0, raster->Height(), raster->Width()});
+        CleanRasterBuffer(*raster, source.CloneBuffer(),
+                          StrokeBounds{0, 0, raster->Height(), raster->Width()});
     }
     ForgetOpenStroke(data);
     source.ResetConversionBounds();

@@ -42,22 +42,22 @@ void ScaledCopy(const TextureInfo& brush, TextureInfo& target) {
 
 void DrawKind(const BrushTextureRequest& r, TextureInfo& target) {
     if (r.kind == 1 || r.kind == 3) {
-        ForRows(target, [&](TextureInfo& t, int y) { CreateColorTextureRow(t, y, r.shape, r.color); });
+        ForRows(target, [&](TextureInfo& t, int y) { CreateColorTexture(t, y, r.shape, r.color); });
     } else if (r.kind == 2 && (!r.brush || r.brush->Empty())) {
-        ForRows(target, CreateDummyTextureRow);
+        ForRows(target, CreateDummyTexture);
     } else if (r.kind == 2) {
         if (!r.hostCopy || !r.hostCopy(*r.brush, target)) ScaledCopy(*r.brush, target);
         if (r.shape.innerRadius != r.shape.radius || r.colour.tintAmount > 0) {
             ColourTreatment colour = r.colour;
             colour.tintColor = r.color;
-            ForRows(target, [&](TextureInfo& t, int y) { RenderBrushAlphaAndTint(t, y, r.shape, colour); });
+            ForRows(target, [&](TextureInfo& t, int y) { FeatherTextureBuffer(t, y, r.shape, colour); });
         }
     }
 }
 
 }  // namespace
 
-void CreateColorTextureRow(TextureInfo& texture, int y, const BrushShape& shape, const BrushColor& color) {
+void CreateColorTexture(TextureInfo& texture, int y, const BrushShape& shape, const BrushColor& color) {
     const int cx = texture.Width() / 2, cy = texture.Height() / 2;
     const double flattening = RowFlattening(y, texture.Height(), shape.roundness);
     PF_PixelFloat* row = texture.Row(y);
@@ -68,7 +68,13 @@ void CreateColorTextureRow(TextureInfo& texture, int y, const BrushShape& shape,
     }
 }
 
-void CreateDummyTextureRow(TextureInfo& texture, int y) {
+void FeatherTextureBuffer(TextureInfo& texture, int y, const BrushShape& shape,
+                          const ColourTreatment& colour) {
+    // A copied texture gets the falloff, tint and colour shift of a stamp's own rows.
+    RenderBrushAlphaAndTint(texture, y, shape, colour);
+}
+
+void CreateDummyTexture(TextureInfo& texture, int y) {
     const float cx = float(texture.Width() / 2), cy = float(texture.Height() / 2);
     PF_PixelFloat* row = texture.Row(y);
     const bool crossRow = cy - 2 < y && y < cy + 2;
@@ -82,7 +88,7 @@ void CreateDummyTextureRow(TextureInfo& texture, int y) {
     }
 }
 
-void FilterTextureRow(TextureInfo& texture, int y) {
+void FilterTextureBuffer(TextureInfo& texture, int y) {
     PF_PixelFloat* row = texture.Row(y);
     for (int x = 0; x < texture.Width(); ++x) row[x].alpha = std::clamp(row[x].alpha, 0.0f, 1.0f);
 }
@@ -107,5 +113,5 @@ void CreateBrushTexture(const BrushTextureRequest& r, TextureInfo& texture) {
         texture.Clear();
         DrawInto(upright, texture, m);
     }
-    ForRows(texture, FilterTextureRow);
+    ForRows(texture, FilterTextureBuffer);
 }

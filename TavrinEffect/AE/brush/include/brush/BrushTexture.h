@@ -113,10 +113,13 @@ struct BrushTextureRequest {
 };
 
 /// One row of the parametric tip: the brush colour inside the ellipse with the falloff of the shape.
-void CreateColorTextureRow(TextureInfo& texture, int y, const BrushShape& shape, const BrushColor& color);
+void CreateColorTexture(TextureInfo& texture, int y, const BrushShape& shape, const BrushColor& color);
+/// One row of a texture brush copied into the tip: falloff outside the inner radius, tint and colour shift.
+void FeatherTextureBuffer(TextureInfo& texture, int y, const BrushShape& shape,
+                          const ColourTreatment& colour);
 /// One row of the placeholder of a missing texture brush: a cross and two circles.
-void CreateDummyTextureRow(TextureInfo& texture, int y);
+void CreateDummyTexture(TextureInfo& texture, int y);
 /// One row of alpha clamped to 0..1.
-void FilterTextureRow(TextureInfo& texture, int y);
+void FilterTextureBuffer(TextureInfo& texture, int y);
 /// The tip texture, (int)(2R) square, turned by the angle (and flipped) about its centre.
 void CreateBrushTexture(const BrushTextureRequest& request, TextureInfo& texture);
