@@ -23,7 +23,7 @@ struct BrushParams {
     uint64_t uid = 0;
     int32_t source = 0;
     int32_t kind = kBrushKindDefault;
-    /// One block per tool family, indexed by `BrushSlot` (the render data's `activeBrushSlot`).
+    /// One block per tool family, indexed by `BrushSlot` (the render data's `brushBlockIndex`).
     std::array<BrushBlock, kBrushSlotCount> blocks{};
     std::string name;
 

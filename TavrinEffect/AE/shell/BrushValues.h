@@ -89,7 +89,7 @@ enum class BrushValue : int32_t {
 inline constexpr int32_t kBrushValueCount = 44;
 inline constexpr int32_t kBrushBlockBytes = kBrushValueCount * 4;
 
-/// Which block of a record a tool family uses (the render data's `activeBrushSlot`).
+/// Which block of a record a tool family uses (the render data's `brushBlockIndex`).
 enum BrushSlot : int32_t {
     kBrushSlotPaint = 0,       ///< painting
     kBrushSlotEraseMatte = 1,  ///< frame erase and matte

@@ -166,7 +166,7 @@ void SyncToolData(PF_InData* in_data, SequenceDataVars& block, AEGP_EffectRefH e
     }
     const auto gallery = LockGallery(block);
     if (TavrinRenderData* renderData = LiveRenderData(block)) {
-        renderData->activeBrushSlot = tool.slot;
+        renderData->brushBlockIndex = tool.slot;
         renderData->activeBrushUID = renderData->galleryBrushUID;
         renderData->brushChanged = 1;
     }

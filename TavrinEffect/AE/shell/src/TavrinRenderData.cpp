@@ -183,7 +183,7 @@ void TavrinRenderData::SetInitialValues() {
     strokeBounds[2] = strokeBounds[3] = -1000000;
     brushEngineByte38 = 0;
     brushEngineValue39 = -1;
-    activeBrushSlot = 0;
+    brushBlockIndex = 0;
     brushChanged = 0;
     activeBrushUID = galleryBrushUID = brushEngineValue44c = brushEngineValue44d = 0;
     pendingBrushSelection = 0;

@@ -29,7 +29,7 @@ BrushParams PngBrushRecord(const SequenceDataVars& block, uint64_t uid, int valu
     record.source = value;
     record.kind = tavrin::kBrushKindTexture;
     record.name = name;
-    const int32_t slot = renderData != nullptr ? renderData->activeBrushSlot : tavrin::kBrushSlotPaint;
+    const int32_t slot = renderData != nullptr ? renderData->brushBlockIndex : tavrin::kBrushSlotPaint;
     if (slot >= 0 && slot < tavrin::kBrushSlotCount)
         tavrin::SetBrushValue(record.blocks[size_t(slot)], tavrin::BrushValue::tint, 100);
     return record;

@@ -281,7 +281,7 @@ TEST_F(PanelExchangeTest, QueryP2STakesThePanelsStateAgainAndTellsItTheTool) {
     m_host.General().Idle();  // the tool goes to the panel on the monitor's idle call
     EXPECT_EQ(Script("tools.join(';')"), "1 Erase");
     WithBlock([](SequenceDataVars& block) {
-        EXPECT_EQ(block.renderData->activeBrushSlot, kBrushSlotEraseMatte);
+        EXPECT_EQ(block.renderData->brushBlockIndex, kBrushSlotEraseMatte);
         EXPECT_TRUE(block.toolPalette.forceReread);
     });
 }
@@ -308,7 +308,7 @@ TEST_F(PanelExchangeTest, TheBrushPaletteButtonAndToolShortcutsTellThePanelTheTo
         UserSets(kParamBrushPalette, 1);
         m_host.General().Idle();
         EXPECT_EQ(Script("tools.join(';')"), c.told) << c.mode << "/" << c.operation;
-        WithBlock([&](SequenceDataVars& block) { EXPECT_EQ(block.renderData->activeBrushSlot, c.slot); });
+        WithBlock([&](SequenceDataVars& block) { EXPECT_EQ(block.renderData->brushBlockIndex, c.slot); });
     }
     // The eraser shortcut changes the tool, and the panel learns it.
     Script("tools = [];");

@@ -250,7 +250,7 @@ class TavrinRenderData {
     int32_t brushEngineValue39 = -1;                                // 39
     int32_t drawOperation = 0;                                      // 40
     int32_t drawMode = 0;                                           // 41
-    int32_t activeBrushSlot = 0;                                    // 42
+    int32_t brushBlockIndex = 0;                                    // 42
     uint8_t brushChanged = 0;                                       // 43
     uint64_t activeBrushUID = 0;                                    // 44
     uint64_t galleryBrushUID = 0;

@@ -224,12 +224,12 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     bool FillPreviewImage(OX_WindowPoint layerPoint, std::vector<PF_PixelFloat>& image, std::int32_t& width,
                           std::int32_t& height) override;
     void ReleaseFillPreview() override {
-        m_fillPreviewFrame.reset();
+        m_fillPreviewBuffer.reset();
         m_fillPreviewSource = 0;
     }
 
   private:
-    const OX_HostImageBuffer* FillPreviewFrame(KeyInfo& key, TavrinFillSource& source);
+    const OX_HostImageBuffer* FillPreviewBuffer(KeyInfo& key, TavrinFillSource& source);
     /// The event's call context with the event's out data; null outside an event.
     KeyInfo* EventKey() {
         if (!InEvent() || Data().keyInfo == nullptr) return nullptr;
@@ -267,7 +267,7 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
     std::int32_t m_previewDrawMode = 0, m_previewDrawOperation = 0;
     /// The frame the fill preview grows its regions on, kept for its time (the paint alone) or for the
     /// layer image it was rendered over (the fill source's identifier, 0 for none).
-    std::unique_ptr<OX_HostImageBuffer> m_fillPreviewFrame;
+    std::unique_ptr<OX_HostImageBuffer> m_fillPreviewBuffer;
     A_Time m_fillPreviewTime{0, 1};
     std::uint64_t m_fillPreviewSource = 0;
 };
@@ -301,7 +301,7 @@ void EffectCompBrushPort::StoreGallerySize(float size) {
     const auto gallery = LockGallery(*Data().sessionBlock);
     auto& records = Data().sessionBlock->gallery.brushParams;
     const auto record = records.find(renderData->activeBrushUID);
-    const auto slot = std::size_t(renderData->activeBrushSlot);
+    const auto slot = std::size_t(renderData->brushBlockIndex);
     if (record == records.end() || slot >= record->second.blocks.size()) return;
     float& stored = record->second.blocks[slot].size;
     if (stored == size) return;
@@ -589,7 +589,7 @@ void LoadAsFloat(const OX_HostImageBuffer& image, std::vector<PF_PixelFloat>& ou
 
 // The frame paint alone is rendered again for a new time; over the layer's image, for each new image the
 // renderer delivers. Call with the fill source's mutex held.
-const OX_HostImageBuffer* EffectCompBrushPort::FillPreviewFrame(KeyInfo& key, TavrinFillSource& source) {
+const OX_HostImageBuffer* EffectCompBrushPort::FillPreviewBuffer(KeyInfo& key, TavrinFillSource& source) {
     const PF_InData& in = *Data().in_data;
     const A_Time now{in.current_time, A_u_long(in.time_scale)};
     const OX_HostImageBuffer* layerImage = nullptr;
@@ -601,15 +601,15 @@ const OX_HostImageBuffer* EffectCompBrushPort::FillPreviewFrame(KeyInfo& key, Ta
         identifier = source.slotUID[slot];
     }
     const bool kept =
-        m_fillPreviewFrame != nullptr && m_fillPreviewFrame->Image().width == in.width &&
-        m_fillPreviewFrame->Image().height == in.height && m_fillPreviewSource == identifier &&
+        m_fillPreviewBuffer != nullptr && m_fillPreviewBuffer->Image().width == in.width &&
+        m_fillPreviewBuffer->Image().height == in.height && m_fillPreviewSource == identifier &&
         (identifier != 0 || (m_fillPreviewTime.value == now.value && m_fillPreviewTime.scale == now.scale));
     if (!kept) {
-        m_fillPreviewFrame = tavrin::RenderFillFrame(key, layerImage, AEGP_WorldType_32);
+        m_fillPreviewBuffer = tavrin::RenderFillFrame(key, layerImage, AEGP_WorldType_32);
         m_fillPreviewTime = now;
         m_fillPreviewSource = identifier;
     }
-    return m_fillPreviewFrame.get();
+    return m_fillPreviewBuffer.get();
 }
 
 bool EffectCompBrushPort::FillPreviewImage(OX_WindowPoint layerPoint, std::vector<PF_PixelFloat>& image,
@@ -619,7 +619,7 @@ bool EffectCompBrushPort::FillPreviewImage(OX_WindowPoint layerPoint, std::vecto
     if (key == nullptr || renderData == nullptr) return false;
     TavrinFillSource& source = renderData->fillSource;
     std::lock_guard<std::mutex> lock(source.mutex);
-    const OX_HostImageBuffer* frame = FillPreviewFrame(*key, source);
+    const OX_HostImageBuffer* frame = FillPreviewBuffer(*key, source);
     if (frame == nullptr) return false;
     const PF_InData& in = *Data().in_data;
     OX_HostImageBuffer marks(in.pica_basicP, in.width, in.height, frame->WorldType());
