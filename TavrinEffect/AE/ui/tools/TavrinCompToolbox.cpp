@@ -151,5 +151,5 @@ void TavrinCompToolbox::Draw() {
     // A brush the panel or a new texture brush chose becomes the active brush of this window too.
     std::uint64_t pending = 0;
     TavrinToolHost* host = GlobalData() != nullptr ? GlobalData()->toolHost : nullptr;
-    if (host != nullptr && host->TakePendingBrushSelection(pending)) host->SelectGalleryBrush(pending);
+    if (host != nullptr && host->TakePendingBrushSelection(pending)) host->SetActiveBrushData(pending);
 }

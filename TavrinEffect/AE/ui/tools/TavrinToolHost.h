@@ -106,7 +106,7 @@ class TavrinToolHost {
     /// The brush values now; false outside an event (the previews then keep what they show).
     virtual bool CurrentBrushValues(BrushPreviewValues& /*values*/) { return false; }
     /// Makes the brush the active one (0: the colour brush).
-    virtual void SelectGalleryBrush(std::uint64_t /*uid*/) {}
+    virtual void SetActiveBrushData(std::uint64_t /*uid*/) {}
     /// Forgets the brush's record (its brush stays in the store) and selects the colour brush.
     virtual void RemoveGalleryBrush(std::uint64_t /*uid*/) {}
     /// The brush's tip at its own size; false when the store does not hold it.

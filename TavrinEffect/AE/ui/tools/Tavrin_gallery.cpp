@@ -100,9 +100,9 @@ void GalleryEntry::UpdatePreviewBuffer() {
     TavrinToolHost* host = HostOf(*this);
     BrushPreviewValues values;
     if (host == nullptr || !host->CurrentBrushValues(values)) return;
-    if (m_previewMade && values == m_previewValues) return;
-    m_previewValues = values;
-    m_previewMade = true;
+    if (m_preview.made && values == m_preview.values) return;
+    m_preview.values = values;
+    m_preview.made = true;
     m_thumbnailStale = true;
     // A texture entry's preview is made from the brush's own tip, not from its small thumbnail; the copy
     // lives only while the preview is made. The host scales the tip, as it scales its own images.
@@ -115,7 +115,7 @@ void GalleryEntry::UpdatePreviewBuffer() {
     request.hostTransform = [host](const TextureInfo& from, TextureInfo& to, const PF_FloatMatrix& m) {
         return host->TransformTexture(from, to, m);
     };
-    CreateBrushTexture(request, m_preview);
+    CreateBrushTexture(request, m_preview.texture);
 }
 
 // The preview scaled to the entry's inside as one port bitmap over its grey; without one (no brush values
@@ -124,7 +124,7 @@ void GalleryEntry::DrawThumbnail(UITreeEventData& event) {
     const OX_Rect r = Rect();
     const std::int32_t inner = kSide - 2 * kThumbnailInset;
     const std::int32_t top = r.top + kThumbnailInset, left = r.left + kThumbnailInset;
-    const TextureInfo& picture = m_preview.Empty() ? m_tip : m_preview;
+    const TextureInfo& picture = m_preview.texture.Empty() ? m_tip : m_preview.texture;
     if (picture.Empty()) {
         if (m_kind == kColourKind)
             event.FillRect({top, left, top + inner - 1, left + inner - 1},
@@ -156,7 +156,7 @@ void GalleryEntry::Draw() {
 }
 
 void GalleryEntry::MouseDown() {
-    if (TavrinToolHost* host = HostOf(*this)) host->SelectGalleryBrush(m_uid);
+    if (TavrinToolHost* host = HostOf(*this)) host->SetActiveBrushData(m_uid);
     SimpleBox::MouseDown();
     if (UITreeEventData* event = GetEventDataUIp()) event->RequestRedraw(kRedrawNow);
 }
@@ -221,7 +221,7 @@ std::int32_t BrushGallery::ContentHeight(std::int32_t entries, std::int32_t colu
 // The first call makes the colour entry; true when it did.
 bool BrushGallery::BuildFirstEntry(const GalleryStateView& state) {
     if (m_entries->ChildCount() > 0) return false;
-    m_entries->AddChild(std::make_unique<GalleryEntry>(GlobalData(), state.colour));
+    m_entries->AddChild(std::make_unique<GalleryEntryColorBrush>(GlobalData(), state.colour));
     return true;
 }
 
@@ -229,12 +229,12 @@ bool BrushGallery::BuildFirstEntry(const GalleryStateView& state) {
 void BrushGallery::Rebuild(const GalleryStateView& state) {
     if (!SameColour(Entry(0)->Colour(), state.colour)) {
         m_entries->DeleteChild(Entry(0));
-        m_entries->AddChild(std::make_unique<GalleryEntry>(GlobalData(), state.colour));
+        m_entries->AddChild(std::make_unique<GalleryEntryColorBrush>(GlobalData(), state.colour));
         m_entries->ReorderChild(m_entries->Child(m_entries->ChildCount() - 1), 0);
     }
     while (m_entries->ChildCount() > 1) m_entries->DeleteChild(m_entries->Child(1));
     for (GalleryBrushView& brush : Host()->GalleryBrushes())
-        m_entries->AddChild(std::make_unique<GalleryEntry>(GlobalData(), std::move(brush)));
+        m_entries->AddChild(std::make_unique<GalleryEntryTexture>(GlobalData(), std::move(brush)));
 }
 
 void BrushGallery::SettleSelection(TavrinToolHost& host, const GalleryStateView& state, bool changed) {
@@ -246,7 +246,7 @@ void BrushGallery::SettleSelection(TavrinToolHost& host, const GalleryStateView&
     bool found = false;
     for (std::int32_t i = 1; i < EntryCount() && wanted != 0 && !found; ++i)
         found = Entry(i)->Uid() == wanted;
-    host.SelectGalleryBrush(found ? wanted : 0);
+    host.SetActiveBrushData(found ? wanted : 0);
 }
 
 void BrushGallery::GetStoredData() {
@@ -254,7 +254,7 @@ void BrushGallery::GetStoredData() {
     GalleryStateView state;
     if (host == nullptr || !host->GalleryState(state)) return;
     bool changed = BuildFirstEntry(state);
-    if (changed && state.activeBrush == 0) host->SelectGalleryBrush(0);
+    if (changed && state.activeBrush == 0) host->SetActiveBrushData(0);
     if (changed || host->TakeBrushFolderChanged()) {
         host->UpdateUniversalBrushes();
         changed = true;

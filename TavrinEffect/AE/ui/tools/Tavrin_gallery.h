@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TavrinToolHost.h"
@@ -15,19 +16,21 @@
 #include "ui/OX_VerticalScrollBar.h"
 #include "ui/SimpleBox.h"
 
-class GalleryEntry;
+/// The preview cache of an entry: the tip it rendered and the brush values it rendered it from.
+struct BrushTextureInfo {
+    explicit BrushTextureInfo(TextureMemory memory) : texture(memory) {}
+    TextureInfo texture;
+    BrushPreviewValues values;
+    bool made = false;  ///< values hold what texture was rendered from
+};
 
-/// One brush of the gallery, 50 x 50 pixels.
+/// One brush of the gallery, 50 x 50 pixels: the colour entry or a texture entry (the two kinds below).
 class GalleryEntry : public SimpleBox {
   public:
     static constexpr std::int32_t kSide = 50;
     static constexpr std::int32_t kColourKind = 1;
     static constexpr std::int32_t kTextureKind = 2;
 
-    /// The colour entry (uid 0) in the gallery colour.
-    GalleryEntry(OX_UIGlobalData* globalData, const float colour[4]);
-    /// A texture entry with its thumbnail; a removable one carries a cross.
-    GalleryEntry(OX_UIGlobalData* globalData, GalleryBrushView brush);
     std::string_view GetSelfName() const override { return "GalleryEntry"; }
 
     void Draw() override;
@@ -42,7 +45,13 @@ class GalleryEntry : public SimpleBox {
     /// Renders the preview from the brush values now (the colour entry in its own colour, a texture entry
     /// from its tip tinted by the brush colour); unchanged values keep the preview as it is.
     void UpdatePreviewBuffer();
-    const TextureInfo& Preview() const { return m_preview; }
+    const TextureInfo& Preview() const { return m_preview.texture; }
+
+  protected:
+    /// The colour entry (uid 0) in the gallery colour.
+    GalleryEntry(OX_UIGlobalData* globalData, const float colour[4]);
+    /// A texture entry with its thumbnail; a removable one carries a cross.
+    GalleryEntry(OX_UIGlobalData* globalData, GalleryBrushView brush);
 
   private:
     void DrawThumbnail(UITreeEventData& event);
@@ -53,11 +62,23 @@ class GalleryEntry : public SimpleBox {
     float m_colour[4]{1, 1, 1, 1};
     GalleryBrushView m_brush;
     TextureInfo m_tip;  ///< a texture entry's tip, from its thumbnail
-    TextureInfo m_preview;
-    BrushPreviewValues m_previewValues;  ///< what the preview was rendered from
-    bool m_previewMade = false;
+    BrushTextureInfo m_preview;
     std::unique_ptr<OXLD_GraphicPortBitmap> m_thumbnail;  ///< the picture as drawn, remade when it changes
     bool m_thumbnailStale = true;
+};
+
+/// The first entry: the plain colour brush, drawn in the gallery colour.
+class GalleryEntryColorBrush final : public GalleryEntry {
+  public:
+    GalleryEntryColorBrush(OX_UIGlobalData* globalData, const float colour[4])
+        : GalleryEntry(globalData, colour) {}
+};
+
+/// An entry of one of the instance's texture brushes.
+class GalleryEntryTexture final : public GalleryEntry {
+  public:
+    GalleryEntryTexture(OX_UIGlobalData* globalData, GalleryBrushView brush)
+        : GalleryEntry(globalData, std::move(brush)) {}
 };
 
 /// The cross of a removable entry, 10 x 10 pixels, 2 pixels in from the entry's top-right corner.

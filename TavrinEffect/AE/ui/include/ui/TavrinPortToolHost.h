@@ -69,7 +69,7 @@ class TavrinPortToolHost : public TavrinToolHost {
     std::vector<GalleryBrushView> GalleryBrushes() override;
     bool CurrentBrushValues(BrushPreviewValues& values) override;
     bool TakePendingBrushSelection(std::uint64_t& uid) override;
-    void SelectGalleryBrush(std::uint64_t uid) override;
+    void SetActiveBrushData(std::uint64_t uid) override;
     void RemoveGalleryBrush(std::uint64_t uid) override;
     bool BrushTip(std::uint64_t uid, TextureInfo& tip) override;
     bool CopyTextureScaled(const TextureInfo& from, TextureInfo& to) override;

@@ -406,7 +406,7 @@ bool TavrinPortToolHost::TakePendingBrushSelection(std::uint64_t& uid) {
     return true;
 }
 
-void TavrinPortToolHost::SelectGalleryBrush(std::uint64_t uid) {
+void TavrinPortToolHost::SetActiveBrushData(std::uint64_t uid) {
     SequenceDataVars* block = Data().sessionBlock;
     if (block == nullptr) return;
     const auto gallery = LockGallery(*block);
@@ -426,7 +426,7 @@ void TavrinPortToolHost::RemoveGalleryBrush(std::uint64_t uid) {
     if (block == nullptr) return;
     if (Data().suites != nullptr) Data().suites->Get<PF_AdvAppSuite2>().PF_SetProjectDirty();
     const auto gallery = LockGallery(*block);
-    SelectGalleryBrush(0);
+    SetActiveBrushData(0);
     if (uid == 0) return;
     block->gallery.brushParams.erase(uid);
     block->gallery.galleryStamp = OX_GenerateUID64();

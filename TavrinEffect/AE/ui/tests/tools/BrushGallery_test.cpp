@@ -91,7 +91,7 @@ struct GalleryHost final : InertToolHost {
         }
         return views;
     }
-    void SelectGalleryBrush(std::uint64_t uid) override {
+    void SetActiveBrushData(std::uint64_t uid) override {
         state.activeBrush = uid;
         selections.push_back(uid);
     }
