@@ -54,6 +54,9 @@ class OXLD_ImageFile {
 
 #ifndef _WIN32
 
+/// Unlocks and disposes a platform bitmap's pixel memory when the handle is set; the handle is cleared.
+void OX_ReleasePlatformBitmap(const OX_MemoryAccessInfo& allocator, PF_Handle& handle);
+
 /// Pixel memory (host handle memory, premultiplied alpha first) with a bitmap context over it. Not copyable.
 class OXLD_PlatformBitmap {
   public:
@@ -83,11 +86,14 @@ class OXLD_PlatformBitmap {
 /// bitmap holds it. Windows: the GDI+ bitmap's straight pixels. Nothing when the file has no image.
 void CopyImageFromOXImage(OXLD_GraphicPortBitmap& bitmap, UIeventData& data, const OXLD_ImageFile& file);
 
+/// Bits per channel of a host world: 8, 16 or 32 (float).
+using OX_ColorDepth = int;
+
 /// Copies the image file into a new host world of depth 8, 16 or 32 (bits per channel; anything else
 /// makes no world), pixel by pixel in host order (macOS: keeping the platform bitmap's premultiplication;
 /// Windows: straight): 8-bit as is, 16-bit (c × 32768 + 128) / 255, float c / 255. Returns the host
 /// error; *world stays null when no world was made (no image, no memory). The caller disposes the world.
-PF_Err OX_CopyImageFileToHostBitmap(UIeventData& data, AEGP_WorldH* world, int depth,
+PF_Err OX_CopyImageFileToHostBitmap(UIeventData& data, AEGP_WorldH* world, OX_ColorDepth depth,
                                     const OXLD_ImageFile& file);
 
 #ifndef _WIN32

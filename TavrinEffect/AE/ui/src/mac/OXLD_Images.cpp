@@ -55,7 +55,7 @@ void ReleaseFilePicRef(OX_ImageRef* image) {
     if (image != nullptr) image->reset();
 }
 
-PF_Err OX_CopyImageFileToHostBitmap(UIeventData& data, AEGP_WorldH* world, int depth,
+PF_Err OX_CopyImageFileToHostBitmap(UIeventData& data, AEGP_WorldH* world, OX_ColorDepth depth,
                                     const OXLD_ImageFile& file) {
     *world = nullptr;
     if (file.Image() == nullptr || data.inData == nullptr) return PF_Err_NONE;
@@ -80,8 +80,7 @@ OXLD_PlatformBitmap::OXLD_PlatformBitmap(UIeventData& data, int width, int heigh
     m_context = macos::BitmapContext::Create(m_pixels, width, height, static_cast<std::size_t>(width) * 4);
     if (m_context == nullptr) {
         std::fputs(kContextNotCreated, stderr);
-        OXLD_UnlockHandle(m_allocator, m_handle);
-        OXLD_DisposeHandle(m_allocator, &m_handle);
+        OX_ReleasePlatformBitmap(m_allocator, m_handle);
         m_pixels = nullptr;
         return;
     }
@@ -90,11 +89,16 @@ OXLD_PlatformBitmap::OXLD_PlatformBitmap(UIeventData& data, int width, int heigh
     m_context->Clear();
 }
 
+void OX_ReleasePlatformBitmap(const OX_MemoryAccessInfo& allocator, PF_Handle& handle) {
+    if (handle == nullptr) return;
+    OXLD_UnlockHandle(allocator, handle);
+    OXLD_DisposeHandle(allocator, &handle);
+    handle = nullptr;
+}
+
 OXLD_PlatformBitmap::~OXLD_PlatformBitmap() {
     m_context.reset();
-    if (m_handle == nullptr) return;
-    OXLD_UnlockHandle(m_allocator, m_handle);
-    OXLD_DisposeHandle(m_allocator, &m_handle);
+    OX_ReleasePlatformBitmap(m_allocator, m_handle);
 }
 
 void CopyImageFromOXImage(OXLD_GraphicPortBitmap& bitmap, UIeventData& data, const OXLD_ImageFile& file) {

@@ -84,7 +84,7 @@ void CopyImageFromOXImage(OXLD_GraphicPortBitmap& bitmap, UIeventData& data, con
     bitmap.CopyMemToNewBitmap(data, pixels.width, pixels.height, pixels.bytes.data());
 }
 
-PF_Err OX_CopyImageFileToHostBitmap(UIeventData& data, AEGP_WorldH* world, int depth,
+PF_Err OX_CopyImageFileToHostBitmap(UIeventData& data, AEGP_WorldH* world, OX_ColorDepth depth,
                                     const OXLD_ImageFile& file) {
     *world = nullptr;
     const OX_HostPixels pixels = FilePixels(file);
