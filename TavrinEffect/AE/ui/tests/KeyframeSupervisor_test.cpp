@@ -12,7 +12,7 @@ namespace {
 class FakeStream : public KeyframeSource {
   public:
     std::int32_t KeyCount() override { return static_cast<std::int32_t>(keys.size()); }
-    KeyframeRecord Key(std::int32_t index) override {
+    KeyframeRecord GetKeyData(std::int32_t index) override {
         ++reads;
         *clock += readCost;
         return keys.at(static_cast<std::size_t>(index));

@@ -29,7 +29,7 @@ class KeyframeSource {
     /// The stream's number of keys (0 when it cannot be read).
     virtual std::int32_t KeyCount() = 0;
     /// The key at the index, in key order.
-    virtual KeyframeRecord Key(std::int32_t index) = 0;
+    virtual KeyframeRecord GetKeyData(std::int32_t index) = 0;
     /// Makes the host discard the instance's cached frames.
     virtual void InvalidateCache() = 0;
 };

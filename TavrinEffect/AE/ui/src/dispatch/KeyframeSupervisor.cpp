@@ -47,7 +47,8 @@ void KeyframeSupervisor::CheckKeyframes(KeyframeSource& source, OX_ClockSeconds 
             m_cursor = 0;
             if (m_cursor == m_startMark) return;
         }
-        if (!(source.Key(m_cursor) == m_cache[static_cast<std::size_t>(m_cursor)])) FoundDifference(source);
+        if (!(source.GetKeyData(m_cursor) == m_cache[static_cast<std::size_t>(m_cursor)]))
+            FoundDifference(source);
         ++m_cursor;
     }
 }
@@ -57,7 +58,7 @@ void KeyframeSupervisor::FoundDifference(KeyframeSource& source) {
     m_differenceFound = true;
     if (!m_suppress) source.InvalidateCache();
     m_cache.resize(static_cast<std::size_t>(m_keyCount < 0 ? 0 : m_keyCount));
-    for (std::int32_t i = 0; i < m_keyCount; ++i) m_cache[static_cast<std::size_t>(i)] = source.Key(i);
+    for (std::int32_t i = 0; i < m_keyCount; ++i) m_cache[static_cast<std::size_t>(i)] = source.GetKeyData(i);
 }
 
 PaintKeysSupervisor::PaintKeysSupervisor(Clock clock)

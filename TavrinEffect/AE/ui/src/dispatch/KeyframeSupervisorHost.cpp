@@ -29,7 +29,7 @@ class HostKeyframeSource : public KeyframeSource {
             return 0;
         return count;
     }
-    KeyframeRecord Key(std::int32_t index) override {
+    KeyframeRecord GetKeyData(std::int32_t index) override {
         KeyframeRecord record;
         if (m_stream == nullptr) return record;
         const auto& keys = m_suites.Get<AEGP_KeyframeSuite4>();

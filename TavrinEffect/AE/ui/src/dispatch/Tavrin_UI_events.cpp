@@ -100,8 +100,8 @@ class CompPortPreparer {
 constexpr int kFirstClickKind = kUIEventMouseDown;
 constexpr int kLastClickKind = 8;
 
-// The per-event record of a port for one host call: filled by `Prepare`, cleared by `CleanUp` (the
-// record's own call context joins here with the per-call context).
+// The per-event record of a port for one host call: filled by `PrepPortData`, cleared by `CleanUpPortData`
+// (the record's own call context joins here with the per-call context).
 class PortPreparation {
   public:
     PortPreparation(TavrinPort& port, EventCall& call)
@@ -109,7 +109,7 @@ class PortPreparation {
 
     // The caller's context brings the render data up to date; the record's own context goes with the
     // elements.
-    void Prepare() {
+    void PrepPortData() {
         m_effect.GetCurrent(m_call.in);
         FillKeyInfoBasicData(m_call.in, m_call.out, m_callerKey);
         m_callerKey.effect = m_effect.effect;
@@ -135,7 +135,7 @@ class PortPreparation {
         data.keyInfo = &m_recordKey;
         ShowToolHost();
     }
-    void CleanUp() {
+    void CleanUpPortData() {
         HideToolHost();
         TavrinPortData& data = m_port.PortData();
         if (data.keyInfo != nullptr) EndUndoGroup(m_recordKey);
@@ -190,12 +190,12 @@ void CompPortPreparer::Prepare() {
     TavrinCompPort* port = m_call.block != nullptr ? m_call.block->compPort : nullptr;
     if (port == nullptr) return;
     m_preparation = std::make_unique<PortPreparation>(*port, m_call);
-    m_preparation->Prepare();
+    m_preparation->PrepPortData();
 }
 
 void CompPortPreparer::CleanUp() {
     if (m_preparation == nullptr) return;
-    m_preparation->CleanUp();
+    m_preparation->CleanUpPortData();
     m_preparation.reset();
 }
 
@@ -208,14 +208,14 @@ void DispatchToPort(TavrinPort& port, EventCall& call) {
     }
     UIeventData& data = port.EventData();
     const auto prepare = [&] {
-        preparation.Prepare();
+        preparation.PrepPortData();
         if (data.kind >= kFirstClickKind && data.kind <= kLastClickKind && data.mouseButton == 0)
             data.mouseButton = kUIMouseLeft;
     };
     const auto cleanUp = [&] {
         if (data.forceRenderRequest && call.global->stateArbHandler != nullptr)
             call.global->stateArbHandler->skipFlatten = true;
-        preparation.CleanUp();
+        preparation.CleanUpPortData();
     };
     DispatchHostEvent(port, call.in, call.out, call.extra, call.global->uiGlobalSetup.get(), prepare,
                       cleanUp);
