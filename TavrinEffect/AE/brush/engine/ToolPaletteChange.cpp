@@ -8,8 +8,8 @@ constexpr std::int32_t kFillDrawOperation = 8;
 }  // namespace
 
 bool ToolPaletteNeedsPull(ToolPaletteState& state, bool resetChecked, std::uint64_t index) {
-    if (resetChecked) state.forceReread = true;
-    return state.forceReread || index != state.lastSeenIndex;
+    if (resetChecked) state.checkToolPalette = true;
+    return state.checkToolPalette || index != state.toolPaletteIndex;
 }
 
 ToolPaletteOutcome FinishToolPaletteCheck(ToolPaletteState& state, std::uint64_t index,
@@ -17,9 +17,9 @@ ToolPaletteOutcome FinishToolPaletteCheck(ToolPaletteState& state, std::uint64_t
     ToolPaletteOutcome out;
     const bool fillTool = reply.drawMode == kFillDrawMode && reply.drawOperation == kFillDrawOperation;
     out.leaveFillTool =
-        reply.namedBrush && !reply.causedByToolChange && index != state.lastSeenIndex && fillTool;
-    state.forceReread = false;
-    state.lastSeenIndex = index;
+        reply.namedBrush && !reply.causedByToolChange && index != state.toolPaletteIndex && fillTool;
+    state.checkToolPalette = false;
+    state.toolPaletteIndex = index;
     return out;
 }
 

@@ -112,9 +112,9 @@ TEST(ToolPaletteChange, NewIndexPullsOnceAndResetForcesOneReread) {
     FinishToolPaletteCheck(state, 5, {});
     EXPECT_FALSE(ToolPaletteNeedsPull(state, false, 5));
     EXPECT_TRUE(ToolPaletteNeedsPull(state, true, 5));
-    EXPECT_TRUE(state.forceReread);
+    EXPECT_TRUE(state.checkToolPalette);
     FinishToolPaletteCheck(state, 5, {});
-    EXPECT_FALSE(state.forceReread);
+    EXPECT_FALSE(state.checkToolPalette);
     EXPECT_FALSE(ToolPaletteNeedsPull(state, false, 5)) << "one re-read only";
 }
 
@@ -136,7 +136,7 @@ TEST(ToolPaletteChange, PickingABrushLeavesTheFillToolUnlessAToolChangeCausedIt)
     for (const FillCase& c : cases) {
         ToolPaletteState state{1, true};
         EXPECT_EQ(FinishToolPaletteCheck(state, c.index, c.reply).leaveFillTool, c.leave) << c.name;
-        EXPECT_EQ(state.lastSeenIndex, c.index) << c.name;
+        EXPECT_EQ(state.toolPaletteIndex, c.index) << c.name;
     }
 }
 

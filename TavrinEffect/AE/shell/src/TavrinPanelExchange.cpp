@@ -170,5 +170,5 @@ void SyncToolData(PF_InData* in_data, SequenceDataVars& block, AEGP_EffectRefH e
         renderData->activeBrushUID = renderData->galleryBrushUID;
         renderData->brushChanged = 1;
     }
-    block.toolPalette.forceReread = true;
+    block.toolPalette.checkToolPalette = true;
 }

@@ -52,7 +52,7 @@ void PanelQueried(PF_InData* in_data) {
     WithInstance(in_data, [&](SequenceDataVars& block, AEGP_EffectRefH effect) {
         ClearCachedToolPaletteResult(block);
         SyncToolData(in_data, block, effect);
-        block.toolPalette.forceReread = true;
+        block.toolPalette.checkToolPalette = true;
     });
     parseScriptData(in_data, nullptr, false);
 }

@@ -487,8 +487,8 @@ TEST_F(CompBrushTest, EffectResetIsTakenOnTheIdleCallAndUnchecked) {
     ASSERT_EQ(m_instance->params[kParamEffectReset].value, 1);
     Idle();
     EXPECT_EQ(m_instance->params[kParamEffectReset].value, 0);
-    EXPECT_FALSE(m_key.block->toolPalette.forceReread) << "the forced re-read has run";
-    EXPECT_EQ(m_key.block->toolPalette.lastSeenIndex, 0u) << "the monitor's palette index";
+    EXPECT_FALSE(m_key.block->toolPalette.checkToolPalette) << "the forced re-read has run";
+    EXPECT_EQ(m_key.block->toolPalette.toolPaletteIndex, 0u) << "the monitor's palette index";
 }
 
 // The brush palette's state changes: the brush's idle call pulls it. Picking a brush (a reply naming a

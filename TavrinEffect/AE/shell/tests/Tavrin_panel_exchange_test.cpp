@@ -282,7 +282,7 @@ TEST_F(PanelExchangeTest, QueryP2STakesThePanelsStateAgainAndTellsItTheTool) {
     EXPECT_EQ(Script("tools.join(';')"), "1 Erase");
     WithBlock([](SequenceDataVars& block) {
         EXPECT_EQ(block.renderData->brushBlockIndex, kBrushSlotEraseMatte);
-        EXPECT_TRUE(block.toolPalette.forceReread);
+        EXPECT_TRUE(block.toolPalette.checkToolPalette);
     });
 }
 

@@ -8,8 +8,8 @@
 
 /// What the session block remembers between checks.
 struct ToolPaletteState {
-    std::uint64_t lastSeenIndex = 0;
-    bool forceReread = false;
+    std::uint64_t toolPaletteIndex = 0;
+    bool checkToolPalette = false;
 };
 
 /// First half: after "Effect reset" (which the caller unchecks again and whose cached panel result it
