@@ -17,12 +17,20 @@ enum class SettingSource {
     kFixed,           // always `fixedValue`, after the descriptor lines
 };
 
+/// The read-once settings a brush has written already; cleared for every JSON text.
+struct OnceFlags {
+    bool flipXDone = false;
+    bool flipYDone = false;
+};
+
 struct BrushSettingRow {
     std::string_view jsonKey;
     SettingSource source;
     std::string_view abrParent;
     std::string_view abrKey;
     std::string_view fixedValue;
+    /// A kDescriptorOnce row's flag: set once its first item was written.
+    bool OnceFlags::*done = nullptr;
 };
 
 // Descriptor keys keep their trailing spaces ("Mnm ", "H   ", "Cnt ").
@@ -33,8 +41,8 @@ inline constexpr std::array<BrushSettingRow, 45> kBrushSettings{{
     {"BrushTipShape_Angle", SettingSource::kDescriptor, "Brsh", "Angl", ""},
     {"BrushTipShape_Roundness", SettingSource::kDescriptor, "Brsh", "Rndn", ""},
     {"BrushTipShape_Spacing", SettingSource::kDescriptor, "Brsh", "Spcn", ""},
-    {"BrushTipShape_FlipX", SettingSource::kDescriptorOnce, "Brsh", "flipX", ""},
-    {"BrushTipShape_FlipY", SettingSource::kDescriptorOnce, "Brsh", "flipY", ""},
+    {"BrushTipShape_FlipX", SettingSource::kDescriptorOnce, "Brsh", "flipX", "", &OnceFlags::flipXDone},
+    {"BrushTipShape_FlipY", SettingSource::kDescriptorOnce, "Brsh", "flipY", "", &OnceFlags::flipYDone},
     {"ShapeDynamics_MinimumDiameter", SettingSource::kDescriptor, "Brsh", "minimumDiameter", ""},
     {"ShapeDynamics_MinimumRoundness", SettingSource::kDescriptor, "Brsh", "minimumRoundness", ""},
     {"ShapeDynamics_SizeControl", SettingSource::kDescriptor, "szVr", "bVTy", ""},

@@ -159,9 +159,9 @@ std::string getDesc(const std::string& key, const std::string& parent, OnceFlags
     if (key == kNameKey)
         return parent == kTextureObject || parent == kDualBrushDesc ? std::string() : std::string(kNameDesc);
     if (auto row = FindDescriptorSetting(parent, key)) {
-        const bool readOnce = kBrushSettings[*row].source == SettingSource::kDescriptorOnce;
-        if (!readOnce || !once.test(*row)) {
-            if (readOnce) once.set(*row);
+        bool* done = kBrushSettings[*row].done != nullptr ? &(once.*kBrushSettings[*row].done) : nullptr;
+        if (done == nullptr || !*done) {
+            if (done != nullptr) *done = true;
             return std::string(kBrushSettings[*row].jsonKey);
         }
     }

@@ -2,7 +2,6 @@
 // Writer of the converted brushes: per brush a square PNG tip and a JSON settings text in the
 // brush-settings layout the brush panel reads, into one output folder per brush file.
 
-#include <bitset>
 #include <cstdint>
 #include <iosfwd>
 #include <set>
@@ -13,9 +12,6 @@
 #include "abraxa.h"
 
 namespace abraxa {
-
-/// Which read-once settings a brush has written already.
-using OnceFlags = std::bitset<kBrushSettings.size()>;
 
 /// Reads the brush file at `path` and writes its PNG tips and JSON settings into `outFolder`, with
 /// progress on `log`. `settings` is emptied first and receives the reader's lists. Returns kAbrOk,

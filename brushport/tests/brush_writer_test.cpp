@@ -354,6 +354,8 @@ TEST(BrushSettingsTable, RowsAreUniqueAndFound) {
         const auto& row = abraxa::kBrushSettings[i];
         EXPECT_TRUE(keys.insert(row.jsonKey).second) << row.jsonKey;
         fixed += row.source == abraxa::SettingSource::kFixed;
+        // A read-once row without its flag would be written every time; a flag elsewhere would hide items.
+        EXPECT_EQ(row.done != nullptr, row.source == abraxa::SettingSource::kDescriptorOnce) << row.jsonKey;
         if (row.source == abraxa::SettingSource::kDescriptor ||
             row.source == abraxa::SettingSource::kDescriptorOnce ||
             row.source == abraxa::SettingSource::kAnyParent) {
