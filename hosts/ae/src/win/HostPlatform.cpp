@@ -31,7 +31,7 @@ std::vector<std::string> HostArguments(int, char**) {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> args;
-    for (int i = 1; wide != nullptr && i < count; ++i) args.push_back(WideToUtf8(wide[i]));
+    for (int i = 1; wide != nullptr && i < count; ++i) args.push_back(WideToNarrow(wide[i]));
     LocalFree(wide);
     return args;
 }
@@ -43,7 +43,7 @@ std::string HostExecutablePath() {
         if (length == 0) return {};
         if (length < path.size()) {
             path.resize(length);
-            return WideToUtf8(path);
+            return WideToNarrow(path);
         }
         path.resize(path.size() * 2);
     }

@@ -19,7 +19,7 @@ std::string LoaderMessage(DWORD code) {
     std::wstring message(text != nullptr ? text : L"", length);
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
-    return message.empty() ? "error " + std::to_string(code) : WideToUtf8(message);
+    return message.empty() ? "error " + std::to_string(code) : WideToNarrow(message);
 }
 
 // The module's own folder is searched for what it imports, as the host loads plug-ins from their folder.

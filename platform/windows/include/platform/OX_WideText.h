@@ -10,4 +10,4 @@
 std::wstring Utf8ToWide(std::string_view text);
 
 /// UTF-16 → UTF-8. Empty for empty text, for an unpaired surrogate and for text holding a NUL.
-std::string WideToUtf8(std::wstring_view text);
+std::string WideToNarrow(std::wstring_view text);

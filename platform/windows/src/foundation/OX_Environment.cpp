@@ -15,5 +15,5 @@ std::optional<std::string> OX_GetEnvironment(const char* name) {
     if (written == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
     if (written >= units) return std::nullopt;
     value.resize(written);
-    return WideToUtf8(value);
+    return WideToNarrow(value);
 }

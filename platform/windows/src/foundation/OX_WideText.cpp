@@ -25,7 +25,7 @@ std::wstring Utf8ToWide(std::string_view text) {
     return wide;
 }
 
-std::string WideToUtf8(std::wstring_view text) {
+std::string WideToNarrow(std::wstring_view text) {
     if (text.empty() || text.size() > kMaxUnits || text.find(L'\0') != std::wstring_view::npos) return {};
     const int length = int(text.size());
     const int bytes =

@@ -28,7 +28,7 @@ std::wstring EnvironmentText(const wchar_t* name) {
 }
 
 std::string CacheRoot() {
-    const std::string root = WideToUtf8(EnvironmentText(kRootVariable));
+    const std::string root = WideToNarrow(EnvironmentText(kRootVariable));
     return root.empty() ? std::string(kRootWhenUnset) : root;
 }
 

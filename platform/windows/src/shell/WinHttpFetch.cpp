@@ -135,7 +135,7 @@ std::string LocationOf(HINTERNET request) {
                              &bytes, WINHTTP_NO_HEADER_INDEX))
         return {};
     location.resize(bytes / sizeof(wchar_t));
-    return WideToUtf8(location);
+    return WideToNarrow(location);
 }
 
 // A redirect's Location may leave out the scheme, or the scheme and the host: it is read against the
@@ -152,7 +152,7 @@ std::string ResolveLocation(const std::string& base, const std::string& location
     units = DWORD(combined.size());
     if (UrlCombineW(wideBase.c_str(), wideLocation.c_str(), combined.data(), &units, 0) != S_OK) return {};
     combined.resize(units);
-    return WideToUtf8(combined);
+    return WideToNarrow(combined);
 }
 
 // Reads the body; false on a read error, a body past the reply limit or a cancel.

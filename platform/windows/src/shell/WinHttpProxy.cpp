@@ -31,5 +31,5 @@ std::string getProxy() {
     ProxyConfig proxy;
     if (!WinHttpGetIEProxyConfigForCurrentUser(&proxy.config)) return {};
     if (proxy.config.fAutoDetect || proxy.config.lpszProxy == nullptr) return {};
-    return WideToUtf8(proxy.config.lpszProxy);
+    return WideToNarrow(proxy.config.lpszProxy);
 }
