@@ -378,17 +378,22 @@ void OXLD_JsonItem::AddItem(std::shared_ptr<OXLD_JsonItem> item) {
     AppendChild(std::move(item));
 }
 
+void OXLD_JsonItem::AllocateAndCopyStr(std::optional<std::string>& field,
+                                       std::optional<std::string_view> text) {
+    if (text) field = std::string(*text);
+}
+
 OXLD_JsonItem* OXLD_JsonItem::AddKeyed(std::optional<std::string_view> key, OXLD_JsonType type) {
     OXLD_JsonItem* child = AppendChild(std::make_shared<OXLD_JsonItem>());
     child->m_type = type;
-    if (key) child->m_key = std::string(*key);
+    AllocateAndCopyStr(child->m_key, key);
     return child;
 }
 
 OXLD_JsonItem* OXLD_JsonItem::AddPairString(std::optional<std::string_view> key,
                                             std::optional<std::string_view> text) {
     OXLD_JsonItem* child = AddKeyed(key, OXLD_JsonType::String);
-    if (text) child->m_string = std::string(*text);
+    AllocateAndCopyStr(child->m_string, text);
     return child;
 }
 
@@ -427,8 +432,8 @@ void OXLD_JsonItem::CopyShallow(const OXLD_JsonItem& item) {
     m_type = item.m_type;
     m_count = item.m_count;
     m_children = item.m_children;
-    if (item.m_key) m_key = item.m_key;
-    if (item.m_string) m_string = item.m_string;
+    AllocateAndCopyStr(m_key, item.m_key);
+    AllocateAndCopyStr(m_string, item.m_string);
     m_number = item.m_number;
 }
 

@@ -131,6 +131,8 @@ class OXLD_JsonItem {
     size_t NumberAt(std::string_view text, size_t pos);
     size_t LiteralAt(std::string_view text, size_t pos, bool nullLiteral);
     OXLD_JsonItem* AppendChild(std::shared_ptr<OXLD_JsonItem> child);
+    /// Replaces the text field by a copy of `text`; a missing text leaves the field as it is.
+    static void AllocateAndCopyStr(std::optional<std::string>& field, std::optional<std::string_view> text);
     OXLD_JsonItem* AddKeyed(std::optional<std::string_view> key, OXLD_JsonType type);
     void StringifyValue(std::string& out) const;
     void StringifyChildren(std::string& out) const;
