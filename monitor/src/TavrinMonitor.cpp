@@ -172,7 +172,7 @@ bool TakeOldest(TavrinMonitorState& m, std::deque<Request>& queue, Request& take
 
 void ServeColorPickerScripts(TavrinMonitorState& m) {
     std::string script;
-    while (TakeOldest(m, m.colorPickerScripts, script)) {
+    while (TakeOldest(m, m.scriptColorPicker, script)) {
         AEGP_SuiteHandler suites(m.sP);
         suites.Get<AEGP_UtilitySuite6>().AEGP_ExecuteScript(0, script.c_str(), false, nullptr, nullptr);
     }
@@ -182,11 +182,12 @@ void ServeQueuedScripts(TavrinMonitorState& m) {
     QueuedScript script;
     while (TakeOldest(m, m.scripts, script)) {
         try {
-            ExecuteScript(m.sP, script.text.c_str(), script.result, kTavrinScriptBufferSize);
+            ExecuteScript(m.sP, script.scriptTarget.c_str(), script.scriptResultTarget,
+                          kTavrinScriptBufferSize);
         } catch (...) {
             // A script the host cannot run is dropped; its caller still learns that it was served.
         }
-        if (script.finished != nullptr) *script.finished = true;
+        if (script.scriptFinished != nullptr) *script.scriptFinished = true;
     }
 }
 

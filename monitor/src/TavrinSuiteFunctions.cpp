@@ -222,7 +222,7 @@ PF_Err CallPaletteColorPickerOnIdle(const char* script) {
         TavrinMonitorState& m = TavrinMonitor();
         RequireScriptFits(script, kTavrinColorPickerScriptSize);
         std::lock_guard<std::mutex> lock(m.requestMutex);
-        m.colorPickerScripts.emplace_back(script);
+        m.scriptColorPicker.emplace_back(script);
     });
 }
 

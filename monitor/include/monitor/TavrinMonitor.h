@@ -32,9 +32,9 @@ struct ItemBufferGrabInfo {
 /// A script waiting for the idle hook: its text, where its result goes (a buffer of
 /// kTavrinScriptBufferSize bytes, or null) and the flag set once it ran (or null).
 struct QueuedScript {
-    std::string text;
-    char* result = nullptr;
-    bool* finished = nullptr;
+    std::string scriptTarget;
+    char* scriptResultTarget = nullptr;
+    bool* scriptFinished = nullptr;
 };
 
 /// The monitor's globals. Flags are plain words that one side sets and the idle hook reads and clears;
@@ -64,7 +64,7 @@ struct TavrinMonitorState {
     // Scripts wait in order until the idle hook runs them all: a request never replaces one still
     // pending (a write-failure alert must reach the user even when another script follows it).
     std::deque<QueuedScript> scripts;
-    std::deque<std::string> colorPickerScripts;
+    std::deque<std::string> scriptColorPicker;  ///< the colour-picker scripts, run without a result
     // Guards the request records (the two script queues, the grab request): callers on any thread add
     // while the idle hook takes out.
     std::mutex requestMutex;
