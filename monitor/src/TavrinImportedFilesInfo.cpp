@@ -192,7 +192,7 @@ void TavrinImportedFilesInfo::UpdateProjectFiles(bool saved) {
         const AEGP_UtilitySuite6& utility = suites.Get<AEGP_UtilitySuite6>();
         utility.AEGP_StartUndoGroup(kUndoGroupName);
         for (TavrinEntityData* entity : m_toImport) AddFileToProject(entity->GetSelfFilePath());
-        for (AEGP_ItemH item : orphans) suites.Get<AEGP_ItemSuite13>().AEGP_DeleteItem(item);
+        RemoveOrphanedFiles(orphans);
         utility.AEGP_EndUndoGroup();
     }
     m_suites = nullptr;
@@ -230,6 +230,10 @@ std::vector<AEGP_ItemH> TavrinImportedFilesInfo::OrphanedItems() {
         if (parent != nullptr && parent != m_root && MatchItemCacheName(parent)) orphans.push_back(info.item);
     }
     return orphans;
+}
+
+void TavrinImportedFilesInfo::RemoveOrphanedFiles(const std::vector<AEGP_ItemH>& orphans) {
+    for (AEGP_ItemH item : orphans) m_suites->Get<AEGP_ItemSuite13>().AEGP_DeleteItem(item);
 }
 
 // --- the scan

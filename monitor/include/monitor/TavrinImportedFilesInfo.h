@@ -62,7 +62,10 @@ class TavrinImportedFilesInfo : public TavrinImportQueue {
     // --- the changes
     enum class Action { None, Import };
     Action HandleUID(TavrinEntityData* entity, bool saved);
+    /// The found items left, which no instance uses, lying in a data folder below the root.
     std::vector<AEGP_ItemH> OrphanedItems();
+    /// Deletes those items from the project (inside the caller's undo group).
+    void RemoveOrphanedFiles(const std::vector<AEGP_ItemH>& orphans);
     bool AddFileToProject(const std::string& path);
     void AddPlaceholder(const std::string& path);
     void EnsureDataFolder();
