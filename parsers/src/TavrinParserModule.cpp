@@ -132,7 +132,7 @@ PF_Err SetUpInSpec(AEGP_SuiteHandler& suites, AEIO_InSpecH inH) {
 
 }  // namespace
 
-PF_Err ParserInitInSpecFromFile(AEIO_BasicData* basic, const A_UTF16Char* path, AEIO_InSpecH inH) {
+PF_Err FBIO_InitInSpecFromFile(AEIO_BasicData* basic, const A_UTF16Char* path, AEIO_InSpecH inH) {
     return Guard([&]() -> PF_Err {
         AEGP_SuiteHandler suites(basic->pica_basicP);
         PF_Err err = PF_Err_NONE;
@@ -147,7 +147,7 @@ PF_Err ParserInitInSpecFromFile(AEIO_BasicData* basic, const A_UTF16Char* path, 
     });
 }
 
-PF_Err ParserDisposeInSpec(AEIO_BasicData* basic, AEIO_InSpecH inH) {
+PF_Err FBIO_DisposeInSpec(AEIO_BasicData* basic, AEIO_InSpecH inH) {
     return Guard([&]() -> PF_Err {
         AEGP_SuiteHandler suites(basic->pica_basicP);
         void* options = nullptr;
@@ -188,7 +188,7 @@ PF_Err CopyOptions(AEGP_SuiteHandler& suites, AEIO_InSpecH inH, AEIO_Handle* fla
 
 }  // namespace
 
-PF_Err ParserFlattenOptions(AEIO_BasicData* basic, AEIO_InSpecH inH, AEIO_Handle* flatPH) {
+PF_Err FBIO_FlattenOptions(AEIO_BasicData* basic, AEIO_InSpecH inH, AEIO_Handle* flatPH) {
     return Guard([&]() -> PF_Err {
         if (flatPH == nullptr) return PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         *flatPH = nullptr;
@@ -227,7 +227,7 @@ PF_Err RestoreOptions(AEGP_SuiteHandler& suites, AEIO_InSpecH inH, AEIO_Handle f
 
 }  // namespace
 
-PF_Err ParserInflateOptions(AEIO_BasicData* basic, AEIO_InSpecH inH, AEIO_Handle flatH) {
+PF_Err FBIO_InflateOptions(AEIO_BasicData* basic, AEIO_InSpecH inH, AEIO_Handle flatH) {
     Guard([&]() -> PF_Err {
         AEGP_SuiteHandler suites(basic->pica_basicP);
         if (flatH != nullptr && RestoreOptions(suites, inH, flatH) != PF_Err_NONE) return PF_Err_NONE;
@@ -240,7 +240,7 @@ PF_Err ParserInflateOptions(AEIO_BasicData* basic, AEIO_InSpecH inH, AEIO_Handle
 
 namespace {
 
-PF_Err GetInSpecInfo(AEIO_BasicData*, AEIO_InSpecH, AEIO_Verbiage* verbiage) {
+PF_Err FBIO_GetInSpecInfo(AEIO_BasicData*, AEIO_InSpecH, AEIO_Verbiage* verbiage) {
     if (verbiage == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     std::strcpy(verbiage->name, kInfoName);
     std::strcpy(verbiage->type, kInfoType);
@@ -249,27 +249,27 @@ PF_Err GetInSpecInfo(AEIO_BasicData*, AEIO_InSpecH, AEIO_Verbiage* verbiage) {
 }
 
 // Every data file shows as transparent black.
-PF_Err DrawSparseFrame(AEIO_BasicData*, AEIO_InSpecH, const AEIO_DrawSparseFramePB*, PF_EffectWorld* world,
-                       AEIO_DrawingFlags*) {
+PF_Err FBIO_DrawSparseFrame(AEIO_BasicData*, AEIO_InSpecH, const AEIO_DrawSparseFramePB*,
+                            PF_EffectWorld* world, AEIO_DrawingFlags*) {
     if (world == nullptr || world->data == nullptr || world->rowbytes <= 0 || world->height <= 0)
         return PF_Err_NONE;
     std::memset(world->data, 0, std::size_t(world->rowbytes) * std::size_t(world->height));
     return PF_Err_NONE;
 }
 
-PF_Err VerifyFileImportable(AEIO_BasicData*, AEIO_ModuleSignature, const A_UTF16Char*,
-                            A_Boolean* importable) {
+PF_Err FBIO_VerifyFileImportable(AEIO_BasicData*, AEIO_ModuleSignature, const A_UTF16Char*,
+                                 A_Boolean* importable) {
     if (importable != nullptr) *importable = true;
     return PF_Err_NONE;
 }
 
-PF_Err SeqOptionsDlg(AEIO_BasicData* basic, AEIO_InSpecH, A_Boolean*) {
+PF_Err FBIO_SeqOptionsDlg(AEIO_BasicData* basic, AEIO_InSpecH, A_Boolean*) {
     if (basic->msg_func != nullptr) basic->msg_func(0, kSeqOptionsMessage);
     return PF_Err_NONE;
 }
 
-PF_Err GetSound(AEIO_BasicData* basic, AEIO_InSpecH, AEIO_SndQuality, const AEIO_InterruptFuncs*,
-                const A_Time*, const A_Time*, A_u_long, A_u_long numSamples, void*) {
+PF_Err FBIO_GetSound(AEIO_BasicData* basic, AEIO_InSpecH, AEIO_SndQuality, const AEIO_InterruptFuncs*,
+                     const A_Time*, const A_Time*, A_u_long, A_u_long numSamples, void*) {
     return Guard([&]() -> PF_Err {
         char text[128];
         std::snprintf(text, sizeof text, kSoundMessageFormat, static_cast<int>(numSamples));
@@ -278,12 +278,15 @@ PF_Err GetSound(AEIO_BasicData* basic, AEIO_InSpecH, AEIO_SndQuality, const AEIO
     });
 }
 
-PF_Err GetDepths(AEIO_BasicData*, AEIO_OutSpecH, A_long* which) {
+PF_Err FBIO_GetDepths(AEIO_BasicData*, AEIO_OutSpecH, A_long* which) {
     if (which != nullptr) *which = kOutputDepths;
     return PF_Err_NONE;
 }
 
 // The host's defaults for what a still without time and size of its own needs.
+PF_Err UseDefaultIn(AEIO_BasicData*, AEIO_InSpecH) {
+    return AEIO_Err_USE_DFLT_CALLBACK;
+}
 PF_Err UseDefaultOut(AEIO_BasicData*, AEIO_OutSpecH) {
     return AEIO_Err_USE_DFLT_CALLBACK;
 }
@@ -294,6 +297,62 @@ PF_Err NothingOut(AEIO_BasicData*, AEIO_OutSpecH) {
     return PF_Err_NONE;
 }
 
+PF_Err FBIO_SynchInSpec(AEIO_BasicData* basic, AEIO_InSpecH inH, A_Boolean*) {
+    return UseDefaultIn(basic, inH);
+}
+PF_Err FBIO_GetActiveExtent(AEIO_BasicData* basic, AEIO_InSpecH inH, const A_Time*, PF_Rect*) {
+    return UseDefaultIn(basic, inH);
+}
+PF_Err FBIO_GetDimensions(AEIO_BasicData* basic, AEIO_InSpecH inH, const AEIO_InterruptFuncs*, A_long*,
+                          A_long*) {
+    return UseDefaultIn(basic, inH);
+}
+PF_Err FBIO_GetDuration(AEIO_BasicData* basic, AEIO_InSpecH inH, A_Time*) {
+    return UseDefaultIn(basic, inH);
+}
+PF_Err FBIO_GetTime(AEIO_BasicData* basic, AEIO_InSpecH inH, A_Time*) {
+    return UseDefaultIn(basic, inH);
+}
+PF_Err FBIO_InqNextFrameTime(AEIO_BasicData* basic, AEIO_InSpecH inH, const A_Time*, A_long, A_Boolean*,
+                             A_Time*) {
+    return UseDefaultIn(basic, inH);
+}
+constexpr auto* FBIO_CloseSourceFiles = &NothingIn;
+constexpr auto* FBIO_CountUserData = &NothingIn;
+constexpr auto* FBIO_GetUserData = &NothingIn;
+PF_Err FBIO_Idle(AEIO_BasicData*, AEIO_ModuleSignature, A_long*) {
+    return PF_Err_NONE;
+}
+
+// Output: declared for completeness; the host never calls them for an input-only module.
+constexpr auto* FBIO_InitOutputSpec = &NothingOut;
+PF_Err FBIO_GetFlatOutputOptions(AEIO_BasicData* basic, AEIO_OutSpecH outH, AEIO_Handle*) {
+    return NothingOut(basic, outH);
+}
+constexpr auto* FBIO_DisposeOutputOptions = &NothingOut;
+PF_Err FBIO_UserOptionsDialog(AEIO_BasicData* basic, AEIO_OutSpecH outH, const PF_EffectWorld*, A_Boolean*) {
+    return NothingOut(basic, outH);
+}
+PF_Err FBIO_GetOutputInfo(AEIO_BasicData* basic, AEIO_OutSpecH outH, AEIO_Verbiage*) {
+    return NothingOut(basic, outH);
+}
+constexpr auto* FBIO_OutputInfoChanged = &NothingOut;
+PF_Err FBIO_SetOutputFile(AEIO_BasicData* basic, AEIO_OutSpecH outH, const A_UTF16Char*) {
+    return UseDefaultOut(basic, outH);
+}
+constexpr auto* FBIO_StartAdding = &NothingOut;
+constexpr auto* FBIO_AddFrame = &NothingOut;
+constexpr auto* FBIO_EndAdding = &NothingOut;
+constexpr auto* FBIO_OutputFrame = &NothingOut;
+constexpr auto* FBIO_WriteLabels = &UseDefaultOut;
+constexpr auto* FBIO_GetSizes = &UseDefaultOut;
+constexpr auto* FBIO_Flush = &NothingOut;
+PF_Err FBIO_GetOutputSuffix(AEIO_BasicData* basic, AEIO_OutSpecH outH, A_char*) {
+    return UseDefaultOut(basic, outH);
+}
+constexpr auto* FBIO_SetUserData = &NothingOut;
+constexpr auto* FBIO_AddMarker = &NothingOut;
+
 PF_Err DeathHook(AEGP_GlobalRefcon, AEGP_DeathRefcon) {
     return PF_Err_NONE;
 }
@@ -302,63 +361,43 @@ PF_Err DeathHook(AEGP_GlobalRefcon, AEGP_DeathRefcon) {
 
 AEIO_FunctionBlock4 MakeParserFunctionBlock() {
     AEIO_FunctionBlock4 block{};
-    block.AEIO_InitInSpecFromFile = ParserInitInSpecFromFile;
-    block.AEIO_DisposeInSpec = ParserDisposeInSpec;
-    block.AEIO_FlattenOptions = ParserFlattenOptions;
-    block.AEIO_InflateOptions = ParserInflateOptions;
-    block.AEIO_GetInSpecInfo = GetInSpecInfo;
-    block.AEIO_DrawSparseFrame = DrawSparseFrame;
-    block.AEIO_VerifyFileImportable = VerifyFileImportable;
-    block.AEIO_SeqOptionsDlg = SeqOptionsDlg;
-    block.AEIO_GetSound = GetSound;
-    block.AEIO_SynchInSpec = [](AEIO_BasicData*, AEIO_InSpecH, A_Boolean*) -> PF_Err {
-        return AEIO_Err_USE_DFLT_CALLBACK;
-    };
-    block.AEIO_GetActiveExtent = [](AEIO_BasicData*, AEIO_InSpecH, const A_Time*, PF_Rect*) -> PF_Err {
-        return AEIO_Err_USE_DFLT_CALLBACK;
-    };
-    block.AEIO_GetDimensions = [](AEIO_BasicData*, AEIO_InSpecH, const AEIO_InterruptFuncs*, A_long*,
-                                  A_long*) -> PF_Err { return AEIO_Err_USE_DFLT_CALLBACK; };
-    block.AEIO_GetDuration = [](AEIO_BasicData*, AEIO_InSpecH, A_Time*) -> PF_Err {
-        return AEIO_Err_USE_DFLT_CALLBACK;
-    };
-    block.AEIO_GetTime = [](AEIO_BasicData*, AEIO_InSpecH, A_Time*) -> PF_Err {
-        return AEIO_Err_USE_DFLT_CALLBACK;
-    };
-    block.AEIO_InqNextFrameTime = [](AEIO_BasicData*, AEIO_InSpecH, const A_Time*, A_long, A_Boolean*,
-                                     A_Time*) -> PF_Err { return AEIO_Err_USE_DFLT_CALLBACK; };
-    block.AEIO_CloseSourceFiles = NothingIn;
-    block.AEIO_CountUserData = NothingIn;
-    block.AEIO_GetUserData = NothingIn;
-    block.AEIO_Idle = [](AEIO_BasicData*, AEIO_ModuleSignature, A_long*) -> PF_Err { return PF_Err_NONE; };
-    // Output: declared for completeness; the host never calls them for an input-only module.
-    block.AEIO_InitOutputSpec = NothingOut;
-    block.AEIO_GetFlatOutputOptions = [](AEIO_BasicData*, AEIO_OutSpecH, AEIO_Handle*) -> PF_Err {
-        return PF_Err_NONE;
-    };
-    block.AEIO_DisposeOutputOptions = NothingOut;
-    block.AEIO_GetDepths = GetDepths;
-    block.AEIO_UserOptionsDialog = [](AEIO_BasicData*, AEIO_OutSpecH, const PF_EffectWorld*,
-                                      A_Boolean*) -> PF_Err { return PF_Err_NONE; };
-    block.AEIO_GetOutputInfo = [](AEIO_BasicData*, AEIO_OutSpecH, AEIO_Verbiage*) -> PF_Err {
-        return PF_Err_NONE;
-    };
-    block.AEIO_OutputInfoChanged = NothingOut;
-    block.AEIO_SetOutputFile = [](AEIO_BasicData*, AEIO_OutSpecH, const A_UTF16Char*) -> PF_Err {
-        return AEIO_Err_USE_DFLT_CALLBACK;
-    };
-    block.AEIO_StartAdding = NothingOut;
-    block.AEIO_AddFrame = NothingOut;
-    block.AEIO_EndAdding = NothingOut;
-    block.AEIO_OutputFrame = NothingOut;
-    block.AEIO_WriteLabels = UseDefaultOut;
-    block.AEIO_GetSizes = UseDefaultOut;
-    block.AEIO_Flush = NothingOut;
-    block.AEIO_GetOutputSuffix = [](AEIO_BasicData*, AEIO_OutSpecH, A_char*) -> PF_Err {
-        return AEIO_Err_USE_DFLT_CALLBACK;
-    };
-    block.AEIO_SetUserData = NothingOut;
-    block.AEIO_AddMarker = NothingOut;
+    block.AEIO_InitInSpecFromFile = FBIO_InitInSpecFromFile;
+    block.AEIO_DisposeInSpec = FBIO_DisposeInSpec;
+    block.AEIO_FlattenOptions = FBIO_FlattenOptions;
+    block.AEIO_InflateOptions = FBIO_InflateOptions;
+    block.AEIO_GetInSpecInfo = FBIO_GetInSpecInfo;
+    block.AEIO_DrawSparseFrame = FBIO_DrawSparseFrame;
+    block.AEIO_VerifyFileImportable = FBIO_VerifyFileImportable;
+    block.AEIO_SeqOptionsDlg = FBIO_SeqOptionsDlg;
+    block.AEIO_GetSound = FBIO_GetSound;
+    block.AEIO_SynchInSpec = FBIO_SynchInSpec;
+    block.AEIO_GetActiveExtent = FBIO_GetActiveExtent;
+    block.AEIO_GetDimensions = FBIO_GetDimensions;
+    block.AEIO_GetDuration = FBIO_GetDuration;
+    block.AEIO_GetTime = FBIO_GetTime;
+    block.AEIO_InqNextFrameTime = FBIO_InqNextFrameTime;
+    block.AEIO_CloseSourceFiles = FBIO_CloseSourceFiles;
+    block.AEIO_CountUserData = FBIO_CountUserData;
+    block.AEIO_GetUserData = FBIO_GetUserData;
+    block.AEIO_Idle = FBIO_Idle;
+    block.AEIO_InitOutputSpec = FBIO_InitOutputSpec;
+    block.AEIO_GetFlatOutputOptions = FBIO_GetFlatOutputOptions;
+    block.AEIO_DisposeOutputOptions = FBIO_DisposeOutputOptions;
+    block.AEIO_GetDepths = FBIO_GetDepths;
+    block.AEIO_UserOptionsDialog = FBIO_UserOptionsDialog;
+    block.AEIO_GetOutputInfo = FBIO_GetOutputInfo;
+    block.AEIO_OutputInfoChanged = FBIO_OutputInfoChanged;
+    block.AEIO_SetOutputFile = FBIO_SetOutputFile;
+    block.AEIO_StartAdding = FBIO_StartAdding;
+    block.AEIO_AddFrame = FBIO_AddFrame;
+    block.AEIO_EndAdding = FBIO_EndAdding;
+    block.AEIO_OutputFrame = FBIO_OutputFrame;
+    block.AEIO_WriteLabels = FBIO_WriteLabels;
+    block.AEIO_GetSizes = FBIO_GetSizes;
+    block.AEIO_Flush = FBIO_Flush;
+    block.AEIO_GetOutputSuffix = FBIO_GetOutputSuffix;
+    block.AEIO_SetUserData = FBIO_SetUserData;
+    block.AEIO_AddMarker = FBIO_AddMarker;
     return block;
 }
 

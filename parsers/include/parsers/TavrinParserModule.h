@@ -16,9 +16,9 @@ PF_Err TavrinParserEntry(SPBasicSuite* basic, AEGP_PluginID pluginId, const Tavr
 AEIO_FunctionBlock4 MakeParserFunctionBlock();
 
 // Callbacks that do the module's own work (the others answer as the host's defaults).
-PF_Err ParserInitInSpecFromFile(AEIO_BasicData* basic, const A_UTF16Char* path, AEIO_InSpecH inH);
-PF_Err ParserDisposeInSpec(AEIO_BasicData* basic, AEIO_InSpecH inH);
-PF_Err ParserFlattenOptions(AEIO_BasicData* basic, AEIO_InSpecH inH, AEIO_Handle* flatPH);
-PF_Err ParserInflateOptions(AEIO_BasicData* basic, AEIO_InSpecH inH, AEIO_Handle flatH);
+PF_Err FBIO_InitInSpecFromFile(AEIO_BasicData* basic, const A_UTF16Char* path, AEIO_InSpecH inH);
+PF_Err FBIO_DisposeInSpec(AEIO_BasicData* basic, AEIO_InSpecH inH);
+PF_Err FBIO_FlattenOptions(AEIO_BasicData* basic, AEIO_InSpecH inH, AEIO_Handle* flatPH);
+PF_Err FBIO_InflateOptions(AEIO_BasicData* basic, AEIO_InSpecH inH, AEIO_Handle flatH);
 
 }  // namespace tavrin
