@@ -54,11 +54,11 @@ void StorageThread::Bind() {
     finished = false;
     busy = true;
     try {
-        StartBody([this] { Run(); });
+        StartBody([this] { StorageFunction(); });
     } catch (...) {
         // No thread to be had (the process is out of threads or memory): do the work here, so that the
         // caller waits as it would have and nobody waits on a busy flag that no thread will clear.
-        Run();
+        StorageFunction();
     }
 }
 
@@ -66,10 +66,10 @@ void StorageThread::StartBody(std::function<void()> body) {
     StartThread(std::move(body));
 }
 
-void StorageThread::Run() {
+void StorageThread::StorageFunction() {
     try {
-        if (m_mode == kWrite) RunWrite();
-        if (m_mode == kRead) RunRead();
+        if (m_mode == kWrite) CompressFunction();
+        if (m_mode == kRead) DecompressFunction();
     } catch (...) {
         // An exception must not end the process from a thread of its own: a write counts as failed.
         if (m_mode == kWrite) FinishWrite(tavrin::DataFileWriteResult::kNotWritten);
@@ -78,7 +78,7 @@ void StorageThread::Run() {
     finished = true;
 }
 
-void StorageThread::RunWrite() {
+void StorageThread::CompressFunction() {
     using tavrin::DataFileWriteResult;
     // No payload (its buffer could not be had) is a failed write: an empty file must never count as
     // the paint stored.
@@ -95,7 +95,7 @@ void StorageThread::FinishWrite(tavrin::DataFileWriteResult result) {
     if (!ok) PostAlert(tavrin::DataFileWriteAlert(result));
 }
 
-void StorageThread::RunRead() {
+void StorageThread::DecompressFunction() {
     if (m_path.size() > kStoragePathMax) return;
     // One handler for this thread: the handler itself is not shared between threads.
     OXLD_CrossMemHandler memory(m_basic);

@@ -50,10 +50,10 @@ class StorageThread : public OX_Thread {
     virtual void StartBody(std::function<void()> body);
 
   private:
-    void Run();
-    void RunWrite();
+    void StorageFunction();
+    void CompressFunction();
     void FinishWrite(tavrin::DataFileWriteResult result);
-    void RunRead();
+    void DecompressFunction();
     void PostAlert(const char* script) const;
 
     SPBasicSuite* m_basic;

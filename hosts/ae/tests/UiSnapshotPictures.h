@@ -1,5 +1,5 @@
 // What the pictures of daubrix-host ui-snapshot show, for the tests of both hosts: the stroke pictures'
-// stroke, layer and pasteboard, and the brush cursor's outline.
+// stroke, layer and pasteboard, the brush cursor's outline, and the tool buttons' icons.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,9 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "StrokeSnapshot.h"
+#include "TavrinCompToolbox.h"
+#include "TavrinToolGalleries.h"
+#include "UiSnapshot.h"
 #include "aehost/ImageFiles.h"
+#include "shell/TavrinToolIcons.h"
 
 inline constexpr PF_Point kSnapshotCursorInWindow{
     aehost::kSnapshotCompOrigin.h + aehost::kSnapshotCursorPoint.h,
@@ -103,4 +108,76 @@ inline void ExpectBrushCursorAtRest(const aehost::HostImage& image) {
     EXPECT_EQ(OrangeAround(image, 300, 160, 160), aroundPointer) << "no outline elsewhere";
     EXPECT_EQ(OrangeAround(image, kSnapshotCursorInWindow.h, kSnapshotCursorInWindow.v, 3), 0)
         << "the outline leaves the middle to the stamp";
+}
+
+// A square tool button in a picture, and a point beside it where the panel under it shows.
+struct ButtonInPicture {
+    A_long left, top, side;
+    A_long besideX, besideY;
+};
+
+// The composition window's toolbox at the window's top left corner: its groups of 4, 2, 3 and 4 buttons
+// stacked below the title strip, each button left of the group's margin.
+inline std::vector<ButtonInPicture> ToolboxButtons() {
+    using Group = TavrinCompToolGroup;
+    std::vector<ButtonInPicture> buttons;
+    A_long groupTop = TavrinCompToolbox::kFirstGroupY;
+    for (const int count : {4, 2, 3, 4}) {
+        for (int i = 0; i < count; ++i) {
+            const A_long top = groupTop + Group::kFirstButtonY + i * Group::kButtonStep;
+            buttons.push_back({Group::kButtonX, top, Group::kButtonSize, Group::kButtonX - 3, top + 15});
+        }
+        groupTop += Group::kFirstButtonY + (count - 1) * Group::kButtonStep + Group::kBelowLastButton;
+    }
+    return buttons;
+}
+
+// A tool gallery's `count` buttons of `side` pixels in a row, in the panel at the window's top left.
+inline std::vector<ButtonInPicture> GalleryButtons(int count, A_long side) {
+    std::vector<ButtonInPicture> buttons;
+    for (int i = 0; i < count; ++i) {
+        const A_long left = ToolGallery::kGap + i * (side + ToolGallery::kGap);
+        buttons.push_back({left, ToolGallery::kGap, side, left - 2, ToolGallery::kGap + side / 2});
+    }
+    return buttons;
+}
+
+// How many of the button's pixels differ clearly from the panel beside it: an empty button (no icon)
+// shows only the panel, and at most the 2-pixel frame of the selected tool.
+inline int PixelsUnlikeThePanel(const aehost::HostImage& image, const ButtonInPicture& button) {
+    const auto at = [&](A_long x, A_long y) {
+        return &image.pixels[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
+    };
+    const unsigned char* panel = at(button.besideX, button.besideY);
+    int unlike = 0;
+    for (A_long y = button.top; y < std::min<A_long>(button.top + button.side, image.height); ++y)
+        for (A_long x = button.left; x < std::min<A_long>(button.left + button.side, image.width); ++x) {
+            const unsigned char* p = at(x, y);
+            int most = 0;
+            for (int c = 1; c < 4; ++c) most = std::max(most, std::abs(int(p[c]) - int(panel[c])));
+            unlike += most > 12;
+        }
+    return unlike;
+}
+
+// Every tool button of the snapshot's composition window and tool galleries shows its icon.
+inline void ExpectEveryToolButtonShowsItsIcon(const std::filesystem::path& snapshotFolder) {
+    const struct {
+        const char* file;
+        std::vector<ButtonInPicture> buttons;
+    } pictures[] = {
+        {aehost::kCompositionSnapshot, ToolboxButtons()},
+        {aehost::kPaintToolsSnapshot, GalleryButtons(3, kEffectControlsIconSide)},
+        {aehost::kGlimmetPaintToolsSnapshot, GalleryButtons(2, kEffectControlsIconSide)},
+    };
+    for (const auto& picture : pictures) {
+        const aehost::HostImage image = ReadPicture(snapshotFolder / picture.file);
+        ASSERT_EQ(image.pixels.size(), std::size_t(image.width) * std::size_t(image.height) * 4)
+            << picture.file;
+        for (std::size_t i = 0; i < picture.buttons.size(); ++i) {
+            const ButtonInPicture& button = picture.buttons[i];
+            EXPECT_GT(PixelsUnlikeThePanel(image, button), button.side * button.side / 2)
+                << picture.file << ": button " << i << " shows no icon";
+        }
+    }
 }

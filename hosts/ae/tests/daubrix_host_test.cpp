@@ -121,15 +121,18 @@ TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
     std::filesystem::remove_all(out);
     const HostRun run = RunHost("ui-snapshot " + out.string());
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* name : {"composition.png", "effect_controls.png", "param_brushes.png", "param_error.png",
-                             "param_new_version_notification.png", "param_frame_location.png",
-                             "param_universal_brush_folder.png", "param_paint_tools.png",
-                             aehost::kStrokePreviewSnapshot, aehost::kBrushCursorSnapshot}) {
+    for (const char* name :
+         {"composition.png", "effect_controls.png", "param_brushes.png", "param_error.png",
+          "param_new_version_notification.png", "param_frame_location.png",
+          "param_universal_brush_folder.png", aehost::kPaintToolsSnapshot, aehost::kGlimmetPaintToolsSnapshot,
+          aehost::kStrokePreviewSnapshot, aehost::kBrushCursorSnapshot}) {
         EXPECT_GT(std::filesystem::exists(out / name) ? std::filesystem::file_size(out / name) : 0u, 0u)
             << name;
     }
     // The pointer rests at (400, 200), away from the toolbox: the brush cursor's orange outline is round it.
     EXPECT_GT(OrangeAround(ReadPicture(out / "composition.png"), 400, 200, 50), 10) << "the brush cursor";
+    // The build laid the tool icons beside the plug-in: no tool button is an empty one.
+    ExpectEveryToolButtonShowsItsIcon(out);
 
     // The stroke is still open (Fast Preview, in its merge time): only the window's preview shows it.
     const aehost::HostImage preview = ReadPicture(out / aehost::kStrokePreviewSnapshot);

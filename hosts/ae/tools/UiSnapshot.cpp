@@ -21,9 +21,10 @@ struct WindowSpec {
     const char* file;
 };
 
-// The composition window shows a grey frame; the effect controls a darker panel.
+// The composition window shows a grey frame, tall enough for the whole toolbox (its 13 buttons take 520
+// pixels); the effect controls a darker panel.
 constexpr WindowSpec kWindows[] = {
-    {PF_Window_COMP, 640, 360, 0.5, kCompositionSnapshot},
+    {PF_Window_COMP, 640, 540, 0.5, kCompositionSnapshot},
     {PF_Window_EFFECT, 320, 480, 0.16, kEffectControlsSnapshot},
 };
 
@@ -65,7 +66,8 @@ struct ParamSpec {
 constexpr ParamSpec kParamWindows[] = {
     {1, 320, 24, "param_error.png"},          {2, 320, 24, "param_new_version_notification.png"},
     {3, 320, 24, "param_frame_location.png"}, {96, 320, 24, "param_universal_brush_folder.png"},
-    {64, 220, 80, "param_brushes.png"},       {7, 260, 80, "param_paint_tools.png"},
+    {64, 220, 80, "param_brushes.png"},       {7, 260, 80, kPaintToolsSnapshot},
+    {8, 260, 80, kGlimmetPaintToolsSnapshot},
 };
 
 // Opens the effect's context on the window, lets `addToPicture` draw over it and writes the picture; the

@@ -12,6 +12,8 @@ namespace aehost {
 /// File names written into the output folder.
 constexpr const char* kCompositionSnapshot = "composition.png";
 constexpr const char* kEffectControlsSnapshot = "effect_controls.png";
+constexpr const char* kPaintToolsSnapshot = "param_paint_tools.png";
+constexpr const char* kGlimmetPaintToolsSnapshot = "param_glimmet_paint_tools.png";
 
 /// Opens a composition window and an effect-controls window for an instance of the loaded effect,
 /// delivers the host's opening events (new context, activate, draw) and writes each window as a PNG into

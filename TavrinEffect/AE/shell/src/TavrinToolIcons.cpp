@@ -5,3 +5,9 @@ std::string ToolIconPath(std::string_view resourcesFolder, int index) {
     path += kToolIconFiles.at(static_cast<size_t>(index));
     return path;
 }
+
+int ToolIconSide(int index) {
+    constexpr std::string_view kEffectControlsEnding = "_ecw.png";
+    const std::string_view name = kToolIconFiles.at(static_cast<size_t>(index));
+    return name.ends_with(kEffectControlsEnding) ? kEffectControlsIconSide : kCompositionIconSide;
+}

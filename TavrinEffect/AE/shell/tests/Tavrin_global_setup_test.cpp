@@ -78,7 +78,8 @@ TEST_F(GlobalSetupTest, PreferencesShortcutsAndLogAreReadFromThePluginFolder) {
 }
 
 // The icons come from the bundle's Resources folder beside the plug-in: a readable PNG gives its image,
-// a damaged or missing file an empty one in its slot, and global setup goes on either way.
+// a damaged or missing file an empty one in its slot, named in the debug log, and global setup goes on
+// either way.
 TEST_F(GlobalSetupTest, ToolIconsLoadFromTheResourcesFolderAndMissingOnesStayEmpty) {
     std::vector<unsigned char> png;
     const std::vector<unsigned char> pixels(3 * 2 * 4, 200);
@@ -86,6 +87,7 @@ TEST_F(GlobalSetupTest, ToolIconsLoadFromTheResourcesFolderAndMissingOnesStayEmp
     const std::string resources = "Daubrix.plugin/Contents/Resources/";
     WriteFile(resources + std::string(kToolIconFiles[0]), std::string(png.begin(), png.end()));
     WriteFile(resources + std::string(kToolIconFiles[1]), "not a png");
+    WriteFile("DaubrixSecretPrefs.txt", "debugLog 1\n");
     aehost::EffectModule& effect = LoadFromFolder();
     WithGlobalData(effect, [&](const my_global_data& data) {
         ASSERT_NE(data.toolIcons[0].get(), nullptr);
@@ -94,6 +96,28 @@ TEST_F(GlobalSetupTest, ToolIconsLoadFromTheResourcesFolderAndMissingOnesStayEmp
         for (int i = 1; i < kToolIconCount; ++i) {
             ASSERT_NE(data.toolIcons[i].get(), nullptr) << i;
             EXPECT_EQ(data.toolIcons[i]->Width(), 0) << kToolIconFiles[i];
+        }
+    });
+    std::ifstream logFile(m_folder / "DaubrixLog.txt");
+    const std::string log{std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(log.find(std::string(kToolIconFiles[0])), std::string::npos) << log;
+    for (const int missing : {1, 2, kToolIconCount - 1}) {
+        EXPECT_NE(
+            log.find("tool icon not loaded: " + Folder() + resources + std::string(kToolIconFiles[missing])),
+            std::string::npos)
+            << log;
+    }
+}
+
+// The build lays its icons where the plug-in it built looks for them: every slot holds its picture, at
+// the size of the button that shows it.
+TEST_F(GlobalSetupTest, TheBuiltPluginLoadsEveryToolIcon) {
+    aehost::EffectModule& effect = m_host.LoadEffect(aehost::PluginPath(aehost::kDaubrixPluginName));
+    WithGlobalData(effect, [&](const my_global_data& data) {
+        for (int i = 0; i < kToolIconCount; ++i) {
+            ASSERT_NE(data.toolIcons[i].get(), nullptr) << kToolIconFiles[i];
+            EXPECT_EQ(data.toolIcons[i]->Width(), ToolIconSide(i)) << kToolIconFiles[i];
+            EXPECT_EQ(data.toolIcons[i]->Height(), ToolIconSide(i)) << kToolIconFiles[i];
         }
     });
 }

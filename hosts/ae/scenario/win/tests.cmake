@@ -68,6 +68,8 @@ daubrix_test(aehost_UiSnapshotWindows_test
 target_include_directories(aehost_UiSnapshotWindows_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src/win
   ${CMAKE_CURRENT_SOURCE_DIR}/../tools ${CMAKE_CURRENT_SOURCE_DIR}/../tests)
 add_dependencies(aehost_UiSnapshotWindows_test Daubrix Daubrix_monitor)
+# The snapshot's tool buttons where the toolbox and galleries lay them.
+target_link_libraries(aehost_UiSnapshotWindows_test PRIVATE tavrin_ui_tools tavrin_shell_config)
 add_test(NAME aehost_daubrix_host_exe_ui_snapshot
   COMMAND daubrix-host ui-snapshot ${DAUBRIX_TEST_DIR}/daubrix-host-exe-ui-snapshot
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

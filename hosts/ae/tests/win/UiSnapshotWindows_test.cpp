@@ -37,8 +37,9 @@ TEST_F(UiSnapshotWindowsTest, TheWindowsArePicturesWithTheBrushCursorAtThePointe
     ASSERT_NE(instance, nullptr);
     ASSERT_EQ(aehost::WriteUiSnapshots(m_host, *m_effect, instance, m_out.string()), PF_Err_NONE);
     EXPECT_EQ(aehost::RemoveEffect(m_host, *m_effect, *instance), PF_Err_NONE);
-    for (const char* name : {aehost::kCompositionSnapshot, aehost::kEffectControlsSnapshot,
-                             "param_brushes.png", "param_paint_tools.png"}) {
+    for (const char* name :
+         {aehost::kCompositionSnapshot, aehost::kEffectControlsSnapshot, "param_brushes.png",
+          aehost::kPaintToolsSnapshot, aehost::kGlimmetPaintToolsSnapshot}) {
         const aehost::ImageReadResult picture = aehost::ReadImageFile((m_out / name).string());
         EXPECT_EQ(picture.error, "") << name;
         EXPECT_GT(picture.image.width, 0) << name;
@@ -51,6 +52,8 @@ TEST_F(UiSnapshotWindowsTest, TheWindowsArePicturesWithTheBrushCursorAtThePointe
     // nowhere near the window's far corner.
     EXPECT_GT(OrangeAround(composition.image, 400, 200, 50), 10) << "the brush cursor";
     EXPECT_EQ(OrangeAround(composition.image, 50, 300, 40), 0);
+    // The build laid the tool icons in Resources beside Daubrix.dll: no tool button is an empty one.
+    ExpectEveryToolButtonShowsItsIcon(m_out);
 }
 
 // The stroke pictures as daubrix-host.exe makes them: the monitor loaded first, a data root, a desktop

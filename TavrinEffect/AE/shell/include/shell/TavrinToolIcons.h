@@ -35,6 +35,17 @@ inline constexpr std::array<std::string_view, kToolIconCount> kToolIconFiles = {
     "fill_comp.png",
 };
 
+/// Side in pixels of the effect-controls tool icons ("_ecw"): three in a row fit the galleries' 245 x 70
+/// panel with their 5-pixel gaps.
+inline constexpr int kEffectControlsIconSide = 56;
+
+/// Side in pixels of the composition-window toolbox icons: the toolbox's 30-pixel buttons.
+inline constexpr int kCompositionIconSide = 30;
+
+/// Side of the square icon `index` (0 to 21, else std::out_of_range): the effect controls' icons ("_ecw")
+/// or the composition window's.
+int ToolIconSide(int index);
+
 /// The icon table: one owned image per icon number, null until loaded.
 template <class Image>
 using TavrinIconArray = std::array<TavrinOwned<Image>, kToolIconCount>;

@@ -1,0 +1,29 @@
+// daubrix-draw-tool-icons FOLDER: writes the effect's 22 tool icons as PNG files into FOLDER (made when
+// missing). The icons kept beside this program were written by it.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "ToolIconArt.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: daubrix-draw-tool-icons FOLDER\n");
+        return 2;
+    }
+    std::string folder = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+        std::fprintf(stderr, "daubrix-draw-tool-icons: cannot make folder '%s'\n", folder.c_str());
+        return 1;
+    }
+    if (folder.back() != '/') folder += '/';
+    const std::string failed = WriteToolIcons(folder);
+    if (!failed.empty()) {
+        std::fprintf(stderr, "daubrix-draw-tool-icons: cannot write '%s'\n", failed.c_str());
+        return 1;
+    }
+    return 0;
+}
