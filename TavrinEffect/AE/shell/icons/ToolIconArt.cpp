@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "shell/TavrinToolIcons.h"
@@ -44,6 +45,17 @@ void Line(cairo_t* cr, double x0, double y0, double x1, double y1, double width,
     cairo_set_line_width(cr, width);
     SetColour(cr, c);
     cairo_stroke(cr);
+}
+
+struct Point {
+    double x, y;
+};
+
+void FillPolygon(cairo_t* cr, std::initializer_list<Point> corners, const Colour& c) {
+    for (const Point& p : corners) cairo_line_to(cr, p.x, p.y);  // the first line_to starts the path
+    cairo_close_path(cr);
+    SetColour(cr, c);
+    cairo_fill(cr);
 }
 
 // The button face: a dark rounded tile, lighter at the top.
@@ -173,13 +185,7 @@ void Cross(cairo_t* cr, double cx, double cy, double half, const Colour& c) {
 
 // A waste bin, its lid slightly raised.
 void Bin(cairo_t* cr) {
-    cairo_move_to(cr, 0.26, 0.34);
-    cairo_line_to(cr, 0.74, 0.34);
-    cairo_line_to(cr, 0.68, 0.86);
-    cairo_line_to(cr, 0.32, 0.86);
-    cairo_close_path(cr);
-    SetColour(cr, kInk);
-    cairo_fill(cr);
+    FillPolygon(cr, {{0.26, 0.34}, {0.74, 0.34}, {0.68, 0.86}, {0.32, 0.86}}, kInk);
     Line(cr, 0.20, 0.26, 0.80, 0.22, 0.07, kInk);
     Line(cr, 0.44, 0.18, 0.58, 0.17, 0.07, kInk);
     for (int i = 0; i < 3; ++i) Line(cr, 0.40 + i * 0.10, 0.42, 0.40 + i * 0.10, 0.78, 0.04, kShade);
@@ -196,15 +202,8 @@ void Drop(cairo_t* cr, double cx, double cy, double r, const Colour& c) {
 
 // Fast preview: a lightning bolt.
 void Bolt(cairo_t* cr) {
-    cairo_move_to(cr, 0.58, 0.10);
-    cairo_line_to(cr, 0.26, 0.54);
-    cairo_line_to(cr, 0.48, 0.54);
-    cairo_line_to(cr, 0.40, 0.90);
-    cairo_line_to(cr, 0.74, 0.42);
-    cairo_line_to(cr, 0.52, 0.42);
-    cairo_close_path(cr);
-    SetColour(cr, kBolt);
-    cairo_fill(cr);
+    FillPolygon(cr, {{0.58, 0.10}, {0.26, 0.54}, {0.48, 0.54}, {0.40, 0.90}, {0.74, 0.42}, {0.52, 0.42}},
+                kBolt);
 }
 
 // The onion skin: the past frame (orange) and the future one (blue) behind the current one.
@@ -229,11 +228,9 @@ void Refresh(cairo_t* cr) {
     cairo_stroke(cr);
     const double x = kCx + kRadius * std::cos(kEnd), y = kCy + kRadius * std::sin(kEnd);
     const double tx = -std::sin(kEnd), ty = std::cos(kEnd);  // the arc's direction at its end
-    cairo_move_to(cr, x + 0.16 * tx, y + 0.16 * ty);
-    cairo_line_to(cr, x + 0.13 * ty, y - 0.13 * tx);
-    cairo_line_to(cr, x - 0.13 * ty, y + 0.13 * tx);
-    cairo_close_path(cr);
-    cairo_fill(cr);
+    FillPolygon(
+        cr, {{x + 0.16 * tx, y + 0.16 * ty}, {x + 0.13 * ty, y - 0.13 * tx}, {x - 0.13 * ty, y + 0.13 * tx}},
+        kInk);
 }
 
 // A paint bucket tipped to the right, pouring a drop.
@@ -242,13 +239,7 @@ void Bucket(cairo_t* cr) {
     cairo_translate(cr, 0.44, 0.56);
     cairo_rotate(cr, -kPi / 6);
     cairo_scale(cr, 0.85, 0.85);
-    cairo_move_to(cr, -0.24, -0.18);
-    cairo_line_to(cr, 0.24, -0.18);
-    cairo_line_to(cr, 0.19, 0.26);
-    cairo_line_to(cr, -0.19, 0.26);
-    cairo_close_path(cr);
-    SetColour(cr, kInk);
-    cairo_fill(cr);
+    FillPolygon(cr, {{-0.24, -0.18}, {0.24, -0.18}, {0.19, 0.26}, {-0.19, 0.26}}, kInk);
     cairo_arc(cr, 0, -0.18, 0.24, kPi, 2 * kPi);
     cairo_set_line_width(cr, 0.05);
     cairo_stroke(cr);
