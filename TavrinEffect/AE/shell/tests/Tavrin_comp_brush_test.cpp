@@ -133,6 +133,15 @@ class CompBrushTest : public CompWindowTest {
         }
         return draws;
     }
+    // Draws until a conversion has left the stroke memory the render's preview needs (a render before it
+    // asks to be run again, 517): the rasterization thread may not have stamped anything yet.
+    void DrawUntilTheStrokeMemoryIsHeld(std::chrono::steady_clock::time_point limit) {
+        tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
+        while (Within(limit) && !StrokeMemoryHeld(conversion)) {
+            EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+            std::this_thread::sleep_for(10ms);
+        }
+    }
     // The window's picture as it is, against the one made whole: `pan` moves the view 3 pixels (a new view
     // composes the whole area) and back; the bytes that differ.
     std::size_t BytesDifferingFromThePictureMadeWhole(const std::function<void(A_short)>& pan) {
@@ -657,12 +666,8 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsTheStroke) {
     // convert the stamps the rasterization thread has made by then (it may still be stamping).
     const Frame kept = RenderFrame5();
     ASSERT_EQ(kept.err, PF_Err_NONE);
-    tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
     const auto limit = std::chrono::steady_clock::now() + kDrawsLimit;
-    while (Within(limit) && !StrokeMemoryHeld(conversion)) {
-        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
-        std::this_thread::sleep_for(10ms);
-    }
+    DrawUntilTheStrokeMemoryIsHeld(limit);
     Frame previewed;
     while (Within(limit)) {
         EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
@@ -689,8 +694,10 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsItAtItsOpacity) {
     Line(16);
     ASSERT_TRUE(Painting());
     ASSERT_EQ(RenderFrame5().err, PF_Err_NONE);  // the frame the stroke previews over
+    const auto limit = std::chrono::steady_clock::now() + kDrawsLimit;
+    DrawUntilTheStrokeMemoryIsHeld(limit);
     Frame previewed;
-    for (int draw = 0; draw < 200; ++draw) {
+    while (Within(limit)) {
         EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
         previewed = RenderFrame5();
         ASSERT_EQ(previewed.err, PF_Err_NONE);
