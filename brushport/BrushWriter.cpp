@@ -124,8 +124,9 @@ int WritePng(const brush& tip, const std::string& path, std::ostream& log) {
 }
 
 void WriteJson(const std::string& text, const std::string& path, std::ostream& log) {
-    // The panel reads the text up to its terminating 0 byte.
-    switch (WriteWholeFile(path, text.c_str(), text.size() + 1)) {
+    // The text alone, ending in its closing brace and line end: a terminating 0 byte after it would make
+    // the file one that standard JSON readers refuse, and the panel's reader stops at the end of the text.
+    switch (WriteWholeFile(path, text.data(), text.size())) {
         case WriteOutcome::kWritten:
             break;
         case WriteOutcome::kCannotCreate:

@@ -7,20 +7,37 @@
 
 namespace abraxa {
 
-void LogFormat(std::ostream& log, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+namespace {
+
+std::string FormatList(const char* format, va_list args) {
     va_list again;
     va_copy(again, args);
     // Paths and names can be long: measure first, then format.
     const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
+    std::string text;
     if (length > 0) {
-        std::string text(static_cast<size_t>(length), '\0');
+        text.assign(static_cast<size_t>(length), '\0');
         std::vsnprintf(text.data(), text.size() + 1, format, again);
-        log << text;
     }
     va_end(again);
+    return text;
+}
+
+}  // namespace
+
+void LogFormat(std::ostream& log, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    log << FormatList(format, args);
+    va_end(args);
+}
+
+std::string FormatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatList(format, args);
+    va_end(args);
+    return text;
 }
 
 }  // namespace abraxa

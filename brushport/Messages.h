@@ -2,6 +2,7 @@
 // Every line the converter writes to the standard output, as printf formats, in one place.
 
 #include <iosfwd>
+#include <string>
 
 namespace abraxa {
 
@@ -14,11 +15,16 @@ inline constexpr const char* kMsgUsage =
     "Converts every brush (.abr) and tool-preset (.tpl) file in abr_folder (or the one file named) into a\n"
     "folder of PNG tips and JSON settings under out_folder (default: the current folder).\n"
     "  -i  tint the tips   -j  tint the tips with their colour\n"
-    "Exit status: 0 when the input was read (damaged files in a folder are named, the run goes on),\n"
-    "255 for a bad command line or an input that is neither a folder nor a brush file.\n";
+    "Exit status: 0 when every brush file was read and converted; 1 when one was damaged, cut short or\n"
+    "could not be written (each is named, the run goes on); 255 for a bad command line, an unwritable\n"
+    "out_folder, or an input that is neither a folder nor a readable brush file (a FIFO, a device).\n";
 inline constexpr const char* kMsgUnknownOption = "unknown option '%s'\n";
+inline constexpr const char* kMsgOptionBeforeFolders =
+    "option '%s' stands where a folder goes: the options come third, after abr_folder and out_folder\n";
+inline constexpr const char* kMsgSecondOptions =
+    "option '%s' follows the options already given: give them in one argument, as -ij\n";
 inline constexpr const char* kMsgNoBrushFiles = "no brush files (.abr, .tpl) in '%s'\n";
-inline constexpr const char* kMsgNotRegularFile = "skipping '%s': not a regular file or folder\n";
+inline constexpr const char* kMsgNotRegularFile = "skipping '%s': %s\n";
 inline constexpr const char* kMsgCannotCreateFolder = "Cannot create/open directory '%s'\n";
 inline constexpr const char* kMsgCannotOpenInput = "Cannot open directory or file '%s'\n";
 inline constexpr const char* kMsgSharedFolder =
@@ -31,7 +37,8 @@ inline constexpr const char* kMsgUnsupportedFormat = "found unsupported ABR form
 inline constexpr const char* kMsgUnsupportedFile = "found unsupported file format\n";
 inline constexpr const char* kMsgUnsupportedBrush = "found unsupported brush type\n";
 inline constexpr const char* kMsgCorrupted = "file is corrupted\n";
-inline constexpr const char* kMsgTruncated = "file is corrupted: truncated (it ends before its records do)\n";
+inline constexpr const char* kMsgTruncated =
+    "file is corrupted: truncated ('%s' ends at byte %zu, before its records do)\n";
 inline constexpr const char* kMsgOutOfMemory = "not enough memory to read the file\n";
 inline constexpr const char* kMsgSectionedTip = "found brush #%d with dimensions %dx%d and name %s\n";
 inline constexpr const char* kMsgPresetTip = "found brush with dimensions %dx%d and name %s\n";
@@ -53,5 +60,7 @@ inline constexpr const char* kMsgWritingTip = "writing brush #%d\n";
 
 /// Writes one message, printf-formatted, to `log`.
 void LogFormat(std::ostream& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// The message as text.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace abraxa

@@ -1,8 +1,6 @@
 #include "abraxa.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <ostream>
 #include <string_view>
@@ -11,6 +9,7 @@
 #include "AbrTip.h"
 #include "ByteCursor.h"
 #include "Messages.h"
+#include "foundation/OX_InputFile.h"
 
 namespace abraxa {
 namespace {
@@ -70,6 +69,22 @@ bool abr_reach_8BIM_section(ByteCursor& file, std::string_view key, size_t start
     }
 }
 
+// Whether every block from `start` on ends inside the file. A file cut short in a block the reader
+// reads only as far as it goes (the descriptor) or skips (the patterns) would otherwise convert as if
+// it were whole.
+bool BlocksEndInside(ByteCursor file, size_t start) {
+    if (!file.Seek(start)) return true;
+    while (file.Left() >= kBlockSignature.size() && Matches(file.From(file.Position()), kBlockSignature)) {
+        if (!file.Skip(8)) return false;  // signature and key
+        const auto length = file.I32();
+        if (!length) return false;
+        // A negative length is damage of another kind; the section readers name it.
+        if (*length < 0) return true;
+        if (!file.Skip(*length)) return false;
+    }
+    return true;
+}
+
 class AbrReader {
   public:
     AbrReader(std::span<const uint8_t> bytes, int tintMode, std::vector<brush>& tips,
@@ -82,6 +97,10 @@ class AbrReader {
     int Fail(int code, const char* message) {
         LogFormat(m_log, "%s", message);
         return code;
+    }
+    int Truncated() {
+        LogFormat(m_log, kMsgTruncated, m_path.c_str(), m_file.Size());
+        return kAbrCorrupted;
     }
     int ReadOther(int version);
     int ReadOldFormat(int version, int& count);
@@ -97,11 +116,13 @@ class AbrReader {
     std::vector<brush>& m_tips;
     std::vector<SettingsList>& m_settings;
     std::ostream& m_log;
+    std::string m_path;
 };
 
 int AbrReader::Read(const std::string& path, int& version) {
+    m_path = path;
     auto first = m_file.I16();
-    if (!first) return Fail(kAbrCorrupted, kMsgTruncated);
+    if (!first) return Truncated();
     version = *first;
     int count = 0;
     int subVersion = 0;
@@ -142,7 +163,7 @@ int AbrReader::ReadOldFormat(int version, int& count) {
         auto type = m_file.I16();
         auto size = m_file.I32();
         if (!type || !size || (*size >= 0 && static_cast<uint64_t>(*size) > m_file.Left()))
-            return Fail(kAbrCorrupted, kMsgTruncated);
+            return Truncated();
         if (*size < 0) return Fail(kAbrCorrupted, kMsgCorrupted);
         const size_t end = m_file.Position() + static_cast<size_t>(*size);
         ByteCursor record(m_file.From(m_file.Position()).first(static_cast<size_t>(*size)));
@@ -182,7 +203,7 @@ int AbrReader::ReadOldRecord(ByteCursor& record, int version, brush& tip) {
 
 int AbrReader::ReadSectioned(int& subVersion, int& count) {
     auto sub = m_file.I16();
-    if (!sub) return Fail(kAbrCorrupted, kMsgTruncated);
+    if (!sub) return Truncated();
     subVersion = *sub;
     if (!abr_reach_8BIM_section(m_file, kKeySamples, kSectionsStart))
         return Fail(kAbrUnsupported, kMsgUnsupportedFile);
@@ -192,8 +213,8 @@ int AbrReader::ReadSectioned(int& subVersion, int& count) {
         int result = load_brush_v6v10(m_file, *sub, m_tintMode, tip, false);
         // A section that claims more bytes than the file has was cut short.
         if (result == kAbrCorrupted)
-            return Fail(kAbrCorrupted,
-                        end > static_cast<int64_t>(m_file.Size()) ? kMsgTruncated : kMsgCorrupted);
+            return end > static_cast<int64_t>(m_file.Size()) ? Truncated()
+                                                             : Fail(kAbrCorrupted, kMsgCorrupted);
         if (result != kAbrOk) {
             LogFormat(m_log, "%s", kMsgUnsupportedBrush);
             continue;
@@ -202,6 +223,7 @@ int AbrReader::ReadSectioned(int& subVersion, int& count) {
         m_tips.push_back(std::move(tip));
     }
     ReadDescriptor();
+    if (!BlocksEndInside(m_file, kSectionsStart)) return Truncated();
     count = static_cast<int>(m_settings.size());
     return kAbrOk;
 }
@@ -259,17 +281,6 @@ void AbrReader::ReadPresetSettings(size_t tipsEnd) {
     }
 }
 
-std::vector<uint8_t> ReadWholeFile(std::ifstream& in) {
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    if (!bytes.empty())
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) throw std::ios_base::failure("short read");
-    return bytes;
-}
-
 }  // namespace
 
 int TintModeFromOptions(const std::string& options) {
@@ -298,23 +309,21 @@ int LoadAbrBytes(std::span<const uint8_t> bytes, const std::string& path, const 
 
 int load_abr(const std::string& path, const std::string& options, std::vector<brush>& tips,
              std::vector<SettingsList>& settings, int& version, std::ostream& log) {
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-    if (!in) {
+    OX_InputFile file(path, kMaxBrushFileBytes, "brush file");
+    if (!file.IsOpen()) {
         LogFormat(log, kMsgCannotOpenFile, path.c_str());
         return kAbrCannotOpen;
     }
     LogFormat(log, kMsgOpening, path.c_str());
     std::vector<uint8_t> bytes;
     try {
-        bytes = ReadWholeFile(in);
+        if (!file.ReadRest(bytes)) {
+            LogFormat(log, kMsgCannotOpenFile, path.c_str());
+            return kAbrCannotOpen;
+        }
     } catch (const std::bad_alloc&) {
         LogFormat(log, "%s", kMsgOutOfMemory);
         return kAbrCorrupted;
-    } catch (const std::ios_base::failure&) {
-        LogFormat(log, kMsgCannotOpenFile, path.c_str());
-        return kAbrCannotOpen;
     }
     return LoadAbrBytes(bytes, path, options, tips, settings, version, log);
 }

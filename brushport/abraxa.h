@@ -16,6 +16,9 @@ constexpr int kAbrCannotOpen = -1;
 constexpr int kAbrUnsupported = -2;
 constexpr int kAbrCorrupted = -4;
 
+/// The largest brush file read: far above real ones, below what would exhaust memory.
+constexpr uint64_t kMaxBrushFileBytes = uint64_t(2) << 30;
+
 /// One sampled tip. Pixels are R, G, B, A with R = G = B = the tint colour and A the sample value.
 /// The name is the brush name in version 1 and 2 files, else the tip's 36-character identifier.
 struct brush {

@@ -11,6 +11,8 @@
 #include "BrushWriter.h"
 #include "FilePaths.h"
 #include "Messages.h"
+#include "abraxa.h"
+#include "foundation/OX_InputFile.h"
 
 namespace brushport {
 namespace {
@@ -48,29 +50,35 @@ unsigned EntryKind(unsigned char type) {
             return kEntryFolder;
         case DT_LNK:
             return kEntryLink;
-        default:
+        case DT_UNKNOWN:
             return 0;
+        default:
+            return kEntryOther;
     }
-}
-
-// Opening a FIFO waits for a writer and a device may never end: only regular files are read.
-bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool IsOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-';
 }
 
-// "--help" anywhere, or an option other than -i and -j in the options' place: the usage.
-const std::string* FirstUnknownOption(const std::vector<std::string>& args) {
+bool IsTintOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-' && arg.find_first_not_of("ij", 1) == std::string::npos;
+}
+
+// What is wrong with the command line: an option other than -i and -j, a tint option out of its place
+// (the third argument), or an argument too many; empty when nothing is.
+std::string CommandLineFault(const std::vector<std::string>& args) {
+    const size_t kOptionsAt = 3;
     for (size_t i = 1; i < args.size(); ++i) {
-        const bool tintOption =
-            i == 3 && args[i].find_first_not_of("ij", 1) == std::string::npos && args[i].size() > 1;
-        if ((IsOption(args[i]) && !tintOption) || (i > 3)) return &args[i];
+        const std::string& arg = args[i];
+        if (i == kOptionsAt && IsTintOption(arg)) continue;
+        if (IsTintOption(arg) && i < kOptionsAt)
+            return abraxa::FormatText(abraxa::kMsgOptionBeforeFolders, arg.c_str());
+        if (IsTintOption(arg)) return abraxa::FormatText(abraxa::kMsgSecondOptions, arg.c_str());
+        if (IsOption(arg) || i > kOptionsAt)
+            return abraxa::FormatText(abraxa::kMsgUnknownOption, arg.c_str());
     }
-    return nullptr;
+    return {};
 }
 
 }  // namespace
@@ -112,9 +120,11 @@ std::string FolderWalk::OutputFolderFor(const std::string& stem, const std::stri
 int FolderWalk::checkFile(const std::string& folder, const std::string& name, const std::string& outFolder) {
     const long long at = BrushExtensionAt(name);
     if (at < 1) return -1;
-    if (!IsRegularFile(folder + name)) {
-        abraxa::LogFormat(m_log, abraxa::kMsgNotRegularFile, (folder + name).c_str());
-        return 0;
+    // Opening a FIFO waits for a writer and a device may never end: only regular files are read.
+    const std::string problem = InputFileProblem(folder + name, abraxa::kMaxBrushFileBytes, "brush file");
+    if (!problem.empty()) {
+        abraxa::LogFormat(m_log, abraxa::kMsgNotRegularFile, (folder + name).c_str(), problem.c_str());
+        return -1;
     }
     ++m_brushFiles;
     const std::string outputFolder = OutputFolderFor(name.substr(0, static_cast<size_t>(at)), outFolder);
@@ -124,7 +134,9 @@ int FolderWalk::checkFile(const std::string& folder, const std::string& name, co
         return 0;
     }
     std::vector<abraxa::SettingsList> settings;
-    abraxa::convert_abr_to_png(folder + name, m_options, outputFolder, settings, m_log);
+    if (abraxa::convert_abr_to_png(folder + name, m_options, outputFolder, settings, m_log) ==
+        abraxa::kAbrCorrupted)
+        ++m_damagedFiles;
     return 0;
 }
 
@@ -135,7 +147,7 @@ int FolderWalk::parseDir(const std::string& input, const std::string& outFolder)
     DirParser listing(input);
     if (!listing.Entries().empty()) {
         for (const auto& entry : listing.Entries()) {
-            if (entry.kind == kEntryFile || entry.kind == kEntryLink)
+            if (entry.kind == kEntryFile || entry.kind == kEntryLink || entry.kind == kEntryOther)
                 checkFile(prefix, entry.name, outFolder);
             else if (entry.kind == kEntryFolder && entry.name != "." && entry.name != "..")
                 parseDir(prefix + entry.name, outFolder);
@@ -158,8 +170,8 @@ int BrushportMain(const std::vector<std::string>& args, std::ostream& log) {
         abraxa::LogFormat(log, "%s", abraxa::kMsgUsage);
         return 0;
     }
-    if (const std::string* unknown = FirstUnknownOption(args)) {
-        abraxa::LogFormat(log, abraxa::kMsgUnknownOption, unknown->c_str());
+    if (const std::string fault = CommandLineFault(args); !fault.empty()) {
+        log << fault;
         abraxa::LogFormat(log, "%s", abraxa::kMsgUsage);
         return -1;
     }
@@ -177,7 +189,7 @@ int BrushportMain(const std::vector<std::string>& args, std::ostream& log) {
     const int status = walk.parseDir(args[1], outFolder);
     if (status == 0 && walk.BrushFiles() == 0)
         abraxa::LogFormat(log, abraxa::kMsgNoBrushFiles, args[1].c_str());
-    return status;
+    return status == 0 && walk.DamagedFiles() > 0 ? kExitDamagedFile : status;
 }
 
 }  // namespace brushport

@@ -12,6 +12,8 @@ namespace brushport {
 constexpr unsigned kEntryFile = 1;
 constexpr unsigned kEntryFolder = 2;
 constexpr unsigned kEntryLink = 3;
+/// A FIFO, a device or a socket: listed so that one named as a brush file is reported, never opened.
+constexpr unsigned kEntryOther = 4;
 
 struct DirParserEntry {
     std::string name;
@@ -19,7 +21,8 @@ struct DirParserEntry {
 };
 
 /// The entries of one folder in the order the system reads them: files, folders ("." and ".."
-/// included) and symbolic links; other kinds are left out. Empty when `path` is no readable folder.
+/// included), symbolic links and other kinds (kEntryOther); entries whose kind the system does not
+/// report are left out. Empty when `path` is no readable folder.
 class DirParser {
   public:
     explicit DirParser(const std::string& path) { GetDir(path); }
@@ -41,19 +44,26 @@ class FolderWalk {
 
     /// Walks `input` (a folder, or one brush file); 0, or -1 when it is neither.
     int parseDir(const std::string& input, const std::string& outFolder);
-    /// Converts the entry `name` of `folder` when it names a brush file: 0, else -1.
+    /// Converts the entry `name` of `folder` when it names a brush file that can be read: 0, else -1
+    /// (a FIFO, device or folder with a brush file's name is reported).
     int checkFile(const std::string& folder, const std::string& name, const std::string& outFolder);
     /// The output folder for a brush file stem, kept inside `outFolder` and unused in this run.
     std::string OutputFolderFor(const std::string& stem, const std::string& outFolder);
     /// Brush files read so far.
     int BrushFiles() const { return m_brushFiles; }
+    /// Brush files found damaged or cut short so far (each was named).
+    int DamagedFiles() const { return m_damagedFiles; }
 
   private:
     int m_brushFiles = 0;
+    int m_damagedFiles = 0;
     std::string m_options;
     std::ostream& m_log;
     std::set<std::string> m_usedFolders;
 };
+
+/// Exit status of a run that read its input but found a brush file damaged or cut short.
+constexpr int kExitDamagedFile = 1;
 
 /// The program: arguments as given to main (the program name first), messages to `log`; the exit status.
 int BrushportMain(const std::vector<std::string>& args, std::ostream& log);

@@ -46,8 +46,16 @@ TEST(AbrDispatch, FormatsAndSignatures) {
          "found unsupported ABR format 13.0\n"},
         {"8BIM", Text("8BIMsamp"), kAbrUnsupported, 14402, "found unsupported ABR format 14402.18765\n"},
         {"8B and nothing more", Text("8B"), kAbrUnsupported, 14402, "found unsupported ABR format 14402.0\n"},
-        {"empty", {}, kAbrCorrupted, 0, "file is corrupted: truncated (it ends before its records do)\n"},
-        {"one byte", {1}, kAbrCorrupted, 0, "file is corrupted: truncated (it ends before its records do)\n"},
+        {"empty",
+         {},
+         kAbrCorrupted,
+         0,
+         "file is corrupted: truncated ('t.abr' ends at byte 0, before its records do)\n"},
+        {"one byte",
+         {1},
+         kAbrCorrupted,
+         0,
+         "file is corrupted: truncated ('t.abr' ends at byte 1, before its records do)\n"},
         {"v1 count 0", ByteWriter().I16(1).I16(0).Data(), kAbrOk, 1,
          "t.abr: ABR format 1.0 with 0 brushes\n"},
         {"v1 count 1", OldFormatFile(1, {PatternTip(3, 2)}), kAbrOk, 1,
@@ -170,7 +178,8 @@ TEST(AbrOldFormat, RecordPastTheEndIsCorrupted) {
     file.resize(file.size() - 1);
     ReadResult r = Read(file);
     EXPECT_EQ(r.result, kAbrCorrupted);
-    EXPECT_EQ(r.log, "file is corrupted: truncated (it ends before its records do)\n");
+    EXPECT_EQ(r.log, "file is corrupted: truncated ('t.abr' ends at byte " + std::to_string(file.size()) +
+                         ", before its records do)\n");
     EXPECT_TRUE(r.tips.empty());
     EXPECT_TRUE(r.settings.empty());
 }

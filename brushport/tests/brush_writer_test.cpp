@@ -153,7 +153,7 @@ TEST(BrushJson, Version2BrushWritesPngAndExactJson) {
     EXPECT_EQ(c.result, 0);
     EXPECT_EQ(Listing(dir.Path()),
               (std::vector<std::string>{"Soft.abr", "Soft_Round_19.json", "Soft_Round_19.png"}));
-    EXPECT_EQ(ReadText(dir / "Soft_Round_19.json"), Json("0", "") + std::string(1, '\0'));
+    EXPECT_EQ(ReadText(dir / "Soft_Round_19.json"), Json("0", ""));
     EXPECT_NE(c.log.find("saving brush #1 to file 'Soft_Round_19.json'\n"), std::string::npos);
 
     std::vector<uint8_t> png;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -117,6 +118,20 @@ TEST(BrushportCommand, Table) {
          {},
          {"out/Soft"},
          "unknown option 'more'\n"},
+        {"options before the output folder",
+         {"in/Soft.abr"},
+         {"in", "-i", "-j"},
+         255,
+         {},
+         {"-i/Soft"},
+         "option '-i' stands where a folder goes: the options come third, after abr_folder and out_folder\n"},
+        {"options in two arguments",
+         {"in/Soft.abr"},
+         {"in", "out", "-i", "-j"},
+         255,
+         {},
+         {"out/Soft"},
+         "option '-j' follows the options already given: give them in one argument, as -ij\n"},
         {"output folder with slash",
          {"in/Soft.abr"},
          {"in", "out/"},
@@ -233,21 +248,76 @@ TEST(BrushportCommand, OptionsReachTheReader) {
     }
 }
 
-// Opening a FIFO waits for a writer: one given as the input, or reached through a link, is skipped.
-TEST(BrushportCommand, AFifoIsSkippedWithAMessage) {
+// Opening a FIFO waits for a writer: one given as the input is refused (status 255), one in the input
+// folder or reached through a link is named and skipped.
+TEST(BrushportCommand, AFifoIsNamedAndNeverOpened) {
     TempFolder dir;
     fs::create_directories(dir / "in");
     ASSERT_EQ(mkfifo((dir / "in/pipe.abr").c_str(), 0600), 0);
     fs::create_symlink("pipe.abr", dir / "in/link.abr");
     WriteFile(dir / "in/good.abr", OneTipFile());
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"in/pipe.abr", "out"}, std::vector<std::string>{"in", "out"}}) {
-        RunResult run = RunBrushport(args, dir.Path());
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("skipping 'in/"), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find("not a regular file or folder"), std::string::npos) << run.output;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{"in/pipe.abr", "out"},
+         255,
+         {"skipping 'in/pipe.abr': is a FIFO, not a brush file\n",
+          "Cannot open directory or file 'in/pipe.abr'\n"}},
+        {{"in", "out"},
+         0,
+         {"skipping 'in/pipe.abr': is a FIFO, not a brush file\n",
+          "skipping 'in/link.abr': is a FIFO, not a brush file\n"}},
+    };
+    for (const Case& c : cases) {
+        RunResult run = RunBrushport(c.args, dir.Path());
+        EXPECT_EQ(run.status, c.status) << run.output;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
     }
     EXPECT_TRUE(Has(dir / "out/good/good_000.png"));
+}
+
+// A brush file cut short is named with the byte it ends at, and the status says that a file was damaged:
+// a cut inside the descriptor, which the reader takes only as far as it goes, is no exception.
+TEST(BrushportCommand, ATruncatedBrushFileIsNamedAndChangesTheStatus) {
+    TempFolder dir;
+    DescriptorWriter d;
+    d.List("Brsh", 1);
+    BrushObject(d, u"Soft", 12);
+    const Bytes whole = V6File(2, {PatternTip(3, 3)}, &d.Data());
+    WriteFile(dir / "in/whole.abr", whole);
+    for (size_t cut : {whole.size() - 3, whole.size() / 2}) {
+        const std::string name = "cut_" + std::to_string(cut) + ".abr";
+        WriteFile(dir / ("in/" + name), Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut)));
+        for (const std::string& input : {"in/" + name, std::string("in")}) {
+            const RunResult run = RunBrushport({input, "out"}, dir.Path());
+            EXPECT_EQ(run.status, brushport::kExitDamagedFile) << input << "\n" << run.output;
+            EXPECT_NE(run.output.find("file is corrupted: truncated ('in/" + name + "' ends at byte " +
+                                      std::to_string(cut) + ", before its records do)\n"),
+                      std::string::npos)
+                << run.output;
+        }
+        fs::remove(dir / ("in/" + name));
+    }
+    const RunResult run = RunBrushport({"in/whole.abr", "out"}, dir.Path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("truncated"), std::string::npos) << run.output;
+}
+
+// The settings file is JSON as standard readers take it: it ends with the closing brace and a line end,
+// with no 0 byte anywhere.
+TEST(BrushportCommand, TheSettingsFileEndsWithItsClosingBrace) {
+    TempFolder dir;
+    WriteFile(dir / "in/good.abr", OneTipFile());
+    ASSERT_EQ(RunBrushport({"in", "out"}, dir.Path()).status, 0);
+    std::ifstream in(dir / "out/good/good_000.json", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "}\n");
+    EXPECT_EQ(text.find('\0'), std::string::npos);
 }
 
 TEST(BrushportCommand, CorruptedFilesDoNotChangeTheStatus) {
@@ -305,6 +375,7 @@ TEST(DirParserListing, KindsAndDotEntries) {
                                                       {"..", brushport::kEntryFolder},
                                                       {"f.abr", brushport::kEntryFile},
                                                       {"link", brushport::kEntryLink},
+                                                      {"pipe", brushport::kEntryOther},
                                                       {"sub", brushport::kEntryFolder}}));
     EXPECT_TRUE(brushport::DirParser(dir / "f.abr").Entries().empty());
     EXPECT_TRUE(brushport::DirParser(dir / "missing").Entries().empty());

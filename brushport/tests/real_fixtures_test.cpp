@@ -105,8 +105,8 @@ TEST_F(RealAbrFiles, SettingsFollowTheMapping) {
         EXPECT_EQ(Listing(out.Path()), files);
         const std::string json = ReadText(out / (std::string(c.brush) + ".json"));
         ASSERT_FALSE(json.empty());
-        EXPECT_EQ(json.back(), '\0');
-        EXPECT_EQ(json.substr(json.size() - 3), "}\n" + std::string(1, '\0'));
+        EXPECT_EQ(json.find('\0'), std::string::npos);
+        EXPECT_EQ(json.substr(json.size() - 2), "}\n");
         for (const auto& [key, value] : c.values) EXPECT_EQ(Value(json, key), value) << key;
     }
 }

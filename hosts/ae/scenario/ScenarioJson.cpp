@@ -9,20 +9,20 @@ namespace {
 
 ScenarioParam ReadParamValue(const Json& item, const std::string& field) {
     ScenarioParam param{field, std::string(item.Key()), 0, {}, {}, {}};
-    if (item.Type() == OXLD_JsonType::Object) {
+    if (item.Type() == JsonType::Object) {
         OnlyKeys(item, field, kLayerValueFields);
         param.layer =
             std::size_t(IntegerIn(Required(item, "layer", field), Join(field, "layer"), 0, kMaxSide));
-    } else if (item.Type() == OXLD_JsonType::String) {
+    } else if (item.Type() == JsonType::String) {
         param.choice = std::string(item.String());
         if (param.choice.empty()) FailScenario(field, "empty choice");
-    } else if (item.Type() == OXLD_JsonType::Array) {
+    } else if (item.Type() == JsonType::Array) {
         if (item.Count() != 3 && item.Count() != 4)
             FailScenario(field, "a colour holds 3 or 4 numbers, r, g, b and a");
         for (int i = 0; i < item.Count(); ++i)
             param.color.push_back(IntegerIn(*item[i], Indexed(field, i), 0, 255));
     } else {
-        RequireKind(item, OXLD_JsonType::Number, field);
+        RequireKind(item, JsonType::Number, field);
         param.value = item.Number();
     }
     return param;
@@ -31,7 +31,7 @@ ScenarioParam ReadParamValue(const Json& item, const std::string& field) {
 }  // namespace
 
 std::vector<ScenarioParam> ReadParamValues(const Json& object, const std::string& field) {
-    RequireKind(object, OXLD_JsonType::Object, field);
+    RequireKind(object, JsonType::Object, field);
     std::vector<ScenarioParam> params;
     for (int i = 0; i < object.Count(); ++i) {
         const Json& item = *object[i];

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/OXLD_JsonItem.h"
 #include "hostjson/JsonFields.h"
 
 namespace aehost {
 
-using Json = OXLD_JsonItem;
+using hostjson::Json;
+using hostjson::JsonType;
 
 /// Largest side of a composition, and the bound of coordinates in it.
 inline constexpr int kMaxSide = 30000;

@@ -1,19 +1,17 @@
 // Reading a scenario: every field is checked where it is read, and the first fault ends the read with
-// its field's name. The JSON reader is forgiving, so the checks here are what makes a scenario strict:
-// unknown keys, wrong kinds and text left over after the root are all refused.
+// its field's name. The JSON reader refuses what is not JSON; the checks here refuse unknown keys and
+// wrong kinds.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 
 #include "Scenario.h"
 #include "ScenarioFields.h"
 #include "ScenarioJson.h"
-#include "ScenarioJsonSyntax.h"
 #include "ScenarioStrokeParse.h"
 #include "aehost/ImageSequence.h"
+#include "foundation/OX_InputFile.h"
 
 namespace aehost {
 
@@ -25,19 +23,21 @@ constexpr int kMaxColumns = 256;
 constexpr int kMaxThumbnailWidth = 4096;
 constexpr std::size_t kMaxPanelReplyBytes = 64 * 1024;
 
-std::string ExistingFile(const Json& item, const std::string& field, const std::string& folder) {
-    RequireKind(item, OXLD_JsonType::String, field);
+// A file the scenario names, checked (a regular file, not larger than `limit`) before the run starts.
+std::string ExistingFile(const Json& item, const std::string& field, const std::string& folder,
+                         uint64_t limit = UINT64_MAX) {
+    RequireKind(item, JsonType::String, field);
     if (item.String().empty()) FailScenario(field, "empty path");
-    const std::filesystem::path path = std::filesystem::path(folder) / std::string(item.String());
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        FailScenario(field, "file not found: " + path.string());
-    return path.lexically_normal().string();
+    const std::string path =
+        (std::filesystem::path(folder) / std::string(item.String())).lexically_normal().string();
+    if (const std::string problem = InputFileProblem(path, limit, "file"); !problem.empty())
+        FailScenario(field, problem + ": " + path);
+    return path;
 }
 
 // A footage file, or an image sequence ("uv_####.exr") with at least one frame.
 std::string ExistingFootage(const Json& item, const std::string& field, const std::string& folder) {
-    RequireKind(item, OXLD_JsonType::String, field);
+    RequireKind(item, JsonType::String, field);
     const std::string path =
         (std::filesystem::path(folder) / std::string(item.String())).lexically_normal().string();
     const std::optional<ImageSequence> sequence = ImageSequence::Parse(path);
@@ -48,16 +48,17 @@ std::string ExistingFootage(const Json& item, const std::string& field, const st
 
 // A stroke's "panel_reply": the brush palette's answer, a file holding one JSON object.
 std::string ReadPanelReply(const Json& item, const std::string& field, const std::string& folder) {
-    const std::string path = ExistingFile(item, field, folder);
-    std::ifstream file(path, std::ios::binary);
-    std::string text(kMaxPanelReplyBytes + 1, '\0');
-    file.read(text.data(), std::streamsize(text.size()));
-    text.resize(std::size_t(file.gcount()));
-    if (text.size() > kMaxPanelReplyBytes)
-        FailScenario(field, "longer than " + std::to_string(kMaxPanelReplyBytes) + " bytes");
+    const std::string path = ExistingFile(item, field, folder, kMaxPanelReplyBytes);
+    std::string text, error;
+    if (!ReadInputText(path, kMaxPanelReplyBytes, "file", text, error))
+        FailScenario(field, error + ": " + path);
     Json reply;
-    reply.Parse(text);
-    if (reply.Type() != OXLD_JsonType::Object) FailScenario(field, "must hold a JSON object");
+    try {
+        reply = hostjson::ParseJson(text);
+    } catch (const hostjson::FieldError& error) {
+        FailScenario(field, std::string("not JSON: ") + error.what());
+    }
+    if (reply.Type() != JsonType::Object) FailScenario(field, "must hold a JSON object");
     return text;
 }
 
@@ -72,7 +73,7 @@ void ReadPanelReplies(const Json& root, const std::string& folder, std::vector<S
 ScenarioComposition ReadComposition(const Json& root) {
     const std::string field = "composition";
     const Json& item = Required(root, field, "");
-    RequireKind(item, OXLD_JsonType::Object, field);
+    RequireKind(item, JsonType::Object, field);
     OnlyKeys(item, field, kCompositionFields);
     ScenarioComposition c;
     c.width = IntegerIn(Required(item, "width", field), Join(field, "width"), 1, kMaxSide);
@@ -109,11 +110,11 @@ std::vector<ScenarioKeyframe> ReadKeyframes(const Json& effect, std::string_view
     const Json* list = Member(effect, key);
     if (list == nullptr) return keys;
     const std::string listField = Join(field, key);
-    RequireKind(*list, OXLD_JsonType::Array, listField);
+    RequireKind(*list, JsonType::Array, listField);
     for (int i = 0; i < list->Count(); ++i) {
         const Json& item = *(*list)[i];
         const std::string itemField = Indexed(listField, i);
-        RequireKind(item, OXLD_JsonType::Object, itemField);
+        RequireKind(item, JsonType::Object, itemField);
         OnlyKeys(item, itemField, kKeyframeFields);
         ScenarioKeyframe k{itemField, KeyframeFrame(item, itemField, comp), ""};
         k.file = ExistingFile(Required(item, "file", itemField), Join(itemField, "file"), folder);
@@ -133,7 +134,7 @@ std::vector<ScenarioParam> ReadParams(const Json& effect, const std::string& fie
 
 ScenarioEffect ReadEffect(const Json& item, const std::string& field, const ScenarioComposition& comp,
                           const std::string& folder) {
-    RequireKind(item, OXLD_JsonType::Object, field);
+    RequireKind(item, JsonType::Object, field);
     OnlyKeys(item, field, kEffectFields);
     ScenarioEffect e;
     e.field = field;
@@ -152,7 +153,7 @@ ScenarioEffect ReadEffect(const Json& item, const std::string& field, const Scen
 }
 
 std::pair<int, int> ReadPosition(const Json& item, const std::string& field) {
-    RequireKind(item, OXLD_JsonType::Array, field);
+    RequireKind(item, JsonType::Array, field);
     if (item.Count() != 2) FailScenario(field, "must hold two numbers, x and y");
     return {IntegerIn(*item[0], Indexed(field, 0), -kMaxSide, kMaxSide),
             IntegerIn(*item[1], Indexed(field, 1), -kMaxSide, kMaxSide)};
@@ -160,7 +161,7 @@ std::pair<int, int> ReadPosition(const Json& item, const std::string& field) {
 
 ScenarioLayer ReadLayer(const Json& item, const std::string& field, const ScenarioComposition& comp,
                         const std::string& folder) {
-    RequireKind(item, OXLD_JsonType::Object, field);
+    RequireKind(item, JsonType::Object, field);
     OnlyKeys(item, field, kLayerFields);
     ScenarioLayer layer;
     layer.field = field;
@@ -179,7 +180,7 @@ ScenarioLayer ReadLayer(const Json& item, const std::string& field, const Scenar
 std::vector<ScenarioLayer> ReadLayers(const Json& root, const ScenarioComposition& comp,
                                       const std::string& folder) {
     const Json& list = Required(root, "layers", "");
-    RequireKind(list, OXLD_JsonType::Array, "layers");
+    RequireKind(list, JsonType::Array, "layers");
     if (list.Count() == 0) FailScenario("layers", "no layer to render");
     std::vector<ScenarioLayer> layers;
     for (int i = 0; i < list.Count(); ++i)
@@ -198,7 +199,7 @@ std::vector<int> ReadFrames(const Json& root, const ScenarioComposition& comp) {
         for (int f = 0; f < comp.FrameCount(); ++f) frames.push_back(f);
         return frames;
     }
-    RequireKind(*list, OXLD_JsonType::Array, "frames");
+    RequireKind(*list, JsonType::Array, "frames");
     if (list->Count() == 0) FailScenario("frames", "no frame to render");
     for (int i = 0; i < list->Count(); ++i)
         frames.push_back(IntegerIn(*(*list)[i], Indexed("frames", i), 0, comp.FrameCount() - 1));
@@ -210,23 +211,13 @@ ScenarioSheet ReadSheet(const Json& root) {
     const Json* item = Member(root, "contact_sheet");
     if (item == nullptr) return sheet;
     const std::string field = "contact_sheet";
-    RequireKind(*item, OXLD_JsonType::Object, field);
+    RequireKind(*item, JsonType::Object, field);
     OnlyKeys(*item, field, kContactSheetFields);
     if (const Json* c = Member(*item, "columns"))
         sheet.columns = IntegerIn(*c, Join(field, "columns"), 1, kMaxColumns);
     if (const Json* w = Member(*item, "thumbnail_width"))
         sheet.thumbnailWidth = IntegerIn(*w, Join(field, "thumbnail_width"), 1, kMaxThumbnailWidth);
     return sheet;
-}
-
-// The reader stops where it can follow no further; anything but blanks after the root is a fault.
-void RequireWholeText(std::string_view text, size_t stop) {
-    for (size_t i = stop; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        const auto line = 1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(i), '\n');
-        FailScenario("line " + std::to_string(line), "not valid JSON here");
-    }
 }
 
 }  // namespace
@@ -248,11 +239,8 @@ bool Scenario::UsesEffect() const {
 namespace {
 
 Scenario ReadScenarioText(std::string_view text, const std::string& folder) {
-    CheckJsonSyntax(text);
-    Json root;
-    const size_t stop = root.Parse(text);
-    if (root.Type() != OXLD_JsonType::Object) FailScenario("root", "must be a JSON object");
-    RequireWholeText(text, stop);
+    const Json root = hostjson::ParseJson(text);
+    if (root.Type() != JsonType::Object) FailScenario("root", "must be a JSON object");
     OnlyKeys(root, "", kRootFields);
     Scenario s;
     s.composition = ReadComposition(root);
@@ -277,15 +265,11 @@ Scenario ParseScenario(std::string_view text, const std::string& folder) {
 }
 
 Scenario ReadScenario(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        throw ScenarioError(kErrorPrefix + path + ": is a folder, not a scenario file");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw ScenarioError(kErrorPrefix + path + ": cannot be read");
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::string text, error;
+    if (!ReadInputText(path, kTextInputLimit, "scenario file", text, error))
+        throw ScenarioError(kErrorPrefix + path + ": " + error);
     const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
-    return ParseScenario(text.str(), folder.string());
+    return ParseScenario(text, folder.string());
 }
 
 }  // namespace aehost

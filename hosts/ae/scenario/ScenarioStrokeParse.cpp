@@ -42,11 +42,11 @@ uint64_t ReadModifiers(const Json& stroke, const std::string& field) {
     const Json* list = Member(stroke, "modifiers");
     if (list == nullptr) return 0;
     const std::string listField = Join(field, "modifiers");
-    RequireKind(*list, OXLD_JsonType::Array, listField);
+    RequireKind(*list, JsonType::Array, listField);
     uint64_t flags = 0;
     for (int i = 0; i < list->Count(); ++i) {
         const Json& item = *(*list)[i];
-        RequireKind(item, OXLD_JsonType::String, Indexed(listField, i));
+        RequireKind(item, JsonType::String, Indexed(listField, i));
         bool known = false;
         for (const ModifierName& m : kModifierNames) {
             if (item.String() != m.name) continue;
@@ -60,7 +60,7 @@ uint64_t ReadModifiers(const Json& stroke, const std::string& field) {
 
 // [x, y, t, pressure, tilt x, tilt y, buttons]; the last four may be left out (1, 0, 0, primary button).
 StrokeSample ReadSample(const Json& item, const std::string& field) {
-    RequireKind(item, OXLD_JsonType::Array, field);
+    RequireKind(item, JsonType::Array, field);
     if (item.Count() < kMinSampleFields || item.Count() > kMaxSampleFields)
         FailScenario(field, "a sample holds x, y, t and optionally pressure, tilt x, tilt y and buttons");
     const auto number = [&](int i, double low, double high) {
@@ -84,7 +84,7 @@ PlayedStroke ReadPlayed(const Json& stroke, const std::string& field) {
         played.pauseBeforeMs = NumberIn(*pause, Join(field, "pause_before"), 0, kMaxStrokeMs);
     const std::string listField = Join(field, "samples");
     const Json& list = Required(stroke, "samples", field);
-    RequireKind(list, OXLD_JsonType::Array, listField);
+    RequireKind(list, JsonType::Array, listField);
     if (list.Count() == 0) FailScenario(listField, "no sample");
     if (list.Count() > kMaxSamples)
         FailScenario(listField, "more than " + std::to_string(kMaxSamples) + " samples");
@@ -121,7 +121,7 @@ void ReadChoice(const Json& stroke, std::string_view key, const char* paramName,
     if (item == nullptr) return;
     const std::string itemField = Join(field, key);
     ScenarioParam param{itemField, paramName, 0, {}, {}};
-    if (item->Type() == OXLD_JsonType::String)
+    if (item->Type() == JsonType::String)
         param.choice = std::string(item->String());
     else
         param.value = IntegerIn(*item, itemField, 1, 64);
@@ -129,7 +129,7 @@ void ReadChoice(const Json& stroke, std::string_view key, const char* paramName,
 }
 
 ScenarioStroke ReadStroke(const Json& item, const std::string& field, const Scenario& scenario) {
-    RequireKind(item, OXLD_JsonType::Object, field);
+    RequireKind(item, JsonType::Object, field);
     OnlyKeys(item, field, kStrokeFields);
     ScenarioStroke stroke;
     stroke.field = field;
@@ -152,7 +152,7 @@ std::vector<ScenarioStroke> ReadStrokes(const Json& root, const Scenario& scenar
     std::vector<ScenarioStroke> strokes;
     const Json* list = Member(root, "strokes");
     if (list == nullptr) return strokes;
-    RequireKind(*list, OXLD_JsonType::Array, "strokes");
+    RequireKind(*list, JsonType::Array, "strokes");
     for (int i = 0; i < list->Count(); ++i)
         strokes.push_back(ReadStroke(*(*list)[i], Indexed("strokes", i), scenario));
     return strokes;
@@ -162,12 +162,12 @@ std::vector<ScenarioStep> ReadSteps(const Json& root) {
     std::vector<ScenarioStep> steps;
     const Json* list = Member(root, "steps");
     if (list == nullptr) return steps;
-    RequireKind(*list, OXLD_JsonType::Array, "steps");
+    RequireKind(*list, JsonType::Array, "steps");
     bool saved = false;
     for (int i = 0; i < list->Count(); ++i) {
         const std::string field = Indexed("steps", i);
         const Json& item = *(*list)[i];
-        RequireKind(item, OXLD_JsonType::String, field);
+        RequireKind(item, JsonType::String, field);
         const StepName* found = nullptr;
         for (const StepName& s : kStepNames)
             if (item.String() == s.name) found = &s;

@@ -1,12 +1,11 @@
 #include "c4dhost/SceneFile.h"
 
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string_view>
 
 #include "c4dhost/Animation.h"
 #include "c4dhost/Primitives.h"
+#include "foundation/OX_InputFile.h"
 #include "hostjson/JsonFields.h"
 
 namespace c4dhost {
@@ -18,6 +17,7 @@ using hostjson::Indexed;
 using hostjson::IntegerIn;
 using hostjson::Join;
 using hostjson::Json;
+using hostjson::JsonType;
 using hostjson::Member;
 using hostjson::NumberIn;
 using hostjson::OnlyKeys;
@@ -57,14 +57,14 @@ bool OptionalBool(const Json& object, std::string_view key, const std::string& f
 }
 
 std::string Text(const Json& item, const std::string& field) {
-    RequireKind(item, OXLD_JsonType::String, field);
+    RequireKind(item, JsonType::String, field);
     return std::string(item.String());
 }
 
 constexpr double kBig = 1e9;
 
 Vector Vec3(const Json& item, const std::string& field) {
-    RequireKind(item, OXLD_JsonType::Array, field);
+    RequireKind(item, JsonType::Array, field);
     if (item.Count() != 3) throw SceneError(field, "must hold 3 numbers");
     return {NumberIn(*item[0], Indexed(field, 0), -kBig, kBig),
             NumberIn(*item[1], Indexed(field, 1), -kBig, kBig),
@@ -111,7 +111,7 @@ Int32 BufferIdByName(const Builder& b, const std::string& name, const std::strin
 }
 
 void ReadTag(Builder& b, BaseObject* op, const Json& item, const std::string& field) {
-    RequireKind(item, OXLD_JsonType::Object, field);
+    RequireKind(item, JsonType::Object, field);
     OnlyKeys(item, field, {"mapping", "id_mode", "color_id", "buffers", "matte"});
     std::unique_ptr<BaseTag> made(static_cast<BaseTag*>(b.host.AllocNode(kPassTag)));
     if (!made->GetNodeData()) throw SceneError(field, "the pass exporter is not loaded");
@@ -126,7 +126,7 @@ void ReadTag(Builder& b, BaseObject* op, const Json& item, const std::string& fi
     if (const Json* m = Member(item, "color_id"))
         tag->SetParameter(kTagColorId, GeData(Int32(IntegerIn(*m, Join(field, "color_id"), 0, 0xffffff))));
     if (const Json* m = Member(item, "buffers")) {
-        RequireKind(*m, OXLD_JsonType::Array, Join(field, "buffers"));
+        RequireKind(*m, JsonType::Array, Join(field, "buffers"));
         data->SetBool(kMemberBase, false);
         for (int i = 0; i < m->Count(); ++i) {
             const std::string f = Indexed(Join(field, "buffers"), i);
@@ -134,7 +134,7 @@ void ReadTag(Builder& b, BaseObject* op, const Json& item, const std::string& fi
         }
     }
     if (const Json* m = Member(item, "matte")) {
-        RequireKind(*m, OXLD_JsonType::Array, Join(field, "matte"));
+        RequireKind(*m, JsonType::Array, Join(field, "matte"));
         for (int i = 0; i < m->Count(); ++i) {
             const std::string f = Indexed(Join(field, "matte"), i);
             data->SetBool(kMatteBase + BufferIdByName(b, Text(*(*m)[i], f), f), true);
@@ -145,14 +145,14 @@ void ReadTag(Builder& b, BaseObject* op, const Json& item, const std::string& fi
 }
 
 void ReadKeys(BaseObject* op, const Json& item, const std::string& field, Int32 fps) {
-    RequireKind(item, OXLD_JsonType::Array, field);
+    RequireKind(item, JsonType::Array, field);
     AnimationTrack pos{ID_BASEOBJECT_REL_POSITION}, rot{ID_BASEOBJECT_REL_ROTATION},
         radius{PRIM_SPHERE_RADIUS};
     Float lastTime = -1;
     for (int i = 0; i < item.Count(); ++i) {
         const std::string f = Indexed(field, i);
         const Json& key = *item[i];
-        RequireKind(key, OXLD_JsonType::Object, f);
+        RequireKind(key, JsonType::Object, f);
         OnlyKeys(key, f, {"frame", "position", "rotation", "radius"});
         const Float time =
             Float(IntegerIn(Required(key, "frame", f), Join(f, "frame"), -kMaxFrame, kMaxFrame)) / fps;
@@ -175,16 +175,16 @@ void ReadKeys(BaseObject* op, const Json& item, const std::string& field, Int32 
 std::unique_ptr<PolygonObject> ReadMesh(const Json& item, const std::string& field) {
     auto mesh = std::make_unique<PolygonObject>();
     const Json& points = Required(item, "points", field);
-    RequireKind(points, OXLD_JsonType::Array, Join(field, "points"));
+    RequireKind(points, JsonType::Array, Join(field, "points"));
     for (int i = 0; i < points.Count(); ++i)
         mesh->Points().push_back(Vec3(*points[i], Indexed(Join(field, "points"), i)));
     const Json& polys = Required(item, "polygons", field);
-    RequireKind(polys, OXLD_JsonType::Array, Join(field, "polygons"));
+    RequireKind(polys, JsonType::Array, Join(field, "polygons"));
     const int last = std::max(mesh->GetPointCount() - 1, 0);
     for (int i = 0; i < polys.Count(); ++i) {
         const std::string f = Indexed(Join(field, "polygons"), i);
         const Json& p = *polys[i];
-        RequireKind(p, OXLD_JsonType::Array, f);
+        RequireKind(p, JsonType::Array, f);
         if (p.Count() != 3 && p.Count() != 4) throw SceneError(f, "must hold 3 or 4 point indices");
         if (mesh->GetPointCount() == 0) throw SceneError(f, "the mesh has no points");
         Int32 c[4];
@@ -192,12 +192,12 @@ std::unique_ptr<PolygonObject> ReadMesh(const Json& item, const std::string& fie
         mesh->Polygons().push_back({c[0], c[1], c[2], p.Count() == 4 ? c[3] : c[2]});
     }
     if (const Json* uvw = Member(item, "uvw")) {
-        RequireKind(*uvw, OXLD_JsonType::Array, Join(field, "uvw"));
+        RequireKind(*uvw, JsonType::Array, Join(field, "uvw"));
         if (uvw->Count() != polys.Count())
             throw SceneError(Join(field, "uvw"), "must hold one entry per polygon");
         for (int i = 0; i < uvw->Count(); ++i) {
             const std::string f = Indexed(Join(field, "uvw"), i);
-            RequireKind(*(*uvw)[i], OXLD_JsonType::Array, f);
+            RequireKind(*(*uvw)[i], JsonType::Array, f);
             const Json& corners = *(*uvw)[i];
             const CPolygon& poly = mesh->Polygons()[size_t(i)];
             const int need = poly.IsTriangle() && polys[i]->Count() == 3 ? 3 : 4;
@@ -214,12 +214,12 @@ std::unique_ptr<PolygonObject> ReadMesh(const Json& item, const std::string& fie
 void ReadPointKeys(Builder& b, BaseObject* op, const Json& item, const std::string& field) {
     if (op->GetType() != Opolygon) throw SceneError(field, "only a mesh has point keys");
     auto* mesh = static_cast<PolygonObject*>(op);
-    RequireKind(item, OXLD_JsonType::Array, field);
+    RequireKind(item, JsonType::Array, field);
     std::vector<PointKey> keys;
     for (int i = 0; i < item.Count(); ++i) {
         const std::string f = Indexed(field, i);
         const Json& key = *item[i];
-        RequireKind(key, OXLD_JsonType::Object, f);
+        RequireKind(key, JsonType::Object, f);
         OnlyKeys(key, f, {"frame", "points"});
         PointKey k;
         k.time = Float(IntegerIn(Required(key, "frame", f), Join(f, "frame"), -kMaxFrame, kMaxFrame)) /
@@ -227,7 +227,7 @@ void ReadPointKeys(Builder& b, BaseObject* op, const Json& item, const std::stri
         if (!keys.empty() && k.time <= keys.back().time)
             throw SceneError(Join(f, "frame"), "keys must be in increasing frame order");
         const Json& points = Required(key, "points", f);
-        RequireKind(points, OXLD_JsonType::Array, Join(f, "points"));
+        RequireKind(points, JsonType::Array, Join(f, "points"));
         if (points.Count() != mesh->GetPointCount())
             throw SceneError(Join(f, "points"), "must hold as many points as the mesh");
         for (int p = 0; p < points.Count(); ++p)
@@ -258,7 +258,7 @@ std::unique_ptr<BaseObject> MakeObject(const Json& item, const std::string& fiel
     if (type == 1) {
         const Json* size = Member(item, "size");
         d->SetVector(PRIM_CUBE_SIZE, !size ? Vector(200, 200, 200)
-                                     : size->Type() == OXLD_JsonType::Number
+                                     : size->Type() == JsonType::Number
                                          ? Vector(NumberIn(*size, Join(field, "size"), 1e-6, kBig))
                                          : Vec3(*size, Join(field, "size")));
     }
@@ -274,7 +274,7 @@ std::unique_ptr<BaseObject> MakeObject(const Json& item, const std::string& fiel
 }
 
 void ReadObject(Builder& b, const Json& item, const std::string& field, BaseObject* parent) {
-    RequireKind(item, OXLD_JsonType::Object, field);
+    RequireKind(item, JsonType::Object, field);
     OnlyKeys(item, field, kObjectKeys);
     std::unique_ptr<BaseObject> made = MakeObject(item, field);
     if (const Json* n = Member(item, "name")) made->SetName(Text(*n, Join(field, "name")));
@@ -289,14 +289,14 @@ void ReadObject(Builder& b, const Json& item, const std::string& field, BaseObje
     if (const Json* keys = Member(item, "point_keys")) ReadPointKeys(b, op, *keys, Join(field, "point_keys"));
     if (const Json* tag = Member(item, "tag")) ReadTag(b, op, *tag, Join(field, "tag"));
     if (const Json* children = Member(item, "children")) {
-        RequireKind(*children, OXLD_JsonType::Array, Join(field, "children"));
+        RequireKind(*children, JsonType::Array, Join(field, "children"));
         for (int i = 0; i < children->Count(); ++i)
             ReadObject(b, *(*children)[i], Indexed(Join(field, "children"), i), op);
     }
 }
 
 CameraSetup ReadCamera(const Json& item, const std::string& field) {
-    RequireKind(item, OXLD_JsonType::Object, field);
+    RequireKind(item, JsonType::Object, field);
     OnlyKeys(item, field, {"projection", "position", "rotation", "fov", "view_width"});
     CameraSetup cam;
     if (const Json* p = Member(item, "projection"))
@@ -316,7 +316,7 @@ size_t BufferCount(const BaseSceneHook* hook) {
 // Each buffer is added through the scene hook's own add button, so that its name follows the hook's rule
 // as a name typed by the user does; a name the hook refuses stops the scene with the hook's message.
 void ReadBuffers(Builder& b, const Json& item, const std::string& field) {
-    RequireKind(item, OXLD_JsonType::Array, field);
+    RequireKind(item, JsonType::Array, field);
     BaseSceneHook* hook = b.doc->FindSceneHook(kBufferHook);
     if (!hook || !hook->GetNodeData()) throw SceneError(field, "the pass exporter is not loaded");
     for (int i = 0; i < item.Count(); ++i) {
@@ -347,7 +347,7 @@ void ReadVideoPost(C4dHost& host, BaseDocument* doc, const Json* item, const std
         rd->InsertVideoPost(std::move(vp))->Message(MSG_MENUPREPARE);
     }
     if (!item) return;
-    RequireKind(*item, OXLD_JsonType::Object, field);
+    RequireKind(*item, JsonType::Object, field);
     OnlyKeys(*item, field,
              {"uv_pass", "id_pass", "trace_transparency", "reference_scale", "prepare", "render_image"});
     BaseContainer* d = rd->FindVideoPost(kVideoPost)->GetDataInstance();
@@ -361,7 +361,7 @@ void ReadVideoPost(C4dHost& host, BaseDocument* doc, const Json* item, const std
 void ReadFrames(LoadedScene& scene, const Json& root) {
     const Json* frames = Member(root, "frames");
     if (frames) {
-        RequireKind(*frames, OXLD_JsonType::Array, "frames");
+        RequireKind(*frames, JsonType::Array, "frames");
         if (frames->Count() != 2) throw SceneError("frames", "must hold the first and the last frame");
         scene.firstFrame = IntegerIn(*(*frames)[0], "frames[0]", 0, kMaxFrame);
         scene.lastFrame = IntegerIn(*(*frames)[1], "frames[1]", scene.firstFrame, kMaxFrame);
@@ -386,9 +386,8 @@ void RefuseSelfLinkedInstances(const BaseDocument& doc, const std::vector<Instan
 }
 
 LoadedScene ReadScene(C4dHost& host, const std::string& text) {
-    Json root;
-    root.Parse(text);
-    RequireKind(root, OXLD_JsonType::Object, "");
+    const Json root = hostjson::ParseJson(text);
+    RequireKind(root, JsonType::Object, "");
     OnlyKeys(root, "",
              {"width", "height", "fps", "frames", "threads", "camera", "buffers", "video_post", "objects"});
     LoadedScene scene;
@@ -404,7 +403,7 @@ LoadedScene ReadScene(C4dHost& host, const std::string& text) {
     const Json* vp = Member(root, "video_post");
     ReadVideoPost(host, scene.doc, vp, "video_post");
     const Json& objects = Required(root, "objects", "");
-    RequireKind(objects, OXLD_JsonType::Array, "objects");
+    RequireKind(objects, JsonType::Array, "objects");
     for (int i = 0; i < objects.Count(); ++i)
         ReadObject(builder, *objects[i], Indexed("objects", i), nullptr);
     RefuseSelfLinkedInstances(*scene.doc, builder.instances);
@@ -435,11 +434,10 @@ Int32 SceneBufferCount(const BaseDocument* doc) {
 }
 
 LoadedScene LoadSceneFile(C4dHost& host, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError("", "cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return LoadSceneText(host, text.str());
+    std::string text, error;
+    if (!ReadInputText(path, kTextInputLimit, "scene file", text, error))
+        throw SceneError("", path + ": " + error);
+    return LoadSceneText(host, text);
 }
 
 }  // namespace c4dhost

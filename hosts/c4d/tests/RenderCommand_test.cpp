@@ -2,6 +2,7 @@
 #include "c4dhost/RenderCommand.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +16,9 @@
 #endif
 
 #include "C4dHostTest.h"
+#ifndef _WIN32
+#include "CommandRun.h"
+#endif
 #include "c4dhost/PassFiles.h"
 
 namespace c4dhost {
@@ -206,7 +210,8 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
         {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"video_post\": {\"render_image\": 2}, \"objects\": "
          "[]}",
          "video_post.render_image: 2 is outside 0 to 1"},
-        {"[1, 2", "scene: must be an object"},
+        {"[1, 2", "scene: line 1, column 6: expected ',' or ']'"},
+        {"[1, 2]", "scene: must be an object"},
         // Buffer names follow the scene hook's rule, as names typed into its list do.
         {"{\"width\": 8, \"height\": 4, \"camera\": {}, \"buffers\": [\"../../x/y\"], \"objects\": []}",
          "buffers[0]: \"../../x/y\" is refused: A buffer name may hold only"},
@@ -218,7 +223,7 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
         EXPECT_NE(m_err.str().find(c.message), std::string::npos) << m_err.str();
     }
     EXPECT_EQ(Run({(m_dir / "missing.json").string(), "--out", m_dir.string()}), 1);
-    EXPECT_NE(m_err.str().find("cannot read"), std::string::npos);
+    EXPECT_NE(m_err.str().find("missing.json: file not found"), std::string::npos);
     EXPECT_EQ(Run({"--out", m_dir.string()}), 2);
 }
 
@@ -233,6 +238,49 @@ TEST_F(RenderCommandTest, TheProgramLoadsTheExporterItself) {
     const std::string bad = std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render " +
                             (m_dir / "none.json").string() + " --out " + m_dir.string() + " 2> /dev/null";
     EXPECT_NE(std::system(bad.c_str()), 0);
+}
+
+// The scene reader takes every number JSON allows and stops at what is not JSON, naming its place, with a
+// non-zero exit; a FIFO, a device or a folder named as the scene is refused without being opened.
+TEST_F(RenderCommandTest, TheProgramStopsAtFaultyJsonAndAtFilesThatAreNotFiles) {
+    const std::string program = std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render ";
+    const std::string out = " --out '" + (m_dir / "cli").string() + "' --frames 2-2";
+    const std::string good = R"({"width": 8e0, "height": 0.4E1, "frames": [2e0, 3],
+      "camera": {"projection": "parallel", "position": [0, 0, -1e1], "view_width": 2.0e-0},
+      "objects": [{"type": "plane", "width": 2, "height": 1E+0}]})";
+    const auto run = [&](const std::string& scene) { return hosttesting::RunCommand(program + scene + out); };
+    int written = 0;
+    const auto scene = [&](const std::string& text) {
+        const std::string path = (m_dir / ("scene_" + std::to_string(++written) + ".json")).string();
+        std::ofstream(path) << text;
+        return path;
+    };
+    const hosttesting::CommandOutcome read = run(scene(good));
+    EXPECT_EQ(read.exitCode, 0) << read.output;
+    EXPECT_TRUE(fs::exists(m_dir / "cli" / "Default_uv_0002.exr")) << read.output;
+
+    ASSERT_EQ(mkfifo((m_dir / "pipe.json").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {scene(std::string(good) + " x"), "scene: line 3, column 67: text after the end of the value"},
+        {scene(good.substr(0, good.size() - 1)), "scene: line 3, column 65: expected ',' or '}'"},
+        {scene(R"({"width": 8, "height": 4, "camera": {}, "objects": [{"type": "null"} {"type": "null"}]})"),
+         "scene: line 1, column 70: expected ',' or ']'"},
+        {scene(R"({"width": 8, "height": 4, "width": 9, "camera": {}, "objects": []})"),
+         "scene: line 1, column 27: width is given twice"},
+        {scene(R"({"width": 8, "height": 4, "camera": {"fov": 1e400}, "objects": []})"),
+         "scene: line 1, column 45: camera.fov: 1e400 is out of range"},
+        {scene(R"({"width": 8, "height": 4, "camera": {"fov": NaN}, "objects": []})"),
+         "scene: line 1, column 45: NaN is no JSON number"},
+        {(m_dir / "pipe.json").string(), "pipe.json: is a FIFO, not a scene file"},
+        {"/dev/zero", "scene: /dev/zero: is a device, not a scene file"},
+        {"/dev/urandom", "scene: /dev/urandom: is a device, not a scene file"},
+        {m_dir.string(), ": is a folder, not a scene file"},
+    };
+    for (const auto& [path, message] : cases) {
+        const hosttesting::CommandOutcome faulty = run(path);
+        EXPECT_EQ(faulty.exitCode, 1) << path << "\n" << faulty.output;
+        EXPECT_NE(faulty.output.find(message), std::string::npos) << message << "\n" << faulty.output;
+    }
 }
 #endif
 

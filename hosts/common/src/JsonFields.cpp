@@ -7,15 +7,15 @@ namespace hostjson {
 
 namespace {
 
-const char* KindName(OXLD_JsonType type) {
+const char* KindName(JsonType type) {
     switch (type) {
-        case OXLD_JsonType::Object:
+        case JsonType::Object:
             return "an object";
-        case OXLD_JsonType::Array:
+        case JsonType::Array:
             return "an array";
-        case OXLD_JsonType::String:
+        case JsonType::String:
             return "a text";
-        case OXLD_JsonType::Number:
+        case JsonType::Number:
             return "a number";
         default:
             return "nothing";
@@ -37,7 +37,7 @@ std::string Indexed(const std::string& field, int index) {
     return field + "[" + std::to_string(index) + "]";
 }
 
-void RequireKind(const Json& item, OXLD_JsonType type, const std::string& field) {
+void RequireKind(const Json& item, JsonType type, const std::string& field) {
     if (item.Type() != type)
         throw FieldError(field, std::string("must be ") + KindName(type) + ", not " + KindName(item.Type()));
 }
@@ -68,7 +68,7 @@ void OnlyKeys(const Json& object, const std::string& field, std::initializer_lis
 }
 
 double NumberIn(const Json& item, const std::string& field, double low, double high) {
-    RequireKind(item, OXLD_JsonType::Number, field);
+    RequireKind(item, JsonType::Number, field);
     const double v = item.Number();
     if (!std::isfinite(v) || v < low || v > high) {
         std::ostringstream text;

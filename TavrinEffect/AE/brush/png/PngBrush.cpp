@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
-#include "foundation/OX_FileOpen.h"
+#include "foundation/OX_InputFile.h"
 
 namespace tavrin {
 
@@ -19,18 +18,8 @@ uint32_t BigEndian32(std::span<const uint8_t> bytes, size_t at) {
            uint32_t(bytes[at + 3]);
 }
 
-// The whole file through the UTF-8 open (wide on Windows); false when it cannot be read.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::FILE* file = fopenUTF(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    uint8_t chunk[1 << 16];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return !failed;
-}
+// Far above any tip of kPngBrushMaxSide pixels a side, however poorly compressed.
+constexpr uint64_t kMaxPngBrushFileBytes = uint64_t(64) << 20;
 
 }  // namespace
 
@@ -49,8 +38,13 @@ bool ReadPngHeaderSize(std::span<const uint8_t> file, uint32_t& width, uint32_t&
 }
 
 bool LoadPngBrushImage(const std::string& path, PngBrushImage& image, std::string& error) {
+    OX_InputFile input(path, kMaxPngBrushFileBytes, "PNG file");
     std::vector<uint8_t> file;
-    if (!ReadFileBytes(path, file)) return error = "cannot read " + path, false;
+    uint32_t w = 0, h = 0;
+    // The header first: a large file that is no PNG is refused before the rest is read.
+    if (!input.Read(kIhdrEnd, file)) return error = path + ": " + input.Error(), false;
+    if (!ReadPngHeaderSize(file, w, h)) return error = "not a PNG file: " + path, false;
+    if (!input.ReadRest(file)) return error = path + ": " + input.Error(), false;
     return DecodePngBrush(file, path, image, error);
 }
 

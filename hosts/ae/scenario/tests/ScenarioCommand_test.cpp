@@ -1,15 +1,15 @@
 // daubrix-host run as a user runs it: arguments, exit codes, messages, the data folder it uses.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "CommandRun.h"
 #include "DataFileIO.h"
 #include "ScenarioData.h"
 #include "ScenarioRun.h"
@@ -20,21 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using aehost::testing::WriteText;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr
-};
+using Outcome = hosttesting::CommandOutcome;
 
 Outcome RunHost(const std::string& arguments) {
-    const std::string command = std::string(DAUBRIX_BIN_DIR) + "/daubrix-host " + arguments + " 2>&1";
-    Outcome outcome;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return outcome;
-    std::array<char, 512> buffer;
-    while (std::fgets(buffer.data(), int(buffer.size()), pipe) != nullptr) outcome.output += buffer.data();
-    const int status = pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return hosttesting::RunCommand(std::string(DAUBRIX_BIN_DIR) + "/daubrix-host " + arguments);
 }
 
 class ScenarioCommandTest : public ::testing::Test {
@@ -340,3 +329,92 @@ TEST(DemoAssetsCommand, HelpAndErrorsAreAnswered) {
 }
 
 }  // namespace
+
+namespace {
+
+// The part of a scenario before "layers", and a layer with the plate and its effect.
+constexpr char kComposition[] =
+    R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.5}, )";
+
+std::string WithLayer(const std::string& layerFields, const std::string& rest = "") {
+    return std::string(kComposition) + R"("layers": [{"footage": "plate.png")" + layerFields + "}]" + rest +
+           "}";
+}
+
+std::string WithStrokeReply(const std::string& reply) {
+    return WithLayer(R"(, "effect": {})", R"(, "strokes": [{"frame": 1, "panel_reply": ")" + reply +
+                                              R"(", "samples": [[1, 1, 0], [2, 2, 10, 0, 0, 0, 0]]}])");
+}
+
+}  // namespace
+
+// Every number JSON allows is read as written, exponents included.
+TEST_F(ScenarioCommandTest, NumbersWithExponentsAreReadAsWritten) {
+    WriteText(m_folder.File("exponents.json"),
+              R"({"composition": {"width": 8e0, "height": 0.6E1, "frame_rate": 2.4e+1, "duration": 5e-1},
+                  "layers": [{"footage": "plate.png", "position": [0e0, 2.0e-0],
+                              "effect": {"params": {"Render Paint": 2E0}}}],
+                  "frames": [1e0, 4]})");
+    const Outcome run = RunHost("run " + Quoted("exponents.json") + " --out " + Quoted("out"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* name : {"frame_0001.png", "frame_0004.png"})
+        EXPECT_TRUE(fs::exists(fs::path(m_folder.File("out")) / name)) << name << "\n" << run.output;
+}
+
+// What is not JSON, a number no double holds and a key given twice stop the run at their place.
+TEST_F(ScenarioCommandTest, JsonFaultsAreNamedWithTheirPlace) {
+    const std::pair<std::string, std::string> cases[] = {
+        {WithLayer(R"(, "position": [1e400, 0])"), "layers[0].position[0]: 1e400 is out of range"},
+        {WithLayer(R"(, "position": [-1E+999, 0])"), "layers[0].position[0]: -1E+999 is out of range"},
+        {WithLayer(R"(, "position": [Infinity, 0])"), "line 1, column 128: Infinity is no JSON number"},
+        {WithLayer(R"(, "position": [0, -Infinity])"), "line 1, column 132: -Infinity is no JSON number"},
+        {R"({"composition": {"width": 8, "height": 6, "width": 9, "frame_rate": 24, "duration": 0.5},
+            "layers": [{"footage": "plate.png"}]})",
+         "scenario: line 1, column 43: composition.width is given twice"},
+        {WithLayer(R"(, "effect": {"params": {"Size": 4, "Size": 5}})"),
+         "layers[0].effect.params.Size is given twice"},
+    };
+    for (const auto& [text, message] : cases) {
+        WriteText(m_folder.File("fault.json"), text);
+        const Outcome run = RunHost("run " + Quoted("fault.json") + " --out " + Quoted("out"));
+        EXPECT_EQ(run.exitCode, 7) << text << "\n" << run.output;
+        EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n" << run.output;
+    }
+}
+
+// A FIFO, a device or a folder named as a scenario or as a file it names ends the run at once with an
+// error: nothing is opened that would wait for a writer or never end.
+TEST_F(ScenarioCommandTest, FilesThatAreNotFilesAreRefusedAtOnce) {
+    ASSERT_EQ(mkfifo(m_folder.File("pipe").c_str(), 0600), 0);
+    fs::create_directories(m_folder.File("folder"));
+    struct Case {
+        std::string scenario;  // a path, or the text of scenario.json
+        std::string message;
+    };
+    const Case cases[] = {
+        {m_folder.File("pipe"), "pipe: is a FIFO, not a scenario file"},
+        {"/dev/zero", "scenario: /dev/zero: is a device, not a scenario file"},
+        {"/dev/urandom", "scenario: /dev/urandom: is a device, not a scenario file"},
+        {WithLayer("").replace(WithLayer("").find("plate.png"), 9, "pipe"),
+         "scenario: layers[0].footage: is a FIFO, not a file: "},
+        {WithLayer("").replace(WithLayer("").find("plate.png"), 9, "/dev/zero"),
+         "scenario: layers[0].footage: is a device, not a file: /dev/zero"},
+        {WithLayer(R"(, "effect": {"paint_keyframes": [{"frame": 1, "file": "folder"}]})"),
+         "scenario: layers[0].effect.paint_keyframes[0].file: is a folder, not a file: "},
+        {WithLayer(R"(, "effect": {"glimmet_file": "pipe"})"),
+         "scenario: layers[0].effect.glimmet_file: is a FIFO, not a file: "},
+        {WithStrokeReply("pipe"), "scenario: strokes[0].panel_reply: is a FIFO, not a file: "},
+        {WithStrokeReply("/dev/urandom"),
+         "scenario: strokes[0].panel_reply: is a device, not a file: /dev/urandom"},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.scenario;
+        if (c.scenario.front() == '{') {
+            WriteText(m_folder.File("named.json"), c.scenario);
+            path = m_folder.File("named.json");
+        }
+        const Outcome run = RunHost("run '" + path + "' --out " + Quoted("out"));
+        EXPECT_EQ(run.exitCode, 7) << c.scenario << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << "\n" << run.output;
+    }
+}

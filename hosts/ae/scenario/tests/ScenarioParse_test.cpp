@@ -254,7 +254,7 @@ TEST_F(ScenarioParseTest, AMissingScenarioFileIsNamed) {
         aehost::ReadScenario(m_folder.File("none.json"));
         ADD_FAILURE() << "accepted";
     } catch (const ScenarioError& error) {
-        EXPECT_NE(std::string(error.what()).find("none.json: cannot be read"), std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("none.json: file not found"), std::string::npos)
             << error.what();
     }
 }

@@ -3,11 +3,13 @@
 // a brush may be, or not a PNG, is refused and the stroke paints with the plain brush.
 #include <gtest/gtest.h>
 #include <lodepng.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "CommandRun.h"
 #include "FramePaintCheck.h"
 #include "ScenarioRun.h"
 #include "ScenarioTestFiles.h"
@@ -44,14 +46,17 @@ class ScenarioPngBrushTest : public ::testing::Test {
         EXPECT_EQ(lodepng::encode(path, rgba, side, side), 0u);
         return path;
     }
-    // The painted samples of a run whose panel names `file` as its brush.
-    int PaintedSamples(const std::string& file) {
+    void WriteReply(const std::string& file) {
         WriteText(
             m_folder.File("reply.json"),
             R"({"Main_Opacity": 100, "Main_Flow": 100, "BrushTipShape_Size": 4, "BrushTipShape_Hardness": 100,
                       "Transfer_Opacity": 100, "Main_Filename": ")" +
                 file + R"("})");
         WriteText(m_folder.File("scenario.json"), Scenario());
+    }
+    // The painted samples of a run whose panel names `file` as its brush.
+    int PaintedSamples(const std::string& file) {
+        WriteReply(file);
         const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(m_folder);
         if (result.paintKeyframes.size() != 1) return -1;
         const std::string data =
@@ -74,6 +79,20 @@ TEST_F(ScenarioPngBrushTest, AFileThatIsNoBrushLeavesThePlainBrush) {
     EXPECT_GT(PaintedSamples(Tip("huge.png", 1001, 0)), 0) << "1001 pixels a side is refused";
     WriteText(m_folder.File("text.png"), "not an image");
     EXPECT_GT(PaintedSamples(m_folder.File("text.png")), 0);
+}
+
+// A tip that is a FIFO or a folder is refused without waiting; the stroke paints with the plain brush.
+TEST_F(ScenarioPngBrushTest, ATipThatIsNoFileIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo(m_folder.File("pipe.png").c_str(), 0600), 0);
+    fs::create_directories(m_folder.File("folder.png"));
+    for (const char* name : {"pipe.png", "folder.png"}) {
+        WriteReply(m_folder.File(name));
+        const hosttesting::CommandOutcome run = hosttesting::RunCommand(
+            std::string(DAUBRIX_BIN_DIR) + "/daubrix-host run '" + m_folder.File("scenario.json") +
+            "' --out '" + m_folder.File("out") + "'");
+        EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.output;
+        EXPECT_NE(run.output.find("frame 5"), std::string::npos) << name << "\n" << run.output;
+    }
 }
 
 }  // namespace

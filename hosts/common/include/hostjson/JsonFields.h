@@ -9,11 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/OXLD_JsonItem.h"
+#include "hostjson/JsonDocument.h"
 
 namespace hostjson {
-
-using Json = OXLD_JsonItem;
 
 /// A faulty field: `Field()` names it ("layers[1].footage"), `Problem()` says what is wrong.
 class FieldError : public std::runtime_error {
@@ -32,7 +30,7 @@ std::string Join(const std::string& field, std::string_view key);
 /// "field[index]".
 std::string Indexed(const std::string& field, int index);
 /// Fails naming the field unless the item is of the kind.
-void RequireKind(const Json& item, OXLD_JsonType type, const std::string& field);
+void RequireKind(const Json& item, JsonType type, const std::string& field);
 /// The member of the exact key, or null (the reader's own look-up walks dotted keys).
 const Json* Member(const Json& object, std::string_view key);
 /// The member of the key; fails "missing" without it.

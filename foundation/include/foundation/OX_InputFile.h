@@ -1,0 +1,48 @@
+// Reading a file that a user, a scenario or a brush folder names. Only a regular file is opened: a FIFO
+// would wait for a writer forever, a device such as /dev/zero never ends and a folder holds no bytes.
+// The size is checked against the reader's limit before a byte is read.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+/// The bound of text inputs (scenarios, scene files): far above any real one, far below what would
+/// exhaust memory.
+inline constexpr uint64_t kTextInputLimit = uint64_t(64) << 20;
+
+/// Why `path` (UTF-8) cannot be read as a `what` of at most `limit` bytes ("file not found", "is a FIFO,
+/// not a scenario file", ...); empty when it can. Opens nothing.
+std::string InputFileProblem(const std::string& path, uint64_t limit, const std::string& what);
+
+/// One input file, open for reading from its start. Not copyable; closes the file when destroyed.
+class OX_InputFile {
+  public:
+    /// Opens `path` (UTF-8) when it is a regular file of at most `limit` bytes. `what` names the kind of
+    /// file in messages ("scenario file"). On failure `Error()` says why.
+    OX_InputFile(const std::string& path, uint64_t limit, const std::string& what);
+    ~OX_InputFile();
+    OX_InputFile(const OX_InputFile&) = delete;
+    OX_InputFile& operator=(const OX_InputFile&) = delete;
+
+    bool IsOpen() const { return m_file != nullptr; }
+    /// Why the file cannot be read: "file not found", "is a FIFO, not a scenario file", ...; empty when
+    /// it opened and every read so far succeeded.
+    const std::string& Error() const { return m_error; }
+    /// Appends up to `count` further bytes to `bytes` (fewer at the end of the file); false and `Error()`
+    /// on a read error or a file that grew past its limit.
+    bool Read(size_t count, std::vector<uint8_t>& bytes);
+    /// Appends the rest of the file.
+    bool ReadRest(std::vector<uint8_t>& bytes);
+
+  private:
+    uint64_t m_limit = 0;
+    std::string m_error;
+    std::FILE* m_file = nullptr;
+    uint64_t m_read = 0;
+};
+
+/// The whole of `path` as text, or false with `error` set (see OX_InputFile).
+bool ReadInputText(const std::string& path, uint64_t limit, const std::string& what, std::string& text,
+                   std::string& error);

@@ -1,0 +1,95 @@
+#include "foundation/OX_InputFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/OX_FileOpen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path PathOf(const std::string& utf8) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+// Why the kind of `status` cannot be read as a file; empty for a regular file.
+std::string KindProblem(const fs::file_status& status, const std::string& what) {
+    switch (status.type()) {
+        case fs::file_type::regular:
+            return {};
+        case fs::file_type::not_found:
+            return "file not found";
+        case fs::file_type::directory:
+            return "is a folder, not a " + what;
+        case fs::file_type::fifo:
+            return "is a FIFO, not a " + what;
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "is a device, not a " + what;
+        default:
+            return "is not a regular file, so not a " + what;
+    }
+}
+
+}  // namespace
+
+std::string InputFileProblem(const std::string& path, uint64_t limit, const std::string& what) {
+    std::error_code error;
+    // Decided before opening: opening a FIFO waits for a writer.
+    std::string problem = KindProblem(fs::status(PathOf(path), error), what);
+    if (!problem.empty()) return problem;
+    const uint64_t size = fs::file_size(PathOf(path), error);
+    if (error) return "cannot be read";
+    if (size > limit)
+        return "holds " + std::to_string(size) + " bytes; a " + what + " holds at most " +
+               std::to_string(limit);
+    return {};
+}
+
+OX_InputFile::OX_InputFile(const std::string& path, uint64_t limit, const std::string& what)
+    : m_limit(limit), m_error(InputFileProblem(path, limit, what)) {
+    if (!m_error.empty()) return;
+    m_file = fopenUTF(path.c_str(), "rb");
+    if (m_file == nullptr) m_error = "cannot be read";
+}
+
+OX_InputFile::~OX_InputFile() {
+    if (m_file != nullptr) std::fclose(m_file);
+}
+
+bool OX_InputFile::Read(size_t count, std::vector<uint8_t>& bytes) {
+    if (m_file == nullptr) return false;
+    const size_t start = bytes.size();
+    // Never more than the limit allows, plus one byte to see a file that grew past it.
+    const uint64_t allowed = m_limit - std::min(m_limit, m_read) + 1;
+    bytes.resize(start + size_t(std::min<uint64_t>(count, allowed)));
+    const size_t got = std::fread(bytes.data() + start, 1, bytes.size() - start, m_file);
+    bytes.resize(start + got);
+    m_read += got;
+    if (std::ferror(m_file) != 0) m_error = "cannot be read";
+    if (m_read > m_limit) m_error = "grew past " + std::to_string(m_limit) + " bytes while it was read";
+    return m_error.empty();
+}
+
+bool OX_InputFile::ReadRest(std::vector<uint8_t>& bytes) {
+    constexpr size_t kChunk = size_t(1) << 20;
+    for (;;) {
+        const size_t before = bytes.size();
+        if (!Read(kChunk, bytes)) return false;
+        if (bytes.size() - before < kChunk) return true;
+    }
+}
+
+bool ReadInputText(const std::string& path, uint64_t limit, const std::string& what, std::string& text,
+                   std::string& error) {
+    OX_InputFile file(path, limit, what);
+    std::vector<uint8_t> bytes;
+    if (!file.IsOpen() || !file.ReadRest(bytes)) {
+        error = file.Error();
+        return false;
+    }
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
