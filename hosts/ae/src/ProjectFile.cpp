@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "aehost/EffectLifecycle.h"
+#include "foundation/OX_InputFile.h"
 
 namespace aehost {
 
@@ -319,6 +320,11 @@ bool ParseLine(const std::string& line, StoredProject& project) {
 }
 
 bool ReadStoredProject(const std::string& path, StoredProject& project, std::string& error) {
+    // Opening a FIFO would wait for a writer, and a device never ends.
+    if (const std::string problem = InputFileProblem(path, UINT64_MAX, "project file"); !problem.empty()) {
+        error = "not a project file: " + path + " (" + problem + ")";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     std::string line;
     if (!file || !std::getline(file, line) || line != kProjectFileMagic) {

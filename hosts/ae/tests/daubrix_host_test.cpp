@@ -1,6 +1,7 @@
 // daubrix-host as a user runs it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommandRun.h"
 #include "PenHelperTestKit.h"
 #include "TabletClient.h"
 #include "UiSnapshotPictures.h"
@@ -113,6 +115,26 @@ TEST(DaubrixHost, ProjectSurvivesSaveReopenDuplicateAndRemove) {
     const HostRun missing = RunHost("info " + file);
     EXPECT_EQ(missing.status, 6) << missing.output;
     EXPECT_NE(missing.output.find("not a project file"), std::string::npos) << missing.output;
+}
+
+// A FIFO, a device or a folder named as a project is refused without being opened.
+TEST(DaubrixHost, AProjectThatIsNoFileIsRefusedAtOnce) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("daubrix_host_fifo_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(mkfifo((folder / "pipe.project").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {(folder / "pipe.project").string(), "(is a FIFO, not a project file)"},
+        {"/dev/zero", "not a project file: /dev/zero (is a device, not a project file)"},
+        {folder.string(), "(is a folder, not a project file)"},
+    };
+    for (const auto& [path, message] : cases) {
+        const hosttesting::CommandOutcome run =
+            hosttesting::RunCommand(std::string(DAUBRIX_BIN_DIR) + "/daubrix-host info '" + path + "'");
+        EXPECT_EQ(run.exitCode, 6) << path << "\n" << run.output;
+        EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n" << run.output;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
