@@ -65,11 +65,19 @@ endif()
 find_package(CURL QUIET)
 if(CURL_FOUND AND NOT DAUBRIX_WINDOWS)
   target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/TavrinUpdateFetch_curl.cpp)
-  target_link_libraries(daubrix_shell PRIVATE CURL::libcurl)
+  target_link_libraries(daubrix_shell PRIVATE CURL::libcurl ${CMAKE_DL_LIBS})
 elseif(DAUBRIX_WINDOWS)
   target_sources(daubrix_shell PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows/src/shell/WinHttpFetch.cpp)
 else()
   target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/TavrinUpdateFetch_none.cpp)
+endif()
+if(NOT DAUBRIX_WINDOWS)
+  # The update check's proxy from the system configuration's proxy settings.
+  target_sources(daubrix_shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/mac/TavrinSystemProxy.cpp)
+  target_link_libraries(daubrix_shell PRIVATE daubrix_macos)
+  daubrix_test(shell_Tavrin_system_proxy_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_system_proxy_test.cpp
+    LIBS daubrix_shell daubrix_macos LABELS shell)
+  target_include_directories(shell_Tavrin_system_proxy_test PRIVATE ${PROJECT_SOURCE_DIR}/sdk/macos/tests)
 endif()
 
 # Host-free: the render data's glimmet structures.
@@ -168,8 +176,14 @@ else()
   # The update check against a service of the test's own on 127.0.0.1.
   daubrix_test(shell_Tavrin_update_check_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_update_check_test.cpp
-    LIBS daubrix_shell aehost_testing LABELS shell)
+            ${CMAKE_CURRENT_LIST_DIR}/tests/UnansweredResolver.cpp
+    LIBS daubrix_shell aehost_testing ${CMAKE_DL_LIBS} LABELS shell)
   add_dependencies(shell_Tavrin_update_check_test Daubrix)
+  # The test's own resolver stands in for the C library's, for libcurl inside Daubrix.so too.
+  target_link_options(shell_Tavrin_update_check_test PRIVATE -Wl,--export-dynamic-symbol=getaddrinfo)
+  # The system's proxy settings, set as the network preferences set them.
+  target_link_libraries(shell_Tavrin_update_check_test PRIVATE daubrix_macos)
+  target_include_directories(shell_Tavrin_update_check_test PRIVATE ${PROJECT_SOURCE_DIR}/sdk/macos/tests)
   # Global setup borrows the monitor's stores.
   add_dependencies(shell_Tavrin_global_setup_test Daubrix_monitor)
   add_dependencies(shell_Tavrin_stroke_frames_test Daubrix_monitor)

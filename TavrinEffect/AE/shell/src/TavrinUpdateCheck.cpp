@@ -74,10 +74,14 @@ void StopUpdateCheck() {
 }
 
 tavrin::UpdateNoticeStep TakeUpdateNotice(std::string& label) {
-    int32_t result = pluginUpdaterResult;
+    const int32_t seen = pluginUpdaterResult;
     // The version is read only from a thread that has ended.
-    if (result == tavrin::kUpdaterFound || result == tavrin::kUpdaterFailed) JoinUpdateThread();
+    if (seen == tavrin::kUpdaterFound || seen == tavrin::kUpdaterFailed) JoinUpdateThread();
+    int32_t result = seen;
     const tavrin::UpdateNoticeStep step = tavrin::AdvanceUpdateNotice(result, pluginVersionInfo, label);
-    pluginUpdaterResult = result;
+    // One exchange, and only from the state read: the request thread may have ended since, and its
+    // result must not be overwritten by the "running" read before it.
+    int32_t expected = seen;
+    pluginUpdaterResult.compare_exchange_strong(expected, result);
     return step;
 }

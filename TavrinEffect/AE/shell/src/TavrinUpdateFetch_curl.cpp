@@ -1,5 +1,6 @@
 // The update check's transfer through libcurl.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +13,6 @@ namespace {
 
 // Bounds of one check: it must end on its own even when the service stalls or misbehaves.
 constexpr long kConnectTimeoutSeconds = 10;
-constexpr long kTotalTimeoutSeconds = 30;
 constexpr long kMaxRedirects = 3;
 constexpr char kAllowedProtocols[] = "http,https";
 
@@ -61,18 +61,30 @@ void SetOptions(CURL* curl, const std::string& url, const std::string& proxy, st
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kUpdateTransferTotalSeconds);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     // Signals belong to the host; the resolver's time-out must not raise one in its process.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
+    // A cancelled transfer does not wait for its name lookup: a resolver that never answers would hold
+    // global setdown (and the host's unload) for as long. The lookup ends on its own thread, later.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+}
+
+// A name lookup left running after a cancel runs in libcurl: libcurl stays loaded until the process
+// ends, so that unloading the effect never takes the code from under that thread.
+void KeepCurlLoaded() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&curl_easy_init), &info) == 0 || info.dli_fname == nullptr) return;
+    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
 
 void UpdateTransferInit() {
+    KeepCurlLoaded();
     curl_global_init(CURL_GLOBAL_ALL);
 }
 
@@ -87,10 +99,4 @@ bool FetchUpdateReply(const std::string& url, const std::string& proxy, std::str
     if (curl.Get() == nullptr) return false;
     SetOptions(curl.Get(), url, proxy, reply, cancel);
     return curl_easy_perform(curl.Get()) == CURLE_OK;
-}
-
-// libcurl itself takes the proxy of this machine's environment (http_proxy, https_proxy, no_proxy);
-// there is no system proxy store to read beyond it.
-std::string getProxy() {
-    return {};
 }

@@ -10,10 +10,3 @@ bool FetchUpdateReply(const std::string&, const std::string&, std::string& reply
     reply.clear();
     return false;
 }
-
-#ifndef _WIN32
-// No system proxy store to read here; on Windows the Internet settings are read (platform/windows).
-std::string getProxy() {
-    return {};
-}
-#endif

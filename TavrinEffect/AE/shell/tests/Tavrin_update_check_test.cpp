@@ -2,6 +2,10 @@
 // 127.0.0.1: fast, redirecting, failing, huge and stalling replies. A newer version is announced in the
 // effect controls; a failed check offers "Check for update"; global setdown never waits on the network.
 #include <gtest/gtest.h>
+
+// Before the socket headers, whose NO_DATA macro would clash with the parameter table's names.
+#include "shell/TavrinUpdateCheck.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #else
@@ -14,14 +18,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "AeHostTest.h"
 #include "ParamPositions.h"
 #include "aehost/EffectLifecycle.h"
 #include "shell/TavrinGlobalData.h"
+
+#ifndef _WIN32
+#include "SessionForTest.h"
+#include "UnansweredResolver.h"
+#include "macos/Proxies.h"
+#endif
 
 namespace {
 
@@ -67,6 +80,9 @@ constexpr char kServicePath[] = "/aeapi/product/versioncheck/product_id/1/";
 constexpr int kMaxPolls = 3000;
 constexpr auto kPollPause = 10ms;
 constexpr int kMaxConnections = 16;
+// Only a hang reaches these: an unload blocked on a lookup, a check that never ends.
+constexpr auto kHangLimit = std::chrono::seconds(60);
+constexpr int kMaxLongPolls = 12000;
 // Trickled headers take about 30 s: far longer than a prompt unload, far shorter than the test's limit.
 constexpr std::size_t kTrickleBytes = 200;
 constexpr auto kTricklePause = 100ms;
@@ -112,6 +128,8 @@ class VersionService {
     }
     int Requests() const { return m_requests; }
     bool Trickling() const { return m_trickling; }
+    /// Whether a request came as to a proxy.
+    bool Proxied() const { return m_proxied; }
     bool TrickleSent() const { return m_trickleSent; }
 
   private:
@@ -145,8 +163,14 @@ class VersionService {
         send(client, bytes.data(), int(bytes.size()), MSG_NOSIGNAL);
     }
     void Answer(Socket client) {
-        const std::string request = ReadRequest(client);
+        std::string request = ReadRequest(client);
         ++m_requests;
+        // A request through a proxy names the whole address ("GET http://host/route/…").
+        constexpr std::string_view kProxyForm = "GET http://";
+        if (request.starts_with(kProxyForm)) {
+            m_proxied = true;
+            request.erase(4, request.find('/', kProxyForm.size()) - 4);
+        }
         const std::size_t start = request.find(' ') + 2;
         const std::string route = request.substr(start, request.find('/', start) - start);
         if (route == "fast") {
@@ -171,7 +195,15 @@ class VersionService {
             Readable(client);  // until the client gives up or the server ends
         } else if (route == "trickle") {
             Trickle(client);
+        } else if (route == "endless") {
+            Endless(client);
         }
+    }
+    // Headers, then a byte of body now and then, for as long as the client listens: never silent long
+    // enough for a receive time-out, never done.
+    void Endless(Socket client) {
+        Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{\"downloads\":");
+        while (!m_stop && send(client, " ", 1, MSG_NOSIGNAL) == 1) std::this_thread::sleep_for(kTricklePause);
     }
     // The headers a byte at a time, then the body at once. The last header byte is counted as sent before
     // it goes: a client that waited for the headers cannot have them before the count shows it.
@@ -196,6 +228,7 @@ class VersionService {
     std::atomic<int> m_requests{0};
     std::atomic<bool> m_trickling{false};
     std::atomic<bool> m_trickleSent{false};
+    std::atomic<bool> m_proxied{false};
     std::thread m_thread;
 };
 
@@ -220,8 +253,8 @@ class UpdateCheckTest : public aehost::AeHostTest {
         return updates == 2 && (m_instance->params[kNotice].flags & AEGP_DynStreamFlag_HIDDEN) == 0;
     }
     // Parameter-UI updates until the notice shows (the check runs on a thread of its own).
-    bool WaitForNotice() {
-        for (int poll = 0; poll < kMaxPolls; ++poll) {
+    bool WaitForNotice(int maxPolls = kMaxPolls) {
+        for (int poll = 0; poll < maxPolls; ++poll) {
             EXPECT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
             if (NoticeShown()) return true;
             std::this_thread::sleep_for(kPollPause);
@@ -290,6 +323,94 @@ TEST_F(UpdateCheckTest, GlobalSetdownCancelsARequestThatKeepsTrickling) {
     Unload();
     EXPECT_FALSE(service.TrickleSent()) << "the unload waited for the reply's headers";
 }
+
+// The parameter-UI update's poll against the request thread's last write, round after round: the result
+// written is never overwritten by the "running" that a poll read just before it. (Through the host the
+// window between the poll's read and its write is too narrow to be met reliably.)
+TEST(UpdateCheckState, APollNeverWritesRunningBackOverAResult) {
+    constexpr int kRounds = 500;
+    std::atomic<int> armed{0}, written{0};
+    std::thread request([&] {
+        for (int round = 1; round <= kRounds; ++round) {
+            while (armed.load() != round) {
+            }
+            pluginUpdaterResult = tavrin::kUpdaterFailed;
+            written = round;
+        }
+    });
+    int lost = 0;
+    std::string label;
+    for (int round = 1; round <= kRounds; ++round) {
+        pluginUpdaterResult = tavrin::kUpdaterRunning;
+        armed = round;
+        // Polls until one has run wholly after the request's write.
+        for (bool after = false; !after;) {
+            after = written.load() == round;
+            TakeUpdateNotice(label);
+        }
+        lost += pluginUpdaterResult != tavrin::kUpdaterHandled;
+    }
+    request.join();
+    pluginUpdaterResult = tavrin::kUpdaterIdle;
+    EXPECT_EQ(lost, 0) << "results lost in " << kRounds << " rounds";
+}
+
+// A service that never finishes its reply yet is never silent: the transfer's total time-out ends the
+// check, which then offers "Check for update".
+TEST_F(UpdateCheckTest, AReplyThatNeverEndsFailsTheCheck) {
+    VersionService service("9.9.9");
+    Load(service.Address("endless"));
+    EXPECT_TRUE(WaitForNotice(kMaxLongPolls)) << "the check never ended";
+    EXPECT_EQ(Label(), "Check for update");
+    Unload();
+}
+
+#ifndef _WIN32
+// The system's HTTP proxy carries the check when it is switched on: the service, standing in for the
+// proxy, is asked for the whole address of a host that is never looked up. Switched off, the check goes
+// to the service directly.
+TEST_F(UpdateCheckTest, TheSystemProxyCarriesTheCheckWhenSwitchedOn) {
+    for (const bool on : {true, false}) {
+        SessionForTest session;
+        VersionService service("2.1.3");
+        const std::string port = service.Address("").substr(std::string("http://127.0.0.1:").size());
+        const macos::ProxySettings proxies{
+            {macos::kProxiesHTTPEnable, macos::ProxySetting::Number(on)},
+            {macos::kProxiesHTTPProxy, macos::ProxySetting::Text("127.0.0.1")},
+            {macos::kProxiesHTTPPort, macos::ProxySetting::Number(std::stoll(port))}};
+        ASSERT_TRUE(macos::SetProxies(proxies));
+        Load(on ? "http://" + std::string(kUnansweredHost) + "/fast" : service.Address("fast"));
+        EXPECT_TRUE(WaitForNotice()) << (on ? "on" : "off");
+        EXPECT_EQ(Label(), "New version (2.1.3) available, click here to download") << (on ? "on" : "off");
+        EXPECT_EQ(service.Proxied(), on);
+        Unload();
+        if (HasFailure()) return;
+    }
+}
+
+// A name lookup that never answers: unloading the effect cancels the check and returns, leaving the
+// lookup to end on its own.
+TEST_F(UpdateCheckTest, GlobalSetdownDoesNotWaitForANameLookup) {
+    Load("http://" + std::string(kUnansweredHost) + "/");
+    ASSERT_TRUE(WaitForUnansweredLookup(kHangLimit)) << "the check never looked the name up";
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool unloaded = false;
+    std::thread unload([&] {
+        Unload();
+        std::lock_guard<std::mutex> lock(mutex);
+        unloaded = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, kHangLimit, [&] { return unloaded; }))
+            << "global setdown waited for the name lookup";
+    }
+    ReleaseUnansweredLookups();
+    unload.join();
+}
+#endif
 
 TEST_F(UpdateCheckTest, AnEmptySettingMakesNoRequest) {
     VersionService service("9.9.9");

@@ -25,6 +25,9 @@ namespace {
 constexpr int kConnectTimeoutMs = 10000;
 // A version reply is a few hundred bytes: a service silent this long has stalled.
 constexpr int kReceiveTimeoutMs = 10000;
+// The whole transfer is bounded too: a service that keeps sending a byte now and then is never silent
+// long enough for the receive time-out.
+constexpr auto kTotalTimeout = std::chrono::seconds(kUpdateTransferTotalSeconds);
 constexpr DWORD kMaxRedirects = 3;
 constexpr DWORD kFirstRedirectStatus = 300;
 constexpr DWORD kFirstFailingStatus = 400;
@@ -257,16 +260,18 @@ bool StartFetchThread(const std::shared_ptr<FetchJob>& job) {
 
 }  // namespace
 
-// A cancel returns at once: the transfer is told to stop and left to end on its own thread.
+// A cancel, or the end of the total time, returns at once: the transfer is told to stop and left to end
+// on its own thread.
 bool FetchUpdateReply(const std::string& url, const std::string& proxy, std::string& reply,
                       const std::atomic<bool>& cancel) {
     reply.clear();
     const auto job = std::make_shared<FetchJob>();
     job->url = url;
     job->proxy = proxy;
+    const auto deadline = std::chrono::steady_clock::now() + kTotalTimeout;
     if (job->done == nullptr || !StartFetchThread(job)) return false;
     while (WaitForSingleObject(job->done, DWORD(kCancelPoll.count())) == WAIT_TIMEOUT) {
-        if (!cancel.load()) continue;
+        if (!cancel.load() && std::chrono::steady_clock::now() < deadline) continue;
         job->cancel = true;
         return false;
     }

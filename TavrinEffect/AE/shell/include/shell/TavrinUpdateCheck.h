@@ -16,6 +16,10 @@ inline constexpr char kUpdateCheckAddressVariable[] = "DAUBRIX_UPDATE_CHECK_URL"
 /// The product's download page, opened by the update widget.
 inline constexpr char kDownloadPageAddress[] = "https://www.daubrix.com/downloadable/customer/products/";
 
+/// The check's state, process-wide: 0 nothing pending, 1 running, 2 version read, 3 failed, 4 handled.
+/// The request thread writes 2 or 3 as its last action; the parameter-UI update writes the others.
+extern std::atomic<int32_t> pluginUpdaterResult;
+
 /// The address the check asks: the service's own, or the setting's.
 std::string UpdateCheckAddress();
 
@@ -43,6 +47,8 @@ std::string getProxy();
 /// Process-wide set-up and clean-up of the HTTP library; main thread, once per load.
 void UpdateTransferInit();
 void UpdateTransferCleanup();
+/// The longest a check's transfer may take, redirects included, on every platform.
+inline constexpr long kUpdateTransferTotalSeconds = 30;
 /// Fetches `url` into `reply` (at most the reply limit, redirects followed a few times); false on any
 /// failure, a time-out, a reply over the limit or `cancel` becoming true.
 bool FetchUpdateReply(const std::string& url, const std::string& proxy, std::string& reply,
