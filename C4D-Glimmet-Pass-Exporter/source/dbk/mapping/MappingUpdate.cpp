@@ -137,25 +137,37 @@ BaseTag* MakeTag(Run& run, BaseObject* op) {
     return tag;
 }
 
+// Walks the ID tags of the document: each valid range of a per-object tag goes to `onRange`, the ID (above
+// 0) of a manual or automatic tag to `onId` with its object and mode.
+template <class OnRange, class OnId>
+void WalkTagIds(BaseDocument* doc, OnRange onRange, OnId onId) {
+    hierarchy_iter(doc, [&](BaseObject* op) {
+        BaseTag* tag = op->GetTag(kTagId);
+        if (!tag) return 1;
+        const Int32 mode = tag->GetData().GetInt32(tag::kIdMode);
+        if (mode == kIdPerObject) {
+            // Named: a range-for over a member of a temporary would read it after it is gone.
+            const ColorRangeData ranges(tag);
+            for (const ColorRange& r : ranges.Ranges())
+                if (r.IsValid()) onRange(r);
+        } else if (mode == kIdManual || mode == kIdAutomatic) {
+            if (const Int32 id = tag->GetData().GetInt32(tag::kColorId); id > 0) onId(op, mode, id);
+        }
+        return 1;
+    });
+}
+
 // The IDs held by every tag that the distribution below does not walk in order: manual tags, the ranges
 // of per-object tags, and automatic tags on objects that are not listed (not exported).
 ColorRangeData IdsHeldBeforeDistribution(const Run& run) {
     std::unordered_set<Int64> listed;
     for (const ObjectRef& ref : run.objects) listed.insert(ref.marker);
     ColorRangeData held;
-    hierarchy_iter(run.doc, [&](BaseObject* op) {
-        BaseTag* tag = op->GetTag(kTagId);
-        if (!tag) return 1;
-        const Int32 mode = tag->GetData().GetInt32(tag::kIdMode);
-        if (mode == kIdPerObject) {
-            const ColorRangeData ranges(tag);
-            for (const ColorRange& r : ranges.Ranges())
-                if (r.IsValid()) held.AddRange(r);
-        } else if (mode == kIdManual || (mode == kIdAutomatic && !listed.count(op->GetMarker()))) {
-            if (const Int32 id = tag->GetData().GetInt32(tag::kColorId); id > 0) held.AddId(id);
-        }
-        return 1;
-    });
+    WalkTagIds(
+        run.doc, [&](const ColorRange& r) { held.AddRange(r); },
+        [&](BaseObject* op, Int32 mode, Int32 id) {
+            if (mode == kIdManual || !listed.count(op->GetMarker())) held.AddId(id);
+        });
     return held;
 }
 
@@ -220,21 +232,9 @@ String Seconds(const Run& run) {
 
 ColorRangeData GetMergedColorRange(BaseDocument* doc) {
     ColorRangeData merged;
-    hierarchy_iter(doc, [&](BaseObject* op) {
-        BaseTag* tag = op->GetTag(kTagId);
-        if (!tag) return 1;
-        const Int32 mode = tag->GetData().GetInt32(tag::kIdMode);
-        if (mode == kIdPerObject) {
-            // Named: a range-for over a member of a temporary would read it after it is gone.
-            const ColorRangeData ranges(tag);
-            for (const ColorRange& r : ranges.Ranges())
-                if (r.IsValid()) merged.AddRange(r);
-        } else if (mode == kIdManual || mode == kIdAutomatic) {
-            const Int32 id = tag->GetData().GetInt32(tag::kColorId);
-            if (id > 0) merged.AddId(id);
-        }
-        return 1;
-    });
+    WalkTagIds(
+        doc, [&](const ColorRange& r) { merged.AddRange(r); },
+        [&](BaseObject*, Int32, Int32 id) { merged.AddId(id); });
     merged.Rebalance();
     return merged;
 }
