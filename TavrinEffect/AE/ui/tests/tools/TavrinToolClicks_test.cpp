@@ -25,6 +25,7 @@
 #include "macos/Session.h"
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinToolIcons.h"
 #include "shell/Tavrin_global_access.h"
 #include "ui/TavrinPortToolHost.h"
 
@@ -41,8 +42,8 @@ constexpr double kFastPreview = 1;
 constexpr double kFullRender = 2;
 constexpr double kNoToolMode = 3;
 constexpr double kNoToolOperation = 8;
-// Gallery buttons without their icon keep the element's default size.
-constexpr int kButtonSide = 50;
+// Gallery buttons take the size of their icon, which the build lays beside the plug-in.
+constexpr int kButtonSide = kEffectControlsIconSide;
 
 // The centre of button `i` of toolbox group `g` (1 to 4) when the toolbox's top-left corner is at `box`.
 PF_Point ToolboxButtonCentre(PF_Point box, int g, int i) {
