@@ -66,7 +66,7 @@ TEST_F(PngBrushWinTest, ATipDecodesToStraightRgbaUnderAUtf8Name) {
     const uint8_t* last = &image.rgba[20];
     EXPECT_EQ((std::vector<int>{last[0], last[1], last[2], last[3]}), (std::vector<int>{2, 1, 7, 102}));
     EXPECT_FALSE(LoadPngBrushImage(Utf8(m_dir / "missing.png"), image, error));
-    EXPECT_EQ(error.rfind("cannot read", 0), 0u) << error;
+    EXPECT_NE(error.find("file not found"), std::string::npos) << error;
 }
 
 // Each damaged or foreign file is refused with a message and leaves no image.
