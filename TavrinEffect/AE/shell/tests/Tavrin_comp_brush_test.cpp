@@ -142,6 +142,22 @@ class CompBrushTest : public CompWindowTest {
             std::this_thread::sleep_for(10ms);
         }
     }
+    // Draws and renders frame 5 until the stroke's preview at (24, 16) is more opaque than `alpha`, or the
+    // limit: the window's draws convert the stamps the rasterization thread has made by then.
+    Frame RenderUntilThePreviewShows(std::chrono::steady_clock::time_point limit, float alpha) {
+        DrawUntilTheStrokeMemoryIsHeld(limit);
+        Frame previewed;
+        while (Within(limit)) {
+            EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+            previewed = RenderFrame5();
+            EXPECT_EQ(previewed.err, PF_Err_NONE) << "not asked to render again";
+            EXPECT_EQ(previewed.width, kWidth);
+            if (previewed.err != PF_Err_NONE || previewed.width != kWidth) break;
+            if (previewed.At(24, 16).alpha > alpha) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        return previewed;
+    }
     // The window's picture as it is, against the one made whole: `pan` moves the view 3 pixels (a new view
     // composes the whole area) and back; the bytes that differ.
     std::size_t BytesDifferingFromThePictureMadeWhole(const std::function<void(A_short)>& pan) {
@@ -667,16 +683,8 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsTheStroke) {
     const Frame kept = RenderFrame5();
     ASSERT_EQ(kept.err, PF_Err_NONE);
     const auto limit = std::chrono::steady_clock::now() + kDrawsLimit;
-    DrawUntilTheStrokeMemoryIsHeld(limit);
-    Frame previewed;
-    while (Within(limit)) {
-        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
-        previewed = RenderFrame5();
-        ASSERT_EQ(previewed.err, PF_Err_NONE) << "not asked to render again";
-        ASSERT_EQ(previewed.width, kWidth);
-        if (previewed.At(24, 16).alpha > 0.5f) break;
-        std::this_thread::sleep_for(10ms);
-    }
+    const Frame previewed = RenderUntilThePreviewShows(limit, 0.5f);
+    ASSERT_EQ(previewed.width, kWidth);
     EXPECT_EQ(kept.At(24, 16).alpha, 0.0f) << "the stroke is not paint yet";
     EXPECT_GT(previewed.At(24, 16).alpha, 0.5f) << "the white stroke";
     EXPECT_GT(previewed.At(24, 16).green, 0.9f);
@@ -695,16 +703,8 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsItAtItsOpacity) {
     ASSERT_TRUE(Painting());
     ASSERT_EQ(RenderFrame5().err, PF_Err_NONE);  // the frame the stroke previews over
     const auto limit = std::chrono::steady_clock::now() + kDrawsLimit;
-    DrawUntilTheStrokeMemoryIsHeld(limit);
-    Frame previewed;
-    while (Within(limit)) {
-        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
-        previewed = RenderFrame5();
-        ASSERT_EQ(previewed.err, PF_Err_NONE);
-        ASSERT_EQ(previewed.width, kWidth);
-        if (previewed.At(24, 16).alpha > 0.1f) break;
-        std::this_thread::sleep_for(10ms);
-    }
+    const Frame previewed = RenderUntilThePreviewShows(limit, 0.1f);
+    ASSERT_EQ(previewed.width, kWidth);
     EXPECT_NEAR(previewed.At(24, 16).alpha, 0.3f, 0.08f) << "the stroke at Opacity 30";
     EXPECT_TRUE(Painting());
 }
