@@ -203,9 +203,14 @@ else()
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_comp_brush_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
     LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
   add_dependencies(shell_Tavrin_comp_brush_test Daubrix Daubrix_monitor)
+  # A PNG brush across a saved project and a restart of the host.
+  daubrix_test(shell_Tavrin_png_brush_reopen_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_png_brush_reopen_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
+    LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
+  add_dependencies(shell_Tavrin_png_brush_reopen_test Daubrix Daubrix_monitor)
   # The stroke fixture gives each test a session of its own.
   foreach(test shell_Tavrin_stroke_frames_test shell_Tavrin_stroke_paint_test shell_Tavrin_comp_brush_test
-          shell_Tavrin_bucket_fill_test)
+          shell_Tavrin_bucket_fill_test shell_Tavrin_png_brush_reopen_test)
     target_include_directories(${test} PRIVATE ${PROJECT_SOURCE_DIR}/sdk/macos/tests)
   endforeach()
 endif()

@@ -13,6 +13,7 @@
 #include "foundation/OXLD_Utilities.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_global_access.h"
+#include "shell/Tavrin_png_brushes.h"
 #include "ui/EffectParamStreams.h"
 
 namespace {
@@ -64,14 +65,21 @@ bool IsNoReply(const std::string& reply) {
 }
 
 // A brush file the instance already made a brush of is that brush again: a panel that answers with the
-// same file on every forced pull must not fill the brush store with copies. A file not seen before is
-// read as a PNG brush; one that cannot be read selects no brush.
-uint64_t BrushOfFile(PF_InData* in_data, const SequenceDataVars& block, const std::string& file) {
+// same file on every forced pull must not fill the brush store with copies. The brush is taken only while
+// the store holds it or its file can be read again. A file not seen before is read as a PNG brush; one that
+// cannot be read selects no brush.
+uint64_t BrushOfFile(PF_InData* in_data, my_global_data& global, SequenceDataVars& block,
+                     const std::string& file) {
+    uint64_t known = 0;
     {
         const auto gallery = LockGallery(block);
         for (const auto& [uid, params] : block.gallery.brushParams)
-            if (uid != 0 && params.source == kBrushSourceFile && params.name == file) return uid;
+            if (uid != 0 && params.source == kBrushSourceFile && params.name == file) {
+                known = uid;
+                break;
+            }
     }
+    if (known != 0 && HoldFileBrush(in_data, global, block, known)) return known;
     uint64_t made = 0;
     if (!CreateBrushFromFile(file, in_data, kBrushSourceFile, &made)) made = 0;
     return made;
@@ -79,8 +87,9 @@ uint64_t BrushOfFile(PF_InData* in_data, const SequenceDataVars& block, const st
 
 // Steps of a reply that choose the brush: the file's brush (or none) becomes the selected and the active
 // brush, painting with its tip, and the gallery learns that its state changed.
-uint64_t SelectReplyBrush(PF_InData* in_data, SequenceDataVars& block, const PanelReplyPlan& plan) {
-    const uint64_t uid = plan.loadBrushFile ? BrushOfFile(in_data, block, plan.brushFile) : 0;
+uint64_t SelectReplyBrush(PF_InData* in_data, my_global_data& global, SequenceDataVars& block,
+                          const PanelReplyPlan& plan) {
+    const uint64_t uid = plan.loadBrushFile ? BrushOfFile(in_data, global, block, plan.brushFile) : 0;
     auto gallery = LockGallery(block);
     if (TavrinRenderData* renderData = LiveRenderData(block);
         renderData != nullptr && !plan.brushFile.empty()) {
@@ -118,7 +127,8 @@ void ApplyReplyValues(PF_InData* in_data, SequenceDataVars& block, uint64_t uid,
     if (TavrinRenderData* renderData = LiveRenderData(block)) renderData->brushChanged = 1;
 }
 
-PanelPullResult PullPanel(PF_InData* in_data, SequenceDataVars& block, bool* partialReply, bool force) {
+PanelPullResult PullPanel(PF_InData* in_data, my_global_data& global, SequenceDataVars& block,
+                          bool* partialReply, bool force) {
     std::string text;
     const PF_Err scriptErr = ExecuteScriptText(in_data->pica_basicP, kScriptPullBrushState, text);
     if (scriptErr != PF_Err_NONE || IsNoReply(text) || (!force && text == block.lastPanelReply)) return {};
@@ -127,7 +137,7 @@ PanelPullResult PullPanel(PF_InData* in_data, SequenceDataVars& block, bool* par
     block.lastPanelReply = text;
     ExecuteScriptText(in_data->pica_basicP, kScriptPullColor, text);
     const PanelReplyPlan plan = PlanPanelReply(reply);
-    const uint64_t uid = SelectReplyBrush(in_data, block, plan);
+    const uint64_t uid = SelectReplyBrush(in_data, global, block, plan);
     ApplyReplyValues(in_data, block, uid, plan);
     if (partialReply != nullptr) *partialReply = plan.partial;
     return {true, !plan.brushFile.empty()};
@@ -143,7 +153,8 @@ PanelPullResult parseScriptData(PF_InData* in_data, bool* partialReply, bool for
         LockedGlobalData global(in_data);
         SequenceDataVars* block =
             global.Get() != nullptr ? FindSessionBlock(in_data, *global.Get()) : nullptr;
-        return block != nullptr ? PullPanel(in_data, *block, partialReply, force) : PanelPullResult{};
+        return block != nullptr ? PullPanel(in_data, *global.Get(), *block, partialReply, force)
+                                : PanelPullResult{};
     } catch (...) {
         // A host without the suites the pull needs: nothing changes.
         return {};

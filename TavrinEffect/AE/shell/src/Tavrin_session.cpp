@@ -8,6 +8,7 @@
 #include "shell/TavrinSessionBlock.h"
 #include "shell/Tavrin_commands.h"
 #include "shell/Tavrin_global_access.h"
+#include "shell/Tavrin_png_brushes.h"
 #include "shell/Tavrin_session_queries.h"
 
 namespace {
@@ -171,6 +172,7 @@ PF_Err SequenceResetup(Session& s) {
     if (source != nullptr) DisposeHostHandle(s.in, source);
     header.isFlat = 0;
     CheckRestoredCacheFolder(s, *block.renderData);
+    ReloadFileBrushes(s.in, s.global, block);
     WriteSeqDataHeader(handle, header);
     s.out->sequence_data = handle;
     return PF_Err_NONE;

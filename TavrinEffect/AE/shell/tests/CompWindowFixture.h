@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "StrokeHostFixture.h"
+#include "StrokePaintProbe.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/ImageFiles.h"
 #include "aehost/ParamChanges.h"
@@ -66,6 +68,23 @@ class CompWindowTest : public StrokeHostTest {
         std::vector<PF_Point> points;
         for (A_long x = 8; x <= 40; x += 8) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
         Stroke(points, modifiers);
+    }
+    // A stroke down layer column 30 with a tip opaque on its left half only: at each of the rows the paint
+    // covers two points left of the stroke and none right of it.
+    void ExpectAStrokeDownPaintsLeftOfItOnly(std::initializer_list<A_long> rows) {
+        std::vector<PF_Point> down;
+        for (A_long y = 4; y <= 28; y += 6) down.push_back({kLayerOrigin.h + 30, kLayerOrigin.v + y});
+        Stroke(down);
+        const uint64_t entity = EntityAt(kStrokeFrame5);
+        ASSERT_NE(entity, 0u);
+        for (A_long y : rows) {
+            SCOPED_TRACE(y);
+            for (A_long x : {24, 27})
+                EXPECT_GT(ProbeFramePaint(m_key, entity, x, y).coverageAtPoint, 0.5f) << "left of the stroke";
+            for (A_long x : {33, 36})
+                EXPECT_EQ(ProbeFramePaint(m_key, entity, x, y).coverageAtPoint, 0.0f)
+                    << "right of the stroke";
+        }
     }
     void Idle() {
         EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_IDLE), PF_Err_NONE);

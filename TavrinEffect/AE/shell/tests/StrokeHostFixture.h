@@ -49,7 +49,7 @@ class StrokeHostTest : public aehost::AeHostTest {
         m_folder = NewDataFolder();
         ASSERT_FALSE(m_folder.empty());
         ASSERT_EQ(m_host.General().Load(aehost::PluginPath("Daubrix_monitor")), PF_Err_NONE);
-        m_instance = ApplyDaubrixOnNewLayer(m_effect, &m_layer);
+        m_instance = PlaceInstance();
         ASSERT_NE(m_instance, nullptr);
         ASSERT_EQ(aehost::Touch(m_host, *m_effect, *m_instance), PF_Err_NONE);
         m_in = m_host.MakeInData(*m_effect, m_instance);
@@ -74,6 +74,11 @@ class StrokeHostTest : public aehost::AeHostTest {
         m_host.General().Shutdown();
         AeHostTest::TearDown();
         std::filesystem::remove_all(m_folder);
+    }
+    /// The instance the tests paint on, with its layer in m_layer: by default Daubrix applied to a footage
+    /// layer of a new composition.
+    virtual aehost::EffectInstance* PlaceInstance() {
+        return ApplyDaubrixOnNewLayer(m_effect, &m_layer);
     }
     // A fresh folder for the monitor's data files, named by the variable the platform's default reads.
     static std::string NewDataFolder() {

@@ -272,18 +272,7 @@ TEST_F(CompBrushTest, ATextureBrushPaintsTheShapeOfItsTip) {
     TavrinRenderData& renderData = *RenderDataOf(m_key);
     renderData.brushKind = kBrushKindTexture;
     renderData.activeBrushUID = brush->identifier;
-    std::vector<PF_Point> down;
-    for (A_long y = 4; y <= 28; y += 6) down.push_back({kLayerOrigin.h + 30, kLayerOrigin.v + y});
-    Stroke(down);
-    const uint64_t entity = EntityAt(kStrokeFrame5);
-    // Below the first stroke's reach (rows 0 to 16).
-    for (A_long y : {22, 26}) {
-        SCOPED_TRACE(y);
-        for (A_long x : {24, 27})
-            EXPECT_GT(ProbeFramePaint(m_key, entity, x, y).coverageAtPoint, 0.5f) << "left of the stroke";
-        for (A_long x : {33, 36})
-            EXPECT_EQ(ProbeFramePaint(m_key, entity, x, y).coverageAtPoint, 0.0f) << "right of the stroke";
-    }
+    ExpectAStrokeDownPaintsLeftOfItOnly({22, 26});  // below the first stroke's reach (rows 0 to 16)
 }
 
 // The brush's textures (the stroke raster, the stamp, the texture brush's tip, the cursor's picture) are

@@ -3,6 +3,7 @@
 // new context and when the panel queries it, and tells the panel the active tool. The panels' side is
 // played by small scripts in the host's script engine.
 #include <gtest/gtest.h>
+#include <lodepng.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -238,28 +239,28 @@ TEST_F(PanelExchangeTest, NothingIsPulledBeforeTheMonitorIsReady) {
     EXPECT_NE(Param(kParamSize), 9);
 }
 
-// The panel names the same brush file on every pull: the brush made of it once is selected again, and no
-// further brush record appears. The file name carries a comma and parentheses, which survive the reply.
+// The panel names the same brush file on every pull: the brush made of it at the first pull is selected
+// again, and no further brush record appears. The file name carries a comma and parentheses, which survive
+// the reply.
 TEST_F(PanelExchangeTest, RepeatedPullsOfOneBrushFileSelectTheSameBrush) {
-    constexpr uint64_t kFileBrush = 777;
-    const std::string file = "/brushes/round, soft (2).png";
-    WithBlock([&](SequenceDataVars& block) {
-        BrushParams params;
-        params.uid = kFileBrush;
-        params.source = kBrushSourceFile;
-        params.name = file;
-        block.gallery.brushParams[kFileBrush] = params;
-    });
+    const std::string file = m_folder + "/round, soft (2).png";
+    ASSERT_EQ(lodepng::encode(file, std::vector<unsigned char>(8 * 8 * 4, 255), 8, 8), 0u);
     m_host.General().Idle();
     Script(BrushPalette("JSON.stringify({Main_Filename: '" + file + "', BrushTipShape_Size: 21})"));
+    uint64_t brush = 0;
     std::size_t records = 0;
     for (int pull = 0; pull < 3; ++pull) {
         OpenAndClose();
         WithBlock([&](SequenceDataVars& block) {
-            EXPECT_EQ(block.gallery.selectedBrushUID, kFileBrush) << pull;
-            EXPECT_EQ(block.renderData->activeBrushUID, kFileBrush);
-            EXPECT_EQ(block.gallery.brushParams.at(kFileBrush).blocks[kBrushSlotPaint].size, 21.0f);
-            if (pull == 0) records = block.gallery.brushParams.size();
+            if (pull == 0) {
+                brush = block.gallery.selectedBrushUID;
+                records = block.gallery.brushParams.size();
+            }
+            ASSERT_NE(brush, 0u) << "the file's brush";
+            EXPECT_EQ(block.gallery.selectedBrushUID, brush) << pull;
+            EXPECT_EQ(block.renderData->activeBrushUID, brush);
+            EXPECT_EQ(block.gallery.brushParams.at(brush).name, file);
+            EXPECT_EQ(block.gallery.brushParams.at(brush).blocks[kBrushSlotPaint].size, 21.0f);
             EXPECT_EQ(block.gallery.brushParams.size(), records) << pull;
         });
     }
