@@ -201,8 +201,13 @@ else()
   # Strokes painted in a composition window through the host's events and the system pointer.
   daubrix_test(shell_Tavrin_comp_brush_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_comp_brush_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/FailingHeap.cpp
     LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
   add_dependencies(shell_Tavrin_comp_brush_test Daubrix Daubrix_monitor)
+  # The test's heap stands in for the C library's, for Daubrix.so too (not under a sanitizer, which owns it).
+  if(NOT DAUBRIX_SANITIZE)
+    target_link_options(shell_Tavrin_comp_brush_test PRIVATE -Wl,--export-dynamic-symbol=malloc)
+  endif()
   # A PNG brush across a saved project and a restart of the host.
   daubrix_test(shell_Tavrin_png_brush_reopen_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_png_brush_reopen_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp

@@ -108,21 +108,31 @@ struct FillTargets {
     TavrinFramePaintData* framePaintCopy = nullptr;
 };
 
-// The new fill entity with its grid, and the frame paint's grid (or an empty paint keyframe).
+// The fill grid over the copy's samples, then the frame paint's grid when the frame has frame paint.
+bool SetupGrids(KeyInfo& key, FillTargets& t, const TavrinFillPaintData& fill, const RowPassDriver& rows) {
+    t.grid.fillSamples = {fill.samples, size_t(std::max(0, fill.sampleCount))};
+    if (FrameFillSetupGrid(t.memory, t.grid, rows, kGridChunks) != 0) return false;
+    t.framePaint = t.framePaintHold.FindAndFetchFramePaint(key);
+    if (t.framePaint == nullptr) return true;
+    t.grid.framePaintSamples = {t.framePaint->samples, size_t(std::max(0, t.framePaint->sampleCount))};
+    return FramePaintSetupGrid(t.memory, t.grid, rows, kGridChunks) == 0;
+}
+
+// The new fill entity with its grid, and the frame paint's grid (or an empty paint keyframe). The grids
+// come before the keyframes: a fill whose grids cannot be had keys nothing and leaves no undo step.
 bool PrepareTargets(KeyInfo& key, const A_Time& time, FillTargets& t, const RowPassDriver& rows) {
     PF_InData& in = *key.in_data;
     const GridSetupContext context{in.width, in.height, nullptr};
     if (FramePaintSetupData(context, t.grid, in.width, in.height, 0, 0, 1, 1) != 0) return false;
-    t.fill =
-        static_cast<TavrinFillPaintData*>(CreateNewFrameWithOldFrameData(key, time, kParamFillKeyframes));
-    if (t.fill == nullptr) return false;
-    t.grid.fillSamples = {t.fill->samples, size_t(std::max(0, t.fill->sampleCount))};
-    if (FrameFillSetupGrid(t.memory, t.grid, rows, kGridChunks) != 0) return false;
-    t.framePaint = t.framePaintHold.FindAndFetchFramePaint(key);
-    if (t.framePaint == nullptr)
-        return SetFrameByTime(key, time, nullptr, kParamPaintKeyframes) == PF_Err_NONE;
-    t.grid.framePaintSamples = {t.framePaint->samples, size_t(std::max(0, t.framePaint->sampleCount))};
-    return FramePaintSetupGrid(t.memory, t.grid, rows, kGridChunks) == 0;
+    auto* fill = static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes));
+    if (fill == nullptr) return false;
+    if (!SetupGrids(key, t, *fill, rows)) {
+        DropStrokeFrame(key, fill, kParamFillKeyframes);
+        return false;
+    }
+    if (!KeyStrokeFrame(key, time, fill, kParamFillKeyframes)) return false;
+    t.fill = fill;
+    return t.framePaint != nullptr || SetFrameByTime(key, time, nullptr, kParamPaintKeyframes) == PF_Err_NONE;
 }
 
 // Filling again with the fill's own colour removes it there.

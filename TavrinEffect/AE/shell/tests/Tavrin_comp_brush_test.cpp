@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CompWindowFixture.h"
+#include "FailingHeap.h"
 #include "StrokePaintProbe.h"
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
@@ -33,11 +34,13 @@
 #include "macos/Cursor.h"
 #include "macos/Keys.h"
 #include "macos/Pointer.h"
+#include "shell/TavrinBucketFill.h"
 #include "shell/TavrinCompGrab.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/TavrinStrokeFrames.h"
 #include "shell/TavrinStrokeGrab.h"
+#include "shell/Tavrin_dispatch.h"
 #include "shell/Tavrin_global_access.h"
 #include "ui/OXLD_Images.h"
 
@@ -421,6 +424,37 @@ TEST_F(CompBrushTest, AFillOnTheLayersOwnImageStopsAtItsOpaquePixels) {
     }
     m_layer->adjustment = false;
     m_window->currentTime = kStrokeFrame5;
+}
+
+// A fill whose grids cannot be had keys nothing, leaves no undo step and says why; with memory again the
+// same click fills. The layer is large (1200 x 1200): its grids of a pointer per place (11.5 MB each) are
+// refused by the host's memory and by the heap it falls back to, while the free memory every event asks
+// for first (10 MB) and the layer's 8-bit images are still given.
+TEST_F(CompBrushTest, AFillWhoseGridsCannotBeHadKeysNothingAndSaysWhy) {
+    if (!testheap::HeapCanFail()) GTEST_SKIP() << "the sanitizer's runtime owns the heap";
+    m_window->layerWidth = m_window->layerHeight = 1200;
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    Idle();
+    const PF_Point inside{kLayerOrigin.h + 17, kLayerOrigin.v + 14};
+    const std::size_t undoSteps = m_host.ProjectApi().UndoGroups().size();
+    const std::size_t messages = m_ui.returnMessages.size();
+    const long refused = testheap::RefusedBlocks();
+    constexpr std::size_t kRefusedFrom = std::size_t(kEventProbeBytes) + 1;
+    m_host.Memory().FailSizesAtOrAbove(kRefusedFrom);
+    {
+        const testheap::FailingHeapOnThisThread heap(kRefusedFrom);
+        Stroke({inside});
+    }
+    m_host.Memory().FailSizesAtOrAbove(0);
+    EXPECT_GT(testheap::RefusedBlocks(), refused) << "the grid was refused";
+    EXPECT_TRUE(m_instance->params[kParamFillKeyframes].keyframes.empty()) << "no fill keyed";
+    EXPECT_TRUE(m_instance->params[kParamPaintKeyframes].keyframes.empty()) << "no paint keyed";
+    EXPECT_EQ(m_host.ProjectApi().UndoGroups().size(), undoSteps) << "no undo step";
+    ASSERT_GT(m_ui.returnMessages.size(), messages);
+    EXPECT_EQ(m_ui.returnMessages.back(), kFillOutOfMemoryMessage);
+    Stroke({inside});
+    EXPECT_NE(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u) << "filled with memory again";
 }
 
 // The keyframes of a stroke are grouped into its undo step through version 11 of the Utility Suite.

@@ -21,6 +21,11 @@ struct BucketFillValues {
     float color[4]{};
 };
 
+/// What the composition window's fill writes into the host's return message when the fill's memory cannot
+/// be had: nothing was filled nor keyed.
+inline constexpr const char* kFillOutOfMemoryMessage =
+    "Daubrix:\nThe fill was not made: there is not enough memory for it.";
+
 struct BucketFillResult {
     PF_Err err = PF_Err_NONE;
     bool filled = false;            ///< a new fill entity was keyed

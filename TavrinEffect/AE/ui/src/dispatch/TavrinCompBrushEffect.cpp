@@ -29,6 +29,7 @@
 #include "shell/TavrinSessionBlock.h"
 #include "shell/TavrinStrokeGrab.h"
 #include "shell/Tavrin_global_access.h"
+#include "shell/Tavrin_session_queries.h"
 #include "ui/EffectParamStreams.h"
 #include "ui/OXLD_Images.h"
 #include "ui/TavrinPortData.h"
@@ -563,7 +564,10 @@ void EffectCompBrushPort::Fill(OX_WindowPoint layerPoint) {
         if (slot < 0) return;
         image = source.slotBuffer[slot].get();
     }
-    tavrin::HandleFill(*key, layerPoint.x, layerPoint.y, image, FillValues());
+    if (tavrin::HandleFill(*key, layerPoint.x, layerPoint.y, image, FillValues()).err ==
+            PF_Err_OUT_OF_MEMORY &&
+        Data().out_data != nullptr)
+        WriteReturnMessage(Data().in_data, Data().out_data, tavrin::kFillOutOfMemoryMessage);
 }
 
 namespace {
