@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ConsoleOptions.h"
@@ -270,7 +271,9 @@ std::string BenchName(const Step& step, const Input& input, const Codec& codec) 
 }
 
 // Keeps the best bytes per second of each benchmark's repetitions for the ratio lines: on a shared
-// machine the best of a few runs is the figure least disturbed by other work.
+// machine the best of a few runs is the figure least disturbed by other work. The rates are of the
+// thread's processor time, which leaves out the time a write waits for the disk (the flushes that make it
+// survive a power cut); the wall-clock rates, kept beside them, count that wait.
 class RateReporter : public benchmark::ConsoleReporter {
   public:
     RateReporter() : ConsoleReporter(ConsoleOptions()) {}
@@ -280,17 +283,25 @@ class RateReporter : public benchmark::ConsoleReporter {
             if (run.run_type != Run::RT_Iteration || rate == run.counters.end()) continue;
             std::string name = run.benchmark_name();
             name = name.substr(0, name.find("/repeats:"));
-            m_rates[name] = std::max(m_rates[name], double(rate->second.value));
+            const double cpuRate = rate->second.value;
+            m_rates[name] = std::max(m_rates[name], cpuRate);
+            if (run.GetAdjustedRealTime() > 0) {
+                const double wallRate = cpuRate * run.GetAdjustedCPUTime() / run.GetAdjustedRealTime();
+                m_wallRates[name] = std::max(m_wallRates[name], wallRate);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    double Rate(const std::string& name) const {
-        const auto it = m_rates.find(name);
-        return it == m_rates.end() ? 0.0 : it->second;
-    }
+    double Rate(const std::string& name) const { return Best(m_rates, name); }
+    double WallRate(const std::string& name) const { return Best(m_wallRates, name); }
 
   private:
+    static double Best(const std::map<std::string, double>& rates, const std::string& name) {
+        const auto it = rates.find(name);
+        return it == rates.end() ? 0.0 : it->second;
+    }
     std::map<std::string, double> m_rates;
+    std::map<std::string, double> m_wallRates;
 };
 
 // After the console reporter's last line, which leaves a colour reset pending on the next one.
@@ -305,6 +316,11 @@ void PrintFigures(const RateReporter& reporter) {
             if (ours <= 0 || peer <= 0) continue;
             if (step.once == RoundTripOnce) {
                 std::printf("ratio datafile-roundtrip-%s %s %.2f\n", input.name, kPeer, ours / peer);
+                const double oursWall = reporter.WallRate(BenchName(step, input, kCodecs[0]));
+                const double peerWall = reporter.WallRate(BenchName(step, input, kCodecs[1]));
+                if (oursWall > 0 && peerWall > 0)
+                    std::printf("wall-clock datafile-roundtrip-%s %s %.2f\n", input.name, kPeer,
+                                oursWall / peerWall);
             } else {
                 std::printf("ratio %s_%s %s %.2f\n", step.name, input.name, kPeer, ours / peer);
             }
@@ -320,17 +336,26 @@ void PrintFigures(const RateReporter& reporter) {
     }
 }
 
+// True when the command line sets the repetitions; a benchmark's own count would override them.
+bool RepetitionsGiven(int argc, char** argv) {
+    return std::any_of(argv + 1, argv + argc, [](const char* argument) {
+        return std::string_view(argument).starts_with("--benchmark_repetitions");
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool repetitionsGiven = RepetitionsGiven(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (const Step& step : kSteps) {
         for (const Input& input : Inputs()) {
             for (const Codec& codec : kCodecs) {
-                benchmark::RegisterBenchmark(BenchName(step, input, codec).c_str(), RunStep, std::cref(input),
-                                             std::cref(codec), std::cref(step))
-                    ->Unit(benchmark::kMillisecond)
-                    ->Repetitions(kRepetitions);
+                auto* bench =
+                    benchmark::RegisterBenchmark(BenchName(step, input, codec).c_str(), RunStep,
+                                                 std::cref(input), std::cref(codec), std::cref(step));
+                bench->Unit(benchmark::kMillisecond);
+                if (!repetitionsGiven) bench->Repetitions(kRepetitions);
             }
         }
     }

@@ -40,6 +40,15 @@ if(DEFLATE_LIB AND DEFLATE_INCLUDE)
   target_include_directories(daubrix_deflate INTERFACE ${DEFLATE_INCLUDE})
 endif()
 
+# Debian's libisal-dev (ISA-L): the data files' compressor where it is packaged.
+find_library(ISAL_LIB isal)
+find_path(ISAL_INCLUDE isa-l/igzip_lib.h)
+if(ISAL_LIB AND ISAL_INCLUDE)
+  add_library(daubrix_isal INTERFACE)
+  target_link_libraries(daubrix_isal INTERFACE ${ISAL_LIB})
+  target_include_directories(daubrix_isal INTERFACE ${ISAL_INCLUDE})
+endif()
+
 # Debian's liblodepng-dev ships the library and its header.
 find_library(LODEPNG_LIB lodepng)
 find_path(LODEPNG_INCLUDE lodepng.h)

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define DAUBRIX_TEST_VECTOR_STATE 1
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -70,9 +76,19 @@ TEST(DataFileCodec, WeReadZlibFiles) {
     }
 }
 
-// The data file of GoldenGlimmetPayload(1, 2) as each build's EncodeDataFile wrote it (Debian's
-// libdeflate 1.14 and zlib 1.2.13, level 1). The streams differ; a project saved on one platform carries
-// its files to the other, so every build must read both.
+// The data file of GoldenGlimmetPayload(1, 2) as each build's EncodeDataFile wrote it (Debian's ISA-L 2.30,
+// libdeflate 1.14 and zlib 1.2.13, level 1). The streams differ; a project saved on one platform or by an
+// earlier build carries its files to the others, so every build must read them all.
+constexpr uint8_t kIsalFile[] = {
+    0x00, 0x00, 0x00, 0x00, 0xB8, 0x00, 0x00, 0x00, 0x78, 0x01, 0x63, 0x60, 0x60, 0x60, 0x60, 0x64, 0x60,
+    0x60, 0x60, 0x02, 0x31, 0x18, 0x18, 0x18, 0xF2, 0x85, 0x9A, 0xAD, 0xF2, 0x85, 0x98, 0xAD, 0x97, 0xCD,
+    0x76, 0xB1, 0x66, 0x60, 0xE0, 0x05, 0xF1, 0xAD, 0x39, 0x19, 0x18, 0x18, 0xB8, 0xAF, 0x2F, 0xB6, 0x5E,
+    0x36, 0xFB, 0x88, 0xB5, 0x53, 0xC2, 0x53, 0xEB, 0x7C, 0x21, 0x66, 0x9B, 0xBD, 0x25, 0xC2, 0x36, 0xDC,
+    0xD7, 0x95, 0x6D, 0x40, 0x7A, 0x23, 0x2D, 0x4D, 0x6C, 0x96, 0xCD, 0x76, 0xB1, 0xF9, 0xF2, 0x37, 0xC4,
+    0xC6, 0x29, 0x21, 0xD5, 0x86, 0x81, 0x81, 0x81, 0x61, 0xC2, 0xA1, 0x52, 0x1B, 0x90, 0x5E, 0x64, 0x7D,
+    0xEC, 0x0C, 0x22, 0x0C, 0x20, 0xBD, 0x20, 0xF3, 0xF6, 0x96, 0x08, 0xDB, 0x70, 0x5D, 0x57, 0xB6, 0x89,
+    0x40, 0xD3, 0xCB, 0x88, 0xD0, 0x6B, 0x33, 0xCD, 0xB9, 0xDB, 0x66, 0x6F, 0xC9, 0x64, 0xB0, 0x1D, 0x4F,
+    0x96, 0xCE, 0xB6, 0x61, 0x40, 0x02, 0x00, 0xDE, 0x21, 0x31, 0x54};
 constexpr uint8_t kLibdeflateFile[] = {
     0x00, 0x00, 0x00, 0x00, 0xB8, 0x00, 0x00, 0x00, 0x78, 0x01, 0x63, 0x60, 0x60, 0x60, 0x60, 0x64,
     0x60, 0x60, 0x60, 0x02, 0x31, 0x18, 0x18, 0x18, 0xF2, 0x85, 0x9A, 0xAD, 0xF2, 0x85, 0x98, 0xAD,
@@ -99,16 +115,43 @@ TEST(DataFileCodec, ReadsTheFilesOfBothCompressors) {
     const struct {
         std::string_view writer;
         std::span<const uint8_t> file;
-    } rows[] = {{"libdeflate", kLibdeflateFile}, {"zlib", kZlibFile}};
+    } rows[] = {{"isa-l", kIsalFile}, {"libdeflate", kLibdeflateFile}, {"zlib", kZlibFile}};
+    int ownWriterRows = 0;
     for (const auto& row : rows) {
         EXPECT_EQ(Decode(row.file), payload) << row.writer << " file read through " << ZlibStreamLibrary();
         // Our writer is the one the build chose, and it still writes what it wrote when the file was kept.
         if (row.writer == ZlibStreamLibrary()) {
+            ++ownWriterRows;
             EXPECT_TRUE(std::ranges::equal(Encode(payload), row.file));
         }
     }
+    EXPECT_EQ(ownWriterRows, 1) << ZlibStreamLibrary();
     EXPECT_FALSE(std::ranges::equal(kLibdeflateFile, kZlibFile));
+    EXPECT_FALSE(std::ranges::equal(kIsalFile, kLibdeflateFile));
     EXPECT_TRUE(std::ranges::equal(ZlibDataFile(payload), kZlibFile));
+}
+
+// Payloads of many deflate blocks, matches as long as deflate allows and a window that slides: what our
+// writer makes of them, zlib and our reader both take back whole.
+TEST(DataFileCodec, LargePayloadsReadBackThroughZlibAndUs) {
+    std::mt19937 random(20261216);
+    std::vector<uint8_t> noise(1 << 20);
+    for (uint8_t& byte : noise) byte = uint8_t(random());
+    std::vector<uint8_t> noiseTwice = noise;
+    noiseTwice.insert(noiseTwice.end(), noise.begin(), noise.end());
+    const PayloadRow rows[] = {
+        {"zeros_8MiB", std::vector<uint8_t>(8 << 20, 0)},
+        {"frame_100000", testing::GoldenFramePayload(0, 1920, 1080, 100000)},
+        {"glimmet_50000", testing::GoldenGlimmetPayload(1, 50000)},
+        {"noise_twice_2MiB", noiseTwice},
+    };
+    for (const PayloadRow& row : rows) {
+        const std::vector<uint8_t> image = Encode(row.payload);
+        ASSERT_FALSE(image.empty()) << row.name;
+        EXPECT_LE(image.size(), DataFileImageBound(row.payload.size())) << row.name;
+        EXPECT_TRUE(ZlibReadDataFile(image) == row.payload) << row.name;
+        EXPECT_TRUE(Decode(image) == row.payload) << row.name;
+    }
 }
 
 TEST(DataFileCodec, EmptyFramePaintIsAStreamOf32Bytes) {
@@ -191,6 +234,33 @@ TEST(DataFileCodec, RefusedAllocationDecodesToNothing) {
     const std::vector<uint8_t> image = Encode(testing::GoldenFramePayload(0, 4, 4, 2));
     EXPECT_FALSE(DecodeDataFile(image, [](size_t) { return std::span<uint8_t>(); }));
 }
+
+#if DAUBRIX_TEST_VECTOR_STATE
+// XINUSE, the processor's record of which register states are in use (XGETBV with ECX 1); nullopt where
+// the processor does not give it.
+__attribute__((target("xsave"))) std::optional<uint64_t> RegisterStatesInUse() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid_count(0xD, 1, &eax, &ebx, &ecx, &edx) || !(eax & (1u << 2))) return std::nullopt;
+    return _xgetbv(1);
+}
+
+__attribute__((target("avx"))) void ClearUpperVectorState() {
+    _mm256_zeroupper();
+}
+
+// Upper halves of the AVX registers left dirty make every later SSE instruction of the thread wait on them
+// (zlib ran at half speed after such a write), so the writer must leave them clean as compiled code does.
+TEST(DataFileCodec, WriterLeavesTheUpperVectorStateClean) {
+    constexpr uint64_t kUpperVectorStates = (1u << 2) | (1u << 6);  // upper halves of YMM, of ZMM 0-15
+    if (!__builtin_cpu_supports("avx") || !RegisterStatesInUse()) GTEST_SKIP() << "no XINUSE to read";
+    ClearUpperVectorState();
+    if (*RegisterStatesInUse() & kUpperVectorStates) GTEST_SKIP() << "XINUSE does not show a cleared state";
+    const std::vector<uint8_t> payload = testing::GoldenFramePayload(0, 1920, 1080, 50000);
+    std::vector<uint8_t> image(DataFileImageBound(payload.size()));
+    ASSERT_GT(EncodeDataFile(payload, image), 0u);
+    EXPECT_EQ(*RegisterStatesInUse() & kUpperVectorStates, 0u) << ZlibStreamLibrary();
+}
+#endif
 
 }  // namespace
 }  // namespace tavrin

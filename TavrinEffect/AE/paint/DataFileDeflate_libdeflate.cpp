@@ -1,4 +1,5 @@
-// The stream through libdeflate: one-shot buffers, no stream state to keep.
+// Compressing the stream through libdeflate, where ISA-L is not packaged: one-shot buffers, no stream
+// state to keep.
 #include <libdeflate.h>
 
 #include <memory>
@@ -10,9 +11,6 @@ namespace {
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
 }  // namespace
@@ -27,15 +25,6 @@ size_t CompressZlibStream(std::span<const uint8_t> payload, std::span<uint8_t> s
     if (!compressor) return 0;
     return libdeflate_zlib_compress(compressor.get(), payload.data(), payload.size(), stream.data(),
                                     stream.size());
-}
-
-bool InflateZlibStream(std::span<const uint8_t> stream, std::span<uint8_t> payload) {
-    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
-        libdeflate_alloc_decompressor());
-    if (!decompressor) return false;
-    // No actual-size pointer: libdeflate then fails unless exactly payload.size() bytes come out.
-    return libdeflate_zlib_decompress(decompressor.get(), stream.data(), stream.size(), payload.data(),
-                                      payload.size(), nullptr) == LIBDEFLATE_SUCCESS;
 }
 
 const char* ZlibStreamLibrary() {
