@@ -102,7 +102,11 @@ void TavrinMiniLUT::SetPolygon(const DX_Polygon& polygon, unsigned int polygonIn
     int indices[8];
     const int count = CornerChildren(float(box.center.x), float(box.center.y), float(box.center.z),
                                      float(box.r.x), float(box.r.y), float(box.r.z), indices);
-    for (int i = 0; i < count; ++i) CreateChild(indices[i], nodes)->SetPolygon(polygon, polygonIndex, nodes);
+    for (int i = 0; i < count; ++i) {
+        TavrinMiniLUT* child = CreateChild(indices[i], nodes);
+        child->SetPolygon(polygon, polygonIndex, nodes);
+        if (child->m_polygonsBelow) m_childrenWithPolygons |= uint8_t(1u << indices[i]);
+    }
 }
 
 void TavrinMiniLUT::RemoveSample(const TavrinGlimmetSampleData* sample) {
@@ -157,13 +161,16 @@ const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, T
     memo.reach = TavrinPathReach{};
     if (shared > 0) {
         const TavrinWalkMemo::Step& step = memo.steps[shared - 1];
-        node = step.node->GetSub(x, y, z), last = step.last, memo.reach = step.reach;
+        node = step.node->PolygonChild(step.node->ChildIndex(x, y, z)), last = step.last,
+        memo.reach = step.reach;
         memo.runs.resize(step.runs);
     } else {
+        node = m_polygonsBelow ? this : nullptr;
         memo.runs.clear();
     }
     memo.steps.resize(shared);
-    for (; node != nullptr && node->m_polygonsBelow; node = node->GetSub(x, y, z)) {
+    // A child is read only when polygons lie on the way on: the parent's mask tells.
+    for (; node != nullptr; node = node->PolygonChild(node->ChildIndex(x, y, z))) {
         if (node->m_polygons.size > 0) {
             last = node;
             memo.runs.emplace_back(node->m_polygons.items, std::size_t(node->m_polygons.size));
@@ -180,9 +187,7 @@ const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, T
 }
 
 bool TavrinMiniLUT::AnyChildHoldsPolygons() const {
-    for (const TavrinMiniLUT* child : m_children)
-        if (child != nullptr && child->m_polygonsBelow) return true;
-    return false;
+    return m_childrenWithPolygons != 0;
 }
 
 void TavrinMiniLUT::GetSamplesCube(float x, float y, float z, float r, TavrinSampleListRefs& out) const {
@@ -237,6 +242,8 @@ TavrinMiniLUT* TavrinMiniLUT::CreateParent(float targetX, float targetY, float t
                                     towards(m_centerZ, targetZ), 2.0f * h, m_handler);
     parent->m_children[parent->ChildIndex(m_centerX, m_centerY, m_centerZ)] = this;
     parent->m_polygonsBelow = m_polygonsBelow;
+    if (m_polygonsBelow)
+        parent->m_childrenWithPolygons = uint8_t(1u << parent->ChildIndex(m_centerX, m_centerY, m_centerZ));
     return parent;
 }
 

@@ -68,12 +68,19 @@ class TavrinMiniLUT {
     bool AnyChildHoldsPolygons() const;
     TavrinMiniLUT* CreateParent(float targetX, float targetY, float targetZ, OX_MemDispenser& nodes);
 
+    /// The child at `index` when polygons lie in it or under it, else null, without reading the child.
+    const TavrinMiniLUT* PolygonChild(int index) const {
+        return (m_childrenWithPolygons >> index) & 1u ? m_children[index] : nullptr;
+    }
+
+    // What a walk reads of every node it passes comes first, together: a walk's cost is its cache misses.
     OXLD_CrossMemHandler* m_handler;
     float m_centerX, m_centerY, m_centerZ, m_halfSize;
+    bool m_polygonsBelow = false;        ///< this node or one under it holds polygons
+    uint8_t m_childrenWithPolygons = 0;  ///< bit i: child i holds polygons or has them under it
+    TavrinMiniLUT* m_children[8] = {};
     TavrinPolygonList m_polygons;
     TavrinSampleList m_samples;
-    TavrinMiniLUT* m_children[8] = {};
-    bool m_polygonsBelow = false;  ///< this node or one under it holds polygons
 };
 
 /// A node placed in the dispenser's memory.

@@ -211,6 +211,28 @@ TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {
     EXPECT_GT(nonEmpty, 1000);
 }
 
+TEST(TavrinSuperLUT, APathLeadsIntoTheOldRootAfterTheRootGrows) {
+    // A small polygon in the unit cube, then one far off: the root grows above the old one, and a walk
+    // must still lead down into the old root to the first polygon.
+    DX_Polygon inside, far;
+    inside.box.center = {0.3, 0.3, 0.3}, inside.box.r = {0.01, 0.01, 0.01};
+    far.box.center = {6.0, 6.0, 6.0}, far.box.r = {0.01, 0.01, 0.01};
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData access;
+    lut.SetPolygon(inside, 0, access);
+    const TavrinMiniLUT* unitRoot = lut.Root();
+    lut.SetPolygon(far, 1, access);
+    ASSERT_NE(lut.Root(), unitRoot);
+    for (const auto& [at, index] : {std::pair{0.3f, 0u}, std::pair{6.0f, 1u}}) {
+        TavrinPathReach reach;
+        const TavrinPolygonPath path = lut.GetPolygonPath(at, at, at, access, reach);
+        std::vector<unsigned> joined;
+        for (const auto& run : TavrinSuperLUT::PolygonRuns(path, access))
+            joined.insert(joined.end(), run.begin(), run.end());
+        EXPECT_EQ(joined, std::vector<unsigned>{index}) << at;
+    }
+}
+
 namespace {
 
 // True when a node under `node`, not `node` itself, holds polygons.
