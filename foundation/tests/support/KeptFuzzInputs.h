@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct KeptFuzzInput {
@@ -28,4 +29,18 @@ inline std::vector<KeptFuzzInput> KeptFuzzInputs(const std::filesystem::path& fo
     std::sort(kept.begin(), kept.end(),
               [](const KeptFuzzInput& a, const KeptFuzzInput& b) { return a.name < b.name; });
     return kept;
+}
+
+/// A whole file's bytes as text ("" when it cannot be read): a real input whose prefixes a test replays.
+inline std::string WholeFileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+/// The fuzz target linked into the test.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+/// Runs the linked fuzz target on `text`; a failed check of the target aborts the test.
+inline int ReplayFuzzText(std::string_view text) {
+    return LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
