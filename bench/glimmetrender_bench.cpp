@@ -1,7 +1,8 @@
 // The glimmet render of a 1920 x 1080 frame (stages 1 to 3 over a UV pass that shows a painted surface
 // everywhere) with 10^4, 10^5 and 10^6 samples, against a plain bilinear remap of a texture through the same
 // UV pass, the least any UV-driven paint can cost. Both run on one thread. Prints, per sample count,
-// "ratio glimmet-1080p-<n> uv-remap <remap time / glimmet time>" (goal: at least 0.2). The same stages over
+// "ratio glimmet-1080p-<n> uv-remap <remap time / glimmet time>" (goal: at least 0.2), the candidate lists a
+// frame gathers, and how many times the time of 10^4 samples that of 10^6 takes. The same stages over
 // the same frame with no paint to find show what the stages cost before any lookup, and the arithmetic of two
 // triangles a pixel alone what the per-pixel work costs at the least.
 #include <benchmark/benchmark.h>
@@ -74,7 +75,8 @@ struct Frame {
     }
 };
 
-void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
+// Returns how many candidate lists the lookups gathered: what grows with the paint where cells are small.
+uint64_t RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
     // One lookup record, sample pool and set of kept pass rows (and coverage rows for stage 3) for the frame,
     // as each render thread keeps one across its rows.
     TavrinSampleDispenserHolder holder;
@@ -107,6 +109,7 @@ void RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
         row.depth = 3, row.width = kWidth, row.interior = y > 0 && y < kHeight - 1, row.edgeAntiAliasing = 3;
         tavrin::GlimmetStage3RowRender(row);
     }
+    return access.candidates.gathered;
 }
 
 // A bilinear lookup of a texture at each pixel's UV: the floor of any UV-driven paint.
@@ -300,16 +303,24 @@ int main(int argc, char** argv) {
     const std::vector<gx::math3d::TriangleShape> shapes = CellShapes(least);
     const double floor = BestSeconds([&] { TwoTrianglesAPixel(*frame, least, shapes); }, 3);
     std::printf("ratio two-triangles-1080p uv-remap %.3f\n", remap / floor);
+    std::vector<double> times;
     for (int64_t n : sizes) {
         const Painted painted(n);
         TavrinSupermesh supermesh;
         supermesh.Init(painted, nullptr);
-        const double ours = BestSeconds([&] { RenderGlimmet(*frame, supermesh); }, 3);
+        uint64_t lists = 0;
+        const double ours = BestSeconds([&] { lists = RenderGlimmet(*frame, supermesh); }, 3);
+        times.push_back(ours);
         std::printf("ratio glimmet-1080p-%lld uv-remap %.3f\n", static_cast<long long>(n), remap / ours);
+        std::printf("lists glimmet-1080p-%lld %llu\n", static_cast<long long>(n),
+                    static_cast<unsigned long long>(lists));
         // Speed work must leave these unchanged.
         std::printf("hash glimmet-1080p-%lld %016llx\n", static_cast<long long>(n),
                     static_cast<unsigned long long>(HashBytes(frame->output, HashBytes(frame->records))));
     }
+    // The goal: the most paint costs at most 1.5 times the least.
+    if (sizes.size() == 3)
+        std::printf("growth glimmet-1080p-1000000 glimmet-1080p-10000 %.2f\n", times[2] / times[0]);
     benchmark::Shutdown();
     return 0;
 }
