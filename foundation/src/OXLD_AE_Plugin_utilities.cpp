@@ -1,6 +1,7 @@
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 
 #include "ae/AEGP_SuiteHandler.h"
+#include "foundation/OXLD_TextEncoding.h"
 
 namespace {
 
@@ -249,4 +250,17 @@ A_Time OX_Time2AETime(double seconds) {
 
 double OX_AETime2Time(const A_Time& time) {
     return static_cast<double>(time.value) / static_cast<double>(static_cast<A_u_long>(time.scale));
+}
+
+std::string TakeHostText(AEGP_SuiteHandler& suites, AEGP_MemHandle handle) {
+    if (handle == nullptr) return {};
+    const AEGP_MemorySuite1& memory = suites.Get<AEGP_MemorySuite1>();
+    std::string text;
+    void* data = nullptr;
+    if (memory.AEGP_LockMemHandle(handle, &data) == PF_Err_NONE && data != nullptr) {
+        text = OX_UTF16ToUTF8(OX_UTF16View(static_cast<const char16_t*>(data)));
+        memory.AEGP_UnlockMemHandle(handle);
+    }
+    memory.AEGP_FreeMemHandle(handle);
+    return text;
 }

@@ -58,19 +58,6 @@ bool RescanDue(int64_t nowSeconds, int64_t lastAdditionSeconds, bool updated, in
            queuedCount > kRescanQueuedFiles;
 }
 
-std::string TakeHostText(AEGP_SuiteHandler& suites, AEGP_MemHandle handle) {
-    if (handle == nullptr) return {};
-    const AEGP_MemorySuite1& memory = suites.Get<AEGP_MemorySuite1>();
-    std::string text;
-    void* data = nullptr;
-    if (memory.AEGP_LockMemHandle(handle, &data) == PF_Err_NONE && data != nullptr) {
-        text = OX_UTF16ToUTF8(OX_UTF16View(static_cast<const char16_t*>(data)));
-        memory.AEGP_UnlockMemHandle(handle);
-    }
-    memory.AEGP_FreeMemHandle(handle);
-    return text;
-}
-
 // --- the queue
 
 void TavrinImportedFilesInfo::AddToQueue(TavrinEntityData* entity, int64_t nowSeconds) {

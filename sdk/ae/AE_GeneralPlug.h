@@ -84,6 +84,7 @@ struct AEGP_ColorVal {
 
 /// Longest stream name, terminator included.
 inline constexpr A_long AEGP_MAX_STREAM_NAME_SIZE = 64;
+inline constexpr A_long AEGP_MAX_PROJ_NAME_SIZE = 128;
 
 /// Kinds of layer (AEGP_GetLayerObjectType): only AV layers carry pixels of their own.
 using AEGP_ObjectType = A_long;
@@ -164,6 +165,8 @@ struct AEGP_ProjSuite8 {
     PF_Err (*AEGP_GetProjectByIndex)(A_long proj_index, AEGP_ProjectH* projPH);
     /// The root folder: the parent of every top-level item; it is not among the project's items.
     PF_Err (*AEGP_GetProjectRootFolder)(AEGP_ProjectH projH, AEGP_ItemH* root_folderPH);
+    /// The project's name, zero-terminated, into a buffer of AEGP_MAX_PROJ_NAME_SIZE bytes.
+    PF_Err (*AEGP_GetProjectName)(AEGP_ProjectH projH, A_char* nameZ);
 };
 
 struct AEGP_ItemSuite13 {
@@ -209,6 +212,10 @@ struct AEGP_LayerSuite13 {
     PF_Err (*AEGP_GetLayerToWorldXform)(AEGP_LayerH layerH, const A_Time* comp_timeP, A_Matrix4* transform);
     /// The layer's own time at a composition time (the layer's start time taken off).
     PF_Err (*AEGP_ConvertCompToLayerTime)(AEGP_LayerH layerH, const A_Time* comp_timeP, A_Time* layer_timeP);
+    /// New memory handles (the caller frees them) holding, as UTF-16, the layer's own name (empty when the
+    /// user never renamed it) and its source's name (empty without a source); either may be null.
+    PF_Err (*AEGP_GetLayerName)(AEGP_PluginID plugin_id, AEGP_LayerH layerH,
+                                AEGP_MemHandle* utf_layer_namePH0, AEGP_MemHandle* utf_source_namePH0);
 };
 
 struct AEGP_CameraSuite2 {

@@ -3,7 +3,11 @@
 // for the call only; a missing suite throws the integer 516. Plug-in identifier 0 throughout.
 #pragma once
 
+#include <string>
+
 #include "ae/AE_GeneralPlug.h"
+
+class AEGP_SuiteHandler;
 
 struct OX_AE_ProjectItemIdentifier {
     AEGP_ItemH item = nullptr;  ///< valid during one host call only
@@ -99,6 +103,9 @@ class OX_AE_EffectObj {
     AEGP_EffectRefH effect = nullptr;
     OX_AE_EffectIdentifier identifier;
 };
+
+/// The UTF-16 text of a host memory handle (names, paths) as UTF-8; frees the handle (null gives "").
+std::string TakeHostText(AEGP_SuiteHandler& suites, AEGP_MemHandle handle);
 
 /// The item of project 0 with the ID, or null.
 AEGP_ItemH OX_AE_FindItemByID(A_long itemID, SPBasicSuite* basicSuite);

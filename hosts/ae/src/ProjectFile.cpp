@@ -1,6 +1,7 @@
 #include "aehost/ProjectFile.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <limits>
@@ -480,6 +481,7 @@ PF_Err SaveProject(AeHost& host, EffectModule& effect, const std::string& path, 
     }
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << out.str();
+    host.GetProject().SetName(std::filesystem::path(path).filename().string());
     if (!file.flush()) {
         error = "cannot write " + path;
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
@@ -501,6 +503,7 @@ PF_Err OpenProject(AeHost& host, EffectModule& effect, const std::string& path, 
         }
         if (PF_Err err = ReopenInstance(host, effect, *layer->second, s)) return err;
     }
+    host.GetProject().SetName(std::filesystem::path(path).filename().string());
     return PF_Err_NONE;
 }
 

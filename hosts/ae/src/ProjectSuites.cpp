@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "aehost/ImportModules.h"
 #include "aehost/Utf16Text.h"
@@ -101,6 +102,17 @@ struct ProjectSuiteFunctions {
     static PF_Err GetProjectRootFolder(AEGP_ProjectH projH, AEGP_ItemH* rootPH) {
         return Run("AEGP_GetProjectRootFolder", [&]() -> PF_Err {
             *rootPH = AsHandle<AEGP_ItemH>(&FromHandle<Project>(projH)->Root());
+            return PF_Err_NONE;
+        });
+    }
+
+    static PF_Err GetProjectName(AEGP_ProjectH projH, A_char* nameZ) {
+        return Run("AEGP_GetProjectName", [&]() -> PF_Err {
+            if (nameZ == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            const std::string& name = FromHandle<Project>(projH)->Name();
+            const std::size_t length = std::min(name.size(), std::size_t(AEGP_MAX_PROJ_NAME_SIZE - 1));
+            std::memcpy(nameZ, name.data(), length);
+            nameZ[length] = '\0';
             return PF_Err_NONE;
         });
     }
@@ -219,6 +231,25 @@ struct ProjectSuiteFunctions {
     static PF_Err GetLayerParentComp(AEGP_LayerH layerH, AEGP_CompH* compPH) {
         return Run("AEGP_GetLayerParentComp", [&]() -> PF_Err {
             *compPH = AsHandle<AEGP_CompH>(FromHandle<Layer>(layerH)->comp);
+            return PF_Err_NONE;
+        });
+    }
+    static PF_Err GetLayerName(AEGP_PluginID, AEGP_LayerH layerH, AEGP_MemHandle* layerNamePH,
+                               AEGP_MemHandle* sourceNamePH) {
+        return Run("AEGP_GetLayerName", [&]() -> PF_Err {
+            if (S().m_memory == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+            const Layer& layer = *FromHandle<Layer>(layerH);
+            const std::pair<AEGP_MemHandle*, std::string> names[] = {
+                {layerNamePH, layer.name}, {sourceNamePH, layer.source != nullptr ? layer.source->name : ""}};
+            for (const auto& [handle, name] : names) {
+                if (handle == nullptr) continue;
+                *handle = NewUtf16Handle(*S().m_memory, name);
+                if (*handle != nullptr) continue;
+                // Refused: nothing is handed back, not even the name made before.
+                if (layerNamePH != nullptr && layerNamePH != handle && *layerNamePH != nullptr)
+                    S().m_memory->MemorySuite()->AEGP_FreeMemHandle(std::exchange(*layerNamePH, nullptr));
+                return PF_Err_OUT_OF_MEMORY;
+            }
             return PF_Err_NONE;
         });
     }
@@ -640,7 +671,7 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     activeSuites = this;
     using F = ProjectSuiteFunctions;
     m_pfInterface = {F::GetEffectLayer, F::GetNewEffectForEffect};
-    m_proj = {F::GetNumProjects, F::GetProjectByIndex, F::GetProjectRootFolder};
+    m_proj = {F::GetNumProjects, F::GetProjectByIndex, F::GetProjectRootFolder, F::GetProjectName};
     m_item = {F::GetFirstProjItem,
               F::GetNextProjItem,
               F::GetItemType,
@@ -653,6 +684,7 @@ ProjectSuites::ProjectSuites(Project& project, SuiteRegistry& registry) : m_proj
     m_comp = {F::GetCompFromItem, F::GetItemFromComp};
     m_layer = {F::GetCompNumLayers,   F::GetCompLayerByIndex, F::GetLayerIndex,      F::GetLayerSourceItem,
                F::GetLayerParentComp, F::GetLayerID,          F::GetLayerObjectType, F::GetLayerFlags};
+    m_layer.AEGP_GetLayerName = F::GetLayerName;
     m_effect = {F::GetLayerNumEffects, F::GetLayerEffectByIndex, F::GetInstalledKeyFromLayerEffect,
                 F::EffectCallGeneric,  F::DisposeEffect,         F::GetEffectParamUnionByIndex,
                 F::GetEffectMatchName};

@@ -105,6 +105,3 @@ class TavrinImportedFilesInfo : public TavrinImportQueue {
 /// Whether the idle hook rescans the project: more than 10 seconds after the last queued file while the
 /// project was not updated since, or after more than 24 files queued since the last timer rescan.
 bool RescanDue(int64_t nowSeconds, int64_t lastAdditionSeconds, bool updated, int32_t queuedCount);
-
-/// The UTF-16 text of a host memory handle (names, paths) as UTF-8; frees the handle.
-std::string TakeHostText(AEGP_SuiteHandler& suites, AEGP_MemHandle handle);

@@ -365,3 +365,56 @@ PF_Err GatherSelfFramePaintKeyframeValues(PF_InData* in_data, OX_Vector<uint64_t
         return GatherFramePaintKeyframeValues(self.effect, in_data->pica_basicP, suites, uids);
     });
 }
+
+namespace {
+
+std::string NameOrUnnamed(std::string name) {
+    return name.empty() ? kUnnamedName : name;
+}
+
+std::string ProjectName(AEGP_SuiteHandler& suites) {
+    const AEGP_ProjSuite8& projects = suites.Get<AEGP_ProjSuite8>();
+    AEGP_ProjectH project = nullptr;
+    char name[AEGP_MAX_PROJ_NAME_SIZE] = {};
+    if (projects.AEGP_GetProjectByIndex(0, &project) != PF_Err_NONE ||
+        projects.AEGP_GetProjectName(project, name) != PF_Err_NONE)
+        return {};
+    return std::string(name, strnlen(name, sizeof name));
+}
+
+std::string CompositionName(AEGP_SuiteHandler& suites, AEGP_LayerH layer) {
+    AEGP_CompH comp = nullptr;
+    AEGP_ItemH item = nullptr;
+    AEGP_MemHandle name = nullptr;
+    if (suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerParentComp(layer, &comp) != PF_Err_NONE ||
+        suites.Get<AEGP_CompSuite15>().AEGP_GetItemFromComp(comp, &item) != PF_Err_NONE ||
+        suites.Get<AEGP_ItemSuite13>().AEGP_GetItemName(kTavrinPluginId, item, &name) != PF_Err_NONE)
+        return {};
+    return TakeHostText(suites, name);
+}
+
+std::string LayerName(AEGP_SuiteHandler& suites, AEGP_LayerH layer) {
+    AEGP_MemHandle name = nullptr;
+    if (suites.Get<AEGP_LayerSuite13>().AEGP_GetLayerName(kTavrinPluginId, layer, &name, nullptr) !=
+        PF_Err_NONE)
+        return {};
+    return TakeHostText(suites, name);
+}
+
+}  // namespace
+
+TavrinNameData GetNameData(PF_InData* in_data, AEGP_SuiteHandler& suites) {
+    TavrinNameData names;
+    try {
+        names.project = ProjectName(suites);
+        AEGP_LayerH layer = nullptr;
+        if (suites.Get<AEGP_PFInterfaceSuite1>().AEGP_GetEffectLayer(in_data->effect_ref, &layer) ==
+            PF_Err_NONE) {
+            names.composition = CompositionName(suites, layer);
+            names.layer = LayerName(suites, layer);
+        }
+    } catch (int) {
+        // A host without one of the suites: what could not be read stays unnamed.
+    }
+    return {NameOrUnnamed(names.project), NameOrUnnamed(names.composition), NameOrUnnamed(names.layer)};
+}

@@ -1,6 +1,7 @@
 // The keyframe, undo, state and stream helpers through the headless host with the real Daubrix.so: the
 // arbitrary values they write are made, copied, blended and compared by the effect's own callbacks.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "ParamPositions.h"
 #include "TavrinEntityStore.h"
 #include "aehost/EffectLifecycle.h"
+#include "aehost/ProjectFile.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Utilities.h"
 #include "shell/KeyInfo.h"
@@ -403,6 +405,33 @@ TEST_F(KeyframeHelpersTest, GalleryColourRenewsTheStamp) {
     SetGalleryBrushColor(&m_in, PF_PixelFloat{0.25f, 0.5f, 0.75f, 1.0f});
     EXPECT_EQ(m_key.block->gallery.brushColor, (tavrin::GalleryColor{0.5f, 0.75f, 1.0f, 0.25f}));
     EXPECT_NE(m_key.block->gallery.galleryStamp, stamp);
+}
+
+// The names around the instance as the host tells them: the project's (its file's once saved), the
+// composition's and the layer's own (a layer never renamed has none); each empty one is "unnamed".
+TEST_F(KeyframeHelpersTest, NameDataHoldsTheProjectCompositionAndLayerNames) {
+    AEGP_SuiteHandler suites(m_host.Basic());
+    TavrinNameData names = GetNameData(&m_in, suites);
+    EXPECT_EQ(names.project, kUnnamedName) << "a project never saved";
+    EXPECT_EQ(names.composition, "comp");
+    EXPECT_EQ(names.layer, kUnnamedName) << "a layer never renamed";
+    const std::string project =
+        (std::filesystem::temp_directory_path() / ("daubrix_names_" + std::to_string(getpid()) + ".dbxproj"))
+            .string();
+    std::string error;
+    ASSERT_EQ(aehost::SaveProject(m_host, *m_effect, project, error), PF_Err_NONE) << error;
+    std::filesystem::remove(project);
+    m_layer->name = "Gr\u00fcn \u2192 links";
+    m_layer->comp->item->name.clear();
+    names = GetNameData(&m_in, suites);
+    EXPECT_EQ(names.project, std::filesystem::path(project).filename().string());
+    EXPECT_EQ(names.composition, kUnnamedName);
+    EXPECT_EQ(names.layer, "Gr\u00fcn \u2192 links") << "UTF-8 through the host's UTF-16";
+    m_host.ProjectApi().FailFunction("AEGP_GetEffectLayer", 513);
+    names = GetNameData(&m_in, suites);
+    EXPECT_EQ(names.composition, kUnnamedName) << "no layer, no composition";
+    EXPECT_EQ(names.layer, kUnnamedName);
+    m_host.ProjectApi().ClearFailures();
 }
 
 }  // namespace

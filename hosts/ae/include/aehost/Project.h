@@ -106,6 +106,7 @@ struct Item {
 
 struct Layer {
     AEGP_LayerIDVal id = 0;
+    std::string name;         // empty until the user renames the layer (the timeline then shows its source's)
     A_long objectType = 0;    // 0: an image layer; others: light, camera, text, vector
     bool adjustment = false;  // an adjustment layer
     Comp* comp = nullptr;
@@ -158,6 +159,9 @@ class Project {
     void RemoveEffect(EffectInstance& effect);
 
     const std::vector<std::unique_ptr<Item>>& Items() const { return m_items; }
+    /// The project's name: its file's name once saved or opened, empty before.
+    const std::string& Name() const { return m_name; }
+    void SetName(const std::string& name) { m_name = name; }
     bool Contains(const EffectInstance* effect) const;
     static A_long IndexOf(const Layer& layer);
     static A_long IndexOf(const EffectInstance& effect);
@@ -166,6 +170,7 @@ class Project {
     Item& AddItem(AEGP_ItemType type, const std::string& name);
 
     std::vector<std::unique_ptr<Item>> m_items;
+    std::string m_name;
     Item m_root{0, AEGP_ItemType_FOLDER, "root", nullptr, nullptr, nullptr};
     A_long m_nextItemId = 1;
     AEGP_LayerIDVal m_nextLayerId = 1;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "ae/AEGP_SuiteHandler.h"
 #include "ae/AE_Effect.h"
@@ -129,6 +130,20 @@ void SetGalleryBrushColor(PF_InData* in_data, const PF_PixelFloat& color);
 /// Empties `uids` (giving it memory of its own when it has none) and fills it with the frame-paint
 /// identifiers the calling instance's keyframes name.
 PF_Err GatherSelfFramePaintKeyframeValues(PF_InData* in_data, OX_Vector<uint64_t>& uids);
+
+/// What GetNameData answers for a name that is empty or cannot be read.
+inline constexpr const char* kUnnamedName = "unnamed";
+
+/// The names around the calling instance, UTF-8.
+struct TavrinNameData {
+    std::string project;
+    std::string composition;
+    std::string layer;  ///< the layer's own name: a layer the user never renamed has none
+};
+
+/// The names of the project, of the composition holding the instance's layer and of that layer, each
+/// kUnnamedName when empty or when the host cannot tell it.
+TavrinNameData GetNameData(PF_InData* in_data, AEGP_SuiteHandler& suites);
 
 /// Seconds of a time value in a time scale.
 inline float TimeR2Float(A_long value, A_u_long scale) {
