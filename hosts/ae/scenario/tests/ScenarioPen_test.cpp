@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -85,18 +87,37 @@ class ScenarioPenTest : public ::testing::Test {
         return aehost::RunScenario(aehost::ReadScenario(m_folder.File(name + ".json")), options);
     }
 
-    // The server leaves 1 s after its last client; one that outlives the bound is stopped and reported.
-    void ExpectServerEnds() {
+    // The tablet servers of the current session (the query sees no other session's).
+    static std::vector<pid_t> RunningServers() {
         const auto bundle = macos::BundleWithPath(PluginFile(kServerBundleName));
-        ASSERT_TRUE(bundle.has_value()) << "the tablet server bundle is built beside the plug-ins";
-        const auto running = [&] {
-            return macos::RunningApplicationsWithBundleIdentifier(bundle->identifier);
-        };
+        EXPECT_TRUE(bundle.has_value()) << "the tablet server bundle is built beside the plug-ins";
+        return bundle ? macos::RunningApplicationsWithBundleIdentifier(bundle->identifier)
+                      : std::vector<pid_t>{};
+    }
+
+    // The server leaves 1 s after its last client; one that outlives the bound is stopped and reported.
+    static void ExpectServerEnds() { ExpectGone(RunningServers, "its last client"); }
+
+    // Servers of a session that has ended, known by their process ids taken while it lasted: once it has
+    // ended no query finds them by their session any more.
+    static void ExpectServersEnd(const std::vector<pid_t>& servers, const char* what) {
+        ExpectGone(
+            [&] {
+                std::vector<pid_t> left;
+                std::copy_if(servers.begin(), servers.end(), std::back_inserter(left),
+                             [](pid_t pid) { return !macos::ApplicationTerminated(pid); });
+                return left;
+            },
+            what);
+    }
+
+    // Waits until `running` finds no server, up to a bound only a hang reaches.
+    static void ExpectGone(const std::function<std::vector<pid_t>()>& running, const char* outlived) {
         const auto deadline = std::chrono::steady_clock::now() + kServerEndBound;
         while (!running().empty() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         for (const pid_t pid : running()) {
-            ADD_FAILURE() << "the tablet server " << pid << " outlived its last client";
+            ADD_FAILURE() << "the tablet server " << pid << " outlived " << outlived;
             kill(pid, SIGKILL);
         }
     }
@@ -185,6 +206,7 @@ TEST_F(ScenarioPenTest, AServerStartedPastTheEffectsWaitStillGivesTheFirstStroke
 // A tablet server that never takes the host's pen events fails the run, naming the wait: going on would
 // paint the stroke without its pen and call the run a success.
 TEST_F(ScenarioPenTest, ATabletServerThatNeverTakesThePenEventsFailsTheRun) {
+    std::vector<pid_t> servers;
     {
         aehost::DesktopSession session;
         macos::GlobalEventMonitor hung(~uint64_t{0}, [](const macos::Event&) {});  // never dispatched
@@ -197,8 +219,10 @@ TEST_F(ScenarioPenTest, ATabletServerThatNeverTakesThePenEventsFailsTheRun) {
                       std::string::npos)
                 << error.what();
         }
+        // The failed run may leave its client holding the server: it goes with the run's session.
+        servers = RunningServers();
     }
-    ExpectServerEnds();
+    ExpectServersEnd(servers, "the session of the failed run");
 }
 
 }  // namespace
