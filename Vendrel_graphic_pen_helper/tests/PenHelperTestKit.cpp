@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <boost/interprocess/shared_memory_object.hpp>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -25,8 +27,13 @@ constexpr auto kStopTimeout = std::chrono::seconds(5);
 
 std::string NewTag() {
     static std::atomic<int> counter{0};
+    // Process ids come round (a few tens of thousands here), and a server that a killed test left behind
+    // keeps its session's names: a random part keeps a later process of the same id out of that session.
+    static const unsigned run = std::random_device{}();
+    char runText[9];
+    std::snprintf(runText, sizeof runText, "%08x", run);
     // The trailing x keeps one tag from being the prefix of another.
-    return "pt" + std::to_string(getpid()) + "n" + std::to_string(counter++) + "x";
+    return "pt" + std::to_string(getpid()) + "r" + runText + "n" + std::to_string(counter++) + "x";
 }
 
 void WriteInfo(const std::filesystem::path& bundle, const std::string& identifier,
