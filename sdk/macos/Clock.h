@@ -20,8 +20,9 @@ void DriveSystemClock(int64_t milliseconds);
 /// more times, so that it has run whole passes since the driver's last change. A thread polls while it
 /// reads on its wake-ups: one that has woken `quietMs` times since its last read (a millisecond poller's
 /// `quietMs` milliseconds), or has slept `quietMs` of real time without waking, does not; one that is
-/// ready but waits for a processor does, however long the machine starves it. Gives up after `limitMs`.
-/// Thread-safe.
+/// ready but waits for a processor does, however long the machine starves it, also when it is met in the
+/// sleep that ends a pass the machine drew out (only its time asleep since its read counts as quiet). Gives
+/// up after `limitMs`. Thread-safe.
 void AwaitClockReaders(int reads, int quietMs, int limitMs);
 
 }  // namespace macos

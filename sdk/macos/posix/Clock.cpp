@@ -51,6 +51,7 @@ void CountRead(posix::SharedSessionState& s) {
         slot->taken ? 1 : PassesInARow(s.clockPasses[i].load(), sleeps - s.clockSleepsAtRead[i].load()));
     s.clockSleepsAtRead[i].store(sleeps);
     s.clockLastReadNs[i].store(SteadyNanoseconds());
+    s.clockBusyNsAtRead[i].store(posix::CurrentThreadBusyNs());
     s.clockReads[i].fetch_add(1);
 }
 
@@ -61,13 +62,14 @@ struct ClockReader {
     int64_t lastReadNs = 0;
     uint64_t sleepsAtRead = 0;
     uint64_t passes = 0;
+    uint64_t busyNsAtRead = 0;  // 0 where the system does not say
 };
 
 ClockReader ReadClockReader(std::size_t slot) {
     return posix::WithSessionState([&](posix::SharedSessionState& s) {
-        return ClockReader{s.clockReaders[slot].load(), s.clockReads[slot].load(),
+        return ClockReader{s.clockReaders[slot].load(),    s.clockReads[slot].load(),
                            s.clockLastReadNs[slot].load(), s.clockSleepsAtRead[slot].load(),
-                           s.clockPasses[slot].load()};
+                           s.clockPasses[slot].load(),     s.clockBusyNsAtRead[slot].load()};
     });
 }
 
@@ -90,7 +92,7 @@ class ReaderWait {
         const std::optional<posix::ThreadSchedule> schedule = Schedule(reader);
         if (!schedule) return false;
         if (WokenWithoutReading(*schedule, reader)) return false;
-        return schedule->runnable || MsSince(reader.lastReadNs) < m_quietMs;
+        return schedule->runnable || AsleepMsSinceRead(reader) < m_quietMs;
     }
 
     /// Whether the driver still waits: the reader has not read enough yet and is neither gone nor idle.
@@ -135,6 +137,16 @@ class ReaderWait {
         return m_passesWithoutReading >= kPassesWithoutReading;
     }
     static int64_t MsSince(int64_t ns) { return (SteadyNanoseconds() - ns) / 1000000; }
+    // The time since the reader's last read that it spent asleep or blocked: a pass that ran on, or waited
+    // for a processor, after its read is no quiet, however long the machine made it. Met in the short
+    // sleep that ends such a pass, it is still polling. Where the system does not say, all of it.
+    int64_t AsleepMsSinceRead(const ClockReader& reader) const {
+        const int64_t sinceRead = SteadyNanoseconds() - reader.lastReadNs;
+        const std::optional<uint64_t> busy = posix::SessionThreadBusyNs(m_thread);
+        if (!busy || reader.busyNsAtRead == 0 || *busy < reader.busyNsAtRead) return sinceRead / 1000000;
+        const int64_t busySinceRead = int64_t(*busy - reader.busyNsAtRead);
+        return std::max<int64_t>(sinceRead - busySinceRead, 0) / 1000000;
+    }
 
     std::size_t m_slot;
     uint64_t m_thread;

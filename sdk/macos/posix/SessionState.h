@@ -30,6 +30,7 @@ struct SharedSessionState {
     std::atomic<uint64_t> clockPasses[kClockReaderSlots];        // its passes in a row that read it
     std::atomic<uint64_t> eventsHandled;  // global events the session's monitors have handled
     std::atomic<uint64_t> keys[2];        // the key map: virtual key k is bit k % 64 of word k / 64
+    std::atomic<uint64_t> clockBusyNsAtRead[kClockReaderSlots];  // the reader's busy time at its last read
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the state is shared between processes");
 

@@ -1,11 +1,13 @@
 #include "ThreadSchedule.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +49,35 @@ std::optional<ThreadSchedule> ReadThreadSchedule(pid_t tid, pid_t process) {
     }
     if (fieldsSeen != 2) return std::nullopt;
     return schedule;
+}
+
+namespace {
+
+// The kernel's scheduling figures of a thread: nanoseconds on a processor, nanoseconds ready and waiting
+// for one, and time slices. Read with plain calls: a clock read of every poller pass takes it.
+std::optional<uint64_t> BusyNsOfSchedstat(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char text[96];
+    const ssize_t size = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (size <= 0) return std::nullopt;
+    text[size] = '\0';
+    unsigned long long run = 0, waited = 0;
+    if (std::sscanf(text, "%llu %llu", &run, &waited) != 2) return std::nullopt;
+    return uint64_t(run + waited);
+}
+
+}  // namespace
+
+uint64_t CurrentThreadBusyNs() {
+    return BusyNsOfSchedstat("/proc/thread-self/schedstat").value_or(0);
+}
+
+std::optional<uint64_t> SessionThreadBusyNs(uint64_t sessionThread) {
+    if (sessionThread == 0) return std::nullopt;
+    return BusyNsOfSchedstat("/proc/" + std::to_string(ProcessOf(sessionThread)) + "/task/" +
+                             std::to_string(uint32_t(sessionThread)) + "/schedstat");
 }
 
 std::optional<ThreadSchedule> ReadSessionThreadSchedule(uint64_t sessionThread) {

@@ -17,6 +17,14 @@ struct ThreadSchedule {
     uint64_t sleeps = 0;    // times it gave up its processor to sleep or block: once per poller's pass
 };
 
+/// Nanoseconds the calling thread has run or waited for a processor since it started; 0 when the system
+/// does not say. What is left of the time since some moment it spent asleep or blocked.
+uint64_t CurrentThreadBusyNs();
+
+/// The same for a recorded thread (CurrentSessionThread); none once it has ended or when the system does not
+/// say.
+std::optional<uint64_t> SessionThreadBusyNs(uint64_t sessionThread);
+
 /// The calling thread's kernel id.
 pid_t CurrentThreadId();
 

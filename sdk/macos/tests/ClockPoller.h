@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,7 +28,11 @@ class Poller {
         while (m_reads.load() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Poller() {
-        m_stop = true;
+        {
+            std::lock_guard guard(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
         m_thread.join();
     }
     uint64_t Reads() const { return m_reads.load(); }
@@ -35,7 +41,21 @@ class Poller {
         m_released = false;
         Hold(std::chrono::milliseconds(1), true);
     }
-    void Release() { m_released = true; }
+    void Release() {
+        {
+            std::lock_guard guard(m_lock);
+            m_released = true;
+        }
+        m_wake.notify_all();
+    }
+    // Busy without reading for `busy` after a read, then asleep without waking until Release(); returns
+    // once the thread is asleep (or about to be).
+    void BusyThenSleep(std::chrono::milliseconds busy) {
+        m_released = false;
+        m_sleepAfterBusy = true;
+        Hold(busy, true);
+        while (!m_asleep.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     // Asleep without reading for `asleep`, once; returns once the thread is in it.
     void SleepOnce(std::chrono::milliseconds asleep) { Hold(asleep, false); }
     std::thread::native_handle_type Handle() { return m_thread.native_handle(); }
@@ -54,12 +74,27 @@ class Poller {
             if (m_afterRead) m_afterRead();
             if (const auto hold = m_holdFor.exchange(std::chrono::milliseconds(0)); hold.count() > 0) {
                 m_held = true;
-                if (!m_busy) std::this_thread::sleep_for(hold);
+                if (m_sleepAfterBusy) {
+                    BusyThenAsleep(hold);
+                } else if (!m_busy) {
+                    std::this_thread::sleep_for(hold);
+                }
                 while (m_busy && !m_released && !m_stop) {
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    void BusyThenAsleep(std::chrono::milliseconds busy) {
+        const auto end = std::chrono::steady_clock::now() + busy;
+        while (std::chrono::steady_clock::now() < end && !m_stop) {
+        }
+        std::unique_lock guard(m_lock);
+        m_asleep = true;
+        // One sleep with a time limit (only a hang reaches it), as a poller's sleep between passes is.
+        m_wake.wait_for(guard, std::chrono::minutes(1), [&] { return m_released || m_stop; });
+        m_asleep = false;
+        m_sleepAfterBusy = false;
     }
     std::function<void()> m_afterRead;
     std::atomic<uint64_t> m_reads{0};
@@ -68,6 +103,10 @@ class Poller {
     std::atomic<bool> m_held{false};
     std::atomic<bool> m_released{true};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_sleepAfterBusy{false};
+    std::atomic<bool> m_asleep{false};
+    std::mutex m_lock;
+    std::condition_variable m_wake;
     std::thread m_thread;
 };
 

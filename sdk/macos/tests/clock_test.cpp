@@ -50,7 +50,7 @@ TEST_F(DrivenClock, ReadersSeeTheDriversTime) {
 // the threads it waits for by the time it first sleeps between its looks (or it has returned without).
 // Whatever held a poller back is let go only then, so the driver first meets it held, however late a
 // loaded machine runs either thread.
-void DriveReleasingOnceTheDriverWaits(const std::function<void()>& release) {
+void DriveReleasingOnceTheDriverWaits(const std::function<void()>& release, int quietMs = kQuietMs) {
     const uint64_t driver = macos::posix::CurrentSessionThread();
     std::atomic<bool> awaiting{false};
     std::atomic<bool> returned{false};
@@ -61,7 +61,7 @@ void DriveReleasingOnceTheDriverWaits(const std::function<void()>& release) {
     });
     macos::DriveSystemClock(kTimelineMs + 1);
     awaiting = true;
-    macos::AwaitClockReaders(kReads, kQuietMs, kLimitMs);
+    macos::AwaitClockReaders(kReads, quietMs, kLimitMs);
     returned = true;
     releaser.join();
 }
@@ -74,6 +74,20 @@ TEST_F(DrivenClock, APollerKeptFromReadingIsWaitedFor) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * kQuietMs));
     const uint64_t before = poller.Reads();
     DriveReleasingOnceTheDriverWaits([&] { poller.Release(); });
+    EXPECT_GE(poller.Reads() + kReadInFlight, before + kReads);
+}
+
+// A poller whose pass went on after its read for longer than the quiet time (here busy; on a loaded
+// machine, waiting for a processor) and which the driver first meets in the sleep that ends that pass is
+// waited for: only its time asleep since the read is quiet, not the pass the machine drew out.
+TEST_F(DrivenClock, APollerMetAsleepAfterAPassLongerThanTheQuietTimeIsWaitedFor) {
+    // Long enough that the driver's first look, however late a loaded machine starts it, comes well
+    // within it after the poller fell asleep.
+    constexpr int kLongQuietMs = 1000;
+    Poller poller;
+    poller.BusyThenSleep(std::chrono::milliseconds(kLongQuietMs * 3 / 2));
+    const uint64_t before = poller.Reads();
+    DriveReleasingOnceTheDriverWaits([&] { poller.Release(); }, kLongQuietMs);
     EXPECT_GE(poller.Reads() + kReadInFlight, before + kReads);
 }
 
