@@ -1,6 +1,7 @@
 // The stroke player's waits for the effect's pointer sampler: a sampler that hangs fails the play, one that
 // ended or never started costs no wait. The desktop tells which from the threads that read its pointer,
 // natively and on Windows alike.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,12 +21,20 @@ using namespace aehost::testing;
 
 /// A pointer sampler that reads the location every millisecond. One that ends stops once it has read the
 /// button down a few times; one that hangs stays there without reading, from its first read of the place
-/// `hangAt` on, until the test lets it go.
+/// `hangAt` on, until the test lets it go. Either is reading by the time it is made: the desktop knows it
+/// as a running sampler before any play starts, however late a loaded machine runs its thread.
 class StoppingPoller {
   public:
     enum class Stop { kEnds, kHangs };
+    static constexpr int kDownReadsToEnd = 3;
     explicit StoppingPoller(Stop stop, macos::PointerLocation hangAt = {})
-        : m_stop(stop), m_hangAt(hangAt), m_thread([this] { Poll(); }) {}
+        : m_stop(stop), m_hangAt(hangAt), m_thread([this] { Poll(); }) {
+        std::unique_lock lock(m_mutex);
+        // Only a hang reaches the limit.
+        m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return m_reading; });
+    }
+    /// How often the sampler has read the button down.
+    int DownReads() const { return m_downReads.load(); }
     ~StoppingPoller() {
         {
             std::lock_guard lock(m_mutex);
@@ -46,11 +55,21 @@ class StoppingPoller {
         std::lock_guard lock(m_mutex);
         return m_released;
     }
-    static void ReadUntilTheButtonWasDownAFewTimes() {
+    void Read(const macos::PointerSource& system, macos::PointerLocation& at) {
+        at = system.Location();
+        if (system.PressedMouseButtons() != 0) ++m_downReads;
+        {
+            std::lock_guard lock(m_mutex);
+            m_reading = true;
+        }
+        m_wake.notify_all();
+    }
+    // A play that never let it see the button down lets it go when the test ends.
+    void ReadUntilTheButtonWasDownAFewTimes() {
         const macos::PointerSource& system = macos::SystemPointer();
-        for (int downReads = 0; downReads < 3;) {
-            system.Location();
-            if (system.PressedMouseButtons() != 0) ++downReads;
+        macos::PointerLocation at;
+        while (m_downReads.load() < kDownReadsToEnd && !Released()) {
+            Read(system, at);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -58,8 +77,8 @@ class StoppingPoller {
     // the sampler reading at every step before this one. A play that never comes there lets it go.
     void ReadUntilAt(macos::PointerLocation place) {
         const macos::PointerSource& system = macos::SystemPointer();
-        for (macos::PointerLocation at = system.Location(); at.x != place.x || at.y != place.y;
-             at = system.Location()) {
+        macos::PointerLocation at;
+        for (Read(system, at); at.x != place.x || at.y != place.y; Read(system, at)) {
             if (Released()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -69,6 +88,8 @@ class StoppingPoller {
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_released = false;
+    bool m_reading = false;
+    std::atomic<int> m_downReads{0};
     std::thread m_thread;
 };
 
@@ -124,6 +145,10 @@ TEST_F(StrokePlaybackTest, ASamplerThatEndsAndAPressWithoutOneAreNotWaitedFor) {
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
         EXPECT_EQ(target.PointerKinds(),
                   (std::vector<Kind>{Kind::kPress, Kind::kDrag, Kind::kDrag, Kind::kRelease}));
+        // The player waited for the running sampler while the button was down, and it ended there.
+        if (sampler) {
+            EXPECT_GE(sampler->DownReads(), StoppingPoller::kDownReadsToEnd);
+        }
     }
 }
 
