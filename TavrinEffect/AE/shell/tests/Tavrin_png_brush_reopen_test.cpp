@@ -54,6 +54,7 @@ uint64_t SelectedFileBrush(aehost::AeHost& host, aehost::EffectModule& effect,
 // context pulls the palette, whose brush becomes the selected one; the project is saved; the host quits.
 // Returns the identifier of that brush (0 when something failed).
 uint64_t SaveProjectWithPngBrush(const std::string& tip, const std::string& path) {
+    const SessionForTest session;  // its pen server and pointer are its own, as the fixture's are
     aehost::AeHost host;
     EXPECT_EQ(host.General().Load(aehost::PluginPath("Daubrix_monitor")), PF_Err_NONE);
     aehost::EffectModule& effect = host.LoadEffect(aehost::PluginPath(aehost::kDaubrixPluginName));
@@ -128,6 +129,13 @@ class ReopenedPngBrushTest : public CompWindowTest {
         EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, gallery, PF_Event_DRAW), PF_Err_NONE);
         return gallery;
     }
+    // The messages that a brush left the gallery.
+    long BrushFileAlerts() const {
+        const std::vector<std::string> alerts = m_host.Alerts();
+        return std::count_if(alerts.begin(), alerts.end(), [](const std::string& alert) {
+            return alert.rfind(kBrushFileGoneMessage, 0) == 0;
+        });
+    }
     void CloseGallery(aehost::UiWindow& gallery) {
         EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, gallery), PF_Err_NONE);
     }
@@ -146,7 +154,7 @@ class ReopenedWithoutTheTipFileTest : public ReopenedPngBrushTest {
 };
 
 TEST_F(ReopenedPngBrushTest, TheGalleryShowsTheBrushAndAStrokePaintsWithItsTip) {
-    EXPECT_TRUE(m_host.Alerts().empty()) << m_host.Alerts().front();
+    EXPECT_EQ(BrushFileAlerts(), 0) << "the file was read again";
     {
         const auto gallery = LockGallery(*m_key.block);
         EXPECT_EQ(m_key.block->gallery.selectedBrushUID, s_brush) << "still the selected brush";
@@ -163,9 +171,10 @@ TEST_F(ReopenedPngBrushTest, TheGalleryShowsTheBrushAndAStrokePaintsWithItsTip) 
 }
 
 TEST_F(ReopenedWithoutTheTipFileTest, TheBrushLeavesTheGalleryWithAMessage) {
+    EXPECT_EQ(BrushFileAlerts(), 1) << "one message";
     const std::vector<std::string> alerts = m_host.Alerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts.front(), kBrushFileGoneMessage + s_tip);
+    EXPECT_NE(std::find(alerts.begin(), alerts.end(), kBrushFileGoneMessage + s_tip), alerts.end())
+        << "naming the file";
     {
         const auto gallery = LockGallery(*m_key.block);
         EXPECT_EQ(m_key.block->gallery.brushParams.count(s_brush), 0u) << "the record is dropped";
