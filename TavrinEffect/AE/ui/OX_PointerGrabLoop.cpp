@@ -22,6 +22,7 @@ PointerGrabLoop::PointerGrabLoop(OX_PointerSampleInfo& sampler)
 
 bool PointerGrabLoop::RunPass() {
     m_sampler.TakeRenewedPen();
+    if (m_sampler.m_refusePress.exchange(false)) RefusePress();
     if (m_sampler.pause.load()) {
         if (!m_prevDown) return false;
         m_releasePending = true;
@@ -101,7 +102,9 @@ void PointerGrabLoop::Decide(const Poll& poll, bool& down) {
     } else if (!down && !m_prevDown) {
         // Pointer at rest with the button up: nothing to record.
     } else if (m_prevDown && !m_lastAppendedDown) {
-        // The press was refused: none of it is recorded, its release included.
+        // The press was refused: none of it is recorded, its release included, unless the brush took it
+        // as a stroke's since (the judge may have read the modifier keys of the pick just before it).
+        if (down && m_sampler.PressTakenAsStroke()) AppendToBuffer(poll, down);
     } else if (m_prevDown) {
         AppendToBuffer(poll, down);
     } else {
@@ -134,6 +137,18 @@ void PointerGrabLoop::DecidePress(const Poll& poll, bool& down) {
         return;
     }
     AppendToBuffer(poll, down);
+}
+
+// The owner ended any open stroke before it refused the press, so nothing in the buffer is wanted any more;
+// a press still down is then treated as refused up to its release.
+void PointerGrabLoop::RefusePress() {
+    {
+        std::lock_guard lock(m_sampler.m_mutex);
+        m_sampler.m_count = 0;
+    }
+    m_heldCount = 0;
+    m_holding = false;
+    m_lastAppendedDown = false;
 }
 
 // Moves the held samples, in order, behind the buffer's; what does not fit is dropped. Returns whether

@@ -34,6 +34,7 @@ class PointerGrabLoop {
     void DecideHeld(const Poll& poll, bool& down);
     void DecidePress(const Poll& poll, bool& down);
     bool MoveHeldToBuffer();
+    void RefusePress();
     void Append(OX_PointerSampleData& target, const Poll& poll, bool& down);
     void AppendToBuffer(const Poll& poll, bool& down);
     void AppendToHeld(const Poll& poll, bool& down);

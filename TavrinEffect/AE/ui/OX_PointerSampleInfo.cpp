@@ -78,6 +78,7 @@ int OX_PointerSampleInfo::CheckClickLegitimacy(OX_PointTemplate<float>) {
 bool OX_PointerSampleInfo::LaunchGrabThread() {
     KillGrabThread();
     stop.store(false);
+    m_refusePress.store(false);
     {
         std::lock_guard lock(m_mutex);
         m_count = 0;

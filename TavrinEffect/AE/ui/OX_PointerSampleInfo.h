@@ -86,6 +86,10 @@ class OX_PointerSampleInfo {
     /// kClickUndecided (ask again on the next poll, for at most half a second) or kClickRefused. Called on
     /// the sampling thread. The base takes every press.
     virtual int CheckClickLegitimacy(OX_PointTemplate<float> point);
+    /// Whether the owner has taken the current press as a stroke's. A press the judge refused is recorded
+    /// from the poll that sees this on: the judge may have read the modifier keys of an earlier event. Called
+    /// on the sampling thread. The base takes none.
+    virtual bool PressTakenAsStroke() { return false; }
 
     /// Stops a running thread, empties the buffer, clears a reported error and starts a fresh thread.
     /// Returns false, with the reason in GrabError(), when no thread can be started.
@@ -119,6 +123,12 @@ class OX_PointerSampleInfo {
     /// last state for ever. A copy of the same connection changes nothing. Any thread.
     void RenewPenApi(const GraphicPenApiData& api);
 
+    /// The press the owner is handling is not a stroke's (a pick, a grab, a resize, a fill), and any open
+    /// stroke was ended first: what the buffer holds is dropped and the rest of a press still down is not
+    /// sampled, so that the next stroke never begins with this press and its release. Any thread; the
+    /// sampling thread takes it at its next pass.
+    void RefuseCurrentPress() { m_refusePress.store(true); }
+
     GraphicPenApiData penApi;                   // set by the owner before launching; the thread only reads it
     std::atomic<bool> stop{false};              // asks the thread to end
     std::atomic<bool> pause{false};             // ends a press with a release sample, then samples nothing
@@ -132,6 +142,7 @@ class OX_PointerSampleInfo {
     /// The sampling thread takes a renewed pen connection into `penApi`.
     void TakeRenewedPen();
 
+    std::atomic<bool> m_refusePress{false};
     std::unique_ptr<std::thread> m_thread;
     std::mutex m_mutex;  // guards the buffer's count and slots from count on, the button state and the error
     std::unique_ptr<OX_PointerSampleData[]> m_samples;

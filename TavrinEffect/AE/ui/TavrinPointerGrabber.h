@@ -23,6 +23,7 @@ class TavrinPointerGrabber final : public OX_PointerSampleInfo, public PointerSa
     /// The brush took the current press as a stroke press (set inside its mouse-down, cleared at the
     /// release): the sampler need not wait for the tree, which the UI thread holds for the whole event.
     void SetStrokePress(bool taken) { m_strokePress.store(taken); }
+    bool PressTakenAsStroke() override { return m_strokePress.load(); }
 
     /// The root to ask (null: none, every press refused). Only while the sampling thread is stopped; the
     /// caller may hold the tree lock.

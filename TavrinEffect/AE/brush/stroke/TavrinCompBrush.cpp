@@ -161,8 +161,12 @@ void TavrinCompBrush::MouseDown() {
         data->newBrushMode = m_operation == MouseOperation::opNewBrush;
     }
     // Another operation closes the open stroke before it asks for anything: the stroke's final conversion
-    // takes the brush source kind it was painted with.
-    if (m_operation != MouseOperation::opStroke) BrushStrokeEnd();
+    // takes the brush source kind it was painted with. Its press is no stroke's: the sampler drops what it
+    // took of it, or the next stroke would begin with this press and its release.
+    if (m_operation != MouseOperation::opStroke) {
+        BrushStrokeEnd();
+        if (m_grabber) m_grabber->RefuseCurrentPress();
+    }
     if (event != nullptr) GrabPress(*event);
     if (m_operation == MouseOperation::opStroke) BrushStrokeMouseDown();
     if (m_operation == MouseOperation::opFill && event != nullptr) {

@@ -157,6 +157,33 @@ TEST_F(CompBrushTest, ACloneStrokePaintsTheSourcesPixels) {
     EXPECT_LT(probe.blueAtPoint, 0.1f);
 }
 
+// A second clone source picked after a stroke (Alt+Shift) is a pick only: the next clone stroke paints its
+// own press along its whole length, and nothing of the pick's press.
+TEST_F(CompBrushTest, ASecondPickLeavesTheNextCloneStrokeWhole) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamSize, 4);
+    const auto pick = [&](A_long x, A_long y) {
+        Stroke({{kLayerOrigin.h + x, kLayerOrigin.v + y}}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
+        MonitorIdle();
+        ASSERT_NE(RenderDataOf(m_key)->cloneSource, nullptr) << "the grab was served";
+    };
+    const auto line = [&](A_long y) {
+        std::vector<PF_Point> points;
+        for (A_long x = 8; x <= 44; x += 2) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
+        Stroke(points);
+    };
+    pick(4, 4);
+    line(8);
+    pick(4, 28);
+    line(24);
+    const uint64_t entity = EntityAt(kStrokeFrame5);
+    for (A_long x : {10, 20, 30, 40})
+        EXPECT_GT(ProbeFramePaint(m_key, entity, int16_t(x), 24).coverageAtPoint, 0.0f) << x;
+    EXPECT_EQ(ProbeFramePaint(m_key, entity, 4, 28).coverageAtPoint, 0.0f) << "no paint at the pick point";
+}
+
 // Shift captures the composition as paint of the current frame: each layer pixel takes the composition
 // pixel it lies on (the layer is shown five times enlarged, so layer pixel (x, y) shows footage pixel
 // (x / 5, y / 5)), the frame's fill is dropped, and the capture is one undo step.
