@@ -102,7 +102,8 @@ class ReopenedPngBrushTest : public CompWindowTest {
     static void TearDownTestSuite() { std::filesystem::remove_all(s_folder); }
 
   protected:
-    explicit ReopenedPngBrushTest(bool keepTip = true) : m_keepTip(keepTip) {}
+    explicit ReopenedPngBrushTest(bool keepTip = true, bool tipWorldFails = false)
+        : m_keepTip(keepTip), m_tipWorldFails(tipWorldFails) {}
 
     aehost::EffectInstance* PlaceInstance() override {
         if (m_keepTip)
@@ -113,7 +114,9 @@ class ReopenedPngBrushTest : public CompWindowTest {
         EXPECT_EQ(Call(*m_effect, PF_Cmd_GLOBAL_SETUP), PF_Err_NONE);
         EXPECT_EQ(Call(*m_effect, PF_Cmd_PARAMS_SETUP), PF_Err_NONE);
         std::string error;
+        if (m_tipWorldFails) m_host.GetWorlds().FailNthPluginWorld(1);
         EXPECT_EQ(aehost::OpenProject(m_host, *m_effect, s_project, error), PF_Err_NONE) << error;
+        m_host.GetWorlds().FailNthPluginWorld(0);
         const std::vector<aehost::EffectInstance*> instances = aehost::InstancesOf(m_host, *m_effect);
         if (instances.size() != 1) return nullptr;
         m_layer = instances.front()->layer;
@@ -143,6 +146,7 @@ class ReopenedPngBrushTest : public CompWindowTest {
     static std::string s_folder, s_tip, s_project;
     static uint64_t s_brush;
     const bool m_keepTip;
+    const bool m_tipWorldFails;
 };
 
 std::string ReopenedPngBrushTest::s_folder, ReopenedPngBrushTest::s_tip, ReopenedPngBrushTest::s_project;
@@ -151,6 +155,12 @@ uint64_t ReopenedPngBrushTest::s_brush = 0;
 class ReopenedWithoutTheTipFileTest : public ReopenedPngBrushTest {
   protected:
     ReopenedWithoutTheTipFileTest() : ReopenedPngBrushTest(false) {}
+};
+
+// The tip's world could not be made when the project was reopened: the record stays, without its brush.
+class ReopenedWithoutAWorldForTheTipTest : public ReopenedPngBrushTest {
+  protected:
+    ReopenedWithoutAWorldForTheTipTest() : ReopenedPngBrushTest(true, true) {}
 };
 
 TEST_F(ReopenedPngBrushTest, TheGalleryShowsTheBrushAndAStrokePaintsWithItsTip) {
@@ -186,6 +196,21 @@ TEST_F(ReopenedWithoutTheTipFileTest, TheBrushLeavesTheGalleryWithAMessage) {
     SetParam(kParamPaintMode, kFullRender);
     Line(16);
     EXPECT_NE(EntityAt(kStrokeFrame5), 0u) << "the colour brush paints";
+}
+
+// The panel naming the file of a record whose brush the store lacks reads the file again under the record's
+// identifier, instead of selecting a brush that is not there.
+TEST_F(ReopenedWithoutAWorldForTheTipTest, APanelNamingTheFileReadsItAgain) {
+    EXPECT_EQ(BrushFileAlerts(), 0) << "a missing world is no missing file";
+    ASSERT_EQ(m_key.block->gallery.brushParams.count(s_brush), 1u) << "the record stays";
+    ASSERT_EQ(BrushStore()->FindInStoreByUID(s_brush), nullptr) << "without its brush";
+    const std::size_t records = m_key.block->gallery.brushParams.size();
+    MonitorIdle();  // scripting is ready
+    Script(PaletteNaming(s_tip));
+    SetParam(kParamQueryP2S, ParamNow(kParamQueryP2S) + 1);
+    EXPECT_EQ(m_key.block->gallery.selectedBrushUID, s_brush) << "the same brush";
+    EXPECT_NE(BrushStore()->FindInStoreByUID(s_brush), nullptr) << "read again";
+    EXPECT_EQ(m_key.block->gallery.brushParams.size(), records) << "no second brush of the file";
 }
 
 }  // namespace
