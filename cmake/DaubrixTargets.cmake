@@ -5,6 +5,7 @@
 #   daubrix_executable(name SOURCES ... [LIBS ...])    program in build/bin
 #   daubrix_test(name SOURCES ... [LIBS ...] [LABELS ...])   GoogleTest program run by ctest
 #   daubrix_bench(name SOURCES ... [LIBS ...])         Google Benchmark program, run by `make bench`
+#   daubrix_vector_source(target label source entry options...)   one file of target built for wider vectors
 
 set(DAUBRIX_BIN_DIR "${CMAKE_BINARY_DIR}/bin")
 set(DAUBRIX_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
@@ -130,5 +131,28 @@ function(daubrix_bench name)
   # What `make bench` builds: the benchmark programs and what they link or load, no test program.
   if(TARGET daubrix-benchmarks)
     add_dependencies(daubrix-benchmarks ${name})
+  endif()
+endfunction()
+
+# One source of a target built for a wider instruction set (options such as -mavx2), its entry chosen at run
+# time where the CPU has it. No contraction into fused multiply-adds: every build rounds as the SSE one.
+# Optimised in every build type: unoptimised, its inline helpers and library templates would be emitted as
+# weak copies built for wider vectors, and the linker could keep those for callers on any CPU. A test checks
+# that the object defines no shared symbol but the entry (a qualified function name).
+function(daubrix_vector_source target label source entry)
+  set(options ${ARGN} -ffp-contract=off $<$<CONFIG:Debug>:-O3>)
+  if(DAUBRIX_WINDOWS)
+    # Windows keeps the stack 16-byte aligned only; the assembler makes GCC's aligned 32-byte spills unaligned.
+    list(APPEND options -Wa,-muse-unaligned-vector-move)
+  endif()
+  target_sources(${target} PRIVATE ${source})
+  set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "${options}")
+  if(NOT DAUBRIX_WINDOWS)
+    get_filename_component(unit ${source} NAME_WE)
+    add_test(NAME ${label}_${unit}_symbols
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DENTRY=${entry}
+        "-DOBJECT=$<FILTER:$<TARGET_OBJECTS:${target}>,INCLUDE,/${unit}[.]>"
+        -P ${CMAKE_SOURCE_DIR}/cmake/OnlyEntrySymbols.cmake)
+    set_tests_properties(${label}_${unit}_symbols PROPERTIES LABELS ${label})
   endif()
 endfunction()

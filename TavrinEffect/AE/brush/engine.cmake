@@ -21,6 +21,15 @@ daubrix_library(tavrin_brush_engine
     ${CMAKE_CURRENT_LIST_DIR}/engine/ToolPaletteChange.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation tavrin_shell_state tavrin_texture_info)
+# The round-stamp rows built for eight and sixteen lanes too, each chosen at run time where the CPU has AVX2
+# or AVX-512 (x86-64 builds).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  target_compile_definitions(tavrin_brush_engine PRIVATE TAVRIN_ROUND_STAMP_AVX2=1)
+  daubrix_vector_source(tavrin_brush_engine brush ${CMAKE_CURRENT_LIST_DIR}/engine/RoundStampRowsAvx2.cpp
+    DrawRoundStampRowsAvx2 -mavx2)
+  daubrix_vector_source(tavrin_brush_engine brush ${CMAKE_CURRENT_LIST_DIR}/engine/RoundStampRowsAvx512.cpp
+    DrawRoundStampRowsAvx512 -mavx2 -mavx512f -mavx512vl -mavx512bw -mavx512dq)
+endif()
 
 foreach(unit BrushParams BrushTexture BrushCursorPicture BrushDynamics StrokeStamping StrokeIntake CompositeNormal RoundStampRender CloneSource)
   daubrix_test(tavrin_brush_${unit}_test

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "FramePaintWalk.h"
+#include "foundation/CpuFeatures.h"
 
 namespace tavrin {
 
@@ -162,20 +163,6 @@ struct FillPass {
     static int Run(const FramePaintPass& p, int64_t i, int64_t n) { return FillChunk<Pixel>(p, i, n); }
 };
 
-#if TAVRIN_WALK_AVX2
-// Whether this CPU (and its system) runs AVX2 code; asked once.
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-// The same for the AVX-512 subsets the AVX-512 walk is built with.
-bool HasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
-    return has;
-}
-#endif
-
 // The build that draws for a pass: the one it names where the CPU runs it, the widest for kWidest.
 WalkBuild ChosenWalk(WalkBuild asked) {
     if (asked != WalkBuild::kWidest) return WalkBuildRuns(asked) ? asked : WalkBuild::kFour;
@@ -230,9 +217,9 @@ bool WalkBuildRuns(WalkBuild build) {
             return true;
 #if TAVRIN_WALK_AVX2
         case WalkBuild::kAvx2:
-            return HasAvx2();
+            return CpuRunsAvx2();
         case WalkBuild::kAvx512:
-            return HasAvx512();
+            return CpuRunsAvx512();
 #endif
         default:
             return false;

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "RoundStampRows.h"
+#include "foundation/CpuFeatures.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <xmmintrin.h>
 #endif
@@ -140,72 +143,30 @@ inline void Store(Vec4 (&c)[4], PF_PixelFloat* p) {
 }
 #endif
 
-constexpr int kLanes = 4;
-
-// The job's values as lanes, made once per row and kept in registers: a local the pixel stores cannot alias.
-struct LaneConstants {
-    Vec4 radius, radiusSquared, slope, strength, red, green, blue, one, zero;
-    explicit LaneConstants(const RoundStampJob& job)
-        : radius(Splat(job.radius)),
-          radiusSquared(Splat(job.radiusSquared)),
-          slope(Splat(job.slope)),
-          strength(Splat(job.colour.alpha * job.opacity)),
-          red(Splat(job.colour.red)),
-          green(Splat(job.colour.green)),
-          blue(Splat(job.colour.blue)),
-          one(Splat(1.0f)),
-          zero(Splat(0.0f)) {}
+// Four lanes as the kernel takes them (RoundStampRows.h).
+struct FourLanes {
+    using V = Vec4;
+    static constexpr int kWidth = 4;
+    static V Splat(float x) { return ::Splat(x); }
+    static void Spans(const RowGeometry& g, int y0, RowSpans& spans) { RowSpansOneByOne(g, y0, spans); }
+    static void Place(const RowGeometry& g, double cy, double dy, int x, V& u, V& v) {
+        const V lanes = Lanes0123();
+        u = ::Splat(g.U(x, cy)) + lanes * ::Splat(g.du);
+        v = ::Splat(g.V(x, dy)) + lanes * ::Splat(g.dv);
+    }
+    // Lanes past the n real pixels read as clear pixels and are not written back.
+    static void Load(const PF_PixelFloat* p, int n, V (&c)[4]) {
+        PF_PixelFloat local[kWidth] = {};
+        ::Load(n == kWidth ? p : std::copy(p, p + n, local) - n, c);
+    }
+    // The batch is one group of four: it has a hit when stored.
+    static void Store(V (&c)[4], const V (&)[4], V, PF_PixelFloat* p, int n) {
+        if (n == kWidth) return ::Store(c, p);
+        PF_PixelFloat local[kWidth];
+        ::Store(c, local);
+        std::copy(local, local + n, p);
+    }
 };
-
-// Tip alpha x opacity at lanes (u, v): 1 inside the ramp start, falling linearly to 0 at R, 0 outside.
-Vec4 Coverage(const LaneConstants& k, Vec4 u, Vec4 v) {
-    const Vec4 d2 = u * u + v * v;
-    const Vec4 ramp = Min((k.radius - Sqrt(d2)) * k.slope, k.one);
-    return Select(Less(d2, k.radiusSquared), Max(ramp, k.zero) * k.strength, k.zero);
-}
-
-// "Over" in straight colour: alpha 1 - (1 - D)(1 - w), colour moved towards the tip's by w / that alpha; a
-// clear pixel takes the tip's colour with alpha w. Lanes with w = 0 keep their pixel.
-void Over(const LaneConstants& k, Vec4 w, Vec4 (&p)[4]) {
-    const Vec4 hit = Greater(w, k.zero);
-    const Vec4 d = p[0];
-    const Vec4 alpha = Select(Equal(d, k.zero), w, k.one - (k.one - d) * (k.one - w));
-    const Vec4 t = Select(hit, w / Select(hit, alpha, k.one), k.zero);
-    const Vec4 keep = k.one - t;
-    p[0] = Select(hit, alpha, d);
-    p[1] = p[1] * keep + k.red * t;
-    p[2] = p[2] * keep + k.green * t;
-    p[3] = p[3] * keep + k.blue * t;
-}
-
-// Four pixels from x on (n of them real): untouched unless the tip covers one.
-void DrawLanes(const LaneConstants& k, PF_PixelFloat* pixels, int n, Vec4 u, Vec4 v) {
-    const Vec4 w = Coverage(k, u, v);
-    if (!AnySet(Greater(w, k.zero))) return;
-    PF_PixelFloat local[kLanes] = {};
-    PF_PixelFloat* p = n == kLanes ? pixels : std::copy(pixels, pixels + n, local) - n;
-    Vec4 c[4];
-    Load(p, c);
-    Over(k, w, c);
-    Store(c, p);
-    if (p != pixels) std::copy(local, local + n, pixels);
-}
-
-// The part [first, last) of row y where the tip can reach: the roots of |(u, v)(x)|^2 = R^2, one pixel wider
-// each way for rounding. False when the row misses the tip.
-bool RowSpan(const RoundStampJob& job, int y, int& first, int& last) {
-    const double u = job.c * y + job.e, v = job.d * y + job.f;
-    const double qa = job.a * job.a + job.b * job.b;
-    const double qb = 2.0 * (job.a * u + job.b * v);
-    const double qc = u * u + v * v - double(job.radius) * job.radius;
-    const double disc = qb * qb - 4.0 * qa * qc;
-    if (!(disc > 0.0) || !(qa > 0.0)) return false;
-    const double root = std::sqrt(disc);
-    const double x0 = (-qb - root) / (2.0 * qa), x1 = (-qb + root) / (2.0 * qa);
-    first = int(std::max(double(job.left), std::floor(x0) - 1.0));
-    last = int(std::min(double(job.right), std::ceil(x1) + 2.0));
-    return first < last;
-}
 
 // The falloff ramp [inner, outer] in tip pixels: from the hardness radius to R, but at least one pixel of the
 // tip and one of the destination wide, centred where the narrower ramp was. A hard tip so gets the edge
@@ -255,17 +216,25 @@ bool PrepareRoundStamp(const RoundTip& tip, const OX_Matrix3x3& forward, float o
     return job.left < job.right && job.top < job.bottom;
 }
 
-void DrawRoundStampRow(const RoundStampJob& job, std::int32_t y) {
-    int first = 0, last = 0;
-    if (y < job.top || y >= job.bottom || !RowSpan(job, y, first, last)) return;
-    PF_PixelFloat* row = job.pixels + std::size_t(y) * job.rowPixels;
-    const LaneConstants k(job);
-    const Vec4 lanes = Lanes0123();
-    const Vec4 du = Splat(float(job.a)), dv = Splat(float(job.b));
-    for (int x = first; x < last; x += kLanes) {
-        // Each batch starts from its own exact position, so no error builds up along the row.
-        const Vec4 u = Splat(float(job.a * x + job.c * y + job.e)) + lanes * du;
-        const Vec4 v = Splat(float(job.b * x + job.d * y + job.f)) + lanes * dv;
-        DrawLanes(k, row + x, std::min(kLanes, last - x), u, v);
+bool RoundStampBuildRuns(RoundStampBuild build) {
+    switch (build) {
+        case RoundStampBuild::kAvx2:
+            return TAVRIN_ROUND_STAMP_AVX2 && CpuRunsAvx2();
+        case RoundStampBuild::kAvx512:
+            return TAVRIN_ROUND_STAMP_AVX2 && CpuRunsAvx512();
+        default:
+            return true;
     }
+}
+
+void DrawRoundStampRows(const RoundStampJob& job, std::int32_t top, std::int32_t bottom,
+                        RoundStampBuild build) {
+#if TAVRIN_ROUND_STAMP_AVX2
+    const bool widest = build == RoundStampBuild::kWidest;
+    if ((widest || build == RoundStampBuild::kAvx512) && CpuRunsAvx512())
+        return DrawRoundStampRowsAvx512(job, top, bottom);
+    if ((widest || build == RoundStampBuild::kAvx2) && CpuRunsAvx2())
+        return DrawRoundStampRowsAvx2(job, top, bottom);
+#endif
+    DrawRows<FourLanes>(job, top, bottom);
 }

@@ -111,7 +111,7 @@ bool RenderRoundStamp(const StampRender& r, const OX_Matrix3x3& m, const RowDriv
                            raster.Height(), job))
         return false;
     const RowRangeFunction draw = [&job](int first, int last) {
-        for (int line = first; line < last; ++line) DrawRoundStampRow(job, job.top + line);
+        DrawRoundStampRows(job, job.top + first, job.top + last);
     };
     if (rows)
         (*rows)(job.bottom - job.top, draw);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "brush/StrokeRasterizationHandler.h"
+#include "foundation/OX_Matrix.h"
 
 namespace {
 
@@ -140,6 +142,50 @@ TEST(RoundStampRender, FlattenedOrTexturedTipsHaveNoFastLane) {
     fromTexture.texture = &texture;
     textured.CreateBrush(fromTexture);
     EXPECT_FALSE(textured.AsRoundTip().has_value());
+}
+
+// Stamps of every size the lane draws, turned, flattened, flipped, partly off the raster and at fractional
+// places, over paint of mixed alpha (clear pixels included): the wider builds must give the four-lane bytes.
+TextureInfo DrawnByBuild(RoundStampBuild build) {
+    TextureInfo raster(160, 120);
+    for (int y = 0; y < raster.Height(); ++y)
+        for (int x = 0; x < raster.Width(); ++x)
+            if ((x / 3 + y / 2) % 3 != 0)
+                raster.At(x, y) = {0.1f * float(x % 9), 0.3f, 0.6f, 0.05f * float(y % 7)};
+    RoundTip tip;
+    tip.radius = 20, tip.innerRadius = 12, tip.centreX = 20, tip.centreY = 20;
+    tip.colour = {1, 0.9f, 0.4f, 0.1f};
+    int k = 0;
+    for (const float radius : {4.0f, 4.6f, 7.3f, 16.0f, 31.7f, 70.0f})
+        for (const float angle : {0.0f, 27.0f})
+            for (const float flatten : {1.0f, 0.4f, -1.0f}) {
+                ++k;
+                const double scale = radius / tip.radius;
+                OX_Matrix3x3 forward;
+                Transform_matrix3x3(std::fmod(k * 37.3, 190.0) - 15, std::fmod(k * 23.9, 150.0) - 15, scale,
+                                    scale * flatten, angle, tip.centreX, tip.centreY, 1.0, 1.0, &forward);
+                RoundStampJob job;
+                if (PrepareRoundStamp(tip, forward, 0.3f + 0.02f * float(k % 30), raster.Row(0),
+                                      raster.RowPixels(), raster.Width(), raster.Height(), job))
+                    DrawRoundStampRows(job, job.top, job.bottom, build);
+            }
+    return raster;
+}
+
+TEST(RoundStampRender, EveryBuildGivesTheFourLaneBytes) {
+    const TextureInfo four = DrawnByBuild(RoundStampBuild::kFour);
+    int changed = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) changed += four.At(x, y).red > 0.85f;
+    EXPECT_GT(changed, 2000) << "the stamps landed";
+    for (const RoundStampBuild build :
+         {RoundStampBuild::kWidest, RoundStampBuild::kAvx2, RoundStampBuild::kAvx512}) {
+        if (!RoundStampBuildRuns(build))
+            std::printf("build %d: not run by this CPU, drawn as four lanes\n", int(build));
+        const TextureInfo wide = DrawnByBuild(build);
+        EXPECT_EQ(std::memcmp(wide.Row(0), four.Row(0), sizeof(PF_PixelFloat) * 160 * 120), 0)
+            << "build " << int(build);
+    }
 }
 
 }  // namespace
