@@ -1,5 +1,6 @@
 // The rows of a round stamp, written once over a lane type and built for each vector width the CPU may run
-// (RoundStampRender.cpp: four lanes, any CPU; RoundStampRowsAvx2.cpp: eight lanes). Same data contract as
+// (RoundStampRender.cpp: four lanes, any CPU; RoundStampRowsAvx2.cpp: two batches of eight lanes side by
+// side; RoundStampRowsAvx512.cpp: sixteen lanes). Same data contract as
 // RoundStampRender.cpp. Everything here has internal linkage (the unnamed namespace), so each file keeps its
 // own copy and the linker can never hand an AVX2 copy to a caller on a CPU without it.
 //
@@ -84,6 +85,28 @@ inline void RowSpansOneByOne(const RowGeometry& g, int y0, RowSpans& spans) {
         if (!RowSpan(g, y0 + j, spans.first[j], spans.last[j])) spans.first[j] = spans.last[j] = 0;
 }
 
+// RowSpans of a block of rows several at a time, for builds with vectors of doubles (GCC's vector arithmetic
+// on D::T, so each row gets RowSpan's operations in RowSpan's order). D gives kRows, T, Splat, Iota (0, 1,
+// ...), Sqrt, Floor, Ceil, Max and Min (the bound second: the bound where the other is not a number, as
+// std::max and std::min give it), Positive (disc > 0 where qa > 0) and Store (truncated to int; 0 where not
+// reached).
+template <class D>
+void RowSpansAtOnce(const RowGeometry& g, int y0, RowSpans& spans) {
+    using T = typename D::T;
+    for (int j = 0; j < kSpanRows; j += D::kRows) {
+        const T y = D::Splat(y0 + j) + D::Iota();
+        const T u = D::Splat(g.c) * y + D::Splat(g.e), v = D::Splat(g.d) * y + D::Splat(g.f);
+        const T qb = D::Splat(2.0) * (D::Splat(g.a) * u + D::Splat(g.b) * v);
+        const T qc = u * u + v * v - D::Splat(g.radius2);
+        const T disc = qb * qb - D::Splat(4.0 * g.qa) * qc;
+        const auto reached = D::Positive(disc, g.qa > 0.0);
+        const T root = D::Sqrt(disc), twoQa = D::Splat(2.0 * g.qa);
+        const T x0 = (-qb - root) / twoQa, x1 = (-qb + root) / twoQa;
+        D::Store(spans.first + j, reached, D::Max(D::Floor(x0) - D::Splat(1.0), D::Splat(g.left)));
+        D::Store(spans.last + j, reached, D::Min(D::Ceil(x1) + D::Splat(2.0), D::Splat(g.right)));
+    }
+}
+
 // The job's values as lanes, made once per call and kept in registers: a local the pixel stores cannot alias.
 template <class L>
 struct LaneConstants {
@@ -140,6 +163,89 @@ void DrawBatch(const LaneConstants<L>& k, const RowGeometry& g, double cy, doubl
     Over(k, w, hit, c);
     L::Store(c, before, hit, row + x, n);
 }
+
+// Two batches of a lane type side by side as one twice as wide: a small tip's row is then mostly one batch.
+template <class W>
+struct Pair {
+    W low, high;
+};
+template <class W>
+Pair<W> operator+(Pair<W> a, Pair<W> b) {
+    return {a.low + b.low, a.high + b.high};
+}
+template <class W>
+Pair<W> operator-(Pair<W> a, Pair<W> b) {
+    return {a.low - b.low, a.high - b.high};
+}
+template <class W>
+Pair<W> operator*(Pair<W> a, Pair<W> b) {
+    return {a.low * b.low, a.high * b.high};
+}
+template <class W>
+Pair<W> operator/(Pair<W> a, Pair<W> b) {
+    return {a.low / b.low, a.high / b.high};
+}
+template <class W>
+Pair<W> Min(Pair<W> a, Pair<W> b) {
+    return {Min(a.low, b.low), Min(a.high, b.high)};
+}
+template <class W>
+Pair<W> Max(Pair<W> a, Pair<W> b) {
+    return {Max(a.low, b.low), Max(a.high, b.high)};
+}
+template <class W>
+Pair<W> Sqrt(Pair<W> a) {
+    return {Sqrt(a.low), Sqrt(a.high)};
+}
+template <class W>
+auto Less(Pair<W> a, Pair<W> b) {
+    return Pair<decltype(Less(a.low, b.low))>{Less(a.low, b.low), Less(a.high, b.high)};
+}
+template <class W>
+auto Greater(Pair<W> a, Pair<W> b) {
+    return Pair<decltype(Greater(a.low, b.low))>{Greater(a.low, b.low), Greater(a.high, b.high)};
+}
+template <class W>
+auto Equal(Pair<W> a, Pair<W> b) {
+    return Pair<decltype(Equal(a.low, b.low))>{Equal(a.low, b.low), Equal(a.high, b.high)};
+}
+template <class M, class W>
+Pair<W> Select(Pair<M> mask, Pair<W> a, Pair<W> b) {
+    return {Select(mask.low, a.low, b.low), Select(mask.high, a.high, b.high)};
+}
+template <class M>
+bool AnySet(Pair<M> mask) {
+    return AnySet(mask.low) || AnySet(mask.high);
+}
+
+template <class L>
+struct TwiceLanes {
+    using V = Pair<typename L::V>;
+    static constexpr int kWidth = 2 * L::kWidth;
+    static V Splat(float x) { return {L::Splat(x), L::Splat(x)}; }
+    static void Spans(const RowGeometry& g, int y0, RowSpans& spans) { L::Spans(g, y0, spans); }
+    static void Place(const RowGeometry& g, double cy, double dy, int x, V& u, V& v) {
+        L::Place(g, cy, dy, x, u.low, v.low);
+        L::Place(g, cy, dy, x + L::kWidth, u.high, v.high);
+    }
+    // The second half holds max(n - L::kWidth, 0) real pixels: none when the batch is short.
+    static void Load(const PF_PixelFloat* p, int n, V (&c)[4]) {
+        typename L::V low[4], high[4];
+        L::Load(p, std::min(n, L::kWidth), low);
+        L::Load(p + L::kWidth, std::max(n - L::kWidth, 0), high);
+        for (int i = 0; i < 4; ++i) c[i] = {low[i], high[i]};
+    }
+    template <class Mask>
+    static void Store(V (&c)[4], const V (&before)[4], Pair<Mask> hit, PF_PixelFloat* p, int n) {
+        typename L::V drawn[2][4], kept[2][4];
+        for (int i = 0; i < 4; ++i) {
+            drawn[0][i] = c[i].low, drawn[1][i] = c[i].high;
+            kept[0][i] = before[i].low, kept[1][i] = before[i].high;
+        }
+        L::Store(drawn[0], kept[0], hit.low, p, std::min(n, L::kWidth));
+        L::Store(drawn[1], kept[1], hit.high, p + L::kWidth, std::max(n - L::kWidth, 0));
+    }
+};
 
 // Rows [top, bottom) of the job, clipped to its rectangle.
 template <class L>

@@ -1,6 +1,7 @@
 // The round-stamp rows built for CPUs with AVX2: this file alone is compiled with -mavx2, without fused
-// multiply-add and with -ffp-contract=off, so every lane rounds as in the four-lane build. Eight pixels are
-// drawn at once: two groups of four, each placed from its own start as the four-lane build places it.
+// multiply-add and with -ffp-contract=off, so every lane rounds as in the four-lane build. A batch of eight
+// lanes is two groups of four, each placed from its own start as the four-lane build places it; the rows
+// take two such batches side by side, so a small tip's row is mostly one pass.
 #include <immintrin.h>
 
 #include "RoundStampRows.h"
@@ -68,11 +69,30 @@ inline __m256i RealPixels(int n, int i) {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 2 * i), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
 }
 
+// Four doubles as RowSpansAtOnce takes them.
+struct FourDoubles {
+    using T = __m256d;
+    static constexpr int kRows = 4;
+    static T Splat(double x) { return _mm256_set1_pd(x); }
+    static T Iota() { return _mm256_setr_pd(0, 1, 2, 3); }
+    static T Sqrt(T x) { return _mm256_sqrt_pd(x); }
+    static T Floor(T x) { return _mm256_round_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+    static T Ceil(T x) { return _mm256_round_pd(x, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
+    static T Max(T x, T bound) { return _mm256_max_pd(x, bound); }
+    static T Min(T x, T bound) { return _mm256_min_pd(x, bound); }
+    static T Positive(T x, bool any) { return any ? _mm256_cmp_pd(x, Splat(0.0), _CMP_GT_OQ) : Splat(0.0); }
+    static void Store(int* out, T reached, T x) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32(_mm256_and_pd(x, reached)));
+    }
+};
+
 struct EightLanes {
     using V = Vec8;
     static constexpr int kWidth = 8;
     static V Splat(float x) { return {_mm256_set1_ps(x)}; }
-    static void Spans(const RowGeometry& g, int y0, RowSpans& spans) { RowSpansOneByOne(g, y0, spans); }
+    static void Spans(const RowGeometry& g, int y0, RowSpans& spans) {
+        RowSpansAtOnce<FourDoubles>(g, y0, spans);
+    }
     // Lane (h, i) is pixel 2i + h: group i / 2, place 2 (i % 2) + h within it. Both groups' starts are worked
     // in double at once and rounded to float, as RowGeometry::U and V do one at a time.
     static void Place(const RowGeometry& g, double cy, double dy, int x, V& u, V& v) {
@@ -121,5 +141,5 @@ struct EightLanes {
 }  // namespace
 
 void DrawRoundStampRowsAvx2(const RoundStampJob& job, std::int32_t top, std::int32_t bottom) {
-    DrawRows<EightLanes>(job, top, bottom);
+    DrawRows<TwiceLanes<EightLanes>>(job, top, bottom);
 }

@@ -91,39 +91,32 @@ inline __mmask16 InRegister(std::uint64_t floats, int i) {
     return __mmask16(floats >> (16 * i));
 }
 
-// RowSpan of eight rows at once: the same operations on each row, in the same order.
-void Spans8(const RowGeometry& g, int y0, RowSpans& spans) {
-    const auto splat = [](double x) { return _mm512_set1_pd(x); };
-    const __m512d y = _mm512_add_pd(splat(y0), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m512d u = _mm512_add_pd(_mm512_mul_pd(splat(g.c), y), splat(g.e));
-    const __m512d v = _mm512_add_pd(_mm512_mul_pd(splat(g.d), y), splat(g.f));
-    const __m512d qb =
-        _mm512_mul_pd(splat(2.0), _mm512_add_pd(_mm512_mul_pd(splat(g.a), u), _mm512_mul_pd(splat(g.b), v)));
-    const __m512d qc =
-        _mm512_sub_pd(_mm512_add_pd(_mm512_mul_pd(u, u), _mm512_mul_pd(v, v)), splat(g.radius2));
-    const __m512d disc = _mm512_sub_pd(_mm512_mul_pd(qb, qb), _mm512_mul_pd(splat(4.0 * g.qa), qc));
-    const __mmask8 reached = g.qa > 0.0 ? _mm512_cmp_pd_mask(disc, splat(0.0), _CMP_GT_OQ) : __mmask8(0);
-    const __m512d root = _mm512_sqrt_pd(disc);
-    const __m512d minusQb =
-        _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(qb), _mm512_castpd_si512(splat(-0.0))));
-    const __m512d x0 = _mm512_div_pd(_mm512_sub_pd(minusQb, root), splat(2.0 * g.qa));
-    const __m512d x1 = _mm512_div_pd(_mm512_add_pd(minusQb, root), splat(2.0 * g.qa));
-    // The bound second: max and min give it where the root is not a number, as std::max and std::min do.
-    const __m512d first = _mm512_max_pd(
-        _mm512_sub_pd(_mm512_roundscale_pd(x0, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), splat(1.0)),
-        splat(g.left));
-    const __m512d last = _mm512_min_pd(
-        _mm512_add_pd(_mm512_roundscale_pd(x1, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), splat(2.0)),
-        splat(g.right));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(spans.first), _mm512_maskz_cvttpd_epi32(reached, first));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(spans.last), _mm512_maskz_cvttpd_epi32(reached, last));
-}
+// Eight doubles as RowSpansAtOnce takes them.
+struct EightDoubles {
+    using T = __m512d;
+    static constexpr int kRows = 8;
+    static T Splat(double x) { return _mm512_set1_pd(x); }
+    static T Iota() { return _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7); }
+    static T Sqrt(T x) { return _mm512_sqrt_pd(x); }
+    static T Floor(T x) { return _mm512_roundscale_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+    static T Ceil(T x) { return _mm512_roundscale_pd(x, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
+    static T Max(T x, T bound) { return _mm512_max_pd(x, bound); }
+    static T Min(T x, T bound) { return _mm512_min_pd(x, bound); }
+    static __mmask8 Positive(T x, bool any) {
+        return any ? _mm512_cmp_pd_mask(x, Splat(0.0), _CMP_GT_OQ) : 0;
+    }
+    static void Store(int* out, __mmask8 reached, T x) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_maskz_cvttpd_epi32(reached, x));
+    }
+};
 
 struct SixteenLanes {
     using V = Vec16;
     static constexpr int kWidth = 16;
     static V Splat(float x) { return {_mm512_set1_ps(x)}; }
-    static void Spans(const RowGeometry& g, int y0, RowSpans& spans) { Spans8(g, y0, spans); }
+    static void Spans(const RowGeometry& g, int y0, RowSpans& spans) {
+        RowSpansAtOnce<EightDoubles>(g, y0, spans);
+    }
     // Lane (q, i) is pixel 4i + q: group i, place q within it. The four groups' starts are worked in double
     // at once and rounded to float, as RowGeometry::U and V do one at a time.
     static void Place(const RowGeometry& g, double cy, double dy, int x, V& u, V& v) {

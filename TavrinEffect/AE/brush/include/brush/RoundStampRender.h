@@ -1,7 +1,7 @@
 // The fast lane of the stamping pass: a plain round parametric tip composited "over" into the stroke raster
 // without sampling the stamp image. The tip's alpha is computed per destination pixel from its distance to
 // the tip's centre (the same linear falloff the stamp image holds, evaluated exactly instead of through
-// bilinear samples), row by row over the span the ellipse covers, four, eight or sixteen pixels at a time.
+// bilinear samples), row by row over the span the ellipse covers, four or sixteen pixels at a time.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +40,9 @@ struct RoundStampJob {
 /// projective (the generic renderer takes those) or nothing of the tip lands in the destination.
 bool PrepareRoundStamp(const RoundTip& tip, const OX_Matrix3x3& forward, float opacity, PF_PixelFloat* pixels,
                        std::int32_t rowPixels, std::int32_t width, std::int32_t height, RoundStampJob& job);
-/// The builds of the row kernel: four pixels at a time (any CPU), eight with AVX2 or sixteen with AVX-512 (F,
-/// VL, BW, DQ; x86-64 builds only), or the widest this CPU runs. Every build gives the same bytes.
+/// The builds of the row kernel: four pixels at a time (any CPU), sixteen with AVX2 (two batches of eight)
+/// or with AVX-512 (F, VL, BW, DQ) (x86-64 builds only), or the widest this CPU runs. Every build gives the
+/// same bytes.
 enum class RoundStampBuild { kWidest, kFour, kAvx2, kAvx512 };
 /// Whether this CPU runs that build (kWidest and kFour: every CPU).
 bool RoundStampBuildRuns(RoundStampBuild build);
