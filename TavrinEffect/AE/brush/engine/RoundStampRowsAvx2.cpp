@@ -96,7 +96,8 @@ struct EightLanes {
     // Lane (h, i) is pixel 2i + h: group i / 2, place 2 (i % 2) + h within it. Both groups' starts are worked
     // in double at once and rounded to float, as RowGeometry::U and V do one at a time.
     static void Place(const RowGeometry& g, double cy, double dy, int x, V& u, V& v) {
-        const __m256d at = _mm256_setr_pd(x, x + 4, x, x + 4);
+        // Whole numbers: the sums are exact.
+        const __m256d at = _mm256_add_pd(_mm256_set1_pd(x), _mm256_setr_pd(0, 4, 0, 4));
         const __m256d start =
             _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_setr_pd(g.a, g.a, g.b, g.b), at),
                                         _mm256_setr_pd(cy, cy, dy, dy)),

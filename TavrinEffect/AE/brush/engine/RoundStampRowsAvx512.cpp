@@ -120,7 +120,8 @@ struct SixteenLanes {
     // Lane (q, i) is pixel 4i + q: group i, place q within it. The four groups' starts are worked in double
     // at once and rounded to float, as RowGeometry::U and V do one at a time.
     static void Place(const RowGeometry& g, double cy, double dy, int x, V& u, V& v) {
-        const __m512d at = _mm512_setr_pd(x, x + 4, x + 8, x + 12, x, x + 4, x + 8, x + 12);
+        // Whole numbers: the sums are exact.
+        const __m512d at = _mm512_add_pd(_mm512_set1_pd(x), _mm512_setr_pd(0, 4, 8, 12, 0, 4, 8, 12));
         const __m512d start = _mm512_add_pd(
             _mm512_add_pd(_mm512_mul_pd(_mm512_setr_pd(g.a, g.a, g.a, g.a, g.b, g.b, g.b, g.b), at),
                           _mm512_setr_pd(cy, cy, cy, cy, dy, dy, dy, dy)),
