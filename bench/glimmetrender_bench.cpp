@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -21,6 +22,7 @@
 #include "GlimmetStages.h"
 #include "GlimmetSupermeshLookup.h"
 #include "glimmet/TavrinSupermesh.h"
+#include "glimmet/dxbatch.h"
 
 namespace {
 
@@ -130,83 +132,160 @@ void RemapBilinear(Frame& f, const std::vector<PF_PixelFloat>& texture) {
 }
 
 // The two triangles of every cell of the painted square, worked out once (as the render keeps the shapes of
-// the triangles it measures): what the region method needs of a triangle apart from the point.
-std::vector<gx::math3d::TriangleShape> CellShapes(const Painted& painted) {
+// the triangles it measures): what the region method needs of a triangle apart from the point, and the
+// radii of its corners.
+std::vector<DX_PolygonShape> CellShapes(const Painted& painted) {
     const int side = painted.side;
-    const auto at = [&](int x, int y) {
-        const TavrinGlimmetSampleData& s = painted.samples[std::size_t(y) * side + x];
-        return gx::math3d::vector{s.refX, s.refY, s.refZ};
+    const auto at = [&](int x, int y) -> const TavrinGlimmetSampleData& {
+        return painted.samples[std::size_t(y) * side + x];
     };
-    std::vector<gx::math3d::TriangleShape> shapes;
+    const auto shapeOf = [&](const TavrinGlimmetSampleData* const(&corners)[3]) {
+        DX_PolygonShape shape;
+        gx::math3d::vector triangle[3];
+        for (int k = 0; k < 3; ++k)
+            triangle[k] = {corners[k]->refX, corners[k]->refY, corners[k]->refZ},
+            shape.radius[k] = corners[k]->radius;
+        shape.triangle = gx::math3d::ShapeOf(triangle);
+        return shape;
+    };
+    std::vector<DX_PolygonShape> shapes;
     for (int y = 0; y + 1 < side; ++y)
         for (int x = 0; x + 1 < side; ++x) {
-            const gx::math3d::vector a[3] = {at(x, y), at(x + 1, y), at(x, y + 1)};
-            const gx::math3d::vector b[3] = {at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)};
-            shapes.push_back(gx::math3d::ShapeOf(a));
-            shapes.push_back(gx::math3d::ShapeOf(b));
+            const TavrinGlimmetSampleData* const a[3] = {&at(x, y), &at(x + 1, y), &at(x, y + 1)};
+            const TavrinGlimmetSampleData* const b[3] = {&at(x + 1, y), &at(x + 1, y + 1), &at(x, y + 1)};
+            shapes.push_back(shapeOf(a));
+            shapes.push_back(shapeOf(b));
         }
     return shapes;
 }
 
-// The arithmetic the render must do at a painted pixel and nothing else, as the floor of its cost: the
-// closest point on each of the two triangles of the pixel's cell (the region method, on shapes worked out
-// once), its barycentric weights recomputed, V and W, the normalised distance sqrt(V) / W, the scale, the
-// bilinear blend of the cell's four samples and the composite over the source. No lookup, list or stage.
-void TwoTrianglesAPixel(Frame& f, const Painted& painted,
-                        const std::vector<gx::math3d::TriangleShape>& shapes) {
-    using gx::math3d::vector;
+// The closest point of one triangle of a pixel's cell and its weights of corners 1 and 2.
+struct ClosestOnTriangle {
+    gx::math3d::vector q;
+    double s = 0.0, t = 0.0;
+};
+
+// A pixel of the floor: where its point lies and the cell of the painted square it falls in.
+struct FloorPixel {
+    gx::math3d::vector P;
+    int cx = 0, cy = 0;
+};
+
+FloorPixel FloorPixelAt(const Frame& f, const Painted& painted, std::size_t i) {
+    const PF_PixelFloat& p = f.uv[i];
+    const gx::math3d::vector P{p.red, p.green, p.blue};
     const int side = painted.side;
+    return {P, std::clamp(int(P.x * side - 0.5), 0, side - 2),
+            std::clamp(int(P.y * side - 0.5), 0, side - 2)};
+}
+
+const DX_PolygonShape& CellShape(const std::vector<DX_PolygonShape>& shapes, const Painted& painted, int cx,
+                                 int cy, int k) {
+    return shapes[(std::size_t(cy) * (painted.side - 1) + cx) * 2 + std::size_t(k)];
+}
+
+// The arithmetic the render must do at a painted pixel once the closest points of the two triangles of its
+// cell are known: their barycentric weights recomputed, V and W, the normalised distance sqrt(V) / W, the
+// scale, the bilinear blend of the cell's four samples and the composite over the source.
+void FinishFloorPixel(Frame& f, const Painted& painted, const std::vector<DX_PolygonShape>& shapes,
+                      std::size_t i, const FloorPixel& pixel, const ClosestOnTriangle (&closest)[2]) {
+    using gx::math3d::vector;
+    const int side = painted.side, cx = pixel.cx, cy = pixel.cy;
     const auto sample = [&](int x, int y) -> const TavrinGlimmetSampleData& {
         return painted.samples[std::size_t(y) * side + x];
     };
     const float searchRadius = 1.0f / kWidth;
-    for (std::size_t i = 0; i < f.uv.size(); ++i) {
-        const PF_PixelFloat& p = f.uv[i];
-        const vector P{p.red, p.green, p.blue};
-        const int cx = std::clamp(int(P.x * side - 0.5), 0, side - 2);
-        const int cy = std::clamp(int(P.y * side - 0.5), 0, side - 2);
-        const TavrinGlimmetSampleData* corners[2][3] = {
-            {&sample(cx, cy), &sample(cx + 1, cy), &sample(cx, cy + 1)},
-            {&sample(cx + 1, cy), &sample(cx + 1, cy + 1), &sample(cx, cy + 1)}};
-        const double cells[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1, 1}, {0, 1}}};
-        float bestV = HUGE_VALF, bestW = 0;
-        double u = 0, v = 0;
-        for (int k = 0; k < 2; ++k) {
-            const gx::math3d::TriangleShape& shape = shapes[(std::size_t(cy) * (side - 1) + cx) * 2 + k];
-            vector q;
-            double s, t;
-            gx::math3d::ClosestPointOnShape(shape, P, q, s, t);
-            const vector d = q - shape.origin;
-            const double de1 = d.dot(shape.e0), de2 = d.dot(shape.e1);
-            s = (shape.c * de1 - shape.b * de2) / shape.det, t = (shape.a * de2 - shape.b * de1) / shape.det;
-            if (!(s >= 0 && t >= 0 && 1 - s - t >= 0)) continue;
-            const float W = float((1 - s - t) * corners[k][0]->radius + s * corners[k][1]->radius +
-                                  t * corners[k][2]->radius);
-            const vector gap = q - P;
-            const float V = float(gap.dot(gap));
-            if (V > W * W || !(V < bestV)) continue;
-            bestV = V, bestW = W;
-            u = (1 - s - t) * cells[k][0][0] + s * cells[k][1][0] + t * cells[k][2][0];
-            v = (1 - s - t) * cells[k][0][1] + s * cells[k][1][1] + t * cells[k][2][1];
+    const TavrinGlimmetSampleData* corners[2][3] = {
+        {&sample(cx, cy), &sample(cx + 1, cy), &sample(cx, cy + 1)},
+        {&sample(cx + 1, cy), &sample(cx + 1, cy + 1), &sample(cx, cy + 1)}};
+    const double cells[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1, 1}, {0, 1}}};
+    float bestV = HUGE_VALF, bestW = 0;
+    double u = 0, v = 0;
+    for (int k = 0; k < 2; ++k) {
+        const gx::math3d::TriangleShape& shape = CellShape(shapes, painted, cx, cy, k).triangle;
+        const vector& q = closest[k].q;
+        const vector d = q - shape.origin;
+        const double de1 = d.dot(shape.e0), de2 = d.dot(shape.e1);
+        const double s = (shape.c * de1 - shape.b * de2) / shape.det,
+                     t = (shape.a * de2 - shape.b * de1) / shape.det;
+        if (!(s >= 0 && t >= 0 && 1 - s - t >= 0)) continue;
+        const float W = float((1 - s - t) * corners[k][0]->radius + s * corners[k][1]->radius +
+                              t * corners[k][2]->radius);
+        const vector gap = q - pixel.P;
+        const float V = float(gap.dot(gap));
+        if (V > W * W || !(V < bestV)) continue;
+        bestV = V, bestW = W;
+        u = (1 - s - t) * cells[k][0][0] + s * cells[k][1][0] + t * cells[k][2][0];
+        v = (1 - s - t) * cells[k][0][1] + s * cells[k][1][1] + t * cells[k][2][1];
+    }
+    if (bestW == 0) return;
+    const float distance = std::sqrt(bestV) / bestW;
+    const float scale = bestW / searchRadius;
+    const float fu = float(u), fv = float(v), gu = 1 - fu, gv = 1 - fv;
+    const TavrinGlimmetSampleData* quad[4] = {&sample(cx, cy), &sample(cx, cy + 1), &sample(cx + 1, cy),
+                                              &sample(cx + 1, cy + 1)};
+    const float weights[4] = {gu * gv, gu * fv, fu * gv, fu * fv};
+    float colour[4] = {}, strength = 0, total = 0;
+    for (int k = 0; k < 4; ++k) {
+        for (int c = 0; c < 4; ++c) colour[c] += weights[k] * (&quad[k]->red)[c];
+        strength += weights[k] * quad[k]->strength, total += weights[k];
+    }
+    const float w = (1 - distance) * strength * (scale >= 1.0f ? 1.0f : scale), alpha = colour[3] / total;
+    const PF_PixelFloat& base = f.source[i];
+    const float over = alpha * w, under = 1 - over;
+    f.output[i] = {std::min(base.alpha, over + base.alpha * under),
+                   colour[0] / total * over + base.red * under, colour[1] / total * over + base.green * under,
+                   colour[2] / total * over + base.blue * under};
+}
+
+// One pixel of the floor, the closest point of each triangle worked out for it alone.
+void OnePixelOfTheFloor(Frame& f, const Painted& painted, const std::vector<DX_PolygonShape>& shapes,
+                        std::size_t i) {
+    const FloorPixel pixel = FloorPixelAt(f, painted, i);
+    ClosestOnTriangle closest[2];
+    for (int k = 0; k < 2; ++k)
+        gx::math3d::ClosestPointOnShape(CellShape(shapes, painted, pixel.cx, pixel.cy, k).triangle, pixel.P,
+                                        closest[k].q, closest[k].s, closest[k].t);
+    FinishFloorPixel(f, painted, shapes, i, pixel, closest);
+}
+
+// The arithmetic the render must do at a painted pixel and nothing else, as the floor of its cost: the
+// closest point on each of the two triangles of the pixel's cell (the region method, on shapes worked out
+// once), then FinishFloorPixel. No lookup, list or stage.
+void TwoTrianglesAPixel(Frame& f, const Painted& painted, const std::vector<DX_PolygonShape>& shapes) {
+    for (std::size_t i = 0; i < f.uv.size(); ++i) OnePixelOfTheFloor(f, painted, shapes, i);
+}
+
+// The same floor with the region method worked out for four neighbouring pixels at once where they share a
+// cell (the widest build the CPU runs), pixel by pixel elsewhere: the same bytes as the scalar floor.
+void TwoTrianglesAPixelFourAtOnce(Frame& f, const Painted& painted,
+                                  const std::vector<DX_PolygonShape>& shapes) {
+    static_assert(kWidth % 4 == 0, "groups of four never straddle rows");
+    for (std::size_t i = 0; i < f.uv.size(); i += 4) {
+        FloorPixel pixels[4];
+        DX_FourPoints points;
+        bool oneCell = true;
+        for (int lane = 0; lane < 4; ++lane) {
+            pixels[lane] = FloorPixelAt(f, painted, i + std::size_t(lane));
+            points.x[lane] = pixels[lane].P.x, points.y[lane] = pixels[lane].P.y,
+            points.z[lane] = pixels[lane].P.z;
+            oneCell = oneCell && pixels[lane].cx == pixels[0].cx && pixels[lane].cy == pixels[0].cy;
         }
-        if (bestW == 0) continue;
-        const float distance = std::sqrt(bestV) / bestW;
-        const float scale = bestW / searchRadius;
-        const float fu = float(u), fv = float(v), gu = 1 - fu, gv = 1 - fv;
-        const TavrinGlimmetSampleData* quad[4] = {&sample(cx, cy), &sample(cx, cy + 1), &sample(cx + 1, cy),
-                                                  &sample(cx + 1, cy + 1)};
-        const float weights[4] = {gu * gv, gu * fv, fu * gv, fu * fv};
-        float colour[4] = {}, strength = 0, total = 0;
-        for (int k = 0; k < 4; ++k) {
-            for (int c = 0; c < 4; ++c) colour[c] += weights[k] * (&quad[k]->red)[c];
-            strength += weights[k] * quad[k]->strength, total += weights[k];
+        if (!oneCell) {
+            for (int lane = 0; lane < 4; ++lane)
+                OnePixelOfTheFloor(f, painted, shapes, i + std::size_t(lane));
+            continue;
         }
-        const float w = (1 - distance) * strength * (scale >= 1.0f ? 1.0f : scale), alpha = colour[3] / total;
-        const PF_PixelFloat& base = f.source[i];
-        const float over = alpha * w, under = 1 - over;
-        f.output[i] = {
-            std::min(base.alpha, over + base.alpha * under), colour[0] / total * over + base.red * under,
-            colour[1] / total * over + base.green * under, colour[2] / total * over + base.blue * under};
+        DX_FourEvaluations four[2];
+        for (int k = 0; k < 2; ++k)
+            DX_EvaluateFour(CellShape(shapes, painted, pixels[0].cx, pixels[0].cy, k), points, four[k]);
+        for (int lane = 0; lane < 4; ++lane) {
+            ClosestOnTriangle closest[2];
+            for (int k = 0; k < 2; ++k)
+                closest[k] = {
+                    {four[k].qx[lane], four[k].qy[lane], four[k].qz[lane]}, four[k].s[lane], four[k].t[lane]};
+            FinishFloorPixel(f, painted, shapes, i + std::size_t(lane), pixels[lane], closest);
+        }
     }
 }
 
@@ -256,9 +335,18 @@ void GlimmetStagesWithoutPaint1080p(benchmark::State& state) {
 // The floor of the render's per-pixel work, over the frame and samples of the render with 10^4 samples.
 void TwoTrianglesAPixel1080p(benchmark::State& state) {
     const Painted painted(10000);
-    const std::vector<gx::math3d::TriangleShape> shapes = CellShapes(painted);
+    const std::vector<DX_PolygonShape> shapes = CellShapes(painted);
     auto frame = std::make_unique<Frame>();
     for (auto _ : state) TwoTrianglesAPixel(*frame, painted, shapes);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+// The same floor, the region method four pixels at once.
+void TwoTrianglesAPixelFourAtOnce1080p(benchmark::State& state) {
+    const Painted painted(10000);
+    const std::vector<DX_PolygonShape> shapes = CellShapes(painted);
+    auto frame = std::make_unique<Frame>();
+    for (auto _ : state) TwoTrianglesAPixelFourAtOnce(*frame, painted, shapes);
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
@@ -274,6 +362,7 @@ void UVRemap1080p(benchmark::State& state) {
 BENCHMARK(GlimmetRender1080p)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(GlimmetStagesWithoutPaint1080p)->Unit(benchmark::kMillisecond);
 BENCHMARK(TwoTrianglesAPixel1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwoTrianglesAPixelFourAtOnce1080p)->Unit(benchmark::kMillisecond);
 BENCHMARK(UVRemap1080p)->Unit(benchmark::kMillisecond);
 
 // Whether the run's filter picks the render of n samples, read as the library reads it: a regular
@@ -300,9 +389,20 @@ int main(int argc, char** argv) {
     const std::vector<PF_PixelFloat> texture = frame->uv;
     const double remap = BestSeconds([&] { RemapBilinear(*frame, texture); }, 3);
     const Painted least(10000);
-    const std::vector<gx::math3d::TriangleShape> shapes = CellShapes(least);
+    const std::vector<DX_PolygonShape> shapes = CellShapes(least);
+    // Cleared before each floor: a pixel the floor leaves out keeps what was there.
+    std::fill(frame->output.begin(), frame->output.end(), PF_PixelFloat{});
     const double floor = BestSeconds([&] { TwoTrianglesAPixel(*frame, least, shapes); }, 3);
     std::printf("ratio two-triangles-1080p uv-remap %.3f\n", remap / floor);
+    const std::vector<PF_PixelFloat> scalarFloor = frame->output;
+    std::fill(frame->output.begin(), frame->output.end(), PF_PixelFloat{});
+    const double vectorFloor = BestSeconds([&] { TwoTrianglesAPixelFourAtOnce(*frame, least, shapes); }, 3);
+    std::printf("ratio two-triangles-four-at-once-1080p uv-remap %.3f\n", remap / vectorFloor);
+    if (std::memcmp(frame->output.data(), scalarFloor.data(), scalarFloor.size() * sizeof(PF_PixelFloat)) !=
+        0) {
+        std::fprintf(stderr, "the floor four pixels at once differs from the floor pixel by pixel\n");
+        return 1;
+    }
     std::vector<double> times;
     for (int64_t n : sizes) {
         const Painted painted(n);

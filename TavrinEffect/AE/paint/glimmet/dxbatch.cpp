@@ -1,0 +1,63 @@
+#include "dxbatch.h"
+
+#include <cmath>
+#include <limits>
+
+#include "foundation/CpuFeatures.h"
+
+#if TAVRIN_GLIMMET_AVX2
+namespace gx::math3d {
+unsigned EvaluateFourAvx2(const DX_PolygonShape& shape, const DX_FourPoints& points, DX_FourEvaluations& out);
+}
+#endif
+
+namespace {
+
+// One lane, as the search's one-point evaluation: the region method's point and weights, then W and V.
+bool EvaluateLane(const DX_PolygonShape& shape, const DX_FourPoints& points, int i, DX_FourEvaluations& out) {
+    const gx::math3d::vector P{points.x[i], points.y[i], points.z[i]};
+    gx::math3d::vector q;
+    double s = 0.0, t = 0.0;
+    gx::math3d::ClosestPointOnShape(shape.triangle, P, q, s, t);
+    const double u = 1.0 - s - t;
+    const float W = float(u * shape.radius[0] + s * shape.radius[1] + t * shape.radius[2]);
+    const gx::math3d::vector d = q - P;
+    const float V = float(d.dot(d));
+    out.qx[i] = q.x, out.qy[i] = q.y, out.qz[i] = q.z, out.s[i] = s, out.t[i] = t, out.W[i] = W, out.V[i] = V;
+    const float W2 = W * W;
+    return W > 0.0f && V <= W2 &&
+           (W2 <= std::numeric_limits<float>::max() || (std::isfinite(W) && std::isfinite(V)));
+}
+
+unsigned EvaluateFourPlain(const DX_PolygonShape& shape, const DX_FourPoints& points,
+                           DX_FourEvaluations& out) {
+    unsigned within = 0;
+    for (int i = 0; i < 4; ++i) within |= unsigned(EvaluateLane(shape, points, i, out)) << i;
+    return within;
+}
+
+}  // namespace
+
+bool DX_BatchBuildRuns(DX_BatchBuild build) {
+    switch (build) {
+        case DX_BatchBuild::kWidest:
+        case DX_BatchBuild::kPlain:
+            return true;
+#if TAVRIN_GLIMMET_AVX2
+        case DX_BatchBuild::kAvx2:
+            return CpuRunsAvx2();
+#endif
+        default:
+            return false;
+    }
+}
+
+unsigned DX_EvaluateFour(const DX_PolygonShape& shape, const DX_FourPoints& points, DX_FourEvaluations& out,
+                         DX_BatchBuild build) {
+    if (shape.triangle.degenerate) return 0;
+#if TAVRIN_GLIMMET_AVX2
+    if (build != DX_BatchBuild::kPlain && CpuRunsAvx2())
+        return gx::math3d::EvaluateFourAvx2(shape, points, out);
+#endif
+    return EvaluateFourPlain(shape, points, out);
+}

@@ -1,0 +1,169 @@
+#include "glimmet/dxbatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+
+using gx::math3d::vector;
+
+namespace {
+
+// What the search's one-point evaluation gives at P, written out from its steps: the region method's point
+// and weights, W = (1 - s - t) r0 + s r1 + t r2 and V = |q - P|^2 as floats, and whether P lies within W.
+struct OnePoint {
+    vector q;
+    double s = 0.0, t = 0.0;
+    float W = 0.0f, V = 0.0f;
+    bool within = false;
+};
+
+OnePoint EvaluateOnePoint(const DX_PolygonShape& shape, const vector& P) {
+    OnePoint r;
+    gx::math3d::ClosestPointOnShape(shape.triangle, P, r.q, r.s, r.t);
+    r.W = float((1.0 - r.s - r.t) * shape.radius[0] + r.s * shape.radius[1] + r.t * shape.radius[2]);
+    r.V = float((r.q - P).dot(r.q - P));
+    r.within = r.W > 0.0f && r.V <= r.W * r.W && std::isfinite(r.W) && std::isfinite(r.V);
+    return r;
+}
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Lane i of a four-point measure against the one-point evaluation of its point, bit for bit.
+::testing::AssertionResult LaneMatches(const DX_FourEvaluations& four, unsigned within, int i,
+                                       const OnePoint& one) {
+    const bool same = SameBits(four.qx[i], one.q.x) && SameBits(four.qy[i], one.q.y) &&
+                      SameBits(four.qz[i], one.q.z) && SameBits(four.s[i], one.s) &&
+                      SameBits(four.t[i], one.t) && SameBits(four.W[i], one.W) &&
+                      SameBits(four.V[i], one.V) && (((within >> i) & 1) != 0) == one.within;
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "lane " << i << ": s " << four.s[i] << " / " << one.s << ", t " << four.t[i] << " / " << one.t
+           << ", W " << four.W[i] << " / " << one.W << ", V " << four.V[i] << " / " << one.V << ", within "
+           << ((within >> i) & 1) << " / " << one.within;
+}
+
+// Which of the seven regions the weights lie in: 0 inside, 1-3 edges, 4-6 corners.
+int Region(double s, double t) {
+    const bool zs = s == 0.0, zt = t == 0.0, zu = s + t == 1.0;
+    if (zs && zt) return 4;
+    if (zs && zu) return 6;
+    if (zt && zu) return 5;
+    return zt ? 1 : zs ? 2 : zu ? 3 : 0;
+}
+
+class EachBatchBuild : public ::testing::TestWithParam<DX_BatchBuild> {
+  protected:
+    void SetUp() override {
+        if (!DX_BatchBuildRuns(GetParam())) GTEST_SKIP() << "this CPU (or build) does not run this build";
+    }
+};
+
+std::string BuildName(const ::testing::TestParamInfo<DX_BatchBuild>& info) {
+    return info.param == DX_BatchBuild::kAvx2 ? "Avx2" : "Plain";
+}
+
+}  // namespace
+
+// Random triangles and points around them, every lane of every build against the one-point evaluation:
+// the same bits in all seven regions, inside the radius and beyond it.
+TEST_P(EachBatchBuild, EveryLaneIsTheOnePointEvaluationBitForBit) {
+    std::mt19937 rng(54);
+    std::uniform_real_distribution<double> coordinate(-1.0, 1.0), radius(0.05, 1.5);
+    std::set<int> regions;
+    int within = 0, beyond = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const vector corners[3] = {{coordinate(rng), coordinate(rng), coordinate(rng)},
+                                   {coordinate(rng), coordinate(rng), coordinate(rng)},
+                                   {coordinate(rng), coordinate(rng), coordinate(rng)}};
+        DX_PolygonShape shape;
+        shape.triangle = gx::math3d::ShapeOf(corners);
+        if (shape.triangle.degenerate) continue;
+        for (double& r : shape.radius) r = radius(rng);
+        DX_FourPoints points;
+        for (int lane = 0; lane < 4; ++lane)
+            points.x[lane] = 2 * coordinate(rng), points.y[lane] = 2 * coordinate(rng),
+            points.z[lane] = 2 * coordinate(rng);
+        DX_FourEvaluations four;
+        const unsigned mask = DX_EvaluateFour(shape, points, four, GetParam());
+        for (int lane = 0; lane < 4; ++lane) {
+            const OnePoint one = EvaluateOnePoint(shape, {points.x[lane], points.y[lane], points.z[lane]});
+            ASSERT_TRUE(LaneMatches(four, mask, lane, one)) << "triangle " << i;
+            regions.insert(Region(one.s, one.t));
+            (one.within ? within : beyond) += 1;
+        }
+    }
+    EXPECT_EQ(regions, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_GT(within, 1000);
+    EXPECT_GT(beyond, 1000);
+}
+
+// Neighbouring pixels of a surface seen through a UV pass: four points a pixel apart on a small triangle,
+// mostly inside it, some just beyond an edge, as the render measures them.
+TEST_P(EachBatchBuild, NeighbouringPixelsOnASmallTriangleMatchTheOnePointEvaluation) {
+    const vector corners[3] = {{0.25, 0.25, 0.5}, {0.26, 0.25, 0.5004}, {0.25, 0.26, 0.4997}};
+    DX_PolygonShape shape;
+    shape.triangle = gx::math3d::ShapeOf(corners);
+    shape.radius[0] = 0.015, shape.radius[1] = 0.014, shape.radius[2] = 0.016;
+    unsigned found = 0;
+    for (int row = 0; row < 24; ++row)
+        for (int column = 0; column < 24; column += 4) {
+            DX_FourPoints points;
+            for (int lane = 0; lane < 4; ++lane) {
+                points.x[lane] = 0.2495 + (column + lane) / 1920.0 * 1.0;
+                points.y[lane] = 0.2495 + row / 1080.0 * 0.5;
+                points.z[lane] = 0.5 + 0.0001 * std::sin(points.x[lane] * 40.0);
+            }
+            DX_FourEvaluations four;
+            const unsigned mask = DX_EvaluateFour(shape, points, four, GetParam());
+            found += unsigned(__builtin_popcount(mask));
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_TRUE(
+                    LaneMatches(four, mask, lane,
+                                EvaluateOnePoint(shape, {points.x[lane], points.y[lane], points.z[lane]})))
+                    << "row " << row << ", column " << column;
+        }
+    EXPECT_GT(found, 0u);
+}
+
+// Points no search should take: a radius of 0 (W = 0 never holds), a NaN or an infinite coordinate. Every
+// build says no, as the one-point evaluation does.
+TEST_P(EachBatchBuild, NoRadiusAndPointsThatAreNotNumbersAreNeverWithin) {
+    const vector corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    DX_PolygonShape shape;
+    shape.triangle = gx::math3d::ShapeOf(corners);
+    const DX_FourPoints points{{0.2, std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, 0.3},
+                               {0.2, 0.2, 0.2, -HUGE_VAL},
+                               {0.0, 0.0, 0.0, 0.0}};
+    DX_FourEvaluations four;
+    EXPECT_EQ(DX_EvaluateFour(shape, points, four, GetParam()), 0u);
+    shape.radius[0] = shape.radius[1] = shape.radius[2] = 0.1;
+    EXPECT_EQ(DX_EvaluateFour(shape, points, four, GetParam()), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, EachBatchBuild,
+                         ::testing::Values(DX_BatchBuild::kPlain, DX_BatchBuild::kAvx2), BuildName);
+
+// A triangle without a plane is never measured: nothing is written and no lane holds.
+TEST(dxbatch, ADegenerateTriangleHoldsNoPointAndWritesNothing) {
+    const vector corners[3] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
+    DX_PolygonShape shape;
+    shape.triangle = gx::math3d::ShapeOf(corners);
+    shape.radius[0] = shape.radius[1] = shape.radius[2] = 10.0;
+    const DX_FourPoints points{{0.5, 1, 1.5, 2}, {0.5, 1, 1.5, 2}, {0.5, 1, 1.5, 2}};
+    DX_FourEvaluations four;
+    std::memset(&four, 0x5a, sizeof four);
+    EXPECT_EQ(DX_EvaluateFour(shape, points, four), 0u);
+    DX_FourEvaluations untouched;
+    std::memset(&untouched, 0x5a, sizeof untouched);
+    EXPECT_EQ(std::memcmp(&four, &untouched, sizeof four), 0);
+}
