@@ -2,15 +2,12 @@
 // in here: a failed check aborts the test), and every prefix and bit flip of a saved state value.
 #include <gtest/gtest.h>
 
-#include "KeptFuzzInputs.h"
-
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "KeptFuzzInputs.h"
 #include "foundation/OXLDSerializedData.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -18,9 +15,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 TEST(ArbValueFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(FOUNDATION_TEST_DATA) / "arb-fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept) EXPECT_EQ(LLVMFuzzerTestOneInput(input.bytes.data(), input.bytes.size()), 0) << input.name;
+    ReplayKeptFuzzInputs(fs::path(FOUNDATION_TEST_DATA) / "arb-fuzz-regressions", FuzzTargetEndsDefined);
 }
 
 TEST(ArbValueFuzzRegressions, EveryPrefixAndBitFlipOfASavedStateValueEndsDefined) {

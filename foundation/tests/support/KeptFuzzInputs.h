@@ -1,6 +1,8 @@
 // The inputs a fuzz target kept as regression cases: every file of its folder but the README.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +33,17 @@ inline std::vector<KeptFuzzInput> KeptFuzzInputs(const std::filesystem::path& fo
     return kept;
 }
 
+/// Replays every kept input of `folder` through `endsDefined`, which takes the input's bytes and says
+/// whether it ended defined; each that did not fails the test under its name. With none kept the test is
+/// skipped: a target that never found a fault has nothing to replay. Call it last in a test body (the
+/// skip returns from here only).
+template <typename EndsDefined>
+void ReplayKeptFuzzInputs(const std::filesystem::path& folder, EndsDefined endsDefined) {
+    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(folder);
+    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
+    for (const KeptFuzzInput& input : kept) EXPECT_TRUE(endsDefined(input.bytes)) << input.name;
+}
+
 /// A whole file's bytes as text ("" when it cannot be read): a real input whose prefixes a test replays.
 inline std::string WholeFileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,4 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 /// Runs the linked fuzz target on `text`; a failed check of the target aborts the test.
 inline int ReplayFuzzText(std::string_view text) {
     return LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+/// Whether the linked fuzz target ended `bytes` defined (returned 0); a failed check aborts the test.
+inline bool FuzzTargetEndsDefined(const std::vector<uint8_t>& bytes) {
+    return LLVMFuzzerTestOneInput(bytes.data(), bytes.size()) == 0;
 }

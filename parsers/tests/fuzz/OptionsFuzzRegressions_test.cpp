@@ -8,16 +8,11 @@
 #include "KeptFuzzInputs.h"
 #include "parsers/TavrinParserOptions.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace {
 
 TEST(OptionsFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept =
-        KeptFuzzInputs(std::filesystem::path(PARSERS_TEST_DATA) / "options-fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept)
-        EXPECT_EQ(LLVMFuzzerTestOneInput(input.bytes.data(), input.bytes.size()), 0) << input.name;
+    ReplayKeptFuzzInputs(std::filesystem::path(PARSERS_TEST_DATA) / "options-fuzz-regressions",
+                         FuzzTargetEndsDefined);
 }
 
 TEST(OptionsFuzzRegressions, EveryStoredLengthEndsDefined) {

@@ -14,10 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SceneFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept =
-        KeptFuzzInputs(fs::path(C4DHOST_TEST_DATA) / "scene-fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept) EXPECT_EQ(ReplayFuzzText(input.Text()), 0) << input.name;
+    ReplayKeptFuzzInputs(fs::path(C4DHOST_TEST_DATA) / "scene-fuzz-regressions", FuzzTargetEndsDefined);
 }
 
 const fs::path kSeedScenes[] = {fs::path(C4DHOST_TEST_DATA) / "scenes" / "every_field.json",

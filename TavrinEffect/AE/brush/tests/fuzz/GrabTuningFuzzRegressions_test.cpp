@@ -7,26 +7,19 @@
 
 #include "KeptFuzzInputs.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace {
 
-int Replay(const std::string& text) {
-    return LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
 TEST(GrabTuningFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept =
-        KeptFuzzInputs(std::filesystem::path(BRUSH_TEST_DATA) / "tuning-fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept) EXPECT_EQ(Replay(input.Text()), 0) << input.name;
+    ReplayKeptFuzzInputs(std::filesystem::path(BRUSH_TEST_DATA) / "tuning-fuzz-regressions",
+                         FuzzTargetEndsDefined);
 }
 
 TEST(GrabTuningFuzzRegressions, EveryPrefixOfAFullTextEndsDefined) {
     const std::string text =
         "overreachScanRadius 4\noverreachMinToMaxRatio 1e39\noverreachSecondToMaxRatio +2\n"
         "mfdScanRadius 64\nmfdLimitFactor nan\nradiusMultiplier 3.4e38\n";
-    for (size_t size = 0; size <= text.size(); ++size) EXPECT_EQ(Replay(text.substr(0, size)), 0) << size;
+    for (size_t size = 0; size <= text.size(); ++size)
+        EXPECT_EQ(ReplayFuzzText(std::string_view(text).substr(0, size)), 0) << size;
 }
 
 }  // namespace

@@ -12,21 +12,12 @@
 #include "KeptFuzzInputs.h"
 #include "PngBrush.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace {
 
 namespace fs = std::filesystem;
 
-int Replay(const std::vector<uint8_t>& bytes) {
-    return LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-}
-
 TEST(PngBrushFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept =
-        KeptFuzzInputs(fs::path(BRUSH_TEST_DATA) / "png-fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept) EXPECT_EQ(Replay(input.bytes), 0) << input.name;
+    ReplayKeptFuzzInputs(fs::path(BRUSH_TEST_DATA) / "png-fuzz-regressions", FuzzTargetEndsDefined);
 }
 
 TEST(PngBrushFuzzRegressions, EveryPrefixAndBitFlipOfATipEndsDefined) {
@@ -39,12 +30,12 @@ TEST(PngBrushFuzzRegressions, EveryPrefixAndBitFlipOfATipEndsDefined) {
     fs::remove(path);
     ASSERT_FALSE(tip.empty());
     for (size_t size = 0; size <= tip.size(); ++size)
-        EXPECT_EQ(Replay({tip.begin(), tip.begin() + std::ptrdiff_t(size)}), 0) << size;
+        EXPECT_TRUE(FuzzTargetEndsDefined({tip.begin(), tip.begin() + std::ptrdiff_t(size)})) << size;
     for (size_t index = 0; index < tip.size(); ++index)
         for (int bit = 0; bit < 8; ++bit) {
             std::vector<uint8_t> flipped = tip;
             flipped[index] ^= uint8_t(1 << bit);
-            EXPECT_EQ(Replay(flipped), 0) << index << " bit " << bit;
+            EXPECT_TRUE(FuzzTargetEndsDefined(flipped)) << index << " bit " << bit;
         }
 }
 

@@ -2,14 +2,13 @@
 // a real file of each kind, so that the fuzz harness's own rules are exercised by every test run.
 #include <gtest/gtest.h>
 
-#include "KeptFuzzInputs.h"
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "DataFileCodec.h"
 #include "DataFileReplay.h"
+#include "KeptFuzzInputs.h"
 #include "PaintPayload.h"
 #include "PaintTestData.h"
 
@@ -19,9 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DataFileFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(PAINT_TEST_DATA) / "fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept) EXPECT_TRUE(ReplayDataFileInput(input.bytes)) << input.name;
+    ReplayKeptFuzzInputs(fs::path(PAINT_TEST_DATA) / "fuzz-regressions", ReplayDataFileInput);
 }
 
 // An input as the seeds are made: the kind's pick byte, then the file our encoder wrote.

@@ -3,15 +3,12 @@
 // shared value with its payload.
 #include <gtest/gtest.h>
 
-#include "KeptFuzzInputs.h"
-
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "KeptFuzzInputs.h"
 #include "foundation/OXLDSerializedData.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -27,9 +24,7 @@ Bytes SavedValue(size_t size, bool shareOnLoad, int32_t payloadSize) {
 }
 
 TEST(ArbUnflattenFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(SHELL_TEST_DATA) / "arb-unflatten-fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept) EXPECT_EQ(LLVMFuzzerTestOneInput(input.bytes.data(), input.bytes.size()), 0) << input.name;
+    ReplayKeptFuzzInputs(fs::path(SHELL_TEST_DATA) / "arb-unflatten-fuzz-regressions", FuzzTargetEndsDefined);
 }
 
 TEST(ArbUnflattenFuzzRegressions, EveryPrefixAndBitFlipOfASavedValueEndsDefined) {

@@ -2,13 +2,12 @@
 // of a handle our writer made, so that the fuzz harness's rules are exercised by every test run.
 #include <gtest/gtest.h>
 
-#include "KeptFuzzInputs.h"
-
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "FlatSequenceReplay.h"
+#include "KeptFuzzInputs.h"
 
 namespace tavrin {
 namespace {
@@ -16,9 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FlatSequenceFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(SHELL_TEST_DATA) / "flat-fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept) EXPECT_TRUE(ReplayFlatSequenceInput(input.bytes)) << input.name;
+    ReplayKeptFuzzInputs(fs::path(SHELL_TEST_DATA) / "flat-fuzz-regressions", ReplayFlatSequenceInput);
 }
 
 TEST(FlatSequenceFuzzRegressions, EveryBitFlipOfASavedHandleEndsDefined) {

@@ -2,33 +2,26 @@
 // here: a failed check aborts the test), and every prefix of a file naming every word.
 #include <gtest/gtest.h>
 
-#include "KeptFuzzInputs.h"
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "KeptFuzzInputs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-int Replay(const std::string& text) {
-    return LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
 TEST(ShortcutsFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(SHELL_TEST_DATA) / "shortcuts-fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept) EXPECT_EQ(Replay(input.Text()), 0) << input.name;
+    ReplayKeptFuzzInputs(fs::path(SHELL_TEST_DATA) / "shortcuts-fuzz-regressions", FuzzTargetEndsDefined);
 }
 
 TEST(ShortcutsFuzzRegressions, EveryPrefixOfAFullFileEndsDefined) {
     const std::string text =
         R"([{"type":"brush","key":"b"},{"type":"matte","key":"m","mods":["alt","shift","control"]},)"
         R"({type:"clear glue paint",key:"\u00e9","mods":["command"]},{"type":"refresh","key":"r"}])";
-    for (size_t size = 0; size <= text.size(); ++size) EXPECT_EQ(Replay(text.substr(0, size)), 0) << size;
+    for (size_t size = 0; size <= text.size(); ++size)
+        EXPECT_EQ(ReplayFuzzText(std::string_view(text).substr(0, size)), 0) << size;
 }
 
 }  // namespace

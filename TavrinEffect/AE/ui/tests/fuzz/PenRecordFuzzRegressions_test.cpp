@@ -10,16 +10,10 @@
 #include "PenRecordState.h"
 #include "TabletRecordSync.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace {
 
 TEST(PenRecordFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept =
-        KeptFuzzInputs(std::filesystem::path(UI_TEST_DATA) / "pen-fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept)
-        EXPECT_EQ(LLVMFuzzerTestOneInput(input.bytes.data(), input.bytes.size()), 0) << input.name;
+    ReplayKeptFuzzInputs(std::filesystem::path(UI_TEST_DATA) / "pen-fuzz-regressions", FuzzTargetEndsDefined);
 }
 
 // Any local process may write the shared record: a number that is not finite, or a pressure or tilt out of

@@ -2,19 +2,16 @@
 // a failed check aborts the test), and every prefix and bit flip of a tree our writer stored.
 #include <gtest/gtest.h>
 
-#include "KeptFuzzInputs.h"
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
 
+#include "KeptFuzzInputs.h"
 #include "ui/DataContainer.h"
 #include "ui/OX_UIGlobalData.h"
 #include "ui/SimpleBox.h"
 #include "ui/UIClassFactory.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -22,9 +19,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 TEST(TreeFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(UI_TEST_DATA) / "tree-fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept) EXPECT_EQ(LLVMFuzzerTestOneInput(input.bytes.data(), input.bytes.size()), 0) << input.name;
+    ReplayKeptFuzzInputs(fs::path(UI_TEST_DATA) / "tree-fuzz-regressions", FuzzTargetEndsDefined);
 }
 
 TEST(TreeFuzzRegressions, EveryPrefixAndBitFlipOfAStoredTreeEndsDefined) {

@@ -12,9 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ScenarioFuzzRegressions, EveryKeptInputEndsDefined) {
-    const std::vector<KeptFuzzInput> kept = KeptFuzzInputs(fs::path(SCENARIO_TEST_DATA) / "fuzz-regressions");
-    if (kept.empty()) GTEST_SKIP() << "the fuzz target has kept no input";
-    for (const KeptFuzzInput& input : kept) EXPECT_EQ(ReplayFuzzText(input.Text()), 0) << input.name;
+    ReplayKeptFuzzInputs(fs::path(SCENARIO_TEST_DATA) / "fuzz-regressions", FuzzTargetEndsDefined);
 }
 
 TEST(ScenarioFuzzRegressions, EveryPrefixOfTheDemoScenarioEndsDefined) {
