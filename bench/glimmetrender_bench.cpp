@@ -57,12 +57,11 @@ struct Painted {
 };
 
 struct Frame {
-    std::vector<PF_PixelFloat> uv, source, first, second, output;
+    std::vector<PF_PixelFloat> uv, source, second, output;
     std::vector<tavrin::GlimmetPixelRecord> records;
     Frame()
         : uv(std::size_t(kWidth) * kHeight),
           source(uv.size(), PF_PixelFloat{1, 0.2f, 0.2f, 0.2f}),
-          first(uv.size()),
           second(uv.size()),
           output(uv.size()),
           records(uv.size()) {
@@ -89,7 +88,7 @@ uint64_t RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
         tavrin::GlimmetStage1Row row;
         row.passRows = &passRows;
         row.source = f.Row(f.source, y), row.depth = 3;
-        row.destination = &f.first[std::size_t(y) * kWidth];
+        row.destination = &f.second[std::size_t(y) * kWidth], row.takeResults = true;
         for (int i = 0; i < 3; ++i) row.uv[i] = f.Row(f.uv, y - 1 + i);
         row.records = &f.records[std::size_t(y) * kWidth];
         row.width = kWidth;
@@ -97,9 +96,6 @@ uint64_t RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
         tavrin::GlimmetRowLookup lookup(supermesh, access, row.id[1] != nullptr);
         tavrin::GlimmetStage1RowRender(row, lookup);
     }
-    for (int y = 0; y < kHeight; ++y)
-        tavrin::GlimmetStage2Row(&f.records[std::size_t(y) * kWidth], f.Row(f.first, y),
-                                 &f.second[std::size_t(y) * kWidth], kWidth);
     tavrin::GlimmetCoverageRows coverage;
     for (int y = 0; y < kHeight; ++y) {
         tavrin::GlimmetStage3Row row;

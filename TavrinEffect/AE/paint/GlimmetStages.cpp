@@ -699,9 +699,10 @@ void GlimmetStage1Queries(const GlimmetStage1Row& row, int32_t first, GlimmetSta
 
 void EndGlimmetStage1Row(const GlimmetStage1Row& row) {
     KeepDistancesBelow(row);
-    if (row.compositeOverInput) return;
-    for (int32_t x = 0; x < row.width; ++x)
-        if (!row.records[x].hit) row.destination[x].alpha = 0;
+    if (!row.compositeOverInput)
+        for (int32_t x = 0; x < row.width; ++x)
+            if (!row.records[x].hit) row.destination[x].alpha = 0;
+    if (row.takeResults) GlimmetStage2Row(row.records, row.destination, row.destination, row.width);
 }
 
 void GlimmetStage2Row(GlimmetPixelRecord* records, const PF_PixelFloat* first, PF_PixelFloat* second,

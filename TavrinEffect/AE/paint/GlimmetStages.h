@@ -122,6 +122,10 @@ struct GlimmetStage1Row {
     int32_t width = 0;
     bool compositeOverInput = true;
     GlimmetPassRows* passRows = nullptr;  ///< the pass rows kept by the thread, or null: none kept
+    /// The row ends as stage 2 would leave it: the destination takes the record's result where a sample hit
+    /// the pixel (marking it taken), while the row is still at hand. The destination is then the second
+    /// intermediate image's row, and no stage 2 pass over the row follows.
+    bool takeResults = false;
 };
 
 /// The smallest squared UVW distance from pixel x to a usable neighbour (diagonals count half), only
@@ -146,15 +150,16 @@ void BeginGlimmetStage1Row(const GlimmetStage1Row& row);
 /// The queries of the row's columns from `first` on, at most a batch of them (after BeginGlimmetStage1Row).
 void GlimmetStage1Queries(const GlimmetStage1Row& row, int32_t first, GlimmetStage1Batch& batch);
 /// The end of stage 1 on a row: without composite over the input, a pixel no sample hit becomes
-/// transparent.
+/// transparent; with takeResults, a pixel a sample hit takes its result.
 void EndGlimmetStage1Row(const GlimmetStage1Row& row);
 
 /// Stage 1 over one row: every pixel starts as the source; where the source and the UV pass show something
 /// (a usable UV pass pixel), the samples that lookup(query, composite) finds there are added, each with its
 /// lookup distance, in order, to the pixel's composite. Without composite over the input, a pixel no sample
-/// hit becomes transparent. A template: the lookup is called for every pixel, and goes inline. Always inline
-/// into its caller: as a function of its own it saves and restores the row's loop state around every
-/// pixel's lookup (measured: about 7 instructions a pixel more).
+/// hit becomes transparent. With takeResults, the row ends as stage 2 leaves it. A template: the lookup is
+/// called for every pixel, and goes inline. Always inline into its caller: as a function of its own it saves
+/// and restores the row's loop state around every pixel's lookup (measured: about 7 instructions a pixel
+/// more).
 template <class Lookup>
 [[gnu::always_inline]] inline void GlimmetStage1RowRender(const GlimmetStage1Row& row, Lookup&& lookup) {
     BeginGlimmetStage1Row(row);

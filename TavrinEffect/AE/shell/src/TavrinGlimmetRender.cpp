@@ -94,7 +94,6 @@ struct GlimmetFrame {
     int32_t width;
     int32_t height;
     GlimmetPixelRecord* records;
-    PF_LayerDef first;
     PF_LayerDef second;
     AccessRecords accessRecords{basic};
 };
@@ -135,12 +134,12 @@ class TavrinProcessGlimmetLine {
   public:
     TavrinProcessGlimmetLine(GlimmetFrame& frame, int32_t y) : m_frame(frame), m_key(frame.key), m_y(y) {}
 
+    /// Stage 1, which ends each row as stage 2 leaves it.
     void RenderOutputLineStage1();
-    void RenderOutputLineStage2();
     void RenderOutputLineStage3();
 
   private:
-    /// Row y of the source, the first intermediate world, the passes (rows y - 1 to y + 1) and the records.
+    /// Row y of the source, the second intermediate world, the passes (rows y - 1 to y + 1) and the records.
     void Stage1SetPixelPointers(tavrin::GlimmetStage1Row& row) const;
     /// Rows y - 1 to y + 1 of the second intermediate world and of the edge image, row y of the records,
     /// the background and the output.
@@ -153,7 +152,9 @@ class TavrinProcessGlimmetLine {
 
 void TavrinProcessGlimmetLine::Stage1SetPixelPointers(tavrin::GlimmetStage1Row& row) const {
     row.source = RowOf<const char>(*m_key.sourceWorld, m_y), row.depth = m_key.depthCode;
-    row.destination = RowOf<PF_PixelFloat>(m_frame.first, m_y);
+    // Stage 2 is taken at the end of each row of stage 1, while the row is at hand: the rows go straight
+    // into the second intermediate world, and no pass of its own reads them back.
+    row.destination = RowOf<PF_PixelFloat>(m_frame.second, m_y), row.takeResults = true;
     ThreeRows(m_key.uvWorld, m_y, row.uv);
     if (m_key.idWorld != nullptr) ThreeRows(m_key.idWorld, m_y, row.id);
     row.records = &m_frame.records[size_t(m_y) * m_frame.width];
@@ -173,12 +174,6 @@ void TavrinProcessGlimmetLine::RenderOutputLineStage1() {
     GiveLiveLayer(m_key, access);
     tavrin::GlimmetRowLookup lookup(m_frame.supermesh, access, row.id[1] != nullptr);
     tavrin::GlimmetStage1RowRender(row, lookup);
-}
-
-void TavrinProcessGlimmetLine::RenderOutputLineStage2() {
-    tavrin::GlimmetStage2Row(&m_frame.records[size_t(m_y) * m_frame.width],
-                             RowOf<const PF_PixelFloat>(m_frame.first, m_y),
-                             RowOf<PF_PixelFloat>(m_frame.second, m_y), m_frame.width);
 }
 
 void TavrinProcessGlimmetLine::Stage3SetPixelPointers(tavrin::GlimmetStage3Row& row) const {
@@ -203,13 +198,9 @@ void TavrinProcessGlimmetLine::RenderOutputLineStage3() {
     tavrin::GlimmetStage3RowRender(row);
 }
 
-// The line callbacks of the three stages.
+// The line callbacks of the stages (stage 2 within stage 1's).
 void RenderOutputLineStage1(GlimmetFrame& frame, int32_t y) {
     TavrinProcessGlimmetLine(frame, y).RenderOutputLineStage1();
-}
-
-void RenderOutputLineStage2(GlimmetFrame& frame, int32_t y) {
-    TavrinProcessGlimmetLine(frame, y).RenderOutputLineStage2();
 }
 
 void RenderOutputLineStage3(GlimmetFrame& frame, int32_t y) {
@@ -218,7 +209,6 @@ void RenderOutputLineStage3(GlimmetFrame& frame, int32_t y) {
 
 PF_Err RunStages(GlimmetFrame& frame) {
     PF_Err err = Rows(frame, [&frame](int32_t y) { RenderOutputLineStage1(frame, y); });
-    if (!err) err = Rows(frame, [&frame](int32_t y) { RenderOutputLineStage2(frame, y); });
     if (!err) err = Rows(frame, [&frame](int32_t y) { RenderOutputLineStage3(frame, y); });
     return err;
 }
@@ -264,7 +254,6 @@ PF_Err RenderGlimmetStages(KeyInfo& key, TavrinRenderData& renderData) {
                            std::min(out.width, key.sourceWorld->width),
                            out.height,
                            scratch->Records(),
-                           scratch->First(out.width, out.height),
                            scratch->Second(out.width, out.height)};
         return RunStages(frame);
     } catch (const std::bad_alloc&) {

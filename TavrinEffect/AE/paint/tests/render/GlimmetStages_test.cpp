@@ -470,6 +470,40 @@ TEST(GlimmetStage2Test, HitPixelsTakeTheirResult) {
     EXPECT_EQ(records[1].stage2Written, 1);
 }
 
+// A row that takes its results at its end is, byte for byte, what stage 1 and then stage 2 leave: the
+// destination holds the result where a sample hit, the source (transparent without composite over the input)
+// elsewhere, and the records are marked taken where hit, with or without composite over the input.
+TEST(GlimmetStage1Test, TakingTheResultsAtTheRowsEndIsStage1ThenStage2) {
+    constexpr int kWidth = 6;
+    const PF_PixelFloat source[kWidth] = {{1, 0.5f, 0.5f, 0.5f},    {0.8f, 0.1f, 0.2f, 0.3f},
+                                          {0, 0.5f, 0.5f, 0.5f},    {1, 0.9f, 0.8f, 0.7f},
+                                          {0.6f, 0.4f, 0.4f, 0.4f}, {1, 0.3f, 0.2f, 0.1f}};
+    const PF_PixelFloat uv[kWidth] = {{1, 0.1f, 0.2f, 0.5f}, {1, 0.2f, 0.2f, 0.5f}, {1, 0.3f, 0.2f, 0.5f},
+                                      {0, 0.4f, 0.2f, 0.5f}, {1, 0.5f, 0.2f, 0.5f}, {1, 0.6f, 0.2f, 0.5f}};
+    // Columns 0, 1 and 4 are painted (4 erased), the others not.
+    const auto lookup = [](const GlimmetQuery& query, GlimmetPixelComposite& pixel) {
+        const float colour[4] = {0.9f, 0.1f, 0.3f, 0.75f};
+        if (query.u < 0.25) pixel.Add(1, colour, 0.8f, 0.25f);
+        if (query.u > 0.45 && query.u < 0.55) pixel.Add(2, colour, 1.0f, 0.5f);
+    };
+    for (const bool over : {true, false}) {
+        PF_PixelFloat first[kWidth], second[kWidth], taken[kWidth];
+        std::memset(second, 0xCD, sizeof second), std::memset(taken, 0xAB, sizeof taken);
+        GlimmetPixelRecord twoStages[kWidth], oneStage[kWidth];
+        GlimmetStage1Row row;
+        row.source = source, row.depth = 3, row.uv[1] = uv, row.width = kWidth, row.compositeOverInput = over;
+        row.destination = first, row.records = twoStages;
+        GlimmetStage1RowRender(row, lookup);
+        GlimmetStage2Row(twoStages, first, second, kWidth);
+        row.destination = taken, row.records = oneStage, row.takeResults = true;
+        GlimmetStage1RowRender(row, lookup);
+        EXPECT_EQ(std::memcmp(taken, second, sizeof second), 0) << "composite over the input: " << over;
+        EXPECT_EQ(std::memcmp(oneStage, twoStages, sizeof twoStages), 0)
+            << "composite over the input: " << over;
+        EXPECT_EQ(oneStage[0].stage2Written + oneStage[1].stage2Written + oneStage[4].stage2Written, 3);
+    }
+}
+
 // A 3 x 3 image around the pixel under test (the centre of row 1), with a record for the centre row.
 struct Stage3Fixture {
     PF_PixelFloat image[3][3];
