@@ -149,6 +149,7 @@ void TavrinCompBrush::MouseDown() {
     TavrinPortData* data = PortData();
     ClearModes();
     if (m_port->DataFolderEmpty()) {
+        RefusePress();
         m_port->AskForDataFolder();
         if (event != nullptr) event->eventResult = 1;
         return;
@@ -161,12 +162,8 @@ void TavrinCompBrush::MouseDown() {
         data->newBrushMode = m_operation == MouseOperation::opNewBrush;
     }
     // Another operation closes the open stroke before it asks for anything: the stroke's final conversion
-    // takes the brush source kind it was painted with. Its press is no stroke's: the sampler drops what it
-    // took of it, or the next stroke would begin with this press and its release.
-    if (m_operation != MouseOperation::opStroke) {
-        BrushStrokeEnd();
-        if (m_grabber) m_grabber->RefuseCurrentPress();
-    }
+    // takes the brush source kind it was painted with.
+    if (m_operation != MouseOperation::opStroke) RefusePress();
     if (event != nullptr) GrabPress(*event);
     if (m_operation == MouseOperation::opStroke) BrushStrokeMouseDown();
     if (m_operation == MouseOperation::opFill && event != nullptr) {
@@ -207,9 +204,20 @@ void TavrinCompBrush::GrabPress(UIeventData& event) {
         data->cloneOffsetPending = 0;
 }
 
+// A press that paints no stroke (another operation's, or one the brush cannot paint) closes the open
+// stroke with what it holds, and the sampler drops what it took of the press: else the next stroke would
+// begin with this press and its release.
+void TavrinCompBrush::RefusePress() {
+    BrushStrokeEnd();
+    if (m_grabber) m_grabber->RefuseCurrentPress();
+}
+
 void TavrinCompBrush::BrushStrokeMouseDown() {
     const TavrinPortData* data = PortData();
-    if (data == nullptr || data->alpha == 0 || data->opacity == 0) return;
+    if (data == nullptr || data->alpha == 0 || data->opacity == 0) {
+        RefusePress();
+        return;
+    }
     // Taken before the preparation, which may start the sampler or last longer than its patience.
     if (m_grabber && !zeroBrush) m_grabber->SetStrokePress(true);
     // A press that may not continue the open stroke (another brush, another frame, the merge time run
@@ -218,6 +226,7 @@ void TavrinCompBrush::BrushStrokeMouseDown() {
     SetStrokeGrabData();
     if (!m_prepared) {
         m_grabber->SetStrokePress(false);
+        RefusePress();
         return;
     }
     SetButtonState(true);

@@ -245,6 +245,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void ClearModes();
     void DecideOperation();
     void GrabPress(UIeventData& event);
+    void RefusePress();
     void BrushStrokeMouseDown();
     void BrushStrokeMouseUp();
     void AwaitSampledRelease();

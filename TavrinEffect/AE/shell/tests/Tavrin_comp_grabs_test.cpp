@@ -2,10 +2,11 @@
 // in the native and the Windows trees alike: a press with modifiers in a composition window asks for the
 // composition, the monitor's idle call renders it and calls the effect back, and the effect takes what the
 // press asked for (the eyedropper's colour, a clone source, the composition as frame paint, a new texture
-// brush).
+// brush). A press that paints no stroke, a grab's or one the brush refuses, leaves the next stroke whole.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,45 @@ TEST_F(CompBrushTest, ASecondPickLeavesTheNextCloneStrokeWhole) {
     for (A_long x : {10, 20, 30, 40})
         EXPECT_GT(ProbeFramePaint(m_key, entity, int16_t(x), 24).coverageAtPoint, 0.0f) << x;
     EXPECT_EQ(ProbeFramePaint(m_key, entity, 4, 28).coverageAtPoint, 0.0f) << "no paint at the pick point";
+}
+
+// A press the brush refuses paints nothing, and nothing of it reaches the next stroke, which paints along
+// its own press only. Each press comes soon after the last release, as a fast user's would.
+TEST_F(CompBrushTest, APressTheBrushRefusesLeavesTheNextStrokeWhole) {
+    struct Case {
+        const char* what;
+        std::function<void()> refuse, allow;
+    };
+    TavrinRenderData& renderData = *RenderDataOf(m_key);
+    const std::string folder = renderData.cachePath;
+    const Case cases[] = {
+        {"zero opacity", [&] { SetParam(kParamOpacity, 0); }, [&] { SetParam(kParamOpacity, 100); }},
+        {"no data folder", [&] { renderData.cachePath[0] = '\0'; },
+         [&] { std::snprintf(renderData.cachePath, sizeof renderData.cachePath, "%s", folder.c_str()); }},
+    };
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamSize, 4);
+    A_long row = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Line(row);  // the brush's sampler runs from here on
+        const int steps = StrokeSteps();
+        c.refuse();
+        Line(row + 8);
+        c.allow();
+        EXPECT_EQ(StrokeSteps(), steps) << "the refused press painted";
+        Line(row + 4);
+        EXPECT_EQ(StrokeSteps(), steps + 1);
+        const uint64_t entity = EntityAt(kStrokeFrame5);
+        ASSERT_NE(entity, 0u);
+        for (A_long x : {16, 24, 32}) {
+            EXPECT_GT(ProbeFramePaint(m_key, entity, int16_t(x), int16_t(row + 4)).coverageAtPoint, 0.0f)
+                << x;
+            EXPECT_EQ(ProbeFramePaint(m_key, entity, int16_t(x), int16_t(row + 8)).coverageAtPoint, 0.0f)
+                << "paint along the refused press at " << x;
+        }
+        row += 14;
+    }
 }
 
 // Shift captures the composition as paint of the current frame: each layer pixel takes the composition
