@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kStrokeGrowStep = 1000;
 constexpr int kEraserSettleSamples = 10;
-constexpr double kPenIdleSeconds = 0.2;
 constexpr double kPenDataWaitSeconds = 0.1;
 constexpr int kRasterizeNowPolls = 100000;
 

@@ -63,6 +63,15 @@ class CompWindowTest : public StrokeHostTest {
     }
     // From here on the presses play on a timeline: the session's clock stands still between them.
     void PlayOnTimeline() { m_timeline.emplace(); }
+    // Idle events for `ms` of the timeline: the clock moves on with each, and the effect's polling
+    // threads catch up with it before the next.
+    void RestOnTimeline(double ms) {
+        ASSERT_TRUE(m_timeline) << "a rest plays on the timeline";
+        aehost::WindowStrokeTarget target(m_ui, *m_effect, m_instance, *m_window);
+        aehost::StrokePlayback player(target);
+        player.FollowTimeline(*m_timeline);
+        ASSERT_EQ(player.IdleFor(ms), PF_Err_NONE);
+    }
     // A stroke across the layer at layer row y, from x 8 to 40.
     void Line(A_long y, uint64_t modifiers = 0) {
         std::vector<PF_Point> points;

@@ -30,6 +30,7 @@
 #include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
 #include "brush/CloneSource.h"
+#include "brush/PenRest.h"
 #include "foundation/OX_Matrix.h"
 #include "macos/Cursor.h"
 #include "macos/Keys.h"
@@ -114,27 +115,21 @@ class CompBrushTest : public CompWindowTest {
         return global.Get()->cursorHandler->Cursor();
     }
 
-    struct Draws {
-        uint64_t most = 0;  ///< the most layer rows one draw converted
-        bool quiet = false;
-    };
-    // Draws (the window cleared first) until the stroke shows at layer point (x, y) and `quietDraws` draws
-    // in a row convert nothing (the rasterization thread has stamped all).
-    Draws DrawUntilQuiet(A_long x, A_long y, int quietDraws = 3) {
+    // Lets the pen rest on the timeline past the time the open stroke's rasterization thread holds its
+    // last samples back for a curve still to come; each idle waits until the effect's threads have caught
+    // up with its time, so by the end the thread has stamped the whole stroke. Then one draw: it shows
+    // all of it. The layer rows that draw converted.
+    uint64_t DrawOnceThePenRests() {
+        RestOnTimeline(kPenIdleSeconds * 1000 + 2 * aehost::kIdleIntervalMs);
+        return ClearAndDraw();
+    }
+    // Draws the window cleared first; the layer rows the draw converted of the stroke memory.
+    uint64_t ClearAndDraw() {
         tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
-        Draws draws;
-        const auto limit = std::chrono::steady_clock::now() + kDrawsLimit;
-        for (int quiet = 0; Within(limit) && !draws.quiet;) {
-            const uint64_t before = PreviewRowsConverted(conversion);
-            m_window->Clear(0, 0, 0);
-            EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
-            const uint64_t rows = PreviewRowsConverted(conversion) - before;
-            draws.most = std::max(draws.most, rows);
-            quiet = rows == 0 && WindowGreen(kLayerOrigin.h + x, kLayerOrigin.v + y) > 200 ? quiet + 1 : 0;
-            draws.quiet = quiet == quietDraws;
-            std::this_thread::sleep_for(20ms);
-        }
-        return draws;
+        const uint64_t before = PreviewRowsConverted(conversion);
+        m_window->Clear(0, 0, 0);
+        EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Err_NONE);
+        return PreviewRowsConverted(conversion) - before;
     }
     // Draws until a conversion has left the stroke memory the render's preview needs (a render before it
     // asks to be run again, 517): the rasterization thread may not have stamped anything yet.
@@ -779,16 +774,13 @@ TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
         SetParam(kParamOpacity, 100);
         Line(16);
         ASSERT_EQ(Painting(), c.shown) << "Fast Preview keeps the stroke open in its merge time";
-        // Draws until the stroke shows or, for a stroke that is not to show, until three draws in a row
-        // convert nothing: what is stamped by then is all a later draw could show.
-        tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
-        const auto limit = std::chrono::steady_clock::now() + kDrawsLimit;
-        for (int quiet = 0; Within(limit) && quiet < 3;) {
-            const uint64_t before = PreviewRowsConverted(conversion);
-            draw();
-            if (pixel(onStroke, strokeRow)[1] > 200) break;
-            quiet = !c.shown && PreviewRowsConverted(conversion) == before ? quiet + 1 : 0;
+        // An open stroke's stamps reach the window as its thread makes them: draws until it shows. Full
+        // Render closed the stroke at the release and converted all of it: one draw shows what any could.
+        draw();
+        for (const auto limit = std::chrono::steady_clock::now() + kDrawsLimit;
+             c.shown && pixel(onStroke, strokeRow)[1] <= 200 && Within(limit);) {
             std::this_thread::sleep_for(10ms);
+            draw();
         }
         EXPECT_EQ(pixel(onStroke, strokeRow)[1] > 200, c.shown)
             << "the white stroke along the pointer's path";
@@ -845,11 +837,12 @@ TEST_F(CompBrushTest, AThreeDLayersOpenStrokeShowsWhereTheRenderPutsItsPaint) {
     SetParam(kParamPaintMode, kFastPreview);
     std::vector<PF_Point> path;
     for (A_long x = 98; x <= 114; x += 4) path.push_back({x, 78 + (x - 98) / 4});  // layer x 8 to 38
+    PlayOnTimeline();
     Stroke(path);
     ASSERT_TRUE(Painting());
     const A_long midX = path[path.size() / 2].h, midY = path[path.size() / 2].v;
-    ASSERT_TRUE(DrawUntilQuiet(midX - kLayerOrigin.h, midY - kLayerOrigin.v, 10).quiet)
-        << "the open stroke under the pointer";
+    DrawOnceThePenRests();
+    ASSERT_GT(WindowGreen(midX, midY), 200) << "the open stroke under the pointer";
     const std::vector<unsigned char> window = m_window->Rgba();
     SetParam(kParamOpacity, 99);  // closes the stroke on the idle call
     Idle();
@@ -885,24 +878,23 @@ TEST_F(CompBrushTest, TheOpenStrokesPreviewConvertsOnlyTheRowsThatChanged) {
     const auto green = [&](A_long x, A_long y) {
         return WindowGreen(kLayerOrigin.h + x, kLayerOrigin.v + y);
     };
-    const auto drawUntilQuiet = [&](A_long y) { return DrawUntilQuiet(24, y); };
+    PlayOnTimeline();
     Line(16);
     ASSERT_TRUE(Painting());
-    const Draws first = drawUntilQuiet(16);
-    EXPECT_TRUE(first.quiet) << "draws with nothing new convert no row";
-    EXPECT_EQ(first.most, uint64_t(kHeight)) << "the first draw converts the whole layer";
+    EXPECT_EQ(DrawOnceThePenRests(), uint64_t(kHeight)) << "the first draw converts the whole layer";
+    EXPECT_EQ(ClearAndDraw(), 0u) << "a draw with nothing new converts no row";
 
     Line(4);
     ASSERT_TRUE(Painting()) << "the second press joins the open stroke";
-    const Draws second = drawUntilQuiet(4);
-    EXPECT_TRUE(second.quiet);
+    const uint64_t second = DrawOnceThePenRests();
+    EXPECT_EQ(ClearAndDraw(), 0u);
     EXPECT_GT(green(24, 4), 200) << "the second line";
     EXPECT_GT(green(24, 16), 200) << "the first line";
     EXPECT_EQ(green(24, 26), 0) << "nothing below the stroke";
     // A conversion reprints the open stroke's raster: the rows of both lines within the brush's reach
     // (rows 0 to 21 at most), none of the layer's last ten.
-    EXPECT_GT(second.most, 0u);
-    EXPECT_LE(second.most, 22u);
+    EXPECT_GT(second, 0u);
+    EXPECT_LE(second, 22u);
 }
 
 // A draw lays anew only the window part that shows the rows the conversions changed; the picture grown
@@ -911,14 +903,16 @@ TEST_F(CompBrushTest, TheOpenStrokesPictureGrownPartByPartIsTheOneMadeWhole) {
     SetParam(kParamSize, 6);
     SetParam(kParamStrokeMergeTime, 10);
     SetParam(kParamPaintMode, kFastPreview);
+    PlayOnTimeline();
     Line(16);
-    ASSERT_TRUE(DrawUntilQuiet(24, 16).quiet);
+    DrawOnceThePenRests();
+    ASSERT_GT(WindowGreen(kLayerOrigin.h + 24, kLayerOrigin.v + 16), 200) << "the first press";
     // A second press in the merge time, down and right of the first line's end.
     Stroke({{kLayerOrigin.h + 30, kLayerOrigin.v + 4},
             {kLayerOrigin.h + 37, kLayerOrigin.v + 15},
             {kLayerOrigin.h + 44, kLayerOrigin.v + 26}});
     ASSERT_TRUE(Painting()) << "the second press joins the open stroke";
-    ASSERT_TRUE(DrawUntilQuiet(37, 15, 10).quiet);  // a loaded machine may rest the stroke's thread long
+    DrawOnceThePenRests();
     EXPECT_EQ(BytesDifferingFromThePictureMadeWhole([&](A_short panX) {
                   m_window->layerToComp.mat[2][0] = kCompPerWindow * (kLayerOrigin.h + panX);
               }),
@@ -934,12 +928,14 @@ TEST_F(CompBrushTest, AThreeDLayersPictureGrownPartByPartIsTheOneMadeWhole) {
     SetParam(kParamSize, 10);  // wide enough to cover the checked points where the layer lies far
     SetParam(kParamStrokeMergeTime, 10);
     SetParam(kParamPaintMode, kFastPreview);
+    PlayOnTimeline();
     Stroke({{98, 78}, {102, 79}, {106, 80}, {110, 81}, {114, 82}});
-    ASSERT_TRUE(DrawUntilQuiet(106 - kLayerOrigin.h, 80 - kLayerOrigin.v).quiet);
+    DrawOnceThePenRests();
+    ASSERT_GT(WindowGreen(106, 80), 200) << "the first press";
     Stroke({{96, 67}, {102, 66}, {107, 65}});  // nearer the layer's far top edge
     ASSERT_TRUE(Painting()) << "the second press joins the open stroke";
-    // A loaded machine may rest the stroke's thread longer than three draws.
-    ASSERT_TRUE(DrawUntilQuiet(102 - kLayerOrigin.h, 66 - kLayerOrigin.v, 10).quiet);
+    DrawOnceThePenRests();
+    ASSERT_GT(WindowGreen(102, 66), 200) << "the second press";
     // A 3D layer's window map is the camera's; the view pans.
     EXPECT_EQ(BytesDifferingFromThePictureMadeWhole([&](A_short panX) { m_window->origin.h = panX; }), 0u);
 }
@@ -957,7 +953,9 @@ TEST_F(CompBrushTest, TheOpenStrokeShowsAcrossACompositionShownPastAPasteboard) 
     PlayOnTimeline();
     Line(16);  // window x 88 to 120
     ASSERT_TRUE(Painting());
-    EXPECT_TRUE(DrawUntilQuiet(32, 16).quiet) << "the stroke at window x 112, past x 100";
+    DrawOnceThePenRests();
+    EXPECT_GT(WindowGreen(kLayerOrigin.h + 32, kLayerOrigin.v + 16), 200)
+        << "the stroke at window x 112, past x 100";
     EXPECT_GT(WindowGreen(kLayerOrigin.h + 12, kLayerOrigin.v + 16), 200);
     EXPECT_EQ(WindowGreen(kLayerOrigin.h + 32, kLayerOrigin.v + 2), 0) << "nothing away from it";
 }

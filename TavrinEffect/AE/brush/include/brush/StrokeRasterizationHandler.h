@@ -13,6 +13,7 @@
 #include "brush/BrushDynamics.h"
 #include "brush/BrushTexture.h"
 #include "brush/OX_PointerSampleData.h"
+#include "brush/PenRest.h"
 #include "brush/StrokeRasterizeBrushParams.h"
 #include "foundation/OX_Mipmap.h"
 #include "foundation/OX_Multithread.h"
