@@ -204,9 +204,9 @@ void TavrinCompBrush::GrabPress(UIeventData& event) {
         data->cloneOffsetPending = 0;
 }
 
-// A press that paints no stroke (another operation's, or one the brush cannot paint) closes the open
-// stroke with what it holds, and the sampler drops what it took of the press: else the next stroke would
-// begin with this press and its release.
+// A press that paints no stroke (another operation's, one the brush cannot paint, or the rest of a stroke's
+// turned into a resize) closes the open stroke with what it holds, and the sampler drops what it took of
+// the press: else the next stroke would begin with this press and its release.
 void TavrinCompBrush::RefusePress() {
     BrushStrokeEnd();
     if (m_grabber) m_grabber->RefuseCurrentPress();
@@ -273,10 +273,13 @@ void TavrinCompBrush::DragStep(UIeventData& event) {
         if (data.resizeMode != 0 || data.featherMode != 0) data.resizeMode = 0, data.featherMode = 1;
         if (data.strokeMode != 0 && strokeState) strokeState->Convert();
     } else {
-        // Ctrl during a stroke ends the streak and starts resizing.
+        // Ctrl during a stroke ends the streak and starts resizing: the rest of the press is no stroke's.
         const bool stroking = data.strokeMode != 0;
         data.strokeMode = 0, data.resizeMode = 1, data.featherMode = 0;
-        if (stroking) BrushStrokeMouseUp();
+        if (stroking) {
+            BrushStrokeMouseUp();
+            RefusePress();
+        }
     }
     if (data.resizeMode != 0) BrushResize(event);
     if (data.featherMode != 0) BrushFeather(event);

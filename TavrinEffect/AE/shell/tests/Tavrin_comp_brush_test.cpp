@@ -1242,6 +1242,31 @@ TEST_F(CompBrushTest, ACtrlDragResizesTheBrushAndWithoutCtrlChangesItsHardness) 
     EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
 }
 
+// Ctrl held during a stroke ends its paint where it was pressed and resizes the brush for the rest of the
+// drag: neither the stroke nor the next one paints along the resize.
+TEST_F(CompBrushTest, CtrlDuringAStrokeEndsItsPaintAndTheNextStrokePaintsItsOwnPressOnly) {
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamSize, 4);
+    const uint64_t ctrl = macos::kCommandKeyFlag;  // the host's Ctrl
+    const auto at = [](A_long x, A_long y) { return PF_Point{kLayerOrigin.h + x, kLayerOrigin.v + y}; };
+    Drag({{at(4, 8), 0},
+          {at(8, 8), 0},
+          {at(12, 8), 0},
+          {at(16, 8), ctrl},
+          {at(28, 8), ctrl},
+          {at(40, 8), ctrl}});
+    EXPECT_GT(ParamNow(kParamSize), 4) << "the Ctrl drag resized the brush";
+    SetParam(kParamSize, 4);
+    Line(24);
+    const uint64_t entity = EntityAt(kStrokeFrame5);
+    ASSERT_NE(entity, 0u);
+    EXPECT_GT(ProbeFramePaint(m_key, entity, 8, 8).coverageAtPoint, 0.0f) << "the stroke before Ctrl";
+    EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 24).coverageAtPoint, 0.0f) << "the next stroke";
+    for (A_long x : {24, 32, 40})
+        EXPECT_EQ(ProbeFramePaint(m_key, entity, int16_t(x), 8).coverageAtPoint, 0.0f)
+            << "paint along the resize at " << x;
+}
+
 // Resting over the layer, the pointer is the brush: its stamp at its size in the window, framed by an
 // orange outline, the hot spot in the middle. A brush smaller than 11 window pixels gets the 30-pixel
 // crosshair; "Show Brush In Cursor" off leaves the outline alone; Alt asks for the host's eyedropper.
