@@ -8,7 +8,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "GlimmetNeighbourDistances.h"
 #include "PixelIO.h"
+#include "foundation/CpuFeatures.h"
 
 namespace tavrin {
 
@@ -249,28 +251,26 @@ namespace {
 // it is not usable or lies outside the pass. Stage 1 fills one block after another along the row, so each
 // pass pixel is tested and converted about three times (once for each row that sees it) rather than nine.
 // Where the three rows of a block lie, one array per coordinate.
-struct BlockRows {
-    const double *u[3], *v[3], *w[3];
-};
+using BlockRows = NeighbourRows;
 
 struct PassBlock {
     static constexpr int32_t kColumns = GlimmetStage1Batch::kColumns;
     static constexpr double kUnusable = HUGE_VAL;
     int32_t first = 0;
-    // Apart, one array per coordinate, so that the distances of a block are worked out two at a time; one
-    // unusable column more, so that an odd count of pixels is worked out in pairs too. Each row's arrays lie
-    // in the pass row kept in double precision, or else in the block's own room.
+    // Apart, one array per coordinate, so that the distances of a block are worked out several at a time;
+    // unusable columns after the run, so that any count of pixels is worked out in whole groups. Each row's
+    // arrays lie in the pass row kept in double precision, or else in the block's own room.
     BlockRows rows;
-    double room[3][3][kColumns + 3];  // [dy][coordinate][i]
+    double room[3][3][kColumns + 1 + kNeighbourEntriesAfter];  // [dy][coordinate][i]
     // Without an ID pass: the smallest squared distance from pixel first + i to a usable neighbour
-    // (diagonals count half), kNone when there is none; [count] is the pair's spare lane.
-    double shortest[kColumns + 1];
+    // (diagonals count half), kNone when there is none; entries from [count] on are a group's spare lanes.
+    double shortest[kColumns + kNeighbourEntriesAfter];
     // Likewise: the search radius, the root of the shortest distance (0 where there is none).
-    float radius[kColumns + 1];
+    float radius[kColumns + kNeighbourEntriesAfter];
     bool Usable(int32_t dy, int32_t i) const { return rows.u[dy][i] != kUnusable; }
 };
 
-constexpr double kNone = 1000000.0;
+constexpr double kNone = kNoNeighbour;
 
 // Whether every channel is finite: x - x is +0 (no bit set) for a finite x and NaN for an infinity or NaN.
 // The four differences are taken at once, and tested as two 64-bit words: one test in place of four.
@@ -297,138 +297,56 @@ double SquaredDistance(const PassBlock& block, int32_t dy, int32_t i, int32_t ey
     return du * du + dv * dv + dw * dw;
 }
 
-using TwoDoubles = double __attribute__((vector_size(16)));
-
-TwoDoubles LoadPair(const double* at) {
-    TwoDoubles pair;
-    std::memcpy(&pair, at, sizeof pair);
-    return pair;
-}
-
-void StorePair(TwoDoubles pair, double* at) {
-    std::memcpy(at, &pair, sizeof pair);
-}
-
-// SquaredDistance of centre columns i and i + 1 to columns j and j + 1 of row ey, as one pair.
-TwoDoubles SquaredDistances(const BlockRows& rows, int32_t i, int32_t ey, int32_t j) {
-    const TwoDoubles du = LoadPair(&rows.u[1][i]) - LoadPair(&rows.u[ey][j]),
-                     dv = LoadPair(&rows.v[1][i]) - LoadPair(&rows.v[ey][j]),
-                     dw = LoadPair(&rows.w[1][i]) - LoadPair(&rows.w[ey][j]);
-    return du * du + dv * dv + dw * dw;
-}
-
-// std::min(than, d) in each lane: d only when it is less (so a NaN never wins, as with std::min). That is
-// minpd's own rule, which the compiler does not see in every such select.
-TwoDoubles Smaller(TwoDoubles than, TwoDoubles d) {
+// Two lanes of doubles, the build for any CPU.
+struct TwoLanes {
+    using V = double __attribute__((vector_size(16)));
+    static constexpr int32_t kLanes = 2;
+    static V Splat(double x) { return V{x, x}; }
+    static V Load(const double* at) {
+        V lanes;
+        std::memcpy(&lanes, at, sizeof lanes);
+        return lanes;
+    }
+    static void Store(V lanes, double* at) { std::memcpy(at, &lanes, sizeof lanes); }
+    // std::min(than, d) in each lane: d only when it is less (so a NaN never wins, as with std::min). That
+    // is minpd's own rule, which the compiler does not see in every such select.
+    static V Smaller(V than, V d) {
 #if defined(__SSE2__)
-    return _mm_min_pd(d, than);
+        return _mm_min_pd(d, than);
 #else
-    return d < than ? d : than;
+        return d < than ? d : than;
 #endif
-}
+    }
+    static V Root(V x) {
+#if defined(__SSE2__)
+        return _mm_sqrt_pd(x);
+#else
+        return V{std::sqrt(x[0]), std::sqrt(x[1])};
+#endif
+    }
+    // Both rounded to float at once.
+    static void StoreFloats(V x, float* at) {
+#if defined(__SSE2__)
+        _mm_storel_pi(reinterpret_cast<__m64*>(at), _mm_cvtpd_ps(x));
+#else
+        at[0] = float(x[0]), at[1] = float(x[1]);
+#endif
+    }
+};
 
 // The search radius of a shortest squared distance: its root, 0 where there is none (the root of 0 is 0).
 float SearchRadius(double shortest) {
     return shortest == kNone ? 0.0f : float(std::sqrt(shortest));
 }
 
-// SearchRadius of a pair of shortest distances, both roots taken, and both rounded to float, at once.
-void StoreSearchRadii(TwoDoubles shortest, float* at) {
-#if defined(__SSE2__)
-    const TwoDoubles root = _mm_sqrt_pd(shortest);
-#else
-    const TwoDoubles root = {std::sqrt(shortest[0]), std::sqrt(shortest[1])};
+void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below,
+                  GlimmetLanes lanes) {
+#if TAVRIN_STAGES_AVX2
+    if (lanes != GlimmetLanes::kTwo && CpuRunsAvx2())
+        return FindNeighbourDistancesAvx2(block.rows, block.first, count, above, below, block.shortest,
+                                          block.radius);
 #endif
-    const TwoDoubles none = {kNone, kNone}, zero = {0.0, 0.0};
-    const TwoDoubles radius = shortest == none ? zero : root;
-#if defined(__SSE2__)
-    _mm_storel_pi(reinterpret_cast<__m64*>(at), _mm_cvtpd_ps(radius));
-#else
-    at[0] = float(radius[0]), at[1] = float(radius[1]);
-#endif
-}
-
-using KeptDistances = GlimmetPassRows::Distances;
-
-// The distances of a pair of centre columns i and i + 1 (pass columns c and c + 1) to the row above: kept as
-// the row above's distances below, or measured. (a - b)^2 is (b - a)^2 exactly, so either way they are the
-// same.
-struct DistancesAbove {
-    TwoDoubles above, aboveLeft, aboveRight;
-};
-
-DistancesAbove MeasuredAbove(const BlockRows& rows, int32_t i) {
-    const TwoDoubles half = {0.5, 0.5};
-    return {SquaredDistances(rows, i, 0, i), SquaredDistances(rows, i, 0, i - 1) * half,
-            SquaredDistances(rows, i, 0, i + 1) * half};
-}
-
-// The arrays of kept distances (null where none are kept), read once: a block's stores could, for all the
-// compiler knows, move them.
-template <class Kept>
-struct DistanceArrays {
-    using Pointer = decltype(std::declval<Kept&>().below.data());
-    explicit DistanceArrays(Kept* kept)
-        : below(kept != nullptr ? kept->below.data() : nullptr),
-          belowLeft(kept != nullptr ? kept->belowLeft.data() : nullptr),
-          belowRight(kept != nullptr ? kept->belowRight.data() : nullptr) {}
-    Pointer below;
-    Pointer belowLeft;
-    Pointer belowRight;
-};
-
-// Pass column c's entry is c + 1: above left of c is below right of c - 1, above right is below left of c
-// + 1.
-DistancesAbove KeptAbove(const DistanceArrays<const KeptDistances>& kept, int32_t c) {
-    const std::size_t at = std::size_t(c);
-    return {LoadPair(&kept.below[at + 1]), LoadPair(&kept.belowRight[at]), LoadPair(&kept.belowLeft[at + 2])};
-}
-
-// Every centre pixel's shortest distance to its usable neighbours, two pixels at a time. A pixel and its
-// right neighbour share their distance, measured once; the distances above come from `above` when kept
-// (kKeptAbove), and those below go to `below` when it is given (kKeepBelow). The minimum of the same values
-// comes out the same in any order, and an infinite distance never wins over kNone. Both are fixed for the
-// block and chosen once: the loop then tests neither, and without distances above kept it needs no row
-// above.
-template <bool kKeptAbove, bool kKeepBelow>
-void FindShortestOf(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below) {
-    // Copies: the stores below could, for all the compiler knows, change the block's row pointers.
-    const BlockRows rows = block.rows;
-    const int32_t first = block.first;
-    const DistanceArrays kept(above);
-    const DistanceArrays into(below);
-    double across[PassBlock::kColumns + 2];  // [i]: between centre columns i and i + 1
-    for (int32_t i = 0; i <= count; i += 2) StorePair(SquaredDistances(rows, i, 1, i + 1), &across[i]);
-    const TwoDoubles none = {kNone, kNone}, half = {0.5, 0.5};
-    for (int32_t i = 1; i <= count; i += 2) {
-        const int32_t c = first + i - 1;
-        const DistancesAbove up = kKeptAbove ? KeptAbove(kept, c) : MeasuredAbove(rows, i);
-        const TwoDoubles down = SquaredDistances(rows, i, 2, i),
-                         downLeft = SquaredDistances(rows, i, 2, i - 1) * half,
-                         downRight = SquaredDistances(rows, i, 2, i + 1) * half;
-        TwoDoubles shortest = Smaller(Smaller(none, LoadPair(&across[i - 1])), LoadPair(&across[i]));
-        shortest = Smaller(shortest, up.above);
-        shortest = Smaller(shortest, down);
-        shortest = Smaller(shortest, up.aboveLeft);
-        shortest = Smaller(shortest, up.aboveRight);
-        shortest = Smaller(shortest, downLeft);
-        shortest = Smaller(shortest, downRight);
-        StorePair(shortest, &block.shortest[i - 1]);
-        StoreSearchRadii(shortest, &block.radius[i - 1]);
-        if (!kKeepBelow) continue;
-        const std::size_t at = std::size_t(c) + 1;
-        StorePair(down, &into.below[at]);
-        StorePair(downLeft, &into.belowLeft[at]);
-        StorePair(downRight, &into.belowRight[at]);
-    }
-}
-
-void FindShortest(PassBlock& block, int32_t count, const KeptDistances* above, KeptDistances* below) {
-    if (above != nullptr)
-        return below != nullptr ? FindShortestOf<true, true>(block, count, above, below)
-                                : FindShortestOf<true, false>(block, count, above, below);
-    return below != nullptr ? FindShortestOf<false, true>(block, count, above, below)
-                            : FindShortestOf<false, false>(block, count, above, below);
+    FindShortestIn<TwoLanes>(block.rows, block.first, count, above, below, block.shortest, block.radius);
 }
 
 // Where a run of pass columns goes in double precision: one array per coordinate.
@@ -475,8 +393,9 @@ void FillUnusable(int32_t from, int32_t to, const PassRowView& view) {
     for (int32_t i = from; i < to; ++i) view.u[i] = view.v[i] = view.w[i] = PassBlock::kUnusable;
 }
 
-// Pass columns first - 1 to first + count + 1 of a pass row (null: none) into entries 0 to count + 2 of the
-// view; columns outside the pass are unusable. The view is a copy, so that the stores cannot move it.
+// Pass columns first - 1 to first + count + 1 of a pass row (null: none) into entries 0 to count + 1 +
+// kNeighbourEntriesAfter of the// view; columns outside the pass are unusable. The view is a copy, so that
+// the stores cannot move it.
 void FillPassRun(const PF_PixelFloat* uvRow, int32_t width, int32_t first, int32_t count, PassRowView to) {
     // Entries [from, end) lie inside the pass.
     const int32_t from = uvRow == nullptr ? 0 : std::max(0, 1 - first);
@@ -487,7 +406,7 @@ void FillPassRun(const PF_PixelFloat* uvRow, int32_t width, int32_t first, int32
     for (; i + 4 <= end; i += 4) FillFour(&uvRow[first - 1 + i], i, to);
 #endif
     for (; i < end; ++i) FillOne(uvRow[first - 1 + i], i, to);
-    FillUnusable(std::max(from, end), count + 3, to);
+    FillUnusable(std::max(from, end), count + 1 + kNeighbourEntriesAfter, to);
 }
 
 // The kept pass rows of rows y - 1, y and y + 1 (null where none is kept or the row is missing).
@@ -516,7 +435,7 @@ void AAGetAdjacentPixelPointers(const GlimmetStage1Row& row, const KeptPassRows&
                                 KeptDistances* below = nullptr) {
     block.first = first;
     for (int32_t dy = 0; dy < 3; ++dy) FillBlockRow(row, keptRows, first, count, dy, block);
-    if (row.id[1] == nullptr) FindShortest(block, count, above, below);
+    if (row.id[1] == nullptr) FindShortest(block, count, above, below, row.lanes);
 }
 
 // Whether kept distances are those of the row's two pass rows above.
@@ -538,10 +457,12 @@ void KeepDistances(const GlimmetStage1Row& row) {
                                                   : nullptr;
     KeptDistances& below = kept->above == &distances[0] ? distances[1] : distances[0];
     below.upper = below.lower = nullptr;
-    const std::size_t entries = std::size_t(row.width) + 3;
+    // Entry c + 1 holds pass column c: the entries before and after the row stand for no neighbour.
+    const std::size_t entries = std::size_t(row.width) + 1 + kNeighbourEntriesAfter;
     for (std::vector<double>* d : {&below.below, &below.belowLeft, &below.belowRight}) {
         d->resize(entries);
-        (*d)[0] = (*d)[entries - 2] = (*d)[entries - 1] = PassBlock::kUnusable;
+        (*d)[0] = PassBlock::kUnusable;
+        std::fill(d->begin() + row.width + 1, d->end(), PassBlock::kUnusable);
     }
     kept->below = &below;
 }
@@ -557,7 +478,7 @@ void KeepDistancesBelow(const GlimmetStage1Row& row) {
 
 // Reads a whole pass row into a kept row.
 void KeepPassRow(const PF_PixelFloat* pass, int32_t width, GlimmetPassRows::Row& kept) {
-    const std::size_t entries = std::size_t(width) + 3;
+    const std::size_t entries = std::size_t(width) + 1 + kNeighbourEntriesAfter;
     kept.u.resize(entries), kept.v.resize(entries), kept.w.resize(entries);
     FillPassRun(pass, width, 0, width, {kept.u.data(), kept.v.data(), kept.w.data()});
 }
@@ -668,6 +589,20 @@ void QueriesWithID(const GlimmetStage1Row& row, const PassBlock& block, int32_t 
 
 bool UsablePassPixel(const PF_PixelFloat& p) {
     return Usable(p);
+}
+
+bool GlimmetLanesRun(GlimmetLanes lanes) {
+    switch (lanes) {
+        case GlimmetLanes::kWidest:
+        case GlimmetLanes::kTwo:
+            return true;
+#if TAVRIN_STAGES_AVX2
+        case GlimmetLanes::kFour:
+            return CpuRunsAvx2();
+#endif
+        default:
+            return false;
+    }
 }
 
 double GetShortestAdjacentDistance(const GlimmetStage1Row& row, int32_t x, bool withId) {

@@ -90,7 +90,7 @@ struct GlimmetQuery {
 struct GlimmetPassRows {
     /// Pass row `pass` of `width` pixels in double precision, one array per coordinate: entry i holds
     /// column i - 1, +infinity where the pixel is not usable or lies outside the pass (one entry before the
-    /// first column, two after the last).
+    /// first column, several after the last).
     struct Row {
         const PF_PixelFloat* pass = nullptr;
         int32_t width = 0;
@@ -111,6 +111,13 @@ struct GlimmetPassRows {
     Distances* below = nullptr;  ///< the row being rendered: where its distances below go, or null
 };
 
+/// How many pixels stage 1 measures its neighbour distances for at once: the widest the CPU runs, or a
+/// build named (tests compare them; every build gives the same bits).
+enum class GlimmetLanes { kWidest, kTwo, kFour };
+
+/// Whether this CPU (and build) runs `lanes`; kWidest and kTwo always run.
+bool GlimmetLanesRun(GlimmetLanes lanes);
+
 /// One row of stage 1.
 struct GlimmetStage1Row {
     const void* source = nullptr;  ///< row y, depth code `depth`
@@ -126,6 +133,7 @@ struct GlimmetStage1Row {
     /// the pixel (marking it taken), while the row is still at hand. The destination is then the second
     /// intermediate image's row, and no stage 2 pass over the row follows.
     bool takeResults = false;
+    GlimmetLanes lanes = GlimmetLanes::kWidest;  ///< an unavailable build runs kTwo
 };
 
 /// The smallest squared UVW distance from pixel x to a usable neighbour (diagonals count half), only

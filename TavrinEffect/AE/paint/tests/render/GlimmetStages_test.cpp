@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -351,6 +352,56 @@ TEST(GlimmetStage1Test, KeptPassRowsGiveTheQueriesOfAFreshRead) {
 
 // Each query names the object of its own pixel's ID pass pixel, and none where that pixel is empty, also
 // after a block of pixels that named one.
+// The neighbour distances worked out four pixels at once give every query the bits the two-lane build gives:
+// rows of every width from 1 pixel on (runs that end inside a group of four), unusable pixels (empty, NaN,
+// infinite) among them, rows read fresh, rows whose pass rows and distances above are kept, and kept rows
+// that the other build measured.
+TEST(GlimmetStage1Test, FourLanesGiveTheQueriesOfTwo) {
+    if (!GlimmetLanesRun(GlimmetLanes::kFour)) GTEST_SKIP() << "this CPU (or build) does not run four lanes";
+    constexpr int kStride = 140, kHeight = 5;
+    uint32_t state = 54;
+    const auto next = [&] { return float((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    std::vector<PF_PixelFloat> pass(std::size_t(kHeight) * kStride);
+    for (PF_PixelFloat& p : pass) p = {next() < 0.15f ? 0.0f : 1.0f, next(), next(), next() * 0.25f};
+    pass[3].blue = std::numeric_limits<float>::quiet_NaN(), pass[kStride + 64].red = HUGE_VALF;
+    // Two columns whose nearest neighbours are each other, across the boundary of two groups of four.
+    pass[2 * kStride + 7] = pass[2 * kStride + 8], pass[2 * kStride + 8].green += 1e-5f;
+    const std::vector<PF_PixelFloat> source(kStride, PF_PixelFloat{1, 1, 1, 1});
+    // Every query's point and radius of row y, as bytes.
+    const auto render = [&](int width, int y, GlimmetLanes lanes, GlimmetPassRows* passRows) {
+        std::vector<PF_PixelFloat> destination(source.size());
+        std::vector<GlimmetPixelRecord> records(source.size());
+        GlimmetStage1Row row;
+        row.source = source.data(), row.depth = 3, row.destination = destination.data();
+        row.records = records.data(), row.width = width, row.passRows = passRows, row.lanes = lanes;
+        for (int r = 0; r < 3; ++r) {
+            const int py = y - 1 + r;
+            row.uv[r] = py >= 0 && py < kHeight ? &pass[std::size_t(py) * kStride] : nullptr;
+        }
+        std::vector<unsigned char> queries;
+        GlimmetStage1RowRender(row, [&](const GlimmetQuery& q, GlimmetPixelComposite&) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&q);
+            queries.insert(queries.end(), bytes, bytes + offsetof(GlimmetQuery, radius) + sizeof q.radius);
+        });
+        return queries;
+    };
+    int compared = 0;
+    for (const int width : {1, 2, 3, 4, 5, 6, 7, 63, 64, 65, 66, 67, 129, 131, 140}) {
+        GlimmetPassRows keptTwo, keptFour, keptMixed;
+        for (int y = 0; y < kHeight; ++y) {
+            const std::string where = "width " + std::to_string(width) + " row " + std::to_string(y);
+            const std::vector<unsigned char> two = render(width, y, GlimmetLanes::kTwo, nullptr);
+            EXPECT_EQ(render(width, y, GlimmetLanes::kFour, nullptr), two) << where;
+            EXPECT_EQ(render(width, y, GlimmetLanes::kTwo, &keptTwo), two) << where << ", kept";
+            EXPECT_EQ(render(width, y, GlimmetLanes::kFour, &keptFour), two) << where << ", kept";
+            const GlimmetLanes mixed = y % 2 == 0 ? GlimmetLanes::kFour : GlimmetLanes::kTwo;
+            EXPECT_EQ(render(width, y, mixed, &keptMixed), two) << where << ", kept by the other build";
+            compared += int(two.size());
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
 TEST(GlimmetStage1Test, EachQueryNamesItsOwnPixelsObject) {
     constexpr int kWidth = 150;  // the row is queried in runs of 64 columns
     std::vector<PF_PixelFloat> uv, id;
