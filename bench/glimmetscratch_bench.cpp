@@ -1,6 +1,6 @@
-// The glimmet render's working memory for a 1920 x 1080 frame (the pixel records and the two float stage
-// images, 132 MB, in the headless host's memory): a fresh set for each render, as renders took it before,
-// against the set the instance keeps between renders. Each render writes the whole set once, as the three
+// The glimmet render's working memory for a 1920 x 1080 frame (the pixel records and the float stage
+// image, 99 MB, in the headless host's memory): a fresh set for each render, as renders took it before,
+// against the set the instance keeps between renders. Each render writes the whole set once, as the
 // stages do, so fresh pages are faulted in. One thread. Prints
 // "ratio glimmet-scratch-1080p-kept fresh <fresh time / kept time>".
 #include <benchmark/benchmark.h>
@@ -23,12 +23,12 @@ aehost::AeHost& Host() {
     return host;
 }
 
-// Every byte a render's stages write: each record started over, both images row by row.
+// Every byte a render's stages write: each record started over, the image row by row.
 void WriteAsTheStagesDo(GlimmetScratch& scratch) {
     tavrin::GlimmetPixelRecord* records = scratch.Records();
     for (int64_t i = 0; i < int64_t(kWidth) * kHeight; ++i) records[i].hit = records[i].stage2Written = 0;
-    for (const PF_LayerDef& image : {scratch.First(kWidth, kHeight), scratch.Second(kWidth, kHeight)})
-        std::memset(image.data, 0, size_t(image.rowbytes) * size_t(image.height));
+    const PF_LayerDef image = scratch.Second(kWidth, kHeight);
+    std::memset(image.data, 0, size_t(image.rowbytes) * size_t(image.height));
     benchmark::ClobberMemory();
 }
 

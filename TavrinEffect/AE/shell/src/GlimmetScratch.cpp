@@ -5,7 +5,6 @@
 GlimmetScratch::GlimmetScratch(SPBasicSuite* basic, A_long width, A_long height)
     : m_capacity(int64_t(width) * int64_t(height)),
       m_records(size_t(m_capacity)),
-      m_first(basic, width, height, AEGP_WorldType_32, true),
       m_second(basic, width, height, AEGP_WorldType_32, true) {}
 
 PF_LayerDef GlimmetScratch::View(const OX_HostImageBuffer& image, A_long width, A_long height) {

@@ -37,7 +37,7 @@ TEST_F(GlimmetScratchTest, ARenderTakesTheKeptSetWhenItIsLargeEnough) {
 
     std::unique_ptr<GlimmetScratch> larger = Take(9, 6);
     EXPECT_EQ(larger->Capacity(), 54);
-    EXPECT_EQ(HostBlocks(), 2) << "the kept set, too small, went back to the host";
+    EXPECT_EQ(HostBlocks(), 1) << "the kept set, too small, went back to the host";
     m_cache.Keep(std::move(larger));
     EXPECT_EQ(m_cache.KeptPixels(), 54);
 }
@@ -46,11 +46,11 @@ TEST_F(GlimmetScratchTest, RendersAtOnceTakeTheirOwnSetsAndTheLargerIsKept) {
     std::unique_ptr<GlimmetScratch> a = Take(8, 6);
     std::unique_ptr<GlimmetScratch> b = Take(4, 4);
     EXPECT_NE(a.get(), b.get());
-    EXPECT_EQ(HostBlocks(), 4);
+    EXPECT_EQ(HostBlocks(), 2);
     m_cache.Keep(std::move(a));
     m_cache.Keep(std::move(b));
     EXPECT_EQ(m_cache.KeptPixels(), 48);
-    EXPECT_EQ(HostBlocks(), 2) << "the smaller set went back to the host";
+    EXPECT_EQ(HostBlocks(), 1) << "the smaller set went back to the host";
 
     std::vector<std::thread> renders;
     for (A_long width = 1; width <= 8; ++width)
@@ -63,7 +63,7 @@ TEST_F(GlimmetScratchTest, RendersAtOnceTakeTheirOwnSetsAndTheLargerIsKept) {
         });
     for (std::thread& render : renders) render.join();
     EXPECT_EQ(m_cache.KeptPixels(), 96);
-    EXPECT_EQ(HostBlocks(), 2);
+    EXPECT_EQ(HostBlocks(), 1);
 }
 
 TEST_F(GlimmetScratchTest, ASetTheHostRefusesIsNotKept) {
@@ -76,15 +76,14 @@ TEST_F(GlimmetScratchTest, ASetTheHostRefusesIsNotKept) {
     m_host.Memory().ClearFailures();
 }
 
-// The stage images are seen at the frame's size with packed rows, on the same memory whatever the size.
-TEST_F(GlimmetScratchTest, TheImagesAreSeenAtTheFramesSize) {
+// The stage image is seen at the frame's size with packed rows, on the same memory whatever the size.
+TEST_F(GlimmetScratchTest, TheImageIsSeenAtTheFramesSize) {
     std::unique_ptr<GlimmetScratch> set = Take(8, 6);
-    const PF_LayerDef whole = set->First(8, 6), part = set->First(3, 2);
+    const PF_LayerDef whole = set->Second(8, 6), part = set->Second(3, 2);
     EXPECT_EQ(part.data, whole.data);
     EXPECT_EQ(part.width, 3);
     EXPECT_EQ(part.height, 2);
     EXPECT_EQ(part.rowbytes, A_long(3 * sizeof(PF_PixelFloat)));
-    EXPECT_NE(set->Second(3, 2).data, part.data);
 }
 
 }  // namespace

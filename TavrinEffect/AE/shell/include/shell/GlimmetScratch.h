@@ -1,8 +1,8 @@
 // The glimmet render's working memory kept by an instance between its renders: a 1080p frame's pixel
-// records and its two float stage images are 132 MB, and mapping that afresh on every render costs about
-// as much as the stages themselves. A render takes the kept set when it is large enough and gives it back
-// when it ends, failed or not; each stage writes all it hands to the next, so no render sees another's
-// leftovers.
+// records and its float stage image (the second intermediate image: stage 1 writes its rows there itself)
+// are 99 MB, and mapping that afresh on every render costs about as much as the stages themselves. A render
+// takes the kept set when it is large enough and gives it back when it ends, failed or not; each stage writes
+// all it hands to the next, so no render sees another's leftovers.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "ae/AE_Effect.h"
 #include "foundation/OX_HostImageBuffer.h"
 
-/// Room for the stages of frames up to `Capacity()` pixels: the records and two float images in plain host
+/// Room for the stages of frames up to `Capacity()` pixels: the records and a float image in plain host
 /// memory, locked while the set lives.
 class GlimmetScratch {
   public:
@@ -22,13 +22,12 @@ class GlimmetScratch {
     GlimmetScratch(const GlimmetScratch&) = delete;
     GlimmetScratch& operator=(const GlimmetScratch&) = delete;
 
-    /// Whether the host gave both images.
-    bool Usable() const { return m_first.Data() != nullptr && m_second.Data() != nullptr; }
+    /// Whether the host gave the image.
+    bool Usable() const { return m_second.Data() != nullptr; }
     int64_t Capacity() const { return m_capacity; }
     /// The records of a frame of `width` pixels a row, row by row (at least Capacity() of them).
     tavrin::GlimmetPixelRecord* Records() { return m_records.data(); }
-    /// The stage images seen as width x height with packed rows; the size must fit the capacity.
-    PF_LayerDef First(A_long width, A_long height) const { return View(m_first, width, height); }
+    /// The stage image seen as width x height with packed rows; the size must fit the capacity.
     PF_LayerDef Second(A_long width, A_long height) const { return View(m_second, width, height); }
 
   private:
@@ -36,7 +35,6 @@ class GlimmetScratch {
 
     int64_t m_capacity;
     std::vector<tavrin::GlimmetPixelRecord> m_records;
-    OX_HostImageBuffer m_first;
     OX_HostImageBuffer m_second;
 };
 

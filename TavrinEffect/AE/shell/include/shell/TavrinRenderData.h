@@ -278,7 +278,7 @@ class TavrinRenderData {
     std::atomic<int32_t> rendersInProgress{0};
     /// The fill grid's block, kept between renders (each render of a 4K frame would map 66 MB afresh).
     tavrin::FillGridCache fillGridCache{basicSuite};
-    /// The glimmet render's records and stage images, kept between renders (132 MB for a 1080p frame).
+    /// The glimmet render's records and stage image, kept between renders (99 MB for a 1080p frame).
     GlimmetScratchCache glimmetScratch;
 
   private:
