@@ -15,9 +15,10 @@ inline constexpr const char* kMsgUsage =
     "Converts every brush (.abr) and tool-preset (.tpl) file in abr_folder (or the one file named) into a\n"
     "folder of PNG tips and JSON settings under out_folder (default: the current folder).\n"
     "  -i  tint the tips   -j  tint the tips with their colour\n"
-    "Exit status: 0 when every brush file was read and converted; 1 when one was damaged, cut short or\n"
-    "could not be written (each is named, the run goes on); 255 for a bad command line, an unwritable\n"
-    "out_folder, or an input that is neither a folder nor a readable brush file (a FIFO, a device).\n";
+    "Exit status: 0 when every brush file was read and converted; 1 when one was damaged, cut short, of\n"
+    "an unknown format or could not be written (each is named, the run goes on); 255 for a bad command\n"
+    "line, an unwritable out_folder, or an input that is neither a folder nor a readable brush file (a\n"
+    "FIFO, a device).\n";
 inline constexpr const char* kMsgUnknownOption = "unknown option '%s'\n";
 inline constexpr const char* kMsgOptionBeforeFolders =
     "option '%s' stands where a folder goes: the options come third, after abr_folder and out_folder\n";

@@ -128,15 +128,16 @@ int FolderWalk::checkFile(const std::string& folder, const std::string& name, co
     }
     ++m_brushFiles;
     const std::string outputFolder = OutputFolderFor(name.substr(0, static_cast<size_t>(at)), outFolder);
-    // Named, not skipped in silence: the run still ends with 0, so the line is the only trace of the loss.
+    // Named, and counted: the brushes of a file whose folder cannot be made are lost.
     if (!makePath(outputFolder)) {
         abraxa::LogFormat(m_log, abraxa::kMsgCannotCreateFolder, outputFolder.c_str());
+        ++m_unconvertedFiles;
         return 0;
     }
     std::vector<abraxa::SettingsList> settings;
-    if (abraxa::convert_abr_to_png(folder + name, m_options, outputFolder, settings, m_log) ==
-        abraxa::kAbrCorrupted)
-        ++m_damagedFiles;
+    // A file of a format the reader does not know converts no brush either: that is no success.
+    if (abraxa::convert_abr_to_png(folder + name, m_options, outputFolder, settings, m_log) != abraxa::kAbrOk)
+        ++m_unconvertedFiles;
     return 0;
 }
 
@@ -189,7 +190,7 @@ int BrushportMain(const std::vector<std::string>& args, std::ostream& log) {
     const int status = walk.parseDir(args[1], outFolder);
     if (status == 0 && walk.BrushFiles() == 0)
         abraxa::LogFormat(log, abraxa::kMsgNoBrushFiles, args[1].c_str());
-    return status == 0 && walk.DamagedFiles() > 0 ? kExitDamagedFile : status;
+    return status == 0 && walk.UnconvertedFiles() > 0 ? kExitDamagedFile : status;
 }
 
 }  // namespace brushport

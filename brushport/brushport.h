@@ -51,18 +51,20 @@ class FolderWalk {
     std::string OutputFolderFor(const std::string& stem, const std::string& outFolder);
     /// Brush files read so far.
     int BrushFiles() const { return m_brushFiles; }
-    /// Brush files found damaged or cut short so far (each was named).
-    int DamagedFiles() const { return m_damagedFiles; }
+    /// Brush files not converted so far: damaged, cut short, of an unknown format or unwritable (each
+    /// was named).
+    int UnconvertedFiles() const { return m_unconvertedFiles; }
 
   private:
     int m_brushFiles = 0;
-    int m_damagedFiles = 0;
+    int m_unconvertedFiles = 0;
     std::string m_options;
     std::ostream& m_log;
     std::set<std::string> m_usedFolders;
 };
 
-/// Exit status of a run that read its input but found a brush file damaged or cut short.
+/// Exit status of a run that read its input but could not convert a brush file (damaged, cut short, of
+/// an unknown format or unwritable).
 constexpr int kExitDamagedFile = 1;
 
 /// The program: arguments as given to main (the program name first), messages to `log`; the exit status.

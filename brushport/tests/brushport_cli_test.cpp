@@ -189,7 +189,7 @@ TEST(BrushportCommand, Table) {
         {"a brush file's folder taken by a file",
          {"in/S.abr", "out/S"},
          {"in", "out"},
-         0,
+         brushport::kExitDamagedFile,
          {},
          {"out/S/S_000.png"},
          "Cannot create/open directory 'out/S'\n"},
@@ -320,14 +320,31 @@ TEST(BrushportCommand, TheSettingsFileEndsWithItsClosingBrace) {
     EXPECT_EQ(text.find('\0'), std::string::npos);
 }
 
-TEST(BrushportCommand, CorruptedFilesDoNotChangeTheStatus) {
-    TempFolder dir;
-    WriteFile(dir / "in/bad.abr", {0, 6, 0, 2});
-    WriteFile(dir / "in/good.abr", OneTipFile());
-    RunResult run = RunBrushport({"in", "out"}, dir.Path());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.output.find("found unsupported file format\nERROR -2\n"), std::string::npos);
-    EXPECT_TRUE(Has(dir / "out/good/good_000.png"));
+// A brush file the reader cannot take (of a version it does not know, random bytes, a sectioned file
+// without tips) converts no brush: it is named and the status says so; the good file beside it is still
+// converted.
+TEST(BrushportCommand, AFileOfAnUnknownFormatIsNamedAndChangesTheStatus) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {"sectioned without tips", {0, 6, 0, 2}, "found unsupported file format\nERROR -2\n"},
+        {"unknown version",
+         {0x57, 0xF5, 0x13, 0x02, 0xAA, 0x01},
+         "found unsupported ABR format 22517.0\nERROR -2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        WriteFile(dir / "in/bad.abr", c.bytes);
+        WriteFile(dir / "in/good.abr", OneTipFile());
+        const RunResult run = RunBrushport({"in", "out"}, dir.Path());
+        EXPECT_EQ(run.status, brushport::kExitDamagedFile) << run.output;
+        EXPECT_NE(run.output.find(std::string("opening file 'in/bad.abr'\n") + c.message), std::string::npos)
+            << run.output;
+        EXPECT_TRUE(Has(dir / "out/good/good_000.png"));
+    }
 }
 
 // Output that the disk does not take is named on the standard output; the run goes on with the next brush.
