@@ -4,7 +4,9 @@
 // "ratio glimmet-1080p-<n> uv-remap <remap time / glimmet time>" (goal: at least 0.2), the candidate lists a
 // frame gathers, and how many times the time of 10^4 samples that of 10^6 takes. The same stages over
 // the same frame with no paint to find show what the stages cost before any lookup, and the arithmetic of two
-// triangles a pixel alone what the per-pixel work costs at the least.
+// triangles a pixel alone what the per-pixel work costs at the least: pixel by pixel, and in vector form
+// (the region method four pixels at once; all of it four pixels at once where the CPU has AVX2), each
+// checked to give the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,10 +19,13 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "GlimmetFloor.h"
 #include "GlimmetStages.h"
 #include "GlimmetSupermeshLookup.h"
+#include "foundation/CpuFeatures.h"
 #include "glimmet/TavrinSupermesh.h"
 #include "glimmet/dxbatch.h"
 
@@ -161,36 +166,22 @@ struct ClosestOnTriangle {
     double s = 0.0, t = 0.0;
 };
 
-// A pixel of the floor: where its point lies and the cell of the painted square it falls in.
-struct FloorPixel {
-    gx::math3d::vector P;
-    int cx = 0, cy = 0;
-};
-
-FloorPixel FloorPixelAt(const Frame& f, const Painted& painted, std::size_t i) {
-    const PF_PixelFloat& p = f.uv[i];
-    const gx::math3d::vector P{p.red, p.green, p.blue};
-    const int side = painted.side;
-    return {P, std::clamp(int(P.x * side - 0.5), 0, side - 2),
-            std::clamp(int(P.y * side - 0.5), 0, side - 2)};
-}
-
-const DX_PolygonShape& CellShape(const std::vector<DX_PolygonShape>& shapes, const Painted& painted, int cx,
-                                 int cy, int k) {
-    return shapes[(std::size_t(cy) * (painted.side - 1) + cx) * 2 + std::size_t(k)];
+// The floor's scene: the frame, the painted square and its cells' triangles.
+GlimmetFloorScene FloorScene(Frame& f, const Painted& painted, const std::vector<DX_PolygonShape>& shapes) {
+    return {f.uv.data(),  f.source.data(), f.output.data(), painted.samples.data(),
+            painted.side, shapes.data(),   1.0f / kWidth};
 }
 
 // The arithmetic the render must do at a painted pixel once the closest points of the two triangles of its
 // cell are known: their barycentric weights recomputed, V and W, the normalised distance sqrt(V) / W, the
 // scale, the bilinear blend of the cell's four samples and the composite over the source.
-void FinishFloorPixel(Frame& f, const Painted& painted, const std::vector<DX_PolygonShape>& shapes,
-                      std::size_t i, const FloorPixel& pixel, const ClosestOnTriangle (&closest)[2]) {
+void FinishFloorPixel(const GlimmetFloorScene& scene, std::size_t i, const GlimmetFloorPixel& pixel,
+                      const ClosestOnTriangle (&closest)[2]) {
     using gx::math3d::vector;
-    const int side = painted.side, cx = pixel.cx, cy = pixel.cy;
+    const int cx = pixel.cx, cy = pixel.cy;
     const auto sample = [&](int x, int y) -> const TavrinGlimmetSampleData& {
-        return painted.samples[std::size_t(y) * side + x];
+        return GlimmetFloorSample(scene, x, y);
     };
-    const float searchRadius = 1.0f / kWidth;
     const TavrinGlimmetSampleData* corners[2][3] = {
         {&sample(cx, cy), &sample(cx + 1, cy), &sample(cx, cy + 1)},
         {&sample(cx + 1, cy), &sample(cx + 1, cy + 1), &sample(cx, cy + 1)}};
@@ -198,7 +189,7 @@ void FinishFloorPixel(Frame& f, const Painted& painted, const std::vector<DX_Pol
     float bestV = HUGE_VALF, bestW = 0;
     double u = 0, v = 0;
     for (int k = 0; k < 2; ++k) {
-        const gx::math3d::TriangleShape& shape = CellShape(shapes, painted, cx, cy, k).triangle;
+        const gx::math3d::TriangleShape& shape = GlimmetFloorShape(scene, cx, cy, k).triangle;
         const vector& q = closest[k].q;
         const vector d = q - shape.origin;
         const double de1 = d.dot(shape.e0), de2 = d.dot(shape.e1);
@@ -216,7 +207,7 @@ void FinishFloorPixel(Frame& f, const Painted& painted, const std::vector<DX_Pol
     }
     if (bestW == 0) return;
     const float distance = std::sqrt(bestV) / bestW;
-    const float scale = bestW / searchRadius;
+    const float scale = bestW / scene.searchRadius;
     const float fu = float(u), fv = float(v), gu = 1 - fu, gv = 1 - fv;
     const TavrinGlimmetSampleData* quad[4] = {&sample(cx, cy), &sample(cx, cy + 1), &sample(cx + 1, cy),
                                               &sample(cx + 1, cy + 1)};
@@ -227,29 +218,29 @@ void FinishFloorPixel(Frame& f, const Painted& painted, const std::vector<DX_Pol
         strength += weights[k] * quad[k]->strength, total += weights[k];
     }
     const float w = (1 - distance) * strength * (scale >= 1.0f ? 1.0f : scale), alpha = colour[3] / total;
-    const PF_PixelFloat& base = f.source[i];
+    const PF_PixelFloat& base = scene.source[i];
     const float over = alpha * w, under = 1 - over;
-    f.output[i] = {std::min(base.alpha, over + base.alpha * under),
-                   colour[0] / total * over + base.red * under, colour[1] / total * over + base.green * under,
-                   colour[2] / total * over + base.blue * under};
+    scene.output[i] = {
+        std::min(base.alpha, over + base.alpha * under), colour[0] / total * over + base.red * under,
+        colour[1] / total * over + base.green * under, colour[2] / total * over + base.blue * under};
 }
 
 // One pixel of the floor, the closest point of each triangle worked out for it alone.
-void OnePixelOfTheFloor(Frame& f, const Painted& painted, const std::vector<DX_PolygonShape>& shapes,
-                        std::size_t i) {
-    const FloorPixel pixel = FloorPixelAt(f, painted, i);
+void OnePixelOfTheFloor(const GlimmetFloorScene& scene, std::size_t i) {
+    const GlimmetFloorPixel pixel = GlimmetFloorPixelAt(scene, i);
     ClosestOnTriangle closest[2];
     for (int k = 0; k < 2; ++k)
-        gx::math3d::ClosestPointOnShape(CellShape(shapes, painted, pixel.cx, pixel.cy, k).triangle, pixel.P,
+        gx::math3d::ClosestPointOnShape(GlimmetFloorShape(scene, pixel.cx, pixel.cy, k).triangle, pixel.P,
                                         closest[k].q, closest[k].s, closest[k].t);
-    FinishFloorPixel(f, painted, shapes, i, pixel, closest);
+    FinishFloorPixel(scene, i, pixel, closest);
 }
 
 // The arithmetic the render must do at a painted pixel and nothing else, as the floor of its cost: the
 // closest point on each of the two triangles of the pixel's cell (the region method, on shapes worked out
 // once), then FinishFloorPixel. No lookup, list or stage.
 void TwoTrianglesAPixel(Frame& f, const Painted& painted, const std::vector<DX_PolygonShape>& shapes) {
-    for (std::size_t i = 0; i < f.uv.size(); ++i) OnePixelOfTheFloor(f, painted, shapes, i);
+    const GlimmetFloorScene scene = FloorScene(f, painted, shapes);
+    for (std::size_t i = 0; i < f.uv.size(); ++i) OnePixelOfTheFloor(scene, i);
 }
 
 // The same floor with the region method worked out for four neighbouring pixels at once where they share a
@@ -257,32 +248,47 @@ void TwoTrianglesAPixel(Frame& f, const Painted& painted, const std::vector<DX_P
 void TwoTrianglesAPixelFourAtOnce(Frame& f, const Painted& painted,
                                   const std::vector<DX_PolygonShape>& shapes) {
     static_assert(kWidth % 4 == 0, "groups of four never straddle rows");
+    const GlimmetFloorScene scene = FloorScene(f, painted, shapes);
     for (std::size_t i = 0; i < f.uv.size(); i += 4) {
-        FloorPixel pixels[4];
+        GlimmetFloorPixel pixels[4];
         DX_FourPoints points;
         bool oneCell = true;
         for (int lane = 0; lane < 4; ++lane) {
-            pixels[lane] = FloorPixelAt(f, painted, i + std::size_t(lane));
+            pixels[lane] = GlimmetFloorPixelAt(scene, i + std::size_t(lane));
             points.x[lane] = pixels[lane].P.x, points.y[lane] = pixels[lane].P.y,
             points.z[lane] = pixels[lane].P.z;
             oneCell = oneCell && pixels[lane].cx == pixels[0].cx && pixels[lane].cy == pixels[0].cy;
         }
         if (!oneCell) {
-            for (int lane = 0; lane < 4; ++lane)
-                OnePixelOfTheFloor(f, painted, shapes, i + std::size_t(lane));
+            for (int lane = 0; lane < 4; ++lane) OnePixelOfTheFloor(scene, i + std::size_t(lane));
             continue;
         }
         DX_FourEvaluations four[2];
         for (int k = 0; k < 2; ++k)
-            DX_EvaluateFour(CellShape(shapes, painted, pixels[0].cx, pixels[0].cy, k), points, four[k]);
+            DX_EvaluateFour(GlimmetFloorShape(scene, pixels[0].cx, pixels[0].cy, k), points, four[k]);
         for (int lane = 0; lane < 4; ++lane) {
             ClosestOnTriangle closest[2];
             for (int k = 0; k < 2; ++k)
                 closest[k] = {
                     {four[k].qx[lane], four[k].qy[lane], four[k].qz[lane]}, four[k].s[lane], four[k].t[lane]};
-            FinishFloorPixel(f, painted, shapes, i + std::size_t(lane), pixels[lane], closest);
+            FinishFloorPixel(scene, i + std::size_t(lane), pixels[lane], closest);
         }
     }
+}
+
+// The same floor with all of its arithmetic four pixels at once where they share a cell and the CPU has
+// AVX2, pixel by pixel elsewhere: the same bytes as the scalar floor. Without AVX2, the form above.
+void TwoTrianglesAPixelInLanes(Frame& f, const Painted& painted, const std::vector<DX_PolygonShape>& shapes) {
+#if TAVRIN_FLOOR_AVX2
+    if (CpuRunsAvx2()) {
+        const GlimmetFloorScene scene = FloorScene(f, painted, shapes);
+        for (std::size_t i = 0; i < f.uv.size(); i += 4)
+            if (!GlimmetFloorFourPixelsAvx2(scene, i))
+                for (int lane = 0; lane < 4; ++lane) OnePixelOfTheFloor(scene, i + std::size_t(lane));
+        return;
+    }
+#endif
+    TwoTrianglesAPixelFourAtOnce(f, painted, shapes);
 }
 
 // FNV-1a over the bytes of a vector: a change in the render shows as another hash.
@@ -328,21 +334,15 @@ void GlimmetStagesWithoutPaint1080p(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-// The floor of the render's per-pixel work, over the frame and samples of the render with 10^4 samples.
-void TwoTrianglesAPixel1080p(benchmark::State& state) {
-    const Painted painted(10000);
-    const std::vector<DX_PolygonShape> shapes = CellShapes(painted);
-    auto frame = std::make_unique<Frame>();
-    for (auto _ : state) TwoTrianglesAPixel(*frame, painted, shapes);
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-}
+// The floor of the render's per-pixel work, over the frame and samples of the render with 10^4 samples, in
+// one of its forms: pixel by pixel, the region method four pixels at once, or all of it in lanes.
+using FloorForm = void (*)(Frame&, const Painted&, const std::vector<DX_PolygonShape>&);
 
-// The same floor, the region method four pixels at once.
-void TwoTrianglesAPixelFourAtOnce1080p(benchmark::State& state) {
+void TwoTrianglesAPixel1080p(benchmark::State& state, FloorForm floor) {
     const Painted painted(10000);
     const std::vector<DX_PolygonShape> shapes = CellShapes(painted);
     auto frame = std::make_unique<Frame>();
-    for (auto _ : state) TwoTrianglesAPixelFourAtOnce(*frame, painted, shapes);
+    for (auto _ : state) floor(*frame, painted, shapes);
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
@@ -357,8 +357,10 @@ void UVRemap1080p(benchmark::State& state) {
 
 BENCHMARK(GlimmetRender1080p)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(GlimmetStagesWithoutPaint1080p)->Unit(benchmark::kMillisecond);
-BENCHMARK(TwoTrianglesAPixel1080p)->Unit(benchmark::kMillisecond);
-BENCHMARK(TwoTrianglesAPixelFourAtOnce1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TwoTrianglesAPixel1080p, PixelByPixel, TwoTrianglesAPixel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TwoTrianglesAPixel1080p, FourAtOnce, TwoTrianglesAPixelFourAtOnce)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TwoTrianglesAPixel1080p, InLanes, TwoTrianglesAPixelInLanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(UVRemap1080p)->Unit(benchmark::kMillisecond);
 
 // Whether the run's filter picks the render of n samples, read as the library reads it: a regular
@@ -391,13 +393,19 @@ int main(int argc, char** argv) {
     const double floor = BestSeconds([&] { TwoTrianglesAPixel(*frame, least, shapes); }, 3);
     std::printf("ratio two-triangles-1080p uv-remap %.3f\n", remap / floor);
     const std::vector<PF_PixelFloat> scalarFloor = frame->output;
-    std::fill(frame->output.begin(), frame->output.end(), PF_PixelFloat{});
-    const double vectorFloor = BestSeconds([&] { TwoTrianglesAPixelFourAtOnce(*frame, least, shapes); }, 3);
-    std::printf("ratio two-triangles-four-at-once-1080p uv-remap %.3f\n", remap / vectorFloor);
-    if (std::memcmp(frame->output.data(), scalarFloor.data(), scalarFloor.size() * sizeof(PF_PixelFloat)) !=
-        0) {
-        std::fprintf(stderr, "the floor four pixels at once differs from the floor pixel by pixel\n");
-        return 1;
+    // The vector forms of the floor, each timed and checked against the scalar one.
+    const std::pair<const char*, FloorForm> vectorFloors[] = {
+        {"two-triangles-four-at-once-1080p", TwoTrianglesAPixelFourAtOnce},
+        {"two-triangles-in-lanes-1080p", TwoTrianglesAPixelInLanes}};
+    for (const auto& [name, vectorFloor] : vectorFloors) {
+        std::fill(frame->output.begin(), frame->output.end(), PF_PixelFloat{});
+        const double seconds = BestSeconds([&] { vectorFloor(*frame, least, shapes); }, 3);
+        std::printf("ratio %s uv-remap %.3f\n", name, remap / seconds);
+        if (std::memcmp(frame->output.data(), scalarFloor.data(),
+                        scalarFloor.size() * sizeof(PF_PixelFloat)) != 0) {
+            std::fprintf(stderr, "the floor %s differs from the floor pixel by pixel\n", name);
+            return 1;
+        }
     }
     std::vector<double> times;
     for (int64_t n : sizes) {
