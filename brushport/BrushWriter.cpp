@@ -117,6 +117,7 @@ int WritePng(const brush& tip, const std::string& path, std::ostream& log) {
             LogFormat(log, kMsgCannotWriteFile, path.c_str());
             return kAbrCorrupted;
         }
+        LogFormat(log, kMsgCannotCreateFile, path.c_str());
         error = kEncoderCannotOpenFile;
     }
     LogFormat(log, kMsgPngEncoder, error, lodepng_error_text(error));

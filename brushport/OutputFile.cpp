@@ -2,9 +2,13 @@
 
 #include <cstdio>
 
+#include "foundation/OX_InputFile.h"
+
 namespace abraxa {
 
 WriteOutcome WriteWholeFile(const std::string& path, const void* data, size_t size) {
+    // Opening a FIFO for writing would wait for a reader forever.
+    if (!OutputFileProblem(path, "file").empty()) return WriteOutcome::kCannotCreate;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return WriteOutcome::kCannotCreate;
     const bool allWritten = std::fwrite(data, 1, size, file) == size;

@@ -10,7 +10,7 @@ namespace abraxa {
 
 enum class WriteOutcome {
     kWritten,
-    kCannotCreate,  // nothing was written
+    kCannotCreate,  // nothing was written (also when `path` is a FIFO or a folder)
     kCannotWrite,   // opened, but the bytes did not all go out; the partial file is removed
 };
 

@@ -347,6 +347,33 @@ TEST(BrushportCommand, AFileOfAnUnknownFormatIsNamedAndChangesTheStatus) {
     }
 }
 
+// A FIFO where a tip or a settings file goes would hold the run at its write forever: the file is named
+// as not created and the run goes on. A lost tip fails its brush file's conversion, as a tip the disk
+// does not take does.
+TEST(BrushportCommand, AFifoWhereABrushFileGoesIsNamedAndSkipped) {
+    const struct {
+        const char* piped;
+        int status;
+        const char* written;
+    } cases[] = {
+        {"S_000.png", brushport::kExitDamagedFile, "S_001.png"},
+        {"S_000.json", 0, "S_001.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.piped);
+        TempFolder dir;
+        WriteFile(dir / "in/S.abr", OldFormatFile(1, {PatternTip(2, 2), PatternTip(2, 2)}));
+        fs::create_directories(dir / "out/S");
+        ASSERT_EQ(mkfifo((dir / ("out/S/" + std::string(c.piped))).c_str(), 0600), 0);
+        const RunResult run = RunBrushport({"in", "out"}, dir.Path());
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find("could not create file 'out/S/" + std::string(c.piped) + "'\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_TRUE(Has(dir / ("out/S/" + std::string(c.written))));
+    }
+}
+
 // Output that the disk does not take is named on the standard output; the run goes on with the next brush.
 TEST(BrushportCommand, OutputThatDoesNotGoOutInFullIsNamed) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";

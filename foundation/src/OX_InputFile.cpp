@@ -48,6 +48,13 @@ std::string InputFileProblem(const std::string& path, uint64_t limit, const std:
     return {};
 }
 
+std::string OutputFileProblem(const std::string& path, const std::string& what) {
+    std::error_code error;
+    const fs::file_status status = fs::status(PathOf(path), error);
+    if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::character) return {};
+    return KindProblem(status, what);
+}
+
 OX_InputFile::OX_InputFile(const std::string& path, uint64_t limit, const std::string& what)
     : m_limit(limit), m_error(InputFileProblem(path, limit, what)) {
     if (!m_error.empty()) return;

@@ -1,6 +1,6 @@
-// Reading a file that a user, a scenario or a brush folder names. Only a regular file is opened: a FIFO
-// would wait for a writer forever, a device such as /dev/zero never ends and a folder holds no bytes.
-// The size is checked against the reader's limit before a byte is read.
+// Reading a file that a user, a scenario or a brush folder names, and checking one a tool is to write. Only a
+// regular file is opened: a FIFO would wait for a writer forever, a device such as /dev/zero never ends and a
+// folder holds no bytes. The size is checked against the reader's limit before a byte is read.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,11 @@ class OX_InputFile {
     std::FILE* m_file = nullptr;
     uint64_t m_read = 0;
 };
+
+/// Why `path` (UTF-8) cannot be written as a `what` ("is a FIFO, not a frame file", "is a folder, not
+/// a ..."); empty when it is free, a regular file or a character device such as /dev/null. Opens
+/// nothing: opening a FIFO for writing waits for a reader forever.
+std::string OutputFileProblem(const std::string& path, const std::string& what);
 
 /// The whole of `path` as text, or false with `error` set (see OX_InputFile).
 bool ReadInputText(const std::string& path, uint64_t limit, const std::string& what, std::string& text,

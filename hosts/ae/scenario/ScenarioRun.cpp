@@ -21,6 +21,7 @@
 #include "aehost/ImageFiles.h"
 #include "aehost/ProjectFile.h"
 #include "aehost/SessionTimeline.h"
+#include "foundation/OX_InputFile.h"
 #ifndef _WIN32
 #include "TabletServerData.h"
 #include "macos/Workspace.h"
@@ -182,6 +183,15 @@ void Run::PrepareFolders() {
     if (error)
         throw std::runtime_error("cannot make the output folder " + m_options.outDir + ": " +
                                  error.message());
+    // Checked before anything is painted: a FIFO where a frame goes would hold the run at its write.
+    std::vector<std::string> outputs{kContactSheetName, kSavedProjectName};
+    for (const int frame : m_scenario.frames)
+        outputs.push_back(FrameFileName(frame, m_scenario.composition.depth));
+    for (const std::string& name : outputs) {
+        const std::string path = (fs::path(m_options.outDir) / name).string();
+        if (const std::string problem = OutputFileProblem(path, "file"); !problem.empty())
+            throw std::runtime_error("cannot write " + path + ": " + problem);
+    }
     const fs::path cache = m_options.cacheDir.empty() ? fs::path(m_options.outDir) / kDefaultCacheFolderName
                                                       : fs::path(m_options.cacheDir);
     m_result.dataFolder = UseDataRoot(cache.string());

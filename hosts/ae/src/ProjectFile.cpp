@@ -1,5 +1,6 @@
 #include "aehost/ProjectFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "aehost/EffectLifecycle.h"
+#include "foundation/OX_FileOpen.h"
 #include "foundation/OX_InputFile.h"
 
 namespace aehost {
@@ -19,6 +21,8 @@ namespace {
 /// Longest stored value accepted when reading (a damaged length cannot make us allocate more).
 constexpr std::size_t kMaxStoredBytes = std::size_t{64} << 20;
 constexpr const char* kNoBytes = "-";
+/// The name, beside the project, that a save writes before it takes the project's place.
+constexpr const char* kPartialSuffix = ".saving";
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -479,10 +483,23 @@ PF_Err SaveProject(AeHost& host, EffectModule& effect, const std::string& path, 
     for (EffectInstance* instance : InstancesOf(host, effect)) {
         if (PF_Err err = WriteInstance(host, effect, *instance, out)) return err;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << out.str();
     host.GetProject().SetName(std::filesystem::path(path).filename().string());
-    if (!file.flush()) {
+    if (const std::string problem = OutputFileProblem(path, "project file"); !problem.empty()) {
+        error = "cannot write " + path + ": " + problem;
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+    // Written beside it and then put in its place, so that a write that fails half-way leaves the project
+    // that stood there whole.
+    const std::string written = path + kPartialSuffix;
+    const std::string text = out.str();
+    bool whole = false;
+    if (std::FILE* file = fopenUTF(written.c_str(), "wb")) {
+        whole = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        // A full disk often shows only at the close.
+        whole = std::fclose(file) == 0 && whole;
+    }
+    if (!whole || !renameUTF(written.c_str(), path.c_str())) {
+        removeUTF(written.c_str());
         error = "cannot write " + path;
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }

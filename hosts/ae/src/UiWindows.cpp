@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/OX_InputFile.h"
+
 namespace aehost {
 
 namespace {
@@ -62,6 +64,8 @@ std::vector<unsigned char> UiWindow::Rgba() const {
 }
 
 bool UiWindow::WritePng(const std::string& path) const {
+    // Opening a FIFO for writing would wait for a reader forever.
+    if (!OutputFileProblem(path, "file").empty()) return false;
     cairo_surface_flush(m_surface);
     return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }

@@ -137,6 +137,33 @@ TEST(DaubrixHost, AProjectThatIsNoFileIsRefusedAtOnce) {
     std::filesystem::remove_all(folder);
 }
 
+// A project is never written into a FIFO (the write would wait for a reader forever) nor a folder; a
+// save that succeeds leaves no file of its own beside the project.
+TEST(DaubrixHost, AProjectIsSavedOnlyIntoAFile) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("daubrix_host_save_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "taken");
+    ASSERT_EQ(mkfifo((folder / "pipe.project").c_str(), 0600), 0);
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {folder / "pipe.project", ": is a FIFO, not a project file"},
+        {folder / "taken", ": is a folder, not a project file"},
+    };
+    for (const auto& [path, message] : cases) {
+        const hosttesting::CommandOutcome run = hosttesting::RunCommand(
+            std::string(DAUBRIX_BIN_DIR) + "/daubrix-host new-project '" + path.string() + "'");
+        EXPECT_EQ(run.exitCode, 6) << path << "\n" << run.output;
+        EXPECT_NE(run.output.find("cannot write " + path.string() + message), std::string::npos)
+            << run.output;
+    }
+    const std::filesystem::path file = folder / "saved.project";
+    const HostRun saved = RunHost("new-project '" + file.string() + "'");
+    EXPECT_EQ(saved.status, 0) << saved.output;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 3u) << "the FIFO, the folder and the project alone";
+    std::filesystem::remove_all(folder);
+}
+
 TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
     const std::filesystem::path out =
         std::filesystem::path(DAUBRIX_BIN_DIR).parent_path() / "tests" / "ui_snapshot";

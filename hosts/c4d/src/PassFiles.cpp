@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "c4dhost/PassCodecs.h"
+#include "foundation/OX_InputFile.h"
 
 // Natively the files are read back with OpenEXR and lodepng, apart from the host's own writers; Windows
 // builds have neither and read them with the host's own readers.
@@ -118,6 +119,9 @@ std::string ImageFileName(Int32 frame) {
 
 // Paths are UTF-8 (buffer names may hold any letter); the EXR goes to the file line by line.
 std::string WritePassFile(const std::string& path, const PassImage& image) {
+    // Opening a FIFO for writing would wait for a reader forever.
+    if (const std::string problem = OutputFileProblem(path, "pass file"); !problem.empty())
+        return path + ": " + problem;
     std::ofstream out(Utf8Path(path), std::ios::binary);
     if (image.depth == 32) {
         WriteExrRgb(out, image.floats.data(), image.width, image.height);

@@ -285,6 +285,23 @@ TEST_F(RenderCommandTest, TheProgramStopsAtFaultyJsonAndAtFilesThatAreNotFiles) 
 #endif
 
 #ifndef _WIN32
+// A FIFO where a pass goes would hold the render at its write forever: it stops at once, naming it.
+TEST_F(RenderCommandTest, AFifoWhereAPassGoesStopsTheRenderNamingIt) {
+    const std::string scene = WriteScene(R"({"width": 8, "height": 4, "camera": {},
+      "objects": [{"type": "plane"}]})");
+    fs::create_directories(m_dir / "piped");
+    const fs::path pipe = m_dir / "piped" / "Default_uv_0000.exr";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const hosttesting::CommandOutcome run =
+        hosttesting::RunCommand(std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render " + scene +
+                                " --out '" + (m_dir / "piped").string() + "'");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("render: " + pipe.string() + ": is a FIFO, not a pass file"), std::string::npos)
+        << run.output;
+}
+#endif
+
+#ifndef _WIN32
 // A scene too large for the memory left (the shell's address-space limit stands in for a small machine)
 // stops at once with a message that names its size and what it needs, instead of an abort.
 TEST_F(RenderCommandTest, ASceneTooLargeForMemoryStopsWithAMessage) {

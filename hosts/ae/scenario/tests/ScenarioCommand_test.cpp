@@ -85,6 +85,22 @@ TEST_F(ScenarioCommandTest, AnUnwritableCacheFolderStopsTheRunNamingIt) {
     EXPECT_FALSE(fs::exists(fs::path(m_folder.File("out")) / "contact_sheet.png"));
 }
 
+// A FIFO where a frame, the contact sheet or the saved project goes would hold the run at its write
+// forever: the run stops at once, naming it.
+TEST_F(ScenarioCommandTest, AFifoWhereAnOutputGoesStopsTheRunNamingIt) {
+    for (const char* name : {"frame_0003.png", "contact_sheet.png", "project.daubrix"}) {
+        const std::string out = m_folder.File(std::string("fifo-") + name);
+        fs::create_directories(out);
+        const std::string pipe = (fs::path(out) / name).string();
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const Outcome run = RunHost("run " + Quoted("scenario.json") + " --out '" + out + "'");
+        EXPECT_EQ(run.exitCode, 3) << name << "\n" << run.output;
+        EXPECT_NE(run.output.find("cannot write " + pipe + ": is a FIFO, not a file"), std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(fs::path(out) / "frame_0002.png")) << "stopped before the first frame";
+    }
+}
+
 TEST_F(ScenarioCommandTest, WithoutCacheTheDataFolderIsFreshUnderTheOutput) {
     const Outcome run = RunHost("run " + Quoted("scenario.json") + " --out " + Quoted("out"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
