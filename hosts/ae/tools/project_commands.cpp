@@ -1,7 +1,6 @@
 #include "project_commands.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <functional>
 
@@ -121,6 +120,14 @@ int Params(aehost::AeHost& host, aehost::EffectModule& effect) {
     return kExitOk;
 }
 
+// The number LAYERS gives, written as digits alone; 0 for anything else or a number out of range.
+int LayerCount(const std::string& text) {
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const int count = std::stoi(text);
+    return count <= kMaxLayers ? count : 0;
+}
+
 int OnReopened(const std::string& pluginPath, const std::string& file,
                const std::function<int(aehost::AeHost&, aehost::EffectModule&)>& work) {
     return WithEffect(pluginPath, [&](aehost::AeHost& host, aehost::EffectModule& effect) {
@@ -153,8 +160,12 @@ int RunProjectCommand(const std::string& pluginPath, const std::vector<std::stri
     if (args.empty()) return -1;
     const std::string& command = args[0];
     if (command == "new-project" && (args.size() == 2 || args.size() == 3)) {
-        const int layers = args.size() == 3 ? std::atoi(args[2].c_str()) : 1;
-        if (layers < 1 || layers > kMaxLayers) return kExitUsage;
+        const int layers = args.size() == 3 ? LayerCount(args[2]) : 1;
+        if (layers < 1) {
+            std::fprintf(stderr, "%s: new-project: LAYERS must be a whole number from 1 to %d, not '%s'\n",
+                         kProgramName, kMaxLayers, args[2].c_str());
+            return kExitUsage;
+        }
         return WithEffect(pluginPath, [&](aehost::AeHost& h, aehost::EffectModule& e) {
             return NewProject(h, e, args[1], layers);
         });
