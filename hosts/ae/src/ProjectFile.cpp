@@ -337,6 +337,12 @@ bool ReadStoredProject(const std::string& path, StoredProject& project, std::str
         return false;
     }
     for (int number = 2; std::getline(file, line); ++number) {
+        // Every line is written with its line end: a last line without one was cut short, and the
+        // values it still holds (a shorter number, half of the sequence data) would read as whole.
+        if (file.eof()) {
+            error = path + ":" + std::to_string(number) + ": the file ends inside this line (cut short)";
+            return false;
+        }
         if (line.empty()) continue;
         if (!ParseLine(line, project)) {
             error = path + ":" + std::to_string(number) + ": damaged line";

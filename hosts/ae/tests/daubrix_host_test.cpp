@@ -70,6 +70,12 @@ TEST(DaubrixHost, CommandLineTable) {
         {"paint", 2, "usage: daubrix-host"},
         {"--plugin /nonexistent/Daubrix.so about", 5, "cannot load /nonexistent/Daubrix.so"},
         {"--plugin " DAUBRIX_PLUGIN_DIR "/Daubrix.so about", 0, "declared version: 0x108402"},
+        {"new-project /nonexistent/x.project abc", 2,
+         "new-project: LAYERS must be a whole number from 1 to 64, not 'abc'"},
+        {"new-project /nonexistent/x.project 2x", 2, "not '2x'"},
+        {"new-project /nonexistent/x.project 0", 2, "not '0'"},
+        {"new-project /nonexistent/x.project 65", 2, "not '65'"},
+        {"new-project /nonexistent/x.project -1", 2, "not '-1'"},
     };
     for (const Case& c : cases) {
         const HostRun run = RunHost(c.args);
@@ -161,6 +167,35 @@ TEST(DaubrixHost, AProjectIsSavedOnlyIntoAFile) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
     EXPECT_EQ(entries, 3u) << "the FIFO, the folder and the project alone";
+    std::filesystem::remove_all(folder);
+}
+
+// A project cut short inside a line is refused, naming the line: what the line still holds (half of the
+// sequence data, here) must not read as the whole.
+TEST(DaubrixHost, AProjectCutShortInsideALineIsRefused) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("daubrix_host_cut_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path whole = folder / "whole.project";
+    ASSERT_EQ(RunHost("new-project '" + whole.string() + "'").status, 0);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(text.back(), '\n');
+    const std::size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
+    ASSERT_EQ(text.compare(lastLine, 4, "seq "), 0) << "the sequence data ends the file";
+    const std::size_t lines = std::size_t(std::count(text.begin(), text.end(), '\n'));
+    // Without its line end; and inside the sequence data, after an even number of digits.
+    for (const std::size_t cut : {text.size() - 1, lastLine + 4 + ((text.size() - lastLine - 5) / 4) * 2}) {
+        const std::filesystem::path file = folder / ("cut_" + std::to_string(cut) + ".project");
+        std::ofstream(file, std::ios::binary) << text.substr(0, cut);
+        const HostRun run = RunHost("info '" + file.string() + "'");
+        EXPECT_EQ(run.status, 6) << cut << "\n" << run.output;
+        EXPECT_NE(run.output.find(file.string() + ":" + std::to_string(lines) +
+                                  ": the file ends inside this line (cut short)"),
+                  std::string::npos)
+            << run.output;
+    }
+    EXPECT_EQ(RunHost("info '" + whole.string() + "'").status, 0);
     std::filesystem::remove_all(folder);
 }
 
