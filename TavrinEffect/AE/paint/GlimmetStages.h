@@ -122,7 +122,7 @@ bool GlimmetLanesRun(GlimmetLanes lanes);
 struct GlimmetStage1Row {
     const void* source = nullptr;  ///< row y, depth code `depth`
     int32_t depth = 1;
-    PF_PixelFloat* destination = nullptr;   ///< row y of the first intermediate image
+    PF_PixelFloat* destination = nullptr;   ///< row y of the first intermediate image (see takeResults)
     const PF_PixelFloat* uv[3] = {};        ///< the UV pass: rows y - 1, y, y + 1 (null outside the image)
     const PF_PixelFloat* id[3] = {};        ///< the ID pass, rows likewise; all null without one
     GlimmetPixelRecord* records = nullptr;  ///< row y
