@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ImageCodecs.h"
+#include "foundation/OX_InputFile.h"
 
 namespace aehost {
 
@@ -80,6 +81,8 @@ ImageReadResult ReadImageFile(const std::string& path) {
 }
 
 std::string WriteImageFile(const std::string& path, const PF_EffectWorld& world, AEGP_WorldType type) {
+    // Opening a FIFO for writing would wait for a reader forever.
+    if (const std::string problem = OutputFileProblem(path, "file"); !problem.empty()) return problem;
     if (EndsWith(path, ".png") && (type == AEGP_WorldType_8 || type == AEGP_WorldType_16))
         return WritePng(path, world, type == AEGP_WorldType_16);
     if (EndsWith(path, ".exr") && type == AEGP_WorldType_32) return WriteExrFile(path, world);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "foundation/OX_InputFile.h"
 #include "shell/TavrinToolIcons.h"
 
 namespace {
@@ -345,6 +346,8 @@ class IconCanvas {
     IconCanvas& operator=(const IconCanvas&) = delete;
     cairo_t* Context() const { return m_cr; }
     bool WritePng(const std::string& path) const {
+        // Opening a FIFO for writing would wait for a reader forever.
+        if (!OutputFileProblem(path, "file").empty()) return false;
         cairo_surface_flush(m_surface);
         return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
     }

@@ -7,12 +7,22 @@
 
 #include "ToolIconArt.h"
 
+namespace {
+constexpr char kUsage[] = "usage: daubrix-draw-tool-icons FOLDER\n";
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: daubrix-draw-tool-icons FOLDER\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::string folder = argv[1];
+    // An option is none of the folders this program makes ("./-x" names a folder of that name).
+    if (folder.starts_with("-")) {
+        std::fprintf(stderr, "daubrix-draw-tool-icons: unknown option '%s'\n", folder.c_str());
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder)) {

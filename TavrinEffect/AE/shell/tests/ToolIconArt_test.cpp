@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -42,9 +43,10 @@ int DifferingPixels(const Picture& a, const Picture& b, int tolerance) {
     return differing;
 }
 
+// A generous limit, which only a hang reaches, ends the run.
 int RunDrawProgram(const std::string& folder) {
-    const std::string command =
-        std::string(DAUBRIX_BIN_DIR) + "/daubrix-draw-tool-icons '" + folder + "' 2>/dev/null";
+    const std::string command = "timeout -s KILL 120 " + std::string(DAUBRIX_BIN_DIR) +
+                                "/daubrix-draw-tool-icons '" + folder + "' 2>/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -88,6 +90,15 @@ TEST_F(ToolIconArtTest, AFolderThatCannotBeMadeIsAnError) {
     }
     EXPECT_EQ(RunDrawProgram((blocker / "icons").string()), 1);
     EXPECT_FALSE(std::filesystem::exists(blocker / "icons"));
+}
+
+// A FIFO where an icon goes would hold the program at its write forever; an option is no folder to make.
+TEST_F(ToolIconArtTest, AFifoWhereAnIconGoesAndAnOptionAreErrors) {
+    std::filesystem::create_directories(m_folder);
+    ASSERT_EQ(mkfifo((m_folder / std::string(kToolIconFiles[0])).c_str(), 0600), 0);
+    EXPECT_EQ(RunDrawProgram(m_folder.string()), 1);
+    EXPECT_EQ(RunDrawProgram("--frob"), 2);
+    EXPECT_FALSE(std::filesystem::exists("--frob"));
 }
 
 // Buttons take their icon's size: the toolbox's buttons are laid out for 30 pixels, and three gallery

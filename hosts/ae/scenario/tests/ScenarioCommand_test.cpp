@@ -344,6 +344,21 @@ TEST(DemoAssetsCommand, HelpAndErrorsAreAnswered) {
     EXPECT_EQ(glueBlocked.exitCode, 1) << glueBlocked.output;
 }
 
+// A FIFO where a picture goes would hold the program at its write forever: it stops at once, naming it.
+TEST(DemoAssetsCommand, AFifoWhereAPictureGoesIsNamed) {
+    aehost::testing::Scratch folder;
+    for (const auto& [option, name] : {std::pair{"", "plate.png"}, std::pair{"--glue ", "uv_0003.png"}}) {
+        const fs::path out = fs::path(folder.File(std::string("piped-") + name));
+        fs::create_directories(out);
+        ASSERT_EQ(mkfifo((out / name).c_str(), 0600), 0);
+        const Outcome run = hosttesting::RunCommand(std::string(DAUBRIX_BIN_DIR) + "/daubrix-demo-assets " +
+                                                    option + "'" + out.string() + "'");
+        EXPECT_EQ(run.exitCode, 1) << name << "\n" << run.output;
+        EXPECT_NE(run.output.find((out / name).string() + ": is a FIFO, not a file"), std::string::npos)
+            << run.output;
+    }
+}
+
 }  // namespace
 
 namespace {
