@@ -199,6 +199,23 @@ TEST(DaubrixHost, AProjectCutShortInsideALineIsRefused) {
     std::filesystem::remove_all(folder);
 }
 
+// The preferences file beside the plug-in is read at global setup: a FIFO of that name is passed over
+// (the defaults hold), never waited on.
+TEST(DaubrixHost, AFifoAsThePreferencesFileIsPassedOver) {
+    const std::filesystem::path plugins =
+        std::filesystem::temp_directory_path() / ("daubrix_host_prefs_" + std::to_string(getpid()));
+    std::filesystem::remove_all(plugins);
+    std::filesystem::create_directories(plugins);
+    std::filesystem::copy_file(DAUBRIX_PLUGIN_DIR "/Daubrix.so", plugins / "Daubrix.so");
+    ASSERT_EQ(mkfifo((plugins / "DaubrixSecretPrefs.txt").c_str(), 0600), 0);
+    const hosttesting::CommandOutcome run =
+        hosttesting::RunCommand(std::string(DAUBRIX_BIN_DIR) + "/daubrix-host --plugin '" +
+                                (plugins / "Daubrix.so").string() + "' about");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("declared version: 0x108402"), std::string::npos) << run.output;
+    std::filesystem::remove_all(plugins);
+}
+
 TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
     const std::filesystem::path out =
         std::filesystem::path(DAUBRIX_BIN_DIR).parent_path() / "tests" / "ui_snapshot";

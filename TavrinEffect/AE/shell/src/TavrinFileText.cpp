@@ -22,7 +22,8 @@ std::optional<std::string> ReadFilePrefix(std::string_view utf8Path, size_t maxB
     const auto path = PathFromUtf8(utf8Path);
     if (!path) return std::nullopt;
     std::error_code error;
-    if (std::filesystem::is_directory(*path, error)) return std::nullopt;
+    // Only a regular file: opening a FIFO would wait for a writer forever, and a folder holds no text.
+    if (!std::filesystem::is_regular_file(*path, error)) return std::nullopt;
     const auto openMode = mode == TavrinFileMode::Binary ? std::ios::in | std::ios::binary : std::ios::in;
     std::ifstream file(*path, openMode);
     if (!file) return std::nullopt;
