@@ -19,6 +19,7 @@
 #include "aehost/EffectLifecycle.h"
 #include "aehost/HostPlatform.h"
 #include "aehost/ImageFiles.h"
+#include "aehost/ImageSequence.h"
 #include "aehost/ProjectFile.h"
 #include "aehost/SessionTimeline.h"
 #include "foundation/OX_InputFile.h"
@@ -176,6 +177,39 @@ void CheckWritable(const std::string& folder) {
     if (!written) throw std::runtime_error("cannot write to the data folder " + folder);
 }
 
+// The files the scenario reads, each with its field: the footage (every frame of a sequence), the data
+// files it keys and the panel replies.
+std::vector<std::pair<std::string, std::string>> ScenarioInputs(const Scenario& scenario) {
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const ScenarioLayer& layer : scenario.layers) {
+        const std::string field = layer.field + ".footage";
+        if (const auto sequence = ImageSequence::Parse(layer.footage)) {
+            for (const int frame : sequence->frames) inputs.emplace_back(field, sequence->PathOf(frame));
+        } else {
+            inputs.emplace_back(field, layer.footage);
+        }
+        if (!layer.effect) continue;
+        for (const auto* keys :
+             {&layer.effect->paintKeyframes, &layer.effect->fillKeyframes, &layer.effect->glimmetFiles})
+            for (const ScenarioKeyframe& key : *keys) inputs.emplace_back(key.field + ".file", key.file);
+    }
+    for (const ScenarioStroke& stroke : scenario.strokes)
+        if (!stroke.panelReply.empty()) inputs.emplace_back(stroke.field + ".panel_reply", stroke.panelReply);
+    return inputs;
+}
+
+// Why the run cannot write `path`: a FIFO there would hold it at its write forever, and a file the
+// scenario reads would be lost under a rendered frame; empty when it can.
+std::string OutputPathProblem(const std::string& path,
+                              const std::vector<std::pair<std::string, std::string>>& inputs) {
+    if (std::string problem = OutputFileProblem(path, "file"); !problem.empty()) return problem;
+    std::error_code error;
+    for (const auto& [field, input] : inputs)
+        if (std::filesystem::equivalent(path, input, error))
+            return "it is " + field + ", which the scenario reads";
+    return {};
+}
+
 void Run::PrepareFolders() {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -183,13 +217,14 @@ void Run::PrepareFolders() {
     if (error)
         throw std::runtime_error("cannot make the output folder " + m_options.outDir + ": " +
                                  error.message());
-    // Checked before anything is painted: a FIFO where a frame goes would hold the run at its write.
+    // Checked before anything is painted.
     std::vector<std::string> outputs{kContactSheetName, kSavedProjectName};
     for (const int frame : m_scenario.frames)
         outputs.push_back(FrameFileName(frame, m_scenario.composition.depth));
+    const auto inputs = ScenarioInputs(m_scenario);
     for (const std::string& name : outputs) {
         const std::string path = (fs::path(m_options.outDir) / name).string();
-        if (const std::string problem = OutputFileProblem(path, "file"); !problem.empty())
+        if (const std::string problem = OutputPathProblem(path, inputs); !problem.empty())
             throw std::runtime_error("cannot write " + path + ": " + problem);
     }
     const fs::path cache = m_options.cacheDir.empty() ? fs::path(m_options.outDir) / kDefaultCacheFolderName

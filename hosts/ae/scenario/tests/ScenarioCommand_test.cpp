@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,40 @@ TEST_F(ScenarioCommandTest, AFifoWhereAnOutputGoesStopsTheRunNamingIt) {
         EXPECT_NE(run.output.find("cannot write " + pipe + ": is a FIFO, not a file"), std::string::npos)
             << run.output;
         EXPECT_FALSE(fs::exists(fs::path(out) / "frame_0002.png")) << "stopped before the first frame";
+    }
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A frame that would land on a file the scenario reads (its footage, a frame of its image sequence) would
+// lose that file under the render: the run stops before it paints, naming both, and the file stays.
+TEST_F(ScenarioCommandTest, AnOutputThatIsAFileTheScenarioReadsStopsTheRun) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"frame_0003.png", "frame_0003.png"},
+        {"frame_####.png", "frame_0003.png"},
+    };
+    for (const auto& [footage, file] : cases) {
+        SCOPED_TRACE(footage);
+        const fs::path folder = fs::path(m_folder.File("reads")) / std::to_string(std::strlen(footage));
+        fs::create_directories(folder);
+        fs::copy_file(m_folder.File("plate.png"), folder / file, fs::copy_options::overwrite_existing);
+        const std::string before = FileBytes((folder / file).string());
+        WriteText((folder / "scenario.json").string(),
+                  std::string(R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.5},
+                      "layers": [{"footage": ")") +
+                      footage + R"("}], "frames": [2, 3]})");
+        const Outcome run =
+            RunHost("run '" + (folder / "scenario.json").string() + "' --out '" + folder.string() + "'");
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_NE(run.output.find("cannot write " + (folder / "frame_0003.png").string() +
+                                  ": it is layers[0].footage, which the scenario reads"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(FileBytes((folder / file).string()), before);
+        EXPECT_FALSE(fs::exists(folder / "frame_0002.png")) << "stopped before the first frame";
     }
 }
 
