@@ -178,7 +178,6 @@ void TavrinMesh::EnterPolygons() {
         tavrin::CopyMaterialBlock(access.material, *named);
         m_superLUT->SetPolygon(polygon, i, access);
     }
-    m_superLUT->PackPolygonLists();
 }
 
 void TavrinMesh::getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& halfExtents) const {

@@ -96,7 +96,6 @@ void TavrinMiniLUT::SetPolygon(const DX_Polygon& polygon, unsigned int polygonIn
     m_polygonsBelow = true;
     if (placement == 1 || m_halfSize <= kMinNodeHalfSize) {
         m_polygons.Append(polygonIndex);
-        m_packedPolygons = nullptr;
         return;
     }
     const gx::math3d::bbox& box = polygon.box;
@@ -174,7 +173,7 @@ const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, T
     for (; node != nullptr; node = node->PolygonChild(node->ChildIndex(x, y, z))) {
         if (node->m_polygons.size > 0) {
             last = node;
-            memo.runs.push_back(node->PolygonRun());
+            memo.runs.emplace_back(node->m_polygons.items, std::size_t(node->m_polygons.size));
         }
         memo.reach.Turn(0, x, node->m_centerX), memo.reach.Turn(1, y, node->m_centerY),
             memo.reach.Turn(2, z, node->m_centerZ);
@@ -185,35 +184,6 @@ const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, T
     if (!memo.steps.empty() && !memo.steps.back().node->AnyChildHoldsPolygons())
         memo.reach = memo.steps.size() > 1 ? memo.steps[memo.steps.size() - 2].reach : TavrinPathReach{};
     return last;
-}
-
-std::size_t TavrinMiniLUT::PolygonEntriesBelow() const {
-    std::size_t entries = 0;
-    std::vector<const TavrinMiniLUT*> pending{this};
-    while (!pending.empty()) {
-        const TavrinMiniLUT* node = pending.back();
-        pending.pop_back();
-        entries += std::size_t(node->m_polygons.size);
-        for (int i = 0; i < 8; ++i)
-            if (node->PolygonChild(i) != nullptr) pending.push_back(node->PolygonChild(i));
-    }
-    return entries;
-}
-
-void TavrinMiniLUT::PackPolygons(std::vector<unsigned int>& packed) {
-    // No recursion: a deep tree must not exhaust the stack. Children pushed last first, so that they come
-    // off in child order.
-    std::vector<TavrinMiniLUT*> pending{this};
-    while (!pending.empty()) {
-        TavrinMiniLUT* node = pending.back();
-        pending.pop_back();
-        if (node->m_polygons.size > 0) {
-            node->m_packedPolygons = packed.data() + packed.size();
-            packed.insert(packed.end(), node->m_polygons.begin(), node->m_polygons.end());
-        }
-        for (int i = 7; i >= 0; --i)
-            if (node->PolygonChild(i) != nullptr) pending.push_back(node->m_children[i]);
-    }
 }
 
 bool TavrinMiniLUT::AnyChildHoldsPolygons() const {

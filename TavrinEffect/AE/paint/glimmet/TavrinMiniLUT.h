@@ -4,9 +4,6 @@
 // table's node dispenser and are destroyed by that table.
 #pragma once
 
-#include <span>
-#include <vector>
-
 #include "dxmesh.h"
 #include "foundation/OX_MemDispenser.h"
 #include "glimmet/TavrinMeshAccessData.h"
@@ -62,16 +59,6 @@ class TavrinMiniLUT {
     float HalfSize() const { return m_halfSize; }
     const TavrinSampleList& Samples() const { return m_samples; }
     const TavrinPolygonList& Polygons() const { return m_polygons; }
-    /// The node's polygon list as the walk hands it out: from the table's packed copy once there is one.
-    std::span<const unsigned int> PolygonRun() const {
-        return {m_packedPolygons != nullptr ? m_packedPolygons : m_polygons.items,
-                std::size_t(m_polygons.size)};
-    }
-    /// Copies the polygon lists of this node and every node under it into `packed` (which must have room
-    /// for them all, so that it does not move), depth first in child order, and reads them from there.
-    void PackPolygons(std::vector<unsigned int>& packed);
-    /// The polygon entries of this node and every node under it.
-    std::size_t PolygonEntriesBelow() const;
 
   private:
     /// The child indices that the eight corners of the box (x, y, z) +- (rx, ry, rz) select, each once, in
@@ -91,9 +78,6 @@ class TavrinMiniLUT {
     float m_centerX, m_centerY, m_centerZ, m_halfSize;
     bool m_polygonsBelow = false;        ///< this node or one under it holds polygons
     uint8_t m_childrenWithPolygons = 0;  ///< bit i: child i holds polygons or has them under it
-    /// The list's copy in the table's packed lists, or null: neighbouring paths' lists then lie side by
-    /// side, where each list's own block lies anywhere in the heap.
-    const unsigned int* m_packedPolygons = nullptr;
     TavrinMiniLUT* m_children[8] = {};
     TavrinPolygonList m_polygons;
     TavrinSampleList m_samples;

@@ -167,13 +167,6 @@ void TavrinSuperLUT::InsertPolygon(const DX_Polygon& polygon, unsigned int polyg
     m_root->SetPolygon(polygon, polygonIndex, *m_nodes);
 }
 
-void TavrinSuperLUT::PackPolygonLists() {
-    m_packedPolygons.clear();
-    m_packedPolygons.reserve(m_root->PolygonEntriesBelow());
-    m_root->PackPolygons(m_packedPolygons);
-    for (TavrinSuperLUT* lut : m_materialLUTs) lut->PackPolygonLists();
-}
-
 void TavrinSuperLUT::AdjustSampleWithRad(TavrinGlimmetSampleData* sample, float newRadius,
                                          TavrinMeshAccessData& access) {
     ScopedHostBatch batch(*m_handler);

@@ -28,10 +28,6 @@ class TavrinSuperLUT {
     void SetSampleWithRad(const tavrin::TavrinGlimmetSampleData* sample, TavrinMeshAccessData& access);
     /// Stores the polygon index under the access record's current material (set by the caller).
     void SetPolygon(const DX_Polygon& polygon, unsigned int polygonIndex, TavrinMeshAccessData& access);
-    /// Lays the polygon lists of this table and its material tables out side by side in node order, once
-    /// every polygon is stored: walks that follow each other then read lists that lie together. A node
-    /// that takes a polygon later reads its own list again.
-    void PackPolygonLists();
     /// Moves the sample to the nodes of its new radius (the root does not grow).
     void AdjustSampleWithRad(tavrin::TavrinGlimmetSampleData* sample, float newRadius,
                              TavrinMeshAccessData& access);
@@ -90,5 +86,4 @@ class TavrinSuperLUT {
         nullptr;  ///< the unit cube, allocated on its own; all others are pooled
     Tavrin_WildLUT m_wildLUT;
     std::vector<TavrinSuperLUT*> m_materialLUTs;
-    std::vector<unsigned int> m_packedPolygons;  ///< the nodes' polygon lists once packed
 };

@@ -244,15 +244,6 @@ bool PolygonsUnderChildren(const TavrinMiniLUT& node) {
     return false;
 }
 
-// The nodes on a point's path through a table that hold polygons, root first: the lists GetPolygonArray
-// joins.
-std::vector<const TavrinMiniLUT*> PolygonNodesOnPath(const TavrinMiniLUT* root, float x, float y, float z) {
-    std::vector<const TavrinMiniLUT*> nodes;
-    for (const TavrinMiniLUT* node = root; node != nullptr; node = node->GetSub(x, y, z))
-        if (node->Polygons().size > 0) nodes.push_back(node);
-    return nodes;
-}
-
 }  // namespace
 
 TEST(TavrinSuperLUT, WhereNothingBelowThePathsLastNodeHoldsPolygonsTheReachSpansThatNode) {
@@ -495,77 +486,4 @@ TEST(TavrinSuperLUT, AWalkFromTheLastOneFindsWhatAFreshWalkFinds) {
         withRuns += !keptRuns.empty();
     }
     EXPECT_GT(withRuns, 1500);
-}
-
-TEST(TavrinSuperLUT, PackedListsHoldEachNodesPolygonsInOrderSideBySideInNodeOrder) {
-    // Packed lists, under either material: each run the walk hands out holds its node's polygons in their
-    // order, read from the packed copy (not the node's own block), and a path's runs through one table lie
-    // in the copy in path order, as depth-first packing lays them.
-    std::mt19937 rng(53);
-    std::uniform_real_distribution<double> centre(-0.5, 1.5);
-    TavrinSuperLUT lut(nullptr);
-    StoreUnderTwoMaterials(lut, RandomBoxes(rng, 600));
-    lut.PackPolygonLists();
-    int checkedRuns = 0, ordered = 0;
-    for (const tavrin::TavrinMaterialID& asked : {Material(0), Material(1, 1, 0, 0)}) {
-        TavrinMeshAccessData access;
-        access.material.materialId = asked;
-        const TavrinSuperLUT* material = lut.GetObjectIdLUT(asked.red, asked.green, asked.blue, access);
-        for (int q = 0; q < 1500; ++q) {
-            const float a[3] = {float(centre(rng)), float(centre(rng)), float(centre(rng))};
-            std::vector<const TavrinMiniLUT*> nodes = PolygonNodesOnPath(lut.Root(), a[0], a[1], a[2]);
-            const std::size_t ownRuns = nodes.size();
-            if (material != nullptr) {
-                const std::vector<const TavrinMiniLUT*> more =
-                    PolygonNodesOnPath(material->Root(), a[0], a[1], a[2]);
-                nodes.insert(nodes.end(), more.begin(), more.end());
-            }
-            TavrinPathReach reach;
-            const TavrinPolygonPath path = lut.GetPolygonPath(a[0], a[1], a[2], access, reach);
-            const TavrinPolygonRuns& runs = TavrinSuperLUT::PolygonRuns(path, access);
-            ASSERT_EQ(runs.size(), nodes.size()) << q;
-            for (std::size_t r = 0; r < runs.size(); ++r) {
-                const TavrinPolygonList& own = nodes[r]->Polygons();
-                ASSERT_NE(runs[r].data(), own.items) << q << " run " << r;
-                ASSERT_EQ(std::vector<unsigned>(runs[r].begin(), runs[r].end()),
-                          std::vector<unsigned>(own.begin(), own.end()))
-                    << q << " run " << r;
-                const bool sameTable = r > 0 && (r < ownRuns) == (r - 1 < ownRuns);
-                if (sameTable) {
-                    EXPECT_LE(runs[r - 1].data() + runs[r - 1].size(), runs[r].data()) << q;
-                    ++ordered;
-                }
-                ++checkedRuns;
-            }
-        }
-    }
-    EXPECT_GT(checkedRuns, 1000);
-    EXPECT_GT(ordered, 100);
-}
-
-TEST(TavrinSuperLUT, APolygonStoredAfterPackingIsOnItsPaths) {
-    // A node that takes a polygon after the lists were packed hands out its own, grown list again: the
-    // late polygon has the box of one stored before (without material), so it lands in nodes packed already.
-    std::mt19937 rng(59);
-    TavrinSuperLUT lut(nullptr);
-    const std::vector<DX_Polygon> polygons = RandomBoxes(rng, 300);
-    StoreUnderTwoMaterials(lut, polygons);
-    lut.PackPolygonLists();
-    const DX_Polygon& late = polygons[10];
-    TavrinMeshAccessData access;
-    lut.SetPolygon(late, 300, access);
-    const gx::math3d::vector& c = late.box.center;
-    for (const float d : {-0.5f, 0.0f, 0.5f}) {
-        const float at[3] = {float(c.x + d * late.box.r.x), float(c.y - d * late.box.r.y),
-                             float(c.z + d * late.box.r.z)};
-        TavrinPathReach reach;
-        const TavrinPolygonPath path = lut.GetPolygonPath(at[0], at[1], at[2], access, reach);
-        std::vector<unsigned> joined;
-        for (const auto& run : TavrinSuperLUT::PolygonRuns(path, access))
-            joined.insert(joined.end(), run.begin(), run.end());
-        ResetArray(access.polygonIndices);
-        lut.GetPolygonArray(at[0], at[1], at[2], access);
-        EXPECT_EQ(joined, std::vector<unsigned>(access.polygonIndices.begin(), access.polygonIndices.end()));
-        EXPECT_NE(std::find(joined.begin(), joined.end(), 300u), joined.end()) << d;
-    }
 }
