@@ -22,6 +22,7 @@
 #include "TabletClient.h"
 #include "UiSnapshotPictures.h"
 #include "aehost/ImageFiles.h"
+#include "macos/Session.h"
 #include "macos/Workspace.h"
 
 namespace {
@@ -46,6 +47,17 @@ HostRun RunHost(const std::string& args, const std::string& environment = "") {
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// A fresh plug-in folder of this process's own holding a copy of the effect (other build trees use the
+// same temporary folder).
+std::filesystem::path PluginFolderWithTheEffect(const std::string& name) {
+    const std::filesystem::path plugins =
+        std::filesystem::temp_directory_path() / (name + std::to_string(getpid()));
+    std::filesystem::remove_all(plugins);
+    std::filesystem::create_directories(plugins);
+    std::filesystem::copy_file(DAUBRIX_PLUGIN_DIR "/Daubrix.so", plugins / "Daubrix.so");
+    return plugins;
 }
 
 TEST(DaubrixHost, AboutPrintsTheEffectsTextAndVersion) {
@@ -202,11 +214,7 @@ TEST(DaubrixHost, AProjectCutShortInsideALineIsRefused) {
 // The preferences file beside the plug-in is read at global setup: a FIFO of that name is passed over
 // (the defaults hold), never waited on.
 TEST(DaubrixHost, AFifoAsThePreferencesFileIsPassedOver) {
-    const std::filesystem::path plugins =
-        std::filesystem::temp_directory_path() / ("daubrix_host_prefs_" + std::to_string(getpid()));
-    std::filesystem::remove_all(plugins);
-    std::filesystem::create_directories(plugins);
-    std::filesystem::copy_file(DAUBRIX_PLUGIN_DIR "/Daubrix.so", plugins / "Daubrix.so");
+    const std::filesystem::path plugins = PluginFolderWithTheEffect("daubrix_host_prefs_");
     ASSERT_EQ(mkfifo((plugins / "DaubrixSecretPrefs.txt").c_str(), 0600), 0);
     const hosttesting::CommandOutcome run =
         hosttesting::RunCommand(std::string(DAUBRIX_BIN_DIR) + "/daubrix-host --plugin '" +
@@ -292,14 +300,49 @@ TEST(DaubrixHost, AFailedUiSnapshotLeavesNothingOfItsSessionRunning) {
     std::filesystem::remove_all(out);
 }
 
+// The environment of the first process whose program lies under `folder`; empty when none runs.
+std::string EnvironmentOfProgramUnder(const std::filesystem::path& folder) {
+    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::read_symlink(dir.path() / "exe", error);
+        if (error || program.string().rfind(folder.string(), 0) != 0) continue;
+        std::ifstream environ(dir.path() / "environ", std::ios::binary);
+        return {std::istreambuf_iterator<char>(environ), std::istreambuf_iterator<char>()};
+    }
+    return {};
+}
+
+// A project command's tablet server runs in a desktop session of the command's own, so that it ends with
+// the command however the command ends (killed, too), not an hour later when its retainer times out.
+TEST(DaubrixHost, AProjectCommandsTabletServerRunsInASessionOfItsOwn) {
+    const std::filesystem::path plugins = PluginFolderWithTheEffect("daubrix_host_session_");
+    std::filesystem::copy(std::filesystem::path(DAUBRIX_PLUGIN_DIR) / kTabletServerBundleName,
+                          plugins / kTabletServerBundleName, std::filesystem::copy_options::recursive);
+    const std::string command = std::string(DAUBRIX_BIN_DIR) + "/daubrix-host --plugin '" +
+                                (plugins / "Daubrix.so").string() + "' new-project '" +
+                                (plugins / "p.project").string() + "'";
+    std::thread run([&] { EXPECT_EQ(hosttesting::RunCommand(command).exitCode, 0); });
+    // The server outlives its command by a second or more: only a hang reaches the limit.
+    std::string environment;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (environment.empty() && std::chrono::steady_clock::now() < limit) {
+        environment = EnvironmentOfProgramUnder(plugins / kTabletServerBundleName);
+        if (environment.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.join();
+    ASSERT_FALSE(environment.empty()) << "no tablet server of the command's own ran";
+    EXPECT_NE(environment.find(std::string(macos::kSessionTagVariable) + "="), std::string::npos);
+    while (!EnvironmentOfProgramUnder(plugins / kTabletServerBundleName).empty() &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(EnvironmentOfProgramUnder(plugins / kTabletServerBundleName).empty()) << "the server ended";
+    std::filesystem::remove_all(plugins);
+}
+
 // A loaded machine may hold up the tablet server's launch past the effect's wait for it: the server the
 // effect launched still loses its launcher's retainer when the command ends, and ends with it.
 TEST(DaubrixHost, ATabletServerHeldUpPastTheWaitEndsWithTheCommand) {
-    const std::filesystem::path plugins =
-        std::filesystem::temp_directory_path() / ("daubrix_host_test_late_" + std::to_string(getpid()));
-    std::filesystem::remove_all(plugins);
-    std::filesystem::create_directories(plugins);
-    std::filesystem::copy_file(DAUBRIX_PLUGIN_DIR "/Daubrix.so", plugins / "Daubrix.so");
+    const std::filesystem::path plugins = PluginFolderWithTheEffect("daubrix_host_test_late_");
     const auto server =
         macos::BundleWithPath(std::filesystem::path(DAUBRIX_PLUGIN_DIR) / kTabletServerBundleName);
     ASSERT_TRUE(server.has_value()) << "the tablet server bundle is built beside the plug-ins";

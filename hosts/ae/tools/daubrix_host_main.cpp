@@ -90,6 +90,7 @@ int WithGlobalSetup(aehost::AeHost& host, aehost::EffectModule& effect,
 
 // As the host does: global setup first, then the about box, then global setdown.
 int About(const std::string& pluginPath) {
+    aehost::DesktopSession desktop;  // the tablet server the effect starts ends with the command
     aehost::AeHost host;
     aehost::EffectModule& effect = host.LoadEffect(pluginPath);
     return WithGlobalSetup(host, effect, [&](const aehost::EffectCall& setup) -> int {

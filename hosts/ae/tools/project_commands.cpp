@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "ScenarioEffect.h"
+#include "aehost/DesktopSession.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ProjectFile.h"
 
@@ -38,6 +39,8 @@ int ReportLeaks(const aehost::AeHost& host) {
 // Loads the effect into a fresh host, runs the work, unloads the effect and checks what is left.
 int WithEffect(const std::string& pluginPath,
                const std::function<int(aehost::AeHost&, aehost::EffectModule&)>& work) {
+    // A desktop of its own: the tablet server the effect starts ends with the command, even a killed one.
+    aehost::DesktopSession desktop;
     aehost::AeHost host;
     aehost::EffectModule& effect = host.LoadEffect(pluginPath);
     aehost::EffectCall setup, params;
