@@ -476,6 +476,26 @@ PF_Err ReopenInstance(AeHost& host, EffectModule& effect, Layer& layer, const St
     return host.Call(effect, PF_Cmd_SEQUENCE_RESETUP, call, instance);
 }
 
+// Writes `text` beside `path` and then puts it in its place, so that a write that fails half-way leaves
+// the file that stood there whole. A link keeps pointing at its file, which takes the text.
+bool ReplaceWhole(const std::string& path, const std::string& text) {
+    std::error_code error;
+    const std::filesystem::path linked = std::filesystem::is_symlink(path, error)
+                                             ? std::filesystem::canonical(path, error)
+                                             : std::filesystem::path(path);
+    const std::string target = error ? path : linked.string();
+    const std::string written = target + kPartialSuffix;
+    bool whole = false;
+    if (std::FILE* file = fopenUTF(written.c_str(), "wb")) {
+        whole = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        // A full disk often shows only at the close.
+        whole = std::fclose(file) == 0 && whole;
+    }
+    if (whole && renameUTF(written.c_str(), target.c_str())) return true;
+    removeUTF(written.c_str());
+    return false;
+}
+
 }  // namespace
 
 PF_Err SaveProject(AeHost& host, EffectModule& effect, const std::string& path, std::string& error) {
@@ -494,18 +514,7 @@ PF_Err SaveProject(AeHost& host, EffectModule& effect, const std::string& path, 
         error = "cannot write " + path + ": " + problem;
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
-    // Written beside it and then put in its place, so that a write that fails half-way leaves the project
-    // that stood there whole.
-    const std::string written = path + kPartialSuffix;
-    const std::string text = out.str();
-    bool whole = false;
-    if (std::FILE* file = fopenUTF(written.c_str(), "wb")) {
-        whole = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        // A full disk often shows only at the close.
-        whole = std::fclose(file) == 0 && whole;
-    }
-    if (!whole || !renameUTF(written.c_str(), path.c_str())) {
-        removeUTF(written.c_str());
+    if (!ReplaceWhole(path, out.str())) {
         error = "cannot write " + path;
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }

@@ -156,7 +156,7 @@ TEST(DaubrixHost, AProjectThatIsNoFileIsRefusedAtOnce) {
 }
 
 // A project is never written into a FIFO (the write would wait for a reader forever) nor a folder; a
-// save that succeeds leaves no file of its own beside the project.
+// save that succeeds leaves no file of its own beside the project, and one through a link keeps the link.
 TEST(DaubrixHost, AProjectIsSavedOnlyIntoAFile) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("daubrix_host_save_" + std::to_string(getpid()));
@@ -179,6 +179,14 @@ TEST(DaubrixHost, AProjectIsSavedOnlyIntoAFile) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
     EXPECT_EQ(entries, 3u) << "the FIFO, the folder and the project alone";
+    // Saved through a link, the linked project takes the change and the link stays a link.
+    const std::filesystem::path link = folder / "link.project";
+    std::filesystem::create_symlink(file, link);
+    EXPECT_EQ(RunHost("duplicate '" + link.string() + "'").status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(RunHost("info '" + file.string() + "'").output,
+              "layer 1 effect 0: 117 parameters, sequence data 192 bytes\n"
+              "layer 1 effect 1: 117 parameters, sequence data 192 bytes\n");
     std::filesystem::remove_all(folder);
 }
 
