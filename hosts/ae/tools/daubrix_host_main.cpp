@@ -1,8 +1,10 @@
 // daubrix-host: loads the effect into the headless After Effects host and runs commands against it.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,23 @@ int Usage(std::FILE* out, int code) {
     return code;
 }
 
+// Names what is wrong with a command line that no command takes, then shows the usage.
+int BadCommandLine(const std::string& first) {
+    static constexpr const char* kCommands[] = {"about",  "ui-snapshot", "new-project", "duplicate",
+                                                "remove", "info",        "params",      "run",
+                                                "--help", "--version"};
+    const bool known = std::find(std::begin(kCommands), std::end(kCommands), first) != std::end(kCommands);
+    if (first == "--plugin")
+        std::fprintf(stderr, "%s: --plugin needs the path of the plug-in and a command after it\n",
+                     kProgramName);
+    else if (known)
+        std::fprintf(stderr, "%s: %s: wrong number of arguments\n", kProgramName, first.c_str());
+    else
+        std::fprintf(stderr, "%s: unknown %s '%s'\n", kProgramName,
+                     first.starts_with("-") ? "option" : "command", first.c_str());
+    return Usage(stderr, kExitUsage);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,13 +189,13 @@ int main(int argc, char** argv) {
                 return status < 0 ? Usage(stderr, kExitUsage) : status;
             }
             const int status = RunProjectCommand(plugin, args);
-            return status < 0 ? Usage(stderr, kExitUsage) : status;
+            return status < 0 ? BadCommandLine(args[0]) : status;
         } catch (const std::exception& error) {
             std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
             return kExitLoad;
         }
     }
-    if (args.size() != 1) return Usage(stderr, kExitUsage);
+    if (args.size() != 1) return BadCommandLine(args[0]);
     if (args[0] == "--help") return Usage(stdout, kExitOk);
     if (args[0] == "--version") {
         std::printf("%s %s\n", kProgramName, DAUBRIX_VERSION);
