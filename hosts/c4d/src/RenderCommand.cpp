@@ -53,7 +53,9 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
         else
             return std::string("unexpected argument: ") + a;
     }
-    if (o.scene.empty() || o.out.empty()) return kUsage;
+    if (o.scene.empty()) return std::string("render: the scene file is missing\n") + kUsage;
+    if (o.out.empty())
+        return std::string("render: --out DIR is missing: the folder to write the passes into\n") + kUsage;
     return "";
 }
 

@@ -225,6 +225,9 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
     EXPECT_EQ(Run({(m_dir / "missing.json").string(), "--out", m_dir.string()}), 1);
     EXPECT_NE(m_err.str().find("missing.json: file not found"), std::string::npos);
     EXPECT_EQ(Run({"--out", m_dir.string()}), 2);
+    EXPECT_NE(m_err.str().find("render: the scene file is missing\n"), std::string::npos) << m_err.str();
+    EXPECT_EQ(Run({WriteScene(kScene)}), 2);
+    EXPECT_NE(m_err.str().find("render: --out DIR is missing"), std::string::npos) << m_err.str();
 }
 
 // The Windows tree runs the program through ctest instead (c4dhost_render_example).
@@ -281,6 +284,9 @@ TEST_F(RenderCommandTest, TheProgramStopsAtFaultyJsonAndAtFilesThatAreNotFiles) 
         EXPECT_EQ(faulty.exitCode, 1) << path << "\n" << faulty.output;
         EXPECT_NE(faulty.output.find(message), std::string::npos) << message << "\n" << faulty.output;
     }
+    const hosttesting::CommandOutcome noOut = hosttesting::RunCommand(program + scene(good));
+    EXPECT_EQ(noOut.exitCode, 2) << noOut.output;
+    EXPECT_NE(noOut.output.find("render: --out DIR is missing"), std::string::npos) << noOut.output;
 }
 #endif
 
