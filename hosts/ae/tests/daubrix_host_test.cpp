@@ -135,6 +135,14 @@ TEST(DaubrixHost, ProjectSurvivesSaveReopenDuplicateAndRemove) {
     EXPECT_EQ(RunHost("info " + file).output,
               "layer 2 effect 0: 117 parameters, sequence data 192 bytes\n"
               "layer 2 effect 1: 117 parameters, sequence data 192 bytes\n");
+    ASSERT_EQ(RunHost("remove " + file).status, 0);
+    ASSERT_EQ(RunHost("remove " + file).status, 0);
+    for (const char* command : {"duplicate", "remove"}) {
+        const HostRun none = RunHost(std::string(command) + " " + file);
+        EXPECT_EQ(none.status, 3) << none.output;
+        EXPECT_EQ(none.output, "daubrix-host: " + std::string(command) + ": " + file +
+                                   " holds no instance of the effect\n");
+    }
     std::filesystem::remove(file);
     const HostRun missing = RunHost("info " + file);
     EXPECT_EQ(missing.status, 6) << missing.output;

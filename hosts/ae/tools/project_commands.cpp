@@ -139,9 +139,14 @@ int OnReopened(const std::string& pluginPath, const std::string& file,
     });
 }
 
+int NoInstance(const std::string& file, const char* command) {
+    std::fprintf(stderr, "%s: %s: %s holds no instance of the effect\n", kProgramName, command, file.c_str());
+    return kExitEffectError;
+}
+
 int Duplicate(aehost::AeHost& host, aehost::EffectModule& effect, const std::string& file) {
     const auto instances = aehost::InstancesOf(host, effect);
-    if (instances.empty()) return Fail(PF_Err_INVALID_INDEX, "finding an instance to duplicate");
+    if (instances.empty()) return NoInstance(file, "duplicate");
     aehost::EffectInstance* copy = nullptr;
     if (PF_Err err = aehost::DuplicateEffect(host, effect, *instances.front(), &copy))
         return Fail(err, "duplicate");
@@ -150,7 +155,7 @@ int Duplicate(aehost::AeHost& host, aehost::EffectModule& effect, const std::str
 
 int Remove(aehost::AeHost& host, aehost::EffectModule& effect, const std::string& file) {
     const auto instances = aehost::InstancesOf(host, effect);
-    if (instances.empty()) return Fail(PF_Err_INVALID_INDEX, "finding an instance to remove");
+    if (instances.empty()) return NoInstance(file, "remove");
     if (PF_Err err = aehost::RemoveEffect(host, effect, *instances.back())) return Fail(err, "remove");
     return Save(host, effect, file);
 }
