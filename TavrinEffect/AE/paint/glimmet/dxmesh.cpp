@@ -107,8 +107,11 @@ double GapToSpan(double pa, double pb, double pc, double p) {
 
 }  // namespace
 
-bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
-                          double distanceSquared) {
+namespace {
+
+// Inline in the searches' scans, which test the other triangle of P's cell at most pixels.
+[[gnu::always_inline]] inline bool BeyondDiagonally(const vector& P, const vector& a, const vector& b,
+                                                    const vector& c, double distanceSquared) {
     // Both directions are left unnormalised (length sqrt 2), so the gaps are compared with twice the square.
     const double reach2 = 2.0 * distanceSquared * (1.0 + 1e-6);
     // The gap spelled out rather than through GapToSpan: the compiler lays this hot test out worse so.
@@ -118,6 +121,13 @@ bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, con
     };
     return beyond(a.x + a.y, b.x + b.y, c.x + c.y, P.x + P.y) ||
            beyond(a.x - a.y, b.x - b.y, c.x - c.y, P.x - P.y);
+}
+
+}  // namespace
+
+bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
+                          double distanceSquared) {
+    return BeyondDiagonally(P, a, b, c, distanceSquared);
 }
 
 bool SpannedAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c) {
@@ -308,8 +318,8 @@ void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Can
 // A candidate whose box lies near enough can still be sure to be beyond `limit` across a diagonal: the
 // other triangle of P's mesh cell mostly is, and the test costs a tenth of an evaluation.
 bool MayLieWithin(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P, double limit) {
-    return !gx::math3d::BeyondAlongDiagonals(P, vertices[polygon.a].position, vertices[polygon.b].position,
-                                             vertices[polygon.c].position, limit);
+    return !gx::math3d::BeyondDiagonally(P, vertices[polygon.a].position, vertices[polygon.b].position,
+                                         vertices[polygon.c].position, limit);
 }
 
 // The position of the nearest valid candidate (of equal ones the first), or Count() when none is valid.
