@@ -22,9 +22,17 @@ struct GlimmetFloorScene {
     float searchRadius;
 };
 
-/// The floor's arithmetic for pixels i to i + 3 at once where they share a cell (AVX2 only; call where the
-/// CPU has it): the same bytes as pixel by pixel. False, with nothing written, where they do not.
-bool GlimmetFloorFourPixelsAvx2(const GlimmetFloorScene& scene, std::size_t i);
+/// How four pixels of the floor take their cells' triangles into vector lanes.
+enum class GlimmetFloorLanes {
+    kOneCell,      ///< one cell's triangles for all four (the library measures them); none where cells differ
+    kCellPerLane,  ///< each lane its own cell's triangles, read from the scene's shapes
+    kCellPerLaneWorkedOut  ///< each lane its own cell's triangles, worked out from its four samples
+};
+
+/// The floor's arithmetic for pixels i to i + 3 (one row) at once (AVX2 only; call where the CPU has it):
+/// the same bytes as pixel by pixel. False, with nothing written, where `lanes` is kOneCell and the four do
+/// not share a cell; true otherwise.
+bool GlimmetFloorFourPixelsAvx2(const GlimmetFloorScene& scene, std::size_t i, GlimmetFloorLanes lanes);
 
 namespace {
 

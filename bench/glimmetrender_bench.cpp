@@ -4,9 +4,11 @@
 // "ratio glimmet-1080p-<n> uv-remap <remap time / glimmet time>" (goal: at least 0.2), the candidate lists a
 // frame gathers, and how many times the time of 10^4 samples that of 10^6 takes. The same stages over
 // the same frame with no paint to find show what the stages cost before any lookup, and the arithmetic of two
-// triangles a pixel alone what the per-pixel work costs at the least: pixel by pixel, and in vector form
-// (the region method four pixels at once; all of it four pixels at once where the CPU has AVX2), each
-// checked to give the same bytes.
+// triangles a pixel alone what the per-pixel work costs at the least, over the paint of each count: pixel by
+// pixel, and in vector form (the region method four pixels at once; all of it four pixels at once where the
+// CPU has AVX2, with one cell for the four or each lane its own), each checked to give the same bytes. Per
+// count, "floor glimmet-1080p-<n> remaps <x>" says how many remaps the stages and the fastest floor take
+// together: what a render of ten remaps (ratio 0.1) leaves for the search is ten less that.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,7 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -59,6 +63,13 @@ struct Painted {
                 samples.push_back(s);
             }
     }
+};
+
+// The painted square of a count of samples made into the render's meshes.
+struct PaintedMesh {
+    Painted painted;
+    TavrinSupermesh supermesh;
+    explicit PaintedMesh(int64_t count) : painted(count) { supermesh.Init(painted, nullptr); }
 };
 
 struct Frame {
@@ -276,20 +287,44 @@ void TwoTrianglesAPixelFourAtOnce(Frame& f, const Painted& painted,
     }
 }
 
-// The same floor with all of its arithmetic four pixels at once where they share a cell and the CPU has
-// AVX2, pixel by pixel elsewhere: the same bytes as the scalar floor. Without AVX2, the form above.
-void TwoTrianglesAPixelInLanes(Frame& f, const Painted& painted, const std::vector<DX_PolygonShape>& shapes) {
+// The same floor with all of its arithmetic four pixels at once in AVX2 lanes, the lanes taking their cells'
+// triangles as `lanes` says, where the CPU has AVX2 (pixel by pixel where the one-cell form meets four
+// pixels across cells): the same bytes as the scalar floor. Without AVX2, the four-at-once form.
+template <GlimmetFloorLanes lanes>
+void TwoTrianglesAPixelInLanesOf(Frame& f, const Painted& painted,
+                                 const std::vector<DX_PolygonShape>& shapes) {
 #if TAVRIN_FLOOR_AVX2
     if (CpuRunsAvx2()) {
         const GlimmetFloorScene scene = FloorScene(f, painted, shapes);
         for (std::size_t i = 0; i < f.uv.size(); i += 4)
-            if (!GlimmetFloorFourPixelsAvx2(scene, i))
+            if (!GlimmetFloorFourPixelsAvx2(scene, i, lanes))
                 for (int lane = 0; lane < 4; ++lane) OnePixelOfTheFloor(scene, i + std::size_t(lane));
         return;
     }
 #endif
     TwoTrianglesAPixelFourAtOnce(f, painted, shapes);
 }
+
+// The forms of the floor: the benchmark's name for each, the stem of its ratio lines, and the form.
+using FloorForm = void (*)(Frame&, const Painted&, const std::vector<DX_PolygonShape>&);
+struct FloorFormRow {
+    const char* benchmark;
+    const char* ratio;
+    FloorForm form;
+};
+constexpr FloorFormRow kFloorForms[] = {
+    {"PixelByPixel", "two-triangles", TwoTrianglesAPixel},
+    {"FourAtOnce", "two-triangles-four-at-once", TwoTrianglesAPixelFourAtOnce},
+    // Four pixels of one cell in lanes; pixel by pixel across cells, as where cells are small.
+    {"InLanes", "two-triangles-in-lanes", TwoTrianglesAPixelInLanesOf<GlimmetFloorLanes::kOneCell>},
+    // Each lane its own cell: the shapes read from the table, or worked out from the samples, which are
+    // fewer bytes than the shapes where there are many cells.
+    {"CellPerLane", "two-triangles-cell-per-lane",
+     TwoTrianglesAPixelInLanesOf<GlimmetFloorLanes::kCellPerLane>},
+    {"WorkedOutPerLane", "two-triangles-worked-out-per-lane",
+     TwoTrianglesAPixelInLanesOf<GlimmetFloorLanes::kCellPerLaneWorkedOut>}};
+// The forms timed before the floor was timed at every count keep their lines of the 10^4 frame.
+constexpr std::size_t kFormsOfTheFirstFloor = 3;
 
 // FNV-1a over the bytes of a vector: a change in the render shows as another hash.
 template <class T>
@@ -311,11 +346,9 @@ double BestSeconds(const std::function<void()>& run, int times) {
 }
 
 void GlimmetRender1080p(benchmark::State& state) {
-    const Painted painted(state.range(0));
-    TavrinSupermesh supermesh;
-    supermesh.Init(painted, nullptr);
+    const PaintedMesh paint(state.range(0));
     auto frame = std::make_unique<Frame>();
-    for (auto _ : state) RenderGlimmet(*frame, supermesh);
+    for (auto _ : state) RenderGlimmet(*frame, paint.supermesh);
     int64_t hit = 0;
     for (const auto& r : frame->records) hit += r.hit;
     if (hit < int64_t(frame->records.size()) * 9 / 10)
@@ -324,25 +357,40 @@ void GlimmetRender1080p(benchmark::State& state) {
 }
 
 void GlimmetStagesWithoutPaint1080p(benchmark::State& state) {
-    const Painted nothing(0);
-    TavrinSupermesh supermesh;
-    supermesh.Init(nothing, nullptr);
+    const PaintedMesh nothing(0);
     auto frame = std::make_unique<Frame>();
-    for (auto _ : state) RenderGlimmet(*frame, supermesh);
+    for (auto _ : state) RenderGlimmet(*frame, nothing.supermesh);
     if (std::any_of(frame->records.begin(), frame->records.end(), [](const auto& r) { return r.hit != 0; }))
         state.SkipWithError("a pixel was painted without paint");
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-// The floor of the render's per-pixel work, over the frame and samples of the render with 10^4 samples, in
-// one of its forms: pixel by pixel, the region method four pixels at once, or all of it in lanes.
-using FloorForm = void (*)(Frame&, const Painted&, const std::vector<DX_PolygonShape>&);
+// The painted square of a sample count with its cells' triangles (about 270 MB at 10^6 samples), worked out
+// once for every row of the floor at that count and for the ratios.
+struct FloorPaint {
+    Painted painted;
+    std::vector<DX_PolygonShape> shapes;
+    explicit FloorPaint(int64_t n) : painted(n), shapes(CellShapes(painted)) {}
+};
 
-void TwoTrianglesAPixel1080p(benchmark::State& state, FloorForm floor) {
-    const Painted painted(10000);
-    const std::vector<DX_PolygonShape> shapes = CellShapes(painted);
+class FloorPaints {
+  public:
+    const FloorPaint& Of(int64_t n) {
+        std::unique_ptr<FloorPaint>& paint = m_paints[n];
+        if (!paint) paint = std::make_unique<FloorPaint>(n);
+        return *paint;
+    }
+    void Forget(int64_t n) { m_paints.erase(n); }
+
+  private:
+    std::map<int64_t, std::unique_ptr<FloorPaint>> m_paints;
+};
+
+// The floor of the render's per-pixel work in one of its forms, over the frame and samples of the render
+// with n samples.
+void TwoTrianglesAPixel1080p(benchmark::State& state, FloorForm floor, const FloorPaint& paint) {
     auto frame = std::make_unique<Frame>();
-    for (auto _ : state) floor(*frame, painted, shapes);
+    for (auto _ : state) floor(*frame, paint.painted, paint.shapes);
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
@@ -353,15 +401,22 @@ void UVRemap1080p(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-}  // namespace
+constexpr int64_t kSampleCounts[] = {10000, 100000, 1000000};
 
-BENCHMARK(GlimmetRender1080p)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(GlimmetStagesWithoutPaint1080p)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TwoTrianglesAPixel1080p, PixelByPixel, TwoTrianglesAPixel)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TwoTrianglesAPixel1080p, FourAtOnce, TwoTrianglesAPixelFourAtOnce)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TwoTrianglesAPixel1080p, InLanes, TwoTrianglesAPixelInLanes)->Unit(benchmark::kMillisecond);
-BENCHMARK(UVRemap1080p)->Unit(benchmark::kMillisecond);
+// The floor's rows, count after count, so that each count's triangles are worked out once; the rows of 10^4
+// keep the names they had when the floor was timed at that count alone.
+void RegisterFloorRows(FloorPaints& paints) {
+    for (int64_t n : kSampleCounts)
+        for (const FloorFormRow& row : kFloorForms) {
+            std::string name = "TwoTrianglesAPixel1080p/";
+            name += row.benchmark;
+            if (n != kSampleCounts[0]) name += '/', name += std::to_string(n);
+            benchmark::RegisterBenchmark(name.c_str(), [&paints, n,
+                                                        form = row.form](benchmark::State& state) {
+                TwoTrianglesAPixel1080p(state, form, paints.Of(n));
+            })->Unit(benchmark::kMillisecond);
+        }
+}
 
 // Whether the run's filter picks the render of n samples, read as the library reads it: a regular
 // expression searched for in the benchmark's name, a leading '-' picking what it does not match.
@@ -372,12 +427,47 @@ bool FilterPicks(const std::string& filter, int64_t n) {
     return std::regex_search("GlimmetRender1080p/" + std::to_string(n), pattern) != negative;
 }
 
+// Every form of the floor over the frame and paint of n samples, best of three each, in the forms' order.
+// Nothing where a vector form gives other bytes than the scalar one (said on stderr).
+std::optional<std::vector<double>> TimeFloors(Frame& frame, const FloorPaint& paint, int64_t n) {
+    std::vector<double> seconds;
+    std::vector<PF_PixelFloat> scalarFloor;
+    for (const FloorFormRow& row : kFloorForms) {
+        // Cleared before each floor: a pixel the floor leaves out keeps what was there.
+        std::fill(frame.output.begin(), frame.output.end(), PF_PixelFloat{});
+        seconds.push_back(BestSeconds([&] { row.form(frame, paint.painted, paint.shapes); }, 3));
+        if (scalarFloor.empty()) {
+            scalarFloor = frame.output;
+        } else if (std::memcmp(frame.output.data(), scalarFloor.data(),
+                               scalarFloor.size() * sizeof(PF_PixelFloat)) != 0) {
+            std::fprintf(stderr, "the floor %s-1080p-%lld differs from the floor pixel by pixel\n", row.ratio,
+                         static_cast<long long>(n));
+            return std::nullopt;
+        }
+    }
+    return seconds;
+}
+
+double StagesWithoutPaintSeconds(Frame& frame) {
+    const PaintedMesh nothing(0);
+    return BestSeconds([&] { RenderGlimmet(frame, nothing.supermesh); }, 3);
+}
+
+}  // namespace
+
+BENCHMARK(GlimmetRender1080p)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(GlimmetStagesWithoutPaint1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(UVRemap1080p)->Unit(benchmark::kMillisecond);
+
+// The floor's rows are registered in main, after these.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    FloorPaints paints;
+    RegisterFloorRows(paints);
     benchmark::RunSpecifiedBenchmarks();
     // The ratios of the sizes the filter picks, both sides timed in this run (best of three).
     std::vector<int64_t> sizes;
-    for (int64_t n : {10000, 100000, 1000000})
+    for (int64_t n : kSampleCounts)
         if (FilterPicks(benchmark::GetBenchmarkFilter(), n)) sizes.push_back(n);
     if (sizes.empty()) {
         benchmark::Shutdown();
@@ -386,34 +476,28 @@ int main(int argc, char** argv) {
     auto frame = std::make_unique<Frame>();
     const std::vector<PF_PixelFloat> texture = frame->uv;
     const double remap = BestSeconds([&] { RemapBilinear(*frame, texture); }, 3);
-    const Painted least(10000);
-    const std::vector<DX_PolygonShape> shapes = CellShapes(least);
-    // Cleared before each floor: a pixel the floor leaves out keeps what was there.
-    std::fill(frame->output.begin(), frame->output.end(), PF_PixelFloat{});
-    const double floor = BestSeconds([&] { TwoTrianglesAPixel(*frame, least, shapes); }, 3);
-    std::printf("ratio two-triangles-1080p uv-remap %.3f\n", remap / floor);
-    const std::vector<PF_PixelFloat> scalarFloor = frame->output;
-    // The vector forms of the floor, each timed and checked against the scalar one.
-    const std::pair<const char*, FloorForm> vectorFloors[] = {
-        {"two-triangles-four-at-once-1080p", TwoTrianglesAPixelFourAtOnce},
-        {"two-triangles-in-lanes-1080p", TwoTrianglesAPixelInLanes}};
-    for (const auto& [name, vectorFloor] : vectorFloors) {
-        std::fill(frame->output.begin(), frame->output.end(), PF_PixelFloat{});
-        const double seconds = BestSeconds([&] { vectorFloor(*frame, least, shapes); }, 3);
-        std::printf("ratio %s uv-remap %.3f\n", name, remap / seconds);
-        if (std::memcmp(frame->output.data(), scalarFloor.data(),
-                        scalarFloor.size() * sizeof(PF_PixelFloat)) != 0) {
-            std::fprintf(stderr, "the floor %s differs from the floor pixel by pixel\n", name);
-            return 1;
-        }
-    }
+    const int64_t first = kSampleCounts[0];
+    const std::optional<std::vector<double>> firstFloors = TimeFloors(*frame, paints.Of(first), first);
+    if (!firstFloors) return 1;
+    for (std::size_t k = 0; k < kFormsOfTheFirstFloor; ++k)
+        std::printf("ratio %s-1080p uv-remap %.3f\n", kFloorForms[k].ratio, remap / (*firstFloors)[k]);
+    const double stages = StagesWithoutPaintSeconds(*frame);
+    std::printf("ratio stages-without-paint-1080p uv-remap %.3f\n", remap / stages);
     std::vector<double> times;
     for (int64_t n : sizes) {
-        const Painted painted(n);
-        TavrinSupermesh supermesh;
-        supermesh.Init(painted, nullptr);
+        const std::optional<std::vector<double>> floors =
+            n == first ? firstFloors : TimeFloors(*frame, paints.Of(n), n);
+        paints.Forget(n);
+        if (!floors) return 1;
+        for (std::size_t k = 0; k < floors->size(); ++k)
+            std::printf("ratio %s-1080p-%lld uv-remap %.3f\n", kFloorForms[k].ratio,
+                        static_cast<long long>(n), remap / (*floors)[k]);
+        // What the goal of ten remaps leaves for the search: the stages and the fastest floor, in remaps.
+        std::printf("floor glimmet-1080p-%lld remaps %.2f\n", static_cast<long long>(n),
+                    (stages + *std::min_element(floors->begin(), floors->end())) / remap);
+        const PaintedMesh paint(n);
         uint64_t lists = 0;
-        const double ours = BestSeconds([&] { lists = RenderGlimmet(*frame, supermesh); }, 3);
+        const double ours = BestSeconds([&] { lists = RenderGlimmet(*frame, paint.supermesh); }, 3);
         times.push_back(ours);
         std::printf("ratio glimmet-1080p-%lld uv-remap %.3f\n", static_cast<long long>(n), remap / ours);
         std::printf("lists glimmet-1080p-%lld %llu\n", static_cast<long long>(n),
