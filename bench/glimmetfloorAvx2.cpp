@@ -12,6 +12,8 @@
 
 #include "GlimmetFloor.h"
 
+// The pieces of the four pixels' work are forced inline into the entry: as calls they cost a quarter of the
+// floor's time (measured), where inlined the compiler overlaps one piece's divisions with the next.
 namespace {
 
 using Doubles = __m256d;
@@ -119,7 +121,8 @@ constexpr double kCellCorners[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1,
 
 // Triangle k's closest points q: their weights recomputed from the points, V and W; the lanes it holds
 // nearer than before take it.
-void Take(const ShapeLanes& shape, int k, const Lanes3& q, const Lanes3& P, Nearest& nearest) {
+[[gnu::always_inline]] inline void Take(const ShapeLanes& shape, int k, const Lanes3& q, const Lanes3& P,
+                                        Nearest& nearest) {
     const Lanes3 d = Minus(q, shape.origin);
     const Doubles de1 = Dot(d, shape.e0), de2 = Dot(d, shape.e1);
     const Doubles s = (shape.c * de1 - shape.b * de2) / shape.det,
@@ -150,7 +153,7 @@ struct Weights {
     Doubles s, t;
 };
 
-Weights RegionWeights(const ShapeLanes& shape, Doubles d, Doubles e) {
+[[gnu::always_inline]] inline Weights RegionWeights(const ShapeLanes& shape, Doubles d, Doubles e) {
     const Doubles a = shape.a, b = shape.b, c = shape.c, det = shape.det, zero = _mm256_setzero_pd();
     const Doubles s0 = b * e - c * d, t0 = b * d - a * e;
     const Doubles inside = Less(s0 + t0, det), sNeg = Less(s0, zero), tNeg = Less(t0, zero);
@@ -176,7 +179,8 @@ Weights RegionWeights(const ShapeLanes& shape, Doubles d, Doubles e) {
 }
 
 // Triangle k of each lane's cell measured at the lane's point: the closest point, then Take.
-void Measure(const ShapeLanes& shape, int k, const Lanes3& P, Nearest& nearest) {
+[[gnu::always_inline]] inline void Measure(const ShapeLanes& shape, int k, const Lanes3& P,
+                                           Nearest& nearest) {
     const Lanes3 diff = Minus(shape.origin, P);
     const Weights w = RegionWeights(shape, Dot(shape.e0, diff), Dot(shape.e1, diff));
     // origin + e0 s + e1 t
@@ -207,7 +211,8 @@ QuadLanes SplatQuad(const GlimmetFloorScene& scene, int cx, int cy) {
 
 // The four pixels' paint: the samples blended at (u, v), weighted by the distance and the scale, over the
 // source; channels one register each (alpha, red, green, blue).
-void Composite(const GlimmetFloorScene& scene, std::size_t i, const QuadLanes& quad, const Nearest& nearest) {
+[[gnu::always_inline]] inline void Composite(const GlimmetFloorScene& scene, std::size_t i,
+                                             const QuadLanes& quad, const Nearest& nearest) {
     const Floats distance = _mm_sqrt_ps(nearest.V) / nearest.W;
     const Floats scale = nearest.W / SplatFloat(scene.searchRadius);
     const Floats fu = _mm256_cvtpd_ps(nearest.u), fv = _mm256_cvtpd_ps(nearest.v);
@@ -272,7 +277,7 @@ __m128i CellOf(Doubles coordinate, int side) {
     return _mm_min_epi32(_mm_max_epi32(cell, _mm_setzero_si128()), _mm_set1_epi32(side - 2));
 }
 
-PixelLanes PixelsAt(const GlimmetFloorScene& scene, std::size_t i) {
+[[gnu::always_inline]] inline PixelLanes PixelsAt(const GlimmetFloorScene& scene, std::size_t i) {
     Floats alpha = _mm_loadu_ps(&scene.uv[i].alpha), red = _mm_loadu_ps(&scene.uv[i + 1].alpha),
            green = _mm_loadu_ps(&scene.uv[i + 2].alpha), blue = _mm_loadu_ps(&scene.uv[i + 3].alpha);
     _MM_TRANSPOSE4_PS(alpha, red, green, blue);
@@ -295,7 +300,8 @@ static_assert(sizeof(gx::math3d::vector) == 24 && offsetof(TriangleShape, e0) ==
               sizeof(DX_PolygonShape) == 136);
 
 // Triangle k of each lane's own cell, read from the scene's shapes.
-ShapeLanes ReadShapes(const GlimmetFloorScene& scene, const PixelLanes& pixels, int k) {
+[[gnu::always_inline]] inline ShapeLanes ReadShapes(const GlimmetFloorScene& scene, const PixelLanes& pixels,
+                                                    int k) {
     const double* at[4];
     for (int lane = 0; lane < 4; ++lane)
         at[lane] = &GlimmetFloorShape(scene, pixels.cx[lane], pixels.cy[lane], k).triangle.origin.x;
@@ -323,7 +329,8 @@ struct CornerSamples {
     const TavrinGlimmetSampleData* at[4][4];  ///< corner (blend order), lane
 };
 
-CornerSamples CornersOf(const GlimmetFloorScene& scene, const PixelLanes& pixels) {
+[[gnu::always_inline]] inline CornerSamples CornersOf(const GlimmetFloorScene& scene,
+                                                      const PixelLanes& pixels) {
     CornerSamples corners;
     for (int k = 0; k < 4; ++k)
         for (int lane = 0; lane < 4; ++lane)
@@ -343,7 +350,7 @@ Floats ReadFloat(const TavrinGlimmetSampleData* const (&lanes)[4],
     return _mm_setr_ps(lanes[0]->*one, lanes[1]->*one, lanes[2]->*one, lanes[3]->*one);
 }
 
-QuadLanes ReadQuad(const CornerSamples& corners) {
+[[gnu::always_inline]] inline QuadLanes ReadQuad(const CornerSamples& corners) {
     QuadLanes quad;
     for (int k = 0; k < 4; ++k) {
         ReadFloats(corners.at[k], &TavrinGlimmetSampleData::red, quad.colour[k]);
@@ -358,7 +365,7 @@ struct CornerPlaces {
     Doubles radius[4];
 };
 
-CornerPlaces ReadPlaces(const CornerSamples& corners) {
+[[gnu::always_inline]] inline CornerPlaces ReadPlaces(const CornerSamples& corners) {
     CornerPlaces places;
     for (int k = 0; k < 4; ++k) {
         Floats position[4];  // x, y, z, w
@@ -374,7 +381,7 @@ CornerPlaces ReadPlaces(const CornerSamples& corners) {
 constexpr int kTriangleCorners[2][3] = {{0, 2, 1}, {2, 3, 1}};
 
 // Triangle k of each lane's cell worked out from its corners as ShapeOf does it.
-ShapeLanes WorkedOut(const CornerPlaces& places, int k) {
+[[gnu::always_inline]] inline ShapeLanes WorkedOut(const CornerPlaces& places, int k) {
     const int(&corner)[3] = kTriangleCorners[k];
     ShapeLanes shape;
     shape.origin = places.position[corner[0]];

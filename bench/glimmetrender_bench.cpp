@@ -161,6 +161,7 @@ std::vector<DX_PolygonShape> CellShapes(const Painted& painted) {
         return shape;
     };
     std::vector<DX_PolygonShape> shapes;
+    shapes.reserve(side > 1 ? 2 * std::size_t(side - 1) * std::size_t(side - 1) : 0);
     for (int y = 0; y + 1 < side; ++y)
         for (int x = 0; x + 1 < side; ++x) {
             const TavrinGlimmetSampleData* const a[3] = {&at(x, y), &at(x + 1, y), &at(x, y + 1)};
