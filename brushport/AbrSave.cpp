@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "Messages.h"
-#include "OutputFile.h"
+#include "foundation/OX_InputFile.h"
 
 namespace abraxa {
 namespace {
@@ -64,14 +64,14 @@ std::vector<uint8_t> EncodeVersion1Abr(const std::vector<GreyTip>& tips) {
 
 int save_abr(const std::string& path, const std::vector<GreyTip>& tips, std::ostream& log) {
     const std::vector<uint8_t> bytes = EncodeVersion1Abr(tips);
-    const WriteOutcome written = WriteWholeFile(path, bytes.data(), bytes.size());
-    if (written == WriteOutcome::kCannotCreate) {
+    const WholeFileWrite written = ReplaceWhole(path, bytes.data(), bytes.size());
+    if (written == WholeFileWrite::kCannotCreate) {
         LogFormat(log, kMsgCannotCreateFile, path.c_str());
         return -1;
     }
     LogFormat(log, kMsgCreating, path.c_str());
     for (size_t i = 0; i < tips.size(); ++i) LogFormat(log, kMsgWritingTip, static_cast<int>(i + 1));
-    if (written == WriteOutcome::kCannotWrite) {
+    if (written == WholeFileWrite::kCannotWrite) {
         LogFormat(log, kMsgCannotWriteFile, path.c_str());
         return -1;
     }

@@ -13,7 +13,7 @@
 
 #include "FilePaths.h"
 #include "Messages.h"
-#include "OutputFile.h"
+#include "foundation/OX_InputFile.h"
 
 namespace abraxa {
 namespace {
@@ -111,9 +111,9 @@ int WritePng(const brush& tip, const std::string& path, std::ostream& log) {
     unsigned error =
         lodepng::encode(png, canvas.get(), static_cast<unsigned>(side), static_cast<unsigned>(side));
     if (error == 0) {
-        const WriteOutcome written = WriteWholeFile(path, png.data(), png.size());
-        if (written == WriteOutcome::kWritten) return kAbrOk;
-        if (written == WriteOutcome::kCannotWrite) {
+        const WholeFileWrite written = ReplaceWhole(path, png.data(), png.size());
+        if (written == WholeFileWrite::kWritten) return kAbrOk;
+        if (written == WholeFileWrite::kCannotWrite) {
             LogFormat(log, kMsgCannotWriteFile, path.c_str());
             return kAbrCorrupted;
         }
@@ -127,13 +127,13 @@ int WritePng(const brush& tip, const std::string& path, std::ostream& log) {
 void WriteJson(const std::string& text, const std::string& path, std::ostream& log) {
     // The text alone, ending in its closing brace and line end: a terminating 0 byte after it would make
     // the file one that standard JSON readers refuse, and the panel's reader stops at the end of the text.
-    switch (WriteWholeFile(path, text.data(), text.size())) {
-        case WriteOutcome::kWritten:
+    switch (ReplaceWhole(path, text.data(), text.size())) {
+        case WholeFileWrite::kWritten:
             break;
-        case WriteOutcome::kCannotCreate:
+        case WholeFileWrite::kCannotCreate:
             LogFormat(log, kMsgCannotCreateFile, path.c_str());
             break;
-        case WriteOutcome::kCannotWrite:
+        case WholeFileWrite::kCannotWrite:
             LogFormat(log, kMsgCannotWriteFile, path.c_str());
             break;
     }

@@ -298,8 +298,9 @@ TEST(BrushJson, UnwritableFilesAreReported) {
 }
 
 // A full disk shows only when the bytes go out, after the file was opened. Files linked to /dev/full
-// stand in for it: the loss is named, nothing half-written stays, and a lost PNG fails the conversion.
-TEST(BrushJson, FilesThatDoNotGoOutInFullAreReportedAndRemoved) {
+// stand in for it: the loss is named, what stood there stays as it was (here the link), nothing
+// half-written is left beside it, and a lost PNG fails the conversion.
+TEST(BrushJson, FilesThatDoNotGoOutInFullAreReportedAndLeaveWhatStood) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     for (const std::string lost : {"S_A.json", "S_A.png"}) {
         SCOPED_TRACE(lost);
@@ -312,11 +313,14 @@ TEST(BrushJson, FilesThatDoNotGoOutInFullAreReportedAndRemoved) {
         Conversion c = Convert(dir / "S.abr", dir.Path());
         EXPECT_NE(c.log.find("could not write file '" + (dir / lost) + "' in full\n"), std::string::npos)
             << c.log;
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / lost)));
-        EXPECT_TRUE(std::filesystem::exists(dir / "S_B.png"));
+        EXPECT_EQ(std::filesystem::read_symlink(dir / lost), "/dev/full");
         const bool pngLost = lost.ends_with(".png");
         EXPECT_EQ(c.result, pngLost ? -4 : 0);
-        EXPECT_EQ(std::filesystem::exists(dir / "S_B.json"), !pngLost);
+        // After a lost PNG no further settings file is written.
+        const std::vector<std::string> written =
+            pngLost ? std::vector<std::string>{"S.abr", "S_A.png", "S_B.png"}
+                    : std::vector<std::string>{"S.abr", "S_A.json", "S_A.png", "S_B.json", "S_B.png"};
+        EXPECT_EQ(Listing(dir.Path()), written);
     }
 }
 

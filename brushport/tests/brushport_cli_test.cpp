@@ -17,6 +17,7 @@
 #include <set>
 
 #include "AbrFixtureWriter.h"
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "brushport.h"
 
@@ -384,8 +385,45 @@ TEST(BrushportCommand, OutputThatDoesNotGoOutInFullIsNamed) {
     RunResult run = RunBrushport({"in", "out"}, dir.Path());
     EXPECT_NE(run.output.find("could not write file 'out/S/S_000.json' in full\n"), std::string::npos)
         << run.output;
-    EXPECT_FALSE(Has(dir / "out/S/S_000.json"));
-    EXPECT_TRUE(Has(dir / "out/S/S_001.json"));
+    // What stood there stays as it was, and nothing half-written is left beside it.
+    EXPECT_EQ(fs::read_symlink(dir / "out/S/S_000.json"), "/dev/full");
+    EXPECT_EQ(Listing(dir / "out/S"),
+              (std::vector<std::string>{"S_000.json", "S_000.png", "S_001.json", "S_001.png"}));
+}
+
+// A tip or settings file that the disk does not take in full (a file-size limit stands in for a full disk)
+// is named, and the good file that an earlier run wrote there stays whole, with nothing left beside it.
+TEST(BrushportCommand, AGoodFileFromAnEarlierRunSurvivesAFailedRewrite) {
+    // The tip's PNG is smaller than its settings text: one limit takes the tip and refuses the text.
+    const struct {
+        const char* lost;
+        rlim_t limit;
+        int status;
+    } cases[] = {
+        {"S_000.png", 16, brushport::kExitDamagedFile},
+        {"S_000.json", 200, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost);
+        TempFolder dir;
+        WriteFile(dir / "in/S.abr", OneTipFile());
+        ASSERT_EQ(RunBrushport({"in", "out"}, dir.Path()).status, 0);
+        const std::string png = ReadText(dir / "out/S/S_000.png"), json = ReadText(dir / "out/S/S_000.json");
+        ASSERT_LT(png.size(), 200u);
+        ASSERT_GT(json.size(), 200u);
+        RunResult run;
+        {
+            const ScopedFileSizeLimit fullDisk(c.limit);
+            run = RunBrushport({"in", "out"}, dir.Path());
+        }
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find("could not write file 'out/S/" + std::string(c.lost) + "' in full\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(ReadText(dir / "out/S/S_000.png"), png);
+        EXPECT_EQ(ReadText(dir / "out/S/S_000.json"), json);
+        EXPECT_EQ(Listing(dir / "out/S"), (std::vector<std::string>{"S_000.json", "S_000.png"}));
+    }
 }
 
 // Brushes whose names differ only in case get files that differ in more than case, as the usual macOS

@@ -10,8 +10,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where a whole file is written before it takes its place.
+constexpr char kBesideSuffix[] = ".saving";
+// Links that lead to links: more than the system itself follows means a loop.
+constexpr int kMaxLinkHops = 40;
+
 fs::path PathOf(const std::string& utf8) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The file that a link at `path` leads to, through every link on the way; `path` itself when it is no
+// link. A link to a missing file leads to that file, which the write then makes.
+fs::path LinkedFile(fs::path path) {
+    std::error_code error;
+    for (int hop = 0; hop < kMaxLinkHops && fs::is_symlink(path, error); ++hop) {
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+// Writes the bytes into an opened file and closes it; a full disk often shows only at the close.
+WholeFileWrite WriteAndClose(std::FILE* file, const void* data, size_t size) {
+    if (file == nullptr) return WholeFileWrite::kCannotCreate;
+    const bool allWritten = size == 0 || std::fwrite(data, 1, size, file) == size;
+    const bool closed = std::fclose(file) == 0;
+    return allWritten && closed ? WholeFileWrite::kWritten : WholeFileWrite::kCannotWrite;
 }
 
 // Why the kind of `status` cannot be read as a file; empty for a regular file.
@@ -53,6 +83,23 @@ std::string OutputFileProblem(const std::string& path, const std::string& what) 
     const fs::file_status status = fs::status(PathOf(path), error);
     if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::character) return {};
     return KindProblem(status, what);
+}
+
+WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t size) {
+    // Opening a FIFO for writing would wait for a reader forever.
+    if (!OutputFileProblem(path, "file").empty()) return WholeFileWrite::kCannotCreate;
+    const fs::path target = LinkedFile(PathOf(path));
+    const std::string targetText = Utf8Of(target);
+    std::error_code error;
+    // A device is no file to replace: a file beside /dev/null would be put in its place.
+    if (fs::status(target, error).type() == fs::file_type::character)
+        return WriteAndClose(fopenUTF(targetText.c_str(), "wb"), data, size);
+    const std::string beside = targetText + kBesideSuffix;
+    const WholeFileWrite written = WriteAndClose(fopenUTF(beside.c_str(), "wb"), data, size);
+    if (written == WholeFileWrite::kWritten && renameUTF(beside.c_str(), targetText.c_str()))
+        return WholeFileWrite::kWritten;
+    removeUTF(beside.c_str());
+    return written == WholeFileWrite::kCannotCreate ? written : WholeFileWrite::kCannotWrite;
 }
 
 OX_InputFile::OX_InputFile(const std::string& path, uint64_t limit, const std::string& what)

@@ -1,4 +1,5 @@
 // Input files: only a regular file within its limit is opened; the rest is named without being opened.
+// Output files: written whole or not at all.
 #include "foundation/OX_InputFile.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "FileSizeLimit.h"
+#include "FolderNames.h"
 
 namespace {
 
@@ -58,6 +65,75 @@ TEST_F(InputFileTest, ReadsInPartsFromTheStart) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123");
     ASSERT_TRUE(file.ReadRest(bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123456789");
+}
+
+std::string Text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+WholeFileWrite Put(const std::string& path, const std::string& text) {
+    return ReplaceWhole(path, text.data(), text.size());
+}
+
+TEST_F(InputFileTest, AWholeFileTakesThePlaceOfTheOneThatStood) {
+    EXPECT_EQ(Put(Path("new.txt"), "made"), WholeFileWrite::kWritten);
+    EXPECT_EQ(Text(m_dir / "new.txt"), "made");
+    EXPECT_EQ(Put(Path("ten.txt"), "shorter"), WholeFileWrite::kWritten);
+    EXPECT_EQ(Text(m_dir / "ten.txt"), "shorter");
+    EXPECT_EQ(Put(Path("empty.txt"), ""), WholeFileWrite::kWritten);
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "empty.txt"));
+    EXPECT_EQ(FolderNames(m_dir), (std::vector<std::string>{"empty.txt", "new.txt", "ten.txt"}));
+}
+
+// A link keeps pointing at its file, through a chain of relative links too; a link to a missing file
+// makes that file.
+TEST_F(InputFileTest, AWholeFileGoesWhereALinkLeads) {
+    fs::create_directories(m_dir / "real");
+    fs::create_symlink("real/ten.txt", m_dir / "hop");
+    fs::create_symlink("hop", m_dir / "link");
+    fs::rename(m_dir / "ten.txt", m_dir / "real" / "ten.txt");
+    EXPECT_EQ(Put(Path("link"), "through"), WholeFileWrite::kWritten);
+    EXPECT_TRUE(fs::is_symlink(m_dir / "link"));
+    EXPECT_TRUE(fs::is_symlink(m_dir / "hop"));
+    EXPECT_EQ(Text(m_dir / "real" / "ten.txt"), "through");
+    fs::create_symlink("real/missing.txt", m_dir / "dangling");
+    EXPECT_EQ(Put(Path("dangling"), "made"), WholeFileWrite::kWritten);
+    EXPECT_TRUE(fs::is_symlink(m_dir / "dangling"));
+    EXPECT_EQ(Text(m_dir / "real" / "missing.txt"), "made");
+    EXPECT_EQ(FolderNames(m_dir / "real"), (std::vector<std::string>{"missing.txt", "ten.txt"}));
+}
+
+// What is no file to replace is left alone: a FIFO (opening it would wait forever) and a folder are not
+// written; a device takes the bytes in place, as /dev/full refuses them, and is never replaced.
+TEST_F(InputFileTest, AWholeFileIsNotPutInPlaceOfAFifoAFolderOrADevice) {
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    fs::create_directories(m_dir / "folder");
+    EXPECT_EQ(Put(Path("pipe"), "x"), WholeFileWrite::kCannotCreate);
+    EXPECT_EQ(Put(Path("folder"), "x"), WholeFileWrite::kCannotCreate);
+    EXPECT_TRUE(fs::is_fifo(m_dir / "pipe"));
+    EXPECT_EQ(Put("/dev/null", "x"), WholeFileWrite::kWritten);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    std::vector<std::string> left{"folder", "pipe", "ten.txt"};
+    if (fs::exists("/dev/full")) {
+        fs::create_symlink("/dev/full", m_dir / "full");
+        EXPECT_EQ(Put(Path("full"), std::string(1 << 16, 'x')), WholeFileWrite::kCannotWrite);
+        EXPECT_EQ(fs::read_symlink(m_dir / "full"), "/dev/full");
+        left.insert(left.begin() + 1, "full");
+    }
+    EXPECT_EQ(FolderNames(m_dir), left);
+}
+
+// A write that the disk does not take in full leaves the file that stood there, and nothing beside it.
+TEST_F(InputFileTest, AWholeFileThatDoesNotGoOutLeavesTheOneThatStood) {
+    WholeFileWrite written;
+    {
+        const ScopedFileSizeLimit fullDisk(4);
+        written = Put(Path("ten.txt"), "longer than the limit");
+    }
+    EXPECT_EQ(written, WholeFileWrite::kCannotWrite);
+    EXPECT_EQ(Text(m_dir / "ten.txt"), "0123456789");
+    EXPECT_EQ(FolderNames(m_dir), (std::vector<std::string>{"ten.txt"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Reading a file that a user, a scenario or a brush folder names, and checking one a tool is to write. Only a
-// regular file is opened: a FIFO would wait for a writer forever, a device such as /dev/zero never ends and a
-// folder holds no bytes. The size is checked against the reader's limit before a byte is read.
+// Reading a file that a user, a scenario or a brush folder names, and checking and writing one a tool makes.
+// Only a regular file is opened for reading: a FIFO would wait for a writer forever, a device such as
+// /dev/zero never ends and a folder holds no bytes. The size is checked against the reader's limit before a
+// byte is read.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,19 @@ class OX_InputFile {
 /// a ..."); empty when it is free, a regular file or a character device such as /dev/null. Opens
 /// nothing: opening a FIFO for writing waits for a reader forever.
 std::string OutputFileProblem(const std::string& path, const std::string& what);
+
+/// How writing a whole file ended.
+enum class WholeFileWrite {
+    kWritten,
+    kCannotCreate,  // nothing was written (also when `OutputFileProblem` names a problem with the path)
+    kCannotWrite,   // the bytes did not all go out or could not be put in place; nothing of them is left
+};
+
+/// Writes `size` bytes at `data` as the file `path` (UTF-8), whole or not at all. They go into a file
+/// beside it, which takes the place of `path` in one step once every byte went out, so that a write that
+/// fails or is cut short leaves the file that stood there as it was. A link keeps pointing at its file,
+/// which takes the bytes; a character device such as /dev/null takes them in place.
+WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t size);
 
 /// The whole of `path` as text, or false with `error` set (see OX_InputFile).
 bool ReadInputText(const std::string& path, uint64_t limit, const std::string& what, std::string& text,

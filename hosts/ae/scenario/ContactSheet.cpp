@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ContactSheetDrawing.h"
+#include "aehost/ImageFiles.h"
 
 namespace aehost {
 
@@ -93,8 +94,16 @@ void ContactSheet::Add(int index, const HostImage& frame, const std::string& lab
 }
 
 std::string ContactSheet::Write(const std::string& path) const {
-    const cairo_status_t status = cairo_surface_write_to_png(m_surface->surface, path.c_str());
-    return status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
+    // Encoded in memory, then put in place whole.
+    std::string file;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        m_surface->surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &file);
+    return status == CAIRO_STATUS_SUCCESS ? PutImageFile(path, file) : cairo_status_to_string(status);
 }
 
 }  // namespace aehost

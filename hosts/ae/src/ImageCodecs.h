@@ -25,11 +25,11 @@ inline const unsigned char* WorldRow(const PF_EffectWorld& w, A_long y) {
 
 /// Reads a PNG of any colour type, widened to RGBA at its own depth (8 or 16 bits). "" or an error.
 std::string DecodePngFile(const std::string& path, RgbaPixels& out);
-/// Writes the pixels as an RGBA PNG of their depth. "" or an error (a file that cannot be written too).
-std::string EncodePngFile(const std::string& path, const RgbaPixels& pixels);
+/// The pixels as the bytes of an RGBA PNG file of their depth, into `file`. "" or an error.
+std::string EncodePng(const RgbaPixels& pixels, std::string& file);
 /// Reads an OpenEXR file's R, G, B and A as a float image, or an error.
 ImageReadResult ReadExrFile(const std::string& path);
-/// Writes a float world as an OpenEXR file. "" or an error.
-std::string WriteExrFile(const std::string& path, const PF_EffectWorld& world);
+/// A float world as the bytes of an OpenEXR file, into `file`. "" or an error.
+std::string EncodeExr(const PF_EffectWorld& world, std::string& file);
 
 }  // namespace aehost

@@ -12,6 +12,8 @@ namespace {
 
 constexpr char kErrorUnknownExtension[] = "not a .png or .exr file";
 constexpr char kErrorWrongDepthForFile[] = "PNG holds 8- or 16-bit worlds, EXR float worlds";
+constexpr char kErrorCannotCreate[] = "cannot be created";
+constexpr char kErrorCannotWrite[] = "could not be written in full";
 
 bool EndsWith(const std::string& s, const char* tail) {
     const size_t n = std::strlen(tail);
@@ -51,7 +53,7 @@ ImageReadResult ReadPng(const std::string& path) {
     return result;
 }
 
-std::string WritePng(const std::string& path, const PF_EffectWorld& world, bool deep) {
+std::string EncodeWorldPng(const PF_EffectWorld& world, bool deep, std::string& file) {
     RgbaPixels pixels{unsigned(world.width), unsigned(world.height), deep, {}};
     std::vector<unsigned char>& rgba = pixels.bytes;
     rgba.resize(size_t(world.width) * world.height * (deep ? 8 : 4));
@@ -69,7 +71,16 @@ std::string WritePng(const std::string& path, const PF_EffectWorld& world, bool 
                 rgba[o++] = (unsigned char)(v >> 8), rgba[o++] = (unsigned char)(v & 255);
             }
         }
-    return EncodePngFile(path, pixels);
+    return EncodePng(pixels, file);
+}
+
+std::string EncodeImage(const std::string& path, const PF_EffectWorld& world, AEGP_WorldType type,
+                        std::string& file) {
+    const bool png = EndsWith(path, ".png"), exr = EndsWith(path, ".exr");
+    if (png && (type == AEGP_WorldType_8 || type == AEGP_WorldType_16))
+        return EncodeWorldPng(world, type == AEGP_WorldType_16, file);
+    if (exr && type == AEGP_WorldType_32) return EncodeExr(world, file);
+    return png || exr ? kErrorWrongDepthForFile : kErrorUnknownExtension;
 }
 
 }  // namespace
@@ -83,11 +94,22 @@ ImageReadResult ReadImageFile(const std::string& path) {
 std::string WriteImageFile(const std::string& path, const PF_EffectWorld& world, AEGP_WorldType type) {
     // Opening a FIFO for writing would wait for a reader forever.
     if (const std::string problem = OutputFileProblem(path, "file"); !problem.empty()) return problem;
-    if (EndsWith(path, ".png") && (type == AEGP_WorldType_8 || type == AEGP_WorldType_16))
-        return WritePng(path, world, type == AEGP_WorldType_16);
-    if (EndsWith(path, ".exr") && type == AEGP_WorldType_32) return WriteExrFile(path, world);
-    if (!EndsWith(path, ".png") && !EndsWith(path, ".exr")) return kErrorUnknownExtension;
-    return kErrorWrongDepthForFile;
+    std::string file;
+    if (std::string error = EncodeImage(path, world, type, file); !error.empty()) return error;
+    return PutImageFile(path, file);
+}
+
+std::string PutImageFile(const std::string& path, const std::string& file) {
+    // Written beside and put in place whole: a failed or cut write leaves the file that stood there.
+    switch (ReplaceWhole(path, file.data(), file.size())) {
+        case WholeFileWrite::kWritten:
+            return "";
+        case WholeFileWrite::kCannotCreate:
+            return kErrorCannotCreate;
+        case WholeFileWrite::kCannotWrite:
+            break;
+    }
+    return kErrorCannotWrite;
 }
 
 }  // namespace aehost

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "aehost/EffectLifecycle.h"
-#include "foundation/OX_FileOpen.h"
 #include "foundation/OX_InputFile.h"
 
 namespace aehost {
@@ -21,8 +20,6 @@ namespace {
 /// Longest stored value accepted when reading (a damaged length cannot make us allocate more).
 constexpr std::size_t kMaxStoredBytes = std::size_t{64} << 20;
 constexpr const char* kNoBytes = "-";
-/// The name, beside the project, that a save writes before it takes the project's place.
-constexpr const char* kPartialSuffix = ".saving";
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -476,26 +473,6 @@ PF_Err ReopenInstance(AeHost& host, EffectModule& effect, Layer& layer, const St
     return host.Call(effect, PF_Cmd_SEQUENCE_RESETUP, call, instance);
 }
 
-// Writes `text` beside `path` and then puts it in its place, so that a write that fails half-way leaves
-// the file that stood there whole. A link keeps pointing at its file, which takes the text.
-bool ReplaceWhole(const std::string& path, const std::string& text) {
-    std::error_code error;
-    const std::filesystem::path linked = std::filesystem::is_symlink(path, error)
-                                             ? std::filesystem::canonical(path, error)
-                                             : std::filesystem::path(path);
-    const std::string target = error ? path : linked.string();
-    const std::string written = target + kPartialSuffix;
-    bool whole = false;
-    if (std::FILE* file = fopenUTF(written.c_str(), "wb")) {
-        whole = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        // A full disk often shows only at the close.
-        whole = std::fclose(file) == 0 && whole;
-    }
-    if (whole && renameUTF(written.c_str(), target.c_str())) return true;
-    removeUTF(written.c_str());
-    return false;
-}
-
 }  // namespace
 
 PF_Err SaveProject(AeHost& host, EffectModule& effect, const std::string& path, std::string& error) {
@@ -514,7 +491,9 @@ PF_Err SaveProject(AeHost& host, EffectModule& effect, const std::string& path, 
         error = "cannot write " + path + ": " + problem;
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
-    if (!ReplaceWhole(path, out.str())) {
+    // Written beside and put in place whole: a save that fails half-way leaves the project that stood there.
+    const std::string text = out.str();
+    if (ReplaceWhole(path, text.data(), text.size()) != WholeFileWrite::kWritten) {
         error = "cannot write " + path;
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }

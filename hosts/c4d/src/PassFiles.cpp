@@ -117,20 +117,17 @@ std::string ImageFileName(Int32 frame) {
     return "image_" + FrameNumber(frame) + ".png";
 }
 
-// Paths are UTF-8 (buffer names may hold any letter); the EXR goes to the file line by line.
+// Paths are UTF-8 (buffer names may hold any letter). The file is made in memory and put in place whole:
+// a write that fails or is cut short leaves the pass that stood there.
 std::string WritePassFile(const std::string& path, const PassImage& image) {
     // Opening a FIFO for writing would wait for a reader forever.
     if (const std::string problem = OutputFileProblem(path, "pass file"); !problem.empty())
         return path + ": " + problem;
-    std::ofstream out(Utf8Path(path), std::ios::binary);
-    if (image.depth == 32) {
-        WriteExrRgb(out, image.floats.data(), image.width, image.height);
-    } else {
-        const std::string bytes = EncodePngRgb(image.bytes.data(), image.width, image.height);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    out.close();
-    return out ? "" : path + ": cannot be written";
+    const std::string bytes = image.depth == 32 ? EncodeExrRgb(image.floats.data(), image.width, image.height)
+                                                : EncodePngRgb(image.bytes.data(), image.width, image.height);
+    return ReplaceWhole(path, bytes.data(), bytes.size()) == WholeFileWrite::kWritten
+               ? ""
+               : path + ": cannot be written";
 }
 
 PassFile ReadPassFile(const std::string& path) {

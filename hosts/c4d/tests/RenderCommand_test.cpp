@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -18,6 +19,7 @@
 #include "C4dHostTest.h"
 #ifndef _WIN32
 #include "CommandRun.h"
+#include "FileSizeLimit.h"
 #endif
 #include "c4dhost/PassFiles.h"
 
@@ -51,6 +53,14 @@ class RenderCommandTest : public ::testing::Test {
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    // Every file of a folder by name, with its bytes.
+    std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+            files[entry.path().filename().string()] = Bytes(entry.path());
+        return files;
     }
 
     fs::path m_dir;
@@ -304,6 +314,33 @@ TEST_F(RenderCommandTest, AFifoWhereAPassGoesStopsTheRenderNamingIt) {
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("render: " + pipe.string() + ": is a FIFO, not a pass file"), std::string::npos)
         << run.output;
+}
+#endif
+
+#ifndef _WIN32
+// Passes that the disk does not take in full (a file-size limit stands in for a full disk) fail the render
+// and leave the passes of an earlier render where they stood, whole, with nothing written beside them.
+TEST_F(RenderCommandTest, PassesThatCannotBeWrittenInFullLeaveTheEarlierPasses) {
+    constexpr size_t kLimit = 4096;
+    // Each UV pass holds 64 x 32 pixels of three floats, far more than the limit.
+    const std::string scene = WriteScene(R"({"width": 64, "height": 32, "camera": {},
+      "objects": [{"type": "plane"}]})");
+    const std::string command = std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render " + scene +
+                                " --out '" + (m_dir / "out").string() + "'";
+    ASSERT_EQ(hosttesting::RunCommand(command).exitCode, 0);
+    const std::map<std::string, std::string> earlier = FolderFiles(m_dir / "out");
+    const fs::path uv = m_dir / "out" / "Default_uv_0000.exr";
+    ASSERT_GT(earlier.at(uv.filename().string()).size(), kLimit);
+    hosttesting::CommandOutcome run;
+    {
+        const ScopedFileSizeLimit fullDisk(kLimit);
+        run = hosttesting::RunCommand(command);
+    }
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("cannot be written"), std::string::npos) << run.output;
+    const std::map<std::string, std::string> after = FolderFiles(m_dir / "out");
+    ASSERT_EQ(after.size(), earlier.size()) << "a file was left beside the passes";
+    for (const auto& [name, bytes] : earlier) EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
 }
 #endif
 

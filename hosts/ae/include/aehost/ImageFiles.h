@@ -36,6 +36,9 @@ inline constexpr bool kHostHasExr = true;
 /// float; missing channels read 0, alpha 1).
 ImageReadResult ReadImageFile(const std::string& path);
 /// Writes the world's pixels: .png for 8- and 16-bit worlds, .exr for float worlds. Returns "" or an error.
+/// The file is written whole or not at all: a write that fails leaves the file that stood at `path`.
 std::string WriteImageFile(const std::string& path, const PF_EffectWorld& world, AEGP_WorldType type);
+/// Puts the bytes of an encoded image file at `path` (UTF-8), whole or not at all. Returns "" or an error.
+std::string PutImageFile(const std::string& path, const std::string& file);
 
 }  // namespace aehost

@@ -14,6 +14,8 @@
 
 #include "CommandRun.h"
 #include "DataFileIO.h"
+#include "FileSizeLimit.h"
+#include "FolderNames.h"
 #include "ScenarioData.h"
 #include "ScenarioRun.h"
 #include "ScenarioTestFiles.h"
@@ -135,6 +137,45 @@ TEST_F(ScenarioCommandTest, AnOutputThatIsAFileTheScenarioReadsStopsTheRun) {
             << run.output;
         EXPECT_EQ(FileBytes((folder / file).string()), before);
         EXPECT_FALSE(fs::exists(folder / "frame_0002.png")) << "stopped before the first frame";
+    }
+}
+
+// A frame or contact sheet that the disk does not take in full (a file-size limit stands in for a full
+// disk) fails the run and leaves the file of an earlier run where it stood, whole, with nothing beside it.
+TEST_F(ScenarioCommandTest, AnOutputThatCannotBeWrittenInFullLeavesTheEarlierOne) {
+    // Noise, so that the frame is larger than anything the run writes before it; the sheet shows it
+    // four times as wide, far larger again.
+    aehost::testing::WriteFootage(
+        m_folder.File("noise.png"), aehost::testing::EightBitImage(128, 96, [](int x, int y) {
+            const unsigned h = (unsigned(x) * 73856093u ^ unsigned(y) * 19349663u) * 2654435761u;
+            return PF_Pixel{255, A_u_char(h >> 24), A_u_char(h >> 16), A_u_char(h >> 8)};
+        }));
+    WriteText(m_folder.File("noise.json"),
+              R"({"composition": {"width": 128, "height": 96, "frame_rate": 24, "duration": 0.25},
+                  "layers": [{"footage": "noise.png"}], "frames": [1],
+                  "contact_sheet": {"columns": 1, "thumbnail_width": 512}})");
+    const struct {
+        const char* lost;
+        size_t limit;
+    } cases[] = {{"frame_0001.png", 16384}, {"contact_sheet.png", 131072}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost);
+        const fs::path out = m_folder.File(std::string("out-") + c.lost);
+        const std::string command = "run " + Quoted("noise.json") + " --out '" + out.string() + "'";
+        ASSERT_EQ(RunHost(command).exitCode, 0);
+        const std::string lost = (out / c.lost).string();
+        const std::string earlier = FileBytes(lost);
+        ASSERT_GT(earlier.size(), c.limit);
+        const std::vector<std::string> names = FolderNames(out);
+        Outcome run;
+        {
+            const ScopedFileSizeLimit fullDisk(c.limit);
+            run = RunHost(command);
+        }
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_NE(run.output.find(lost + ": could not be written in full"), std::string::npos) << run.output;
+        EXPECT_TRUE(FileBytes(lost) == earlier) << "the earlier file changed";
+        EXPECT_EQ(FolderNames(out), names);
     }
 }
 

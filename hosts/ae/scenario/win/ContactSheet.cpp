@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "ContactSheetDrawing.h"
-#include "platform/OX_WideText.h"
+#include "aehost/ImageFiles.h"
+#include "win/StreamBytes.h"
 
 namespace aehost {
 
@@ -98,10 +100,15 @@ void ContactSheet::Add(int index, const HostImage& frame, const std::string& lab
 }
 
 std::string ContactSheet::Write(const std::string& path) const {
-    const std::wstring wide = Utf8ToWide(path);
-    if (wide.empty()) return "not a valid UTF-8 path";
-    const Gdiplus::Status status = m_surface->bitmap->Save(wide.c_str(), &kPngEncoder, nullptr);
-    return status == Gdiplus::Ok ? "" : StatusText("writing the PNG", status);
+    // Encoded in memory, then put in place whole.
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return "cannot make the PNG in memory";
+    const std::unique_ptr<IStream, void (*)(IStream*)> held(stream, [](IStream* s) { s->Release(); });
+    const Gdiplus::Status status = m_surface->bitmap->Save(stream, &kPngEncoder, nullptr);
+    if (status != Gdiplus::Ok) return StatusText("writing the PNG", status);
+    std::string file;
+    if (FAILED(StreamBytes(stream, file))) return "cannot read the PNG from memory";
+    return PutImageFile(path, file);
 }
 
 }  // namespace aehost

@@ -5,6 +5,7 @@
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
+#include <ImfStdIO.h>
 #include <lodepng.h>
 
 #include <cstring>
@@ -52,7 +53,7 @@ ImageReadResult ReadExrFile(const std::string& path) {
     }
 }
 
-std::string WriteExrFile(const std::string& path, const PF_EffectWorld& world) {
+std::string EncodeExr(const PF_EffectWorld& world, std::string& file) {
     try {
         std::vector<PF_PixelFloat> compact(size_t(world.width) * world.height);
         for (A_long y = 0; y < world.height; ++y)
@@ -61,11 +62,16 @@ std::string WriteExrFile(const std::string& path, const PF_EffectWorld& world) {
         Imf::Header header(world.width, world.height);
         for (const char* name : {"A", "R", "G", "B"})
             header.channels().insert(name, Imf::Channel(Imf::FLOAT));
-        Imf::OutputFile file(path.c_str(), header);
-        Imf::FrameBuffer fb;
-        AddSlices(fb, reinterpret_cast<float*>(compact.data()), world.width, false);
-        file.setFrameBuffer(fb);
-        file.writePixels(world.height);
+        Imf::StdOSStream stream;
+        {
+            // The file's line offsets go out when the writer closes.
+            Imf::OutputFile exr(stream, header);
+            Imf::FrameBuffer fb;
+            AddSlices(fb, reinterpret_cast<float*>(compact.data()), world.width, false);
+            exr.setFrameBuffer(fb);
+            exr.writePixels(world.height);
+        }
+        file = stream.str();
         return "";
     } catch (const std::exception& e) {
         return e.what();
@@ -83,10 +89,13 @@ std::string DecodePngFile(const std::string& path, RgbaPixels& out) {
     return err == 0 ? "" : lodepng_error_text(err);
 }
 
-std::string EncodePngFile(const std::string& path, const RgbaPixels& pixels) {
+std::string EncodePng(const RgbaPixels& pixels, std::string& file) {
+    std::vector<unsigned char> png;
     const unsigned err =
-        lodepng::encode(path, pixels.bytes, pixels.width, pixels.height, LCT_RGBA, pixels.deep ? 16 : 8);
-    return err == 0 ? "" : lodepng_error_text(err);
+        lodepng::encode(png, pixels.bytes, pixels.width, pixels.height, LCT_RGBA, pixels.deep ? 16 : 8);
+    if (err != 0) return lodepng_error_text(err);
+    file.assign(png.begin(), png.end());
+    return "";
 }
 
 }  // namespace aehost

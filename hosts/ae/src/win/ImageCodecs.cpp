@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "StreamBytes.h"
 #include "platform/OX_WideText.h"
 
 namespace aehost {
@@ -196,28 +197,22 @@ std::string DecodePngFile(const std::string& path, RgbaPixels& out) {
     return CopyConverted(factory.Get(), frame.Get(), format, out);
 }
 
-std::string EncodePngFile(const std::string& path, const RgbaPixels& pixels) {
-    const std::wstring wide = Utf8ToWide(path);
-    if (wide.empty()) return "not a valid UTF-8 path";
+std::string EncodePng(const RgbaPixels& pixels, std::string& file) {
     ComScope com;
     ComRef<IWICImagingFactory> factory;
-    ComRef<IWICStream> stream;
+    ComRef<IStream> stream;
     ComRef<IWICBitmapEncoder> encoder;
     HRESULT hr = MakeFactory(factory);
     if (FAILED(hr)) return Failure("starting the imaging component", hr);
-    hr = factory->CreateStream(stream.Out());
-    if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(wide.c_str(), GENERIC_WRITE);
-    if (FAILED(hr)) return Failure("creating the file", hr);
+    hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());
+    if (FAILED(hr)) return Failure("making the PNG in memory", hr);
     hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Out());
     if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
     if (FAILED(hr)) return Failure("starting the PNG encoder", hr);
     const bool nativeDeep = !pixels.deep || EncoderTakesNativeDeepChannels(factory.Get());
     if (std::string error = EncodeFrame(encoder.Get(), pixels, nativeDeep); !error.empty()) return error;
     hr = encoder->Commit();
-    // A file stream writes through; one that keeps nothing back may not implement the commit.
-    if (const HRESULT flushed = SUCCEEDED(hr) ? stream->Commit(STGC_DEFAULT) : S_OK;
-        FAILED(flushed) && flushed != E_NOTIMPL)
-        hr = flushed;
+    if (SUCCEEDED(hr)) hr = StreamBytes(stream.Get(), file);
     return FAILED(hr) ? Failure("finishing the PNG file", hr) : "";
 }
 
@@ -225,7 +220,7 @@ ImageReadResult ReadExrFile(const std::string&) {
     return {{}, kNoExr};
 }
 
-std::string WriteExrFile(const std::string&, const PF_EffectWorld&) {
+std::string EncodeExr(const PF_EffectWorld&, std::string&) {
     return kNoExr;
 }
 
