@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -128,6 +129,7 @@ int FolderWalk::checkFile(const std::string& folder, const std::string& name, co
     }
     ++m_brushFiles;
     const std::string outputFolder = OutputFolderFor(name.substr(0, static_cast<size_t>(at)), outFolder);
+    const bool folderStood = IsFolder(outputFolder);
     // Named, and counted: the brushes of a file whose folder cannot be made are lost.
     if (!makePath(outputFolder)) {
         abraxa::LogFormat(m_log, abraxa::kMsgCannotCreateFolder, outputFolder.c_str());
@@ -136,8 +138,12 @@ int FolderWalk::checkFile(const std::string& folder, const std::string& name, co
     }
     std::vector<abraxa::SettingsList> settings;
     // A file of a format the reader does not know converts no brush either: that is no success.
-    if (abraxa::convert_abr_to_png(folder + name, m_options, outputFolder, settings, m_log) != abraxa::kAbrOk)
+    if (abraxa::convert_abr_to_png(folder + name, m_options, outputFolder, settings, m_log) !=
+        abraxa::kAbrOk) {
         ++m_unconvertedFiles;
+        // The folder this run made for it goes again when nothing went in (rmdir takes only an empty one).
+        if (!folderStood) rmdir(outputFolder.c_str());
+    }
     return 0;
 }
 

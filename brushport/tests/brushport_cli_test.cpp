@@ -426,6 +426,24 @@ TEST(BrushportCommand, AGoodFileFromAnEarlierRunSurvivesAFailedRewrite) {
     }
 }
 
+// The folder made for a brush file that could not be converted goes again when nothing went into it; a
+// folder that stood there before the run stays, empty or not.
+TEST(BrushportCommand, AnEmptyFolderMadeForAFileThatDidNotConvertIsRemoved) {
+    const Bytes unknown = {0x57, 0xF5, 0x13, 0x02, 0xAA, 0x01};
+    for (const bool folderStood : {false, true}) {
+        SCOPED_TRACE(folderStood ? "the folder stood there" : "the run made the folder");
+        TempFolder dir;
+        WriteFile(dir / "in/bad.abr", unknown);
+        WriteFile(dir / "in/good.abr", OneTipFile());
+        if (folderStood) fs::create_directories(dir / "out/bad");
+        const RunResult run = RunBrushport({"in", "out"}, dir.Path());
+        EXPECT_EQ(run.status, brushport::kExitDamagedFile) << run.output;
+        EXPECT_EQ(Has(dir / "out/bad"), folderStood);
+        EXPECT_EQ(Listing(dir / "out"), folderStood ? (std::vector<std::string>{"bad", "good"})
+                                                    : (std::vector<std::string>{"good"}));
+    }
+}
+
 // Brushes whose names differ only in case get files that differ in more than case, as the usual macOS
 // volume keeps one file for both.
 TEST(BrushportCommand, BrushNamesThatDifferOnlyInCaseKeepTheirOwnFiles) {
