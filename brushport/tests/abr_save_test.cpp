@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "AbrSave.h"
+#include "FileSizeLimit.h"
 #include "ReaderHarness.h"
 #include "TempFolder.h"
 
@@ -64,6 +65,28 @@ TEST(AbrSave, ABrushFileThatDoesNotGoOutInFullIsReported) {
     EXPECT_EQ(abraxa::convert_png_to_abr(dir / "tip.png", "", log), -1);
     EXPECT_NE(log.str().find("could not write file '" + (dir / "tip.abr") + "' in full\n"), std::string::npos)
         << log.str();
+}
+
+// A brush file that the disk does not take in full (a file-size limit stands in for a full disk) leaves
+// the one an earlier save wrote there, and nothing beside it.
+TEST(AbrSave, AGoodBrushFileSurvivesAFailedRewrite) {
+    TempFolder dir;
+    const std::vector<uint8_t> rgba(16 * 16 * 4, 200);
+    ASSERT_EQ(lodepng::encode(dir / "tip.png", rgba, 16, 16), 0u);
+    std::ostringstream log;
+    ASSERT_EQ(abraxa::convert_png_to_abr(dir / "tip.png", "", log), 0);
+    const std::string earlier = ReadText(dir / "tip.abr");
+    ASSERT_GT(earlier.size(), 64u);
+    int result = 0;
+    {
+        const ScopedFileSizeLimit fullDisk(64);
+        result = abraxa::convert_png_to_abr(dir / "tip.png", "-i", log);
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(log.str().find("could not write file '" + (dir / "tip.abr") + "' in full\n"), std::string::npos)
+        << log.str();
+    EXPECT_EQ(ReadText(dir / "tip.abr"), earlier);
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"tip.abr", "tip.png"}));
 }
 
 }  // namespace
