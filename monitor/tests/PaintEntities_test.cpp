@@ -3,9 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -20,6 +18,7 @@
 
 #include "DataFileIO.h"
 #include "EntityReadLock.h"
+#include "FileSizeLimit.h"
 #include "MonitorTest.h"
 #include "StorageThread.h"
 
@@ -419,26 +418,6 @@ TEST_F(WriteFailureTest, MissingFolderRaisesTheFirstAlertAndAFixedFolderIsWritte
     EXPECT_EQ(ZlibPayload(ReadFile(entity->FilePath())), payload);
 }
 
-// A file that cannot grow past a few bytes: the write stops short.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_oldHandler);
-    }
-
-  private:
-    rlimit m_old{};
-    sighandler_t m_oldHandler;
-};
-
 TEST_F(WriteFailureTest, FullDiskRaisesTheSecondAlert) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
     const Bytes payload = GoldenFillPayload(3);
@@ -463,7 +442,7 @@ TEST_F(WriteFailureTest, AFailedRewriteKeepsThePreviousFile) {
     WriteFile(path, ZlibFile(previous));
     entity->SetFilePath(path);
     {
-        FileSizeLimit limit(64);
+        ScopedFileSizeLimit limit(64);
         entity->Store();
         entity->WaitForStorage();
     }
@@ -476,7 +455,7 @@ TEST_F(WriteFailureTest, ShortWriteRaisesTheSecondAlertAndKeepsThePaint) {
     const Bytes payload = GoldenGlimmetPayload(200);
     TavrinEntityData* entity = Make(3, payload);
     {
-        FileSizeLimit limit(16);
+        ScopedFileSizeLimit limit(16);
         entity->Store();
         entity->WaitForStorage();
     }

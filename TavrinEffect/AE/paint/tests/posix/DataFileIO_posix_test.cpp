@@ -1,13 +1,12 @@
 // Write failures that only a POSIX system can stage: a device that refuses every byte and a file size
 // limit. Each is reported with its alert while the payload stays intact in memory.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <vector>
 
 #include "DataFileIO.h"
+#include "FileSizeLimit.h"
 #include "PaintTestData.h"
 #include "TavrinEntityTypes.h"
 
@@ -37,33 +36,13 @@ TEST(DataFileIO, FullDiskIsReportedForSmallAndLargeImages) {
     }
 }
 
-// A file size limit lets the first bytes through and refuses the rest: a short write.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_savedHandler);
-    }
-
-  private:
-    rlimit m_saved{};
-    sighandler_t m_savedHandler;
-};
-
 TEST(DataFileIO, ShortWriteIsReportedAndNoFileIsLeft) {
     ScratchFolder folder;
     const std::vector<uint8_t> payload = testing::GoldenFramePayload(1, 1920, 1080, 50000);
     const std::vector<uint8_t> before = payload;
     const std::string path = folder.File("7.tqf");
     {
-        FileSizeLimit limit(4096);
+        ScopedFileSizeLimit limit(4096);
         EXPECT_EQ(WriteDataFile(path, payload), DataFileWriteResult::kNotWritten);
     }
     EXPECT_EQ(payload, before);
@@ -84,7 +63,7 @@ TEST(DataFileIO, RewriteCutAtAnyPointKeepsThePreviousFile) {
     const std::vector<uint8_t> next = testing::GoldenFramePayload(1, 1920, 1080, 30000);
     for (rlim_t cut : {rlim_t(0), rlim_t(1), rlim_t(8), rlim_t(4096), rlim_t(65536)}) {
         {
-            FileSizeLimit limit(cut);
+            ScopedFileSizeLimit limit(cut);
             EXPECT_EQ(WriteDataFile(path, next), DataFileWriteResult::kNotWritten) << cut;
         }
         EXPECT_EQ(testing::ReadFileBytes(path), previousFile) << cut;
