@@ -10,6 +10,17 @@
 #include "ae/AE_Effect.h"
 #include "glimmet/dxbatch.h"
 
+/// What the floor chose at a pixel: the nearer triangle's V and W and the texture position (u, v) within the
+/// cell; V infinite, W and (u, v) 0 where neither triangle holds the point. Finer than the output, whose
+/// floats hide most differences of a last bit in the doubles before them.
+struct GlimmetFloorNearest {
+    float V;
+    float W;
+    double u;
+    double v;
+};
+static_assert(sizeof(GlimmetFloorNearest) == 24, "no padding: the bench compares them as bytes");
+
 /// A painted square of side x side cells (samples row by row) over a frame: the UV pass, the source and the
 /// output, and the two triangles of each cell worked out once.
 struct GlimmetFloorScene {
@@ -20,6 +31,7 @@ struct GlimmetFloorScene {
     int side;
     const DX_PolygonShape* shapes;  ///< cell (x, y): triangles 2 (y (side - 1) + x) and the one after
     float searchRadius;
+    GlimmetFloorNearest* nearest;  ///< null, or one per pixel, written where a check asks for it
 };
 
 /// How four pixels of the floor take their cells' triangles into vector lanes.

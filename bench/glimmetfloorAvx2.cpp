@@ -209,6 +209,16 @@ QuadLanes SplatQuad(const GlimmetFloorScene& scene, int cx, int cy) {
     return quad;
 }
 
+// The four pixels' choices, where a check asks for them.
+void KeepNearest(const GlimmetFloorScene& scene, std::size_t i, const Nearest& nearest) {
+    alignas(32) double u[4], v[4];
+    alignas(16) float V[4], W[4];
+    _mm256_store_pd(u, nearest.u), _mm256_store_pd(v, nearest.v);
+    _mm_store_ps(V, nearest.V), _mm_store_ps(W, nearest.W);
+    for (int lane = 0; lane < 4; ++lane)
+        scene.nearest[i + std::size_t(lane)] = {V[lane], W[lane], u[lane], v[lane]};
+}
+
 // The four pixels' paint: the samples blended at (u, v), weighted by the distance and the scale, over the
 // source; channels one register each (alpha, red, green, blue).
 [[gnu::always_inline]] inline void Composite(const GlimmetFloorScene& scene, std::size_t i,
@@ -235,6 +245,7 @@ QuadLanes SplatQuad(const GlimmetFloorScene& scene, int cx, int cy) {
            outG = colour[1] / total * over + baseG * under, outB = colour[2] / total * over + baseB * under;
     _MM_TRANSPOSE4_PS(outA, outR, outG, outB);
     const Floats out[4] = {outA, outR, outG, outB};
+    if (scene.nearest != nullptr) KeepNearest(scene, i, nearest);
     const int painted = _mm_movemask_ps(_mm_cmpneq_ps(nearest.W, SplatFloat(0.0f)));
     for (int lane = 0; lane < 4; ++lane)
         if (painted & (1 << lane)) _mm_storeu_ps(&scene.output[i + std::size_t(lane)].alpha, out[lane]);

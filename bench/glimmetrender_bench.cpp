@@ -75,6 +75,8 @@ struct PaintedMesh {
 struct Frame {
     std::vector<PF_PixelFloat> uv, source, second, output;
     std::vector<tavrin::GlimmetPixelRecord> records;
+    // Empty while a floor is timed; one a pixel where its choices are checked.
+    std::vector<GlimmetFloorNearest> nearest;
     Frame()
         : uv(std::size_t(kWidth) * kHeight),
           source(uv.size(), PF_PixelFloat{1, 0.2f, 0.2f, 0.2f}),
@@ -181,7 +183,7 @@ struct ClosestOnTriangle {
 // The floor's scene: the frame, the painted square and its cells' triangles.
 GlimmetFloorScene FloorScene(Frame& f, const Painted& painted, const std::vector<DX_PolygonShape>& shapes) {
     return {f.uv.data(),  f.source.data(), f.output.data(), painted.samples.data(),
-            painted.side, shapes.data(),   1.0f / kWidth};
+            painted.side, shapes.data(),   1.0f / kWidth,   f.nearest.empty() ? nullptr : f.nearest.data()};
 }
 
 // The arithmetic the render must do at a painted pixel once the closest points of the two triangles of its
@@ -217,6 +219,7 @@ void FinishFloorPixel(const GlimmetFloorScene& scene, std::size_t i, const Glimm
         u = (1 - s - t) * cells[k][0][0] + s * cells[k][1][0] + t * cells[k][2][0];
         v = (1 - s - t) * cells[k][0][1] + s * cells[k][1][1] + t * cells[k][2][1];
     }
+    if (scene.nearest != nullptr) scene.nearest[i] = {bestV, bestW, u, v};
     if (bestW == 0) return;
     const float distance = std::sqrt(bestV) / bestW;
     const float scale = bestW / scene.searchRadius;
@@ -428,19 +431,40 @@ bool FilterPicks(const std::string& filter, int64_t n) {
     return std::regex_search("GlimmetRender1080p/" + std::to_string(n), pattern) != negative;
 }
 
+// What a form of the floor writes: its output, and what it chose at each pixel (a run of its own, untimed).
+struct FloorResult {
+    std::vector<PF_PixelFloat> output;
+    std::vector<GlimmetFloorNearest> nearest;
+};
+
+FloorResult RunFloor(Frame& frame, const FloorPaint& paint, FloorForm form) {
+    // Cleared: a pixel the floor leaves out keeps what was there.
+    std::fill(frame.output.begin(), frame.output.end(), PF_PixelFloat{});
+    frame.nearest.assign(frame.output.size(), GlimmetFloorNearest{});
+    form(frame, paint.painted, paint.shapes);
+    FloorResult result{frame.output, std::move(frame.nearest)};
+    frame.nearest.clear();
+    return result;
+}
+
+template <class T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
 // Every form of the floor over the frame and paint of n samples, best of three each, in the forms' order.
-// Nothing where a vector form gives other bytes than the scalar one (said on stderr).
+// Nothing where a vector form writes other bytes than the scalar one or chooses otherwise at a pixel (said
+// on stderr).
 std::optional<std::vector<double>> TimeFloors(Frame& frame, const FloorPaint& paint, int64_t n) {
     std::vector<double> seconds;
-    std::vector<PF_PixelFloat> scalarFloor;
+    FloorResult scalarFloor;
     for (const FloorFormRow& row : kFloorForms) {
-        // Cleared before each floor: a pixel the floor leaves out keeps what was there.
-        std::fill(frame.output.begin(), frame.output.end(), PF_PixelFloat{});
         seconds.push_back(BestSeconds([&] { row.form(frame, paint.painted, paint.shapes); }, 3));
-        if (scalarFloor.empty()) {
-            scalarFloor = frame.output;
-        } else if (std::memcmp(frame.output.data(), scalarFloor.data(),
-                               scalarFloor.size() * sizeof(PF_PixelFloat)) != 0) {
+        FloorResult result = RunFloor(frame, paint, row.form);
+        if (scalarFloor.output.empty()) {
+            scalarFloor = std::move(result);
+        } else if (!SameBytes(result.output, scalarFloor.output) ||
+                   !SameBytes(result.nearest, scalarFloor.nearest)) {
             std::fprintf(stderr, "the floor %s-1080p-%lld differs from the floor pixel by pixel\n", row.ratio,
                          static_cast<long long>(n));
             return std::nullopt;
