@@ -12,8 +12,8 @@
 
 #include "GlimmetFloor.h"
 
-// The pieces of the four pixels' work are forced inline into the entry: as calls they cost a quarter of the
-// floor's time (measured), where inlined the compiler overlaps one piece's divisions with the next.
+// The pieces of the four pixels' work are forced inline into the entry: left as calls by the compiler, they
+// made the forms with a cell per lane 10 to 25% slower (measured).
 namespace {
 
 using Doubles = __m256d;
