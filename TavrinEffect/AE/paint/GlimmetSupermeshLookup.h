@@ -29,11 +29,13 @@ class GlimmetRowLookup {
         if (m_objects)
             m_access.material.materialId = query.material, m_access.material.idAlpha = query.idAlpha;
         m_sink.pixel = &pixel;
-        m_supermesh.ProduceSamples(m_access);
+        // The sink's type is known here: its Take is called straight, not through the interface.
+        m_supermesh.ProduceSamples(m_access, m_sink);
     }
 
   private:
-    /// Hands each produced sample to the composite of the pixel looked up.
+    /// Hands each produced sample to the composite of the pixel looked up: straight from the full-resolution
+    /// read, through the interface from any other.
     class CompositingSink final : public TavrinSampleSink {
       public:
         void Take(const TavrinGlimmetSampleData& model, const float colour[4], float strength,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,13 @@ class TavrinMesh final : public DX_Mesh {
     /// Appends the paint sample at texture-map position (u, v) (cells from the first column and row) to the
     /// access record's output array, or nothing. `scale` is one cell's size in output pixels.
     void GetSample(float u, float v, float distance, float scale, TavrinMeshAccessData& access) const;
+    /// GetSample for a caller whose sink is known: the full-resolution read hands its paint straight to
+    /// `sink.Take` (as TavrinSampleSink::Take), inline, with no call through the interface; every other read
+    /// (live layer, pyramid levels) goes to the access record's sink, which must be set too. Inline: a
+    /// render reads every pixel's paint here.
+    template <class Sink>
+    void SinkSample(float u, float v, float distance, float scale, TavrinMeshAccessData& access,
+                    Sink& sink) const;
     /// The full-resolution sample at (u, v) for the access record's material, or null. At whole-number
     /// positions the stored sample itself, else a new one from the access record's dispenser.
     const tavrin::TavrinGlimmetSampleData* GetTopLevelSample(float u, float v, float distance,
@@ -216,4 +224,55 @@ inline const tavrin::TavrinGlimmetSampleData* GetMatchIDSample(const TextureMapP
 inline const tavrin::TavrinGlimmetSampleData* TavrinMesh::GetSample(
     int32_t column, int32_t row, const tavrin::TavrinMaterialID& material) const {
     return GetMatchIDSample(Cell(column, row), material);
+}
+
+// Inline: most reads find their quad kept, and the call cost as much as the test.
+inline const TavrinQuadCache& TavrinMesh::KeptQuad(int32_t x, int32_t y, bool right, bool down,
+                                                   TavrinMeshAccessData& access) const {
+    const TavrinQuadCache& quad = access.quad;
+    // Materials that match each other match the same samples.
+    if (quad.mesh == this && quad.x == x && quad.y == y && quad.right == right && quad.down == down &&
+        tavrin::MatchObjectID(quad.material, access.material.materialId))
+        return quad;
+    return KeepQuad(x, y, right, down, access);
+}
+
+// Inline: its sink form is read at every rendered pixel.
+template <class Blend>
+inline const tavrin::TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v,
+                                                                         TavrinMeshAccessData& access,
+                                                                         Blend& blend) const {
+    constexpr bool kPlace = std::is_same_v<Blend, tavrin::TavrinGlimmetSampleData>;
+    const tavrin::TavrinMaterialID& material = access.material.materialId;
+    const int32_t x = int32_t(u), y = int32_t(v);
+    // u and v are finite and not negative here: truncation is the floor, and both fractions are exact.
+    const float fu = u - float(x), fv = v - float(y);
+    // Both fractions are 0 exactly when their sum is (neither is negative): one test in place of two. No
+    // fraction is NaN or negative, so "not above 0" is "0", without the compare's unordered case.
+    if (!(fu + fv > 0.0f)) {
+        const tavrin::TavrinGlimmetSampleData* own = GetSample(x, y, material);
+        if constexpr (!kPlace)
+            if (own != nullptr) blend = tavrin::SamplePaint::Of(*own);
+        return own;
+    }
+    // u < m_width - 1 exactly when its floor x is: whole numbers compare, not floats made of them. A
+    // fraction above 0 is one not 0, as above.
+    const bool right = fu > 0.0f && x < m_width - 1;
+    const bool down = fv > 0.0f && y < m_height - 1;
+    const TavrinQuadCache& quad = KeptQuad(x, y, right, down, access);
+    if constexpr (kPlace)
+        return quad.BlendSample(fu, fv, blend);
+    else
+        return quad.BlendPaint(fu, fv, blend);
+}
+
+template <class Sink>
+inline void TavrinMesh::SinkSample(float u, float v, float distance, float scale,
+                                   TavrinMeshAccessData& access, Sink& sink) const {
+    // GetSample's order of tests, the full-resolution read last: any other read is GetSample's own.
+    if (m_liveLayerPaint || !InsideMap(u, v) || (!(scale >= 1.0f) && LevelCount() != 0))
+        return GetSample(u, v, distance, scale, access);
+    tavrin::SamplePaint paint;
+    const tavrin::TavrinGlimmetSampleData* model = TopLevelSample(u, v, access, paint);
+    if (model != nullptr) sink.Take(*model, paint.colour, paint.strength, distance);
 }

@@ -99,6 +99,11 @@ struct TavrinQuadCache {
     /// missing or unpainted). Returns the last painted sample, whose identity the blend carries, or null
     /// where the weights sum to 0. Inline: the render's every bilinear read takes it.
     const tavrin::TavrinGlimmetSampleData* BlendPaint(float fu, float fv, tavrin::SamplePaint& paint) const;
+    /// The same blend as a whole sample, into `blend` (whose cell and distance stay): the position, radius
+    /// and colour over the sum of weights, the strength not divided, the identity of the last painted
+    /// sample. Returns `&blend`, or null where the weights sum to 0.
+    const tavrin::TavrinGlimmetSampleData* BlendSample(float fu, float fv,
+                                                       tavrin::TavrinGlimmetSampleData& blend) const;
 };
 
 // Inline, and each sample taken the same way, painted or not: where cells are smaller than pixels a quad is

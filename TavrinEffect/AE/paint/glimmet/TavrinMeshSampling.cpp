@@ -2,7 +2,6 @@
 // the surface is seen smaller than painted, or from the live layer. Everything produced goes to the access
 // record's sink or comes from its dispenser; the mesh is never written.
 #include <cmath>
-#include <type_traits>
 
 #include "glimmet/TavrinMesh.h"
 
@@ -26,17 +25,6 @@ inline void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
     samples[2] = sample(right, 1, 0), samples[3] = sample(right && down, 1, 1);
 }
 
-// Inline: most reads find their quad kept, and the call cost as much as the test.
-inline const TavrinQuadCache& TavrinMesh::KeptQuad(int32_t x, int32_t y, bool right, bool down,
-                                                   TavrinMeshAccessData& access) const {
-    const TavrinQuadCache& quad = access.quad;
-    // Materials that match each other match the same samples.
-    if (quad.mesh == this && quad.x == x && quad.y == y && quad.right == right && quad.down == down &&
-        tavrin::MatchObjectID(quad.material, access.material.materialId))
-        return quad;
-    return KeepQuad(x, y, right, down, access);
-}
-
 const TavrinQuadCache& TavrinMesh::KeepQuad(int32_t x, int32_t y, bool right, bool down,
                                             TavrinMeshAccessData& access) const {
     TavrinQuadCache& quad = access.quad;
@@ -47,50 +35,26 @@ const TavrinQuadCache& TavrinMesh::KeepQuad(int32_t x, int32_t y, bool right, bo
     return quad;
 }
 
-// Inline: its sink form is read at every rendered pixel, from one caller.
-template <class Blend>
-inline const TavrinGlimmetSampleData* TavrinMesh::TopLevelSample(float u, float v,
-                                                                 TavrinMeshAccessData& access,
-                                                                 Blend& blend) const {
-    constexpr bool kPlace = std::is_same_v<Blend, TavrinGlimmetSampleData>;
-    const tavrin::TavrinMaterialID& material = access.material.materialId;
-    const int32_t x = int32_t(u), y = int32_t(v);
-    // u and v are finite and not negative here: truncation is the floor, and both fractions are exact.
-    const float fu = u - float(x), fv = v - float(y);
-    // Both fractions are 0 exactly when their sum is (neither is negative): one test in place of two. No
-    // fraction is NaN or negative, so "not above 0" is "0", without the compare's unordered case.
-    if (!(fu + fv > 0.0f)) {
-        const TavrinGlimmetSampleData* own = GetSample(x, y, material);
-        if constexpr (!kPlace)
-            if (own != nullptr) blend = tavrin::SamplePaint::Of(*own);
-        return own;
+// Each painted sample added at its bilinear weight, in order.
+const TavrinGlimmetSampleData* TavrinQuadCache::BlendSample(float fu, float fv,
+                                                            TavrinGlimmetSampleData& blend) const {
+    const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
+    tavrin::WeightedSums sums;
+    float total = 0.0f;
+    const TavrinGlimmetSampleData* last = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        if ((painted & (1u << i)) == 0) continue;
+        sums.Add(*samples[i], weights[i]);
+        total += weights[i], last = samples[i];
     }
-    // u < m_width - 1 exactly when its floor x is: whole numbers compare, not floats made of them. A
-    // fraction above 0 is one not 0, as above.
-    const bool right = fu > 0.0f && x < m_width - 1;
-    const bool down = fv > 0.0f && y < m_height - 1;
-    const TavrinQuadCache& quad = KeptQuad(x, y, right, down, access);
-    if constexpr (!kPlace) {
-        return quad.BlendPaint(fu, fv, blend);
-    } else {
-        const float weights[4] = {(1 - fu) * (1 - fv), (1 - fu) * fv, fu * (1 - fv), fu * fv};
-        tavrin::WeightedSums sums;
-        float total = 0.0f;
-        const TavrinGlimmetSampleData* last = nullptr;
-        for (int i = 0; i < 4; ++i) {
-            if ((quad.painted & (1u << i)) == 0) continue;
-            sums.Add(*quad.samples[i], weights[i]);
-            total += weights[i], last = quad.samples[i];
-        }
-        if (total == 0.0f) return nullptr;
-        // The sum of the samples above, with the last one's identity. The strength is not divided: it fades
-        // where neighbours are missing or unpainted.
-        sums.Into(blend);
-        tavrin::TakeSampleIdentity(blend, *last);
-        tavrin::MultSample(blend, 1.0f / total);
-        blend.strength = sums.strength;
-        return &blend;
-    }
+    if (total == 0.0f) return nullptr;
+    // The sum of the samples above, with the last one's identity. The strength is not divided: it fades
+    // where neighbours are missing or unpainted.
+    sums.Into(blend);
+    tavrin::TakeSampleIdentity(blend, *last);
+    tavrin::MultSample(blend, 1.0f / total);
+    blend.strength = sums.strength;
+    return &blend;
 }
 
 const TavrinGlimmetSampleData* TavrinMesh::GetTopLevelSample(float u, float v, float distance,

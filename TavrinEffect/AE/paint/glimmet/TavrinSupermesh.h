@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "glimmet/TavrinEligibility.h"
@@ -30,13 +31,22 @@ class TavrinSupermesh {
     /// (to its sink when it has one), in the order GetSamplesArray lists them. Inline, with the read of the
     /// last list: a render calls it at every pixel, and its frame is then set up once for a row.
     void ProduceSamples(TavrinMeshAccessData& access) const;
+    /// ProduceSamples with each mesh's full-resolution paint handed straight to `sink.Take` (as
+    /// TavrinMesh::SinkSample), the rest to the access record's sink, which must be set too.
+    template <class Sink>
+    void ProduceSamples(TavrinMeshAccessData& access, Sink& sink) const;
     void GetSamplesArrayByProximity(TavrinMeshAccessData& access) const;
 
     int32_t MeshCount() const { return int32_t(m_meshes.size()); }
     const TavrinMesh& Mesh(int32_t i) const { return *m_meshes[std::size_t(i)]; }
 
   private:
-    bool SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const;
+    /// The lookup to `sink` as SinkSample gives it, or as GetSample gives it for a Sink of void.
+    template <class Sink>
+    void ProduceSamplesTo(TavrinMeshAccessData& access, Sink* sink) const;
+    /// The closest point's paint of one mesh, likewise.
+    template <class Sink>
+    bool SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access, Sink* sink) const;
     /// The last list, or the one that followed it before, when the point lies inside both its reach and the
     /// mesh's bounds, with no material asked for: most rendered pixels. The mesh may then reach the point,
     /// and the list serves it as it stands.
@@ -73,7 +83,8 @@ inline TavrinCandidateCache* TavrinSupermesh::KeptListInsideBounds(const TavrinM
     return &access.candidates.FollowOn(*last, *next);
 }
 
-inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access) const {
+template <class Sink>
+inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access, Sink* sink) const {
     TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
     // The material cache may hold another mesh's table: cleared as ReachedCandidates clears it.
     if (kept != nullptr) access.lutCache.valid = false;
@@ -85,17 +96,31 @@ inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& 
                                  candidates.boxes, access.candidates.shapes))
         return false;
     const double scale = access.searchRadius != 0.0f ? found.weightedRadius / access.searchRadius : 1.0;
-    mesh.GetSample(float(found.u), float(found.v), float(found.distance),
-                   float(ApplyTextureAABoost(scale, access.textureAABoost)), access);
+    const float u = float(found.u), v = float(found.v), distance = float(found.distance);
+    const float cellScale = float(ApplyTextureAABoost(scale, access.textureAABoost));
+    if constexpr (std::is_void_v<Sink>)
+        mesh.GetSample(u, v, distance, cellScale, access);
+    else
+        mesh.SinkSample(u, v, distance, cellScale, access, *sink);
     return true;
 }
 
-inline void TavrinSupermesh::ProduceSamples(TavrinMeshAccessData& access) const {
+template <class Sink>
+inline void TavrinSupermesh::ProduceSamplesTo(TavrinMeshAccessData& access, Sink* sink) const {
     bool anyFound = false;
     for (const std::unique_ptr<TavrinMesh>& mesh : m_meshes) {
         access.currentMesh = mesh.get();
         if (mesh->HoldsLiveLayerPaint() && access.liveLayer.Width() == 0) continue;
-        anyFound = SampleMesh(*mesh, access) || anyFound;
+        anyFound = SampleMesh(*mesh, access, sink) || anyFound;
     }
     if (!anyFound && access.textureAABoost > -1.0f) GetSamplesArrayByProximity(access);
+}
+
+inline void TavrinSupermesh::ProduceSamples(TavrinMeshAccessData& access) const {
+    ProduceSamplesTo<void>(access, nullptr);
+}
+
+template <class Sink>
+inline void TavrinSupermesh::ProduceSamples(TavrinMeshAccessData& access, Sink& sink) const {
+    ProduceSamplesTo(access, &sink);
 }

@@ -369,12 +369,23 @@ class RecordingSink final : public TavrinSampleSink {
     Handed handed;
 };
 
+// A sink whose type the lookup knows: the full-resolution reads come to its Take straight, the others
+// through the access record's sink, all of them into one record in order.
+struct DirectSink {
+    void Take(const TavrinGlimmetSampleData& model, const float colour[4], float strength, float distance) {
+        record.handed.push_back(Paint(model.operation, colour, strength, distance));
+        ++straight;
+    }
+    RecordingSink record;
+    int straight = 0;
+};
+
 }  // namespace
 
 // A render's sink takes, sample for sample and bit for bit, what the output array lists: full-resolution
 // blends and whole cells, pyramid levels (large search radii), live-layer paint, the proximity fallback
 // away from every surface and nothing beyond it; each cell has its own operation, so a blend's identity
-// shows.
+// shows. So does a sink whose type the lookup knows, which takes the full-resolution reads straight.
 TEST(TavrinSupermesh, ASinkTakesWhatTheOutputArrayListsInOrder) {
     SampleRun run = FullGrid(12, 12);
     for (std::size_t i = 0; i < run.samples.size(); ++i) {
@@ -396,8 +407,9 @@ TEST(TavrinSupermesh, ASinkTakesWhatTheOutputArrayListsInOrder) {
     std::vector<PF_PixelFloat> live(8 * 8);
     for (std::size_t i = 0; i < live.size(); ++i) live[i] = {1.0f, 0.01f * float(i), 0.5f, 0.25f};
 
-    Gatherer listed(0, 0, 0, 0), sunk(0, 0, 0, 0);
-    for (Gatherer* g : {&listed, &sunk})
+    Gatherer listed(0, 0, 0, 0), sunk(0, 0, 0, 0), direct(0, 0, 0, 0);
+    int straight = 0, throughTheInterface = 0;
+    for (Gatherer* g : {&listed, &sunk, &direct})
         g->access.liveLayer.Init(live.data(), 8, 8, 8, OX_GenericImageBuffer::kFloatBitsPerPixel);
     int kinds[3] = {};  // points with nothing, one sample, more
     for (const float radius : {0.004f, 0.012f, 0.03f, 0.09f})
@@ -405,7 +417,7 @@ TEST(TavrinSupermesh, ASinkTakesWhatTheOutputArrayListsInOrder) {
             for (int row = -2; row < 40; ++row)
                 for (int column = -2; column < 40; ++column) {
                     const double x = CellX(column * 0.33), y = CellX(row * 0.33);
-                    for (Gatherer* g : {&listed, &sunk})
+                    for (Gatherer* g : {&listed, &sunk, &direct})
                         g->access.x = x, g->access.y = y, g->access.z = z, g->access.searchRadius = radius;
                     Handed expected;
                     for (const TavrinGlimmetSampleData* s : listed.Gather(supermesh))
@@ -416,11 +428,22 @@ TEST(TavrinSupermesh, ASinkTakesWhatTheOutputArrayListsInOrder) {
                     sunk.access.sink = nullptr;
                     ASSERT_EQ(sink.handed, expected) << x << "," << y << "," << z << " radius " << radius;
                     EXPECT_EQ(sunk.access.outputSamples.size, 0) << "nothing listed";
+                    DirectSink known;
+                    direct.access.sink = &known.record;
+                    supermesh.ProduceSamples(direct.access, known);
+                    direct.access.sink = nullptr;
+                    ASSERT_EQ(known.record.handed, expected)
+                        << "straight: " << x << "," << y << "," << z << " radius " << radius;
+                    EXPECT_EQ(direct.access.outputSamples.size, 0) << "nothing listed";
+                    straight += known.straight;
+                    throughTheInterface += int(known.record.handed.size()) - known.straight;
                     ++kinds[std::min<std::size_t>(expected.size(), 2)];
                 }
     EXPECT_GT(kinds[0], 0);
     EXPECT_GT(kinds[1], 0);
     EXPECT_GT(kinds[2], 0);
+    EXPECT_GT(straight, 0) << "full-resolution reads taken straight";
+    EXPECT_GT(throughTheInterface, 0) << "levels, live layer and proximity through the interface";
 }
 
 namespace {
