@@ -77,12 +77,15 @@ struct Frame {
     std::vector<tavrin::GlimmetPixelRecord> records;
     // Empty while a floor is timed; one a pixel where its choices are checked.
     std::vector<GlimmetFloorNearest> nearest;
+    std::vector<uint64_t> results;  ///< the rows' result bits, as the effect keeps them
+    static constexpr int kResultWords = (kWidth + 63) / 64;
     Frame()
         : uv(std::size_t(kWidth) * kHeight),
           source(uv.size(), PF_PixelFloat{1, 0.2f, 0.2f, 0.2f}),
           second(uv.size()),
           output(uv.size()),
-          records(uv.size()) {
+          records(uv.size()),
+          results(std::size_t(kResultWords) * kHeight) {
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
@@ -109,6 +112,7 @@ uint64_t RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
         row.destination = &f.second[std::size_t(y) * kWidth], row.takeResults = true;
         for (int i = 0; i < 3; ++i) row.uv[i] = f.Row(f.uv, y - 1 + i);
         row.records = &f.records[std::size_t(y) * kWidth];
+        row.results = &f.results[std::size_t(y) * Frame::kResultWords];
         row.width = kWidth;
         holder.Rewind();
         tavrin::GlimmetRowLookup lookup(supermesh, access, row.id[1] != nullptr);
@@ -121,6 +125,7 @@ uint64_t RenderGlimmet(Frame& f, const TavrinSupermesh& supermesh) {
         for (int i = 0; i < 3; ++i)
             row.rows[i] = f.Row(f.second, y - 1 + i), row.edges[i] = f.Row(f.uv, y - 1 + i);
         row.records = &f.records[std::size_t(y) * kWidth];
+        row.results = &f.results[std::size_t(y) * Frame::kResultWords];
         row.background = f.Row(f.source, y), row.output = &f.output[std::size_t(y) * kWidth];
         row.depth = 3, row.width = kWidth, row.interior = y > 0 && y < kHeight - 1, row.edgeAntiAliasing = 3;
         tavrin::GlimmetStage3RowRender(row);

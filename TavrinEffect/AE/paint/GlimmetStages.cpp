@@ -168,6 +168,7 @@ template <class Pixel>
 struct Stage3Pixels {
     explicit Stage3Pixels(const GlimmetStage3Row& row)
         : records(row.records),
+          results(row.results),
           painted(row.rows[1]),
           background(row.compositeOverInput ? static_cast<const Pixel*>(row.background) : nullptr),
           output(static_cast<Pixel*>(row.output)) {}
@@ -177,9 +178,8 @@ struct Stage3Pixels {
     template <class Smooth>
     void Stage3ConvertResultPixelToOutput(const GlimmetStage3Row& row, int32_t x,
                                           const Smooth& smooth) const {
-        const GlimmetPixelRecord& record = records[x];
         // Each store apart: a choice between the two pixels would copy the one chosen through memory.
-        if (record.hit || record.stage2Written) {
+        if (HasResult(x)) {
             if (smooth(x))
                 PixelIO<Pixel>::ConvertResultPixelToOutput(output[x], Smoothed(row, x));
             else
@@ -190,7 +190,18 @@ struct Stage3Pixels {
             PixelIO<Pixel>::ConvertResultPixelToOutput(output[x], kTransparent);
     }
 
+    /// Whether a sample hit pixel x in stage 1: one bit of the row's words where stage 1 wrote them (a 1080p
+    /// frame's records are 66 MB to read for two bytes each), else the record's flags.
+    bool HasResult(int32_t x) const {
+        if (results != nullptr)
+            return ((results[uint32_t(x) / kGlimmetResultBitsPerWord] >>
+                     (uint32_t(x) % kGlimmetResultBitsPerWord)) &
+                    1) != 0;
+        return records[x].hit || records[x].stage2Written;
+    }
+
     const GlimmetPixelRecord* records;
+    const uint64_t* results;       ///< null: the records tell
     const PF_PixelFloat* painted;  ///< the second intermediate image's row
     const Pixel* background;       ///< null: transparent where no paint lies
     Pixel* output;
@@ -585,6 +596,16 @@ void QueriesWithID(const GlimmetStage1Row& row, const PassBlock& block, int32_t 
     });
 }
 
+// Bit i of word k: record 64 k + i was hit. The words are written whole, no bit past the row's end set.
+void WriteResultBits(const GlimmetPixelRecord* records, int32_t width, uint64_t* words) {
+    for (int32_t first = 0; first < width; first += kGlimmetResultBitsPerWord) {
+        const int32_t count = std::min(kGlimmetResultBitsPerWord, width - first);
+        uint64_t bits = 0;
+        for (int32_t i = 0; i < count; ++i) bits |= uint64_t(records[first + i].hit != 0) << i;
+        words[first / kGlimmetResultBitsPerWord] = bits;
+    }
+}
+
 }  // namespace
 
 bool UsablePassPixel(const PF_PixelFloat& p) {
@@ -638,6 +659,7 @@ void EndGlimmetStage1Row(const GlimmetStage1Row& row) {
         for (int32_t x = 0; x < row.width; ++x)
             if (!row.records[x].hit) row.destination[x].alpha = 0;
     if (row.takeResults) GlimmetStage2Row(row.records, row.destination, row.destination, row.width);
+    if (row.results != nullptr) WriteResultBits(row.records, row.width, row.results);
 }
 
 void GlimmetStage2Row(GlimmetPixelRecord* records, const PF_PixelFloat* first, PF_PixelFloat* second,

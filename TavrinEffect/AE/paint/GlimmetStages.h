@@ -31,6 +31,14 @@ struct GlimmetPixelRecord {
 };
 static_assert(sizeof(GlimmetPixelRecord) == 32);
 
+/// Which pixels of a row have a glimmet result, one bit a pixel (bit i of word k: pixel 64 k + i), as stage 1
+/// ends the row: stage 3 reads these words in place of every pixel's record.
+constexpr int32_t kGlimmetResultBitsPerWord = 64;
+/// The words of result bits of a row of `width` pixels.
+inline int32_t GlimmetResultWords(int32_t width) {
+    return (width + kGlimmetResultBitsPerWord - 1) / kGlimmetResultBitsPerWord;
+}
+
 /// The "Edge Anti-aliasing" choices.
 enum class EdgeAntiAliasing : int32_t { kOff = 1, kSinglePixel = 2, kDoublePixel = 3 };
 
@@ -133,6 +141,9 @@ struct GlimmetStage1Row {
     /// the pixel (marking it taken), while the row is still at hand. The destination is then the second
     /// intermediate image's row, and no stage 2 pass over the row follows.
     bool takeResults = false;
+    /// The row's result bits (GlimmetResultWords(width) words), written at the row's end: bit set where a
+    /// sample hit the pixel. Null: none written.
+    uint64_t* results = nullptr;
     GlimmetLanes lanes = GlimmetLanes::kWidest;  ///< an unavailable build runs kTwo
 };
 
@@ -158,7 +169,7 @@ void BeginGlimmetStage1Row(const GlimmetStage1Row& row);
 /// The queries of the row's columns from `first` on, at most a batch of them (after BeginGlimmetStage1Row).
 void GlimmetStage1Queries(const GlimmetStage1Row& row, int32_t first, GlimmetStage1Batch& batch);
 /// The end of stage 1 on a row: without composite over the input, a pixel no sample hit becomes
-/// transparent; with takeResults, a pixel a sample hit takes its result.
+/// transparent; with takeResults, a pixel a sample hit takes its result; the result bits are written.
 void EndGlimmetStage1Row(const GlimmetStage1Row& row);
 
 /// Stage 1 over one row: every pixel starts as the source; where the source and the UV pass show something
@@ -206,8 +217,10 @@ struct GlimmetStage3Row {
     const PF_PixelFloat* edges[3] = {};  ///< the edge image (ID pass, else UV pass): rows y - 1, y, y + 1
     bool edgeIsID = false;
     const GlimmetPixelRecord* records = nullptr;  ///< row y
-    const void* background = nullptr;             ///< row y, depth as the output
-    void* output = nullptr;                       ///< row y
+    /// Row y's result bits as stage 1 wrote them, or null: the records tell which pixels have a result.
+    const uint64_t* results = nullptr;
+    const void* background = nullptr;  ///< row y, depth as the output
+    void* output = nullptr;            ///< row y
     int32_t depth = 1;
     int32_t width = 0;
     bool interior = false;  ///< 0 < y < height - 1: rows y - 1 and y + 1 exist

@@ -94,6 +94,7 @@ struct GlimmetFrame {
     int32_t width;
     int32_t height;
     GlimmetPixelRecord* records;
+    uint64_t* results;  ///< the rows' result bits, GlimmetResultWords(width) words a row
     PF_LayerDef second;
     AccessRecords accessRecords{basic};
 };
@@ -144,6 +145,10 @@ class TavrinProcessGlimmetLine {
     /// Rows y - 1 to y + 1 of the second intermediate world and of the edge image, row y of the records,
     /// the background and the output.
     void Stage3SetPixelPointers(tavrin::GlimmetStage3Row& row) const;
+    /// Row y's result bits: stage 1 writes them, stage 3 reads them in place of the records' flags.
+    uint64_t* ResultsOfRow() const {
+        return m_frame.results + size_t(m_y) * size_t(tavrin::GlimmetResultWords(m_frame.width));
+    }
 
     GlimmetFrame& m_frame;
     KeyInfo& m_key;
@@ -158,6 +163,7 @@ void TavrinProcessGlimmetLine::Stage1SetPixelPointers(tavrin::GlimmetStage1Row& 
     ThreeRows(m_key.uvWorld, m_y, row.uv);
     if (m_key.idWorld != nullptr) ThreeRows(m_key.idWorld, m_y, row.id);
     row.records = &m_frame.records[size_t(m_y) * m_frame.width];
+    row.results = ResultsOfRow();
     row.width = m_frame.width;
     row.compositeOverInput = m_key.compositeOverInput != 0;
 }
@@ -181,6 +187,7 @@ void TavrinProcessGlimmetLine::Stage3SetPixelPointers(tavrin::GlimmetStage3Row& 
     row.edgeIsID = m_key.idWorld != nullptr;
     ThreeRows(row.edgeIsID ? m_key.idWorld : m_key.uvWorld, m_y, row.edges);
     row.records = &m_frame.records[size_t(m_y) * m_frame.width];
+    row.results = ResultsOfRow();
     row.background = RowOf<const char>(*m_key.backgroundWorld, m_y);
     row.output = RowOf<char>(*m_key.outputWorld, m_y);
     row.depth = m_key.depthCode, row.width = m_frame.width;
@@ -248,12 +255,14 @@ PF_Err RenderGlimmetStages(KeyInfo& key, TavrinRenderData& renderData) {
     try {
         KeptScratch scratch(renderData.glimmetScratch, basic, out.width, out.height);
         if (!scratch->Usable()) return PF_Err_OUT_OF_MEMORY;
+        const int32_t width = std::min(out.width, key.sourceWorld->width);
         GlimmetFrame frame{key,
                            *renderData.supermesh,
                            basic,
-                           std::min(out.width, key.sourceWorld->width),
+                           width,
                            out.height,
                            scratch->Records(),
+                           scratch->Results(width, out.height),
                            scratch->Second(out.width, out.height)};
         return RunStages(frame);
     } catch (const std::bad_alloc&) {

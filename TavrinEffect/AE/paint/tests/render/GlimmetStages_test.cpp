@@ -457,16 +457,28 @@ TEST(GlimmetStage1Test, ABatchNamesNoObjectAfterARowWithAnIDPass) {
     }
 }
 
+// A seeded UV pass (about a third of it empty) and stage image (about a fifth of it transparent) of `height`
+// rows of `stride` pixels for stage 3, with the generator that filled them for what a test draws next.
+struct RandomStage3Images {
+    RandomStage3Images(uint32_t seed, int height, int stride)
+        : state(seed), pass(std::size_t(height) * std::size_t(stride)), image(pass.size()) {
+        for (PF_PixelFloat& p : pass) p = {Next() < 0.3f ? 0.0f : 1.0f, Next(), Next(), Next()};
+        for (PF_PixelFloat& p : image) p = {Next() < 0.2f ? 0.0f : Next(), Next(), Next(), Next()};
+    }
+    /// The next value in [0, 1).
+    float Next() { return float((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f; }
+    uint32_t state;
+    std::vector<PF_PixelFloat> pass, image;
+};
+
 // Coverage rows kept from one stage-3 row to the next give each row the output of a fresh read of the pass,
 // in any order of rows, for widths around a word of 64 pixels, when a pass of another width starts at the
 // same place, and with single- and double-pixel edges.
 TEST(GlimmetStage3Test, KeptCoverageRowsGiveTheOutputOfAFreshRead) {
     constexpr int kHeight = 5, kStride = 130;
-    uint32_t state = 99;
-    const auto next = [&] { return float((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
-    std::vector<PF_PixelFloat> pass(std::size_t(kHeight) * kStride), image(pass.size());
-    for (PF_PixelFloat& p : pass) p = {next() < 0.3f ? 0.0f : 1.0f, next(), next(), next()};
-    for (PF_PixelFloat& p : image) p = {next() < 0.2f ? 0.0f : next(), next(), next(), next()};
+    RandomStage3Images images(99, kHeight, kStride);
+    const std::vector<PF_PixelFloat>& pass = images.pass;
+    const std::vector<PF_PixelFloat>& image = images.image;
     std::vector<GlimmetPixelRecord> records(pass.size());
     for (GlimmetPixelRecord& r : records) r.stage2Written = 1;
     const auto render = [&](int width, int y, int32_t aa, GlimmetCoverageRows* kept) {
@@ -553,6 +565,85 @@ TEST(GlimmetStage1Test, TakingTheResultsAtTheRowsEndIsStage1ThenStage2) {
             << "composite over the input: " << over;
         EXPECT_EQ(oneStage[0].stage2Written + oneStage[1].stage2Written + oneStage[4].stage2Written, 3);
     }
+}
+
+// The row's end writes one result bit a pixel, set exactly where a sample hit it, for widths around a word of
+// 64 pixels, with and without composite over the input and taking the results: words over stale bits are
+// written whole, no bit past the row's end is set, and the word after the row's words is left alone.
+TEST(GlimmetStage1Test, TheRowsEndWritesAResultBitWhereASampleHit) {
+    const auto lookup = [](const GlimmetQuery& query, GlimmetPixelComposite& pixel) {
+        const float colour[4] = {0.9f, 0.1f, 0.3f, 0.75f};
+        const int32_t column = int32_t(query.u * 1000.0 + 0.5);
+        // A sample of no weight or of an unknown operation leaves its pixel not hit.
+        if (column % 3 != 0) pixel.Add(column % 7 == 1 ? 5 : 1, colour, column % 5 == 2 ? 0.0f : 0.8f, 0.25f);
+    };
+    constexpr uint64_t kStale = ~uint64_t(0);
+    for (const int32_t width : {1, 5, 63, 64, 65, 127, 128, 130})
+        for (const bool over : {true, false})
+            for (const bool take : {true, false}) {
+                GlimmetStage1RowBuffers buffers(width, PF_PixelFloat{1, 0.5f, 0.5f, 0.5f});
+                std::vector<PF_PixelFloat> uv;
+                for (int32_t x = 0; x < width; ++x)
+                    uv.push_back({x % 11 == 4 ? 0.0f : 1.0f, float(x) / 1000.0f, 0.2f, 0.5f});
+                std::vector<uint64_t> words(std::size_t(GlimmetResultWords(width)) + 1, kStale);
+                GlimmetStage1Row& row = buffers.row;
+                row.uv[1] = uv.data(), row.compositeOverInput = over, row.takeResults = take;
+                row.results = words.data();
+                GlimmetStage1RowRender(row, lookup);
+                const std::string where = "width " + std::to_string(width) + " over " + std::to_string(over) +
+                                          " take " + std::to_string(take);
+                int32_t hits = 0;
+                for (int32_t x = 0; x < GlimmetResultWords(width) * kGlimmetResultBitsPerWord; ++x) {
+                    const bool bit = ((words[std::size_t(x / 64)] >> (x % 64)) & 1) != 0;
+                    const bool hit = x < width && buffers.records[std::size_t(x)].hit != 0;
+                    EXPECT_EQ(bit, hit) << where << " x " << x;
+                    hits += hit;
+                }
+                if (width >= 63) {
+                    EXPECT_GT(hits, 0) << where << ": some pixels hit";
+                    EXPECT_LT(hits, width) << where << ": some not";
+                }
+                EXPECT_EQ(words.back(), kStale) << where << ": the word after the row";
+            }
+}
+
+// Stage 3 reading the result bits gives, byte for byte, the output of reading the records' flags (hit, or
+// taken by stage 2), at each depth, with and without edge smoothing and composite over the input, for widths
+// around a word of 64 pixels; the records it is given then are left unread (their flags contradict the bits).
+TEST(GlimmetStage3Test, ResultBitsGiveTheOutputOfTheRecords) {
+    constexpr int kHeight = 3, kStride = 131;
+    RandomStage3Images images(7, kHeight, kStride);
+    const std::vector<PF_PixelFloat>& pass = images.pass;
+    const std::vector<PF_PixelFloat>& image = images.image;
+    std::vector<GlimmetPixelRecord> records(kStride), contrary(kStride);
+    std::vector<uint64_t> words(std::size_t(GlimmetResultWords(kStride)), 0);
+    for (int32_t x = 0; x < kStride; ++x) {
+        const float r = images.Next();
+        GlimmetPixelRecord& record = records[std::size_t(x)];
+        record.hit = r<0.3f, record.stage2Written = r> 0.5f;
+        const bool result = record.hit || record.stage2Written;
+        words[std::size_t(x / 64)] |= uint64_t(result) << (x % 64);
+        contrary[std::size_t(x)].hit = contrary[std::size_t(x)].stage2Written = !result;
+    }
+    std::vector<uint8_t> background(std::size_t(kStride) * sizeof(PF_PixelFloat));
+    for (uint8_t& b : background) b = uint8_t(images.Next() * 255.0f);
+    const auto render = [&](int32_t width, int32_t depth, int32_t aa, bool over, bool bits) {
+        GlimmetStage3Row row;
+        for (int r = 0; r < 3; ++r)
+            row.rows[r] = &image[std::size_t(r) * kStride], row.edges[r] = &pass[std::size_t(r) * kStride];
+        std::vector<uint8_t> out(std::size_t(width) * sizeof(PF_PixelFloat), 0xEE);
+        row.records = bits ? contrary.data() : records.data(), row.results = bits ? words.data() : nullptr;
+        row.background = background.data(), row.output = out.data(), row.compositeOverInput = over;
+        row.depth = depth, row.width = width, row.interior = true, row.edgeAntiAliasing = aa;
+        GlimmetStage3RowRender(row);
+        return out;
+    };
+    for (const int32_t width : {1, 3, 63, 64, 65, 128, 131})
+        for (const int32_t depth : {1, 2, 3})
+            for (const int32_t aa : {1, 2, 3})
+                for (const bool over : {true, false})
+                    EXPECT_EQ(render(width, depth, aa, over, true), render(width, depth, aa, over, false))
+                        << "width " << width << " depth " << depth << " edges " << aa << " over " << over;
 }
 
 // A 3 x 3 image around the pixel under test (the centre of row 1), with a record for the centre row.

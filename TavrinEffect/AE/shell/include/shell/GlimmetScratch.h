@@ -27,6 +27,12 @@ class GlimmetScratch {
     int64_t Capacity() const { return m_capacity; }
     /// The records of a frame of `width` pixels a row, row by row (at least Capacity() of them).
     tavrin::GlimmetPixelRecord* Records() { return m_records.data(); }
+    /// The result bits of a frame of width x height pixels, GlimmetResultWords(width) words a row, row by
+    /// row: room made as the size needs it.
+    uint64_t* Results(A_long width, A_long height) {
+        m_results.resize(size_t(tavrin::GlimmetResultWords(width)) * size_t(height));
+        return m_results.data();
+    }
     /// The stage image seen as width x height with packed rows; the size must fit the capacity.
     PF_LayerDef Second(A_long width, A_long height) const { return View(m_second, width, height); }
 
@@ -35,6 +41,7 @@ class GlimmetScratch {
 
     int64_t m_capacity;
     std::vector<tavrin::GlimmetPixelRecord> m_records;
+    std::vector<uint64_t> m_results;
     OX_HostImageBuffer m_second;
 };
 
