@@ -413,20 +413,24 @@ unsigned SeededScan(void* userData, const DX_Vertex* vertices, const DX_Polygon*
     // were a third of the work.
 #pragma GCC unroll 8
     for (unsigned i = 0; i < count; ++i) {
-        if (xs.Misses(boxes.Lo(0, i), boxes.Hi(0, i)) || ys.Misses(boxes.Lo(1, i), boxes.Hi(1, i))) continue;
-        const double gx = AxisGap(P.x, boxes.Lo(0, i), boxes.Hi(0, i)),
-                     gy = AxisGap(P.y, boxes.Lo(1, i), boxes.Hi(1, i)),
-                     gz = AxisGap(P.z, boxes.Lo(2, i), boxes.Hi(2, i));
-        if (gx * gx + gy * gy + gz * gz >= limit) continue;
+        // The seed before its box: the box holds the triangle, so it lies within the seed's own limit (the
+        // limit's margin covers the rounding), and a nearer winner before it is kept by the tie rule below.
         if (boxes.Position(i) == seed) {
             if (winner == count) {  // the first winner: the limit and the windows are the seed's already
                 best = seedCandidate, winner = i;
                 continue;
             }
             candidate = seedCandidate;
-        } else if (!MayLieWithin(vertices, polygons[boxes.Index(i)], P, limit) ||
-                   !ValidAt(userData, shapes, boxes.Index(i), P, candidate)) {
-            continue;
+        } else {
+            if (xs.Misses(boxes.Lo(0, i), boxes.Hi(0, i)) || ys.Misses(boxes.Lo(1, i), boxes.Hi(1, i)))
+                continue;
+            const double gx = AxisGap(P.x, boxes.Lo(0, i), boxes.Hi(0, i)),
+                         gy = AxisGap(P.y, boxes.Lo(1, i), boxes.Hi(1, i)),
+                         gz = AxisGap(P.z, boxes.Lo(2, i), boxes.Hi(2, i));
+            if (gx * gx + gy * gy + gz * gz >= limit) continue;
+            if (!MayLieWithin(vertices, polygons[boxes.Index(i)], P, limit) ||
+                !ValidAt(userData, shapes, boxes.Index(i), P, candidate))
+                continue;
         }
         if (winner != count && !(candidate.V < best.V)) continue;  // of equal ones the first
         best = candidate;
