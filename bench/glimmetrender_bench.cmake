@@ -10,4 +10,10 @@ if(TARGET tavrin_glimmet AND TARGET tavrin_paint_render)
     daubrix_vector_source(glimmetrender_bench bench ${CMAKE_CURRENT_LIST_DIR}/glimmetfloorAvx2.cpp
       GlimmetFloorFourPixelsAvx2 -mavx2)
   endif()
+  # Every form of the floor gives the scalar floor's bytes and choices over paint that meets every region of
+  # the triangles (the timed frame does not); no timing.
+  if(TARGET glimmetrender_bench)
+    add_test(NAME bench_glimmetfloor_forms COMMAND glimmetrender_bench --check-floor-forms)
+    set_tests_properties(bench_glimmetfloor_forms PROPERTIES LABELS bench)
+  endif()
 endif()

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <utility>
@@ -379,8 +380,25 @@ void GlimmetStagesWithoutPaint1080p(benchmark::State& state) {
 struct FloorPaint {
     Painted painted;
     std::vector<DX_PolygonShape> shapes;
-    explicit FloorPaint(int64_t n) : painted(n), shapes(CellShapes(painted)) {}
+    explicit FloorPaint(int64_t n) : FloorPaint(Painted(n)) {}
+    explicit FloorPaint(Painted square) : painted(std::move(square)), shapes(CellShapes(painted)) {}
 };
+
+// The painted square of n samples with every sample moved by up to a fifth of a cell in each direction and
+// its radius scaled by 0.5 to 2 (seeded): the frame's points then meet every region of the triangles, the
+// nearer triangle is sometimes the one beyond the hypotenuse, and the corners' radii differ, all of which
+// the regular square never shows.
+Painted Jittered(int64_t n, uint32_t seed) {
+    Painted square(n);
+    std::mt19937 random(seed);
+    const float cell = 1.0f / float(square.side);
+    std::uniform_real_distribution<float> shift(-0.2f * cell, 0.2f * cell), scale(0.5f, 2.0f);
+    for (TavrinGlimmetSampleData& s : square.samples) {
+        s.refX += shift(random), s.refY += shift(random), s.refZ += shift(random);
+        s.radius *= scale(random), s.radiusSquared = s.radius * s.radius;
+    }
+    return square;
+}
 
 class FloorPaints {
   public:
@@ -411,6 +429,8 @@ void UVRemap1080p(benchmark::State& state) {
 }
 
 constexpr int64_t kSampleCounts[] = {10000, 100000, 1000000};
+// The command-line option that runs the check of the floor's forms alone (a test runs it).
+constexpr char kCheckFloorForms[] = "--check-floor-forms";
 
 // The floor's rows, count after count, so that each count's triangles are worked out once; the rows of 10^4
 // keep the names they had when the floor was timed at that count alone.
@@ -457,14 +477,11 @@ bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
 
-// Every form of the floor over the frame and paint of n samples, best of three each, in the forms' order.
-// Nothing where a vector form writes other bytes than the scalar one or chooses otherwise at a pixel (said
-// on stderr).
-std::optional<std::vector<double>> TimeFloors(Frame& frame, const FloorPaint& paint, int64_t n) {
-    std::vector<double> seconds;
+// Whether every form of the floor writes the scalar floor's bytes over the frame and paint of n samples and
+// chooses as it does at every pixel; the first that does not is said on stderr.
+bool FloorFormsAgree(Frame& frame, const FloorPaint& paint, int64_t n) {
     FloorResult scalarFloor;
     for (const FloorFormRow& row : kFloorForms) {
-        seconds.push_back(BestSeconds([&] { row.form(frame, paint.painted, paint.shapes); }, 3));
         FloorResult result = RunFloor(frame, paint, row.form);
         if (scalarFloor.output.empty()) {
             scalarFloor = std::move(result);
@@ -472,10 +489,30 @@ std::optional<std::vector<double>> TimeFloors(Frame& frame, const FloorPaint& pa
                    !SameBytes(result.nearest, scalarFloor.nearest)) {
             std::fprintf(stderr, "the floor %s-1080p-%lld differs from the floor pixel by pixel\n", row.ratio,
                          static_cast<long long>(n));
-            return std::nullopt;
+            return false;
         }
     }
+    return true;
+}
+
+// Every form of the floor over the frame and paint of n samples, best of three each, in the forms' order;
+// nothing where the forms do not agree.
+std::optional<std::vector<double>> TimeFloors(Frame& frame, const FloorPaint& paint, int64_t n) {
+    std::vector<double> seconds;
+    for (const FloorFormRow& row : kFloorForms)
+        seconds.push_back(BestSeconds([&] { row.form(frame, paint.painted, paint.shapes); }, 3));
+    if (!FloorFormsAgree(frame, paint, n)) return std::nullopt;
     return seconds;
+}
+
+// The check a test runs (no timing): the forms agree over jittered paint where four pixels mostly share a
+// cell (10^4) and where they mostly do not (10^5; 10^6 adds time, not cases). 0 when they do.
+int CheckFloorFormsOverJitteredPaint() {
+    auto frame = std::make_unique<Frame>();
+    for (int64_t n : {10000, 100000})
+        if (!FloorFormsAgree(*frame, FloorPaint(Jittered(n, uint32_t(n))), n)) return 1;
+    std::printf("the floor's forms agree over jittered paint of 10^4 and 10^5 samples\n");
+    return 0;
 }
 
 double StagesWithoutPaintSeconds(Frame& frame) {
@@ -491,6 +528,7 @@ BENCHMARK(UVRemap1080p)->Unit(benchmark::kMillisecond);
 
 // The floor's rows are registered in main, after these.
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], kCheckFloorForms) == 0) return CheckFloorFormsOverJitteredPaint();
     benchmark::Initialize(&argc, argv);
     FloorPaints paints;
     RegisterFloorRows(paints);
