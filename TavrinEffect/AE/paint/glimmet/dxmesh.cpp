@@ -555,10 +555,31 @@ DX_CandidateBoxes::Entry EntryOf(const DX_Polygon& p, unsigned index, unsigned p
             position};
 }
 
+// Asks for the cache line at `address`. Written out, since the compiler drops a loop that does nothing but
+// __builtin_prefetch (such a loop has no effect it must keep).
+inline void PrefetchLine(const void* address) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+
+// Asks for the corner boxes of a list's candidates at once: the records lie scattered over the mesh, and the
+// loop that reads them in turn would wait for a few at a time.
+void PrefetchCornerBoxes(const DX_Polygon* polygons, unsigned polygonCount,
+                         std::span<const std::span<const unsigned>> runs) {
+    for (const std::span<const unsigned>& run : runs)
+        for (const unsigned index : run)
+            if (index < polygonCount)
+                PrefetchLine(&polygons[index].cornerLo), PrefetchLine(&polygons[index].cornerHi.z);
+}
+
 }  // namespace
 
 void DX_CandidateBoxes::Assign(const DX_Polygon* polygons, unsigned polygonCount,
                                std::span<const std::span<const unsigned>> runs, const DX_Region& near) {
+    PrefetchCornerBoxes(polygons, polygonCount, runs);
     std::size_t count = 0;
     for (const std::span<const unsigned>& run : runs) count += run.size();
     // Written in place, and only the near boxes copied: lists are gathered anew every few pixels where cells
