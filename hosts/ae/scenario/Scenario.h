@@ -114,6 +114,13 @@ struct ScenarioSheet {
     int thumbnailWidth = 0;  ///< 0: the composition's width, at most kDefaultThumbnailWidth
 };
 
+/// The effect's parameters that pick a stroke's tool.
+inline constexpr char kDrawModeName[] = "Draw Mode";
+inline constexpr char kDrawOperationName[] = "Draw Operation";
+/// The "Draw Mode" of the fill tool (the paint bucket), and its "Draw Operation".
+inline constexpr double kFillToolDrawMode = 4;
+inline constexpr double kFillDrawOperation = 8;
+
 /// A stroke in the composition window on a layer's effect at a frame, its values set just before.
 struct ScenarioStroke {
     std::string field;

@@ -313,8 +313,9 @@ void Run::PaintStrokes() {
         const PF_EffectWorld& footage = **layer.footage;
         ScenarioStroke atLayerFrame = stroke;  // the effect sees its layer's own time
         atLayerFrame.frame -= layer.described->startFrame;
-        painter.Paint(atLayerFrame, *layer.instance,
-                      {layer.x, layer.y, layer.x + footage.width, layer.y + footage.height});
+        m_result.strokePresses.push_back(
+            painter.Paint(atLayerFrame, *layer.instance,
+                          {layer.x, layer.y, layer.x + footage.width, layer.y + footage.height}));
     }
     painter.Finish();
     if (!painter.TabletReached()) m_result.notes.push_back(kMouseStrokesNote);

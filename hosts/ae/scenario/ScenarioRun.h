@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Scenario.h"
+#include "ScenarioPressWatch.h"
 #include "ae/AE_GeneralPlug.h"
 #include "aehost/StrokePlayback.h"
 
@@ -59,6 +60,8 @@ struct ScenarioRunResult {
     /// Failures the plug-ins reported to the user (the host's alerts: a data file that could not be
     /// written); a run that has any failed, whatever it rendered.
     std::vector<std::string> failures;
+    /// Per stroke, in the scenario's order: its brush presses and those the effect refused.
+    std::vector<StrokePresses> strokePresses;
     std::vector<RunPaintKeyframe> paintKeyframes;
     std::vector<RunPaintKeyframe> fillKeyframes;  ///< the same for "Fill Keyframes" (<identifier>.tqp files)
     std::vector<std::string>

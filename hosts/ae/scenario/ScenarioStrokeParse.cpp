@@ -9,8 +9,6 @@ namespace aehost {
 
 namespace {
 
-constexpr char kDrawModeName[] = "Draw Mode";
-constexpr char kDrawOperationName[] = "Draw Operation";
 constexpr double kMaxStrokeMs = 600000;  // ten minutes of one stroke
 constexpr int kMaxSamples = 100000;
 constexpr int kMinSampleFields = 3;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "ScenarioEffect.h"
 #include "aehost/ParamChanges.h"
@@ -79,8 +82,57 @@ class HostIdleTarget : public WindowStrokeTarget {
 // at the end, so re-rendering for every paint stroke's request would only cost time.
 bool FillStroke(const ScenarioStroke& stroke) {
     return std::any_of(stroke.params.begin(), stroke.params.end(), [](const ScenarioParam& p) {
-        return p.key == "Draw Operation" && (p.choice == "Fill" || p.value == 8);
+        return p.key == kDrawOperationName && (p.choice == "Fill" || p.value == kFillDrawOperation);
     });
+}
+
+// A stroke's target: each brush press is judged by what the effect made of it.
+class PaintTarget : public HostIdleTarget {
+  public:
+    using BrushPressTest = std::function<bool(PF_Point point, PF_Modifiers modifiers)>;
+    PaintTarget(AeHost& host, UiHost& ui, EffectModule& effect, EffectInstance& instance, UiWindow& window,
+                bool viewerRenders, PressWatch& watch, BrushPressTest brushPress)
+        : HostIdleTarget(host, ui, effect, &instance, window, viewerRenders),
+          m_instance(instance),
+          m_watch(watch),
+          m_brushPress(std::move(brushPress)) {}
+    PF_Err Press(PF_Point point, PF_Modifiers modifiers, bool& wantsDrags) override {
+        if (!m_brushPress(point, modifiers)) return HostIdleTarget::Press(point, modifiers, wantsDrags);
+        PF_Err err = PF_Err_NONE;
+        const PressOutcome outcome =
+            m_watch.Judge(m_instance, [&] { err = HostIdleTarget::Press(point, modifiers, wantsDrags); });
+        ++m_presses.judged;
+        if (outcome == PressOutcome::kRefused) ++m_presses.refused;
+        return err;
+    }
+    StrokePresses Presses() const { return m_presses; }
+
+  private:
+    EffectInstance& m_instance;
+    PressWatch& m_watch;
+    BrushPressTest m_brushPress;
+    StrokePresses m_presses;
+};
+
+// The brush values with which the effect refuses a press, as the host reads them.
+struct RefusingValue {
+    std::size_t position;
+    const char* name;
+};
+constexpr RefusingValue kRefusingValues[] = {{16, "Opacity"}, {23, "Alpha"}};
+
+// Why the effect likely refused a stroke that it gave no message for: what the host can read of it.
+std::string LikelyRefusal(const EffectInstance& instance) {
+    std::string reason;
+    for (const RefusingValue& refusing : kRefusingValues) {
+        if (refusing.position >= instance.params.size()) continue;
+        const ParamStream& param = instance.params[refusing.position];
+        if (param.name != refusing.name || param.value != 0) continue;
+        reason += reason.empty() ? "likely why: " : " and ";
+        reason += "the brush's \"" + param.name + "\" (" + std::to_string(refusing.position) + ") is 0";
+    }
+    return reason.empty() ? "the effect gave no reason, and no brush value the host reads explains it"
+                          : reason;
 }
 
 }  // namespace
@@ -93,7 +145,8 @@ StrokePainter::StrokePainter(AeHost& host, EffectModule& effect, const ScenarioC
       m_comp(comp),
       m_timeline(timeline),
       m_penWaitLimit(penWaitLimit),
-      m_ui(host) {
+      m_ui(host),
+      m_presses(host.ProjectApi()) {
     // The user's answer to a folder dialog.
     const ScriptEngine::Result defined = m_host.General().Scripts().Run(
         "var Folder = {selectDialog: function (prompt) { return {fsName: " + ScriptString(dataFolder) +
@@ -152,10 +205,12 @@ void StrokePainter::ChooseDataFolder(EffectInstance& instance, UiWindow& window)
     Check(idler.IdleFor(kFolderDialogMs), "choosing the data folder");
 }
 
-void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance, const PF_Rect& layer) {
+StrokePresses StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance,
+                                   const PF_Rect& layer) {
     // The window first: opening it (and its first press) may set the brush values from the effect's own
     // state, and the stroke's values must be the last word.
     UiWindow& window = WindowFor(instance, layer);
+    const std::size_t messagesBefore = m_ui.returnMessages.size();
     PanelAnswers(stroke, instance);
     SetValues(stroke, instance);
     window.currentTime = FrameTime(m_comp, stroke.frame);
@@ -164,7 +219,10 @@ void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance
         sample.x += float(window.origin.h);
         sample.y += float(window.origin.v);
     }
-    HostIdleTarget target(m_host, m_ui, m_effect, &instance, window, FillStroke(stroke));
+    PaintTarget target(m_host, m_ui, m_effect, instance, window, FillStroke(stroke), m_presses,
+                       [&](PF_Point point, PF_Modifiers modifiers) {
+                           return BrushPress(instance, window, point, modifiers);
+                       });
     StrokePlayback player(target, true);
     player.FollowTimeline(m_timeline);
     player.LimitPenWaitTo(m_penWaitLimit);
@@ -172,11 +230,42 @@ void StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance& instance
     Check(player.IdleFor(kValuesIdleMs), stroke.field);
     Check(player.Play(played), stroke.field);
     m_tabletReached = m_tabletReached || player.TabletReached();
+    m_presses.CatchUp(instance);  // the close of a stroke its release ended
+    const StrokePresses presses = target.Presses();
+    NoteRefusal(stroke, instance, presses, messagesBefore);
     // The brush reaches at most its size from the pointer (pressure and dynamics only make it smaller).
-    if (StrokeMissesRect(stroke.played, ParamValueNamed(instance, kBrushSizeName), layer))
+    const bool allRefused = presses.judged > 0 && presses.refused == presses.judged;
+    if (!allRefused && StrokeMissesRect(stroke.played, ParamValueNamed(instance, kBrushSizeName), layer))
         m_notes.push_back(stroke.field + ": " + kOffLayerNote + " (x " + std::to_string(layer.left) + " to " +
                           std::to_string(layer.right) + ", y " + std::to_string(layer.top) + " to " +
                           std::to_string(layer.bottom) + ")");
+    return presses;
+}
+
+// A press the brush paints with, as the effect decides a press: no modifier key held (they pick the
+// eyedropper, the clone source, a capture or a resize), on the composition (around it the toolbox takes
+// clicks), and any tool but the fill tool.
+bool StrokePainter::BrushPress(const EffectInstance& instance, const UiWindow& window, PF_Point point,
+                               PF_Modifiers modifiers) const {
+    constexpr PF_Modifiers kOperationKeys =
+        PF_Mod_CMD_CTRL_KEY | PF_Mod_SHIFT_KEY | PF_Mod_OPT_ALT_KEY | PF_Mod_MAC_CONTROL_KEY;
+    if ((modifiers & kOperationKeys) != 0) return false;
+    const int x = point.h - window.origin.h, y = point.v - window.origin.v;
+    if (x < 0 || y < 0 || x >= m_comp.width || y >= m_comp.height) return false;
+    return ParamValueNamed(instance, kDrawModeName) != kFillToolDrawMode;
+}
+
+// A stroke the effect refused presses of is named, with the effect's reason or, without one, what the
+// host can tell of why.
+void StrokePainter::NoteRefusal(const ScenarioStroke& stroke, const EffectInstance& instance,
+                                StrokePresses presses, std::size_t messagesBefore) {
+    if (presses.refused == 0) return;
+    std::string note =
+        stroke.field + ": " + (presses.refused == presses.judged ? kRefusedNote : kSomeRefusedNote);
+    const std::vector<std::string>& messages = m_ui.returnMessages;
+    note += messages.size() > messagesBefore ? "; the effect said: " + messages.back()
+                                             : "; " + LikelyRefusal(instance);
+    m_notes.push_back(note);
 }
 
 // The brush palette panel holds the reply as its brush state and asks the effect to take it, as the panel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Scenario.h"
+#include "ScenarioPressWatch.h"
 #include "aehost/AeHost.h"
 #include "aehost/SessionTimeline.h"
 #include "aehost/StrokePlayback.h"
@@ -27,6 +28,10 @@ inline constexpr char kStrokeMergeTimeName[] = "Stroke Merge Time";
 inline constexpr char kBrushSizeName[] = "Size";
 /// The note of a stroke that paints nothing since it lies off its layer.
 inline constexpr char kOffLayerNote[] = "painted nothing: the stroke lies wholly outside its layer";
+/// The note of a stroke whose brush presses the effect all refused, and of one it refused some presses of.
+inline constexpr char kRefusedNote[] =
+    "painted nothing: the effect refused the stroke (it made no undo step)";
+inline constexpr char kSomeRefusedNote[] = "the effect refused some of the stroke's presses (no undo step)";
 
 /// The current value of the instance's parameter of that name; 0 when it has none.
 double ParamValueNamed(const EffectInstance& instance, std::string_view name);
@@ -47,9 +52,10 @@ class StrokePainter {
     StrokePainter& operator=(const StrokePainter&) = delete;
 
     /// Sets the composition time to the stroke's frame and its values on the instance, then plays it on
-    /// the instance's window; `layer` is where the layer lies in the composition. Throws ScenarioError for
-    /// values the effect cannot take, std::runtime_error for effect errors.
-    void Paint(const ScenarioStroke& stroke, EffectInstance& instance, const PF_Rect& layer);
+    /// the instance's window; `layer` is where the layer lies in the composition. Returns its brush presses
+    /// (plain presses on the composition outside the fill tool) and those the effect refused. Throws
+    /// ScenarioError for values the effect cannot take, std::runtime_error for effect errors.
+    StrokePresses Paint(const ScenarioStroke& stroke, EffectInstance& instance, const PF_Rect& layer);
     /// Idles until the merge windows have run out, then closes the windows' contexts.
     void Finish();
     /// Whether a tablet server of the run's session took the pen events (and so the effect that started
@@ -61,6 +67,7 @@ class StrokePainter {
     /// What the effect wrote into the host's return message while the strokes played, in order.
     const std::vector<std::string>& EffectMessages() const { return m_ui.returnMessages; }
     /// What the painter saw of strokes that painted nothing ("strokes[2]: painted nothing: ..."), in order.
+    /// A refused stroke's note says why where the effect said nothing and the host can tell.
     const std::vector<std::string>& Notes() const { return m_notes; }
 
     /// The instance's composition window, opened (with the data folder chosen) on first use; `layer` is
@@ -77,6 +84,10 @@ class StrokePainter {
     void SetValues(const ScenarioStroke& stroke, EffectInstance& instance);
     void PanelAnswers(const ScenarioStroke& stroke, EffectInstance& instance);
     void ChooseDataFolder(EffectInstance& instance, UiWindow& window);
+    bool BrushPress(const EffectInstance& instance, const UiWindow& window, PF_Point point,
+                    PF_Modifiers modifiers) const;
+    void NoteRefusal(const ScenarioStroke& stroke, const EffectInstance& instance, StrokePresses presses,
+                     std::size_t messagesBefore);
     double LongestMergeMs() const;
     void Check(PF_Err err, const std::string& what) const;
 
@@ -88,6 +99,7 @@ class StrokePainter {
     TabletServer m_tabletServer;
     UiHost m_ui;
     std::vector<PaintWindow> m_windows;
+    PressWatch m_presses;
     std::vector<std::string> m_notes;
     bool m_tabletReached = false;
     bool m_finished = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "ScenarioRun.h"
 #include "aehost/HostPlatform.h"
@@ -73,17 +74,34 @@ std::string FrameOf(const A_Time& time, double frameRate) {
     return text;
 }
 
-void ReportStrokes(const aehost::Scenario& scenario) {
-    for (const aehost::ScenarioStroke& stroke : scenario.strokes) {
-        int presses = 0;
-        bool down = false;
-        for (const aehost::StrokeSample& sample : stroke.played.samples) {
-            if (sample.buttons != 0 && !down) ++presses;
-            down = sample.buttons != 0;
-        }
-        std::printf("%s: painted at frame %d on layers[%zu], %zu samples, %d press%s\n", stroke.field.c_str(),
-                    stroke.frame, stroke.layer, stroke.played.samples.size(), presses,
-                    presses == 1 ? "" : "es");
+int PressCount(const aehost::PlayedStroke& played) {
+    int presses = 0;
+    bool down = false;
+    for (const aehost::StrokeSample& sample : played.samples) {
+        if (sample.buttons != 0 && !down) ++presses;
+        down = sample.buttons != 0;
+    }
+    return presses;
+}
+
+// "painted at", or what the effect refused of the stroke's brush presses: only presses it took count as
+// painted.
+std::string StrokeVerb(const aehost::StrokePresses& presses) {
+    if (presses.refused == 0) return "painted at";
+    if (presses.refused == presses.judged) return "refused by the effect at";
+    return "painted (" + std::to_string(presses.refused) + " of " + std::to_string(presses.judged) +
+           " brush presses refused) at";
+}
+
+void ReportStrokes(const aehost::Scenario& scenario, const aehost::ScenarioRunResult& result) {
+    for (std::size_t i = 0; i < scenario.strokes.size(); ++i) {
+        const aehost::ScenarioStroke& stroke = scenario.strokes[i];
+        const int presses = PressCount(stroke.played);
+        const aehost::StrokePresses judged =
+            i < result.strokePresses.size() ? result.strokePresses[i] : aehost::StrokePresses{};
+        std::printf("%s: %s frame %d on layers[%zu], %zu samples, %d press%s\n", stroke.field.c_str(),
+                    StrokeVerb(judged).c_str(), stroke.frame, stroke.layer, stroke.played.samples.size(),
+                    presses, presses == 1 ? "" : "es");
     }
 }
 
@@ -112,7 +130,7 @@ int Report(const aehost::Scenario& scenario, const aehost::ScenarioRunResult& re
         std::fprintf(stderr, "%s: not given back: %s\n", kProgramName, leak.c_str());
     for (const std::string& failure : result.failures)
         std::fprintf(stderr, "%s: the plug-ins reported a failure: %s\n", kProgramName, failure.c_str());
-    ReportStrokes(scenario);
+    ReportStrokes(scenario, result);
     ReportKeyframes("paint", result.paintKeyframes, scenario.composition.frameRate);
     ReportKeyframes("fill", result.fillKeyframes, scenario.composition.frameRate);
     std::printf("undo groups: %zu", result.undoGroups.size());

@@ -18,6 +18,7 @@
 #include "FolderNames.h"
 #include "ScenarioData.h"
 #include "ScenarioRun.h"
+#include "ScenarioStrokes.h"
 #include "ScenarioTestFiles.h"
 
 namespace {
@@ -346,6 +347,54 @@ TEST_F(ScenarioCommandTest, ACloneStrokeFromATransparentSourceSaysItPaintedNothi
         const Outcome run = RunFilledIn(scenario, onTransparent);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find(why) != std::string::npos, onTransparent == std::string("1")) << run.output;
+    }
+}
+
+// A stroke whose brush the effect refuses (its opacity or alpha 0, from the panel's reply or the brush
+// values) paints nothing and makes no undo step: the run names it in a note with what the host can tell of
+// why and does not report it as painted. The two strokes before it are painted, the second one inside the
+// first one's merge time, which continues the first one's undo step.
+TEST_F(ScenarioCommandTest, AStrokeTheEffectRefusesIsNamedAndNotCountedAsPainted) {
+    WriteText(
+        m_folder.File("loud.json"),
+        R"({"Main_Opacity": "loud", "Main_Flow": 100, "BrushTipShape_Size": 2, "Transfer_Opacity": 100})");
+    const std::string scenario =
+        R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.25},
+        "layers": [{"footage": "plate.png", "position": [0, 0], "effect": {"params": {"Render Paint": 2}}}],
+        "strokes": [{"frame": 1, "brush": {"Size": 2, "Paint Mode": "Fast Preview", "Stroke Merge Time": 0.6},
+                     "samples": [[1, 1, 0], [6, 1, 40], [6, 1, 60, 0, 0, 0, 0]]},
+                    {"frame": 1, "brush": {"Size": 2, "Paint Mode": "Fast Preview", "Stroke Merge Time": 0.6},
+                     "samples": [[1, 3, 0], [6, 3, 40], [6, 3, 60, 0, 0, 0, 0]]},
+                    {"frame": 1, @, "samples": [[1, 5, 0], [6, 5, 40], [6, 5, 60, 0, 0, 0, 0]]}],
+        "frames": [1]})";
+    struct Case {
+        const char* refusing;
+        const char* why;
+    };
+    const Case cases[] = {
+        {R"("panel_reply": "loud.json")", R"(the brush's "Opacity" (16) is 0)"},
+        {R"("brush": {"16": 0})", R"(the brush's "Opacity" (16) is 0)"},
+        {R"("brush": {"Alpha": 0})", R"(the brush's "Alpha" (23) is 0)"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = RunFilledIn(scenario, c.refusing);
+        const std::string context = std::string(c.refusing) + "\n" + run.output;
+        ASSERT_EQ(run.exitCode, 0) << context;
+        for (const char* painted : {"strokes[0]: painted at frame 1", "strokes[1]: painted at frame 1"})
+            EXPECT_NE(run.output.find(painted), std::string::npos) << context;
+        EXPECT_NE(
+            run.output.find("strokes[2]: refused by the effect at frame 1 on layers[0], 3 samples, 1 press"),
+            std::string::npos)
+            << context;
+        EXPECT_EQ(run.output.find("strokes[2]: painted at"), std::string::npos) << context;
+        const std::string note = std::string("daubrix-host: note: strokes[2]: ") + aehost::kRefusedNote +
+                                 "; likely why: " + c.why + "\n";
+        EXPECT_NE(run.output.find(note), std::string::npos) << context;
+        EXPECT_EQ(run.output.find("note: strokes[1]"), std::string::npos) << context;
+        EXPECT_EQ(run.output.find("note: strokes[0]"), std::string::npos) << context;
+        // One undo step for the two painted strokes.
+        EXPECT_NE(run.output.find(R"("Daubrix Stroke")"), std::string::npos) << context;
+        EXPECT_EQ(run.output.find(R"("Daubrix Stroke" x)"), std::string::npos) << context;
     }
 }
 
