@@ -11,19 +11,22 @@
 #include <cstddef>
 
 #include "GlimmetFloor.h"
+#include "glimmet/dxlanesAvx2.h"
 
 // The pieces of the four pixels' work are forced inline into the entry: left as calls by the compiler, they
 // made the forms with a cell per lane 10 to 25% slower (measured).
 namespace {
 
-using Doubles = __m256d;
 using Floats = __m128;
+using gx::math3d::Dot;
+using gx::math3d::Doubles;
+using gx::math3d::RegionWeights;
+using gx::math3d::Splat;
 using gx::math3d::TriangleShape;
+using gx::math3d::Vector3;
+using gx::math3d::Weights;
 using tavrin::TavrinGlimmetSampleData;
 
-Doubles Splat(double x) {
-    return _mm256_set1_pd(x);
-}
 Floats SplatFloat(float x) {
     return _mm_set1_ps(x);
 }
@@ -38,50 +41,7 @@ Floats FloatMask(int bits) {
     return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lane), lane));
 }
 
-// Comparisons as the scalar code makes them: false where either side is not a number.
-Doubles Less(Doubles a, Doubles b) {
-    return _mm256_cmp_pd(a, b, _CMP_LT_OQ);
-}
-Doubles Greater(Doubles a, Doubles b) {
-    return _mm256_cmp_pd(a, b, _CMP_GT_OQ);
-}
-Doubles And(Doubles a, Doubles b) {
-    return _mm256_and_pd(a, b);
-}
-Doubles AndNot(Doubles notThis, Doubles b) {
-    return _mm256_andnot_pd(notThis, b);
-}
-Doubles Or(Doubles a, Doubles b) {
-    return _mm256_or_pd(a, b);
-}
-Doubles Not(Doubles a) {
-    return _mm256_xor_pd(a, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)));
-}
-// Lane by lane: ifTrue where the mask is set, else ifFalse.
-Doubles Pick(Doubles mask, Doubles ifTrue, Doubles ifFalse) {
-    return _mm256_blendv_pd(ifFalse, ifTrue, mask);
-}
-bool Any(Doubles mask) {
-    return _mm256_movemask_pd(mask) != 0;
-}
-// std::clamp(x, 0.0, 1.0): x < 0 gives 0, else 1 < x gives 1, else x.
-Doubles Clamp01(Doubles x) {
-    const Doubles zero = _mm256_setzero_pd(), one = Splat(1.0);
-    return Pick(Less(x, zero), zero, Pick(Less(one, x), one, x));
-}
-
-struct Lanes3 {
-    Doubles x, y, z;
-};
-
-// (a.x b.x + a.y b.y) + a.z b.z, as vector::dot.
-Doubles Dot(const Lanes3& a, const Lanes3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Lanes3 Splat(const gx::math3d::vector& v) {
-    return {Splat(v.x), Splat(v.y), Splat(v.z)};
-}
-Lanes3 Minus(const Lanes3& a, const Lanes3& b) {
+Vector3 Minus(const Vector3& a, const Vector3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
@@ -95,7 +55,7 @@ void Transpose(Doubles& r0, Doubles& r1, Doubles& r2, Doubles& r3) {
 
 // A triangle in each lane, as the region method and the weights take it: its shape and its corners' radii.
 struct ShapeLanes {
-    Lanes3 origin, e0, e1;
+    Vector3 origin, e0, e1;
     Doubles a, b, c, det;
     Doubles radius[3];
 };
@@ -121,9 +81,9 @@ constexpr double kCellCorners[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1,
 
 // Triangle k's closest points q: their weights recomputed from the points, V and W; the lanes it holds
 // nearer than before take it.
-[[gnu::always_inline]] inline void Take(const ShapeLanes& shape, int k, const Lanes3& q, const Lanes3& P,
+[[gnu::always_inline]] inline void Take(const ShapeLanes& shape, int k, const Vector3& q, const Vector3& P,
                                         Nearest& nearest) {
-    const Lanes3 d = Minus(q, shape.origin);
+    const Vector3 d = Minus(q, shape.origin);
     const Doubles de1 = Dot(d, shape.e0), de2 = Dot(d, shape.e1);
     const Doubles s = (shape.c * de1 - shape.b * de2) / shape.det,
                   t = (shape.a * de2 - shape.b * de1) / shape.det;
@@ -132,7 +92,7 @@ constexpr double kCellCorners[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1,
         _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(s, zero, _CMP_GE_OQ), _mm256_cmp_pd(t, zero, _CMP_GE_OQ)),
                       _mm256_cmp_pd(rest, zero, _CMP_GE_OQ)));
     const Floats W = _mm256_cvtpd_ps(rest * shape.radius[0] + s * shape.radius[1] + t * shape.radius[2]);
-    const Lanes3 gap = Minus(q, P);
+    const Vector3 gap = Minus(q, P);
     const Floats V = _mm256_cvtpd_ps(Dot(gap, gap));
     const int nearer =
         _mm_movemask_ps(_mm_andnot_ps(_mm_cmpgt_ps(V, W * W), _mm_cmplt_ps(V, nearest.V))) & inside;
@@ -146,47 +106,16 @@ constexpr double kCellCorners[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1,
     nearest.v = _mm256_blendv_pd(nearest.v, v, takeDouble);
 }
 
-// Each lane's weights (s, t) of its triangle's closest point, by the branch of the region method its own
-// d and e lead to (the scalar ClosestPointOnShape's branches as lane masks, each value computed by the same
-// operations; a division no lane needs is left out).
-struct Weights {
-    Doubles s, t;
-};
-
-[[gnu::always_inline]] inline Weights RegionWeights(const ShapeLanes& shape, Doubles d, Doubles e) {
-    const Doubles a = shape.a, b = shape.b, c = shape.c, det = shape.det, zero = _mm256_setzero_pd();
-    const Doubles s0 = b * e - c * d, t0 = b * d - a * e;
-    const Doubles inside = Less(s0 + t0, det), sNeg = Less(s0, zero), tNeg = Less(t0, zero);
-    const Doubles dNeg = Less(d, zero);
-    // Beyond the hypotenuse: whether the edge s + t = 1 is nearer than the edge on the side named.
-    const Doubles towardsT = Greater(c + e, b + d), towardsS = Greater(a + d, b + e);
-    const Doubles onS =
-        Or(And(inside, And(tNeg, Or(dNeg, Not(sNeg)))), AndNot(inside, AndNot(sNeg, AndNot(towardsS, tNeg))));
-    const Doubles onT =
-        Or(And(inside, AndNot(And(tNeg, dNeg), sNeg)), AndNot(inside, AndNot(towardsT, sNeg)));
-    const Doubles onHypotenuse =
-        AndNot(inside, Or(And(sNeg, towardsT), AndNot(sNeg, Or(Not(tNeg), towardsS))));
-    const Doubles interior = And(inside, Not(Or(sNeg, tNeg)));
-    Weights w{zero, zero};
-    if (Any(interior)) w.s = Pick(interior, s0 / det, w.s), w.t = Pick(interior, t0 / det, w.t);
-    if (Any(onHypotenuse)) {
-        const Doubles beyond = Clamp01((c + e - b - d) / (a - Splat(2.0) * b + c));
-        w.s = Pick(onHypotenuse, beyond, w.s), w.t = Pick(onHypotenuse, Splat(1.0) - beyond, w.t);
-    }
-    if (Any(onS)) w.s = Pick(onS, Clamp01(_mm256_xor_pd(d, Splat(-0.0)) / a), w.s);
-    if (Any(onT)) w.t = Pick(onT, Clamp01(_mm256_xor_pd(e, Splat(-0.0)) / c), w.t);
-    return w;
-}
-
 // Triangle k of each lane's cell measured at the lane's point: the closest point, then Take.
-[[gnu::always_inline]] inline void Measure(const ShapeLanes& shape, int k, const Lanes3& P,
+[[gnu::always_inline]] inline void Measure(const ShapeLanes& shape, int k, const Vector3& P,
                                            Nearest& nearest) {
-    const Lanes3 diff = Minus(shape.origin, P);
-    const Weights w = RegionWeights(shape, Dot(shape.e0, diff), Dot(shape.e1, diff));
+    const Vector3 diff = Minus(shape.origin, P);
+    const Weights w =
+        RegionWeights(shape.a, shape.b, shape.c, shape.det, Dot(shape.e0, diff), Dot(shape.e1, diff));
     // origin + e0 s + e1 t
-    const Lanes3 q{shape.origin.x + shape.e0.x * w.s + shape.e1.x * w.t,
-                   shape.origin.y + shape.e0.y * w.s + shape.e1.y * w.t,
-                   shape.origin.z + shape.e0.z * w.s + shape.e1.z * w.t};
+    const Vector3 q{shape.origin.x + shape.e0.x * w.s + shape.e1.x * w.t,
+                    shape.origin.y + shape.e0.y * w.s + shape.e1.y * w.t,
+                    shape.origin.z + shape.e0.z * w.s + shape.e1.z * w.t};
     Take(shape, k, q, P, nearest);
 }
 
@@ -261,13 +190,13 @@ bool FourPixelsOfOneCell(const GlimmetFloorScene& scene, std::size_t i) {
         if (pixel.cx != cx || pixel.cy != cy) return false;
         points.x[lane] = pixel.P.x, points.y[lane] = pixel.P.y, points.z[lane] = pixel.P.z;
     }
-    const Lanes3 P{_mm256_loadu_pd(points.x), _mm256_loadu_pd(points.y), _mm256_loadu_pd(points.z)};
+    const Vector3 P{_mm256_loadu_pd(points.x), _mm256_loadu_pd(points.y), _mm256_loadu_pd(points.z)};
     Nearest nearest;
     for (int k = 0; k < 2; ++k) {
         const DX_PolygonShape& shape = GlimmetFloorShape(scene, cx, cy, k);
         DX_FourEvaluations four;
         DX_EvaluateFour(shape, points, four);
-        const Lanes3 q{_mm256_loadu_pd(four.qx), _mm256_loadu_pd(four.qy), _mm256_loadu_pd(four.qz)};
+        const Vector3 q{_mm256_loadu_pd(four.qx), _mm256_loadu_pd(four.qy), _mm256_loadu_pd(four.qz)};
         Take(SplatShape(shape), k, q, P, nearest);
     }
     Composite(scene, i, SplatQuad(scene, cx, cy), nearest);
@@ -277,7 +206,7 @@ bool FourPixelsOfOneCell(const GlimmetFloorScene& scene, std::size_t i) {
 // Four consecutive pixels: their points (the UV pass's red, green and blue) and cells, as
 // GlimmetFloorPixelAt finds them, and whether they share one cell.
 struct PixelLanes {
-    Lanes3 P;
+    Vector3 P;
     alignas(16) int cx[4];
     alignas(16) int cy[4];
     bool oneCell = false;
@@ -372,7 +301,7 @@ Floats ReadFloat(const TavrinGlimmetSampleData* const (&lanes)[4],
 
 // The corner samples' positions and radii, widened to double as the shapes take them.
 struct CornerPlaces {
-    Lanes3 position[4];
+    Vector3 position[4];
     Doubles radius[4];
 };
 
