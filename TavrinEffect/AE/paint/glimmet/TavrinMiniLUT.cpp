@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/OX_Exception.h"
+#include "glimmet/PrefetchLine.h"
 
 using tavrin::TavrinGlimmetSampleData;
 
@@ -183,7 +184,24 @@ const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, T
     // walk there: its last turn does not narrow the points that share the path.
     if (!memo.steps.empty() && !memo.steps.back().node->AnyChildHoldsPolygons())
         memo.reach = memo.steps.size() > 1 ? memo.steps[memo.steps.size() - 2].reach : TavrinPathReach{};
+    PrefetchNextAlongX(x, y, z, memo);
     return last;
+}
+
+void TavrinMiniLUT::PrefetchNextAlongX(float x, float y, float z, const TavrinWalkMemo& memo) {
+    // A row's next walk mostly leads into the neighbour along x of the node this one ended in: its parent
+    // lies on this walk, the neighbour itself is asked for now (both sides of z, where the surface turns).
+    for (std::size_t step = memo.steps.size(); step >= 2; --step) {
+        const TavrinMiniLUT* parent = memo.steps[step - 2].node;
+        const int index = parent->ChildIndex(x, y, z);
+        if (index & 4) continue;
+        for (const int side : {index | 4, (index | 4) ^ 1})
+            if (const TavrinMiniLUT* next = parent->PolygonChild(side)) {
+                PrefetchLine(next);
+                PrefetchLine(&next->m_polygons.size);
+            }
+        return;
+    }
 }
 
 bool TavrinMiniLUT::AnyChildHoldsPolygons() const {

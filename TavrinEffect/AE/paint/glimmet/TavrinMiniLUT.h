@@ -66,6 +66,7 @@ class TavrinMiniLUT {
     int CornerChildren(float x, float y, float z, float rx, float ry, float rz, int* indices) const;
     TavrinMiniLUT* CreateChild(int index, OX_MemDispenser& nodes);
     bool AnyChildHoldsPolygons() const;
+    static void PrefetchNextAlongX(float x, float y, float z, const TavrinWalkMemo& memo);
     TavrinMiniLUT* CreateParent(float targetX, float targetY, float targetZ, OX_MemDispenser& nodes);
 
     /// The child at `index` when polygons lie in it or under it, else null, without reading the child.

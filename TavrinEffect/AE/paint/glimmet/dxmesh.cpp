@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dxshapecache.h"
+#include "glimmet/PrefetchLine.h"
 #include "glimmet/TavrinEligibility.h"
 
 namespace gx::math3d {
@@ -553,16 +554,6 @@ DX_CandidateBoxes::Entry EntryOf(const DX_Polygon& p, unsigned index, unsigned p
             {p.cornerHi.x, p.cornerHi.y, p.cornerHi.z},
             index,
             position};
-}
-
-// Asks for the cache line at `address`. Written out, since the compiler drops a loop that does nothing but
-// __builtin_prefetch (such a loop has no effect it must keep).
-inline void PrefetchLine(const void* address) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-#else
-    __builtin_prefetch(address);
-#endif
 }
 
 // Asks for the corner boxes of a list's candidates at once: the records lie scattered over the mesh, and the
