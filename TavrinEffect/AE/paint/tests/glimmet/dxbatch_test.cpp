@@ -9,6 +9,10 @@
 #include <set>
 #include <string>
 
+#if TAVRIN_GLIMMET_AVX2
+#include "dxlanesAvx2Entry.h"
+#endif
+
 using gx::math3d::vector;
 
 namespace {
@@ -61,6 +65,24 @@ int Region(double s, double t) {
     return zt ? 1 : zs ? 2 : zu ? 3 : 0;
 }
 
+// A triangle with corners in [-1, 1]^3 and corner radii in [0.05, 1.5]; false where it has no plane.
+bool RandomShape(std::mt19937& rng, DX_PolygonShape& shape) {
+    std::uniform_real_distribution<double> coordinate(-1.0, 1.0), radius(0.05, 1.5);
+    const vector corners[3] = {{coordinate(rng), coordinate(rng), coordinate(rng)},
+                               {coordinate(rng), coordinate(rng), coordinate(rng)},
+                               {coordinate(rng), coordinate(rng), coordinate(rng)}};
+    shape.triangle = gx::math3d::ShapeOf(corners);
+    if (shape.triangle.degenerate) return false;
+    for (double& r : shape.radius) r = radius(rng);
+    return true;
+}
+
+// A query point in [-2, 2]^3, around the random triangles: every region of them is met.
+vector RandomPoint(std::mt19937& rng) {
+    std::uniform_real_distribution<double> coordinate(-1.0, 1.0);
+    return {2 * coordinate(rng), 2 * coordinate(rng), 2 * coordinate(rng)};
+}
+
 class EachBatchBuild : public ::testing::TestWithParam<DX_BatchBuild> {
   protected:
     void SetUp() override {
@@ -78,21 +100,16 @@ std::string BuildName(const ::testing::TestParamInfo<DX_BatchBuild>& info) {
 // the same bits in all seven regions, inside the radius and beyond it.
 TEST_P(EachBatchBuild, EveryLaneIsTheOnePointEvaluationBitForBit) {
     std::mt19937 rng(54);
-    std::uniform_real_distribution<double> coordinate(-1.0, 1.0), radius(0.05, 1.5);
     std::set<int> regions;
     int within = 0, beyond = 0;
     for (int i = 0; i < 20000; ++i) {
-        const vector corners[3] = {{coordinate(rng), coordinate(rng), coordinate(rng)},
-                                   {coordinate(rng), coordinate(rng), coordinate(rng)},
-                                   {coordinate(rng), coordinate(rng), coordinate(rng)}};
         DX_PolygonShape shape;
-        shape.triangle = gx::math3d::ShapeOf(corners);
-        if (shape.triangle.degenerate) continue;
-        for (double& r : shape.radius) r = radius(rng);
+        if (!RandomShape(rng, shape)) continue;
         DX_FourPoints points;
-        for (int lane = 0; lane < 4; ++lane)
-            points.x[lane] = 2 * coordinate(rng), points.y[lane] = 2 * coordinate(rng),
-            points.z[lane] = 2 * coordinate(rng);
+        for (int lane = 0; lane < 4; ++lane) {
+            const vector P = RandomPoint(rng);
+            points.x[lane] = P.x, points.y[lane] = P.y, points.z[lane] = P.z;
+        }
         DX_FourEvaluations four;
         const unsigned mask = DX_EvaluateFour(shape, points, four, GetParam());
         for (int lane = 0; lane < 4; ++lane) {
@@ -167,3 +184,38 @@ TEST(dxbatch, ADegenerateTriangleHoldsNoPointAndWritesNothing) {
     std::memset(&untouched, 0x5a, sizeof untouched);
     EXPECT_EQ(std::memcmp(&four, &untouched, sizeof four), 0);
 }
+
+#if TAVRIN_GLIMMET_AVX2
+// Each lane its own random triangle and point, as the render bench's floor measures a cell per lane: the lane
+// pieces' region method gives every lane the one-point evaluation's weights bit for bit, in all seven
+// regions.
+TEST(dxlanes, ATrianglePerLaneGivesEachLaneTheOnePointWeights) {
+    if (!DX_BatchBuildRuns(DX_BatchBuild::kAvx2)) GTEST_SKIP() << "this CPU does not run AVX2";
+    std::mt19937 rng(55);
+    std::set<int> regions;
+    for (int i = 0; i < 20000; ++i) {
+        FourRegionInputs in;
+        double expectedS[4], expectedT[4];
+        for (int lane = 0; lane < 4; ++lane) {
+            DX_PolygonShape shape;
+            while (!RandomShape(rng, shape)) {
+            }
+            const gx::math3d::TriangleShape& triangle = shape.triangle;
+            const vector P = RandomPoint(rng), diff = triangle.origin - P;
+            in.a[lane] = triangle.a, in.b[lane] = triangle.b, in.c[lane] = triangle.c,
+            in.det[lane] = triangle.det;
+            in.d[lane] = triangle.e0.dot(diff), in.e[lane] = triangle.e1.dot(diff);
+            vector q;
+            gx::math3d::ClosestPointOnShape(triangle, P, q, expectedS[lane], expectedT[lane]);
+            regions.insert(Region(expectedS[lane], expectedT[lane]));
+        }
+        double s[4], t[4];
+        RegionWeightsInLanesAvx2(in, s, t);
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_TRUE(SameBits(s[lane], expectedS[lane]) && SameBits(t[lane], expectedT[lane]))
+                << "quad " << i << ", lane " << lane << ": s " << s[lane] << " / " << expectedS[lane]
+                << ", t " << t[lane] << " / " << expectedT[lane];
+    }
+    EXPECT_EQ(regions, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+#endif
