@@ -760,11 +760,16 @@ namespace {
     return search.entries[winner].position;
 }
 
+// True when P lies within the polygon's corner box seen along z, bounds included.
+bool UnderCornerBox(const DX_Polygon& polygon, const vector& P) {
+    return P.x >= polygon.cornerLo.x && P.x <= polygon.cornerHi.x && P.y >= polygon.cornerLo.y &&
+           P.y <= polygon.cornerHi.y;
+}
+
 // True when the polygon covers P seen along z, as far as its corner box and its span along the diagonals
 // tell (exactly so for triangles whose edges run along x, y or a diagonal).
 bool Covers(const DX_Vertex* vertices, const DX_Polygon& polygon, const vector& P) {
-    return P.x >= polygon.cornerLo.x && P.x <= polygon.cornerHi.x && P.y >= polygon.cornerLo.y &&
-           P.y <= polygon.cornerHi.y &&
+    return UnderCornerBox(polygon, P) &&
            gx::math3d::SpannedAlongDiagonals(P, vertices[polygon.a].position, vertices[polygon.b].position,
                                              vertices[polygon.c].position);
 }
@@ -798,13 +803,29 @@ unsigned FirstCovering(const DX_Vertex* vertices, const DX_Polygon* polygons, co
     return lastValid ? last : none;
 }
 
+// Where P has left the last winner's corner box, the candidate under P, when valid there, else the last
+// winner (Count() when not valid either): the one under P mostly lies nearer, so the last winner is measured
+// only where no candidate covers P. Out of line: where triangles span many points, few points come here.
+[[gnu::noinline]] unsigned SeedBesideLast(void* userData, const DX_Vertex* vertices,
+                                          const DX_Polygon* polygons, const vector& P,
+                                          const DX_CandidateBoxes& candidates, DX_ShapeCache& shapes,
+                                          unsigned last, Candidate& seed) {
+    const unsigned covering = FirstCovering(vertices, polygons, P, candidates);
+    if (covering < candidates.Count() && ValidAt(userData, shapes, candidates.Index(covering), P, seed))
+        return covering;
+    return ValidAt(userData, shapes, candidates.Index(last), P, seed) ? last : candidates.Count();
+}
+
 // A valid candidate to bound the search, and its list position (Count() when none is found): the last winner
 // while P lies within a sixteenth of its radius of it, else the nearer of it and the first near candidate
 // that covers P. A candidate under P mostly lies nearest, so few others remain near enough to be evaluated;
-// where the points are dense the last winner mostly lies a good part of a triangle beside P.
+// where the points are dense the last winner mostly lies a good part of a triangle beside P, and once P has
+// left its corner box the candidate under P is measured first (SeedBesideLast).
 unsigned Seed(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
               const DX_CandidateBoxes& candidates, DX_ShapeCache& shapes, Candidate& seed) {
     const unsigned last = candidates.SeedPosition();
+    if (last < candidates.Count() && !UnderCornerBox(polygons[candidates.Index(last)], P))
+        return SeedBesideLast(userData, vertices, polygons, P, candidates, shapes, last, seed);
     const bool lastValid =
         last < candidates.Count() && ValidAt(userData, shapes, candidates.Index(last), P, seed);
     if (lastValid && seed.V <= seed.W * seed.W * (1.0f / 256.0f)) return last;
