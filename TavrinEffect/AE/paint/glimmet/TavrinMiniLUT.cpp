@@ -174,6 +174,8 @@ const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, T
     for (; node != nullptr; node = node->PolygonChild(node->ChildIndex(x, y, z))) {
         if (node->m_polygons.size > 0) {
             last = node;
+            // The list is gathered right after the walk: asked for now, while the walk goes on.
+            PrefetchLine(node->m_polygons.items);
             memo.runs.emplace_back(node->m_polygons.items, std::size_t(node->m_polygons.size));
         }
         memo.reach.Turn(0, x, node->m_centerX), memo.reach.Turn(1, y, node->m_centerY),
