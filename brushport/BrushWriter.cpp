@@ -124,25 +124,28 @@ int WritePng(const brush& tip, const std::string& path, std::ostream& log) {
     return kAbrCorrupted;
 }
 
-void WriteJson(const std::string& text, const std::string& path, std::ostream& log) {
+/// True when the settings file went out whole; a lost one is named.
+bool WriteJson(const std::string& text, const std::string& path, std::ostream& log) {
     // The text alone, ending in its closing brace and line end: a terminating 0 byte after it would make
     // the file one that standard JSON readers refuse, and the panel's reader stops at the end of the text.
     switch (ReplaceWhole(path, text.data(), text.size())) {
         case WholeFileWrite::kWritten:
-            break;
+            return true;
         case WholeFileWrite::kCannotCreate:
             LogFormat(log, kMsgCannotCreateFile, path.c_str());
-            break;
+            return false;
         case WholeFileWrite::kCannotWrite:
             LogFormat(log, kMsgCannotWriteFile, path.c_str());
-            break;
+            return false;
     }
+    return false;
 }
 
 int WriteBrushes(const std::vector<brush>& tips, const std::vector<SettingsList>& settings, int version,
                  const std::string& base, const std::string& outFolder, std::ostream& log) {
     std::set<std::string> given;
     int result = kAbrOk;
+    bool settingsLost = false;
     for (size_t d = 0; d < settings.size(); ++d) {
         const SettingsList& list = settings[d];
         const std::string name = UniqueName(BrushFileName(list, base), base, given);
@@ -150,9 +153,11 @@ int WriteBrushes(const std::vector<brush>& tips, const std::vector<SettingsList>
         if (tip && WritePng(*tip, outFolder + "/" + name + ".png", log) != kAbrOk) result = kAbrCorrupted;
         if (result != kAbrOk || list.empty()) continue;
         LogFormat(log, kMsgSaving, static_cast<int>(d + 1), name.c_str());
-        WriteJson(BuildSettingsJson(list, tip == nullptr), outFolder + "/" + name + ".json", log);
+        if (!WriteJson(BuildSettingsJson(list, tip == nullptr), outFolder + "/" + name + ".json", log))
+            settingsLost = true;
     }
-    return result;
+    // A lost settings file fails the conversion as a lost tip does, yet the later brushes still go out.
+    return settingsLost ? kAbrCorrupted : result;
 }
 
 }  // namespace

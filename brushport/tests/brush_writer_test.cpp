@@ -315,8 +315,8 @@ TEST(BrushJson, FilesThatDoNotGoOutInFullAreReportedAndLeaveWhatStood) {
             << c.log;
         EXPECT_EQ(std::filesystem::read_symlink(dir / lost), "/dev/full");
         const bool pngLost = lost.ends_with(".png");
-        EXPECT_EQ(c.result, pngLost ? -4 : 0);
-        // After a lost PNG no further settings file is written.
+        // Either lost file fails the conversion; after a lost PNG no further settings file is written.
+        EXPECT_EQ(c.result, -4);
         const std::vector<std::string> written =
             pngLost ? std::vector<std::string>{"S.abr", "S_A.png", "S_B.png"}
                     : std::vector<std::string>{"S.abr", "S_A.json", "S_A.png", "S_B.json", "S_B.png"};

@@ -349,8 +349,8 @@ TEST(BrushportCommand, AFileOfAnUnknownFormatIsNamedAndChangesTheStatus) {
 }
 
 // A FIFO where a tip or a settings file goes would hold the run at its write forever: the file is named
-// as not created and the run goes on. A lost tip fails its brush file's conversion, as a tip the disk
-// does not take does.
+// as not created and the run goes on. A lost tip or settings file fails its brush file's conversion, as
+// one the disk does not take does.
 TEST(BrushportCommand, AFifoWhereABrushFileGoesIsNamedAndSkipped) {
     const struct {
         const char* piped;
@@ -358,7 +358,7 @@ TEST(BrushportCommand, AFifoWhereABrushFileGoesIsNamedAndSkipped) {
         const char* written;
     } cases[] = {
         {"S_000.png", brushport::kExitDamagedFile, "S_001.png"},
-        {"S_000.json", 0, "S_001.json"},
+        {"S_000.json", brushport::kExitDamagedFile, "S_001.json"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.piped);
@@ -383,6 +383,7 @@ TEST(BrushportCommand, OutputThatDoesNotGoOutInFullIsNamed) {
     fs::create_directories(dir / "out/S");
     fs::create_symlink("/dev/full", dir / "out/S/S_000.json");
     RunResult run = RunBrushport({"in", "out"}, dir.Path());
+    EXPECT_EQ(run.status, brushport::kExitDamagedFile) << run.output;
     EXPECT_NE(run.output.find("could not write file 'out/S/S_000.json' in full\n"), std::string::npos)
         << run.output;
     // What stood there stays as it was, and nothing half-written is left beside it.
@@ -393,6 +394,7 @@ TEST(BrushportCommand, OutputThatDoesNotGoOutInFullIsNamed) {
 
 // A tip or settings file that the disk does not take in full (a file-size limit stands in for a full disk)
 // is named, and the good file that an earlier run wrote there stays whole, with nothing left beside it.
+// Either loss ends the run with the status of a brush file that was not converted.
 TEST(BrushportCommand, AGoodFileFromAnEarlierRunSurvivesAFailedRewrite) {
     // The tip's PNG is smaller than its settings text: one limit takes the tip and refuses the text.
     const struct {
@@ -401,7 +403,7 @@ TEST(BrushportCommand, AGoodFileFromAnEarlierRunSurvivesAFailedRewrite) {
         int status;
     } cases[] = {
         {"S_000.png", 16, brushport::kExitDamagedFile},
-        {"S_000.json", 200, 0},
+        {"S_000.json", 200, brushport::kExitDamagedFile},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lost);
