@@ -8,6 +8,7 @@
 
 #include "ContactSheetDrawing.h"
 #include "aehost/ImageFiles.h"
+#include "aehost/UiWindows.h"
 
 namespace aehost {
 
@@ -96,14 +97,8 @@ void ContactSheet::Add(int index, const HostImage& frame, const std::string& lab
 std::string ContactSheet::Write(const std::string& path) const {
     // Encoded in memory, then put in place whole.
     std::string file;
-    const cairo_status_t status = cairo_surface_write_to_png_stream(
-        m_surface->surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &file);
-    return status == CAIRO_STATUS_SUCCESS ? PutImageFile(path, file) : cairo_status_to_string(status);
+    const std::string error = EncodeSurfacePng(m_surface->surface, file);
+    return error.empty() ? PutImageFile(path, file) : error;
 }
 
 }  // namespace aehost

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/OX_InputFile.h"
+#include "aehost/ImageFiles.h"
 
 namespace aehost {
 
@@ -63,11 +63,23 @@ std::vector<unsigned char> UiWindow::Rgba() const {
     return out;
 }
 
+std::string EncodeSurfacePng(cairo_surface_t* surface, std::string& file) {
+    cairo_surface_flush(surface);
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &file);
+    return status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
+}
+
 bool UiWindow::WritePng(const std::string& path) const {
-    // Opening a FIFO for writing would wait for a reader forever.
-    if (!OutputFileProblem(path, "file").empty()) return false;
-    cairo_surface_flush(m_surface);
-    return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    // Encoded in memory, then put in place whole: a failed write leaves the picture that stood there (a
+    // FIFO or a folder in its place is refused before anything is written).
+    std::string file;
+    return EncodeSurfacePng(m_surface, file).empty() && PutImageFile(path, file).empty();
 }
 
 UiWindow& UiHost::OpenWindow(PF_WindowType type, int width, int height) {

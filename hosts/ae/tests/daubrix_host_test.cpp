@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "CommandRun.h"
+#include "FileSizeLimit.h"
+#include "FolderNames.h"
 #include "PenHelperTestKit.h"
 #include "TabletClient.h"
 #include "UiSnapshotPictures.h"
@@ -319,6 +321,34 @@ TEST(DaubrixHost, AFailedUiSnapshotLeavesNothingOfItsSessionRunning) {
     EXPECT_EQ(failed.status, 3) << failed.output;
     EXPECT_NE(failed.output.find("cannot write "), std::string::npos) << failed.output;
     ExpectSessionEnds(entry);
+    std::filesystem::remove_all(out);
+}
+
+// A picture that the disk does not take in full (a file-size limit stands in for a full disk) fails the
+// snapshot, and the pictures an earlier run wrote stay whole, with nothing left beside them.
+TEST(DaubrixHost, ThePicturesOfAnEarlierUiSnapshotSurviveAFailedRewrite) {
+    const std::filesystem::path out =
+        std::filesystem::path(DAUBRIX_BIN_DIR).parent_path() / "tests" / "ui_snapshot_full_disk";
+    std::filesystem::remove_all(out);
+    const HostRun first = RunHost("ui-snapshot " + out.string());
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::vector<std::string> names = FolderNames(out);
+    const std::vector<std::string> pictures = FolderFileBytes(out);
+    // The composition window's picture goes first; the session's own files are smaller than it.
+    const std::filesystem::path composition = out / "composition.png";
+    const std::size_t limit = std::filesystem::file_size(composition) - 1;
+    ASSERT_GT(limit, 4096u);
+    const std::string entry = "DAUBRIX_MACOS_SESSION=full" + std::to_string(getpid()) + "x";
+    HostRun failed;
+    {
+        const ScopedFileSizeLimit fullDisk(limit);
+        failed = RunHost("ui-snapshot " + out.string(), entry);
+    }
+    EXPECT_EQ(failed.status, 3) << failed.output;
+    EXPECT_NE(failed.output.find("cannot write " + composition.string()), std::string::npos) << failed.output;
+    ExpectSessionEnds(entry);
+    EXPECT_EQ(FolderNames(out), names);
+    EXPECT_TRUE(FolderFileBytes(out) == pictures) << "an earlier picture changed";
     std::filesystem::remove_all(out);
 }
 

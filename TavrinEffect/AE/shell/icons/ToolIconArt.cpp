@@ -332,6 +332,11 @@ IconArt ArtOf(int index) {
     return kIconArt[static_cast<size_t>(index)];
 }
 
+cairo_status_t AppendToFile(void* file, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(file)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 // Owns one icon's surface and its context.
 class IconCanvas {
   public:
@@ -345,11 +350,14 @@ class IconCanvas {
     IconCanvas(const IconCanvas&) = delete;
     IconCanvas& operator=(const IconCanvas&) = delete;
     cairo_t* Context() const { return m_cr; }
+    // Encoded in memory, then put in place whole: a failed write leaves the icon that stood there (a FIFO
+    // or a folder in its place is refused before anything is written).
     bool WritePng(const std::string& path) const {
-        // Opening a FIFO for writing would wait for a reader forever.
-        if (!OutputFileProblem(path, "file").empty()) return false;
+        std::string file;
         cairo_surface_flush(m_surface);
-        return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        const cairo_status_t status = cairo_surface_write_to_png_stream(m_surface, AppendToFile, &file);
+        return status == CAIRO_STATUS_SUCCESS &&
+               ReplaceWhole(path, file.data(), file.size()) == WholeFileWrite::kWritten;
     }
 
   private:

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "FileSizeLimit.h"
+#include "FolderNames.h"
 #include "TavrinCompToolbox.h"
 #include "TavrinToolGalleries.h"
 #include "shell/TavrinToolIcons.h"
@@ -99,6 +101,21 @@ TEST_F(ToolIconArtTest, AFifoWhereAnIconGoesAndAnOptionAreErrors) {
     EXPECT_EQ(RunDrawProgram(m_folder.string()), 1);
     EXPECT_EQ(RunDrawProgram("--frob"), 2);
     EXPECT_FALSE(std::filesystem::exists("--frob"));
+}
+
+// An icon that the disk does not take in full (a file-size limit stands in for a full disk) is an error,
+// and the icons an earlier run wrote stay whole, with nothing left beside them.
+TEST_F(ToolIconArtTest, TheIconsOfAnEarlierRunSurviveAFailedRewrite) {
+    ASSERT_EQ(RunDrawProgram(m_folder.string()), 0);
+    const std::vector<std::string> names = FolderNames(m_folder);
+    const std::vector<std::string> icons = FolderFileBytes(m_folder);
+    ASSERT_EQ(names.size(), size_t(kToolIconCount));
+    {
+        const ScopedFileSizeLimit fullDisk(16);  // less than a PNG's signature and header
+        EXPECT_EQ(RunDrawProgram(m_folder.string()), 1);
+    }
+    EXPECT_EQ(FolderNames(m_folder), names);
+    EXPECT_TRUE(FolderFileBytes(m_folder) == icons) << "an earlier icon changed";
 }
 
 // Buttons take their icon's size: the toolbox's buttons are laid out for 30 pixels, and three gallery

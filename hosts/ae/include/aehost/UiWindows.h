@@ -17,6 +17,9 @@ typedef struct _cairo cairo_t;
 
 namespace aehost {
 
+/// Encodes the surface as a PNG file into `file` (in memory); "" or the encoder's error.
+std::string EncodeSurfacePng(cairo_surface_t* surface, std::string& file);
+
 /// One window of a custom UI. The view maps source pixels to window (frame) pixels as
 /// frame = source × zoom + origin; layer to composition is `layerToComp` (row vectors on the left) for a
 /// 2D layer.
@@ -36,7 +39,8 @@ class UiWindow {
     std::vector<unsigned char> Rgba() const;
     /// Fills the whole surface with the colour (what the host draws under the overlay).
     void Clear(double red, double green, double blue);
-    /// Writes the surface as an RGBA PNG; false when it cannot be written.
+    /// Writes the surface as an RGBA PNG, whole or not at all; false when it cannot be written (what
+    /// stood at `path` then stays).
     bool WritePng(const std::string& path) const;
 
     double zoom = 1;

@@ -107,11 +107,6 @@ TEST_F(ScenarioCommandTest, AFifoWhereAnOutputGoesStopsTheRunNamingIt) {
     }
 }
 
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A frame that would land on a file the scenario reads (its footage, a frame of its image sequence) would
 // lose that file under the render: the run stops before it paints, naming both, and the file stays.
 TEST_F(ScenarioCommandTest, AnOutputThatIsAFileTheScenarioReadsStopsTheRun) {

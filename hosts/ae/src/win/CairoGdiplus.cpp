@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "StreamBytes.h"
 #include "cairo.h"
 #include "platform/OX_WideText.h"
 
@@ -134,11 +135,29 @@ void cairo_surface_destroy(cairo_surface_t* surface) {
     delete surface;
 }
 
-cairo_status_t cairo_surface_write_to_png(cairo_surface_t* surface, const char* filename) {
-    const std::wstring path = Wide(filename);
-    return surface->bitmap->Save(path.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok
-               ? CAIRO_STATUS_SUCCESS
-               : CAIRO_STATUS_WRITE_ERROR;
+cairo_status_t cairo_surface_write_to_png_stream(cairo_surface_t* surface, cairo_write_func_t write_func,
+                                                 void* closure) {
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return CAIRO_STATUS_NO_MEMORY;
+    const std::unique_ptr<IStream, void (*)(IStream*)> held(stream, [](IStream* s) { s->Release(); });
+    if (surface->bitmap->Save(stream, &kPngEncoder, nullptr) != Gdiplus::Ok) return CAIRO_STATUS_WRITE_ERROR;
+    std::string file;
+    if (FAILED(aehost::StreamBytes(stream, file))) return CAIRO_STATUS_NO_MEMORY;
+    return write_func(closure, reinterpret_cast<const unsigned char*>(file.data()),
+                      static_cast<unsigned int>(file.size()));
+}
+
+// Cairo's own texts for the statuses the stand-in gives.
+const char* cairo_status_to_string(cairo_status_t status) {
+    switch (status) {
+        case CAIRO_STATUS_SUCCESS:
+            return "no error has occurred";
+        case CAIRO_STATUS_NO_MEMORY:
+            return "out of memory";
+        case CAIRO_STATUS_WRITE_ERROR:
+            return "error while writing to output stream";
+    }
+    return "invalid status";
 }
 
 cairo_t* cairo_create(cairo_surface_t* target) {

@@ -40,8 +40,11 @@ int cairo_image_surface_get_stride(cairo_surface_t* surface);
 void cairo_surface_flush(cairo_surface_t* surface);
 void cairo_surface_mark_dirty(cairo_surface_t* surface);
 void cairo_surface_destroy(cairo_surface_t* surface);
-/// `filename` is UTF-8.
-cairo_status_t cairo_surface_write_to_png(cairo_surface_t* surface, const char* filename);
+typedef cairo_status_t (*cairo_write_func_t)(void* closure, const unsigned char* data, unsigned int length);
+/// The PNG file is made in memory and handed to `write_func` in one piece.
+cairo_status_t cairo_surface_write_to_png_stream(cairo_surface_t* surface, cairo_write_func_t write_func,
+                                                 void* closure);
+const char* cairo_status_to_string(cairo_status_t status);
 
 cairo_t* cairo_create(cairo_surface_t* target);
 void cairo_destroy(cairo_t* cr);
