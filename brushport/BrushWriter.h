@@ -15,7 +15,8 @@ namespace abraxa {
 
 /// Reads the brush file at `path` and writes its PNG tips and JSON settings into `outFolder`, with
 /// progress on `log`. `settings` is emptied first and receives the reader's lists. Returns kAbrOk,
-/// the reader's failure code, or kAbrCorrupted after a PNG that could not be encoded or written.
+/// the reader's failure code, or kAbrCorrupted after a PNG that could not be encoded or written or a
+/// settings file that could not be written (the later brushes' settings are still written then).
 int convert_abr_to_png(const std::string& path, const std::string& options, const std::string& outFolder,
                        std::vector<SettingsList>& settings, std::ostream& log);
 
