@@ -173,9 +173,10 @@ class TavrinMesh final : public DX_Mesh {
     template <class Blend>
     const tavrin::TavrinGlimmetSampleData* TopLevelSample(float u, float v, TavrinMeshAccessData& access,
                                                           Blend& blend) const;
-    /// GetSample's full-resolution read at a position known to lie inside the map: to the access record's
-    /// sink (which takes the paint and the identity alone), or as a produced sample.
-    void SinkTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access) const;
+    /// GetSample's full-resolution read at a position known to lie inside the map: to a sink (which takes
+    /// the paint and the identity alone, as TavrinSampleSink::Take), or as a produced sample.
+    template <class Sink>
+    void SinkTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access, Sink& sink) const;
     void ProduceTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access) const;
     /// QuadSamples for the access record's material, with which of them are painted, kept in the record for
     /// the next read of the quad.
@@ -272,6 +273,13 @@ inline void TavrinMesh::SinkSample(float u, float v, float distance, float scale
     // GetSample's order of tests, the full-resolution read last: any other read is GetSample's own.
     if (m_liveLayerPaint || !InsideMap(u, v) || (!(scale >= 1.0f) && LevelCount() != 0))
         return GetSample(u, v, distance, scale, access);
+    SinkTopLevelSample(u, v, distance, access, sink);
+}
+
+// A sink takes the paint and the identity alone: no blended sample is made for it.
+template <class Sink>
+inline void TavrinMesh::SinkTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access,
+                                           Sink& sink) const {
     tavrin::SamplePaint paint;
     const tavrin::TavrinGlimmetSampleData* model = TopLevelSample(u, v, access, paint);
     if (model != nullptr) sink.Take(*model, paint.colour, paint.strength, distance);

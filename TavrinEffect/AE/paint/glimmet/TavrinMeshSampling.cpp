@@ -80,15 +80,8 @@ void TavrinMesh::GetSample(float u, float v, float distance, float scale,
     if (!InsideMap(u, v)) return;
     if (!(scale >= 1.0f) && LevelCount() != 0) return GetSampleBetweenLevels(u, v, distance, scale, access);
     // Each read apart: this test, at every rendered pixel, then sets up no room that only one of them needs.
-    if (access.sink != nullptr) return SinkTopLevelSample(u, v, distance, access);
+    if (access.sink != nullptr) return SinkTopLevelSample(u, v, distance, access, *access.sink);
     ProduceTopLevelSample(u, v, distance, access);
-}
-
-// A sink takes the paint and the identity alone: no blended sample is made for it.
-void TavrinMesh::SinkTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access) const {
-    tavrin::SamplePaint paint;
-    const TavrinGlimmetSampleData* model = TopLevelSample(u, v, access, paint);
-    if (model != nullptr) access.sink->Take(*model, paint.colour, paint.strength, distance);
 }
 
 void TavrinMesh::ProduceTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access) const {
