@@ -8,7 +8,10 @@
 #if TAVRIN_GLIMMET_AVX2
 namespace gx::math3d {
 unsigned EvaluateFourAvx2(const DX_PolygonShape& shape, const DX_FourPoints& points, DX_FourEvaluations& out);
-}
+unsigned ScanFourAvx2(const DX_CandidateBoxes::Entry* entries, unsigned first, unsigned count, unsigned seed,
+                      const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourScan& scan,
+                      unsigned& lanes);
+}  // namespace gx::math3d
 #endif
 
 namespace {
@@ -36,6 +39,36 @@ unsigned EvaluateFourPlain(const DX_PolygonShape& shape, const DX_FourPoints& po
     return within;
 }
 
+// Whether lane i of the scan must look at the entry: its windows, its limit, the diagonals.
+bool LaneMustLook(const DX_CandidateBoxes::Entry& e, const DX_Vertex* vertices, const DX_Polygon* polygons,
+                  const DX_FourScan& scan, int i) {
+    using gx::math3d::AxisGap;
+    if (e.lo[0] >= scan.xHi[i] || e.hi[0] <= scan.xLo[i] || e.lo[1] >= scan.yHi[i] || e.hi[1] <= scan.yLo[i])
+        return false;
+    const double gx = AxisGap(scan.x[i], e.lo[0], e.hi[0]), gy = AxisGap(scan.y[i], e.lo[1], e.hi[1]),
+                 gz = AxisGap(scan.z[i], e.lo[2], e.hi[2]);
+    if (gx * gx + gy * gy + gz * gz >= scan.limit[i]) return false;
+    const DX_Polygon& polygon = polygons[e.index];
+    return !gx::math3d::BeyondAlongDiagonals({scan.x[i], scan.y[i], scan.z[i]}, vertices[polygon.a].position,
+                                             vertices[polygon.b].position, vertices[polygon.c].position,
+                                             scan.limit[i]);
+}
+
+unsigned ScanFourPlain(const DX_CandidateBoxes::Entry* entries, unsigned first, unsigned count, unsigned seed,
+                       const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourScan& scan,
+                       unsigned& lanes) {
+    for (unsigned i = first; i < count; ++i) {
+        lanes = scan.lanes;
+        if (entries[i].position == seed) return i;
+        for (int lane = 0; lane < 4; ++lane)
+            if ((lanes >> lane & 1u) != 0 && !LaneMustLook(entries[i], vertices, polygons, scan, lane))
+                lanes &= ~(1u << lane);
+        if (lanes != 0) return i;
+    }
+    lanes = 0;
+    return count;
+}
+
 }  // namespace
 
 bool DX_BatchBuildRuns(DX_BatchBuild build) {
@@ -60,4 +93,14 @@ unsigned DX_EvaluateFour(const DX_PolygonShape& shape, const DX_FourPoints& poin
         return gx::math3d::EvaluateFourAvx2(shape, points, out);
 #endif
     return EvaluateFourPlain(shape, points, out);
+}
+
+unsigned DX_ScanFour(const DX_CandidateBoxes::Entry* entries, unsigned first, unsigned count, unsigned seed,
+                     const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourScan& scan,
+                     unsigned& lanes, DX_BatchBuild build) {
+#if TAVRIN_GLIMMET_AVX2
+    if (build != DX_BatchBuild::kPlain && CpuRunsAvx2())
+        return gx::math3d::ScanFourAvx2(entries, first, count, seed, vertices, polygons, scan, lanes);
+#endif
+    return ScanFourPlain(entries, first, count, seed, vertices, polygons, scan, lanes);
 }

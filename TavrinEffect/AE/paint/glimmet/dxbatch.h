@@ -39,3 +39,31 @@ struct DX_FourEvaluations {
 /// plain one.
 unsigned DX_EvaluateFour(const DX_PolygonShape& shape, const DX_FourPoints& points, DX_FourEvaluations& out,
                          DX_BatchBuild build = DX_BatchBuild::kWidest);
+
+/// Four query points scanning the near boxes of one candidate list, as the one-point search scans them for
+/// each: lane i's point, the squared box distance from which a candidate is farther than its nearest so far
+/// (`limit`), and its search windows along x and y (a box that meets neither window's inside is passed
+/// over). `lanes`: bit i set while point i scans.
+struct DX_FourScan {
+    double x[4], y[4], z[4];
+    double limit[4];
+    double xLo[4], xHi[4], yLo[4], yHi[4];
+    unsigned lanes = 0;
+};
+
+/// The first of `entries[first .. count)` that some scanning lane must look at closer, or `count`: the entry
+/// at list position `seed` (for every scanning lane), or one whose box meets a lane's windows, lies nearer to
+/// its point than its limit and may lie within it across the x-y diagonals (as the one-point search's
+/// diagonal test tells). `lanes` gets the lanes that must look. Bit for bit the one-point tests. An
+/// unavailable `build` runs the plain one.
+unsigned DX_ScanFour(const DX_CandidateBoxes::Entry* entries, unsigned first, unsigned count, unsigned seed,
+                     const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourScan& scan,
+                     unsigned& lanes, DX_BatchBuild build = DX_BatchBuild::kWidest);
+
+/// The closest-point search over laid-out candidates at four points: bit i of the result and out[i] are what
+/// the one-point getClosestUVCoordinates gives for point i (the access record's fields other than the point,
+/// such as the material, hold for all four). Neighbouring points mostly share the list's last winner, and
+/// then read its near boxes once for the four. kPlain asks the one-point form four times.
+unsigned getClosestUVCoordinatesFour(void* userData, const DX_Vertex* vertices, const DX_FourPoints& points,
+                                     DX_ClosestUV out[4], DX_CandidateBoxes& candidates,
+                                     DX_ShapeCache& shapes, DX_BatchBuild build = DX_BatchBuild::kWidest);

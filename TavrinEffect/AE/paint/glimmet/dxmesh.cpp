@@ -1,10 +1,12 @@
 #include "dxmesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "dxbatch.h"
 #include "dxshapecache.h"
 #include "glimmet/PrefetchLine.h"
 #include "glimmet/TavrinEligibility.h"
@@ -272,7 +274,7 @@ struct LaidOutCandidates {
 template <class Shapes>
 [[gnu::always_inline]] inline bool ValidAt(void* userData, Shapes& shapes, unsigned index, const vector& P,
                                            Candidate& out) {
-    return PolygonEligibilityPreDistanceCheck(index, userData) && Evaluate(shapes.Of(index), P, out);
+    return PolygonEligibleAt(index, userData, P) && Evaluate(shapes.Of(index), P, out);
 }
 
 // The distance of one valid candidate near P, found first so that most far triangles are skipped unseen:
@@ -858,6 +860,166 @@ unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vert
                           seedCandidate, best);
 }
 
+vector PointOf(const DX_FourPoints& points, int lane) {
+    return {points.x[lane], points.y[lane], points.z[lane]};
+}
+
+Candidate CandidateOf(const DX_FourEvaluations& four, int lane) {
+    return {{four.qx[lane], four.qy[lane], four.qz[lane]},
+            four.s[lane],
+            four.t[lane],
+            four.W[lane],
+            four.V[lane]};
+}
+
+// The lanes where the polygon is a candidate at the lane's point (of `lanes`).
+unsigned EligibleLanes(void* userData, unsigned index, const DX_FourPoints& points, unsigned lanes) {
+    unsigned eligible = 0;
+    for (int lane = 0; lane < 4; ++lane)
+        if ((lanes >> lane & 1u) != 0 && PolygonEligibleAt(index, userData, PointOf(points, lane)))
+            eligible |= 1u << lane;
+    return eligible;
+}
+
+// FindInList for four points at once, along the path most points of a row take: the last winner is every
+// lane's seed (each point lies under its corner box, within a sixteenth of its radius), the near boxes are
+// read once for the four and each is tested for the four in lanes. A lane that leaves that path is searched
+// alone from where it left it, so that every lane's answer is FindInList's for its point.
+struct FourLaneSearch {
+    void* userData;
+    unsigned polygonCount;
+    const DX_Vertex* vertices;
+    const DX_Polygon* polygons;
+    DX_CandidateBoxes& candidates;
+    DX_ShapeCache& shapes;
+    const DX_FourPoints& points;
+    DX_BatchBuild build;
+    // Lane by lane: the seed's evaluation and bounds, the best so far and its place in the near entries.
+    Candidate seed[4], best[4];
+    SeedBounds bounds[4] = {SeedBounds({}, 0.0f), SeedBounds({}, 0.0f), SeedBounds({}, 0.0f),
+                            SeedBounds({}, 0.0f)};
+    unsigned winner[4] = {};
+    DX_FourScan scan;
+
+    // The lanes whose seed is the last winner (list position `last`) by Seed's first rule, their evaluations
+    // in `seed`.
+    unsigned SeededByLastWinner(unsigned last) {
+        const unsigned index = candidates.Index(last);
+        const DX_Polygon& polygon = polygons[index];
+        unsigned under = 0;
+        for (int lane = 0; lane < 4; ++lane)
+            if (UnderCornerBox(polygon, PointOf(points, lane))) under |= 1u << lane;
+        under = EligibleLanes(userData, index, points, under);
+        if (under == 0) return 0;
+        DX_FourEvaluations four;
+        const unsigned within = DX_EvaluateFour(shapes.Of(index), points, four, build) & under;
+        unsigned seeded = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            if ((within >> lane & 1u) == 0) continue;
+            seed[lane] = CandidateOf(four, lane);
+            if (seed[lane].V <= seed[lane].W * seed[lane].W * (1.0f / 256.0f)) seeded |= 1u << lane;
+        }
+        return seeded;
+    }
+
+    void WriteWindows(int lane, double limit) {
+        const SeedBounds& b = bounds[lane];
+        scan.limit[lane] = limit;
+        scan.xLo[lane] = b.xs.lo, scan.xHi[lane] = b.xs.hi, scan.yLo[lane] = b.ys.lo,
+        scan.yHi[lane] = b.ys.hi;
+    }
+
+    // A lane starts scanning from its seed's bounds.
+    void Start(int lane) {
+        scan.x[lane] = points.x[lane], scan.y[lane] = points.y[lane], scan.z[lane] = points.z[lane];
+        bounds[lane] = SeedBounds(PointOf(points, lane), seed[lane].V);
+        WriteWindows(lane, bounds[lane].boundLimit);
+    }
+
+    // SeededScan's verdict on a valid candidate of a lane at near entry `entry` (the seed's: `isSeed`).
+    void Offer(int lane, const Candidate& candidate, unsigned entry, bool isSeed, unsigned none) {
+        const bool first = winner[lane] == none;
+        if (!first && !(candidate.V < best[lane].V)) return;  // of equal ones the first
+        best[lane] = candidate, winner[lane] = entry;
+        if (first && isSeed) return;  // the limit and the windows are the seed's already
+        SeedBounds& b = bounds[lane];
+        const double limit = Smaller(b.boundLimit, b.far.Limit(candidate.V));
+        b.xs = AxisWindow(points.x[lane], limit), b.ys = AxisWindow(points.y[lane], limit);
+        WriteWindows(lane, limit);
+    }
+
+    // The entry's candidate evaluated for the lanes that must look at it.
+    void Evaluate(const DX_CandidateBoxes::Entry& entry, unsigned at, unsigned lanes, unsigned none) {
+        lanes = EligibleLanes(userData, entry.index, points, lanes);
+        if (lanes == 0) return;
+        DX_FourEvaluations four;
+        lanes &= DX_EvaluateFour(shapes.Of(entry.index), points, four, build);
+        for (int lane = 0; lane < 4; ++lane)
+            if ((lanes >> lane & 1u) != 0) Offer(lane, CandidateOf(four, lane), at, false, none);
+    }
+
+    // SeededScan over the near entries for the scanning lanes.
+    void ScanNear(std::span<const DX_CandidateBoxes::Entry> near, unsigned seedPosition) {
+        const unsigned count = unsigned(near.size());
+        unsigned lanes = 0;
+        for (unsigned i =
+                 DX_ScanFour(near.data(), 0, count, seedPosition, vertices, polygons, scan, lanes, build);
+             i < count; i = DX_ScanFour(near.data(), i + 1, count, seedPosition, vertices, polygons, scan,
+                                        lanes, build)) {
+            if (near[i].position != seedPosition) {
+                Evaluate(near[i], i, lanes, count);
+                continue;
+            }
+            for (int lane = 0; lane < 4; ++lane)
+                if ((lanes >> lane & 1u) != 0) Offer(lane, seed[lane], i, true, count);
+        }
+    }
+
+    // The window that holds every scanning lane's.
+    DX_Region Windows() const {
+        DX_Region all;
+        for (int lane = 0; lane < 4; ++lane) {
+            if ((scan.lanes >> lane & 1u) == 0) continue;
+            all.lo[0] = std::min(all.lo[0], scan.xLo[lane]), all.hi[0] = std::max(all.hi[0], scan.xHi[lane]);
+            all.lo[1] = std::min(all.lo[1], scan.yLo[lane]), all.hi[1] = std::max(all.hi[1], scan.yHi[lane]);
+        }
+        return all;
+    }
+
+    // Each lane's list position of the nearest valid candidate (Count() when none is valid) into
+    // `positions`, with that candidate in best[lane].
+    void Run(unsigned positions[4]) {
+        shapes.Use(vertices, polygons);
+        const unsigned none = candidates.Count();
+        const unsigned last = candidates.SeedPosition();
+        scan.lanes = last < none ? SeededByLastWinner(last) : 0;
+        for (int lane = 0; lane < 4; ++lane)
+            if ((scan.lanes >> lane & 1u) != 0) Start(lane);
+        if (scan.lanes != 0) {
+            const DX_Region window = Windows();
+            const auto near = candidates.NearMeeting(PointOf(points, std::countr_zero(scan.lanes)),
+                                                     window.lo[0], window.hi[0], window.lo[1], window.hi[1]);
+            for (int lane = 0; lane < 4; ++lane) winner[lane] = unsigned(near.size());
+            ScanNear(near, last);
+            for (int lane = 0; lane < 4; ++lane) {
+                if ((scan.lanes >> lane & 1u) == 0) continue;
+                const SeedBounds& b = bounds[lane];
+                if (winner[lane] != near.size() &&
+                    candidates.NearRegion().Holds(b.xs.lo, b.xs.hi, b.ys.lo, b.ys.hi))
+                    positions[lane] = near[winner[lane]].position;
+                else
+                    positions[lane] =
+                        FindBeyondNear(userData, polygonCount, vertices, polygons, PointOf(points, lane),
+                                       candidates, shapes, last, seed[lane], best[lane]);
+            }
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            if ((scan.lanes >> lane & 1u) == 0)
+                positions[lane] = FindInList(userData, polygonCount, vertices, polygons,
+                                             PointOf(points, lane), candidates, shapes, best[lane]);
+    }
+};
+
 }  // namespace
 
 bool getClosestUVCoordinates(void* userData, const DX_Vertex* vertices, const vector& P, DX_ClosestUV& out,
@@ -871,6 +1033,32 @@ bool getClosestUVCoordinates(void* userData, const DX_Vertex* vertices, const ve
     candidates.Won(position);
     Interpolate(vertices, polygons[candidates.Index(position)], best, out);
     return true;
+}
+
+unsigned getClosestUVCoordinatesFour(void* userData, const DX_Vertex* vertices, const DX_FourPoints& points,
+                                     DX_ClosestUV out[4], DX_CandidateBoxes& candidates,
+                                     DX_ShapeCache& shapes, DX_BatchBuild build) {
+    if (build == DX_BatchBuild::kPlain) {
+        unsigned found = 0;
+        for (int lane = 0; lane < 4; ++lane)
+            if (getClosestUVCoordinates(userData, vertices, PointOf(points, lane), out[lane], candidates,
+                                        shapes))
+                found |= 1u << lane;
+        return found;
+    }
+    const DX_Polygon* polygons = candidates.Polygons();
+    FourLaneSearch search{userData, candidates.PolygonCount(), vertices, polygons, candidates, shapes, points,
+                          build};
+    unsigned positions[4];
+    search.Run(positions);
+    unsigned found = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (positions[lane] == candidates.Count()) continue;
+        candidates.Won(positions[lane]);
+        Interpolate(vertices, polygons[candidates.Index(positions[lane])], search.best[lane], out[lane]);
+        found |= 1u << lane;
+    }
+    return found;
 }
 
 bool getClosestUVCoordinates(void*, const DX_Mesh* mesh, const vector&, DX_Vertex&) {

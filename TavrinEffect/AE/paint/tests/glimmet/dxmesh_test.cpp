@@ -12,6 +12,7 @@
 
 #include "GlimmetTestData.h"
 #include "glimmet/TavrinSupermesh.h"
+#include "glimmet/dxbatch.h"
 #include "glimmet/dxshapecache.h"
 
 using gx::math3d::vector;
@@ -182,11 +183,13 @@ struct GridMesh {
     SampleRun run;
     TavrinMesh mesh;
     TavrinMeshAccessData access;
-    explicit GridMesh(int size) {
+    /// `bump`: how far the samples lie off a plane, up and down from one to the next.
+    explicit GridMesh(int size, float bump = 0.0f) {
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
+                const float off = bump * float((x * 7 + y * 3) % 5 - 2);
                 tavrin::TavrinGlimmetSampleData s =
-                    At(0.1f + 0.0713f * x, 0.17f + 0.0391f * y + 0.013f * x, 0.3f + 0.021f * y, 0.05f);
+                    At(0.1f + 0.0713f * x, 0.17f + 0.0391f * y + 0.013f * x, 0.3f + 0.021f * y + off, 0.05f);
                 s.cellX = int16_t(x);
                 s.cellY = int16_t(y);
                 run.samples.push_back(s);
@@ -953,4 +956,88 @@ TEST(dxmesh, PointsWalkingAlongRowsAnswerAsTheListFormFromTheNearBoxesTheyShare)
     EXPECT_GT(hits, 6000);
     EXPECT_GT(edges, 4000);
     EXPECT_GT(notNumbers, 50);
+}
+
+namespace {
+
+// Four points a row of pixels apart, but for `jumper` (when below 4), which lies elsewhere on the mesh: it
+// leaves the last winner the others share.
+DX_FourPoints FourAlongARow(const vector& start, double step, int jumper, const vector& elsewhere) {
+    DX_FourPoints points{};
+    for (int lane = 0; lane < 4; ++lane) {
+        const vector P =
+            lane == jumper ? elsewhere : vector{start.x + step * lane, start.y + 0.3 * step * lane, start.z};
+        points.x[lane] = P.x, points.y[lane] = P.y, points.z[lane] = P.z;
+    }
+    return points;
+}
+
+}  // namespace
+
+TEST(dxmesh, FourPointsAtOnceAnswerAsFourOnePointSearches) {
+    // Rows of points in steps far shorter than a cell, searched four at a time over a list that is gathered
+    // anew now and then (naming a third of its triangles twice, its near region sometimes beside the row),
+    // against the one-point search asked for each point in turn over a list of its own: off the surface
+    // beyond the radii, on shared edges and corners, on box edges, not numbers, and a lane that leaves the
+    // others' last winner at every position. Both builds; every field the same, bit for bit.
+    GridMesh grid(6, 0.006f);  // bumpy: a triangle beside the one under a point may lie nearer
+    const unsigned count = unsigned(grid.mesh.getPolygonCount());
+    const DX_Polygon* polygons = grid.mesh.getPolygons();
+    const DX_Vertex* v = grid.mesh.getVertices();
+    const auto surface = [](double px,
+                            double py) {  // the grid's mean plane, near enough for "near the surface"
+        return 0.3 + 0.021 * (py - 0.17 - 0.013 * (px - 0.1) / 0.0713) / 0.0391;
+    };
+    for (const DX_BatchBuild build : {DX_BatchBuild::kPlain, DX_BatchBuild::kAvx2}) {
+        if (!DX_BatchBuildRuns(build)) continue;
+        std::mt19937 rng(73);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0), along(0.0, 1.0), step(0.0002, 0.003);
+        DX_CandidateBoxes four, one;
+        DX_ShapeCache fourShapes, oneShapes;
+        std::vector<unsigned> order;
+        int hits = 0, unusual = 0;
+        for (int q = 0; q < 4000; ++q) {
+            const int row = q / 200, column = q % 200;
+            const double dx = step(rng);
+            vector start{0.12 + 0.0015 * column, 0.2 + 0.012 * row + 0.0004 * column, 0.0};
+            start.z = surface(start.x, start.y) + (q % 7 == 0 ? 0.08 : 0.005) * unit(rng);
+            if (q % 100 == 0) {
+                order = ShuffledWithRepeats(grid.All(), rng);
+                const double w = 0.08 + 0.04 * unit(rng), off = q % 200 == 0 ? 0.15 : 0.0;
+                const DX_Region near{{start.x + off - w, start.y - w}, {start.x + off + w, start.y + w}};
+                four.Assign(polygons, count, order.data(), unsigned(order.size()), near);
+                one.Assign(polygons, count, order.data(), unsigned(order.size()), near);
+            }
+            const DX_Polygon& p = polygons[order[std::size_t(q) % order.size()]];
+            vector elsewhere{0.12 + 0.3 * along(rng), 0.2 + 0.25 * along(rng), 0.0};
+            elsewhere.z = surface(elsewhere.x, elsewhere.y) + 0.005 * unit(rng);
+            if (q % 5 == 1) {  // on a shared edge or a corner: ties
+                elsewhere = q % 2 == 0 ? v[p.b].position
+                                       : v[p.b].position + (v[p.c].position - v[p.b].position) * along(rng);
+            } else if (q % 5 == 3) {  // on a box edge along x or y
+                (q % 2 == 0 ? elsewhere.x : elsewhere.y) = q % 4 == 3
+                                                               ? (q % 2 == 0 ? p.cornerHi.x : p.cornerHi.y)
+                                                               : (q % 2 == 0 ? p.cornerLo.x : p.cornerLo.y);
+            } else if (q % 97 == 0) {
+                elsewhere.x = std::numeric_limits<double>::quiet_NaN();
+            }
+            const int jumper = q % 3 == 0 ? 4 : (q / 3) % 4;  // a third of the fours stay together
+            unusual += jumper < 4;
+            const DX_FourPoints points = FourAlongARow(start, dx, jumper, elsewhere);
+            DX_ClosestUV fromFour[4], fromOne[4];
+            const unsigned found =
+                getClosestUVCoordinatesFour(&grid.access, v, points, fromFour, four, fourShapes, build);
+            for (int lane = 0; lane < 4; ++lane) {
+                const vector P{points.x[lane], points.y[lane], points.z[lane]};
+                grid.access.x = P.x, grid.access.y = P.y, grid.access.z = P.z;
+                const bool any = getClosestUVCoordinates(&grid.access, v, P, fromOne[lane], one, oneShapes);
+                ASSERT_EQ((found >> lane & 1u) != 0, any) << q << " lane " << lane;
+                if (!any) continue;
+                ++hits;
+                ASSERT_EQ(Fields(fromFour[lane]), Fields(fromOne[lane])) << q << " lane " << lane;
+            }
+        }
+        EXPECT_GT(hits, 9000);
+        EXPECT_GT(unusual, 2000);
+    }
 }
