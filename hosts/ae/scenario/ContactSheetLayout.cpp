@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "ContactSheetDrawing.h"
+#include "Scenario.h"
 
 namespace aehost {
 
@@ -45,6 +46,12 @@ SheetLayout LayoutSheet(int count, int width, int height, int columns, int thumb
     layout.thumbnailWidth = thumbnailWidth > 0 ? thumbnailWidth : std::min(width, kDefaultThumbnailWidth);
     layout.thumbnailHeight = std::max(1, int(std::lround(double(height) * layout.thumbnailWidth / width)));
     return layout;
+}
+
+SheetLayout LayoutSheetOf(const Scenario& scenario) {
+    const ScenarioComposition& comp = scenario.composition;
+    return LayoutSheet(int(scenario.frames.size()), comp.width, comp.height, scenario.sheet.columns,
+                       scenario.sheet.thumbnailWidth);
 }
 
 }  // namespace aehost

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "ContactSheet.h"
 #include "Scenario.h"
 #include "ScenarioFields.h"
 #include "ScenarioJson.h"
@@ -220,6 +221,18 @@ ScenarioSheet ReadSheet(const Json& root) {
     return sheet;
 }
 
+// A sheet too large to draw would fail the run only after every frame was rendered; the default layout
+// meets that limit too, with many frames or a tall composition.
+void CheckSheetFits(const Scenario& s) {
+    const SheetLayout layout = LayoutSheetOf(s);
+    if (layout.Fits()) return;
+    FailScenario("contact_sheet", "the sheet of " + std::to_string(s.frames.size()) + " frames would be " +
+                                      std::to_string(layout.WideWidth()) + " x " +
+                                      std::to_string(layout.WideHeight()) + " pixels, more than " +
+                                      std::to_string(kMaxSheetSide) +
+                                      " a side: give a smaller \"thumbnail_width\" or other \"columns\"");
+}
+
 }  // namespace
 
 void FailScenario(const std::string& field, const std::string& problem) {
@@ -250,6 +263,7 @@ Scenario ReadScenarioText(std::string_view text, const std::string& folder) {
     s.steps = ReadSteps(root);
     s.frames = ReadFrames(root, s.composition);
     s.sheet = ReadSheet(root);
+    CheckSheetFits(s);
     return s;
 }
 

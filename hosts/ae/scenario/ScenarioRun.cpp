@@ -54,18 +54,22 @@ std::string Gigabytes(std::uint64_t bytes) {
 }
 
 // The worlds of a frame at once: the output, each layer's footage and, while painting, the effect's
-// float stroke raster. A composition that cannot have them is refused before anything is loaded, with
-// what it needs, rather than ending in an allocation failure halfway.
+// float stroke raster; and the contact sheet, held whole until it is written. A composition that cannot
+// have them is refused before anything is loaded, with what it needs, rather than ending in an
+// allocation failure halfway.
 void CheckFramesFitInMemory(const Scenario& scenario) {
     const ScenarioComposition& comp = scenario.composition;
     const std::uint64_t pixels = std::uint64_t(comp.width) * std::uint64_t(comp.height);
     std::uint64_t needed = pixels * PixelBytes(comp.depth) * (2 + scenario.layers.size());
     if (!scenario.strokes.empty()) needed += pixels * PixelBytes(32);
+    const SheetLayout sheet = LayoutSheetOf(scenario);
+    needed += std::uint64_t(sheet.WideWidth()) * std::uint64_t(sheet.WideHeight()) * 4;
     const std::uint64_t available = HostAvailableMemory();
     if (available == 0 || needed <= available) return;
     FailScenario("composition", std::to_string(comp.width) + "x" + std::to_string(comp.height) + " at " +
                                     std::to_string(comp.depth) + " bits needs about " + Gigabytes(needed) +
-                                    " for its frames; " + Gigabytes(available) + " is available");
+                                    " for its frames and contact sheet; " + Gigabytes(available) +
+                                    " is available");
 }
 
 // The tablet server the effect starts from its folder; none (an empty identifier) when there is no
@@ -419,8 +423,7 @@ void Run::RenderLayer(RunLayer& layer, int frame, const PF_EffectWorld& output) 
 void Run::RenderFrames() {
     const ScenarioComposition& comp = m_scenario.composition;
     const std::vector<int>& frames = m_scenario.frames;
-    ContactSheet sheet(LayoutSheet(int(frames.size()), comp.width, comp.height, m_scenario.sheet.columns,
-                                   m_scenario.sheet.thumbnailWidth));
+    ContactSheet sheet(LayoutSheetOf(m_scenario));
     for (std::size_t i = 0; i < frames.size(); ++i) {
         LentWorld output(m_host->GetWorlds(), m_type, comp.width, comp.height, true);
         for (RunLayer& layer : m_layers) {

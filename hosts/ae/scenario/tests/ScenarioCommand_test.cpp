@@ -175,6 +175,37 @@ TEST_F(ScenarioCommandTest, AnOutputThatCannotBeWrittenInFullLeavesTheEarlierOne
     }
 }
 
+// A contact sheet longer than Cairo draws, from the values given or from the default layout of a tall
+// composition, failed only after every frame was rendered (or drew its checkerboard for hours): the run
+// stops before it renders, naming the sheet.
+TEST_F(ScenarioCommandTest, AContactSheetTooLargeToDrawStopsTheRunBeforeItRenders) {
+    const struct {
+        const char* layout;
+        const char* scenario;
+        const char* message;
+    } cases[] = {
+        {"twelve columns of the widest thumbnails",
+         R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.5},
+             "layers": [{"footage": "plate.png"}], "contact_sheet": {"columns": 12, "thumbnail_width": 4096}})",
+         "scenario: contact_sheet: the sheet of 12 frames would be 49248 x 3098 pixels, more than 32767 a "
+         "side"},
+        {"the default layout of a tall composition",
+         R"({"composition": {"width": 1, "height": 30000, "frame_rate": 24, "duration": 0.5},
+             "layers": [{"footage": "plate.png"}]})",
+         "scenario: contact_sheet: the sheet of 12 frames would be 36 x 90078 pixels, more than 32767 a "
+         "side"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        WriteText(m_folder.File("sheet.json"), c.scenario);
+        const fs::path out = m_folder.File(std::string("out-") + std::to_string(&c - cases));
+        const Outcome run = RunHost("run " + Quoted("sheet.json") + " --out '" + out.string() + "'");
+        EXPECT_EQ(run.exitCode, 7) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(out / "frame_0000.png")) << "stopped before the first frame";
+    }
+}
+
 TEST_F(ScenarioCommandTest, WithoutCacheTheDataFolderIsFreshUnderTheOutput) {
     const Outcome run = RunHost("run " + Quoted("scenario.json") + " --out " + Quoted("out"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
