@@ -179,16 +179,32 @@ void EndGlimmetStage1Row(const GlimmetStage1Row& row);
 /// called for every pixel, and goes inline. Always inline into its caller: as a function of its own it saves
 /// and restores the row's loop state around every pixel's lookup (measured: about 7 instructions a pixel
 /// more).
+///
+/// A lookup that also takes four queries at once, `lookup.Four(queries, pixels)` (each pixel's samples
+/// composited as the lookup of its query alone composites them), gets the batch's queries four by four, the
+/// rest one by one.
 template <class Lookup>
 [[gnu::always_inline]] inline void GlimmetStage1RowRender(const GlimmetStage1Row& row, Lookup&& lookup) {
+    constexpr bool kFour = requires(const GlimmetQuery* queries, GlimmetPixelComposite(&pixels)[4]) {
+        lookup.Four(queries, pixels);
+    };
+    const auto pixel = [&](int32_t x) {
+        return GlimmetPixelComposite(row.destination[x], row.compositeOverInput, row.records[x]);
+    };
     BeginGlimmetStage1Row(row);
     GlimmetStage1Batch batch;
     for (int32_t first = 0; first < row.width; first += GlimmetStage1Batch::kColumns) {
         GlimmetStage1Queries(row, first, batch);
-        for (int32_t i = 0; i < batch.count; ++i) {
-            const int32_t x = batch.columns[i];
-            GlimmetPixelComposite pixel(row.destination[x], row.compositeOverInput, row.records[x]);
-            lookup(std::as_const(batch.queries[i]), pixel);
+        int32_t i = 0;
+        if constexpr (kFour)
+            for (; i + 4 <= batch.count; i += 4) {
+                const int32_t* x = &batch.columns[i];
+                GlimmetPixelComposite pixels[4] = {pixel(x[0]), pixel(x[1]), pixel(x[2]), pixel(x[3])};
+                lookup.Four(std::as_const(batch).queries + i, pixels);
+            }
+        for (; i < batch.count; ++i) {
+            GlimmetPixelComposite one = pixel(batch.columns[i]);
+            lookup(std::as_const(batch.queries[i]), one);
         }
     }
     EndGlimmetStage1Row(row);

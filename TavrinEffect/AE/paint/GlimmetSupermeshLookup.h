@@ -32,6 +32,22 @@ class GlimmetRowLookup {
         // The sink's type is known here: its Take is called straight, not through the interface.
         m_supermesh.ProduceSamples(m_access, m_sink);
     }
+    /// The lookups of four queries of the row, each pixel's samples composited as operator() composites
+    /// them. Four at once where the row names no objects; else one by one.
+    void Four(const GlimmetQuery* queries, GlimmetPixelComposite (&pixels)[4]) {
+        if (m_objects) {
+            for (int lane = 0; lane < 4; ++lane) (*this)(queries[lane], pixels[lane]);
+            return;
+        }
+        TavrinFourPoints points;
+        for (int lane = 0; lane < 4; ++lane) {
+            const GlimmetQuery& query = queries[lane];
+            points.x[lane] = query.u, points.y[lane] = query.v, points.z[lane] = query.w;
+            points.searchRadius[lane] = query.radius;
+            m_sink.lanes[lane] = &pixels[lane];
+        }
+        m_supermesh.ProduceSamplesFour(m_access, points, m_sink);
+    }
 
   private:
     /// Hands each produced sample to the composite of the pixel looked up: straight from the full-resolution
@@ -42,7 +58,10 @@ class GlimmetRowLookup {
                   float distance) override {
             pixel->Add(model.operation, colour, strength, distance);
         }
+        /// The pixel of lane `lane` of a lookup of four takes the next samples.
+        void Lane(int lane) { pixel = lanes[lane]; }
         GlimmetPixelComposite* pixel = nullptr;
+        GlimmetPixelComposite* lanes[4] = {};
     };
 
     const TavrinSupermesh& m_supermesh;

@@ -10,6 +10,13 @@
 #include "glimmet/TavrinEligibility.h"
 #include "glimmet/TavrinMesh.h"
 
+/// Four query points of a row handed to the lookup together, of a row that asks for no material.
+struct TavrinFourPoints {
+    static constexpr int kLanes = 4;
+    double x[kLanes] = {}, y[kLanes] = {}, z[kLanes] = {};
+    float searchRadius[kLanes] = {};
+};
+
 class TavrinSupermesh {
   public:
     /// One mesh per run of consecutive samples of one mesh group (sort with TavrinSampleIndexSortFunction
@@ -35,6 +42,12 @@ class TavrinSupermesh {
     /// TavrinMesh::SinkSample), the rest to the access record's sink, which must be set too.
     template <class Sink>
     void ProduceSamples(TavrinMeshAccessData& access, Sink& sink) const;
+    /// ProduceSamples(access, sink) at each of four points: lane i's samples go to the sink after
+    /// `sink.Lane(i)` names the lane (to its Take, or through the access record's sink, which must be set),
+    /// in the order ProduceSamples hands them over. The lanes take their turns mesh by mesh. The access
+    /// record must ask for no material; its point and search radius are left at some lane's.
+    template <class Sink>
+    void ProduceSamplesFour(TavrinMeshAccessData& access, const TavrinFourPoints& points, Sink& sink) const;
     void GetSamplesArrayByProximity(TavrinMeshAccessData& access) const;
 
     int32_t MeshCount() const { return int32_t(m_meshes.size()); }
@@ -47,6 +60,19 @@ class TavrinSupermesh {
     /// The closest point's paint of one mesh, likewise.
     template <class Sink>
     bool SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access, Sink* sink) const;
+    /// The closest point on one mesh (the access record's current mesh) to the access record's point, into
+    /// `found`; false when the mesh has none within reach.
+    static bool FindClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access, DX_ClosestUV& found);
+    /// FindClosest for four points, as four calls in lane order would leave the record (each lane's list and
+    /// seed as the lane before it left them): bit i of the result set where lane i found its closest point,
+    /// into found[i]. The record's point is left at some lane's.
+    static unsigned FindClosestFour(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                    const TavrinFourPoints& points, DX_ClosestUV (&found)[4]);
+    /// The paint of one mesh at a closest point found for a query of that search radius, to `sink` as
+    /// SampleMesh gives it.
+    template <class Sink>
+    static void SinkClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access, const DX_ClosestUV& found,
+                            float searchRadius, Sink* sink);
     /// The last list, or the one that followed it before, when the point lies inside both its reach and the
     /// mesh's bounds, with no material asked for: most rendered pixels. The mesh may then reach the point,
     /// and the list serves it as it stands.
@@ -83,25 +109,44 @@ inline TavrinCandidateCache* TavrinSupermesh::KeptListInsideBounds(const TavrinM
     return &access.candidates.FollowOn(*last, *next);
 }
 
-template <class Sink>
-inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access, Sink* sink) const {
+inline bool TavrinSupermesh::FindClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                         DX_ClosestUV& found) {
     TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
     // The material cache may hold another mesh's table: cleared as ReachedCandidates clears it.
     if (kept != nullptr) access.lutCache.valid = false;
     TavrinCandidateCache* list = kept != nullptr ? kept : ReachedCandidates(mesh, access);
     if (list == nullptr) return false;
-    TavrinCandidateCache& candidates = *list;
-    DX_ClosestUV found;
-    if (!getClosestUVCoordinates(&access, mesh.getVertices(), {access.x, access.y, access.z}, found,
-                                 candidates.boxes, access.candidates.shapes))
-        return false;
-    const double scale = access.searchRadius != 0.0f ? found.weightedRadius / access.searchRadius : 1.0;
+    return getClosestUVCoordinates(&access, mesh.getVertices(), {access.x, access.y, access.z}, found,
+                                   list->boxes, access.candidates.shapes);
+}
+
+inline unsigned TavrinSupermesh::FindClosestFour(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                                 const TavrinFourPoints& points, DX_ClosestUV (&found)[4]) {
+    unsigned hits = 0;
+    for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {
+        access.x = points.x[lane], access.y = points.y[lane], access.z = points.z[lane];
+        hits |= unsigned(FindClosest(mesh, access, found[lane])) << lane;
+    }
+    return hits;
+}
+
+template <class Sink>
+inline void TavrinSupermesh::SinkClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                         const DX_ClosestUV& found, float searchRadius, Sink* sink) {
+    const double scale = searchRadius != 0.0f ? found.weightedRadius / searchRadius : 1.0;
     const float u = float(found.u), v = float(found.v), distance = float(found.distance);
     const float cellScale = float(ApplyTextureAABoost(scale, access.textureAABoost));
     if constexpr (std::is_void_v<Sink>)
         mesh.GetSample(u, v, distance, cellScale, access);
     else
         mesh.SinkSample(u, v, distance, cellScale, access, *sink);
+}
+
+template <class Sink>
+inline bool TavrinSupermesh::SampleMesh(TavrinMesh& mesh, TavrinMeshAccessData& access, Sink* sink) const {
+    DX_ClosestUV found;
+    if (!FindClosest(mesh, access, found)) return false;
+    SinkClosest(mesh, access, found, access.searchRadius, sink);
     return true;
 }
 
@@ -123,4 +168,31 @@ inline void TavrinSupermesh::ProduceSamples(TavrinMeshAccessData& access) const 
 template <class Sink>
 inline void TavrinSupermesh::ProduceSamples(TavrinMeshAccessData& access, Sink& sink) const {
     ProduceSamplesTo(access, &sink);
+}
+
+template <class Sink>
+inline void TavrinSupermesh::ProduceSamplesFour(TavrinMeshAccessData& access, const TavrinFourPoints& points,
+                                                Sink& sink) const {
+    constexpr int kLanes = TavrinFourPoints::kLanes;
+    unsigned anyFound = 0;
+    for (const std::unique_ptr<TavrinMesh>& mesh : m_meshes) {
+        access.currentMesh = mesh.get();
+        if (mesh->HoldsLiveLayerPaint() && access.liveLayer.Width() == 0) continue;
+        DX_ClosestUV found[kLanes];
+        const unsigned hits = FindClosestFour(*mesh, access, points, found);
+        anyFound |= hits;
+        for (int lane = 0; lane < kLanes; ++lane) {
+            if ((hits & (1u << lane)) == 0) continue;
+            sink.Lane(lane);
+            SinkClosest(*mesh, access, found[lane], points.searchRadius[lane], &sink);
+        }
+    }
+    if (access.textureAABoost <= -1.0f) return;
+    for (int lane = 0; lane < kLanes; ++lane) {
+        if ((anyFound & (1u << lane)) != 0) continue;
+        access.x = points.x[lane], access.y = points.y[lane], access.z = points.z[lane];
+        access.searchRadius = points.searchRadius[lane];
+        sink.Lane(lane);
+        GetSamplesArrayByProximity(access);
+    }
 }

@@ -380,6 +380,37 @@ struct DirectSink {
     int straight = 0;
 };
 
+// Paint of every kind of read: full-resolution blends and whole cells of a 12 x 12 grid (pyramid levels at
+// large search radii), each cell with its own operation so that a blend's identity shows; live-layer paint
+// on a second mesh; a lone sample with no triangles, found by proximity alone.
+struct EveryKindOfRead {
+    SampleRun run;
+    std::vector<PF_PixelFloat> live = std::vector<PF_PixelFloat>(8 * 8);
+    TavrinSupermesh supermesh;
+    EveryKindOfRead() {
+        run = FullGrid(12, 12);
+        for (std::size_t i = 0; i < run.samples.size(); ++i) {
+            TavrinGlimmetSampleData& s = run.samples[i];
+            s.operation = int32_t(1 + i % 4), s.green = 0.05f * float(i % 7),
+            s.strength = 0.25f + 0.05f * float(i % 5);
+        }
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                TavrinGlimmetSampleData s = OnCell(x, y, 0.5f, 1);
+                s.operation = kLiveLayerOperation, s.refZ = 0.52f;
+                run.samples.push_back(s);
+            }
+        TavrinGlimmetSampleData alone = At(0.35f, 0.35f, 0.8f, 0.01f);
+        alone.meshGroup = 2, alone.red = 0.7f, alone.strength = 0.8f, alone.operation = 2;
+        run.samples.push_back(alone);
+        supermesh.Init(run, nullptr);
+        for (std::size_t i = 0; i < live.size(); ++i) live[i] = {1.0f, 0.01f * float(i), 0.5f, 0.25f};
+    }
+    void ShowLiveLayer(TavrinMeshAccessData& access) {
+        access.liveLayer.Init(live.data(), 8, 8, 8, OX_GenericImageBuffer::kFloatBitsPerPixel);
+    }
+};
+
 }  // namespace
 
 // A render's sink takes, sample for sample and bit for bit, what the output array lists: full-resolution
@@ -387,30 +418,11 @@ struct DirectSink {
 // away from every surface and nothing beyond it; each cell has its own operation, so a blend's identity
 // shows. So does a sink whose type the lookup knows, which takes the full-resolution reads straight.
 TEST(TavrinSupermesh, ASinkTakesWhatTheOutputArrayListsInOrder) {
-    SampleRun run = FullGrid(12, 12);
-    for (std::size_t i = 0; i < run.samples.size(); ++i) {
-        TavrinGlimmetSampleData& s = run.samples[i];
-        s.operation = int32_t(1 + i % 4), s.green = 0.05f * float(i % 7),
-        s.strength = 0.25f + 0.05f * float(i % 5);
-    }
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 6; ++x) {
-            TavrinGlimmetSampleData s = OnCell(x, y, 0.5f, 1);
-            s.operation = kLiveLayerOperation, s.refZ = 0.52f;
-            run.samples.push_back(s);
-        }
-    TavrinGlimmetSampleData alone = At(0.35f, 0.35f, 0.8f, 0.01f);  // no triangles: by proximity only
-    alone.meshGroup = 2, alone.red = 0.7f, alone.strength = 0.8f, alone.operation = 2;
-    run.samples.push_back(alone);
-    TavrinSupermesh supermesh;
-    supermesh.Init(run, nullptr);
-    std::vector<PF_PixelFloat> live(8 * 8);
-    for (std::size_t i = 0; i < live.size(); ++i) live[i] = {1.0f, 0.01f * float(i), 0.5f, 0.25f};
-
+    EveryKindOfRead paint;
+    const TavrinSupermesh& supermesh = paint.supermesh;
     Gatherer listed(0, 0, 0, 0), sunk(0, 0, 0, 0), direct(0, 0, 0, 0);
     int straight = 0, throughTheInterface = 0;
-    for (Gatherer* g : {&listed, &sunk, &direct})
-        g->access.liveLayer.Init(live.data(), 8, 8, 8, OX_GenericImageBuffer::kFloatBitsPerPixel);
+    for (Gatherer* g : {&listed, &sunk, &direct}) paint.ShowLiveLayer(g->access);
     int kinds[3] = {};  // points with nothing, one sample, more
     for (const float radius : {0.004f, 0.012f, 0.03f, 0.09f})
         for (const double z : {0.5, 0.52, 0.81})
@@ -438,6 +450,80 @@ TEST(TavrinSupermesh, ASinkTakesWhatTheOutputArrayListsInOrder) {
                     straight += known.straight;
                     throughTheInterface += int(known.record.handed.size()) - known.straight;
                     ++kinds[std::min<std::size_t>(expected.size(), 2)];
+                }
+    EXPECT_GT(kinds[0], 0);
+    EXPECT_GT(kinds[1], 0);
+    EXPECT_GT(kinds[2], 0);
+    EXPECT_GT(straight, 0) << "full-resolution reads taken straight";
+    EXPECT_GT(throughTheInterface, 0) << "levels, live layer and proximity through the interface";
+}
+
+namespace {
+
+// A sink of four lanes: lane i's samples into handed[i], whether taken straight or through the interface.
+class LaneRecordingSink final : public TavrinSampleSink {
+  public:
+    void Take(const TavrinGlimmetSampleData& model, const float colour[4], float strength,
+              float distance) override {
+        handed[lane].push_back(Paint(model.operation, colour, strength, distance));
+    }
+    Handed handed[4];
+    int lane = -1;
+};
+
+struct FourLaneSink {
+    void Lane(int lane) { record.lane = lane; }
+    void Take(const TavrinGlimmetSampleData& model, const float colour[4], float strength, float distance) {
+        record.Take(model, colour, strength, distance);
+        ++straight;
+    }
+    LaneRecordingSink record;
+    int straight = 0;
+};
+
+}  // namespace
+
+// Four points looked up together each take, bit for bit and in order, what the point alone takes: over every
+// kind of read, with the four lanes' search radii apart (each lane its own scale) and one record kept over
+// the sweep for each form.
+TEST(TavrinSupermesh, FourPointsTogetherEachTakeWhatThePointAloneTakes) {
+    EveryKindOfRead paint;
+    const TavrinSupermesh& supermesh = paint.supermesh;
+    Gatherer alone(0, 0, 0, 0), together(0, 0, 0, 0);
+    for (Gatherer* g : {&alone, &together}) paint.ShowLiveLayer(g->access);
+    const float radii[] = {0.004f, 0.012f, 0.03f, 0.09f};
+    int straight = 0, throughTheInterface = 0, kinds[3] = {};
+    for (int turn = 0; turn < 4; ++turn)
+        for (const double z : {0.5, 0.52, 0.81})
+            for (int row = -2; row < 40; ++row)
+                for (int column = -2; column < 42; column += 4) {
+                    TavrinFourPoints points;
+                    Handed expected[4];
+                    for (int lane = 0; lane < 4; ++lane) {
+                        points.x[lane] = CellX((column + lane) * 0.33), points.y[lane] = CellX(row * 0.33);
+                        points.z[lane] = z, points.searchRadius[lane] = radii[(turn + lane) % 4];
+                        TavrinMeshAccessData& access = alone.access;
+                        access.x = points.x[lane], access.y = points.y[lane], access.z = z;
+                        access.searchRadius = points.searchRadius[lane];
+                        DirectSink known;
+                        access.sink = &known.record;
+                        supermesh.ProduceSamples(access, known);
+                        access.sink = nullptr;
+                        expected[lane] = known.record.handed;
+                        ++kinds[std::min<std::size_t>(expected[lane].size(), 2)];
+                    }
+                    FourLaneSink sink;
+                    together.access.sink = &sink.record;
+                    supermesh.ProduceSamplesFour(together.access, points, sink);
+                    together.access.sink = nullptr;
+                    for (int lane = 0; lane < 4; ++lane)
+                        ASSERT_EQ(sink.record.handed[lane], expected[lane])
+                            << "lane " << lane << ": " << points.x[lane] << "," << points.y[lane] << "," << z
+                            << " radius " << points.searchRadius[lane];
+                    EXPECT_EQ(together.access.outputSamples.size, 0) << "nothing listed";
+                    straight += sink.straight;
+                    for (const Handed& h : sink.record.handed) throughTheInterface += int(h.size());
+                    throughTheInterface -= sink.straight;
                 }
     EXPECT_GT(kinds[0], 0);
     EXPECT_GT(kinds[1], 0);

@@ -94,4 +94,63 @@ TEST(GlimmetRowLookupTest, WithAnIDPassEachPixelNamesItsOwnObject) {
         << "without the ID pass no pixel names the paint's object";
 }
 
+// A row over paint of every operation, with unusable pixels (no source, or a pass pixel not usable) between
+// usable ones: pixel x shows (0.3 + 0.0013 x, 0.31 + 0.004 r) on the paint's surface, off it every ninth.
+struct RaggedRow {
+    GlimmetStage1RowBuffers buffers;
+    std::vector<PF_PixelFloat> uv[3];
+    explicit RaggedRow(int width) : buffers(width, PF_PixelFloat{1, 0.2f, 0.4f, 0.6f}) {
+        for (int r = 0; r < 3; ++r) {
+            for (int x = 0; x < width; ++x) {
+                const float z = x % 9 == 4 ? 0.53f : 0.5f;
+                uv[r].push_back(
+                    {x % 7 == 3 ? 0.0f : 1.0f, 0.3f + 0.0013f * float(x), 0.31f + 0.004f * float(r), z});
+            }
+            buffers.row.uv[r] = uv[r].data();
+        }
+        for (int x = 5; x < width; x += 11) buffers.source[std::size_t(x)].alpha = 0;
+    }
+};
+
+// The records' and the destination's bytes of a row.
+std::vector<unsigned char> Bytes(const GlimmetStage1RowBuffers& buffers) {
+    std::vector<unsigned char> bytes;
+    const auto add = [&](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    };
+    for (const GlimmetPixelRecord& r : buffers.records) add(&r.hit, 1), add(&r.result, sizeof r.result);
+    add(buffers.destination.data(), buffers.destination.size() * sizeof(PF_PixelFloat));
+    return bytes;
+}
+
+TEST(GlimmetRowLookupTest, QueriesLookedUpFourAtOnceCompositeWhatEachAloneComposites) {
+    SampleRun paint = FullGrid(16, 4);
+    for (std::size_t i = 0; i < paint.samples.size(); ++i) {
+        TavrinGlimmetSampleData& s = paint.samples[i];
+        s.operation = int32_t(1 + i % 4), s.alpha = 0.5f + 0.1f * float(i % 5),
+        s.strength = 0.2f * float(i % 6);
+    }
+    TavrinSupermesh supermesh;
+    supermesh.Init(paint, nullptr);
+    int hits = 0;
+    for (const bool overInput : {true, false})
+        for (int width = 1; width <= 140; width += width < 12 ? 1 : 29) {
+            RaggedRow alone(width), together(width);
+            Lookup oneByOne, grouped;
+            for (RaggedRow* row : {&alone, &together}) row->buffers.row.compositeOverInput = overInput;
+            {
+                GlimmetRowLookup lookup(supermesh, oneByOne.access, false);
+                // The lookup's one-pixel form alone.
+                GlimmetStage1RowRender(alone.buffers.row, [&](const GlimmetQuery& q,
+                                                              GlimmetPixelComposite& p) { lookup(q, p); });
+                GlimmetRowLookup four(supermesh, grouped.access, false);
+                GlimmetStage1RowRender(together.buffers.row, four);
+            }
+            ASSERT_EQ(Bytes(together.buffers), Bytes(alone.buffers)) << "width " << width << " " << overInput;
+            for (const GlimmetPixelRecord& r : alone.buffers.records) hits += r.hit;
+        }
+    EXPECT_GT(hits, 100) << "paint found";
+}
+
 }  // namespace
