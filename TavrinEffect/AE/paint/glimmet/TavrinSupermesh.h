@@ -9,6 +9,7 @@
 
 #include "glimmet/TavrinEligibility.h"
 #include "glimmet/TavrinMesh.h"
+#include "glimmet/dxbatch.h"
 
 /// Four query points of a row handed to the lookup together, of a row that asks for no material.
 struct TavrinFourPoints {
@@ -122,6 +123,20 @@ inline bool TavrinSupermesh::FindClosest(const TavrinMesh& mesh, TavrinMeshAcces
 
 inline unsigned TavrinSupermesh::FindClosestFour(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                                  const TavrinFourPoints& points, DX_ClosestUV (&found)[4]) {
+    access.x = points.x[0], access.y = points.y[0], access.z = points.z[0];
+    TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
+    const auto holds = [&](int lane) {
+        return kept->insideBounds.Holds(TavrinReachPoint(points.x[lane], points.y[lane], points.z[lane]));
+    };
+    // The list every lane would keep in turn: searched for the four at once.
+    if (kept != nullptr && holds(1) && holds(2) && holds(3)) {
+        access.lutCache.valid = false;
+        DX_FourPoints four;
+        for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane)
+            four.x[lane] = points.x[lane], four.y[lane] = points.y[lane], four.z[lane] = points.z[lane];
+        return getClosestUVCoordinatesFour(&access, mesh.getVertices(), four, found, kept->boxes,
+                                           access.candidates.shapes);
+    }
     unsigned hits = 0;
     for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {
         access.x = points.x[lane], access.y = points.y[lane], access.z = points.z[lane];

@@ -872,152 +872,179 @@ Candidate CandidateOf(const DX_FourEvaluations& four, int lane) {
             four.V[lane]};
 }
 
-// The lanes where the polygon is a candidate at the lane's point (of `lanes`).
-unsigned EligibleLanes(void* userData, unsigned index, const DX_FourPoints& points, unsigned lanes) {
-    unsigned eligible = 0;
-    for (int lane = 0; lane < 4; ++lane)
-        if ((lanes >> lane & 1u) != 0 && PolygonEligibleAt(index, userData, PointOf(points, lane)))
-            eligible |= 1u << lane;
-    return eligible;
-}
-
 // FindInList for four points at once, along the path most points of a row take: the last winner is every
 // lane's seed (each point lies under its corner box, within a sixteenth of its radius), the near boxes are
 // read once for the four and each is tested for the four in lanes. A lane that leaves that path is searched
-// alone from where it left it, so that every lane's answer is FindInList's for its point.
-struct FourLaneSearch {
-    void* userData;
-    unsigned polygonCount;
-    const DX_Vertex* vertices;
-    const DX_Polygon* polygons;
-    DX_CandidateBoxes& candidates;
-    DX_ShapeCache& shapes;
-    const DX_FourPoints& points;
-    DX_BatchBuild build;
-    // Lane by lane: the seed's evaluation and bounds, the best so far and its place in the near entries.
-    Candidate seed[4], best[4];
-    SeedBounds bounds[4] = {SeedBounds({}, 0.0f), SeedBounds({}, 0.0f), SeedBounds({}, 0.0f),
-                            SeedBounds({}, 0.0f)};
-    unsigned winner[4] = {};
-    DX_FourScan scan;
+// alone from where it left it, so that every lane's answer is FindInList's for its point. The lanes' state
+// is kept in plain arrays, set as the lanes need it: a search starts at every fourth pixel of a frame.
+class FourLaneSearch {
+  public:
+    FourLaneSearch(void* userData, const DX_Vertex* vertices, DX_CandidateBoxes& candidates,
+                   DX_ShapeCache& shapes, const DX_FourPoints& points, DX_BatchBuild build)
+        : m_userData(userData),
+          m_vertices(vertices),
+          m_polygons(candidates.Polygons()),
+          m_candidates(candidates),
+          m_shapes(shapes),
+          m_points(points),
+          m_build(build) {}
 
-    // The lanes whose seed is the last winner (list position `last`) by Seed's first rule, their evaluations
-    // in `seed`.
+    // Each lane's list position of the nearest valid candidate (Count() when none is valid) into
+    // `positions`; Best gives that candidate.
+    void Run(unsigned positions[4]) {
+        m_shapes.Use(m_vertices, m_polygons);
+        const unsigned last = m_candidates.SeedPosition();
+        m_scan.lanes = last < m_candidates.Count() ? SeededByLastWinner(last) : 0;
+        if (m_scan.lanes != 0) ScanNear(last, positions);
+        for (int lane = 0; lane < 4; ++lane)
+            if ((m_scan.lanes >> lane & 1u) == 0)
+                positions[lane] = Alone(lane, [&](Candidate& best) {
+                    return FindInList(m_userData, m_candidates.PolygonCount(), m_vertices, m_polygons,
+                                      PointOf(m_points, lane), m_candidates, m_shapes, best);
+                });
+    }
+    // The lane's best candidate (after Run).
+    Candidate Best(int lane) const { return CandidateOf(m_best, lane); }
+
+  private:
+    // The lanes whose seed is the last winner (list position `last`) by Seed's first rule.
     unsigned SeededByLastWinner(unsigned last) {
-        const unsigned index = candidates.Index(last);
-        const DX_Polygon& polygon = polygons[index];
+        const unsigned index = m_candidates.Index(last);
+        const DX_Polygon& polygon = m_polygons[index];
         unsigned under = 0;
         for (int lane = 0; lane < 4; ++lane)
-            if (UnderCornerBox(polygon, PointOf(points, lane))) under |= 1u << lane;
-        under = EligibleLanes(userData, index, points, under);
+            if (UnderCornerBox(polygon, PointOf(m_points, lane))) under |= 1u << lane;
+        under = EligibleLanes(index, under);
         if (under == 0) return 0;
-        DX_FourEvaluations four;
-        const unsigned within = DX_EvaluateFour(shapes.Of(index), points, four, build) & under;
+        const unsigned within = DX_EvaluateFour(m_shapes.Of(index), m_points, m_seed, m_build) & under;
         unsigned seeded = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-            if ((within >> lane & 1u) == 0) continue;
-            seed[lane] = CandidateOf(four, lane);
-            if (seed[lane].V <= seed[lane].W * seed[lane].W * (1.0f / 256.0f)) seeded |= 1u << lane;
-        }
+        for (int lane = 0; lane < 4; ++lane)
+            if ((within >> lane & 1u) != 0 &&
+                m_seed.V[lane] <= m_seed.W[lane] * m_seed.W[lane] * (1.0f / 256.0f))
+                seeded |= 1u << lane;
         return seeded;
     }
 
-    void WriteWindows(int lane, double limit) {
-        const SeedBounds& b = bounds[lane];
-        scan.limit[lane] = limit;
-        scan.xLo[lane] = b.xs.lo, scan.xHi[lane] = b.xs.hi, scan.yLo[lane] = b.ys.lo,
-        scan.yHi[lane] = b.ys.hi;
-    }
-
-    // A lane starts scanning from its seed's bounds.
-    void Start(int lane) {
-        scan.x[lane] = points.x[lane], scan.y[lane] = points.y[lane], scan.z[lane] = points.z[lane];
-        bounds[lane] = SeedBounds(PointOf(points, lane), seed[lane].V);
-        WriteWindows(lane, bounds[lane].boundLimit);
-    }
-
-    // SeededScan's verdict on a valid candidate of a lane at near entry `entry` (the seed's: `isSeed`).
-    void Offer(int lane, const Candidate& candidate, unsigned entry, bool isSeed, unsigned none) {
-        const bool first = winner[lane] == none;
-        if (!first && !(candidate.V < best[lane].V)) return;  // of equal ones the first
-        best[lane] = candidate, winner[lane] = entry;
-        if (first && isSeed) return;  // the limit and the windows are the seed's already
-        SeedBounds& b = bounds[lane];
-        const double limit = Smaller(b.boundLimit, b.far.Limit(candidate.V));
-        b.xs = AxisWindow(points.x[lane], limit), b.ys = AxisWindow(points.y[lane], limit);
-        WriteWindows(lane, limit);
-    }
-
-    // The entry's candidate evaluated for the lanes that must look at it.
-    void Evaluate(const DX_CandidateBoxes::Entry& entry, unsigned at, unsigned lanes, unsigned none) {
-        lanes = EligibleLanes(userData, entry.index, points, lanes);
-        if (lanes == 0) return;
-        DX_FourEvaluations four;
-        lanes &= DX_EvaluateFour(shapes.Of(entry.index), points, four, build);
+    // The lanes where the polygon is a candidate at the lane's point (of `lanes`): those whose point lies in
+    // its box, where its material (the same for every point) is the one asked for.
+    unsigned EligibleLanes(unsigned index, unsigned lanes) const {
+        const gx::math3d::bbox& box = m_polygons[index].box;
+        unsigned inside = 0;
         for (int lane = 0; lane < 4; ++lane)
-            if ((lanes >> lane & 1u) != 0) Offer(lane, CandidateOf(four, lane), at, false, none);
+            if ((lanes >> lane & 1u) != 0 && box.contains(PointOf(m_points, lane))) inside |= 1u << lane;
+        if (inside == 0) return 0;
+        return PolygonEligibleAt(index, m_userData, PointOf(m_points, std::countr_zero(inside))) ? inside : 0;
     }
 
-    // SeededScan over the near entries for the scanning lanes.
-    void ScanNear(std::span<const DX_CandidateBoxes::Entry> near, unsigned seedPosition) {
-        const unsigned count = unsigned(near.size());
-        unsigned lanes = 0;
-        for (unsigned i =
-                 DX_ScanFour(near.data(), 0, count, seedPosition, vertices, polygons, scan, lanes, build);
-             i < count; i = DX_ScanFour(near.data(), i + 1, count, seedPosition, vertices, polygons, scan,
-                                        lanes, build)) {
-            if (near[i].position != seedPosition) {
-                Evaluate(near[i], i, lanes, count);
-                continue;
-            }
-            for (int lane = 0; lane < 4; ++lane)
-                if ((lanes >> lane & 1u) != 0) Offer(lane, seed[lane], i, true, count);
-        }
+    // A lane's windows about its point for the limit.
+    void Narrow(int lane, double limit) {
+        const AxisWindow xs(m_points.x[lane], limit), ys(m_points.y[lane], limit);
+        m_scan.limit[lane] = limit;
+        m_scan.xLo[lane] = xs.lo, m_scan.xHi[lane] = xs.hi, m_scan.yLo[lane] = ys.lo,
+        m_scan.yHi[lane] = ys.hi;
     }
 
-    // The window that holds every scanning lane's.
-    DX_Region Windows() const {
+    // SeedBounds for each scanning lane, and the window that holds them all.
+    DX_Region Start() {
         DX_Region all;
         for (int lane = 0; lane < 4; ++lane) {
-            if ((scan.lanes >> lane & 1u) == 0) continue;
-            all.lo[0] = std::min(all.lo[0], scan.xLo[lane]), all.hi[0] = std::max(all.hi[0], scan.xHi[lane]);
-            all.lo[1] = std::min(all.lo[1], scan.yLo[lane]), all.hi[1] = std::max(all.hi[1], scan.yHi[lane]);
+            if ((m_scan.lanes >> lane & 1u) == 0) continue;
+            const vector P = PointOf(m_points, lane);
+            m_scan.x[lane] = P.x, m_scan.y[lane] = P.y, m_scan.z[lane] = P.z;
+            m_far[lane] = FarTestAt(P);
+            m_boundLimit[lane] = m_far[lane].Limit(m_seed.V[lane]);
+            Narrow(lane, m_boundLimit[lane]);
+            all.lo[0] = std::min(all.lo[0], m_scan.xLo[lane]),
+            all.hi[0] = std::max(all.hi[0], m_scan.xHi[lane]);
+            all.lo[1] = std::min(all.lo[1], m_scan.yLo[lane]),
+            all.hi[1] = std::max(all.hi[1], m_scan.yHi[lane]);
         }
         return all;
     }
 
-    // Each lane's list position of the nearest valid candidate (Count() when none is valid) into
-    // `positions`, with that candidate in best[lane].
-    void Run(unsigned positions[4]) {
-        shapes.Use(vertices, polygons);
-        const unsigned none = candidates.Count();
-        const unsigned last = candidates.SeedPosition();
-        scan.lanes = last < none ? SeededByLastWinner(last) : 0;
-        for (int lane = 0; lane < 4; ++lane)
-            if ((scan.lanes >> lane & 1u) != 0) Start(lane);
-        if (scan.lanes != 0) {
-            const DX_Region window = Windows();
-            const auto near = candidates.NearMeeting(PointOf(points, std::countr_zero(scan.lanes)),
-                                                     window.lo[0], window.hi[0], window.lo[1], window.hi[1]);
-            for (int lane = 0; lane < 4; ++lane) winner[lane] = unsigned(near.size());
-            ScanNear(near, last);
-            for (int lane = 0; lane < 4; ++lane) {
-                if ((scan.lanes >> lane & 1u) == 0) continue;
-                const SeedBounds& b = bounds[lane];
-                if (winner[lane] != near.size() &&
-                    candidates.NearRegion().Holds(b.xs.lo, b.xs.hi, b.ys.lo, b.ys.hi))
-                    positions[lane] = near[winner[lane]].position;
-                else
-                    positions[lane] =
-                        FindBeyondNear(userData, polygonCount, vertices, polygons, PointOf(points, lane),
-                                       candidates, shapes, last, seed[lane], best[lane]);
-            }
-        }
-        for (int lane = 0; lane < 4; ++lane)
-            if ((scan.lanes >> lane & 1u) == 0)
-                positions[lane] = FindInList(userData, polygonCount, vertices, polygons,
-                                             PointOf(points, lane), candidates, shapes, best[lane]);
+    // SeededScan's verdict on lane `lane` of `four`, a valid candidate at near entry `entry`.
+    void Offer(int lane, const DX_FourEvaluations& four, unsigned entry, bool isSeed) {
+        const bool first = m_winner[lane] == kNone;
+        if (!first && !(four.V[lane] < m_best.V[lane])) return;  // of equal ones the first
+        m_best.qx[lane] = four.qx[lane], m_best.qy[lane] = four.qy[lane], m_best.qz[lane] = four.qz[lane];
+        m_best.s[lane] = four.s[lane], m_best.t[lane] = four.t[lane];
+        m_best.W[lane] = four.W[lane], m_best.V[lane] = four.V[lane];
+        m_winner[lane] = entry;
+        if (first && isSeed) return;  // the limit and the windows are the seed's already
+        Narrow(lane, Smaller(m_boundLimit[lane], m_far[lane].Limit(four.V[lane])));
     }
+
+    // The entry's candidate evaluated for the lanes that must look at it.
+    void Evaluate(const DX_CandidateBoxes::Entry& entry, unsigned at, unsigned lanes) {
+        lanes = EligibleLanes(entry.index, lanes);
+        if (lanes == 0) return;
+        DX_FourEvaluations four;
+        lanes &= DX_EvaluateFour(m_shapes.Of(entry.index), m_points, four, m_build);
+        for (int lane = 0; lane < 4; ++lane)
+            if ((lanes >> lane & 1u) != 0) Offer(lane, four, at, false);
+    }
+
+    // SeededScan over the near boxes for the scanning lanes from the seed at list position `seed`, then, for
+    // a lane whose winner's window does not lie inside the near region, FindBeyondNear.
+    void ScanNear(unsigned seed, unsigned positions[4]) {
+        const DX_Region window = Start();
+        const std::span<const DX_CandidateBoxes::Entry> near =
+            m_candidates.NearMeeting(PointOf(m_points, std::countr_zero(m_scan.lanes)), window.lo[0],
+                                     window.hi[0], window.lo[1], window.hi[1]);
+        const unsigned count = unsigned(near.size());
+        for (int lane = 0; lane < 4; ++lane) m_winner[lane] = kNone;
+        unsigned lanes = 0;
+        for (unsigned i =
+                 DX_ScanFour(near.data(), 0, count, seed, m_vertices, m_polygons, m_scan, lanes, m_build);
+             i < count; i = DX_ScanFour(near.data(), i + 1, count, seed, m_vertices, m_polygons, m_scan,
+                                        lanes, m_build)) {
+            if (near[i].position != seed) {
+                Evaluate(near[i], i, lanes);
+                continue;
+            }
+            for (int lane = 0; lane < 4; ++lane)
+                if ((lanes >> lane & 1u) != 0) Offer(lane, m_seed, i, true);
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            if ((m_scan.lanes >> lane & 1u) == 0) continue;
+            if (m_winner[lane] != kNone &&
+                m_candidates.NearRegion().Holds(m_scan.xLo[lane], m_scan.xHi[lane], m_scan.yLo[lane],
+                                                m_scan.yHi[lane])) {
+                positions[lane] = near[m_winner[lane]].position;
+                continue;
+            }
+            positions[lane] = Alone(lane, [&](Candidate& best) {
+                return FindBeyondNear(m_userData, m_candidates.PolygonCount(), m_vertices, m_polygons,
+                                      PointOf(m_points, lane), m_candidates, m_shapes, seed,
+                                      CandidateOf(m_seed, lane), best);
+            });
+        }
+    }
+
+    // A lane searched alone by `search`, which returns the position and sets the best candidate.
+    template <class Search>
+    unsigned Alone(int lane, Search&& search) {
+        Candidate best;
+        const unsigned position = search(best);
+        m_best.qx[lane] = best.q.x, m_best.qy[lane] = best.q.y, m_best.qz[lane] = best.q.z;
+        m_best.s[lane] = best.s, m_best.t[lane] = best.t, m_best.W[lane] = best.W, m_best.V[lane] = best.V;
+        return position;
+    }
+
+    static constexpr unsigned kNone = ~0u;
+
+    void* m_userData;
+    const DX_Vertex* m_vertices;
+    const DX_Polygon* m_polygons;
+    DX_CandidateBoxes& m_candidates;
+    DX_ShapeCache& m_shapes;
+    const DX_FourPoints& m_points;
+    DX_BatchBuild m_build;
+    DX_FourScan m_scan;
+    DX_FourEvaluations m_seed, m_best;  ///< lane by lane: the seed's evaluation, the best so far
+    FarTest m_far[4];
+    double m_boundLimit[4];
+    unsigned m_winner[4];  ///< the best's place in the near entries
 };
 
 }  // namespace
@@ -1046,16 +1073,15 @@ unsigned getClosestUVCoordinatesFour(void* userData, const DX_Vertex* vertices, 
                 found |= 1u << lane;
         return found;
     }
-    const DX_Polygon* polygons = candidates.Polygons();
-    FourLaneSearch search{userData, candidates.PolygonCount(), vertices, polygons, candidates, shapes, points,
-                          build};
+    FourLaneSearch search(userData, vertices, candidates, shapes, points, build);
     unsigned positions[4];
     search.Run(positions);
     unsigned found = 0;
     for (int lane = 0; lane < 4; ++lane) {
         if (positions[lane] == candidates.Count()) continue;
         candidates.Won(positions[lane]);
-        Interpolate(vertices, polygons[candidates.Index(positions[lane])], search.best[lane], out[lane]);
+        Interpolate(vertices, candidates.Polygons()[candidates.Index(positions[lane])], search.Best(lane),
+                    out[lane]);
         found |= 1u << lane;
     }
     return found;

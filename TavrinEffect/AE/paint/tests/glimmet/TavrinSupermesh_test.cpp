@@ -302,7 +302,7 @@ TEST(TavrinSupermesh, EachObjectInTurnAtOnePointFindsWhatAFreshRecordFinds) {
 }
 
 TEST(TavrinSupermesh, ARecordKeptAcrossRowsMeetsTheListsOfTheRowsAboveAgain) {
-    // Rows a third of a cell apart: each lookup node spans several rows. A record kept over the frame finds
+    // Rows a 48th of a cell apart: each lookup node spans several rows. A record kept over the frame finds
     // the lists of the rows above; a record per row gathers every list of its row anew. Both find the same.
     SampleRun run = FullGrid(24, 24);
     TavrinSupermesh supermesh;
@@ -481,6 +481,23 @@ struct FourLaneSink {
     int straight = 0;
 };
 
+// What the point of the access record takes looked up alone, through a sink whose type the lookup knows.
+Handed TakenAlone(const TavrinSupermesh& supermesh, TavrinMeshAccessData& access) {
+    DirectSink known;
+    access.sink = &known.record;
+    supermesh.ProduceSamples(access, known);
+    access.sink = nullptr;
+    return known.record.handed;
+}
+
+// The four points looked up together, into `sink`.
+void TakenTogether(const TavrinSupermesh& supermesh, TavrinMeshAccessData& access,
+                   const TavrinFourPoints& points, FourLaneSink& sink) {
+    access.sink = &sink.record;
+    supermesh.ProduceSamplesFour(access, points, sink);
+    access.sink = nullptr;
+}
+
 }  // namespace
 
 // Four points looked up together each take, bit for bit and in order, what the point alone takes: over every
@@ -505,17 +522,11 @@ TEST(TavrinSupermesh, FourPointsTogetherEachTakeWhatThePointAloneTakes) {
                         TavrinMeshAccessData& access = alone.access;
                         access.x = points.x[lane], access.y = points.y[lane], access.z = z;
                         access.searchRadius = points.searchRadius[lane];
-                        DirectSink known;
-                        access.sink = &known.record;
-                        supermesh.ProduceSamples(access, known);
-                        access.sink = nullptr;
-                        expected[lane] = known.record.handed;
+                        expected[lane] = TakenAlone(supermesh, access);
                         ++kinds[std::min<std::size_t>(expected[lane].size(), 2)];
                     }
                     FourLaneSink sink;
-                    together.access.sink = &sink.record;
-                    supermesh.ProduceSamplesFour(together.access, points, sink);
-                    together.access.sink = nullptr;
+                    TakenTogether(supermesh, together.access, points, sink);
                     for (int lane = 0; lane < 4; ++lane)
                         ASSERT_EQ(sink.record.handed[lane], expected[lane])
                             << "lane " << lane << ": " << points.x[lane] << "," << points.y[lane] << "," << z
@@ -591,9 +602,11 @@ TEST(TavrinSupermesh, PaintBeyondTheSamplesBoundsOnABorderFanIsFound) {
     EXPECT_EQ(Gathered(g, supermesh, P[0], P[1], P[2]), expected);
 }
 
-TEST(TavrinSupermesh, AFrameSweepOverRaggedPaintWithHolesFindsWhatTheStepsFind) {
-    // A ragged disc of cells on a wavy surface, with holes and a second object's patch, swept as a render
-    // sweeps its frame with one kept record: beyond the rim, border fans reach past the samples' bounds.
+namespace {
+
+// A ragged disc of cells on a wavy surface, with holes and a second object's patch: beyond the rim, border
+// fans reach past the samples' bounds.
+SampleRun RaggedPaintWithHoles() {
     SampleRun run;
     std::mt19937 rng(54);
     std::uniform_real_distribution<float> jitter(0.0f, 1.0f);
@@ -609,6 +622,19 @@ TEST(TavrinSupermesh, AFrameSweepOverRaggedPaintWithHolesFindsWhatTheStepsFind) 
             if (x > 28 && y > 24) s.materialId = Material(1, 0.25f, 0.5f, 0.5f);
             run.samples.push_back(s);
         }
+    return run;
+}
+
+// The wavy surface of RaggedPaintWithHoles near a frame's point.
+double RaggedSurface(int row, int column) {
+    return 0.5 + 0.01 * std::sin(0.1 * column) * std::cos(0.2 * row / 3.0);
+}
+
+}  // namespace
+
+TEST(TavrinSupermesh, AFrameSweepOverRaggedPaintWithHolesFindsWhatTheStepsFind) {
+    // Swept as a render sweeps its frame, with one kept record.
+    const SampleRun run = RaggedPaintWithHoles();
     TavrinSupermesh supermesh;
     supermesh.Init(run, nullptr);
     int painted = 0, differing = 0, points = 0;
@@ -616,11 +642,46 @@ TEST(TavrinSupermesh, AFrameSweepOverRaggedPaintWithHolesFindsWhatTheStepsFind) 
     for (int row = -12; row < 132; ++row)
         for (int column = -12; column < 132; ++column, ++points) {
             const double x = CellX(column / 3.0), y = CellX(row / 3.0);
-            const double z = 0.5 + 0.01 * std::sin(0.1 * column) * std::cos(0.2 * row / 3.0);
+            const double z = RaggedSurface(row, column);
             const Handed expected = LiterallyGathered(supermesh, x, y, z, 0.0033f);
             painted += expected.empty() ? 0 : 1;
             if (Gathered(sweep, supermesh, x, y, z) != expected) ++differing;
         }
     EXPECT_EQ(differing, 0) << "of " << points;
+    EXPECT_GT(painted, points / 3);
+}
+
+TEST(TavrinSupermesh, AFrameSweptFourPointsAtATimeFindsWhatItFindsPointByPoint) {
+    // Rows of points, a 48th of a cell apart and jittered about the surface (some beyond every radius),
+    // looked up four at a time and one by one, each form with a record kept over the sweep: over borders and
+    // holes, onto the second object's patch and off the paint; every lane takes what its point alone takes.
+    const SampleRun run = RaggedPaintWithHoles();
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> jitter(-1.0, 1.0);
+    Gatherer alone(0, 0, 0, 0.0033f), together(0, 0, 0, 0.0033f);
+    int painted = 0, points = 0;
+    for (int row = -12; row < 132; row += 2)
+        for (int column = -192; column < 2112; column += 4) {
+            TavrinFourPoints four;
+            Handed expected[4];
+            for (int lane = 0; lane < 4; ++lane, ++points) {
+                four.x[lane] = CellX((column + lane + 0.2 * jitter(rng)) / 48.0),
+                four.y[lane] = CellX(row / 3.0);
+                four.z[lane] =
+                    RaggedSurface(row, (column + lane) / 16) + (lane == row % 5 ? 0.02 : 0.003) * jitter(rng);
+                four.searchRadius[lane] = 0.0033f;
+                TavrinMeshAccessData& access = alone.access;
+                access.x = four.x[lane], access.y = four.y[lane], access.z = four.z[lane];
+                expected[lane] = TakenAlone(supermesh, access);
+                painted += expected[lane].empty() ? 0 : 1;
+            }
+            FourLaneSink sink;
+            TakenTogether(supermesh, together.access, four, sink);
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_EQ(sink.record.handed[lane], expected[lane])
+                    << "lane " << lane << ": " << four.x[lane] << "," << four.y[lane] << "," << four.z[lane];
+        }
     EXPECT_GT(painted, points / 3);
 }
