@@ -20,6 +20,16 @@ bool BoxInside(float lo, float hi, float centre, float half) {
     return centre - half <= lo && hi <= centre + half;
 }
 
+// Asks for the lines of a polygon list, up to a few: the gathering reads it whole, and most lists span two
+// or three lines (measured at 10^6 samples: the first line alone left the gathering waiting on the rest).
+void PrefetchList(const TavrinPolygonList& list) {
+    constexpr uintptr_t kLine = 64, kMostLines = 8;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(list.items) & ~(kLine - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(list.items + list.size);
+    for (uintptr_t line = first; line < end && line < first + kMostLines * kLine; line += kLine)
+        PrefetchLine(reinterpret_cast<const void*>(line));
+}
+
 }  // namespace
 
 TavrinMiniLUT* NewNode(OX_MemDispenser& nodes, float x, float y, float z, float halfSize,
@@ -175,7 +185,7 @@ const TavrinMiniLUT* TavrinMiniLUT::LastPolygonNode(float x, float y, float z, T
         if (node->m_polygons.size > 0) {
             last = node;
             // The list is gathered right after the walk: asked for now, while the walk goes on.
-            PrefetchLine(node->m_polygons.items);
+            PrefetchList(node->m_polygons);
             memo.runs.emplace_back(node->m_polygons.items, std::size_t(node->m_polygons.size));
         }
         memo.reach.Turn(0, x, node->m_centerX), memo.reach.Turn(1, y, node->m_centerY),
