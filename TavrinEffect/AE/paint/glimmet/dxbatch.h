@@ -63,7 +63,8 @@ unsigned DX_ScanFour(const DX_CandidateBoxes::Entry* entries, unsigned first, un
 /// The closest-point search over laid-out candidates at four points: bit i of the result and out[i] are what
 /// the one-point getClosestUVCoordinates gives for point i (the access record's fields other than the point,
 /// such as the material, hold for all four). Neighbouring points mostly share the list's last winner, and
-/// then read its near boxes once for the four. kPlain asks the one-point form four times.
+/// then read its near boxes once for the four. `build` names the lanes' measures and scans (DX_EvaluateFour,
+/// DX_ScanFour).
 unsigned getClosestUVCoordinatesFour(void* userData, const DX_Vertex* vertices, const DX_FourPoints& points,
                                      DX_ClosestUV out[4], DX_CandidateBoxes& candidates,
                                      DX_ShapeCache& shapes, DX_BatchBuild build = DX_BatchBuild::kWidest);

@@ -1065,14 +1065,6 @@ bool getClosestUVCoordinates(void* userData, const DX_Vertex* vertices, const ve
 unsigned getClosestUVCoordinatesFour(void* userData, const DX_Vertex* vertices, const DX_FourPoints& points,
                                      DX_ClosestUV out[4], DX_CandidateBoxes& candidates,
                                      DX_ShapeCache& shapes, DX_BatchBuild build) {
-    if (build == DX_BatchBuild::kPlain) {
-        unsigned found = 0;
-        for (int lane = 0; lane < 4; ++lane)
-            if (getClosestUVCoordinates(userData, vertices, PointOf(points, lane), out[lane], candidates,
-                                        shapes))
-                found |= 1u << lane;
-        return found;
-    }
     FourLaneSearch search(userData, vertices, candidates, shapes, points, build);
     unsigned positions[4];
     search.Run(positions);
