@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -38,9 +39,21 @@ std::uint64_t Fnv1a(const std::vector<char>& bytes) {
     return hash;
 }
 
+// A data file carries no kind of its own: one of another kind, named so by its extension, would be read as
+// this kind's bytes and show as no paint or as garbage.
+void RequireOwnKind(const ScenarioKeyframe& key, std::int32_t kind) {
+    const std::string extension = std::filesystem::path(key.file).extension().string();
+    const std::optional<tavrin::TavrinEntityTypes> named = tavrin::EntityKindFromExtension(extension);
+    if (!named || *named == kind) return;
+    FailScenario(key.field + ".file", "a " + extension + " data file where a " +
+                                          std::string(tavrin::FindEntityKind(kind)->extension) +
+                                          " one goes: " + key.file);
+}
+
 // Reads the keyframe's file as the monitor does: its payload and header, or a ScenarioError.
 tavrin::DataFileReadResult ReadChecked(const ScenarioKeyframe& key, std::int32_t kind,
                                        tavrin::HeapBytes& payload) {
+    RequireOwnKind(key, kind);
     tavrin::DataFileReadResult read = tavrin::ReadDataFile(key.file, kind, payload.Allocator());
     if (!read.info)
         FailScenario(key.field + ".file",

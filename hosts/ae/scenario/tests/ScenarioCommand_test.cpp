@@ -206,6 +206,43 @@ TEST_F(ScenarioCommandTest, AContactSheetTooLargeToDrawStopsTheRunBeforeItRender
     }
 }
 
+// A data file holds no kind of its own: glimmet paint keyed as frame paint, or frame paint shown as glimmet
+// paint, was read as the other kind's bytes and the run reported paint that showed as nothing. Each file
+// below reads whole as the other kind; its extension names it, and the run stops before it paints.
+TEST_F(ScenarioCommandTest, ADataFileOfAnotherKindIsRefusedNamingIt) {
+    tavrin::TavrinGlimmetSampleData glimmet;
+    glimmet.red = 1, glimmet.alpha = 1;  // green 0: as frame paint, a header announcing no sample
+    ASSERT_EQ(
+        tavrin::WriteDataFile(m_folder.File("5151.tqg"), aehost::GlimmetPaintPayload(std::span(&glimmet, 1))),
+        tavrin::DataFileWriteResult::kWritten);
+    // Width 0: as glimmet paint, a header announcing no sample.
+    ASSERT_EQ(tavrin::WriteDataFile(m_folder.File("6161.tqf"), aehost::FramePaintPayload(0, 0, {})),
+              tavrin::DataFileWriteResult::kWritten);
+    const struct {
+        const char* effect;
+        std::string message;
+    } cases[] = {
+        {R"({"paint_keyframes": [{"frame": 3, "file": "5151.tqg"}]})",
+         "scenario: layers[0].effect.paint_keyframes[0].file: a .tqg data file where a .tqf one goes: " +
+             m_folder.File("5151.tqg")},
+        {R"({"glimmet_file": "6161.tqf"})",
+         "scenario: layers[0].effect.glimmet_file.file: a .tqf data file where a .tqg one goes: " +
+             m_folder.File("6161.tqf")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect);
+        WriteText(m_folder.File("kind.json"),
+                  std::string(R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.5},
+                      "layers": [{"footage": "plate.png", "effect": )") +
+                      c.effect + R"(}], "frames": [3]})");
+        const fs::path out = m_folder.File(std::string("out-kind-") + std::to_string(&c - cases));
+        const Outcome run = RunHost("run " + Quoted("kind.json") + " --out '" + out.string() + "'");
+        EXPECT_EQ(run.exitCode, 7) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(out / "frame_0003.png")) << "stopped before the frame";
+    }
+}
+
 TEST_F(ScenarioCommandTest, WithoutCacheTheDataFolderIsFreshUnderTheOutput) {
     const Outcome run = RunHost("run " + Quoted("scenario.json") + " --out " + Quoted("out"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
