@@ -62,6 +62,19 @@ class GlimmetPixelComposite {
     /// finds straight to it.
     void Add(int32_t operation, const float colour[4], float strength, float distance);
 
+    /// Whether samples of the operation draw (as Add draws them).
+    static bool Draws(int32_t operation) { return operation == kDraw; }
+    /// What a draw of several pixels at once reads: the base the next sample composites over, the source,
+    /// and whether the next draw's paint stands alone (no composite over the input, not hit yet).
+    void ReadForLanes(const PF_PixelFloat*& base, const PF_PixelFloat*& source, bool& alone) const {
+        base = &Base(), source = &m_source, alone = !m_compositeOverInput && !m_record.hit;
+    }
+    /// A draw's result computed for this pixel elsewhere (as Draw would write it).
+    void TakeResult(const PF_PixelFloat& result) {
+        m_record.result = result;
+        m_record.hit = 1;
+    }
+
   private:
     enum Operation : int32_t { kDraw = 1, kErase = 2, kRestore = 3, kRestoreAlso = 4, kLiveDraw = 9 };
 

@@ -2,6 +2,7 @@
 // pixel's record at once, so that no sample is built in the dispenser and read back from a list.
 #pragma once
 
+#include "GlimmetDrawFour.h"
 #include "GlimmetStages.h"
 #include "glimmet/TavrinSupermesh.h"
 
@@ -57,6 +58,11 @@ class GlimmetRowLookup {
         void Take(const TavrinGlimmetSampleData& model, const float colour[4], float strength,
                   float distance) override {
             pixel->Add(model.operation, colour, strength, distance);
+        }
+        /// Four full-resolution reads, one a lane: drawn in vector lanes where all four draw, else lane by
+        /// lane.
+        void TakeFour(const TavrinFourReads& reads) {
+            if (!DrawFour(reads, lanes)) TakeReadsLaneByLane(reads, *this);
         }
         /// The pixel of lane `lane` of a lookup of four takes the next samples.
         void Lane(int lane) { pixel = lanes[lane]; }

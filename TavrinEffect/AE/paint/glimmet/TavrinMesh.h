@@ -54,6 +54,12 @@ class TavrinTextureMap {
     std::unordered_map<int64_t, TextureMapPoint> m_sparse;
 };
 
+/// A closest point's read as TavrinMesh::SinkSample takes it: texture-map position (cells from the first
+/// column and row), lookup distance, and one cell's size in output pixels.
+struct TavrinLaneRead {
+    float u, v, distance, scale;
+};
+
 class TavrinMesh final : public DX_Mesh {
   public:
     TavrinMesh() = default;
@@ -86,6 +92,12 @@ class TavrinMesh final : public DX_Mesh {
     template <class Sink>
     void SinkSample(float u, float v, float distance, float scale, TavrinMeshAccessData& access,
                     Sink& sink) const;
+    /// The reads of four points where SinkSample would take the full-resolution read between cells for
+    /// each (the position inside the map, not on a whole cell, at a scale no pyramid level serves): each
+    /// lane's quad, kept in the access record's lane slots, and its fractions, into `reads`. False where
+    /// some lane reads otherwise (then SinkSample serves each).
+    bool FourQuadReads(const TavrinLaneRead (&lanes)[4], TavrinMeshAccessData& access,
+                       TavrinFourReads& reads) const;
     /// The full-resolution sample at (u, v) for the access record's material, or null. At whole-number
     /// positions the stored sample itself, else a new one from the access record's dispenser.
     const tavrin::TavrinGlimmetSampleData* GetTopLevelSample(float u, float v, float distance,
@@ -185,6 +197,13 @@ class TavrinMesh final : public DX_Mesh {
     /// KeptQuad's read of a quad not kept: keeps it.
     const TavrinQuadCache& KeepQuad(int32_t x, int32_t y, bool right, bool down,
                                     TavrinMeshAccessData& access) const;
+    /// Keeps the quad of cells (x, y) with those neighbours for the material in `quad`.
+    void FillQuad(int32_t x, int32_t y, bool right, bool down, const tavrin::TavrinMaterialID& material,
+                  TavrinQuadCache& quad) const;
+    /// KeptQuad for one lane of four reads: the lane slot that keeps the quad, else one that no earlier lane
+    /// took (bits of `taken`), refilled.
+    const TavrinQuadCache& LaneQuad(int32_t x, int32_t y, bool right, bool down, TavrinMeshAccessData& access,
+                                    unsigned& taken) const;
 
     SPBasicSuite* m_basicSuite = nullptr;
     std::vector<const tavrin::TavrinGlimmetSampleData*> m_samples;
@@ -231,11 +250,49 @@ inline const tavrin::TavrinGlimmetSampleData* TavrinMesh::GetSample(
 inline const TavrinQuadCache& TavrinMesh::KeptQuad(int32_t x, int32_t y, bool right, bool down,
                                                    TavrinMeshAccessData& access) const {
     const TavrinQuadCache& quad = access.quad;
-    // Materials that match each other match the same samples.
-    if (quad.mesh == this && quad.x == x && quad.y == y && quad.right == right && quad.down == down &&
-        tavrin::MatchObjectID(quad.material, access.material.materialId))
-        return quad;
+    if (quad.Holds(this, x, y, right, down, access.material.materialId)) return quad;
     return KeepQuad(x, y, right, down, access);
+}
+
+// Inline: the four-point reads take it at every lane. The slot the lane before took is tried first.
+inline const TavrinQuadCache& TavrinMesh::LaneQuad(int32_t x, int32_t y, bool right, bool down,
+                                                   TavrinMeshAccessData& access, unsigned& taken) const {
+    TavrinQuadSlots& lanes = access.laneQuads;
+    constexpr unsigned kLast = TavrinQuadSlots::kSlots - 1;
+    for (unsigned k = 0; k < TavrinQuadSlots::kSlots; ++k) {
+        const unsigned slot = (lanes.last + k) & kLast;
+        if (!lanes.slots[slot].Holds(this, x, y, right, down, access.material.materialId)) continue;
+        lanes.last = slot, taken |= 1u << slot;
+        return lanes.slots[slot];
+    }
+    // Four lanes take at most four slots: one is always free of this read's lanes.
+    unsigned slot = (lanes.last + 1) & kLast;
+    while ((taken & (1u << slot)) != 0) slot = (slot + 1) & kLast;
+    FillQuad(x, y, right, down, access.material.materialId, lanes.slots[slot]);
+    lanes.last = slot, taken |= 1u << slot;
+    return lanes.slots[slot];
+}
+
+// TopLevelSample's tests for each lane, then each lane's quad: nothing is kept unless all four blend.
+inline bool TavrinMesh::FourQuadReads(const TavrinLaneRead (&lanes)[4], TavrinMeshAccessData& access,
+                                      TavrinFourReads& reads) const {
+    if (m_liveLayerPaint) return false;
+    int32_t x[4], y[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        const TavrinLaneRead& read = lanes[lane];
+        if (!InsideMap(read.u, read.v) || (!(read.scale >= 1.0f) && LevelCount() != 0)) return false;
+        x[lane] = int32_t(read.u), y[lane] = int32_t(read.v);
+        reads.fu[lane] = read.u - float(x[lane]), reads.fv[lane] = read.v - float(y[lane]);
+        if (!(reads.fu[lane] + reads.fv[lane] > 0.0f)) return false;
+        reads.distance[lane] = read.distance;
+    }
+    unsigned taken = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        const bool right = reads.fu[lane] > 0.0f && x[lane] < m_width - 1;
+        const bool down = reads.fv[lane] > 0.0f && y[lane] < m_height - 1;
+        reads.quads[lane] = &LaneQuad(x[lane], y[lane], right, down, access, taken);
+    }
+    return true;
 }
 
 // Inline: its sink form is read at every rendered pixel.

@@ -92,8 +92,18 @@ struct TavrinQuadCache {
     TavrinPaintLanes strength[4] = {};
     const tavrin::TavrinGlimmetSampleData* lastPainted = nullptr;  ///< the last of them painted, or null
 
+    /// Whether the quad kept is that of cells (x, y) on `mesh` with those neighbours, for the material.
+    bool Holds(const TavrinMesh* onMesh, int32_t atX, int32_t atY, bool hasRight, bool hasDown,
+               const tavrin::TavrinMaterialID& forMaterial) const {
+        // Materials that match each other match the same samples.
+        return mesh == onMesh && x == atX && y == atY && right == hasRight && down == hasDown &&
+               tavrin::MatchObjectID(material, forMaterial);
+    }
     /// Sets which samples are painted and the blend's lanes from the samples.
     void KeepPaint();
+    /// The sums of a blend at fractions (fu, fv): each sample's colour and strength lanes at its bilinear
+    /// weight, added in order (strengthSum[1] is the sum of the painted samples' weights).
+    void BlendSums(float fu, float fv, TavrinPaintLanes& colourSum, TavrinPaintLanes& strengthSum) const;
     /// The blend of the painted samples at fractions (fu, fv) of the quad, each weighted bilinearly, into
     /// `paint`: the colour over the sum of weights, the strength not divided (it fades where neighbours are
     /// missing or unpainted). Returns the last painted sample, whose identity the blend carries, or null
@@ -124,23 +134,59 @@ inline void TavrinQuadCache::KeepPaint() {
 
 // The samples added in order, as a loop over the painted ones would add them: every sum starts at +0, so a
 // sample not painted, adding +0, changes nothing (no sum is ever -0). All four weights are made at once.
-inline const tavrin::TavrinGlimmetSampleData* TavrinQuadCache::BlendPaint(float fu, float fv,
-                                                                          tavrin::SamplePaint& paint) const {
+inline void TavrinQuadCache::BlendSums(float fu, float fv, TavrinPaintLanes& colourSum,
+                                       TavrinPaintLanes& strengthSum) const {
     using Lanes = TavrinPaintLanes;
     const float gu = 1 - fu, gv = 1 - fv;
     const Lanes weights = Lanes{gu, gu, fu, fu} * Lanes{gv, fv, gv, fv};
-    Lanes colourSum = {}, strengthSum = {};
+    colourSum = Lanes{}, strengthSum = Lanes{};
     for (int i = 0; i < 4; ++i) {
         const Lanes w = {weights[i], weights[i], weights[i], weights[i]};
         colourSum += w * colour[i];
         strengthSum += w * strength[i];
     }
+}
+
+inline const tavrin::TavrinGlimmetSampleData* TavrinQuadCache::BlendPaint(float fu, float fv,
+                                                                          tavrin::SamplePaint& paint) const {
+    using Lanes = TavrinPaintLanes;
+    Lanes colourSum, strengthSum;
+    BlendSums(fu, fv, colourSum, strengthSum);
     const float total = strengthSum[1];
     if (total == 0.0f) return nullptr;
     const Lanes scaled = colourSum * (1.0f / total);
     std::memcpy(paint.colour, &scaled, sizeof paint.colour);
     paint.strength = strengthSum[0];
     return lastPainted;
+}
+
+/// Quads kept for full-resolution reads four points at a time: each lane's read takes the slot of its quad,
+/// so that the four quads stand side by side while the four blends are made. Valid as TavrinQuadCache is.
+struct TavrinQuadSlots {
+    static constexpr unsigned kSlots = 4;
+    TavrinQuadCache slots[kSlots];
+    unsigned last = 0;  ///< the slot the last read took: a lane mostly reads the quad of the lane before
+};
+
+/// The full-resolution reads of four points, each between cells of one mesh: lane i blends quads[i] at
+/// fractions (fu[i], fv[i]) and hands the blend over at lookup distance distance[i].
+struct TavrinFourReads {
+    const TavrinQuadCache* quads[4];
+    float fu[4], fv[4], distance[4];
+};
+
+/// Hands each lane's blend of four reads to `sink` as SinkSample hands a full-resolution read over, lane
+/// by lane after `sink.Lane(lane)`.
+template <class Sink>
+inline void TakeReadsLaneByLane(const TavrinFourReads& reads, Sink& sink) {
+    for (int lane = 0; lane < 4; ++lane) {
+        tavrin::SamplePaint paint;
+        const tavrin::TavrinGlimmetSampleData* model =
+            reads.quads[lane]->BlendPaint(reads.fu[lane], reads.fv[lane], paint);
+        if (model == nullptr) continue;
+        sink.Lane(lane);
+        sink.Take(*model, paint.colour, paint.strength, reads.distance[lane]);
+    }
 }
 
 /// Room for the proximity fallback's pass over the samples near a point, kept between pixels.
@@ -315,7 +361,8 @@ struct TavrinMeshAccessData {
     tavrin::TavrinMaterialBlock material;  ///< the material the caller asks about
     TavrinLUTCache lutCache;
     TavrinQuadCache quad;
-    double x = 0.0;  ///< the query point in reference space
+    TavrinQuadSlots laneQuads;  ///< the quads of reads four points at a time
+    double x = 0.0;             ///< the query point in reference space
     double y = 0.0;
     double z = 0.0;
     TavrinMesh* currentMesh = nullptr;

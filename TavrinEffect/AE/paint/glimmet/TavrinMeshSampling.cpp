@@ -27,12 +27,15 @@ inline void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
 
 const TavrinQuadCache& TavrinMesh::KeepQuad(int32_t x, int32_t y, bool right, bool down,
                                             TavrinMeshAccessData& access) const {
-    TavrinQuadCache& quad = access.quad;
-    const tavrin::TavrinMaterialID& material = access.material.materialId;
+    FillQuad(x, y, right, down, access.material.materialId, access.quad);
+    return access.quad;
+}
+
+void TavrinMesh::FillQuad(int32_t x, int32_t y, bool right, bool down,
+                          const tavrin::TavrinMaterialID& material, TavrinQuadCache& quad) const {
     QuadSamples(x, y, right, down, material, quad.samples);
     quad.mesh = this, quad.x = x, quad.y = y, quad.right = right, quad.down = down, quad.material = material;
     quad.KeepPaint();
-    return quad;
 }
 
 // Each painted sample added at its bilinear weight, in order.

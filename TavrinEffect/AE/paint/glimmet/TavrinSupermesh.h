@@ -69,11 +69,20 @@ class TavrinSupermesh {
     /// into found[i]. The record's point is left at some lane's.
     static unsigned FindClosestFour(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                     const TavrinFourPoints& points, DX_ClosestUV (&found)[4]);
+    /// The read of a closest point found for a query of that search radius.
+    static TavrinLaneRead ReadAt(const DX_ClosestUV& found, float searchRadius,
+                                 const TavrinMeshAccessData& access);
     /// The paint of one mesh at a closest point found for a query of that search radius, to `sink` as
     /// SampleMesh gives it.
     template <class Sink>
     static void SinkClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access, const DX_ClosestUV& found,
                             float searchRadius, Sink* sink);
+    /// Where each of four lanes found a closest point on the mesh and takes its full-resolution read between
+    /// cells: the four reads to `sink.TakeFour` when the sink has one, else lane by lane. False, with nothing
+    /// handed over, where some lane reads otherwise.
+    template <class Sink>
+    static bool SinkFourReads(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                              const DX_ClosestUV (&found)[4], const TavrinFourPoints& points, Sink& sink);
     /// The last list, or the one that followed it before, when the point lies inside both its reach and the
     /// mesh's bounds, with no material asked for: most rendered pixels. The mesh may then reach the point,
     /// and the list serves it as it stands.
@@ -145,16 +154,36 @@ inline unsigned TavrinSupermesh::FindClosestFour(const TavrinMesh& mesh, TavrinM
     return hits;
 }
 
+inline TavrinLaneRead TavrinSupermesh::ReadAt(const DX_ClosestUV& found, float searchRadius,
+                                              const TavrinMeshAccessData& access) {
+    const double scale = searchRadius != 0.0f ? found.weightedRadius / searchRadius : 1.0;
+    return {float(found.u), float(found.v), float(found.distance),
+            float(ApplyTextureAABoost(scale, access.textureAABoost))};
+}
+
 template <class Sink>
 inline void TavrinSupermesh::SinkClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                          const DX_ClosestUV& found, float searchRadius, Sink* sink) {
-    const double scale = searchRadius != 0.0f ? found.weightedRadius / searchRadius : 1.0;
-    const float u = float(found.u), v = float(found.v), distance = float(found.distance);
-    const float cellScale = float(ApplyTextureAABoost(scale, access.textureAABoost));
+    const TavrinLaneRead read = ReadAt(found, searchRadius, access);
     if constexpr (std::is_void_v<Sink>)
-        mesh.GetSample(u, v, distance, cellScale, access);
+        mesh.GetSample(read.u, read.v, read.distance, read.scale, access);
     else
-        mesh.SinkSample(u, v, distance, cellScale, access, *sink);
+        mesh.SinkSample(read.u, read.v, read.distance, read.scale, access, *sink);
+}
+
+template <class Sink>
+inline bool TavrinSupermesh::SinkFourReads(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                           const DX_ClosestUV (&found)[4], const TavrinFourPoints& points,
+                                           Sink& sink) {
+    TavrinLaneRead lanes[4];
+    for (int lane = 0; lane < 4; ++lane) lanes[lane] = ReadAt(found[lane], points.searchRadius[lane], access);
+    TavrinFourReads reads;
+    if (!mesh.FourQuadReads(lanes, access, reads)) return false;
+    if constexpr (requires { sink.TakeFour(reads); })
+        sink.TakeFour(reads);
+    else
+        TakeReadsLaneByLane(reads, sink);
+    return true;
 }
 
 template <class Sink>
@@ -196,6 +225,8 @@ inline void TavrinSupermesh::ProduceSamplesFour(TavrinMeshAccessData& access, co
         DX_ClosestUV found[kLanes];
         const unsigned hits = FindClosestFour(*mesh, access, points, found);
         anyFound |= hits;
+        // Mostly all four lanes read the mesh's paint between cells: those reads are handed over together.
+        if (hits == (1u << kLanes) - 1 && SinkFourReads(*mesh, access, found, points, sink)) continue;
         for (int lane = 0; lane < kLanes; ++lane) {
             if ((hits & (1u << lane)) == 0) continue;
             sink.Lane(lane);

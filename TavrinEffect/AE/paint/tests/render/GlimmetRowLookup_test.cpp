@@ -124,15 +124,8 @@ std::vector<unsigned char> Bytes(const GlimmetStage1RowBuffers& buffers) {
     return bytes;
 }
 
-TEST(GlimmetRowLookupTest, QueriesLookedUpFourAtOnceCompositeWhatEachAloneComposites) {
-    SampleRun paint = FullGrid(16, 4);
-    for (std::size_t i = 0; i < paint.samples.size(); ++i) {
-        TavrinGlimmetSampleData& s = paint.samples[i];
-        s.operation = int32_t(1 + i % 4), s.alpha = 0.5f + 0.1f * float(i % 5),
-        s.strength = 0.2f * float(i % 6);
-    }
-    TavrinSupermesh supermesh;
-    supermesh.Init(paint, nullptr);
+// Rows of several widths in both composite modes, looked up four at once and one by one: the same bytes.
+void ExpectFourAtOnceAsEachAlone(const TavrinSupermesh& supermesh) {
     int hits = 0;
     for (const bool overInput : {true, false})
         for (int width = 1; width <= 140; width += width < 12 ? 1 : 29) {
@@ -151,6 +144,21 @@ TEST(GlimmetRowLookupTest, QueriesLookedUpFourAtOnceCompositeWhatEachAloneCompos
             for (const GlimmetPixelRecord& r : alone.buffers.records) hits += r.hit;
         }
     EXPECT_GT(hits, 100) << "paint found";
+}
+
+TEST(GlimmetRowLookupTest, QueriesLookedUpFourAtOnceCompositeWhatEachAloneComposites) {
+    // Paint of every operation, and paint that only draws (whose reads the row takes four at once).
+    for (const bool drawOnly : {false, true}) {
+        SampleRun paint = FullGrid(16, 4);
+        for (std::size_t i = 0; i < paint.samples.size(); ++i) {
+            TavrinGlimmetSampleData& s = paint.samples[i];
+            s.operation = drawOnly ? 1 : int32_t(1 + i % 4), s.alpha = 0.5f + 0.1f * float(i % 5);
+            s.strength = 0.2f * float(i % 6);
+        }
+        TavrinSupermesh supermesh;
+        supermesh.Init(paint, nullptr);
+        ExpectFourAtOnceAsEachAlone(supermesh);
+    }
 }
 
 }  // namespace
