@@ -114,6 +114,15 @@ class PaintTarget : public HostIdleTarget {
     StrokePresses m_presses;
 };
 
+// The named steps of the host's undo history; anonymous groups (the monitor's imports, the effect's
+// bookkeeping) join the step before them.
+std::size_t NamedUndoSteps(const ProjectSuites& project) {
+    const std::vector<ProjectSuites::UndoGroupRecord> groups = project.UndoGroups();
+    return std::size_t(
+        std::count_if(groups.begin(), groups.end(),
+                      [](const ProjectSuites::UndoGroupRecord& g) { return !g.name.empty(); }));
+}
+
 // The brush values with which the effect refuses a press, as the host reads them.
 struct RefusingValue {
     std::size_t position;
@@ -211,6 +220,7 @@ StrokePresses StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance&
     // state, and the stroke's values must be the last word.
     UiWindow& window = WindowFor(instance, layer);
     const std::size_t messagesBefore = m_ui.returnMessages.size();
+    const std::size_t stepsBefore = NamedUndoSteps(m_host.ProjectApi());
     PanelAnswers(stroke, instance);
     SetValues(stroke, instance);
     window.currentTime = FrameTime(m_comp, stroke.frame);
@@ -235,7 +245,11 @@ StrokePresses StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance&
     NoteRefusal(stroke, instance, presses, messagesBefore);
     // The brush reaches at most its size from the pointer (pressure and dynamics only make it smaller).
     const bool allRefused = presses.judged > 0 && presses.refused == presses.judged;
-    if (!allRefused && StrokeMissesRect(stroke.played, ParamValueNamed(instance, kBrushSizeName), layer))
+    // A click on the toolbox, which lies off the layer, that made an undo step of its own did its work
+    // ("Glimmet all" glues the frame's paint): it is no stroke that painted nothing.
+    const bool toolboxWork = presses.judged == 0 && NamedUndoSteps(m_host.ProjectApi()) > stepsBefore;
+    if (!allRefused && !toolboxWork &&
+        StrokeMissesRect(stroke.played, ParamValueNamed(instance, kBrushSizeName), layer))
         m_notes.push_back(stroke.field + ": " + kOffLayerNote + " (x " + std::to_string(layer.left) + " to " +
                           std::to_string(layer.right) + ", y " + std::to_string(layer.top) + " to " +
                           std::to_string(layer.bottom) + ")");

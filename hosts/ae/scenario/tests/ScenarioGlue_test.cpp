@@ -237,6 +237,9 @@ TEST_F(ScenarioGlueTest, GlimmetAllInTheToolboxMakesTheFramesPaintRide) {
     constexpr int kTall = 360;
     const std::vector<HostImage> glued =
         Frames("glimmet-all", "", kFrameStroke + ", " + click, kIDPass, kTall);
+    // The click did its work: the run tells of no click that painted nothing off its layer.
+    for (const std::string& note : m_last.notes)
+        EXPECT_EQ(note.find("strokes[1]: "), std::string::npos) << note;
     const std::vector<HostImage> unglued = Frames("frame-only", "", kFrameStroke, kIDPass, kTall);
     ASSERT_EQ(glued.size(), 3u);
     ASSERT_EQ(unglued.size(), 3u);
