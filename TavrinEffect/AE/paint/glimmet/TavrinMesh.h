@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
@@ -60,6 +61,11 @@ struct TavrinLaneRead {
     float u, v, distance, scale;
 };
 
+/// Four closest points' reads, one lane each (as TavrinLaneRead).
+struct TavrinFourLaneReads {
+    TavrinPaintLanes u, v, distance, scale;
+};
+
 class TavrinMesh final : public DX_Mesh {
   public:
     TavrinMesh() = default;
@@ -96,7 +102,7 @@ class TavrinMesh final : public DX_Mesh {
     /// each (the position inside the map, not on a whole cell, at a scale no pyramid level serves): each
     /// lane's quad, kept in the access record's lane slots, and its fractions, into `reads`. False where
     /// some lane reads otherwise (then SinkSample serves each).
-    bool FourQuadReads(const TavrinLaneRead (&lanes)[4], TavrinMeshAccessData& access,
+    bool FourQuadReads(const TavrinFourLaneReads& lanes, TavrinMeshAccessData& access,
                        TavrinFourReads& reads) const;
     /// The full-resolution sample at (u, v) for the access record's material, or null. At whole-number
     /// positions the stored sample itself, else a new one from the access record's dispenser.
@@ -273,25 +279,28 @@ inline const TavrinQuadCache& TavrinMesh::LaneQuad(int32_t x, int32_t y, bool ri
     return lanes.slots[slot];
 }
 
-// TopLevelSample's tests for each lane, then each lane's quad: nothing is kept unless all four blend.
-inline bool TavrinMesh::FourQuadReads(const TavrinLaneRead (&lanes)[4], TavrinMeshAccessData& access,
+// TopLevelSample's tests for each lane, four lanes an operation, then each lane's quad: nothing is kept
+// unless all four blend.
+inline bool TavrinMesh::FourQuadReads(const TavrinFourLaneReads& lanes, TavrinMeshAccessData& access,
                                       TavrinFourReads& reads) const {
+    using Lanes = TavrinPaintLanes;
+    using Ints = int32_t __attribute__((vector_size(16)));
     if (m_liveLayerPaint) return false;
-    int32_t x[4], y[4];
-    for (int lane = 0; lane < 4; ++lane) {
-        const TavrinLaneRead& read = lanes[lane];
-        if (!InsideMap(read.u, read.v) || (!(read.scale >= 1.0f) && LevelCount() != 0)) return false;
-        x[lane] = int32_t(read.u), y[lane] = int32_t(read.v);
-        reads.fu[lane] = read.u - float(x[lane]), reads.fv[lane] = read.v - float(y[lane]);
-        if (!(reads.fu[lane] + reads.fv[lane] > 0.0f)) return false;
-        reads.distance[lane] = read.distance;
-    }
+    const Lanes u = lanes.u, v = lanes.v;
+    Ints usable = (u >= 0.0f) & (v >= 0.0f) & (u < m_mapEnd[0]) & (v < m_mapEnd[1]);
+    if (LevelCount() != 0) usable &= lanes.scale >= 1.0f;
+    if (!(usable[0] & usable[1] & usable[2] & usable[3])) return false;
+    // Inside the map: not negative, and below 65,536, so truncation is the floor and the fractions exact.
+    const Ints x = __builtin_convertvector(u, Ints), y = __builtin_convertvector(v, Ints);
+    const Lanes fu = u - __builtin_convertvector(x, Lanes), fv = v - __builtin_convertvector(y, Lanes);
+    const Ints between = fu + fv > 0.0f;
+    if (!(between[0] & between[1] & between[2] & between[3])) return false;
+    const Ints right = (fu > 0.0f) & (x < m_width - 1), down = (fv > 0.0f) & (y < m_height - 1);
+    std::memcpy(reads.fu, &fu, sizeof reads.fu), std::memcpy(reads.fv, &fv, sizeof reads.fv);
+    std::memcpy(reads.distance, &lanes.distance, sizeof reads.distance);
     unsigned taken = 0;
-    for (int lane = 0; lane < 4; ++lane) {
-        const bool right = reads.fu[lane] > 0.0f && x[lane] < m_width - 1;
-        const bool down = reads.fv[lane] > 0.0f && y[lane] < m_height - 1;
-        reads.quads[lane] = &LaneQuad(x[lane], y[lane], right, down, access, taken);
-    }
+    for (int lane = 0; lane < 4; ++lane)
+        reads.quads[lane] = &LaneQuad(x[lane], y[lane], right[lane] != 0, down[lane] != 0, access, taken);
     return true;
 }
 

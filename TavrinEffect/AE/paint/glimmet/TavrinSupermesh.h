@@ -3,6 +3,7 @@
 // is near enough, by averaging the samples nearby.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -72,6 +73,9 @@ class TavrinSupermesh {
     /// The read of a closest point found for a query of that search radius.
     static TavrinLaneRead ReadAt(const DX_ClosestUV& found, float searchRadius,
                                  const TavrinMeshAccessData& access);
+    /// ReadAt of four lanes, four lanes an operation.
+    static void ReadsAt(const DX_ClosestUV (&found)[4], const TavrinFourPoints& points,
+                        const TavrinMeshAccessData& access, TavrinFourLaneReads& reads);
     /// The paint of one mesh at a closest point found for a query of that search radius, to `sink` as
     /// SampleMesh gives it.
     template <class Sink>
@@ -161,6 +165,31 @@ inline TavrinLaneRead TavrinSupermesh::ReadAt(const DX_ClosestUV& found, float s
             float(ApplyTextureAABoost(scale, access.textureAABoost))};
 }
 
+// The conversions round as ReadAt's, lane for lane. Without a boost (the default) the cell scale is the
+// quotient itself (made double and back, exactly); a boost is applied lane by lane.
+inline void TavrinSupermesh::ReadsAt(const DX_ClosestUV (&found)[4], const TavrinFourPoints& points,
+                                     const TavrinMeshAccessData& access, TavrinFourLaneReads& reads) {
+    using Lanes = TavrinPaintLanes;
+    using Doubles = double __attribute__((vector_size(32)));
+    const Doubles u = {found[0].u, found[1].u, found[2].u, found[3].u};
+    const Doubles v = {found[0].v, found[1].v, found[2].v, found[3].v};
+    const Doubles distance = {found[0].distance, found[1].distance, found[2].distance, found[3].distance};
+    reads.u = __builtin_convertvector(u, Lanes), reads.v = __builtin_convertvector(v, Lanes);
+    reads.distance = __builtin_convertvector(distance, Lanes);
+    if (access.textureAABoost != 0.0f) {
+        const auto scale = [&](int lane) {
+            return ReadAt(found[lane], points.searchRadius[lane], access).scale;
+        };
+        reads.scale = Lanes{scale(0), scale(1), scale(2), scale(3)};
+        return;
+    }
+    Lanes radius;
+    std::memcpy(&radius, points.searchRadius, sizeof radius);
+    const Lanes weighted = {found[0].weightedRadius, found[1].weightedRadius, found[2].weightedRadius,
+                            found[3].weightedRadius};
+    reads.scale = radius != 0.0f ? weighted / radius : Lanes{} + 1.0f;
+}
+
 template <class Sink>
 inline void TavrinSupermesh::SinkClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                          const DX_ClosestUV& found, float searchRadius, Sink* sink) {
@@ -175,8 +204,8 @@ template <class Sink>
 inline bool TavrinSupermesh::SinkFourReads(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                            const DX_ClosestUV (&found)[4], const TavrinFourPoints& points,
                                            Sink& sink) {
-    TavrinLaneRead lanes[4];
-    for (int lane = 0; lane < 4; ++lane) lanes[lane] = ReadAt(found[lane], points.searchRadius[lane], access);
+    TavrinFourLaneReads lanes;
+    ReadsAt(found, points, access, lanes);
     TavrinFourReads reads;
     if (!mesh.FourQuadReads(lanes, access, reads)) return false;
     if constexpr (requires { sink.TakeFour(reads); })

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "GlimmetTestData.h"
 #include "glimmet/TavrinSupermesh.h"
@@ -125,6 +126,52 @@ TEST(TavrinMesh, TopLevelSamplesAreBilinearAndFadeWhereNeighboursAreMissing) {
     EXPECT_EQ(built.mesh.GetTopLevelSample(-0.5f, 0, 0, reader.access), nullptr);
     reader.access.material.materialId = Material(1, 1, 1, 1);  // another object: nothing
     EXPECT_EQ(built.mesh.GetTopLevelSample(0.25f, 0, 0, reader.access), nullptr);
+}
+
+// Four reads between cells blend, lane for lane, what each read alone blends: past the last column and
+// row too, where the quad has no neighbour to the right or below. A lane on a whole cell, or outside the
+// map, leaves the four to the reads alone.
+TEST(TavrinMesh, FourReadsBetweenCellsBlendWhatEachReadAloneBlends) {
+    SampleRun run{
+        {OnCell(0, 0, 0.0f), OnCell(1, 0, 1.0f), OnCell(0, 1, 0.0f), OnCell(1, 1, 1.0f), OnCell(2, 0, 1.0f)}};
+    run.samples[3].strength = 0.0f;
+    for (std::size_t i = 0; i < run.samples.size(); ++i) run.samples[i].idAlpha = 0.125f * float(i + 1);
+    Built built(run);
+    Reader reader, alone;
+    struct Case {
+        float u[4], v[4];
+        bool between;
+    } cases[] = {
+        {{0.25f, 0.5f, 1.5f, 2.5f}, {0.0f, 0.5f, 0.5f, 0.0f}, true},
+        {{2.5f, 2.75f, 0.25f, 1.5f}, {0.5f, 0.25f, 1.5f, 1.75f}, true},  // past the last column and row
+        {{1.0f, 0.5f, 0.5f, 1.0f}, {0.5f, 1.0f, 0.25f, 0.75f}, true},
+        {{0.25f, 1.0f, 0.5f, 2.0f}, {0.0f, 0.0f, 0.5f, 0.5f}, false},  // (1, 0) is a whole cell
+        {{0.25f, 3.5f, 0.5f, 0.5f}, {0.0f, 0.5f, 0.5f, 0.5f}, false},  // past the map
+    };
+    for (const Case& c : cases) {
+        TavrinFourLaneReads lanes{};
+        for (int lane = 0; lane < 4; ++lane)
+            lanes.u[lane] = c.u[lane], lanes.v[lane] = c.v[lane], lanes.distance[lane] = 0.25f,
+            lanes.scale[lane] = 1.0f;
+        TavrinFourReads reads;
+        ASSERT_EQ(built.mesh.FourQuadReads(lanes, reader.access, reads), c.between) << c.u[0];
+        if (!c.between) continue;
+        for (int lane = 0; lane < 4; ++lane) {
+            tavrin::SamplePaint paint;
+            const TavrinGlimmetSampleData* model =
+                reads.quads[lane]->BlendPaint(reads.fu[lane], reads.fv[lane], paint);
+            const TavrinGlimmetSampleData* s =
+                built.mesh.GetTopLevelSample(c.u[lane], c.v[lane], 0.25f, alone.access);
+            ASSERT_EQ(model == nullptr, s == nullptr) << c.u[lane] << " " << c.v[lane];
+            if (s == nullptr) continue;
+            EXPECT_EQ(std::vector<float>(paint.colour, paint.colour + 4),
+                      std::vector<float>(&s->red, &s->red + 4))
+                << c.u[lane] << " " << c.v[lane];
+            EXPECT_EQ(paint.strength, s->strength) << c.u[lane] << " " << c.v[lane];
+            EXPECT_EQ(model->idAlpha, s->idAlpha) << c.u[lane] << " " << c.v[lane];
+            EXPECT_EQ(reads.distance[lane], 0.25f);
+        }
+    }
 }
 
 // Every field of a blended sample, against the blend written out: sums of the weighted colour, position

@@ -651,6 +651,41 @@ TEST(TavrinSupermesh, AFrameSweepOverRaggedPaintWithHolesFindsWhatTheStepsFind) 
     EXPECT_GT(painted, points / 3);
 }
 
+TEST(TavrinSupermesh, FourPointsReadingPastTheLastColumnOrRowTakeWhatEachAloneTakes) {
+    // Notches in the right and bottom edges of a full grid: their border fans reach past the last column
+    // and row, where a read has no neighbour to the right or below (the cells beyond are the next row's).
+    SampleRun run = FullGrid(8, 8);
+    std::erase_if(run.samples, [](const TavrinGlimmetSampleData& s) {
+        return (s.cellX == 7 && (s.cellY == 2 || s.cellY == 5)) ||
+               (s.cellY == 7 && (s.cellX == 2 || s.cellX == 5));
+    });
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    Gatherer alone(0, 0, 0, 0.004f), together(0, 0, 0, 0.004f);
+    int painted = 0;
+    for (int row = 0; row < 120; ++row)
+        for (int column = 0; column < 120; column += 4) {
+            TavrinFourPoints four;
+            Handed expected[4];
+            for (int lane = 0; lane < 4; ++lane) {
+                four.x[lane] = CellX((column + lane) / 14.0), four.y[lane] = CellX(row / 14.0);
+                four.z[lane] = 0.5005, four.searchRadius[lane] = 0.004f;
+                TavrinMeshAccessData& access = alone.access;
+                access.x = four.x[lane], access.y = four.y[lane], access.z = four.z[lane];
+                expected[lane] = TakenAlone(supermesh, access);
+                painted += expected[lane].empty() ? 0 : 1;
+            }
+            FourLaneSink sink;
+            together.access.sink = &sink.record;
+            supermesh.ProduceSamplesFour(together.access, four, sink);
+            together.access.sink = nullptr;
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_EQ(sink.record.handed[lane], expected[lane])
+                    << "row " << row << " column " << column + lane;
+        }
+    EXPECT_GT(painted, 120 * 120 / 3);
+}
+
 TEST(TavrinSupermesh, AFrameSweptFourPointsAtATimeFindsWhatItFindsPointByPoint) {
     // Rows of points, a 48th of a cell apart and jittered about the surface (some beyond every radius),
     // looked up four at a time and one by one, each form with a record kept over the sweep: over borders and
