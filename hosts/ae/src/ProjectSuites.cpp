@@ -844,9 +844,10 @@ void ProjectSuites::DropFramesIfChanged(EffectInstance& effect, const PF_ParamDe
 
 void ProjectSuites::Journal(EffectInstance& effect, A_long index) {
     if (m_undoDepth == 0) return;
-    if (m_journalOfEarlierGroup) ClearJournal();
+    if (m_journalOfEarlierGroup || m_undoSteps.empty()) m_undoSteps.emplace_back();
     m_journalOfEarlierGroup = false;
-    for (const StreamSnapshot& kept : m_journal) {
+    std::vector<StreamSnapshot>& step = m_undoSteps.back();
+    for (const StreamSnapshot& kept : step) {
         if (kept.effect == &effect && kept.index == index) return;
     }
     StreamSnapshot snapshot{&effect, index, effect.params[static_cast<std::size_t>(index)]};
@@ -855,12 +856,7 @@ void ProjectSuites::Journal(EffectInstance& effect, A_long index) {
         copy.def.u.arb_d.value = CopyArb(effect, copy.def, copy.def.u.arb_d.value);
         for (Keyframe& key : copy.keyframes) key.arb = CopyArb(effect, copy.def, key.arb);
     }
-    m_journal.push_back(std::move(snapshot));
-}
-
-void ProjectSuites::ClearJournal() {
-    for (StreamSnapshot& kept : m_journal) DisposeStreamArbs(*kept.effect, kept.stream);
-    m_journal.clear();
+    step.push_back(std::move(snapshot));
 }
 
 PF_Err ProjectSuites::StartUndoGroup(const char* name) {
@@ -895,14 +891,17 @@ int ProjectSuites::OpenUndoDepth() const {
 
 bool ProjectSuites::Undo() {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_undoDepth != 0 || m_journal.empty()) return false;
-    for (auto kept = m_journal.rbegin(); kept != m_journal.rend(); ++kept) {
+    if (m_undoDepth != 0 || m_undoSteps.empty()) return false;
+    std::vector<StreamSnapshot>& step = m_undoSteps.back();
+    for (auto kept = step.rbegin(); kept != step.rend(); ++kept) {
         ParamStream& live = kept->effect->params[static_cast<std::size_t>(kept->index)];
         DisposeStreamArbs(*kept->effect, live);
         live = std::move(kept->stream);
         ++kept->effect->frameCacheDrops;
     }
-    m_journal.clear();
+    m_undoSteps.pop_back();
+    // What the effect changes after the undo (in an anonymous group) joins the step now last, as before.
+    m_journalOfEarlierGroup = false;
     return true;
 }
 
@@ -923,14 +922,18 @@ void ProjectSuites::EndEffectCall() {
 
 void ProjectSuites::ForgetInstance(EffectInstance& instance) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (auto kept = m_journal.begin(); kept != m_journal.end();) {
-        if (kept->effect != &instance) {
-            ++kept;
-            continue;
+    for (std::vector<StreamSnapshot>& step : m_undoSteps) {
+        for (auto kept = step.begin(); kept != step.end();) {
+            if (kept->effect != &instance) {
+                ++kept;
+                continue;
+            }
+            DisposeStreamArbs(instance, kept->stream);
+            kept = step.erase(kept);
         }
-        DisposeStreamArbs(instance, kept->stream);
-        kept = m_journal.erase(kept);
     }
+    // A step that changed only the removed instance has nothing left to revert.
+    std::erase_if(m_undoSteps, [](const std::vector<StreamSnapshot>& step) { return step.empty(); });
 }
 
 long ProjectSuites::OutstandingArbValues() const {

@@ -68,7 +68,8 @@ class ProjectSuites {
     std::vector<UndoGroupRecord> UndoGroups() const;
     int OpenUndoDepth() const;
     /// Reverts what the last closed outermost group changed (stream values, keyframes, names, undoable
-    /// flags), as the user's undo does; false when there is nothing to undo.
+    /// flags), as the user's undo does; called again, it reverts the step before; false when there is
+    /// nothing left to undo.
     bool Undo();
     /// Puts the undo-group functions into the Utility suite record.
     static void FillUndoSlots(AEGP_UtilitySuite6& utility);
@@ -122,7 +123,6 @@ class ProjectSuites {
                              PF_Handle after);
     /// Keeps the stream as it was before the first change inside the open undo group.
     void Journal(EffectInstance& effect, A_long index);
-    void ClearJournal();
     PF_Err StartUndoGroup(const char* name);
     PF_Err EndUndoGroup();
 
@@ -144,10 +144,11 @@ class ProjectSuites {
     std::map<PF_Handle, std::pair<EffectInstance*, A_long>> m_arbValues;
     int m_undoDepth = 0;
     bool m_journalOfEarlierGroup =
-        false;  ///< the journal is the last step's until the open group changes a stream
+        false;  ///< the last step stays the last until the open group changes a stream
     long m_callSerial = 0;
     std::vector<UndoGroupRecord> m_undoGroups;
-    std::vector<StreamSnapshot> m_journal;
+    /// The undo steps, oldest first: each keeps the streams it changed as they were before it.
+    std::vector<std::vector<StreamSnapshot>> m_undoSteps;
     MatchNames m_matchNames;
     ItemRetirer m_retireItem;
     MemoryBroker* m_memory = nullptr;

@@ -380,6 +380,44 @@ TEST_F(ScenarioRunTest, AnUndoWithNothingToUndoFailsTheRun) {
     }
 }
 
+// Each undo takes back the step before the last one undone, across frames. A stroke is two steps, its
+// press ("Daubrix Stroke") and its paint keyframe ("Daubrix"), so 2k - 1 undos take back the paint of the
+// last k strokes: the frames are then those of a run that painted only the strokes before them.
+TEST_F(ScenarioRunTest, EachUndoTakesBackOneMoreStepAcrossFrames) {
+    WriteFootage(m_folder.File("plate.png"), EightBitImage(16, 16, Pattern));
+    const auto stroke = [](int frame, int y, const char* colour) {
+        const std::string row = std::to_string(y);
+        return R"({"frame": )" + std::to_string(frame) + R"(, "brush": {"Size": 3, "Color": )" + colour +
+               R"(, "Paint Mode": "Full Render", "Path Smoothing": 0}, "samples": [[2, )" + row +
+               R"(, 0], [12, )" + row + R"(, 80], [13, )" + row + R"(, 100, 0, 0, 0, 0]]})";
+    };
+    const std::vector<std::string> strokes = {stroke(1, 3, "[255, 0, 0]"), stroke(3, 7, "[0, 255, 0]"),
+                                              stroke(3, 12, "[0, 0, 255]")};
+    const auto scenario = [&](std::size_t painted, int undos) {
+        std::string list, steps;
+        for (std::size_t i = 0; i < painted; ++i) list += (i == 0 ? "" : ", ") + strokes[i];
+        for (int i = 0; i < undos; ++i) steps += i == 0 ? R"("undo")" : R"(, "undo")";
+        return R"({"composition": {"width": 16, "height": 16, "frame_rate": 24, "duration": 0.25},
+            "layers": [{"footage": "plate.png", "position": [0, 0],
+                        "effect": {"params": {"Render Paint": 2, "Paint on Transparent": 0}}}],
+            "frames": [1, 3], "strokes": [)" +
+               list + R"(], "steps": [)" + steps + "]}";
+    };
+    for (std::size_t undone = 1; undone <= strokes.size(); ++undone) {
+        std::vector<HostImage> expected;
+        for (const std::string& file : Run(scenario(strokes.size() - undone, 0)).frameFiles)
+            expected.push_back(ReadBack(file));
+        for (const int undos : {2 * static_cast<int>(undone) - 1, 2 * static_cast<int>(undone)}) {
+            const auto after = Run(scenario(strokes.size(), undos));
+            ASSERT_EQ(after.frameFiles.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                SCOPED_TRACE(std::to_string(undos) + " undo(s), frame " + std::to_string(i));
+                ExpectSamePixels(ReadBack(after.frameFiles[i]), expected[i]);
+            }
+        }
+    }
+}
+
 TEST_F(ScenarioRunTest, UnreadableFootageIsNamed) {
     WriteText(m_folder.File("plate.png"), "not a PNG");
     WriteText(m_folder.File("scenario.json"), R"({"composition": {"width": 8, "height": 8, "frame_rate": 24,
