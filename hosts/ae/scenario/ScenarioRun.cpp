@@ -37,6 +37,10 @@ constexpr char kWriteProbeName[] = ".daubrix-write-check";
 constexpr char kFrameLabel[] = "frame ";
 constexpr char kMonitorMissing[] =
     "the monitor plug-in is not loaded: the effect keeps no paint and finds none";
+// The import plug-ins beside the monitor: through them the monitor keeps each data file as an item of
+// the project, so that a saved project carries its paint.
+constexpr const char* kImportPluginStems[] = {"Daubrix_parser_frame", "Daubrix_parser_fill",
+                                              "Daubrix_parser_glue", "Daubrix_parser_brush"};
 
 AEGP_WorldType WorldTypeOfDepth(int depth) {
     return depth == 8 ? AEGP_WorldType_8 : depth == 16 ? AEGP_WorldType_16 : AEGP_WorldType_32;
@@ -140,6 +144,7 @@ class Run {
   private:
     void PrepareFolders();
     void LoadPlugins();
+    void LoadImportPlugins();
     void BuildComposition();
     void AddLayer(Comp& comp, const ScenarioLayer& described);
     void PlaceFootage(RunLayer& run, Item* footage, int frame = 0);
@@ -242,6 +247,7 @@ void Run::LoadPlugins() {
     if (monitor) {
         if (PF_Err err = m_host->General().Load(m_options.monitorPath))
             throw std::runtime_error("the monitor plug-in failed to load with error " + std::to_string(err));
+        LoadImportPlugins();
     } else {
         m_result.notes.push_back(kMonitorMissing);
     }
@@ -251,6 +257,18 @@ void Run::LoadPlugins() {
         throw std::runtime_error("the effect's global setup failed with error " + std::to_string(err));
     if (PF_Err err = m_host->Call(*m_effect, PF_Cmd_PARAMS_SETUP, params))
         throw std::runtime_error("the effect's parameter setup failed with error " + std::to_string(err));
+}
+
+void Run::LoadImportPlugins() {
+    const std::filesystem::path monitor(m_options.monitorPath);
+    for (const char* stem : kImportPluginStems) {
+        const std::filesystem::path plugin =
+            monitor.parent_path() / (std::string(stem) + monitor.extension().string());
+        if (!std::filesystem::exists(plugin)) continue;
+        if (PF_Err err = m_host->General().Load(plugin.string()))
+            throw std::runtime_error(plugin.filename().string() + " failed to load with error " +
+                                     std::to_string(err));
+    }
 }
 
 void Run::BuildComposition() {

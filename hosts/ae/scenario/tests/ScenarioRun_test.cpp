@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -292,6 +293,31 @@ TEST_F(ScenarioRunTest, SavedAndReopenedProjectRendersTheSameFrames) {
     ASSERT_EQ(after.frameFiles.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         ExpectSamePixels(ReadBack(after.frameFiles[i]), expected[i]);
+}
+
+// A saved project carries its paint: the monitor keeps each data file as a footage item in the project
+// folder "Daubrix Frames" through the import plug-ins, which the run loads beside the monitor.
+TEST_F(ScenarioRunTest, ASavedProjectHoldsItsPaintFilesInTheDataFolder) {
+    WriteFootage(m_folder.File("plate.png"), EightBitImage(16, 16, Pattern));
+    const auto result =
+        Run(R"({"composition": {"width": 16, "height": 16, "frame_rate": 24, "duration": 0.25},
+        "layers": [{"footage": "plate.png", "position": [0, 0], "effect": {"params": {"Render Paint": 2}}}],
+        "strokes": [{"frame": 1, "brush": {"Size": 3, "Color": [255, 0, 0], "Paint Mode": "Full Render"},
+                     "samples": [[2, 3, 0], [12, 3, 80], [13, 3, 100, 0, 0, 0, 0]]}],
+        "frames": [1], "steps": ["save"]})");
+    ASSERT_EQ(result.paintKeyframes.size(), 1u);
+    const std::string dataFile = std::to_string(result.paintKeyframes[0].identifier) + ".tqf";
+    std::ifstream saved(fs::path(m_folder.File("out")) / aehost::kSavedProjectName);
+    std::map<std::string, std::string> itemByName, parentOfItem;
+    for (std::string word; saved >> word;) {
+        std::string id, type, name;
+        if (word == "item" && saved >> id >> type && std::getline(saved >> std::ws, name))
+            itemByName[name] = id;
+        if (word == "parent" && saved >> id >> name) parentOfItem[id] = name;
+    }
+    ASSERT_TRUE(itemByName.count("Daubrix Frames"));
+    ASSERT_TRUE(itemByName.count(dataFile)) << "no item for " << dataFile;
+    EXPECT_EQ(parentOfItem[itemByName[dataFile]], itemByName["Daubrix Frames"]);
 }
 
 // An image sequence plays on the composition's frames, at the composition's rate, before a save and after
