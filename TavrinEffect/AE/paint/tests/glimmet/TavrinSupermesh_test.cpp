@@ -501,14 +501,16 @@ void TakenTogether(const TavrinSupermesh& supermesh, TavrinMeshAccessData& acces
 }  // namespace
 
 // Four points looked up together each take, bit for bit and in order, what the point alone takes: over every
-// kind of read, with the four lanes' search radii apart (each lane its own scale) and one record kept over
-// the sweep for each form.
+// kind of read, with the four lanes' search radii apart (each lane its own scale), with and without a
+// texture boost, and one record kept over the sweep for each form.
 TEST(TavrinSupermesh, FourPointsTogetherEachTakeWhatThePointAloneTakes) {
     EveryKindOfRead paint;
     const TavrinSupermesh& supermesh = paint.supermesh;
     Gatherer alone(0, 0, 0, 0), together(0, 0, 0, 0);
     for (Gatherer* g : {&alone, &together}) paint.ShowLiveLayer(g->access);
     const float radii[] = {0.004f, 0.012f, 0.03f, 0.09f};
+    // Each turn its texture anti-aliasing boost: none (the default), a sharpening one and a softening one.
+    const float boosts[] = {0.0f, 0.5f, -0.5f, 0.0f};
     int straight = 0, throughTheInterface = 0, kinds[3] = {};
     for (int turn = 0; turn < 4; ++turn)
         for (const double z : {0.5, 0.52, 0.81})
@@ -516,6 +518,7 @@ TEST(TavrinSupermesh, FourPointsTogetherEachTakeWhatThePointAloneTakes) {
                 for (int column = -2; column < 42; column += 4) {
                     TavrinFourPoints points;
                     Handed expected[4];
+                    alone.access.textureAABoost = together.access.textureAABoost = boosts[turn];
                     for (int lane = 0; lane < 4; ++lane) {
                         points.x[lane] = CellX((column + lane) * 0.33), points.y[lane] = CellX(row * 0.33);
                         points.z[lane] = z, points.searchRadius[lane] = radii[(turn + lane) % 4];
