@@ -411,6 +411,15 @@ struct EveryKindOfRead {
     }
 };
 
+// Points with no sample, one and several were met, and reads taken both straight and through the interface.
+void ExpectEveryKindOfReadMet(const int (&kinds)[3], int straight, int throughTheInterface) {
+    EXPECT_GT(kinds[0], 0);
+    EXPECT_GT(kinds[1], 0);
+    EXPECT_GT(kinds[2], 0);
+    EXPECT_GT(straight, 0) << "full-resolution reads taken straight";
+    EXPECT_GT(throughTheInterface, 0) << "levels, live layer and proximity through the interface";
+}
+
 }  // namespace
 
 // A render's sink takes, sample for sample and bit for bit, what the output array lists: full-resolution
@@ -451,11 +460,7 @@ TEST(TavrinSupermesh, ASinkTakesWhatTheOutputArrayListsInOrder) {
                     throughTheInterface += int(known.record.handed.size()) - known.straight;
                     ++kinds[std::min<std::size_t>(expected.size(), 2)];
                 }
-    EXPECT_GT(kinds[0], 0);
-    EXPECT_GT(kinds[1], 0);
-    EXPECT_GT(kinds[2], 0);
-    EXPECT_GT(straight, 0) << "full-resolution reads taken straight";
-    EXPECT_GT(throughTheInterface, 0) << "levels, live layer and proximity through the interface";
+    ExpectEveryKindOfReadMet(kinds, straight, throughTheInterface);
 }
 
 namespace {
@@ -539,11 +544,7 @@ TEST(TavrinSupermesh, FourPointsTogetherEachTakeWhatThePointAloneTakes) {
                     for (const Handed& h : sink.record.handed) throughTheInterface += int(h.size());
                     throughTheInterface -= sink.straight;
                 }
-    EXPECT_GT(kinds[0], 0);
-    EXPECT_GT(kinds[1], 0);
-    EXPECT_GT(kinds[2], 0);
-    EXPECT_GT(straight, 0) << "full-resolution reads taken straight";
-    EXPECT_GT(throughTheInterface, 0) << "levels, live layer and proximity through the interface";
+    ExpectEveryKindOfReadMet(kinds, straight, throughTheInterface);
 }
 
 namespace {
