@@ -12,10 +12,15 @@
 #include "glimmet/TavrinMesh.h"
 #include "glimmet/dxbatch.h"
 
-/// Four query points of a row handed to the lookup together, of a row that asks for no material.
-struct TavrinFourPoints {
+/// Four query points of a row handed to the lookup together, of a row that asks for no material: the
+/// search's four points themselves, so that they reach it as they stand, and each one's search radius.
+struct TavrinFourPoints : DX_FourPoints {
     static constexpr int kLanes = 4;
-    double x[kLanes] = {}, y[kLanes] = {}, z[kLanes] = {};
+    TavrinFourPoints() : DX_FourPoints{} {}
+    /// Makes lane `lane`'s point the access record's.
+    void PlaceLane(int lane, TavrinMeshAccessData& access) const {
+        access.x = x[lane], access.y = y[lane], access.z = z[lane];
+    }
     float searchRadius[kLanes] = {};
 };
 
@@ -136,7 +141,7 @@ inline bool TavrinSupermesh::FindClosest(const TavrinMesh& mesh, TavrinMeshAcces
 
 inline unsigned TavrinSupermesh::FindClosestFour(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                                  const TavrinFourPoints& points, DX_ClosestUV (&found)[4]) {
-    access.x = points.x[0], access.y = points.y[0], access.z = points.z[0];
+    points.PlaceLane(0, access);
     TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
     const auto holds = [&](int lane) {
         return kept->insideBounds.Holds(TavrinReachPoint(points.x[lane], points.y[lane], points.z[lane]));
@@ -144,15 +149,12 @@ inline unsigned TavrinSupermesh::FindClosestFour(const TavrinMesh& mesh, TavrinM
     // The list every lane would keep in turn: searched for the four at once.
     if (kept != nullptr && holds(1) && holds(2) && holds(3)) {
         access.lutCache.valid = false;
-        DX_FourPoints four;
-        for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane)
-            four.x[lane] = points.x[lane], four.y[lane] = points.y[lane], four.z[lane] = points.z[lane];
-        return getClosestUVCoordinatesFour(&access, mesh.getVertices(), four, found, kept->boxes,
+        return getClosestUVCoordinatesFour(&access, mesh.getVertices(), points, found, kept->boxes,
                                            access.candidates.shapes);
     }
     unsigned hits = 0;
     for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {
-        access.x = points.x[lane], access.y = points.y[lane], access.z = points.z[lane];
+        points.PlaceLane(lane, access);
         hits |= unsigned(FindClosest(mesh, access, found[lane])) << lane;
     }
     return hits;
@@ -265,7 +267,7 @@ inline void TavrinSupermesh::ProduceSamplesFour(TavrinMeshAccessData& access, co
     if (access.textureAABoost <= -1.0f) return;
     for (int lane = 0; lane < kLanes; ++lane) {
         if ((anyFound & (1u << lane)) != 0) continue;
-        access.x = points.x[lane], access.y = points.y[lane], access.z = points.z[lane];
+        points.PlaceLane(lane, access);
         access.searchRadius = points.searchRadius[lane];
         sink.Lane(lane);
         GetSamplesArrayByProximity(access);
