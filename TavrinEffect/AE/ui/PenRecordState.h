@@ -6,5 +6,6 @@
 #include "ui/PenState.h"
 
 /// Bytes 4 to 31 of the record as the pen state: a number that is not finite becomes 0, the pressure is
-/// kept within 0..1 and the tilts within -1..1 (what the brush dynamics take them for).
+/// kept within 0..1, and each tilt, kept within the server's -1..1, is handed on in degrees away from
+/// upright (-90..90), as the Windows pen client hands it and the brush dynamics take it.
 GraphicPenStateData PenStateOfRecord(const OXLD_TabletServerData& data);

@@ -128,8 +128,8 @@ TEST_F(TabletClientTest, HostileNumbersInTheSharedRecordStayWithinTheirRanges) {
     ASSERT_TRUE(GetCurrentTabletState(api, state));
     EXPECT_EQ(state.x, 0.0f);
     EXPECT_EQ(state.pressure, 0.0f);
-    EXPECT_EQ(state.tiltX, -1.0f);
-    EXPECT_EQ(state.tiltY, 1.0f);
+    EXPECT_EQ(state.tiltX, -90.0f) << "kept within -1..1, handed on in degrees";
+    EXPECT_EQ(state.tiltY, 90.0f);
     OXLD_TabletCleanup(api);
 }
 
@@ -144,8 +144,8 @@ TEST_F(TabletClientTest, ReadsThePenStateAndTheClickTimes) {
     EXPECT_EQ(state.x, 300.0f);
     EXPECT_EQ(state.y, 600.0f);
     EXPECT_EQ(state.pressure, 0.5f);
-    EXPECT_EQ(state.tiltX, 0.25f);
-    EXPECT_EQ(state.tiltY, -0.25f);
+    EXPECT_EQ(state.tiltX, 22.5f) << "the server's 0.25 in degrees away from upright";
+    EXPECT_EQ(state.tiltY, -22.5f);
     EXPECT_TRUE(state.eraser);
     EXPECT_TRUE(state.valid);
 

@@ -1,7 +1,8 @@
-// End to end with the pen: a scenario stroke's pressure goes through the tablet server that the real
+// End to end with the pen: a scenario stroke's pressure and tilt go through the tablet server that the real
 // effect starts from its plug-in folder, into the brush's pointer samples and so into the paint. The same
-// stroke played light and played hard paints differently where the brush follows pressure; each run's
-// server ends after the run, and an effect without the server beside it paints mouse strokes.
+// stroke played light and played hard paints differently where the brush follows pressure, and played with
+// the pen upright and laid flat where it follows the tilt; each run's server ends after the run, and an
+// effect without the server beside it paints mouse strokes.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -123,8 +124,8 @@ class ScenarioPenTest : public ::testing::Test {
     }
 
     Painted Paint(const std::string& name, double pressure, const std::string& brush,
-                  const std::string& effectPath = PluginFile("Daubrix.so")) {
-        const auto result = Run(name, PenLineScenario(pressure, brush), effectPath);
+                  const std::string& effectPath = PluginFile("Daubrix.so"), double tiltX = 0) {
+        const auto result = Run(name, PenLineScenario(pressure, brush, tiltX), effectPath);
         EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), aehost::kMouseStrokesNote), 0)
             << "the run's tablet server took the pen events";
         if (result.paintKeyframes.size() != 1) {
@@ -168,6 +169,17 @@ TEST_F(ScenarioPenTest, ALightStrokePaintsLessThanAHardOneWhereTheBrushFollowsPr
             EXPECT_LT(light.pixels, hard.pixels);
         }
     }
+}
+
+// The server reports the tilt from -1 to 1 per axis; a pen laid flat halves the brush where the size follows
+// the tilt, as it does on Windows, and an upright one paints at the full size.
+TEST_F(ScenarioPenTest, ATiltedPenPaintsNarrowerWhereTheSizeFollowsTheTilt) {
+    const std::string brush =
+        R"("Size": 8, "Size Control": "Pen Tilt", "Minimum Size": 0, "Opacity Control": "None")";
+    const Painted upright = Paint("upright", 1.0, brush);
+    const Painted flat = Paint("flat", 1.0, brush, PluginFile("Daubrix.so"), 1.0);
+    ASSERT_GT(flat.pixels, 0u);
+    EXPECT_LT(flat.pixels, upright.pixels * 3 / 4) << flat.pixels << " against " << upright.pixels;
 }
 
 // Without the server beside the effect no pen reaches it: the stroke still paints, as a mouse stroke, and

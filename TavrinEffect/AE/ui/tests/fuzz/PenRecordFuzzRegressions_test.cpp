@@ -17,7 +17,7 @@ TEST(PenRecordFuzzRegressions, EveryKeptInputEndsDefined) {
 }
 
 // Any local process may write the shared record: a number that is not finite, or a pressure or tilt out of
-// its range, never reaches the brush dynamics as it stands.
+// its range, never reaches the brush dynamics as it stands. Tilts are handed on in degrees from upright.
 TEST(PenRecordFuzzRegressions, HostileNumbersAreHandedOnWithinTheirRanges) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -27,11 +27,11 @@ TEST(PenRecordFuzzRegressions, HostileNumbersAreHandedOnWithinTheirRanges) {
         float wantX, wantPressure, wantTiltX, wantTiltY;
     };
     const Row rows[] = {
-        {"as the server writes it", 40.5f, 0.25f, -0.5f, 0.75f, 40.5f, 0.25f, -0.5f, 0.75f},
+        {"as the server writes it", 40.5f, 0.25f, -0.5f, 0.75f, 40.5f, 0.25f, -45.0f, 67.5f},
         {"not a number", kNaN, kNaN, kNaN, kNaN, 0, 0, 0, 0},
         {"infinite", kInf, kInf, -kInf, kInf, 0, 0, 0, 0},
-        {"beyond the ranges", 1e30f, 7.0f, -3.0f, 2.0f, 1e30f, 1.0f, -1.0f, 1.0f},
-        {"below the ranges", -2.0f, -0.5f, -1.5f, -9.0f, -2.0f, 0.0f, -1.0f, -1.0f},
+        {"beyond the ranges", 1e30f, 7.0f, -3.0f, 2.0f, 1e30f, 1.0f, -90.0f, 90.0f},
+        {"below the ranges", -2.0f, -0.5f, -1.5f, -9.0f, -2.0f, 0.0f, -90.0f, -90.0f},
     };
     for (const Row& row : rows) {
         OXLD_TabletServerData record;
