@@ -97,6 +97,14 @@ TEST(BrushportCommand, Table) {
          {},
          {"Soft"},
          "usage: brushport abr_folder [out_folder] [-i|-j]\n"},
+        {"help names what the options do to the tips",
+         {},
+         {"--help"},
+         0,
+         {},
+         {},
+         "  -i, -j  white tips (the brush's colour tints them) in place of black ones; either gives the same "
+         "tips\n"},
         {"help after the folders",
          {"in/Soft.abr"},
          {"in", "out", "--help"},
@@ -235,7 +243,7 @@ TEST(BrushportCommand, SymbolicLinks) {
 
 TEST(BrushportCommand, OptionsReachTheReader) {
     for (const auto& [options, colour] :
-         std::vector<std::pair<std::string, uint8_t>>{{"-ij", 255}, {"-i", 255}, {"", 0}}) {
+         std::vector<std::pair<std::string, uint8_t>>{{"-ij", 255}, {"-i", 255}, {"-j", 255}, {"", 0}}) {
         SCOPED_TRACE(options);
         TempFolder dir;
         WriteFile(dir / "in/S.abr", OneTipFile());
