@@ -1,8 +1,10 @@
 #include "dxbatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "dxbounds.h"
 #include "foundation/CpuFeatures.h"
 
 #if TAVRIN_GLIMMET_AVX2
@@ -11,6 +13,7 @@ unsigned EvaluateFourAvx2(const DX_PolygonShape& shape, const DX_FourPoints& poi
 unsigned ScanFourAvx2(const DX_CandidateBoxes::Entry* entries, unsigned first, unsigned count, unsigned seed,
                       const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourScan& scan,
                       unsigned& lanes);
+bool StartFourAvx2(const DX_FourPoints& points, const float bound[4], DX_FourScan& scan, DX_Region& all);
 }  // namespace gx::math3d
 #endif
 
@@ -69,7 +72,30 @@ unsigned ScanFourPlain(const DX_CandidateBoxes::Entry* entries, unsigned first, 
     return count;
 }
 
+// Lane by lane, as the one-point search starts from its seed (SeedBounds).
+DX_Region StartFourPlain(const DX_FourPoints& points, const float bound[4], DX_FourScan& scan) {
+    DX_Region all;
+    for (int lane = 0; lane < 4; ++lane) {
+        if ((scan.lanes >> lane & 1u) == 0) continue;
+        const gx::math3d::vector P{points.x[lane], points.y[lane], points.z[lane]};
+        scan.x[lane] = P.x, scan.y[lane] = P.y, scan.z[lane] = P.z;
+        const gx::math3d::FarTest far = gx::math3d::FarTestAt(P);
+        scan.slack2[lane] = far.slack2;
+        scan.boundLimit[lane] = far.Limit(bound[lane]);
+        scan.Narrow(lane, scan.boundLimit[lane]);
+        all.lo[0] = std::min(all.lo[0], scan.xLo[lane]), all.hi[0] = std::max(all.hi[0], scan.xHi[lane]);
+        all.lo[1] = std::min(all.lo[1], scan.yLo[lane]), all.hi[1] = std::max(all.hi[1], scan.yHi[lane]);
+    }
+    return all;
+}
+
 }  // namespace
+
+void DX_FourScan::Narrow(int lane, double to) {
+    const gx::math3d::AxisWindow xs(x[lane], to), ys(y[lane], to);
+    limit[lane] = to;
+    xLo[lane] = xs.lo, xHi[lane] = xs.hi, yLo[lane] = ys.lo, yHi[lane] = ys.hi;
+}
 
 bool DX_BatchBuildRuns(DX_BatchBuild build) {
     switch (build) {
@@ -103,4 +129,15 @@ unsigned DX_ScanFour(const DX_CandidateBoxes::Entry* entries, unsigned first, un
         return gx::math3d::ScanFourAvx2(entries, first, count, seed, vertices, polygons, scan, lanes);
 #endif
     return ScanFourPlain(entries, first, count, seed, vertices, polygons, scan, lanes);
+}
+
+DX_Region DX_StartFour(const DX_FourPoints& points, const float bound[4], DX_FourScan& scan,
+                       DX_BatchBuild build) {
+#if TAVRIN_GLIMMET_AVX2
+    DX_Region all;
+    if (build != DX_BatchBuild::kPlain && CpuRunsAvx2() &&
+        gx::math3d::StartFourAvx2(points, bound, scan, all))
+        return all;
+#endif
+    return StartFourPlain(points, bound, scan);
 }

@@ -43,13 +43,26 @@ unsigned DX_EvaluateFour(const DX_PolygonShape& shape, const DX_FourPoints& poin
 /// Four query points scanning the near boxes of one candidate list, as the one-point search scans them for
 /// each: lane i's point, the squared box distance from which a candidate is farther than its nearest so far
 /// (`limit`), and its search windows along x and y (a box that meets neither window's inside is passed
-/// over). `lanes`: bit i set while point i scans.
+/// over). `lanes`: bit i set while point i scans. The scan reads no more; the far test's slack (`slack2`,
+/// FarTest's) and the seed's limit (`boundLimit`) are kept for narrowing a lane that finds a nearer one.
 struct DX_FourScan {
     double x[4], y[4], z[4];
     double limit[4];
     double xLo[4], xHi[4], yLo[4], yHi[4];
+    double slack2[4], boundLimit[4];
     unsigned lanes = 0;
+
+    /// Lane `lane`'s limit and its windows about its point for it.
+    void Narrow(int lane, double to);
 };
+
+/// The start of a scan from each scanning lane's seed (bit i of scan.lanes), at the squared distance
+/// bound[i] from point i: the lane's point, its far test's slack, its limit for the bound (into `limit` and
+/// `boundLimit`) and its windows, as the one-point search starts from a seed. Other lanes' values are left
+/// unspecified. Returns a region that holds every scanning lane's windows (empty when none scans). An
+/// unavailable `build` runs the plain one.
+DX_Region DX_StartFour(const DX_FourPoints& points, const float bound[4], DX_FourScan& scan,
+                       DX_BatchBuild build = DX_BatchBuild::kWidest);
 
 /// The first of `entries[first .. count)` that some scanning lane must look at closer, or `count`: the entry
 /// at list position `seed` (for every scanning lane), or one whose box meets a lane's windows, lies nearer to

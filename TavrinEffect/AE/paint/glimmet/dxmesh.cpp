@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "dxbatch.h"
+#include "dxbounds.h"
 #include "dxshapecache.h"
 #include "glimmet/PrefetchLine.h"
 #include "glimmet/TavrinEligibility.h"
@@ -166,6 +167,12 @@ DX_Polygon::DX_Polygon(const DX_Vertex* vertices, uint32_t ia, uint32_t ib, uint
     cornerHi = {std::max({pa.x, pb.x, pc.x}), std::max({pa.y, pb.y, pc.y}), std::max({pa.z, pb.z, pc.z})};
 }
 
+using gx::math3d::AxisWindow;
+using gx::math3d::FarTest;
+using gx::math3d::FarTestAt;
+using gx::math3d::Larger;
+using gx::math3d::Smaller;
+
 namespace {
 
 struct Candidate {
@@ -198,48 +205,6 @@ struct FreshShapes {
 
     DX_PolygonShape Of(unsigned index) const { return PolygonShapeOf(vertices, polygons[index]); }
 };
-
-// std::fmin and std::fmax without the library call (a NaN operand gives the other one): the searches form
-// a limit for every winner.
-double Smaller(double a, double b) {
-    return a < b || std::isnan(b) ? a : b;
-}
-double Larger(double a, double b) {
-    return a > b || std::isnan(b) ? a : b;
-}
-
-// std::nextafter(x, +infinity), without the library call for the usual finite x >= +0.
-float NextFloatUp(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    // Below the bits of +infinity: the sign clear and the float finite (neither -0 nor a NaN).
-    if (bits >= 0x7f800000u) return std::nextafter(x, std::numeric_limits<float>::infinity());
-    ++bits;
-    std::memcpy(&x, &bits, sizeof bits);
-    return x;
-}
-
-// When a triangle's box lies far enough from P, the triangle is sure to be strictly farther than a point
-// at a float distance `bound` (ties matter: the first of equal ones stays). The rounding of the closest
-// point (far below `slack`) could bring it nearer than its box only by a relative 1e-6 here.
-struct FarTest {
-    double slack2;
-    /// The box distance from which a triangle is beyond `bound`.
-    double Limit(float bound) const {
-        const double above = double(NextFloatUp(bound));
-        return Larger(slack2, above * (1.0 + 1e-6));
-    }
-};
-
-FarTest FarTestAt(const vector& P) {
-    const double ax = std::fabs(P.x), ay = std::fabs(P.y), az = std::fabs(P.z);
-    // The larger of x and y, then of that and z: each a single maxsd, and the same choice as taking the
-    // larger of x and y first to compare with z, NaNs included.
-    const double xy = ax > ay ? ax : ay;
-    const double scale = 1.0 + (xy > az ? xy : az);
-    const double slack = 2e-6 * scale;  // 2 x 1e-12 x scale (the rounding bound) / 1e-6
-    return {slack * slack};
-}
 
 // Candidates named by a list of polygon indices (null: every polygon), read from the polygons themselves.
 struct IndexedCandidates {
@@ -350,18 +315,6 @@ unsigned FindClosest(void* userData, unsigned polygonCount, const DX_Vertex* ver
     }
     return winner;
 }
-
-// The range along one axis outside which a box lies at least sqrt(limit) from P along that axis alone, so
-// that most boxes are passed over with two comparisons. The margin covers the rounding of the root and of the
-// range's ends (the limit is never below FarTest's slack, a millionth of the coordinates).
-struct AxisWindow {
-    double lo, hi;
-    AxisWindow(double at, double limit) {
-        const double reach = std::sqrt(limit) * (1.0 + 1e-9);
-        lo = at - reach, hi = at + reach;
-    }
-    bool Misses(double boxLo, double boxHi) const { return boxLo >= hi || boxHi <= lo; }
-};
 
 // The laid-out boxes of a list, in list order.
 struct LaidOutBoxes {
@@ -936,31 +889,8 @@ class FourLaneSearch {
         return PolygonEligibleAt(index, m_userData, PointOf(m_points, std::countr_zero(inside))) ? inside : 0;
     }
 
-    // A lane's windows about its point for the limit.
-    void Narrow(int lane, double limit) {
-        const AxisWindow xs(m_points.x[lane], limit), ys(m_points.y[lane], limit);
-        m_scan.limit[lane] = limit;
-        m_scan.xLo[lane] = xs.lo, m_scan.xHi[lane] = xs.hi, m_scan.yLo[lane] = ys.lo,
-        m_scan.yHi[lane] = ys.hi;
-    }
-
-    // SeedBounds for each scanning lane, and the window that holds them all.
-    DX_Region Start() {
-        DX_Region all;
-        for (int lane = 0; lane < 4; ++lane) {
-            if ((m_scan.lanes >> lane & 1u) == 0) continue;
-            const vector P = PointOf(m_points, lane);
-            m_scan.x[lane] = P.x, m_scan.y[lane] = P.y, m_scan.z[lane] = P.z;
-            m_far[lane] = FarTestAt(P);
-            m_boundLimit[lane] = m_far[lane].Limit(m_seed.V[lane]);
-            Narrow(lane, m_boundLimit[lane]);
-            all.lo[0] = std::min(all.lo[0], m_scan.xLo[lane]),
-            all.hi[0] = std::max(all.hi[0], m_scan.xHi[lane]);
-            all.lo[1] = std::min(all.lo[1], m_scan.yLo[lane]),
-            all.hi[1] = std::max(all.hi[1], m_scan.yHi[lane]);
-        }
-        return all;
-    }
+    // SeedBounds for each scanning lane, and a window that holds them all.
+    DX_Region Start() { return DX_StartFour(m_points, m_seed.V, m_scan, m_build); }
 
     // SeededScan's verdict on lane `lane` of `four`, a valid candidate at near entry `entry`.
     void Offer(int lane, const DX_FourEvaluations& four, unsigned entry, bool isSeed) {
@@ -971,7 +901,8 @@ class FourLaneSearch {
         m_best.W[lane] = four.W[lane], m_best.V[lane] = four.V[lane];
         m_winner[lane] = entry;
         if (first && isSeed) return;  // the limit and the windows are the seed's already
-        Narrow(lane, Smaller(m_boundLimit[lane], m_far[lane].Limit(four.V[lane])));
+        m_scan.Narrow(lane,
+                      Smaller(m_scan.boundLimit[lane], FarTest{m_scan.slack2[lane]}.Limit(four.V[lane])));
     }
 
     // The entry's candidate evaluated for the lanes that must look at it.
@@ -1042,9 +973,7 @@ class FourLaneSearch {
     DX_BatchBuild m_build;
     DX_FourScan m_scan;
     DX_FourEvaluations m_seed, m_best;  ///< lane by lane: the seed's evaluation, the best so far
-    FarTest m_far[4];
-    double m_boundLimit[4];
-    unsigned m_winner[4];  ///< the best's place in the near entries
+    unsigned m_winner[4];               ///< the best's place in the near entries
 };
 
 }  // namespace

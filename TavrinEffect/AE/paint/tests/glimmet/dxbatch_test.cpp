@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <set>
 #include <string>
+
+#include "glimmet/dxbounds.h"
 
 #if TAVRIN_GLIMMET_AVX2
 #include "dxlanesAvx2Entry.h"
@@ -165,6 +168,70 @@ TEST_P(EachBatchBuild, NoRadiusAndPointsThatAreNotNumbersAreNeverWithin) {
     EXPECT_EQ(DX_EvaluateFour(shape, points, four, GetParam()), 0u);
     shape.radius[0] = shape.radius[1] = shape.radius[2] = 0.1;
     EXPECT_EQ(DX_EvaluateFour(shape, points, four, GetParam()), 1u);
+}
+
+// A scan's start against the one-point search's own start from a seed at the same distance (its far test,
+// limit and windows), lane by lane and bit for bit, over any subset of scanning lanes: points from a
+// millionth to 1e300 and not numbers, bounds from 0 to infinity, -0 and not numbers among them (which the
+// lanes hand to the plain steps). The region holding the windows is the smallest and largest window end,
+// as the one-point steps would take them in lane order.
+TEST_P(EachBatchBuild, TheScanStartsEachLaneAsTheOnePointSearchStartsFromItsSeed) {
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-20, 300), pick(0, 15);
+    const auto coordinate = [&] {
+        const int kind = pick(rng);
+        if (kind == 0) return std::numeric_limits<double>::quiet_NaN();
+        if (kind == 1) return pick(rng) < 8 ? HUGE_VAL : -HUGE_VAL;
+        if (kind == 2) return 0.0;
+        return unit(rng) * std::pow(10.0, kind < 8 ? 0 : exponent(rng));
+    };
+    const auto bound = [&] {
+        const int kind = pick(rng);
+        if (kind == 0) return std::numeric_limits<float>::quiet_NaN();
+        if (kind == 1) return std::numeric_limits<float>::infinity();
+        if (kind == 2) return pick(rng) < 8 ? 0.0f : -0.0f;
+        if (kind == 3) return std::numeric_limits<float>::max();
+        if (kind == 4) return std::numeric_limits<float>::denorm_min();
+        return float(std::fabs(unit(rng)) * std::pow(10.0, exponent(rng) % 30 - 15));
+    };
+    int started = 0;
+    for (int i = 0; i < 20000; ++i) {
+        DX_FourPoints points;
+        float bounds[4];
+        for (int lane = 0; lane < 4; ++lane) {
+            points.x[lane] = coordinate(), points.y[lane] = coordinate(), points.z[lane] = coordinate();
+            bounds[lane] = bound();
+        }
+        DX_FourScan scan;
+        scan.lanes = unsigned(pick(rng));
+        const DX_Region all = DX_StartFour(points, bounds, scan, GetParam());
+        DX_Region expected;
+        for (int lane = 0; lane < 4; ++lane) {
+            if ((scan.lanes >> lane & 1u) == 0) continue;
+            ++started;
+            const vector P{points.x[lane], points.y[lane], points.z[lane]};
+            const gx::math3d::FarTest far = gx::math3d::FarTestAt(P);
+            const double limit = far.Limit(bounds[lane]);
+            const gx::math3d::AxisWindow xs(P.x, limit), ys(P.y, limit);
+            const double got[] = {scan.x[lane],     scan.y[lane],          scan.z[lane],   scan.slack2[lane],
+                                  scan.limit[lane], scan.boundLimit[lane], scan.xLo[lane], scan.xHi[lane],
+                                  scan.yLo[lane],   scan.yHi[lane]};
+            const double want[] = {P.x, P.y, P.z, far.slack2, limit, limit, xs.lo, xs.hi, ys.lo, ys.hi};
+            for (std::size_t k = 0; k < std::size(want); ++k)
+                ASSERT_TRUE(SameBits(got[k], want[k])) << "case " << i << " lane " << lane << " value " << k
+                                                       << ": " << got[k] << " / " << want[k];
+            expected.lo[0] = std::min(expected.lo[0], xs.lo),
+            expected.hi[0] = std::max(expected.hi[0], xs.hi);
+            expected.lo[1] = std::min(expected.lo[1], ys.lo),
+            expected.hi[1] = std::max(expected.hi[1], ys.hi);
+        }
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(all.lo[k], expected.lo[k]) << "case " << i << " axis " << k;
+            ASSERT_EQ(all.hi[k], expected.hi[k]) << "case " << i << " axis " << k;
+        }
+    }
+    EXPECT_GT(started, 30000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, EachBatchBuild,
