@@ -1,5 +1,7 @@
 #include "ScenarioJson.h"
 
+#include <cstdio>
+
 #include "Scenario.h"
 #include "ScenarioFields.h"
 
@@ -29,6 +31,24 @@ ScenarioParam ReadParamValue(const Json& item, const std::string& field) {
 }
 
 }  // namespace
+
+std::string ScriptString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
 
 std::vector<ScenarioParam> ReadParamValues(const Json& object, const std::string& field) {
     RequireKind(object, JsonType::Object, field);

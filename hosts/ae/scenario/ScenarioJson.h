@@ -27,6 +27,10 @@ using hostjson::OnlyKeys;
 using hostjson::Required;
 using hostjson::RequireKind;
 
+/// Text as a script (and JSON) string literal: quotes, backslashes and control characters escaped, so a
+/// folder name can never end the literal and run as script.
+std::string ScriptString(const std::string& text);
+
 struct ScenarioParam;
 /// The members of a parameter object: each a number, a colour ([r, g, b] or [r, g, b, a], 0 to 255), a
 /// pop-up choice's name or a layer ({"layer": N}).

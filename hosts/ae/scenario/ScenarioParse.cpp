@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
+#include <string_view>
+#include <utility>
 
 #include "ContactSheet.h"
 #include "Scenario.h"
@@ -47,6 +49,41 @@ std::string ExistingFootage(const Json& item, const std::string& field, const st
     return path;
 }
 
+constexpr std::string_view kPanelBrushFileKey = "Main_Filename";
+
+// Where the value of the reply's first `"key":` member stands in `text`: the span of its string literal,
+// quotes included; npos when the key is not followed by a string.
+std::pair<std::size_t, std::size_t> StringValueSpan(const std::string& text, std::string_view key) {
+    std::string quotedKey(1, '"');
+    quotedKey.append(key).push_back('"');
+    const auto skipBlanks = [&](std::size_t at) { return text.find_first_not_of(" \t\r\n", at); };
+    for (std::size_t at = text.find(quotedKey); at != std::string::npos; at = text.find(quotedKey, at + 1)) {
+        std::size_t colon = skipBlanks(at + quotedKey.size());
+        if (colon == std::string::npos || text[colon] != ':') continue;
+        const std::size_t open = skipBlanks(colon + 1);
+        if (open == std::string::npos || text[open] != '"') return {std::string::npos, 0};
+        std::size_t close = open + 1;
+        while (close < text.size() && text[close] != '"') close += text[close] == '\\' ? 2 : 1;
+        return {open, close + 1 - open};
+    }
+    return {std::string::npos, 0};
+}
+
+// A real panel names its brush file in full. A reply file that names it relative to its own folder gets
+// it in full here, so the tip it names does not depend on the folder the host was started from.
+std::string WithBrushFileInFull(std::string text, const Json& reply, const std::string& replyPath) {
+    const Json* file = Member(reply, kPanelBrushFileKey);
+    if (file == nullptr || file->Type() != JsonType::String || file->String().empty()) return text;
+    const std::filesystem::path named{std::string(file->String())};
+    if (!named.is_relative()) return text;
+    const auto [at, length] = StringValueSpan(text, kPanelBrushFileKey);
+    if (at == std::string::npos) return text;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(replyPath, error).parent_path();
+    if (error) return text;
+    return text.replace(at, length, ScriptString((folder / named).lexically_normal().generic_string()));
+}
+
 // A stroke's "panel_reply": the brush palette's answer, a file holding one JSON object.
 std::string ReadPanelReply(const Json& item, const std::string& field, const std::string& folder) {
     const std::string path = ExistingFile(item, field, folder, kMaxPanelReplyBytes);
@@ -60,7 +97,7 @@ std::string ReadPanelReply(const Json& item, const std::string& field, const std
         FailScenario(field, std::string("not JSON: ") + error.what());
     }
     if (reply.Type() != JsonType::Object) FailScenario(field, "must hold a JSON object");
-    return text;
+    return WithBrushFileInFull(std::move(text), reply, path);
 }
 
 void ReadPanelReplies(const Json& root, const std::string& folder, std::vector<ScenarioStroke>& strokes) {

@@ -1,13 +1,13 @@
 #include "ScenarioStrokes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "ScenarioEffect.h"
+#include "ScenarioJson.h"
 #include "aehost/ParamChanges.h"
 #include "aehost/StrokePlayback.h"
 #include "macos/Pointer.h"
@@ -22,26 +22,6 @@ constexpr double kFolderDialogMs = 60;
 constexpr double kValuesIdleMs = 30;
 // The hidden parameter through which the brush palette panel asks the effect to take its state.
 constexpr char kQueryPanelName[] = "Query P2S";
-
-// Text as a script string literal: quotes, backslashes and control characters escaped, so a folder name
-// can never end the literal and run as script.
-std::string ScriptString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 // The host's idle: the effect's idle event, then the general plug-ins' idle hooks (where the monitor
 // serves the effect's requests, its folder dialog among them). With `viewerRenders` the composition

@@ -75,6 +75,17 @@ TEST_F(ScenarioPngBrushTest, TheStrokePaintsWithTheTipOfThePngThePanelNames) {
     EXPECT_EQ(PaintedSamples(Tip("clear.png", 8, 0)), 0) << "a clear tip paints nothing";
 }
 
+// The reply names its tip relative to its own folder, not to the folder the host runs in: the clear tip
+// beside the reply is found (it paints nothing), wherever the run starts.
+TEST_F(ScenarioPngBrushTest, ATipNamedRelativeToTheReplyIsTakenFromTheRepliesFolder) {
+    Tip("clear.png", 8, 0);
+    ASSERT_NE(fs::current_path(), fs::path(m_folder.Path()));
+    EXPECT_EQ(PaintedSamples("clear.png"), 0) << "the plain brush painted: the tip was not found";
+    fs::create_directories(m_folder.File("tips"));
+    Tip("tips/clear.png", 8, 0);
+    EXPECT_EQ(PaintedSamples("./tips/../tips/clear.png"), 0);
+}
+
 TEST_F(ScenarioPngBrushTest, AFileThatIsNoBrushLeavesThePlainBrush) {
     EXPECT_GT(PaintedSamples(Tip("huge.png", 1001, 0)), 0) << "1001 pixels a side is refused";
     WriteText(m_folder.File("text.png"), "not an image");
