@@ -44,6 +44,7 @@
 // for a layer parameter, N an index in "layers" (top first): "Glimmet Pass": {"layer": 1}.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -149,6 +150,9 @@ struct Scenario {
     std::vector<ScenarioStep> steps;
     std::vector<int> frames;
     ScenarioSheet sheet;
+    /// Of the scenario's text and the folder its paths are taken from: what a run plays, so that a data
+    /// folder can be told to hold another scenario's paint.
+    std::uint64_t digest = 0;
     bool UsesEffect() const;
 };
 

@@ -14,6 +14,7 @@
 
 #include "DataFileIO.h"
 #include "DataFilePath.h"
+#include "Fnv1a.h"
 #include "HeapBytes.h"
 #include "PaintPayload.h"
 #include "TavrinEntityTypes.h"
@@ -24,20 +25,6 @@ namespace aehost {
 namespace {
 
 constexpr std::size_t kWriterArgumentOffset = 56;
-// FNV-1a, 64 bits.
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
-std::vector<char> FileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::uint64_t Fnv1a(const std::vector<char>& bytes) {
-    std::uint64_t hash = kFnvOffset;
-    for (char c : bytes) hash = (hash ^ std::uint8_t(c)) * kFnvPrime;
-    return hash;
-}
 
 // A data file carries no kind of its own: one of another kind, named so by its extension, would be read as
 // this kind's bytes and show as no paint or as garbage.
@@ -91,12 +78,34 @@ std::int32_t GroupsAfter(std::vector<tavrin::TavrinGlimmetSampleData>& samples, 
 
 }  // namespace
 
+std::vector<char> FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<PlacedDataFile> PlacedDataFiles(const Scenario& scenario) {
+    std::vector<PlacedDataFile> placed;
+    const auto place = [&](const std::vector<ScenarioKeyframe>& keys, std::int32_t kind) {
+        for (const ScenarioKeyframe& key : keys)
+            placed.push_back({tavrin::DataFileName(DataFileIdentifier(key.file), kind), key.file});
+    };
+    for (const ScenarioLayer& layer : scenario.layers) {
+        if (!layer.effect) continue;
+        place(layer.effect->paintKeyframes, tavrin::kTavrinFramePaint);
+        place(layer.effect->fillKeyframes, tavrin::kTavrinFillPaint);
+        if (layer.effect->glimmetFiles.size() == 1)
+            place(layer.effect->glimmetFiles, tavrin::kTavrinGlimmetPaint);
+    }
+    return placed;
+}
+
 std::uint64_t DataFileIdentifier(const std::string& path) {
     const std::string stem = std::filesystem::path(path).stem().string();
     std::uint64_t id = 0;
     const auto [end, error] = std::from_chars(stem.data(), stem.data() + stem.size(), id);
     if (error == std::errc() && end == stem.data() + stem.size() && id != 0) return id;
-    const std::uint64_t hashed = Fnv1a(FileBytes(path));
+    const std::vector<char> bytes = FileBytes(path);
+    const std::uint64_t hashed = Fnv1a({bytes.data(), bytes.size()});
     return hashed == 0 ? 1 : hashed;  // 0 names no entity
 }
 

@@ -21,6 +21,19 @@ inline constexpr std::size_t kKeyframeValueSize = 64;
 /// stores name their files), else one derived from its bytes, so one file always names one entity.
 std::uint64_t DataFileIdentifier(const std::string& path);
 
+/// The bytes of a file; empty when it cannot be read.
+std::vector<char> FileBytes(const std::string& path);
+
+/// A data file that the scenario's keyframes place in the data folder as it stands.
+struct PlacedDataFile {
+    std::string name;    ///< its name in the data folder, "<identifier><extension>"
+    std::string source;  ///< the scenario's file it is a copy of
+};
+
+/// The data files the scenario places unchanged: those of its paint and fill keyframes, and a glimmet file
+/// shown alone (several are placed merged, under a name of the merged bytes).
+std::vector<PlacedDataFile> PlacedDataFiles(const Scenario& scenario);
+
 /// Checks the keyframe's file as an entity of `kind` (1 frame paint, 2 fill) and copies it into
 /// `dataFolder`; returns its identifier. Throws ScenarioError naming the keyframe's file field.
 std::uint64_t PlaceDataFile(const ScenarioKeyframe& key, std::int32_t kind, const std::string& dataFolder);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ContactSheet.h"
+#include "Fnv1a.h"
 #include "Scenario.h"
 #include "ScenarioFields.h"
 #include "ScenarioJson.h"
@@ -309,7 +310,11 @@ Scenario ReadScenarioText(std::string_view text, const std::string& folder) {
 // The shared field checks name a faulty field by their own error; here it becomes the scenario's.
 Scenario ParseScenario(std::string_view text, const std::string& folder) {
     try {
-        return ReadScenarioText(text, folder);
+        Scenario scenario = ReadScenarioText(text, folder);
+        // The folder, its terminating NUL as the separator, then the text: one text read from another
+        // folder takes other footage and paint files.
+        scenario.digest = Fnv1a(text, Fnv1a(std::string_view(folder.c_str(), folder.size() + 1)));
+        return scenario;
     } catch (const hostjson::FieldError& error) {
         FailScenario(error.Field(), error.Problem());
     }

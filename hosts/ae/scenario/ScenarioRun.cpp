@@ -12,6 +12,7 @@
 #include "DataFilePath.h"
 #include "ScenarioComposite.h"
 #include "ScenarioData.h"
+#include "ScenarioDataFolder.h"
 #include "ScenarioEffect.h"
 #include "ScenarioStrokes.h"
 #include "aehost/AeHost.h"
@@ -236,9 +237,15 @@ void Run::PrepareFolders() {
         if (const std::string problem = OutputPathProblem(path, inputs); !problem.empty())
             throw std::runtime_error("cannot write " + path + ": " + problem);
     }
-    const fs::path cache = m_options.cacheDir.empty() ? fs::path(m_options.outDir) / kDefaultCacheFolderName
-                                                      : fs::path(m_options.cacheDir);
+    const bool defaultCache = m_options.cacheDir.empty();
+    const fs::path cache =
+        defaultCache ? fs::path(m_options.outDir) / kDefaultCacheFolderName : fs::path(m_options.cacheDir);
     m_result.dataFolder = UseDataRoot(cache.string());
+    // A run without the effect writes no paint, and so can lose none.
+    if (m_scenario.UsesEffect())
+        ClaimDataFolder(
+            {cache.string(), m_result.dataFolder, m_scenario.digest, PlacedDataFiles(m_scenario),
+             defaultCache ? "another --out folder (or a --cache folder)" : "another --cache folder"});
 }
 
 void Run::LoadPlugins() {

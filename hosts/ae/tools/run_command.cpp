@@ -8,13 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "ScenarioDataFolder.h"
 #include "ScenarioRun.h"
 #include "aehost/HostPlatform.h"
 
 namespace {
 
 constexpr const char* kProgramName = "daubrix-host";
-enum ExitCode { kExitOk = 0, kExitRun = 3, kExitLeak = 4, kExitScenario = 7 };
+enum ExitCode { kExitOk = 0, kExitCommandLine = 2, kExitRun = 3, kExitLeak = 4, kExitScenario = 7 };
 constexpr char kProgressFormat[] = "\rrendered %zu of %zu frames";
 constexpr char kClearLine[] = "\r\033[K";
 const std::string kMonitorPluginFile = std::string("Daubrix_monitor") + aehost::kPluginSuffix;
@@ -170,6 +171,10 @@ int RunScenarioCommand(const std::string& pluginPath, const std::vector<std::str
     } catch (const aehost::ScenarioError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return kExitScenario;
+    } catch (const aehost::DataFolderTaken& error) {
+        // The scenario is sound; the folder the command line gave it is not its to use.
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+        return kExitCommandLine;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory while running the scenario\n", kProgramName);
         return kExitRun;

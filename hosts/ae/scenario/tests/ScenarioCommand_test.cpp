@@ -17,6 +17,7 @@
 #include "FileSizeLimit.h"
 #include "FolderNames.h"
 #include "ScenarioData.h"
+#include "ScenarioDataFolder.h"
 #include "ScenarioRun.h"
 #include "ScenarioStrokes.h"
 #include "ScenarioTestFiles.h"
@@ -567,8 +568,6 @@ std::string WithStrokeReply(const std::string& reply) {
                                               R"(", "samples": [[1, 1, 0], [2, 2, 10, 0, 0, 0, 0]]}])");
 }
 
-}  // namespace
-
 // Every number JSON allows is read as written, exponents included.
 TEST_F(ScenarioCommandTest, NumbersWithExponentsAreReadAsWritten) {
     WriteText(m_folder.File("exponents.json"),
@@ -639,3 +638,152 @@ TEST_F(ScenarioCommandTest, FilesThatAreNotFilesAreRefusedAtOnce) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << "\n" << run.output;
     }
 }
+
+// Runs name their paint after the run's timeline, so two scenarios whose strokes keep the same times name
+// their paint alike. `saved.json` paints and saves; `unsaved.json` paints elsewhere and does not save, so
+// at its end it deletes the paint files it wrote.
+class DataFolderTest : public ScenarioCommandTest {
+  protected:
+    void SetUp() override {
+        ScenarioCommandTest::SetUp();
+        WriteStroke("saved.json", R"([[1, 1, 0], [6, 4, 40], [6, 4, 60, 0, 0, 0, 0]])",
+                    R"(, "steps": ["save"])");
+        WriteStroke("unsaved.json", R"([[1, 4, 0], [6, 1, 40], [6, 1, 60, 0, 0, 0, 0]])", "");
+    }
+    void WriteStroke(const std::string& name, const std::string& samples, const std::string& steps) const {
+        WriteText(m_folder.File(name),
+                  R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.25},
+                      "layers": [{"footage": "plate.png", "position": [0, 0], "effect": {"params": {"Render Paint": 2}}}],
+                      "strokes": [{"frame": 1, "brush": {"Size": 2, "Paint Mode": "Full Render"}, "samples": )" +
+                      samples + "}], \"frames\": [1]" + steps + "}");
+    }
+    // Runs `scenario` with the folders of `folders` (" --out ... [--cache ...]").
+    Outcome Run(const std::string& scenario, const std::string& folders) const {
+        return RunHost("run " + Quoted(scenario) + folders);
+    }
+    // The data file of the paint keyframe a run reported, in the data folder it reported.
+    static fs::path PaintFileOf(const Outcome& run) {
+        const std::string entity = ValueAfter(run.output, "layers[0]: paint keyframe at frame 1, entity ");
+        return fs::path(ValueAfter(run.output, "data folder: ")) / (entity + ".tqf");
+    }
+    std::string Folders(const std::string& out, const std::string& cache = "") const {
+        return " --out " + Quoted(out) + (cache.empty() ? "" : " --cache " + Quoted(cache));
+    }
+};
+
+// The second scenario would write over the first one's paint file and delete it at its end, and the
+// project the first run saved would open without its paint: it is refused before anything loads, naming
+// the folder and the option that gives it another, and the first run's paint, frame and project stay.
+TEST_F(DataFolderTest, AnotherScenarioIsRefusedTheDataFolderOfARunThatSaved) {
+    const struct {
+        const char* folders;
+        std::string first, second, option;
+    } cases[] = {
+        {"--cache given", Folders("first", "data"), Folders("second", "data"),
+         "give it another --cache folder"},
+        {"under one --out", Folders("shared"), Folders("shared"),
+         "give it another --out folder (or a --cache folder)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folders);
+        const Outcome first = Run("saved.json", c.first);
+        ASSERT_EQ(first.exitCode, 0) << first.output;
+        const fs::path paint = PaintFileOf(first);
+        const fs::path out = fs::path(ValueAfter(first.output, "frame 1: ")).parent_path();
+        const std::vector<std::string> saved = {FileBytes(paint), FileBytes(out / "frame_0001.png"),
+                                                FileBytes(out / "project.daubrix")};
+        ASSERT_FALSE(saved[0].empty()) << "the saved paint is in " << paint;
+        ASSERT_FALSE(saved[2].empty()) << "the project is saved in " << out;
+
+        const Outcome second = Run("unsaved.json", c.second);
+        EXPECT_EQ(second.exitCode, 2) << second.output;
+        EXPECT_NE(second.output.find("daubrix-host: the data folder " + paint.parent_path().string() +
+                                     " holds paint files that runs of this scenario did not write"),
+                  std::string::npos)
+            << second.output;
+        EXPECT_NE(second.output.find(c.option), std::string::npos) << second.output;
+        EXPECT_EQ(second.output.find("strokes[0]"), std::string::npos) << "nothing played";
+        EXPECT_TRUE(saved == std::vector<std::string>({FileBytes(paint), FileBytes(out / "frame_0001.png"),
+                                                       FileBytes(out / "project.daubrix")}))
+            << "the first run's paint, frame and project are as it left them";
+    }
+}
+
+// A rerun of the scenario into its own data folder names its paint as before and writes the same bytes,
+// as `make demo` does run after run.
+TEST_F(DataFolderTest, ARerunOfTheScenarioIntoItsDataFolderWritesTheSameBytes) {
+    const Outcome first = Run("saved.json", Folders("first", "data"));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const fs::path folder = PaintFileOf(first).parent_path();
+    const std::vector<std::string> names = FolderNames(folder);
+    const std::vector<std::string> files = FolderFileBytes(folder);
+    const std::string frame = FileBytes(fs::path(m_folder.File("first")) / "frame_0001.png");
+    for (const char* out : {"again", "first"}) {
+        SCOPED_TRACE(out);
+        const Outcome rerun = Run("saved.json", Folders(out, "data"));
+        ASSERT_EQ(rerun.exitCode, 0) << rerun.output;
+        EXPECT_EQ(PaintFileOf(rerun), PaintFileOf(first));
+        EXPECT_EQ(FolderNames(folder), names);
+        EXPECT_TRUE(FolderFileBytes(folder) == files) << "the data files are the first run's, byte for byte";
+        EXPECT_TRUE(FileBytes(fs::path(m_folder.File(out)) / "frame_0001.png") == frame);
+    }
+}
+
+// A folder whose paint files no run marked (a folder of an earlier build, paint copied in by hand) is
+// refused as well; one without paint files takes any scenario, and is its folder from then on.
+TEST_F(DataFolderTest, AFolderWithoutPaintChangesHandsAndUnmarkedPaintIsKept) {
+    const Outcome unsaved = Run("unsaved.json", Folders("unsaved", "data"));
+    ASSERT_EQ(unsaved.exitCode, 0) << unsaved.output;
+    const fs::path folder = ValueAfter(unsaved.output, "data folder: ");
+    ASSERT_TRUE(FolderNames(folder).empty()) << "the paint of a run that did not save is gone at its end";
+
+    const Outcome saved = Run("saved.json", Folders("saved", "data"));
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    const fs::path paint = PaintFileOf(saved);
+    const std::string bytes = FileBytes(paint);
+    ASSERT_FALSE(bytes.empty()) << paint;
+
+    ASSERT_TRUE(fs::remove(fs::path(m_folder.File("data")) / aehost::kDataFolderMarkerName));
+    for (const char* scenario : {"unsaved.json", "saved.json"}) {
+        SCOPED_TRACE(scenario);
+        const Outcome refused = Run(scenario, Folders("refused", "data"));
+        EXPECT_EQ(refused.exitCode, 2) << refused.output;
+        EXPECT_NE(refused.output.find("give it another --cache folder"), std::string::npos) << refused.output;
+        EXPECT_EQ(FileBytes(paint), bytes);
+    }
+}
+
+// Paint the scenario keys is copied into the data folder under its own name; another scenario that keys
+// the same file may use the folder, one that keys other paint under that name is refused, and the copy
+// stays as it was.
+TEST_F(DataFolderTest, AnotherScenarioKeyingOtherPaintUnderTheSameNameIsRefused) {
+    tavrin::TavrinFrameSampleData sample;
+    sample.alpha = 1, sample.x = 5, sample.y = 1, sample.paintWeight = 1;
+    fs::create_directories(m_folder.File("other"));
+    ASSERT_EQ(tavrin::WriteDataFile(m_folder.File("other/4242.tqf"),
+                                    aehost::FramePaintPayload(8, 6, std::span(&sample, 1))),
+              tavrin::DataFileWriteResult::kWritten);
+    const std::string keyed = R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.5},
+        "layers": [{"footage": "plate.png", "effect": {"paint_keyframes": [{"frame": 3, "file": "@"}]}}],
+        "frames": [3]})";
+    const auto write = [&](const std::string& name, const std::string& file) {
+        std::string text = keyed;
+        WriteText(m_folder.File(name), text.replace(text.find('@'), 1, file));
+    };
+    write("same.json", "4242.tqf");
+    write("other.json", "other/4242.tqf");
+    const Outcome first = Run("scenario.json", Folders("first", "keyed"));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const fs::path copy = fs::path(ValueAfter(first.output, "data folder: ")) / "4242.tqf";
+    ASSERT_EQ(FileBytes(copy), FileBytes(m_folder.File("4242.tqf")));
+
+    EXPECT_EQ(Run("same.json", Folders("same", "keyed")).exitCode, 0) << "the same paint, copied again";
+    const Outcome other = Run("other.json", Folders("other-out", "keyed"));
+    EXPECT_EQ(other.exitCode, 2) << other.output;
+    EXPECT_NE(other.output.find("holds paint files that runs of this scenario did not write"),
+              std::string::npos)
+        << other.output;
+    EXPECT_EQ(FileBytes(copy), FileBytes(m_folder.File("4242.tqf")));
+}
+
+}  // namespace
