@@ -434,7 +434,9 @@ TEST_F(WriteFailureTest, FullDiskRaisesTheSecondAlert) {
     ExpectKeptAfterFailure(entity, payload);
 }
 
-// A rewrite of a file (its kept path) that fails half way leaves the file that was there.
+// A rewrite of a file (its kept path) that fails half way leaves the file that was there. That file is not
+// this session's (another session's paint, which a project saved there may name): the teardown, which
+// deletes the files of paint never saved, leaves it too.
 TEST_F(WriteFailureTest, AFailedRewriteKeepsThePreviousFile) {
     const Bytes previous = GoldenGlimmetPayload(2);
     TavrinEntityData* entity = Make(3, GoldenGlimmetPayload(300));
@@ -449,6 +451,9 @@ TEST_F(WriteFailureTest, AFailedRewriteKeepsThePreviousFile) {
     EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
     EXPECT_EQ(ZlibPayload(ReadFile(path)), previous);
     EXPECT_FALSE(std::filesystem::exists(tavrin::DataFileTempPath(path)));
+    ASSERT_EQ(entity->keepFile, 0) << "paint never saved";
+    m_host.General().Shutdown();
+    EXPECT_EQ(ZlibPayload(ReadFile(path)), previous);
 }
 
 TEST_F(WriteFailureTest, ShortWriteRaisesTheSecondAlertAndKeepsThePaint) {

@@ -104,7 +104,9 @@ void TavrinEntityStore::DeleteUnkeptFiles() {
         // A write still running would put the file back after it was deleted.
         entity->WaitForStorage();
         const std::string path = entity->FilePath();
-        if (!entity->keepFile && !path.empty()) tavrin::DataFileRemove(path);
+        // Only a file that holds the entity's paint is its own: after a failed write the file at its name
+        // (if any) is another session's, and a project saved there may name it.
+        if (!entity->keepFile && entity->stored && !path.empty()) tavrin::DataFileRemove(path);
     }
 }
 

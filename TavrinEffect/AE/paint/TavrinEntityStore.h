@@ -68,7 +68,8 @@ class TavrinEntityStore {
     std::vector<TavrinEntityData*> Entities() const;
 
   protected:
-    /// Deletes the data files of listed entities whose keep-file flag is clear (failures ignored).
+    /// Deletes the data files of listed entities whose keep-file flag is clear and whose file holds their
+    /// paint (written or read by them; not after a failed write), failures ignored.
     void DeleteUnkeptFiles();
     /// Forgets an entity about to be deleted from the usage bookkeeping (the base keeps none).
     virtual void ForgetUsageLocked(TavrinEntityData*) {}
