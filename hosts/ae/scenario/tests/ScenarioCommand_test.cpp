@@ -751,6 +751,13 @@ TEST_F(DataFolderTest, AFolderWithoutPaintChangesHandsAndUnmarkedPaintIsKept) {
         EXPECT_NE(refused.output.find("give it another --cache folder"), std::string::npos) << refused.output;
         EXPECT_EQ(FileBytes(paint), bytes);
     }
+    // A run without the effect writes no paint, so it can lose none: it is not held to the folder.
+    WriteText(m_folder.File("footage.json"),
+              R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.25},
+                  "layers": [{"footage": "plate.png"}], "frames": [1]})");
+    const Outcome footage = Run("footage.json", Folders("footage", "data"));
+    EXPECT_EQ(footage.exitCode, 0) << footage.output;
+    EXPECT_EQ(FileBytes(paint), bytes);
 }
 
 // Paint the scenario keys is copied into the data folder under its own name; another scenario that keys
