@@ -2,6 +2,9 @@
 // pixel's record at once, so that no sample is built in the dispenser and read back from a list.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #include "GlimmetDrawFour.h"
 #include "GlimmetStages.h"
 #include "glimmet/TavrinSupermesh.h"
@@ -34,11 +37,15 @@ class GlimmetRowLookup {
         m_supermesh.ProduceSamples(m_access, m_sink);
     }
     /// The lookups of four queries of the row, each pixel's samples composited as operator() composites
-    /// them. Four at once where the row names no objects; else one by one.
+    /// them. Four at once where the four name one object (or the row none); else one by one.
     void Four(const GlimmetQuery* queries, GlimmetPixelComposite (&pixels)[4]) {
         if (m_objects) {
-            for (int lane = 0; lane < 4; ++lane) (*this)(queries[lane], pixels[lane]);
-            return;
+            if (!OneObject(queries)) {
+                for (int lane = 0; lane < 4; ++lane) (*this)(queries[lane], pixels[lane]);
+                return;
+            }
+            m_access.material.materialId = queries[0].material,
+            m_access.material.idAlpha = queries[0].idAlpha;
         }
         TavrinFourPoints points;
         for (int lane = 0; lane < 4; ++lane) {
@@ -51,6 +58,20 @@ class GlimmetRowLookup {
     }
 
   private:
+    /// The four queries name the very same object (bit for bit, its ID alpha too), so that one record's
+    /// object serves them all.
+    static bool OneObject(const GlimmetQuery* queries) {
+        const auto same = [](const GlimmetQuery& a, const GlimmetQuery& b) {
+            return a.material.flag == b.material.flag && SameBits(a.material.red, b.material.red) &&
+                   SameBits(a.material.green, b.material.green) &&
+                   SameBits(a.material.blue, b.material.blue) && SameBits(a.idAlpha, b.idAlpha);
+        };
+        return same(queries[0], queries[1]) && same(queries[0], queries[2]) && same(queries[0], queries[3]);
+    }
+    static bool SameBits(float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    }
+
     /// Hands each produced sample to the composite of the pixel looked up: straight from the full-resolution
     /// read, through the interface from any other.
     class CompositingSink final : public TavrinSampleSink {

@@ -132,6 +132,30 @@ bool PolygonEligibilityPreGatherCheck(unsigned, void*) {
     return candidates.boxes.Count() != 0 ? &candidates : nullptr;
 }
 
+unsigned TavrinSupermesh::FindClosestFourOfObject(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                                  const TavrinFourPoints& points, DX_ClosestUV (&found)[4]) {
+    TavrinCandidateCache* list = ReachedCandidates(mesh, access);
+    // Lane k's own lookup meets this list as the last one, of its mesh and the same object's table, and
+    // keeps it where the mesh may reach the lane's point and the point lies in the list's reach (Candidates).
+    const auto keeps = [&](int lane) {
+        const double x = points.x[lane], y = points.y[lane], z = points.z[lane];
+        return mesh.MayReach(x, y, z, 0.0) && list->reach.Holds(float(x), float(y), float(z));
+    };
+    if (list != nullptr && keeps(1) && keeps(2) && keeps(3))
+        return getClosestUVCoordinatesFour(&access, mesh.getVertices(), points, found, list->boxes,
+                                           access.candidates.shapes);
+    // Lane 0's list is found: searched for lane 0 alone; the other lanes look up in turn.
+    unsigned hits = 0;
+    if (list != nullptr)
+        hits = unsigned(getClosestUVCoordinates(&access, mesh.getVertices(), {access.x, access.y, access.z},
+                                                found[0], list->boxes, access.candidates.shapes));
+    for (int lane = 1; lane < TavrinFourPoints::kLanes; ++lane) {
+        points.PlaceLane(lane, access);
+        hits |= unsigned(FindClosest(mesh, access, found[lane])) << lane;
+    }
+    return hits;
+}
+
 void TavrinSupermesh::GetSamplesArray(TavrinMeshAccessData& access) const {
     ResetArray(access.firstSamples);
     ResetArray(access.secondSamples);

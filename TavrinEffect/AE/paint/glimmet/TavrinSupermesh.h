@@ -99,6 +99,11 @@ class TavrinSupermesh {
     /// The candidate list at the point when the mesh may reach it and the list is not empty, else null.
     /// Out of line: only the pixels KeptListInsideBounds leaves come here.
     static TavrinCandidateCache* ReachedCandidates(const TavrinMesh& mesh, TavrinMeshAccessData& access);
+    /// FindClosestFour for four points of the object asked for (lane 0's point placed), whose lists come
+    /// from the object's own table: at once where the list lane 0 reaches is the one each other lane's
+    /// lookup would keep as it stands, else lane 0 over that list and the other lanes in turn.
+    static unsigned FindClosestFourOfObject(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                            const TavrinFourPoints& points, DX_ClosestUV (&found)[4]);
     void AverageNearbySamples(TavrinMesh& mesh, float r, TavrinMeshAccessData& access) const;
 
     std::vector<std::unique_ptr<TavrinMesh>> m_meshes;
@@ -152,6 +157,7 @@ inline unsigned TavrinSupermesh::FindClosestFour(const TavrinMesh& mesh, TavrinM
         return getClosestUVCoordinatesFour(&access, mesh.getVertices(), points, found, kept->boxes,
                                            access.candidates.shapes);
     }
+    if (access.material.materialId.flag != 0) return FindClosestFourOfObject(mesh, access, points, found);
     unsigned hits = 0;
     for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {
         points.PlaceLane(lane, access);

@@ -94,19 +94,34 @@ TEST(GlimmetRowLookupTest, WithAnIDPassEachPixelNamesItsOwnObject) {
         << "without the ID pass no pixel names the paint's object";
 }
 
+// The object of the paint on texture-map column `column` (ObjectsByColumn), and the ID pass's object at a
+// pixel of RaggedRow: the paint's object under it, but for a pixel without an ID every 17th and one of the
+// other object every 23rd, so that some fours of a row name one object and others do not.
+const TavrinMaterialID& ObjectOfColumn(int column) {
+    return column < 8 ? kObject : kOtherObject;
+}
+PF_PixelFloat IDAt(int x) {
+    const TavrinMaterialID& under = ObjectOfColumn(int(0.13f * float(x) + 0.5f));
+    const TavrinMaterialID& m = x % 23 == 11 ? (&under == &kObject ? kOtherObject : kObject) : under;
+    return {x % 17 == 6 ? 0.0f : 1.0f, m.red, m.green, m.blue};
+}
+
 // A row over paint of every operation, with unusable pixels (no source, or a pass pixel not usable) between
 // usable ones: pixel x shows (0.3 + 0.0013 x, 0.31 + 0.004 r) on the paint's surface, off it every ninth.
+// With `objects`, an ID pass names each pixel's object (IDAt).
 struct RaggedRow {
     GlimmetStage1RowBuffers buffers;
-    std::vector<PF_PixelFloat> uv[3];
-    explicit RaggedRow(int width) : buffers(width, PF_PixelFloat{1, 0.2f, 0.4f, 0.6f}) {
+    std::vector<PF_PixelFloat> uv[3], id[3];
+    RaggedRow(int width, bool objects) : buffers(width, PF_PixelFloat{1, 0.2f, 0.4f, 0.6f}) {
         for (int r = 0; r < 3; ++r) {
             for (int x = 0; x < width; ++x) {
                 const float z = x % 9 == 4 ? 0.53f : 0.5f;
                 uv[r].push_back(
                     {x % 7 == 3 ? 0.0f : 1.0f, 0.3f + 0.0013f * float(x), 0.31f + 0.004f * float(r), z});
+                id[r].push_back(IDAt(x));
             }
             buffers.row.uv[r] = uv[r].data();
+            if (objects) buffers.row.id[r] = id[r].data();
         }
         for (int x = 5; x < width; x += 11) buffers.source[std::size_t(x)].alpha = 0;
     }
@@ -125,19 +140,20 @@ std::vector<unsigned char> Bytes(const GlimmetStage1RowBuffers& buffers) {
 }
 
 // Rows of several widths in both composite modes, looked up four at once and one by one: the same bytes.
-void ExpectFourAtOnceAsEachAlone(const TavrinSupermesh& supermesh) {
+// With `objects`, the rows have an ID pass.
+void ExpectFourAtOnceAsEachAlone(const TavrinSupermesh& supermesh, bool objects = false) {
     int hits = 0;
     for (const bool overInput : {true, false})
         for (int width = 1; width <= 140; width += width < 12 ? 1 : 29) {
-            RaggedRow alone(width), together(width);
+            RaggedRow alone(width, objects), together(width, objects);
             Lookup oneByOne, grouped;
             for (RaggedRow* row : {&alone, &together}) row->buffers.row.compositeOverInput = overInput;
             {
-                GlimmetRowLookup lookup(supermesh, oneByOne.access, false);
+                GlimmetRowLookup lookup(supermesh, oneByOne.access, objects);
                 // The lookup's one-pixel form alone.
                 GlimmetStage1RowRender(alone.buffers.row, [&](const GlimmetQuery& q,
                                                               GlimmetPixelComposite& p) { lookup(q, p); });
-                GlimmetRowLookup four(supermesh, grouped.access, false);
+                GlimmetRowLookup four(supermesh, grouped.access, objects);
                 GlimmetStage1RowRender(together.buffers.row, four);
             }
             ASSERT_EQ(Bytes(together.buffers), Bytes(alone.buffers)) << "width " << width << " " << overInput;
@@ -146,18 +162,36 @@ void ExpectFourAtOnceAsEachAlone(const TavrinSupermesh& supermesh) {
     EXPECT_GT(hits, 100) << "paint found";
 }
 
+// Paint on a 16 x 4 block of every operation, or that only draws (whose reads a row takes four at once);
+// with `objects`, of two objects side by side (ObjectOfColumn).
+SampleRun MixedPaint(bool drawOnly, bool objects) {
+    SampleRun paint = FullGrid(16, 4);
+    for (std::size_t i = 0; i < paint.samples.size(); ++i) {
+        TavrinGlimmetSampleData& s = paint.samples[i];
+        s.operation = drawOnly ? 1 : int32_t(1 + i % 4), s.alpha = 0.5f + 0.1f * float(i % 5);
+        s.strength = 0.2f * float(i % 6);
+        if (objects) s.materialId = ObjectOfColumn(s.cellX), s.idAlpha = 1;
+    }
+    return paint;
+}
+
 TEST(GlimmetRowLookupTest, QueriesLookedUpFourAtOnceCompositeWhatEachAloneComposites) {
-    // Paint of every operation, and paint that only draws (whose reads the row takes four at once).
     for (const bool drawOnly : {false, true}) {
-        SampleRun paint = FullGrid(16, 4);
-        for (std::size_t i = 0; i < paint.samples.size(); ++i) {
-            TavrinGlimmetSampleData& s = paint.samples[i];
-            s.operation = drawOnly ? 1 : int32_t(1 + i % 4), s.alpha = 0.5f + 0.1f * float(i % 5);
-            s.strength = 0.2f * float(i % 6);
-        }
+        const SampleRun paint = MixedPaint(drawOnly, false);
         TavrinSupermesh supermesh;
         supermesh.Init(paint, nullptr);
         ExpectFourAtOnceAsEachAlone(supermesh);
+    }
+}
+
+TEST(GlimmetRowLookupTest, QueriesOfObjectsLookedUpFourAtOnceCompositeWhatEachAloneComposites) {
+    // Rows whose ID pass names the paint's objects, now and then another one or none: fours of one object
+    // are looked up together in the object's own table, the others one by one.
+    for (const bool drawOnly : {false, true}) {
+        const SampleRun paint = MixedPaint(drawOnly, true);
+        TavrinSupermesh supermesh;
+        supermesh.Init(paint, nullptr);
+        ExpectFourAtOnceAsEachAlone(supermesh, true);
     }
 }
 
