@@ -166,6 +166,7 @@ void TavrinMesh::CreatePolygons() {
 
 void TavrinMesh::EnterPolygons() {
     TavrinMeshAccessData access;
+    std::vector<unsigned> withoutMaterial;
     for (unsigned i = 0; i < m_polygons.size(); ++i) {
         const DX_Polygon& polygon = m_polygons[i];
         const TavrinGlimmetSampleData* named = nullptr;
@@ -177,7 +178,9 @@ void TavrinMesh::EnterPolygons() {
         if (named == nullptr) continue;
         tavrin::CopyMaterialBlock(access.material, *named);
         m_superLUT->SetPolygon(polygon, i, access);
+        if (access.material.materialId.flag == 0) withoutMaterial.push_back(i);
     }
+    m_polygonGrid.Build(m_polygons.data(), withoutMaterial);
 }
 
 void TavrinMesh::getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& halfExtents) const {

@@ -12,6 +12,7 @@
 
 #include "dxmesh.h"
 #include "glimmet/MultiLayerGlueMap.h"
+#include "glimmet/TavrinPolygonGrid.h"
 #include "glimmet/TavrinSuperLUT.h"
 
 /// One texture-map cell: the sample laid there (null for an empty cell) and that sample's vertex.
@@ -155,6 +156,8 @@ class TavrinMesh final : public DX_Mesh {
     int32_t LevelCount() const { return m_glueMaps.levelCount; }
     const MultiLayerGlueMapSet& GlueMaps() const { return m_glueMaps; }
     TavrinSuperLUT* SuperLUT() const { return m_superLUT.get(); }
+    /// The triangles the lookup table holds for no material, by the cells of their boxes.
+    const TavrinPolygonGrid& PolygonGrid() const { return m_polygonGrid; }
     int32_t TotalVertexCount() const { return int32_t(m_vertices.size()); }
 
   private:
@@ -229,6 +232,7 @@ class TavrinMesh final : public DX_Mesh {
     std::vector<DX_Vertex> m_vertices;
     std::vector<DX_Polygon> m_polygons;
     std::unique_ptr<TavrinSuperLUT> m_superLUT;
+    TavrinPolygonGrid m_polygonGrid;
 };
 
 /// Mean of two cells' samples into `out`: false when either cell is empty.

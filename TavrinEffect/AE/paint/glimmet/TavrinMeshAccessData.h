@@ -307,6 +307,19 @@ struct TavrinCandidateLists {
     /// evaluates the triangles its predecessor did. Like the lists, it takes a mesh at one address to stay
     /// unchanged while the record lives (Clear it for a mesh changed in place).
     DX_ShapeCache shapes;
+    /// The triangle that won the last search over a mesh's grid, and that mesh: the next point mostly lies
+    /// on it or beside it.
+    const TavrinMesh* gridMesh = nullptr;
+    unsigned gridWinner = ~0u;
+    /// How far apart, in x plus y, the last two distinct points searched lay (not a number before two).
+    double step = NAN;
+
+    /// Notes a point searched, for `step`: the same point again (the next mesh's search) changes nothing.
+    void NoteQuery(double x, double y) {
+        if (x == m_stepFrom[0] && y == m_stepFrom[1]) return;
+        step = std::fabs(x - m_stepFrom[0]) + std::fabs(y - m_stepFrom[1]);
+        m_stepFrom[0] = x, m_stepFrom[1] = y;
+    }
 
     /// The kept list of a mesh's path; when there is none, the list to replace by it (one not kept yet,
     /// or the oldest), filed under that path with its mesh cleared until the caller fills it.
@@ -324,6 +337,7 @@ struct TavrinCandidateLists {
     static constexpr int kBucketBits = 11;
     static constexpr int32_t kNone = -1;
     static std::size_t BucketOf(const TavrinMesh* mesh, const TavrinPolygonPath& path);
+    double m_stepFrom[2] = {NAN, NAN};
     TavrinCandidateCache& Replace(std::size_t bucket);
     void Unfile(int32_t list);
 

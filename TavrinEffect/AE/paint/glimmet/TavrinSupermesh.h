@@ -70,6 +70,12 @@ class TavrinSupermesh {
     /// The closest point on one mesh (the access record's current mesh) to the access record's point, into
     /// `found`; false when the mesh has none within reach.
     static bool FindClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access, DX_ClosestUV& found);
+    /// Whether the grid serves the point better than a list gathered for its path: where triangles span few
+    /// steps between the points searched, a list would serve only a few of them.
+    static bool GridServesBetter(const TavrinMesh& mesh, const TavrinMeshAccessData& access);
+    /// FindClosest over the mesh's grid, for a point with no material; unsure where the grid cannot tell.
+    static DX_CellAnswer FindInGrid(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                    DX_ClosestUV& found);
     /// FindClosest for four points, as four calls in lane order would leave the record (each lane's list and
     /// seed as the lane before it left them): bit i of the result set where lane i found its closest point,
     /// into found[i]. The record's point is left at some lane's.
@@ -133,9 +139,21 @@ inline TavrinCandidateCache* TavrinSupermesh::KeptListInsideBounds(const TavrinM
     return &access.candidates.FollowOn(*last, *next);
 }
 
+inline bool TavrinSupermesh::GridServesBetter(const TavrinMesh& mesh, const TavrinMeshAccessData& access) {
+    // Steps between points a triangle must span for a list to pay.
+    constexpr double kListSteps = 8.0;
+    const TavrinPolygonGrid& grid = mesh.PolygonGrid();
+    return !grid.Empty() && grid.CellSide() < kListSteps * access.candidates.step;
+}
+
 inline bool TavrinSupermesh::FindClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                          DX_ClosestUV& found) {
+    access.candidates.NoteQuery(access.x, access.y);
     TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
+    if (kept == nullptr && access.material.materialId.flag == 0 && GridServesBetter(mesh, access)) {
+        const DX_CellAnswer answer = FindInGrid(mesh, access, found);
+        if (answer != DX_CellAnswer::kUnsure) return answer == DX_CellAnswer::kFound;
+    }
     // The material cache may hold another mesh's table: cleared as ReachedCandidates clears it.
     if (kept != nullptr) access.lutCache.valid = false;
     TavrinCandidateCache* list = kept != nullptr ? kept : ReachedCandidates(mesh, access);
@@ -153,6 +171,7 @@ inline unsigned TavrinSupermesh::FindClosestFour(const TavrinMesh& mesh, TavrinM
     };
     // The list every lane would keep in turn: searched for the four at once.
     if (kept != nullptr && holds(1) && holds(2) && holds(3)) {
+        access.candidates.NoteQuery(points.x[3], points.y[3]);
         access.lutCache.valid = false;
         return getClosestUVCoordinatesFour(&access, mesh.getVertices(), points, found, kept->boxes,
                                            access.candidates.shapes);

@@ -1008,6 +1008,78 @@ unsigned getClosestUVCoordinatesFour(void* userData, const DX_Vertex* vertices, 
     return found;
 }
 
+DX_CellSearch::DX_CellSearch(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons,
+                             const vector& P, DX_ShapeCache& shapes)
+    : m_userData(userData),
+      m_vertices(vertices),
+      m_polygons(polygons),
+      m_P(P),
+      m_shapes(shapes),
+      m_slack2(FarTestAt(P).slack2),
+      m_limit(std::numeric_limits<double>::infinity()) {
+    shapes.Use(vertices, polygons);
+}
+
+bool DX_CellSearch::Consider(unsigned index) {
+    Candidate candidate;
+    if (!ValidAt(m_userData, m_shapes, index, m_P, candidate)) return true;
+    // Off the walk, it is no candidate at all; the walk alone can tell.
+    if (!PolygonListedOnPathTo(m_polygons[index], m_P)) return false;
+    if (m_winner != ~0u && candidate.V == m_best.V) m_tied = true;
+    if (m_winner == ~0u || candidate.V < m_best.V) {
+        m_best = {candidate.q, candidate.s, candidate.t, candidate.W, candidate.V};
+        m_winner = index, m_tied = false;
+        m_limit = FarTest{m_slack2}.Limit(candidate.V);
+    }
+    return true;
+}
+
+bool DX_CellSearch::StartFrom(unsigned index) {
+    if (index == ~0u || !m_polygons[index].box.contains(m_P)) return true;
+    return Consider(index);
+}
+
+bool DX_CellSearch::Measure(std::span<const unsigned> cell) {
+    if (m_winner == ~0u) {
+        // The one whose corner box lies nearest first: its distance bounds the rest, most of which lie
+        // beyond it.
+        unsigned seed = ~0u;
+        double seedDistance = 0.0;
+        for (const unsigned index : cell) {
+            const DX_Polygon& polygon = m_polygons[index];
+            if (!polygon.box.contains(m_P)) continue;
+            const double d2 = gx::math3d::BoxDistanceSquared(polygon.cornerLo, polygon.cornerHi, m_P);
+            if (seed == ~0u || d2 < seedDistance) seed = index, seedDistance = d2;
+        }
+        if (seed == ~0u) return true;
+        if (!Consider(seed)) return false;
+    }
+    for (const unsigned index : cell) {
+        // The winner met again (its seed, or in another cell) is no tie.
+        if (index == m_winner) continue;
+        const DX_Polygon& polygon = m_polygons[index];
+        if (gx::math3d::BoxDistanceSquared(polygon.cornerLo, polygon.cornerHi, m_P) >= m_limit) continue;
+        if (!MayLieWithin(m_vertices, polygon, m_P, m_limit)) continue;
+        if (!Consider(index)) return false;
+    }
+    return true;
+}
+
+double DX_CellSearch::Reach(double noneYet) const {
+    if (m_winner == ~0u) return noneYet;
+    // As AxisWindow's margin: the rounding of the root.
+    return std::fmin(noneYet, std::sqrt(m_limit) * (1.0 + 1e-9));
+}
+
+DX_CellAnswer DX_CellSearch::Answer(DX_ClosestUV& out) const {
+    if (m_winner == ~0u) return DX_CellAnswer::kNone;
+    if (m_tied) return DX_CellAnswer::kUnsure;
+    Candidate best;
+    best.q = m_best.q, best.s = m_best.s, best.t = m_best.t, best.W = m_best.W, best.V = m_best.V;
+    Interpolate(m_vertices, m_polygons[m_winner], best, out);
+    return DX_CellAnswer::kFound;
+}
+
 bool getClosestUVCoordinates(void*, const DX_Mesh* mesh, const vector&, DX_Vertex&) {
     if (mesh != nullptr) {
         (void)mesh->getPolygonCount();

@@ -303,6 +303,50 @@ struct DX_ClosestUV {
 /// makes this call, and its arguments all fit registers.
 bool getClosestUVCoordinates(void* userData, const DX_Vertex* vertices, const gx::math3d::vector& P,
                              DX_ClosestUV& out, DX_CandidateBoxes& candidates, DX_ShapeCache& shapes);
+/// How a search over the triangles of a few grid cells ended.
+enum class DX_CellAnswer { kFound, kNone, kUnsure };
+
+/// The search over the polygons of a few cells about P (listed in any order, a polygon in several), for a
+/// caller that hands over every polygon whose corner box meets the square `Reach` about P: kFound (with the
+/// closest point) or kNone where the answer is sure to be the list form's over the lookup table's list at P;
+/// kUnsure where a valid candidate may not lie on the table's walk to P, or two lie equally near, so that
+/// only the list's order can tell.
+class DX_CellSearch {
+  public:
+    DX_CellSearch(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons,
+                  const gx::math3d::vector& P, DX_ShapeCache& shapes);
+    /// Starts from polygon `index` (a polygon of the cells' lists, or ~0u for none): mostly the last
+    /// search's winner, which the next point mostly lies on or beside. False once the answer is unsure.
+    bool StartFrom(unsigned index);
+    /// Measures the polygons of one cell; false once the answer is unsure.
+    bool Measure(std::span<const unsigned> cell);
+    /// The polygon that won, or ~0u.
+    unsigned Winner() const { return m_winner; }
+    /// The half side of the square about P, along x and y, beyond which no corner box can hold a nearer
+    /// triangle than the best so far; `noneYet` while there is none.
+    double Reach(double noneYet) const;
+    DX_CellAnswer Answer(DX_ClosestUV& out) const;
+
+  private:
+    struct Best {
+        gx::math3d::vector q;
+        double s = 0.0, t = 0.0;
+        float W = 0.0f, V = 0.0f;
+    };
+    bool Consider(unsigned index);
+
+    void* m_userData;
+    const DX_Vertex* m_vertices;
+    const DX_Polygon* m_polygons;
+    gx::math3d::vector m_P;
+    DX_ShapeCache& m_shapes;
+    double m_slack2;
+    double m_limit;
+    unsigned m_winner = ~0u;
+    bool m_tied = false;
+    Best m_best;
+};
+
 /// The whole-mesh form performs no search and reports false.
 bool getClosestUVCoordinates(void* userData, const DX_Mesh* mesh, const gx::math3d::vector& P,
                              DX_Vertex& out);

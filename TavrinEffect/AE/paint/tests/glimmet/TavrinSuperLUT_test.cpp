@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GlimmetTestData.h"
+#include "glimmet/TavrinEligibility.h"
 
 using glimmet_test::At;
 using glimmet_test::Material;
@@ -163,6 +164,41 @@ TEST(TavrinSuperLUT, PolygonQueriesFindEveryPolygonWhoseBoxHoldsThePoint) {
             }
         }
     }
+}
+
+TEST(TavrinSuperLUT, APolygonWhoseBoxAsPlacedStrictlyHoldsAPointLiesOnThePointsPath) {
+    // Small boxes whose low x lies a rounding step below the root's centre plane x = 0.5, and points
+    // between that bound and the plane: the table places a box and walks to a point in floats, so a box
+    // that holds the point in double precision can lie wholly above the plane as placed while the point's
+    // walk turns below it. Where the certificate says so, the walk lists the polygon; and such misses do
+    // occur, so a certificate taken from the double box would be wrong.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> below(1e-8, 6e-8), half(1e-3, 1e-2), across(0.2, 0.8);
+    std::vector<DX_Polygon> polygons(400);
+    for (DX_Polygon& p : polygons) {
+        p.box.r = {half(rng), half(rng), half(rng)};
+        p.box.center = {0.5 - below(rng) + p.box.r.x, across(rng), across(rng)};
+    }
+    TavrinSuperLUT lut(nullptr);
+    TavrinMeshAccessData access;
+    for (unsigned i = 0; i < polygons.size(); ++i) lut.SetPolygon(polygons[i], i, access);
+    int certified = 0, heldButMissed = 0;
+    for (const DX_Polygon& face : polygons)
+        for (const double x : {0.5 - 2e-8, 0.5 - 1e-9, 0.5, 0.5 + 1e-9, face.box.center.x}) {
+            const gx::math3d::vector P{x, face.box.center.y, face.box.center.z};
+            ResetArray(access.polygonIndices);
+            lut.GetPolygonArray(float(P.x), float(P.y), float(P.z), access);
+            const std::set<unsigned> listed(access.polygonIndices.begin(), access.polygonIndices.end());
+            for (unsigned i = 0; i < polygons.size(); ++i) {
+                if (PolygonListedOnPathTo(polygons[i], P)) {
+                    ++certified;
+                    EXPECT_TRUE(listed.count(i)) << i;
+                }
+                if (polygons[i].box.contains(P) && !listed.count(i)) ++heldButMissed;
+            }
+        }
+    EXPECT_GT(certified, 400);
+    EXPECT_GT(heldButMissed, 0);
 }
 
 TEST(TavrinSuperLUT, PointsAPathsReachHoldsHaveThatPath) {

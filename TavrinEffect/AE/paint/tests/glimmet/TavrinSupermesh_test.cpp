@@ -326,7 +326,8 @@ TEST(TavrinSupermesh, ARecordKeptAcrossRowsMeetsTheListsOfTheRowsAboveAgain) {
 TEST(TavrinSupermesh, ARecordAskedForMoreListsThanItKeepsFindsWhatAFreshOneFinds) {
     // A sweep whose lists outnumber those a record keeps, done twice. Within a sweep each list is met again
     // on the next rows while it is still kept, so it is gathered once; the second sweep meets only lists
-    // replaced long since. A fresh record per point gathers every list anew; both find the same.
+    // replaced long since. A fresh record per point gathers every list anew; both find the same. Points a
+    // tenth of a cell apart: each triangle spans enough of them for lists to serve.
     SampleRun run = FullGrid(48, 48);
     TavrinSupermesh supermesh;
     supermesh.Init(run, nullptr);
@@ -336,9 +337,9 @@ TEST(TavrinSupermesh, ARecordAskedForMoreListsThanItKeepsFindsWhatAFreshOneFinds
     int found = 0, points = 0;
     for (int sweep = 0; sweep < 2; ++sweep) {
         const uint64_t before = kept.access.candidates.gathered;
-        for (int row = 0; row < 144; row += 2)
-            for (int column = 0; column < 144; ++column, ++points) {
-                ASSERT_TRUE(KeptFindsWhatFreshFinds(kept, supermesh, CellX(column * 0.33), CellX(row * 0.33),
+        for (int row = 0; row < 480; row += 10)
+            for (int column = 0; column < 480; ++column, ++points) {
+                ASSERT_TRUE(KeptFindsWhatFreshFinds(kept, supermesh, CellX(column * 0.1), CellX(row * 0.1),
                                                     0.5, Material(0), found));
                 const TavrinCandidateCache& list = *kept.access.candidates.current;
                 lists.insert({list.mesh, list.path.own, list.path.material});
@@ -653,6 +654,33 @@ TEST(TavrinSupermesh, AFrameSweepOverRaggedPaintWithHolesFindsWhatTheStepsFind) 
         }
     EXPECT_EQ(differing, 0) << "of " << points;
     EXPECT_GT(painted, points / 3);
+}
+
+TEST(TavrinSupermesh, PointsFewToATriangleAreSearchedInTheGridAndManyInAList) {
+    // Rows swept over a wavy surface with holes by one record, which finds what a fresh record finds through
+    // its list. In steps of a third of a cell the grid serves the points: the record gathers a list only for
+    // the few the grid cannot settle alone (two triangles equally near, where only the list's order tells).
+    // In steps of a twentieth of a cell it gathers lists, each serving many points.
+    const SampleRun run = RaggedPaintWithHoles();
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    for (const int stepsACell : {3, 20}) {
+        Gatherer kept(0, 0, 0, 0.004f);
+        int found = 0, points = 0;
+        for (int row = 0; row < 16; ++row)
+            for (int column = 0; column < 40 * stepsACell; ++column, ++points) {
+                const double x = CellX(double(column) / stepsACell), y = CellX(row * 2.5);
+                ASSERT_TRUE(KeptFindsWhatFreshFinds(kept, supermesh, x, y,
+                                                    RaggedSurface(row * 7, column * 3 / stepsACell), Material(0),
+                                                    found));
+            }
+        EXPECT_GT(found, points / 3) << stepsACell;
+        const uint64_t gathered = kept.access.candidates.gathered;
+        if (stepsACell == 3)
+            EXPECT_LT(gathered * 10, uint64_t(points));
+        else
+            EXPECT_TRUE(gathered > 0 && gathered * 10 < uint64_t(points)) << gathered;
+    }
 }
 
 TEST(TavrinSupermesh, FourPointsReadingPastTheLastColumnOrRowTakeWhatEachAloneTakes) {

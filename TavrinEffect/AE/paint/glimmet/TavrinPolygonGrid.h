@@ -1,0 +1,72 @@
+// A grid over the x-y plane of a mesh's triangles, for the closest-point search where the candidate lists of
+// the lookup table change every few pixels (fine paint): the cells about a point hold every triangle that
+// may lie near it, so a few cells replace a walk and a gathered list.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "dxmesh.h"
+
+class TavrinPolygonGrid {
+  public:
+    /// The polygons `indices` of `polygons`, laid out by the cells their corner boxes cover.
+    void Build(const DX_Polygon* polygons, std::span<const unsigned> indices);
+    bool Empty() const { return m_entries.empty(); }
+
+    /// A block of cells: columns [x0, x1] and rows [y0, y1].
+    struct Block {
+        int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+        int64_t Count() const { return x1 < x0 || y1 < y0 ? 0 : (x1 - x0 + 1) * (y1 - y0 + 1); }
+    };
+    /// The cells that the square of half side `reach` about (x, y) meets (empty where it misses the grid or
+    /// a coordinate is not a number).
+    Block Around(double x, double y, double reach) const {
+        Block block;
+        if (!Span(0, x - reach, x + reach, block.x0, block.x1) ||
+            !Span(1, y - reach, y + reach, block.y0, block.y1))
+            return {};
+        return block;
+    }
+    /// The polygons listed in one cell.
+    std::span<const unsigned> Cell(int64_t x, int64_t y) const {
+        const std::size_t cell = std::size_t(y * m_columns + x);
+        return {m_entries.data() + m_starts[cell], m_entries.data() + m_starts[cell + 1]};
+    }
+    /// How far beyond its corner box, along x or y, the box of a triangle that meets the cell reaches at most
+    /// (below 0 where no triangle's box meets the cell, so that no triangle holds a point there).
+    double ReachAt(int64_t x, int64_t y) const { return m_cellReach[std::size_t(y * m_columns + x)]; }
+    /// How far beyond its corner box, along x or y, a triangle's box reaches at most: no triangle holds a
+    /// point farther from its corners in its box.
+    double Reach() const { return m_reach; }
+    /// The narrower side of a cell (about a triangle's width).
+    double CellSide() const { return std::min(1.0 / m_scale[0], 1.0 / m_scale[1]); }
+
+  private:
+    /// Lists each polygon in the cells its corner box meets.
+    void ListByCorners(const DX_Polygon* polygons, std::span<const unsigned> indices);
+    /// Notes, in each cell the box of a polygon meets, how far that box reaches beyond its corners.
+    void NoteReaches(const DX_Polygon* polygons, std::span<const unsigned> indices);
+    /// The cells [first, last] that lo..hi meets along one axis; false when it misses the grid.
+    bool Span(int axis, double lo, double hi, int64_t& first, int64_t& last) const {
+        const int64_t count = axis == 0 ? m_columns : m_rows;
+        // Also false for a bound that is not a number.
+        if (!(hi >= m_origin[axis] && lo <= m_end[axis])) return false;
+        first =
+            lo <= m_origin[axis] ? 0 : std::min(int64_t((lo - m_origin[axis]) * m_scale[axis]), count - 1);
+        last = hi >= m_end[axis] ? count - 1
+                                 : std::min(int64_t((hi - m_origin[axis]) * m_scale[axis]), count - 1);
+        return true;
+    }
+
+    double m_origin[2] = {0.0, 0.0};
+    double m_end[2] = {-1.0, -1.0};
+    double m_scale[2] = {0.0, 0.0};
+    double m_reach = 0.0;
+    int64_t m_columns = 0, m_rows = 0;
+    std::vector<float> m_cellReach;
+    std::vector<uint32_t> m_starts;
+    std::vector<unsigned> m_entries;
+};
