@@ -8,15 +8,20 @@
 
 /// A polygon of the current mesh is a candidate at P when P lies in its box and the sample of its first
 /// vertex has the current material. A search at several points at once asks it for each.
+/// Whether the sample of the polygon's first vertex has the material.
+inline bool PolygonOfMaterial(const TavrinMesh& mesh, const DX_Polygon& polygon,
+                              const tavrin::TavrinMaterialID& material) {
+    const DX_Vertex& first = mesh.TavrinMesh::getVertices()[polygon.a];
+    const tavrin::TavrinGlimmetSampleData* sample = mesh.Cell(int32_t(first.w.x), int32_t(first.w.y)).sample;
+    return sample != nullptr && tavrin::MatchObjectID(sample->materialId, material);
+}
+
 inline bool PolygonEligibleAt(unsigned polygonIndex, void* userData, const gx::math3d::vector& P) {
     const auto& access = *static_cast<const TavrinMeshAccessData*>(userData);
     const TavrinMesh& mesh = *access.currentMesh;
     // Called for most candidates a search measures: the mesh's own accessors, without a virtual call.
     const DX_Polygon& polygon = mesh.TavrinMesh::getPolygons()[polygonIndex];
-    if (!polygon.box.contains(P)) return false;
-    const DX_Vertex& first = mesh.TavrinMesh::getVertices()[polygon.a];
-    const tavrin::TavrinGlimmetSampleData* sample = mesh.Cell(int32_t(first.w.x), int32_t(first.w.y)).sample;
-    return sample != nullptr && tavrin::MatchObjectID(sample->materialId, access.material.materialId);
+    return polygon.box.contains(P) && PolygonOfMaterial(mesh, polygon, access.material.materialId);
 }
 
 /// The same at the access record's query point.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "glimmet/TavrinEligibility.h"
+
 using tavrin::TavrinGlimmetSampleData;
 
 void TavrinTextureMap::Init(int32_t width, int32_t height, int32_t sampleCount) {
@@ -178,7 +180,10 @@ void TavrinMesh::EnterPolygons() {
         if (named == nullptr) continue;
         tavrin::CopyMaterialBlock(access.material, *named);
         m_superLUT->SetPolygon(polygon, i, access);
-        if (access.material.materialId.flag == 0) withoutMaterial.push_back(i);
+        // Those the search at a point of no material may take: their eligibility is then their box's alone.
+        if (access.material.materialId.flag == 0 &&
+            PolygonOfMaterial(*this, polygon, access.material.materialId))
+            withoutMaterial.push_back(i);
     }
     m_polygonGrid.Build(m_polygons.data(), withoutMaterial);
 }

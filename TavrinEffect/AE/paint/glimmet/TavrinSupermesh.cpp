@@ -163,7 +163,7 @@ DX_CellAnswer TavrinSupermesh::FindInGrid(const TavrinMesh& mesh, TavrinMeshAcce
     constexpr int64_t kMostCells = 9;
     const TavrinPolygonGrid& grid = mesh.PolygonGrid();
     const gx::math3d::vector P{access.x, access.y, access.z};
-    DX_CellSearch search(&access, mesh.getVertices(), mesh.getPolygons(), P, access.candidates.shapes);
+    DX_CellSearch search(mesh.getVertices(), mesh.getPolygons(), P, access.candidates.shapes);
     TavrinCandidateLists& lists = access.candidates;
     const TavrinPolygonGrid::Block own = grid.Around(P.x, P.y, 0.0);
     // Where no triangle's box meets the point's cell, none holds the point; else a triangle that holds it

@@ -1008,10 +1008,9 @@ unsigned getClosestUVCoordinatesFour(void* userData, const DX_Vertex* vertices, 
     return found;
 }
 
-DX_CellSearch::DX_CellSearch(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons,
-                             const vector& P, DX_ShapeCache& shapes)
-    : m_userData(userData),
-      m_vertices(vertices),
+DX_CellSearch::DX_CellSearch(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
+                             DX_ShapeCache& shapes)
+    : m_vertices(vertices),
       m_polygons(polygons),
       m_P(P),
       m_shapes(shapes),
@@ -1022,7 +1021,7 @@ DX_CellSearch::DX_CellSearch(void* userData, const DX_Vertex* vertices, const DX
 
 bool DX_CellSearch::Consider(unsigned index) {
     Candidate candidate;
-    if (!ValidAt(m_userData, m_shapes, index, m_P, candidate)) return true;
+    if (!m_polygons[index].box.contains(m_P) || !Evaluate(m_shapes.Of(index), m_P, candidate)) return true;
     // Off the walk, it is no candidate at all; the walk alone can tell.
     if (!PolygonListedOnPathTo(m_polygons[index], m_P)) return false;
     if (m_winner != ~0u && candidate.V == m_best.V) m_tied = true;

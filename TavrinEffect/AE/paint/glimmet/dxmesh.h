@@ -306,15 +306,16 @@ bool getClosestUVCoordinates(void* userData, const DX_Vertex* vertices, const gx
 /// How a search over the triangles of a few grid cells ended.
 enum class DX_CellAnswer { kFound, kNone, kUnsure };
 
-/// The search over the polygons of a few cells about P (listed in any order, a polygon in several), for a
-/// caller that hands over every polygon whose corner box meets the square `Reach` about P: kFound (with the
+/// The search over the polygons of a few cells about P (listed in any order, a polygon in several, each of
+/// the material searched for, so that its box alone tells whether it is eligible), for a caller that hands
+/// over every such polygon whose corner box meets the square `Reach` about P: kFound (with the
 /// closest point) or kNone where the answer is sure to be the list form's over the lookup table's list at P;
 /// kUnsure where a valid candidate may not lie on the table's walk to P, or two lie equally near, so that
 /// only the list's order can tell.
 class DX_CellSearch {
   public:
-    DX_CellSearch(void* userData, const DX_Vertex* vertices, const DX_Polygon* polygons,
-                  const gx::math3d::vector& P, DX_ShapeCache& shapes);
+    DX_CellSearch(const DX_Vertex* vertices, const DX_Polygon* polygons, const gx::math3d::vector& P,
+                  DX_ShapeCache& shapes);
     /// Starts from polygon `index` (a polygon of the cells' lists, or ~0u for none): mostly the last
     /// search's winner, which the next point mostly lies on or beside. False once the answer is unsure.
     bool StartFrom(unsigned index);
@@ -335,7 +336,6 @@ class DX_CellSearch {
     };
     bool Consider(unsigned index);
 
-    void* m_userData;
     const DX_Vertex* m_vertices;
     const DX_Polygon* m_polygons;
     gx::math3d::vector m_P;
