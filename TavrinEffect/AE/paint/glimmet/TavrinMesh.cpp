@@ -119,19 +119,25 @@ void TavrinMesh::CreateTextureMap() {
     m_glueMaps.levelCount = int32_t(m_glueMaps.levels.size()) - 1;
 }
 
+bool CellsJoin(const TextureMapPoint& a, const TextureMapPoint& b) {
+    if (a.sample == nullptr || b.sample == nullptr) return false;
+    const TavrinGlimmetSampleData& s = *a.sample;
+    const TavrinGlimmetSampleData& t = *b.sample;
+    if (!tavrin::MatchObjectID(s.materialId, t.materialId)) return false;
+    const double dx = double(s.refX) - t.refX, dy = double(s.refY) - t.refY, dz = double(s.refZ) - t.refZ;
+    const double reach = kJoinedCellsRadii * std::max(s.radius, t.radius);
+    return dx * dx + dy * dy + dz * dz <= reach * reach;
+}
+
 void TavrinMesh::CreateQuadPolygons(int32_t x, int32_t y, std::vector<DX_Polygon>& polygons) {
-    auto matches = [](const TextureMapPoint& a, const TextureMapPoint& b) {
-        return tavrin::MatchObjectID(a.sample->materialId, b.sample->materialId);
-    };
     const TextureMapPoint p = Cell(x, y), right = Cell(x + 1, y), below = Cell(x, y + 1),
                           diagonal = Cell(x + 1, y + 1);
-    const bool addA = p.sample && right.sample && below.sample && matches(p, right) && matches(p, below);
+    const bool addA = CellsJoin(p, right) && CellsJoin(p, below);
     if (addA)
         polygons.emplace_back(m_vertices.data(), p.vertex, right.vertex, below.vertex);
     else if (p.sample)
         CreatePolygonsDerelict(x, y, polygons, 0x200);
-    const bool addB =
-        right.sample && diagonal.sample && below.sample && matches(right, diagonal) && matches(right, below);
+    const bool addB = CellsJoin(right, diagonal) && CellsJoin(right, below);
     if (addB)
         polygons.emplace_back(m_vertices.data(), right.vertex, diagonal.vertex, below.vertex);
     else if (diagonal.sample)

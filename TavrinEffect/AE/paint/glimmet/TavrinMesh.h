@@ -235,6 +235,18 @@ class TavrinMesh final : public DX_Mesh {
     TavrinPolygonGrid m_polygonGrid;
 };
 
+/// How far apart, in multiples of the larger radius, two neighbouring cells' samples may lie and still be
+/// one piece of surface. The grab makes a radius of about one to three steps to the next cell, and takes
+/// neighbours up to 10 times farther than the nearest as the same surface (a surface seen at a grazing
+/// angle): 16 leaves room beyond that. Cells farther apart lie across a cut of the reference coordinates (a
+/// UV seam, where u jumps from 1 to 0, a hundred radii and more): a triangle or a mean between them would put
+/// paint on the far side of the object.
+inline constexpr double kJoinedCellsRadii = 16.0;
+
+/// True when both cells hold samples of matching material that lie within kJoinedCellsRadii of the larger
+/// radius of each other: only such neighbours make triangles and border fans.
+bool CellsJoin(const TextureMapPoint& a, const TextureMapPoint& b);
+
 /// Mean of two cells' samples into `out`: false when either cell is empty.
 bool InterpolateSamples(tavrin::TavrinGlimmetSampleData& out, const TextureMapPoint& a,
                         const TextureMapPoint& b);

@@ -114,9 +114,10 @@ void TavrinMesh::CreatePolygonsDerelict(int32_t column, int32_t row, std::vector
     TextureMapPoint around[3][3];  // [column][row]
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
+            // A neighbour across a cut of the reference coordinates stays out: it is synthesised near
+            // the centre instead, as at the paint's border.
             const TextureMapPoint n = Cell(column + j - 1, row + i - 1);
-            if (n.sample && tavrin::MatchObjectID(n.sample->materialId, centre.sample->materialId))
-                around[j][i] = n;
+            if (CellsJoin(centre, n)) around[j][i] = n;
         }
     }
     std::deque<TavrinGlimmetSampleData> synthesised;  // lives for this call; only the vertices stay

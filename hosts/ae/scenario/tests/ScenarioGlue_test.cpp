@@ -45,13 +45,15 @@ HostImage AsFootage(const HostImage& image) {
     return sixteen;
 }
 
-// The surface moved by (dx, dy): black (nothing seen) where none of it shows.
-HostImage UVPass(int dx, int dy) {
+// The surface moved by (dx, dy): black (nothing seen) where none of it shows. A u shift wraps u past 1 back
+// to 0, as on a cylinder's seam.
+HostImage UVPass(int dx, int dy, float uShift = 0.0f) {
     std::vector<PF_PixelFloat> pixels;
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
             pixels.push_back(x >= dx && y >= dy
-                                 ? PF_PixelFloat{1.0f, (x - dx + 0.5f) / kSide, (y - dy + 0.5f) / kSide, 0.5f}
+                                 ? PF_PixelFloat{1.0f, std::fmod((x - dx + 0.5f) / kSide + uShift, 1.0f),
+                                                 (y - dy + 0.5f) / kSide, 0.5f}
                                  : PF_PixelFloat{1.0f, 0.0f, 0.0f, 0.0f});
     return FloatImage(kSide, kSide, pixels);
 }
@@ -193,6 +195,23 @@ TEST_F(ScenarioGlueTest, AStrokeAtALaterFrameIsLaidOnThatFramesSurface) {
         EXPECT_TRUE(Red(frames[f], 25 + f * kMoveX, kRow + f * kMoveY)) << "frame " << f;
     }
     EXPECT_FALSE(Red(frames[0], 21 + 2 * kMoveX, kRow + 2 * kMoveY)) << "laid through frame 0's pass";
+}
+
+// The surface's u wraps from 1 to 0 between columns 21 and 22, under the stroke: the paint stays on both
+// sides of the seam, and nothing is painted along the rest of the row, where the seam's two sides lie apart.
+TEST_F(ScenarioGlueTest, AGlimmetStrokeAcrossASeamPaintsOnlyWhereItWasLaid) {
+    constexpr int kSeamColumn = 22;
+    for (int f = 0; f < 3; ++f)
+        WriteFootage(m_folder.File("uv_000" + std::to_string(f) + kFootageExtension),
+                     AsFootage(UVPass(f * kMoveX, f * kMoveY, 1.0f - float(kSeamColumn) / kSide)));
+    const std::vector<HostImage> frames = Frames("across-seam", "");
+    ASSERT_EQ(frames.size(), 3u);
+    for (int x : {18, kSeamColumn - 1, kSeamColumn, 25})
+        EXPECT_TRUE(Red(frames[0], x, kRow)) << "column " << x;
+    for (int x = 0; x < kSide; ++x) {
+        if (x >= 12 && x <= 31) continue;  // the stroke and its rounded ends
+        EXPECT_FALSE(Red(frames[0], x, kRow)) << "column " << x;
+    }
 }
 
 TEST_F(ScenarioGlueTest, UndoTakesTheGlimmetStrokeBack) {

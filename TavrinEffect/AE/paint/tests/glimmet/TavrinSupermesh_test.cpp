@@ -609,6 +609,46 @@ TEST(TavrinSupermesh, PaintBeyondTheSamplesBoundsOnABorderFanIsFound) {
 
 namespace {
 
+// Three rows of six cells painted across a u seam: the reference x of columns 0 to 2 runs 0.97 to 0.99, that
+// of columns 3 to 5 runs 0.005 to 0.025, while the cells sit side by side in the texture map.
+SampleRun PaintAcrossASeam() {
+    SampleRun run;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x) {
+            TavrinGlimmetSampleData s = OnCell(x, y, 0.9f);
+            s.refX = x < 3 ? 0.97f + 0.01f * float(x) : 0.005f + 0.01f * float(x - 3);
+            run.samples.push_back(s);
+        }
+    return run;
+}
+
+}  // namespace
+
+TEST(TavrinSupermesh, PaintAcrossASeamStaysOnBothSidesOfTheSeam) {
+    const SampleRun run = PaintAcrossASeam();
+    TavrinSupermesh supermesh;
+    supermesh.Init(run, nullptr);
+    ASSERT_EQ(supermesh.MeshCount(), 1);
+    const TavrinMesh& mesh = supermesh.Mesh(0);
+    ASSERT_GT(mesh.getPolygonCount(), 0);
+    for (int32_t i = 0; i < mesh.getPolygonCount(); ++i) {
+        const DX_Polygon& p = mesh.getPolygons()[i];
+        const double xs[3] = {mesh.getVertices()[p.a].position.x, mesh.getVertices()[p.b].position.x,
+                              mesh.getVertices()[p.c].position.x};
+        EXPECT_LT(*std::max_element(xs, xs + 3) - *std::min_element(xs, xs + 3), 0.1) << "polygon " << i;
+    }
+    // Along the painted row: paint at and around the samples on both sides, none on the far side between.
+    for (double x = 0.0; x <= 1.0; x += 0.0625) {
+        Gatherer g(x, CellX(1.0), 0.5, 0.004f);
+        const bool nearSamples = x < 0.04 || x > 0.96;
+        EXPECT_EQ(g.Gather(supermesh).empty(), !nearSamples) << "x " << x;
+    }
+    for (double x : {0.975, 0.985, 0.01, 0.02})
+        EXPECT_EQ(Gatherer(x, CellX(1.0), 0.5, 0.004f).Gather(supermesh).size(), 1u) << x;
+}
+
+namespace {
+
 // A ragged disc of cells on a wavy surface, with holes and a second object's patch: beyond the rim, border
 // fans reach past the samples' bounds.
 SampleRun RaggedPaintWithHoles() {
