@@ -68,16 +68,21 @@ struct TriangleShape {
     double a = 0.0, b = 0.0, c = 0.0, det = 0.0;
     bool degenerate = true;
 };
-/// Inline: a search works shapes out at a rate of millions a frame.
+/// Writes the shape of the triangle p0, p1, p2 into `shape` member by member. Inline: a search works shapes
+/// out at a rate of millions a frame, and a shape built apart and copied in is read back in halves the CPU
+/// cannot forward from the stores that wrote it.
+inline void WriteShapeOf(const vector& p0, const vector& p1, const vector& p2, TriangleShape& shape) {
+    const vector e0 = p1 - p0, e1 = p2 - p0;
+    const double a = e0.dot(e0), b = e0.dot(e1), c = e1.dot(e1);
+    const double det = a * c - b * b;
+    shape.origin = p0, shape.e0 = e0, shape.e1 = e1;
+    shape.a = a, shape.b = b, shape.c = c, shape.det = det;
+    // Too thin to have a plane: relative to its edge lengths, det is (almost) zero.
+    shape.degenerate = !(det > 1e-12 * a * c) || a <= 0.0 || c <= 0.0;
+}
 inline TriangleShape ShapeOf(const vector* triangle) {
     TriangleShape shape;
-    shape.origin = triangle[0];
-    shape.e0 = triangle[1] - triangle[0];
-    shape.e1 = triangle[2] - triangle[0];
-    shape.a = shape.e0.dot(shape.e0), shape.b = shape.e0.dot(shape.e1), shape.c = shape.e1.dot(shape.e1);
-    shape.det = shape.a * shape.c - shape.b * shape.b;
-    // Too thin to have a plane: relative to its edge lengths, det is (almost) zero.
-    shape.degenerate = !(shape.det > 1e-12 * shape.a * shape.c) || shape.a <= 0.0 || shape.c <= 0.0;
+    WriteShapeOf(triangle[0], triangle[1], triangle[2], shape);
     return shape;
 }
 

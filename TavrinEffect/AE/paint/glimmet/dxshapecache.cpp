@@ -5,10 +5,11 @@ namespace {
 // Inline into both callers: a cache miss is most lookups' lot where the triangles are small.
 [[gnu::always_inline]] inline void WriteShape(const DX_Vertex* vertices, const DX_Polygon& polygon,
                                               DX_PolygonShape& shape) {
-    const DX_Vertex* corner[3] = {&vertices[polygon.a], &vertices[polygon.b], &vertices[polygon.c]};
-    const gx::math3d::vector triangle[3] = {corner[0]->position, corner[1]->position, corner[2]->position};
-    shape.triangle = gx::math3d::ShapeOf(triangle);
-    for (int i = 0; i < 3; ++i) shape.radius[i] = corner[i]->w.z;
+    const DX_Vertex& a = vertices[polygon.a];
+    const DX_Vertex& b = vertices[polygon.b];
+    const DX_Vertex& c = vertices[polygon.c];
+    gx::math3d::WriteShapeOf(a.position, b.position, c.position, shape.triangle);
+    shape.radius[0] = a.w.z, shape.radius[1] = b.w.z, shape.radius[2] = c.w.z;
 }
 
 }  // namespace
