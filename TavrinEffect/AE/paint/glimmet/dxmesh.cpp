@@ -1034,19 +1034,24 @@ bool DX_CellSearch::Consider(unsigned index) {
 }
 
 bool DX_CellSearch::StartFrom(unsigned index) {
-    if (index == ~0u || !m_polygons[index].box.contains(m_P)) return true;
+    if (index == ~0u || !m_polygons[index].box.contains(m_P) || !Covers(m_vertices, m_polygons[index], m_P))
+        return true;
     return Consider(index);
 }
 
 bool DX_CellSearch::Measure(std::span<const unsigned> cell) {
     if (m_winner == ~0u) {
-        // The one whose corner box lies nearest first: its distance bounds the rest, most of which lie
-        // beyond it.
+        // One that covers P first, else the one whose corner box lies nearest: its distance bounds the rest,
+        // most of which lie beyond it. Both triangles of P's mesh cell share one box.
         unsigned seed = ~0u;
         double seedDistance = 0.0;
         for (const unsigned index : cell) {
             const DX_Polygon& polygon = m_polygons[index];
             if (!polygon.box.contains(m_P)) continue;
+            if (Covers(m_vertices, polygon, m_P)) {
+                seed = index;
+                break;
+            }
             const double d2 = gx::math3d::BoxDistanceSquared(polygon.cornerLo, polygon.cornerHi, m_P);
             if (seed == ~0u || d2 < seedDistance) seed = index, seedDistance = d2;
         }
