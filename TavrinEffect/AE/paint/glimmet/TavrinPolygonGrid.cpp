@@ -39,11 +39,11 @@ void TavrinPolygonGrid::Build(const DX_Polygon* polygons, std::span<const unsign
     }
     if (indices.empty()) return;
     const double count = double(indices.size());
-    // A cell about as wide as the mean triangle, so that each covers a few cells and a cell lists a few.
+    // A few cells across the mean triangle, so that each covers a few cells and a cell lists a few.
     int64_t cells[2];
     for (int axis = 0; axis < 2; ++axis) {
         const double span = hi[axis] - lo[axis], mean = extent[axis] / count;
-        const double wanted = mean > 0.0 ? span / mean : 1.0;
+        const double wanted = mean > 0.0 ? kCellsAcrossATriangle * span / mean : 1.0;
         cells[axis] =
             int64_t(std::clamp(std::ceil(wanted), 1.0, std::sqrt(kMaxCellsPerPolygon * count) + 1.0));
         m_origin[axis] = lo[axis], m_end[axis] = hi[axis];

@@ -41,8 +41,15 @@ class TavrinPolygonGrid {
     /// How far beyond its corner box, along x or y, a triangle's box reaches at most: no triangle holds a
     /// point farther from its corners in its box.
     double Reach() const { return m_reach; }
-    /// The narrower side of a cell (about a triangle's width).
-    double CellSide() const { return std::min(1.0 / m_scale[0], 1.0 / m_scale[1]); }
+    /// Cells across the mean triangle: half as wide as a triangle, a cell lists about half as many as one
+    /// a triangle wide (4.5 against 8 where the triangles are alike) for some more memory, and a search
+    /// still reads mostly its point's cell alone.
+    static constexpr double kCellsAcrossATriangle = 2.0;
+    /// About the width of a triangle along the narrower side of the cells (more where the grid's cells were
+    /// bounded by its memory).
+    double TriangleWidth() const {
+        return kCellsAcrossATriangle * std::min(1.0 / m_scale[0], 1.0 / m_scale[1]);
+    }
 
   private:
     /// Lists each polygon in the cells its corner box meets.

@@ -143,7 +143,7 @@ inline bool TavrinSupermesh::GridServesBetter(const TavrinMesh& mesh, const Tavr
     // Steps between points a triangle must span for a list to pay.
     constexpr double kListSteps = 8.0;
     const TavrinPolygonGrid& grid = mesh.PolygonGrid();
-    return !grid.Empty() && grid.CellSide() < kListSteps * access.candidates.step;
+    return !grid.Empty() && grid.TriangleWidth() < kListSteps * access.candidates.step;
 }
 
 inline bool TavrinSupermesh::FindClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access,
