@@ -127,16 +127,20 @@ namespace {
            beyond(a.x - a.y, b.x - b.y, c.x - c.y, P.x - P.y);
 }
 
+// True when P lies between the corners along both diagonals of the x-y plane, bounds included: with the box
+// of the corners, where the triangle covers P seen along z when its edges run along x, y or a diagonal.
+// Inline: the searches ask this of most triangles of a point's cell.
+[[gnu::always_inline]] inline bool SpannedAlongDiagonals(const vector& P, const vector& a, const vector& b,
+                                                         const vector& c) {
+    return GapToSpan(a.x + a.y, b.x + b.y, c.x + c.y, P.x + P.y) == 0.0 &&
+           GapToSpan(a.x - a.y, b.x - b.y, c.x - c.y, P.x - P.y) == 0.0;
+}
+
 }  // namespace
 
 bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
                           double distanceSquared) {
     return BeyondDiagonally(P, a, b, c, distanceSquared);
-}
-
-bool SpannedAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c) {
-    return GapToSpan(a.x + a.y, b.x + b.y, c.x + c.y, P.x + P.y) == 0.0 &&
-           GapToSpan(a.x - a.y, b.x - b.y, c.x - c.y, P.x - P.y) == 0.0;
 }
 
 bool IsDegenerateTriangle(const vector* triangle) {

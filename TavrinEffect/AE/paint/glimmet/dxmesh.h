@@ -106,10 +106,6 @@ bool ClosestPointOnProperTriangle(const vector& P, const vector* triangle, vecto
 bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c,
                           double distanceSquared);
 
-/// True when P lies between the corners along both diagonals of the x-y plane, bounds included: with the
-/// box of the corners, where the triangle covers P seen along z when its edges run along x, y or a diagonal.
-bool SpannedAlongDiagonals(const vector& P, const vector& a, const vector& b, const vector& c);
-
 /// True when the corners are (almost) collinear: such a triangle has no plane and is never a candidate.
 bool IsDegenerateTriangle(const vector* triangle);
 
