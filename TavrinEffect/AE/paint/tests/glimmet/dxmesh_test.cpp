@@ -1041,3 +1041,39 @@ TEST(dxmesh, FourPointsAtOnceAnswerAsFourOnePointSearches) {
         EXPECT_GT(unusual, 2000);
     }
 }
+
+TEST(dxmesh, TheGridSearchIsUnsureOfATriangleWhoseBoxAsPlacedDoesNotStrictlyHoldThePoint) {
+    // One triangle whose box begins at x = 0.25 (its left corner lies one radius to the right), and points
+    // just right of that bound: within the triangle's radius and its box, but where the lookup table, which
+    // places boxes and walks to points in floats, may not list it. Only the list can answer there; a little
+    // further in, where the float box strictly holds the point, the grid search answers itself.
+    const double radius = double(0.01f);
+    DX_Vertex vertices[3];
+    vertices[0].position = {0.25 + radius, 0.5, 0.5};
+    vertices[1].position = {0.36, 0.45, 0.5};
+    vertices[2].position = {0.36, 0.55, 0.5};
+    for (DX_Vertex& vertex : vertices) vertex.w = {0.0, 0.0, radius};
+    const DX_Polygon polygon(vertices, 0, 1, 2);
+    const unsigned cell[1] = {0};
+    DX_ShapeCache shapes;
+    const auto search = [&](const vector& P, DX_ClosestUV& out) {
+        DX_CellSearch grid(vertices, &polygon, P, shapes);
+        return grid.Measure(cell) ? grid.Answer(out) : DX_CellAnswer::kUnsure;
+    };
+    int unsure = 0;
+    for (const double in : {1e-9, 4e-9, 1e-8, 1.4e-8}) {
+        const vector P{polygon.box.center.x - polygon.box.r.x + in, 0.5, 0.5};
+        if (!polygon.box.contains(P) || PolygonListedOnPathTo(polygon, P)) continue;
+        // The nearest point is the left corner, nearer than its radius.
+        ASSERT_LT(vertices[0].position.x - P.x, radius * (1.0 - 1e-7));
+        DX_ClosestUV out{};
+        EXPECT_EQ(search(P, out), DX_CellAnswer::kUnsure) << in;
+        ++unsure;
+    }
+    EXPECT_GT(unsure, 0);
+    const vector inside{polygon.box.center.x - polygon.box.r.x + 1e-6, 0.5, 0.5};
+    ASSERT_TRUE(PolygonListedOnPathTo(polygon, inside));
+    DX_ClosestUV out{};
+    ASSERT_EQ(search(inside, out), DX_CellAnswer::kFound);
+    EXPECT_NEAR(out.distance, 1.0 - 1e-6 / radius, 1e-6);
+}
