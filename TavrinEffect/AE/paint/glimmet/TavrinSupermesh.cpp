@@ -166,20 +166,24 @@ DX_CellAnswer TavrinSupermesh::FindInGrid(const TavrinMesh& mesh, TavrinMeshAcce
     DX_CellSearch search(mesh.getVertices(), mesh.getPolygons(), P, access.candidates.shapes);
     TavrinCandidateLists& lists = access.candidates;
     const TavrinPolygonGrid::Block own = grid.Around(P.x, P.y, 0.0);
+    const bool inGrid = own.Count() == 1;
     // Where no triangle's box meets the point's cell, none holds the point; else a triangle that holds it
     // lies within the cell's reach.
-    const double reach = own.Count() == 1 ? grid.ReachAt(own.x0, own.y0) : grid.Reach();
+    const double reach = inGrid ? grid.ReachAt(own.x0, own.y0) : grid.Reach();
     if (reach < 0.0) return DX_CellAnswer::kNone;
     const bool hinted = lists.gridMesh == &mesh && lists.gridWinner < unsigned(mesh.getPolygonCount());
     if (hinted && !search.StartFrom(lists.gridWinner)) return DX_CellAnswer::kUnsure;
-    if (own.Count() == 1 && !search.Measure(grid.Cell(own.x0, own.y0))) return DX_CellAnswer::kUnsure;
+    if (inGrid && !search.Measure(grid.Cell(own.x0, own.y0))) return DX_CellAnswer::kUnsure;
     const TavrinPolygonGrid::Block around = grid.Around(P.x, P.y, search.Reach(reach));
-    if (around.Count() > kMostCells) return DX_CellAnswer::kUnsure;
-    for (int64_t y = around.y0; y <= around.y1; ++y)
-        for (int64_t x = around.x0; x <= around.x1; ++x) {
-            if (own.Count() == 1 && x == own.x0 && y == own.y0) continue;
-            if (!search.Measure(grid.Cell(x, y))) return DX_CellAnswer::kUnsure;
-        }
+    const int64_t cells = around.Count();
+    if (cells > kMostCells) return DX_CellAnswer::kUnsure;
+    // Mostly the point's own cell alone, measured already: the square about the point holds its cell.
+    if (!inGrid || cells > 1)
+        for (int64_t y = around.y0; y <= around.y1; ++y)
+            for (int64_t x = around.x0; x <= around.x1; ++x) {
+                if (inGrid && x == own.x0 && y == own.y0) continue;
+                if (!search.Measure(grid.Cell(x, y))) return DX_CellAnswer::kUnsure;
+            }
     const DX_CellAnswer answer = search.Answer(found);
     if (answer == DX_CellAnswer::kFound) lists.gridMesh = &mesh, lists.gridWinner = search.Winner();
     return answer;
