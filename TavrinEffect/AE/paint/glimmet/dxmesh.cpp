@@ -1024,8 +1024,12 @@ DX_CellSearch::DX_CellSearch(const DX_Vertex* vertices, const DX_Polygon* polygo
 }
 
 bool DX_CellSearch::Consider(unsigned index) {
+    return !m_polygons[index].box.contains(m_P) || ConsiderHeld(index);
+}
+
+bool DX_CellSearch::ConsiderHeld(unsigned index) {
     Candidate candidate;
-    if (!m_polygons[index].box.contains(m_P) || !Evaluate(m_shapes.Of(index), m_P, candidate)) return true;
+    if (!Evaluate(m_shapes.Of(index), m_P, candidate)) return true;
     // Off the walk, it is no candidate at all; the walk alone can tell.
     if (!PolygonListedOnPathTo(m_polygons[index], m_P)) return false;
     if (m_winner != ~0u && candidate.V == m_best.V) m_tied = true;
@@ -1040,7 +1044,7 @@ bool DX_CellSearch::Consider(unsigned index) {
 bool DX_CellSearch::StartFrom(unsigned index) {
     if (index == ~0u || !m_polygons[index].box.contains(m_P) || !Covers(m_vertices, m_polygons[index], m_P))
         return true;
-    return Consider(index);
+    return ConsiderHeld(index);
 }
 
 bool DX_CellSearch::Measure(std::span<const unsigned> cell) {
@@ -1060,12 +1064,15 @@ bool DX_CellSearch::Measure(std::span<const unsigned> cell) {
             if (seed == ~0u || d2 < seedDistance) seed = index, seedDistance = d2;
         }
         if (seed == ~0u) return true;
-        if (!Consider(seed)) return false;
+        if (!ConsiderHeld(seed)) return false;
     }
     for (const unsigned index : cell) {
         // The winner met again (its seed, or in another cell) is no tie.
         if (index == m_winner) continue;
         const DX_Polygon& polygon = m_polygons[index];
+        // The gap along x alone first: it parts most boxes from P, and the whole distance is no smaller.
+        const double gapX = gx::math3d::AxisGap(m_P.x, polygon.cornerLo.x, polygon.cornerHi.x);
+        if (gapX * gapX >= m_limit) continue;
         if (gx::math3d::BoxDistanceSquared(polygon.cornerLo, polygon.cornerHi, m_P) >= m_limit) continue;
         if (!MayLieWithin(m_vertices, polygon, m_P, m_limit)) continue;
         if (!Consider(index)) return false;

@@ -336,6 +336,8 @@ class DX_CellSearch {
         float W = 0.0f, V = 0.0f;
     };
     bool Consider(unsigned index);
+    /// Consider for a polygon whose box is known to hold P.
+    bool ConsiderHeld(unsigned index);
 
     const DX_Vertex* m_vertices;
     const DX_Polygon* m_polygons;
