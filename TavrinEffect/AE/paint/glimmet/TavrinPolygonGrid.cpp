@@ -50,6 +50,7 @@ void TavrinPolygonGrid::Build(const DX_Polygon* polygons, std::span<const unsign
         m_scale[axis] = span > 0.0 ? double(cells[axis]) / span : 0.0;
     }
     m_columns = cells[0], m_rows = cells[1], m_reach = reach;
+    m_triangleWidth = kCellsAcrossATriangle * std::min(1.0 / m_scale[0], 1.0 / m_scale[1]);
     ListByCorners(polygons, indices);
     NoteReaches(polygons, indices);
 }

@@ -47,9 +47,7 @@ class TavrinPolygonGrid {
     static constexpr double kCellsAcrossATriangle = 2.0;
     /// About the width of a triangle along the narrower side of the cells (more where the grid's cells were
     /// bounded by its memory).
-    double TriangleWidth() const {
-        return kCellsAcrossATriangle * std::min(1.0 / m_scale[0], 1.0 / m_scale[1]);
-    }
+    double TriangleWidth() const { return m_triangleWidth; }
 
   private:
     /// Lists each polygon in the cells its corner box meets.
@@ -72,6 +70,8 @@ class TavrinPolygonGrid {
     double m_end[2] = {-1.0, -1.0};
     double m_scale[2] = {0.0, 0.0};
     double m_reach = 0.0;
+    /// Worked out once: every lookup asks it, and it takes two divisions.
+    double m_triangleWidth = 0.0;
     int64_t m_columns = 0, m_rows = 0;
     std::vector<float> m_cellReach;
     std::vector<uint32_t> m_starts;
