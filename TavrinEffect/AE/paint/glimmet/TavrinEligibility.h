@@ -6,8 +6,6 @@
 #include "glimmet/TavrinMesh.h"
 #include "glimmet/TavrinMeshAccessData.h"
 
-/// A polygon of the current mesh is a candidate at P when P lies in its box and the sample of its first
-/// vertex has the current material. A search at several points at once asks it for each.
 /// Whether the sample of the polygon's first vertex has the material.
 inline bool PolygonOfMaterial(const TavrinMesh& mesh, const DX_Polygon& polygon,
                               const tavrin::TavrinMaterialID& material) {
@@ -16,6 +14,8 @@ inline bool PolygonOfMaterial(const TavrinMesh& mesh, const DX_Polygon& polygon,
     return sample != nullptr && tavrin::MatchObjectID(sample->materialId, material);
 }
 
+/// A polygon of the current mesh is a candidate at P when P lies in its box and the sample of its first
+/// vertex has the current material. A search at several points at once asks it for each.
 inline bool PolygonEligibleAt(unsigned polygonIndex, void* userData, const gx::math3d::vector& P) {
     const auto& access = *static_cast<const TavrinMeshAccessData*>(userData);
     const TavrinMesh& mesh = *access.currentMesh;

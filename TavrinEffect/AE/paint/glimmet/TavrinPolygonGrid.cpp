@@ -58,11 +58,7 @@ void TavrinPolygonGrid::Build(const DX_Polygon* polygons, std::span<const unsign
 void TavrinPolygonGrid::ListByCorners(const DX_Polygon* polygons, std::span<const unsigned> indices) {
     std::vector<uint32_t> counts(std::size_t(m_columns * m_rows) + 1, 0);
     const auto forCells = [&](const DX_Polygon& p, auto&& visit) {
-        Block block;
-        Span(0, p.cornerLo.x, p.cornerHi.x, block.x0, block.x1);
-        Span(1, p.cornerLo.y, p.cornerHi.y, block.y0, block.y1);
-        for (int64_t y = block.y0; y <= block.y1; ++y)
-            for (int64_t x = block.x0; x <= block.x1; ++x) visit(std::size_t(y * m_columns + x));
+        ForEachCell(p.cornerLo.x, p.cornerHi.x, p.cornerLo.y, p.cornerHi.y, visit);
     };
     for (const unsigned index : indices)
         forCells(polygons[index], [&](std::size_t cell) { ++counts[cell + 1]; });
@@ -77,16 +73,10 @@ void TavrinPolygonGrid::NoteReaches(const DX_Polygon* polygons, std::span<const 
     m_cellReach.assign(std::size_t(m_columns * m_rows), -1.0f);
     for (const unsigned index : indices) {
         const DX_Polygon& p = polygons[index];
-        Block block;
-        if (!Span(0, p.box.center.x - p.box.r.x, p.box.center.x + p.box.r.x, block.x0, block.x1) ||
-            !Span(1, p.box.center.y - p.box.r.y, p.box.center.y + p.box.r.y, block.y0, block.y1))
-            continue;
         // Rounded up: a float a cell.
         const float reach = std::nextafter(float(BeyondCorners(p)), HUGE_VALF);
-        for (int64_t y = block.y0; y <= block.y1; ++y)
-            for (int64_t x = block.x0; x <= block.x1; ++x) {
-                float& at = m_cellReach[std::size_t(y * m_columns + x)];
-                at = std::max(at, reach);
-            }
+        ForEachCell(p.box.center.x - p.box.r.x, p.box.center.x + p.box.r.x, p.box.center.y - p.box.r.y,
+                    p.box.center.y + p.box.r.y,
+                    [&](std::size_t cell) { m_cellReach[cell] = std::max(m_cellReach[cell], reach); });
     }
 }

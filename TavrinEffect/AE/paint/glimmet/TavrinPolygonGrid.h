@@ -54,6 +54,15 @@ class TavrinPolygonGrid {
     void ListByCorners(const DX_Polygon* polygons, std::span<const unsigned> indices);
     /// Notes, in each cell the box of a polygon meets, how far that box reaches beyond its corners.
     void NoteReaches(const DX_Polygon* polygons, std::span<const unsigned> indices);
+    /// Visits the index of each cell that the box x in [xLo, xHi], y in [yLo, yHi] meets (none where it
+    /// misses the grid).
+    template <class Visit>
+    void ForEachCell(double xLo, double xHi, double yLo, double yHi, Visit&& visit) const {
+        Block block;
+        if (!Span(0, xLo, xHi, block.x0, block.x1) || !Span(1, yLo, yHi, block.y0, block.y1)) return;
+        for (int64_t y = block.y0; y <= block.y1; ++y)
+            for (int64_t x = block.x0; x <= block.x1; ++x) visit(std::size_t(y * m_columns + x));
+    }
     /// The cells [first, last] that lo..hi meets along one axis; false when it misses the grid.
     bool Span(int axis, double lo, double hi, int64_t& first, int64_t& last) const {
         const int64_t count = axis == 0 ? m_columns : m_rows;

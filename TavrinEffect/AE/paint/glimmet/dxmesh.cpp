@@ -1082,10 +1082,8 @@ bool DX_CellSearch::Measure(std::span<const unsigned> cell) {
 
 double DX_CellSearch::Reach(double noneYet) const {
     if (m_winner == ~0u) return noneYet;
-    // As AxisWindow's margin: the rounding of the root. Compared, not fmin (a library call each search);
-    // a root that is not a number leaves noneYet, as fmin would.
-    const double root = std::sqrt(m_limit) * (1.0 + 1e-9);
-    return root < noneYet ? root : noneYet;
+    // As AxisWindow's margin: the rounding of the root.
+    return Smaller(noneYet, std::sqrt(m_limit) * gx::math3d::kWindowMargin);
 }
 
 DX_CellAnswer DX_CellSearch::Answer(DX_ClosestUV& out) const {
