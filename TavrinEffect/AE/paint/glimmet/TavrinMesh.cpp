@@ -191,7 +191,7 @@ void TavrinMesh::EnterPolygons() {
             PolygonOfMaterial(*this, polygon, access.material.materialId))
             withoutMaterial.push_back(i);
     }
-    m_polygonGrid.Build(m_polygons.data(), withoutMaterial);
+    m_polygonGrid.Build(m_vertices.data(), m_polygons.data(), withoutMaterial);
 }
 
 void TavrinMesh::getBoundingBox(gx::math3d::vector& center, gx::math3d::vector& halfExtents) const {

@@ -311,6 +311,20 @@ struct TavrinCandidateLists {
     /// on it or beside it.
     const TavrinMesh* gridMesh = nullptr;
     unsigned gridWinner = ~0u;
+    /// The last triangle found on a mesh (of the last few meshes searched), of a point with no material,
+    /// when no other reaches into it: most next points lie deep inside it and need no search. Null when
+    /// there is none for the mesh's polygons.
+    DX_LoneTriangle* LoneOf(const DX_Polygon* polygons) {
+        for (DX_LoneTriangle& lone : m_lones)
+            if (lone.Of(polygons)) return &lone;
+        return nullptr;
+    }
+    /// The mesh's own, else the one kept longest ago, to keep the mesh's next triangle in.
+    DX_LoneTriangle& LoneToKeep(const DX_Polygon* polygons) {
+        if (DX_LoneTriangle* own = LoneOf(polygons)) return *own;
+        m_nextLone = (m_nextLone + 1) % kLones;
+        return m_lones[m_nextLone];
+    }
     /// How far apart, in x plus y, the last two distinct points searched lay (not a number before two).
     double step = NAN;
 
@@ -338,6 +352,10 @@ struct TavrinCandidateLists {
     static constexpr int32_t kNone = -1;
     static std::size_t BucketOf(const TavrinMesh* mesh, const TavrinPolygonPath& path);
     double m_stepFrom[2] = {NAN, NAN};
+    /// A mesh's lone triangle each for a few meshes: a pixel searches each mesh in turn.
+    static constexpr std::size_t kLones = 4;
+    DX_LoneTriangle m_lones[kLones];
+    std::size_t m_nextLone = 0;
     TavrinCandidateCache& Replace(std::size_t bucket);
     void Unfile(int32_t list);
 

@@ -12,8 +12,9 @@
 
 class TavrinPolygonGrid {
   public:
-    /// The polygons `indices` of `polygons`, laid out by the cells their corner boxes cover.
-    void Build(const DX_Polygon* polygons, std::span<const unsigned> indices);
+    /// The polygons `indices` of `polygons` (corners in `vertices`), laid out by the cells their corner boxes
+    /// cover.
+    void Build(const DX_Vertex* vertices, const DX_Polygon* polygons, std::span<const unsigned> indices);
     bool Empty() const { return m_entries.empty(); }
 
     /// A block of cells: columns [x0, x1] and rows [y0, y1].
@@ -48,12 +49,27 @@ class TavrinPolygonGrid {
     /// About the width of a triangle along the narrower side of the cells (more where the grid's cells were
     /// bounded by its memory).
     double TriangleWidth() const { return m_triangleWidth; }
+    /// True when no other listed triangle has a point inside listed polygon `index`'s interior seen along z
+    /// (false for a polygon not listed, or one with no area seen along z): a point deep inside it is then
+    /// nearer to it than to any other by at least its distance from the triangle's edges.
+    bool StandsAlone(unsigned index) const { return index < m_alone.size() && m_alone[index] != 0; }
+    /// The polygon that stands alone across edge `edge` of polygon `index` (as gx::math3d::EdgesAlongZ
+    /// numbers a triangle's edges) and shares that edge's ends, or ~0u; for a polygon that stands alone.
+    unsigned Across(unsigned index, int edge) const {
+        return m_across[std::size_t(index) * 3 + std::size_t(edge)];
+    }
 
   private:
     /// Lists each polygon in the cells its corner box meets.
     void ListByCorners(const DX_Polygon* polygons, std::span<const unsigned> indices);
     /// Notes, in each cell the box of a polygon meets, how far that box reaches beyond its corners.
     void NoteReaches(const DX_Polygon* polygons, std::span<const unsigned> indices);
+    /// Notes the listed polygons that stand alone: every pair whose boxes overlap is tested in one cell.
+    void NoteLoneTriangles(const DX_Vertex* vertices, const DX_Polygon* polygons,
+                           std::span<const unsigned> indices);
+    /// Notes, for each edge of a polygon that stands alone, the one across it that does too.
+    void NoteNeighbours(const DX_Vertex* vertices, const DX_Polygon* polygons,
+                        std::span<const unsigned> indices);
     /// Visits the index of each cell that the box x in [xLo, xHi], y in [yLo, yHi] meets (none where it
     /// misses the grid).
     template <class Visit>
@@ -85,4 +101,6 @@ class TavrinPolygonGrid {
     std::vector<float> m_cellReach;
     std::vector<uint32_t> m_starts;
     std::vector<unsigned> m_entries;
+    std::vector<uint8_t> m_alone;    ///< by polygon index
+    std::vector<uint32_t> m_across;  ///< three a polygon index
 };

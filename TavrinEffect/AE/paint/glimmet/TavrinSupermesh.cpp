@@ -173,7 +173,22 @@ DX_CellAnswer TavrinSupermesh::FindInGrid(const TavrinMesh& mesh, TavrinMeshAcce
     if (reach < 0.0) return DX_CellAnswer::kNone;
     const bool hinted = lists.gridMesh == &mesh && lists.gridWinner < unsigned(mesh.getPolygonCount());
     if (hinted && !search.StartFrom(lists.gridWinner)) return DX_CellAnswer::kUnsure;
-    if (inGrid && !search.Measure(grid.Cell(own.x0, own.y0))) return DX_CellAnswer::kUnsure;
+    const auto answer = [&] {
+        const DX_CellAnswer answer = search.Answer(found);
+        if (answer == DX_CellAnswer::kFound) {
+            lists.gridMesh = &mesh, lists.gridWinner = search.Winner();
+            KeepIfAlone(mesh, search.Winner(), lists);
+        }
+        return answer;
+    };
+    if (inGrid) {
+        const std::span<const unsigned> cell = grid.Cell(own.x0, own.y0);
+        if (!search.Seed(cell)) return DX_CellAnswer::kUnsure;
+        // Mostly P lies well inside the triangle it started from, which no other one reaches into: no other
+        // can then be as near.
+        if (grid.StandsAlone(search.Winner()) && search.DeepInsideWinner()) return answer();
+        if (!search.Measure(cell)) return DX_CellAnswer::kUnsure;
+    }
     const TavrinPolygonGrid::Block around = grid.Around(P.x, P.y, search.Reach(reach));
     const int64_t cells = around.Count();
     if (cells > kMostCells) return DX_CellAnswer::kUnsure;
@@ -184,9 +199,26 @@ DX_CellAnswer TavrinSupermesh::FindInGrid(const TavrinMesh& mesh, TavrinMeshAcce
                 if (inGrid && x == own.x0 && y == own.y0) continue;
                 if (!search.Measure(grid.Cell(x, y))) return DX_CellAnswer::kUnsure;
             }
-    const DX_CellAnswer answer = search.Answer(found);
-    if (answer == DX_CellAnswer::kFound) lists.gridMesh = &mesh, lists.gridWinner = search.Winner();
-    return answer;
+    return answer();
+}
+
+bool TavrinSupermesh::AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLists& lists,
+                                       const gx::math3d::vector& P, DX_ClosestUV& found) {
+    // Steps across edges at most: the next point mostly lies in the kept triangle or one beside it, and
+    // the grid's search serves the rest.
+    constexpr int kMostSteps = 2;
+    const DX_Vertex* vertices = mesh.getVertices();
+    const DX_Polygon* polygons = mesh.getPolygons();
+    DX_LoneTriangle* lone = lists.LoneOf(polygons);
+    if (lone == nullptr) return false;
+    for (int step = 0;; ++step) {
+        const int answer = lone->Answers(vertices, polygons, P, found);
+        if (answer == DX_LoneTriangle::kAnswered) return true;
+        if (answer == DX_LoneTriangle::kCannot || step == kMostSteps) return false;
+        const unsigned next = mesh.PolygonGrid().Across(lone->Index(), answer);
+        if (next == ~0u) return false;
+        lone->Keep(vertices, polygons, next);
+    }
 }
 
 void TavrinSupermesh::GetSamplesArray(TavrinMeshAccessData& access) const {

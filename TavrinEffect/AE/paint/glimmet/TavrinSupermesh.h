@@ -76,6 +76,13 @@ class TavrinSupermesh {
     /// FindClosest over the mesh's grid, for a point with no material; unsure where the grid cannot tell.
     static DX_CellAnswer FindInGrid(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                     DX_ClosestUV& found);
+    /// Whether the last lone triangle found, or one a few steps across its edges toward P, answers P (with
+    /// no material) on its own; that triangle is kept.
+    static bool AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLists& lists,
+                                 const gx::math3d::vector& P, DX_ClosestUV& found);
+    /// Keeps polygon `winner` of the mesh, found for a point with no material, as the triangle the next
+    /// points first try, when no other reaches into it.
+    static void KeepIfAlone(const TavrinMesh& mesh, unsigned winner, TavrinCandidateLists& lists);
     /// FindClosest for four points, as four calls in lane order would leave the record (each lane's list and
     /// seed as the lane before it left them): bit i of the result set where lane i found its closest point,
     /// into found[i]. The record's point is left at some lane's.
@@ -148,18 +155,30 @@ inline bool TavrinSupermesh::GridServesBetter(const TavrinMesh& mesh, const Tavr
 
 inline bool TavrinSupermesh::FindClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                          DX_ClosestUV& found) {
-    access.candidates.NoteQuery(access.x, access.y);
+    TavrinCandidateLists& lists = access.candidates;
+    lists.NoteQuery(access.x, access.y);
+    const bool noMaterial = access.material.materialId.flag == 0;
+    const gx::math3d::vector P{access.x, access.y, access.z};
+    if (noMaterial && AnsweredNearLone(mesh, lists, P, found)) return true;
     TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
-    if (kept == nullptr && access.material.materialId.flag == 0 && GridServesBetter(mesh, access)) {
+    if (kept == nullptr && noMaterial && GridServesBetter(mesh, access)) {
         const DX_CellAnswer answer = FindInGrid(mesh, access, found);
         if (answer != DX_CellAnswer::kUnsure) return answer == DX_CellAnswer::kFound;
     }
     // The material cache may hold another mesh's table: cleared as ReachedCandidates clears it.
     if (kept != nullptr) access.lutCache.valid = false;
     TavrinCandidateCache* list = kept != nullptr ? kept : ReachedCandidates(mesh, access);
-    if (list == nullptr) return false;
-    return getClosestUVCoordinates(&access, mesh.getVertices(), {access.x, access.y, access.z}, found,
-                                   list->boxes, access.candidates.shapes);
+    if (list == nullptr ||
+        !getClosestUVCoordinates(&access, mesh.getVertices(), P, found, list->boxes, lists.shapes))
+        return false;
+    if (noMaterial) KeepIfAlone(mesh, list->boxes.LastWinnerIndex(), lists);
+    return true;
+}
+
+inline void TavrinSupermesh::KeepIfAlone(const TavrinMesh& mesh, unsigned winner,
+                                         TavrinCandidateLists& lists) {
+    if (mesh.PolygonGrid().StandsAlone(winner))
+        lists.LoneToKeep(mesh.getPolygons()).Keep(mesh.getVertices(), mesh.getPolygons(), winner);
 }
 
 inline unsigned TavrinSupermesh::FindClosestFour(const TavrinMesh& mesh, TavrinMeshAccessData& access,

@@ -147,6 +147,20 @@ bool IsDegenerateTriangle(const vector* triangle) {
     return ShapeOf(triangle).degenerate;
 }
 
+EdgesAlongZ::EdgesAlongZ(const vector& a, const vector& b, const vector& c) {
+    const TurnAlongZ area = TurnOf(a, b, c);
+    m_proper = std::fabs(area.turn) > area.error;
+    // P's turn about an edge, facing inward, is the edge's length times P's depth beyond its line.
+    const double inward = area.turn > 0.0 ? 1.0 : -1.0;
+    const vector* corners[3] = {&a, &b, &c};
+    for (int k = 0; k < 3; ++k) {
+        const vector &p = *corners[k], &q = *corners[(k + 1) % 3];
+        m_px[k] = p.x, m_py[k] = p.y;
+        m_ex[k] = inward * (q.x - p.x), m_ey[k] = inward * (q.y - p.y);
+        m_length2[k] = m_ex[k] * m_ex[k] + m_ey[k] * m_ey[k];
+    }
+}
+
 }  // namespace gx::math3d
 
 using gx::math3d::vector;
@@ -186,7 +200,8 @@ struct Candidate {
 };
 
 // The closest point of one triangle when P lies within its interpolated radius there.
-bool Evaluate(const DX_PolygonShape& shape, const vector& P, Candidate& out) {
+[[gnu::always_inline]] inline bool EvaluateInline(const DX_PolygonShape& shape, const vector& P,
+                                                  Candidate& out) {
     // The region's own weights: on a shared edge they are exact, where recomputing them from the point can
     // round below zero on both triangles and lose the point.
     if (shape.triangle.degenerate) return false;
@@ -200,6 +215,10 @@ bool Evaluate(const DX_PolygonShape& shape, const vector& P, Candidate& out) {
     const float W2 = out.W * out.W;
     return out.W > 0.0f && out.V <= W2 &&
            (W2 <= std::numeric_limits<float>::max() || (std::isfinite(out.W) && std::isfinite(out.V)));
+}
+
+bool Evaluate(const DX_PolygonShape& shape, const vector& P, Candidate& out) {
+    return EvaluateInline(shape, P, out);
 }
 
 // Polygon shapes worked out at each evaluation: the list form keeps nothing between queries.
@@ -1047,25 +1066,34 @@ bool DX_CellSearch::StartFrom(unsigned index) {
     return ConsiderHeld(index);
 }
 
-bool DX_CellSearch::Measure(std::span<const unsigned> cell) {
-    if (m_winner == ~0u) {
-        // One that covers P first, else the one whose corner box lies nearest: its distance bounds the rest,
-        // most of which lie beyond it. Both triangles of P's mesh cell share one box.
-        unsigned seed = ~0u;
-        double seedDistance = 0.0;
-        for (const unsigned index : cell) {
-            const DX_Polygon& polygon = m_polygons[index];
-            if (!polygon.box.contains(m_P)) continue;
-            if (Covers(m_vertices, polygon, m_P)) {
-                seed = index;
-                break;
-            }
-            const double d2 = gx::math3d::BoxDistanceSquared(polygon.cornerLo, polygon.cornerHi, m_P);
-            if (seed == ~0u || d2 < seedDistance) seed = index, seedDistance = d2;
+bool DX_CellSearch::Seed(std::span<const unsigned> cell) {
+    if (m_winner != ~0u) return true;
+    // One that covers P first, else the one whose corner box lies nearest: its distance bounds the rest, most
+    // of which lie beyond it. Both triangles of P's mesh cell share one box.
+    unsigned seed = ~0u;
+    double seedDistance = 0.0;
+    for (const unsigned index : cell) {
+        const DX_Polygon& polygon = m_polygons[index];
+        if (!polygon.box.contains(m_P)) continue;
+        if (Covers(m_vertices, polygon, m_P)) {
+            seed = index;
+            break;
         }
-        if (seed == ~0u) return true;
-        if (!ConsiderHeld(seed)) return false;
+        const double d2 = gx::math3d::BoxDistanceSquared(polygon.cornerLo, polygon.cornerHi, m_P);
+        if (seed == ~0u || d2 < seedDistance) seed = index, seedDistance = d2;
     }
+    return seed == ~0u || ConsiderHeld(seed);
+}
+
+bool DX_CellSearch::DeepInsideWinner() const {
+    if (m_winner == ~0u) return false;
+    const DX_Polygon& polygon = m_polygons[m_winner];
+    return gx::math3d::DeepInsideAlongZ(m_P, m_vertices[polygon.a].position, m_vertices[polygon.b].position,
+                                        m_vertices[polygon.c].position, m_limit);
+}
+
+bool DX_CellSearch::Measure(std::span<const unsigned> cell) {
+    if (!Seed(cell)) return false;
     for (const unsigned index : cell) {
         // The winner met again (its seed, or in another cell) is no tie.
         if (index == m_winner) continue;
@@ -1093,6 +1121,32 @@ DX_CellAnswer DX_CellSearch::Answer(DX_ClosestUV& out) const {
     best.q = m_best.q, best.s = m_best.s, best.t = m_best.t, best.W = m_best.W, best.V = m_best.V;
     Interpolate(m_vertices, m_polygons[m_winner], best, out);
     return DX_CellAnswer::kFound;
+}
+
+void DX_LoneTriangle::Keep(const DX_Vertex* vertices, const DX_Polygon* polygons, unsigned index) {
+    if (index == m_index && polygons == m_polygons && vertices == m_vertices) return;
+    m_vertices = vertices, m_polygons = polygons, m_index = index;
+    const DX_Polygon& polygon = polygons[index];
+    m_shape = PolygonShapeOf(vertices, polygon);
+    m_edges = {vertices[polygon.a].position, vertices[polygon.b].position, vertices[polygon.c].position};
+}
+
+int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
+                             DX_ClosestUV& out) const {
+    if (polygons != m_polygons || vertices != m_vertices) return kCannot;
+    double depth[3];
+    const int outside = m_edges.Place(P, depth);
+    // A point far beyond the edge, where triangles are small to the steps between points, is left to the
+    // search.
+    if (outside != gx::math3d::EdgesAlongZ::kInside)
+        return m_edges.JustOutside(depth, outside) ? outside : kCannot;
+    const DX_Polygon& polygon = polygons[m_index];
+    Candidate best;
+    if (!polygon.box.contains(P) || !PolygonListedOnPathTo(polygon, P) || !EvaluateInline(m_shape, P, best) ||
+        !m_edges.Deep(depth, FarTestAt(P).Limit(best.V)))
+        return kCannot;
+    Interpolate(vertices, polygon, best, out);
+    return kAnswered;
 }
 
 bool getClosestUVCoordinates(void*, const DX_Mesh* mesh, const vector&, DX_Vertex&) {

@@ -109,6 +109,62 @@ bool BeyondAlongDiagonals(const vector& P, const vector& a, const vector& b, con
 /// True when the corners are (almost) collinear: such a triangle has no plane and is never a candidate.
 bool IsDegenerateTriangle(const vector* triangle);
 
+/// Twice the signed area of p, q, r seen along z (positive when they turn counter-clockwise), and a bound of
+/// its rounding: the sign of a turn beyond its error is sure.
+struct TurnAlongZ {
+    double turn, error;
+};
+inline TurnAlongZ TurnOf(const vector& p, const vector& q, const vector& r) {
+    const double across = (q.x - p.x) * (r.y - p.y), along = (q.y - p.y) * (r.x - p.x);
+    // Five roundings of at most 1.1e-16 each, relative to the two products.
+    return {across - along, 1e-12 * (std::fabs(across) + std::fabs(along))};
+}
+
+/// The lines of a triangle's edges seen along z, each facing inward: how deep inside the triangle a point
+/// lies, surely so beyond rounding. Every point outside the triangle's interior seen along z lies at least
+/// as far from a point as that point lies deep.
+class EdgesAlongZ {
+  public:
+    EdgesAlongZ() = default;
+    EdgesAlongZ(const vector& a, const vector& b, const vector& c);
+    /// Each edge's length times the least depth of P beyond its line (one an edge: 0 from a to b, 1 from b to
+    /// c, 2 from c to a). kInside when P lies surely inside, else an edge P may lie outside of.
+    static constexpr int kInside = 3;
+    /// Whether P, of that depth beyond `edge`, lies outside by no more than half the edge's length.
+    bool JustOutside(const double (&depth)[3], int edge) const {
+        return depth[edge] >= -0.5 * m_length2[edge];
+    }
+    int Place(const vector& P, double (&depth)[3]) const {
+        int outside = kInside;
+        for (int k = 2; k >= 0; --k) {
+            const double across = m_ex[k] * (P.y - m_py[k]), along = m_ey[k] * (P.x - m_px[k]);
+            depth[k] = (across - along) - 1e-12 * (std::fabs(across) + std::fabs(along));
+            if (!(depth[k] > 0.0)) outside = k;
+        }
+        return m_proper ? outside : 0;
+    }
+    /// Whether P, with those depths, lies at least sqrt(distanceSquared) deep.
+    bool Deep(const double (&depth)[3], double distanceSquared) const {
+        bool deep = true;
+        for (int k = 0; k < 3; ++k)
+            deep &= depth[k] * depth[k] >= distanceSquared * m_length2[k] * (1.0 + 1e-9);
+        return deep;
+    }
+
+  private:
+    double m_px[3] = {}, m_py[3] = {}, m_ex[3] = {}, m_ey[3] = {}, m_length2[3] = {};
+    bool m_proper = false;  ///< false where the corners are (almost) collinear seen along z
+};
+
+/// True when P lies inside the triangle a, b, c seen along z, at least sqrt(distanceSquared) from each of its
+/// edges' lines, surely so beyond rounding.
+inline bool DeepInsideAlongZ(const vector& P, const vector& a, const vector& b, const vector& c,
+                             double distanceSquared) {
+    const EdgesAlongZ edges(a, b, c);
+    double depth[3];
+    return edges.Place(P, depth) == EdgesAlongZ::kInside && edges.Deep(depth, distanceSquared);
+}
+
 }  // namespace gx::math3d
 
 /// One mesh vertex: reference position; w = (texture-map column, row, weighted radius); a float that the
@@ -132,6 +188,13 @@ struct DX_Polygon {
 
     DX_Polygon() = default;
     DX_Polygon(const DX_Vertex* vertices, uint32_t a, uint32_t b, uint32_t c);
+};
+
+/// What evaluating one polygon at a point reads of it: its triangle's shape and its corners' weighted radii
+/// (w.z of vertices a, b and c).
+struct DX_PolygonShape {
+    gx::math3d::TriangleShape triangle;
+    double radius[3] = {0.0, 0.0, 0.0};
 };
 
 /// What the closest-point search reads of a mesh.
@@ -320,8 +383,14 @@ class DX_CellSearch {
     /// Starts from polygon `index` (a polygon of the cells' lists, or ~0u for none): mostly the last
     /// search's winner, which the next point mostly lies on or beside. False once the answer is unsure.
     bool StartFrom(unsigned index);
+    /// Where there is no winner yet, takes one polygon of the cell as the first: one that covers P, else the
+    /// one whose corner box lies nearest. False once the answer is unsure.
+    bool Seed(std::span<const unsigned> cell);
     /// Measures the polygons of one cell; false once the answer is unsure.
     bool Measure(std::span<const unsigned> cell);
+    /// True when P lies so deep inside the winner seen along z that every point outside its interior there
+    /// is sure to be farther from P than the winner: no triangle that stays out of it can be as near.
+    bool DeepInsideWinner() const;
     /// The polygon that won, or ~0u.
     unsigned Winner() const { return m_winner; }
     /// The half side of the square about P, along x and y, beyond which no corner box can hold a nearer
@@ -348,6 +417,34 @@ class DX_CellSearch {
     unsigned m_winner = ~0u;
     bool m_tied = false;
     Best m_best;
+};
+
+/// One triangle that no other reaches into seen along z, kept with what answering a point deep inside it
+/// needs: the next points of a row mostly lie on the last one's triangle or a neighbour, and are answered
+/// without a search.
+class DX_LoneTriangle {
+  public:
+    /// Keeps polygon `index` of these arrays: one that no other triangle searched for reaches into.
+    void Keep(const DX_Vertex* vertices, const DX_Polygon* polygons, unsigned index);
+    unsigned Index() const { return m_index; }
+    /// Whether the kept triangle is one of these polygons.
+    bool Of(const DX_Polygon* polygons) const { return polygons == m_polygons; }
+    /// What Answers tells: the point is answered, the kept triangle cannot answer it, or (0 to 2) the edge
+    /// of the kept triangle just beyond which it may lie (the triangle across may hold it), as
+    /// gx::math3d::EdgesAlongZ numbers them.
+    static constexpr int kAnswered = -1, kCannot = 3;
+    /// kAnswered with P's closest point when the kept triangle is of these arrays, valid at P and on the
+    /// lookup table's walk to P, and P lies so deep inside it seen along z that no triangle that stays out
+    /// of it can be as near.
+    int Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const gx::math3d::vector& P,
+                DX_ClosestUV& out) const;
+
+  private:
+    const DX_Vertex* m_vertices = nullptr;
+    const DX_Polygon* m_polygons = nullptr;
+    unsigned m_index = ~0u;
+    DX_PolygonShape m_shape;
+    gx::math3d::EdgesAlongZ m_edges;
 };
 
 /// The whole-mesh form performs no search and reports false.

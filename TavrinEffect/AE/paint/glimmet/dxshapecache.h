@@ -5,13 +5,6 @@
 
 #include "dxmesh.h"
 
-/// What evaluating one polygon at a point reads of it: its triangle's shape and its corners' weighted radii
-/// (w.z of vertices a, b and c).
-struct DX_PolygonShape {
-    gx::math3d::TriangleShape triangle;
-    double radius[3] = {0.0, 0.0, 0.0};
-};
-
 DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon);
 
 /// Polygon shapes by mesh (its vertex and polygon arrays) and polygon index, direct-mapped into slots: its

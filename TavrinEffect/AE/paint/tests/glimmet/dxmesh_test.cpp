@@ -1077,3 +1077,82 @@ TEST(dxmesh, TheGridSearchIsUnsureOfATriangleWhoseBoxAsPlacedDoesNotStrictlyHold
     ASSERT_EQ(search(inside, out), DX_CellAnswer::kFound);
     EXPECT_NEAR(out.distance, 1.0 - 1e-6 / radius, 1e-6);
 }
+
+namespace {
+
+// One large flat triangle of radius 0.01 at z = 0.5, corners a = (0.2, 0.2), b = (0.8, 0.2), c = (0.5, 0.8).
+struct LoneFixture {
+    static constexpr float kRadius = 0.01f;
+    DX_Vertex vertices[3];
+    DX_Polygon polygon;
+    DX_ShapeCache shapes;
+    DX_LoneTriangle lone;
+    LoneFixture() {
+        vertices[0].position = {0.2, 0.2, 0.5};
+        vertices[1].position = {0.8, 0.2, 0.5};
+        vertices[2].position = {0.5, 0.8, 0.5};
+        for (int i = 0; i < 3; ++i) vertices[i].w = {double(i), double(i) * 0.5, double(kRadius)};
+        polygon = DX_Polygon(vertices, 0, 1, 2);
+        lone.Keep(vertices, &polygon, 0);
+    }
+    DX_CellAnswer Searched(const vector& P, DX_ClosestUV& out) {
+        const unsigned cell[1] = {0};
+        DX_CellSearch search(vertices, &polygon, P, shapes);
+        return search.Measure(cell) ? search.Answer(out) : DX_CellAnswer::kUnsure;
+    }
+};
+
+}  // namespace
+
+TEST(dxmesh, ALoneTriangleAnswersPointsDeepInsideItAsTheCellSearchDoesAndNamesTheEdgeBeyondOthers) {
+    LoneFixture f;
+    struct Case {
+        vector P;
+        int expected;  ///< kAnswered, kCannot or the edge
+    };
+    const Case cases[] = {
+        {{0.5, 0.4, 0.5}, DX_LoneTriangle::kAnswered},
+        {{0.5, 0.4, 0.505}, DX_LoneTriangle::kAnswered},  // above it, within the radius
+        {{0.3, 0.25, 0.4999}, DX_LoneTriangle::kAnswered},
+        {{0.5, 0.4, 0.52}, DX_LoneTriangle::kCannot},       // above it beyond the radius: no paint
+        {{0.5, 0.2001, 0.5}, DX_LoneTriangle::kAnswered},   // 1e-4 inside: deeper than the point is far
+        {{0.5, 0.2001, 0.5005}, DX_LoneTriangle::kCannot},  // 5e-4 above, 1e-4 deep: another may be nearer
+        {{0.5, 0.15, 0.5}, 0},                              // below edge a-b
+        {{0.75, 0.6, 0.5}, 1},                              // right of b-c
+        {{0.25, 0.6, 0.5}, 2},                              // left of c-a
+        {{0.5, -0.2, 0.5}, DX_LoneTriangle::kCannot},       // far below a-b: left to the search
+    };
+    for (const Case& c : cases) {
+        DX_ClosestUV fromLone{}, fromSearch{};
+        const int answer = f.lone.Answers(f.vertices, &f.polygon, c.P, fromLone);
+        EXPECT_EQ(answer, c.expected) << c.P.x << "," << c.P.y << "," << c.P.z;
+        if (answer != DX_LoneTriangle::kAnswered) continue;
+        ASSERT_EQ(f.Searched(c.P, fromSearch), DX_CellAnswer::kFound);
+        EXPECT_EQ(Fields(fromLone), Fields(fromSearch));
+    }
+    // Kept for other arrays, it answers nothing of these.
+    DX_Polygon other = f.polygon;
+    DX_ClosestUV out{};
+    EXPECT_EQ(f.lone.Answers(f.vertices, &other, {0.5, 0.4, 0.5}, out), DX_LoneTriangle::kCannot);
+}
+
+TEST(dxmesh, ALoneTriangleDoesNotAnswerAPointItsBoxAsPlacedDoesNotStrictlyHold) {
+    // Points deep inside the triangle seen along z, just under the top of its box (one radius above it):
+    // within its radius and its box, but where the lookup table, which places boxes and walks to points in
+    // floats, may not list it. Only the list can answer there.
+    LoneFixture f;
+    const double top = f.polygon.box.center.z + f.polygon.box.r.z;
+    int left = 0;
+    for (const double below : {1e-9, 4e-9, 1e-8, 1.4e-8}) {
+        const vector P{0.5, 0.4, top - below};
+        if (!f.polygon.box.contains(P) || PolygonListedOnPathTo(f.polygon, P)) continue;
+        DX_ClosestUV out{};
+        EXPECT_EQ(f.lone.Answers(f.vertices, &f.polygon, P, out), DX_LoneTriangle::kCannot) << below;
+        ++left;
+    }
+    EXPECT_GT(left, 0);
+    const vector lower{0.5, 0.4, top - 1e-6};
+    ASSERT_TRUE(PolygonListedOnPathTo(f.polygon, lower));
+    DX_ClosestUV out{};
+    EXPECT_EQ(f.lone.Answers(f.vertices, &f.polygon, lower, out), DX_LoneTriangle::kAnswered);
+}
