@@ -221,6 +221,23 @@ bool TavrinSupermesh::AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLi
     }
 }
 
+unsigned TavrinSupermesh::AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                               const TavrinFourPoints& points, DX_ClosestUV (&found)[4]) {
+    TavrinCandidateLists& lists = access.candidates;
+    const DX_LoneTriangle* lone = lists.LoneOf(mesh.getPolygons());
+    const unsigned answered =
+        lone != nullptr ? lone->AnswersFour(mesh.getVertices(), mesh.getPolygons(), points, found) : 0;
+    if (answered == 0) return 0;
+    lists.NoteQuery(points.x[3], points.y[3]);
+    unsigned hits = answered;
+    for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {
+        if ((answered >> lane) & 1u) continue;
+        points.PlaceLane(lane, access);
+        hits |= unsigned(FindClosest(mesh, access, found[lane])) << lane;
+    }
+    return hits;
+}
+
 void TavrinSupermesh::GetSamplesArray(TavrinMeshAccessData& access) const {
     ResetArray(access.firstSamples);
     ResetArray(access.secondSamples);

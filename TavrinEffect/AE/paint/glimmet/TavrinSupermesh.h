@@ -80,6 +80,10 @@ class TavrinSupermesh {
     /// no material) on its own; that triangle is kept.
     static bool AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLists& lists,
                                  const gx::math3d::vector& P, DX_ClosestUV& found);
+    /// Where the last lone triangle found on the mesh answers some of four points with no material, those
+    /// lanes, and the others looked up in turn: the bits of the points found. 0 where it answers none.
+    static unsigned AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                         const TavrinFourPoints& points, DX_ClosestUV (&found)[4]);
     /// Keeps polygon `winner` of the mesh, found for a point with no material, as the triangle the next
     /// points first try, when no other reaches into it.
     static void KeepIfAlone(const TavrinMesh& mesh, unsigned winner, TavrinCandidateLists& lists);
@@ -184,6 +188,10 @@ inline void TavrinSupermesh::KeepIfAlone(const TavrinMesh& mesh, unsigned winner
 inline unsigned TavrinSupermesh::FindClosestFour(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                                  const TavrinFourPoints& points, DX_ClosestUV (&found)[4]) {
     points.PlaceLane(0, access);
+    if (access.material.materialId.flag == 0) {
+        const unsigned answered = AnsweredFourNearLone(mesh, access, points, found);
+        if (answered != 0) return answered;
+    }
     TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
     const auto holds = [&](int lane) {
         return kept->insideBounds.Holds(TavrinReachPoint(points.x[lane], points.y[lane], points.z[lane]));

@@ -147,20 +147,6 @@ bool IsDegenerateTriangle(const vector* triangle) {
     return ShapeOf(triangle).degenerate;
 }
 
-EdgesAlongZ::EdgesAlongZ(const vector& a, const vector& b, const vector& c) {
-    const TurnAlongZ area = TurnOf(a, b, c);
-    m_proper = std::fabs(area.turn) > area.error;
-    // P's turn about an edge, facing inward, is the edge's length times P's depth beyond its line.
-    const double inward = area.turn > 0.0 ? 1.0 : -1.0;
-    const vector* corners[3] = {&a, &b, &c};
-    for (int k = 0; k < 3; ++k) {
-        const vector &p = *corners[k], &q = *corners[(k + 1) % 3];
-        m_px[k] = p.x, m_py[k] = p.y;
-        m_ex[k] = inward * (q.x - p.x), m_ey[k] = inward * (q.y - p.y);
-        m_length2[k] = m_ex[k] * m_ex[k] + m_ey[k] * m_ey[k];
-    }
-}
-
 }  // namespace gx::math3d
 
 using gx::math3d::vector;
@@ -1127,8 +1113,8 @@ void DX_LoneTriangle::Keep(const DX_Vertex* vertices, const DX_Polygon* polygons
     if (index == m_index && polygons == m_polygons && vertices == m_vertices) return;
     m_vertices = vertices, m_polygons = polygons, m_index = index;
     const DX_Polygon& polygon = polygons[index];
-    m_shape = PolygonShapeOf(vertices, polygon);
-    m_edges = {vertices[polygon.a].position, vertices[polygon.b].position, vertices[polygon.c].position};
+    WritePolygonShapeOf(vertices, polygon, m_shape);
+    m_edges.Set(vertices[polygon.a].position, vertices[polygon.b].position, vertices[polygon.c].position);
 }
 
 int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
@@ -1147,6 +1133,36 @@ int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygo
         return kCannot;
     Interpolate(vertices, polygon, best, out);
     return kAnswered;
+}
+
+unsigned DX_LoneTriangle::AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons,
+                                      const DX_FourPoints& points, DX_ClosestUV (&out)[4]) const {
+    if (polygons != m_polygons || vertices != m_vertices) return 0;
+    double depth[4][3];
+    const auto inside = [&](int lane) {
+        return m_edges.Place({points.x[lane], points.y[lane], points.z[lane]}, depth[lane]) ==
+               gx::math3d::EdgesAlongZ::kInside;
+    };
+    // The four lie along a row: where the triangle holds neither end, the one-point search serves better.
+    const unsigned ends = unsigned(inside(0)) | unsigned(inside(3)) << 3;
+    if (ends == 0) return 0;
+    const unsigned held = ends | unsigned(inside(1)) << 1 | unsigned(inside(2)) << 2;
+    DX_FourEvaluations four;
+    const unsigned valid = DX_EvaluateFour(m_shape, points, four) & held;
+    const DX_Polygon& polygon = polygons[m_index];
+    unsigned answered = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        const vector P{points.x[lane], points.y[lane], points.z[lane]};
+        if (!((valid >> lane) & 1u) || !polygon.box.contains(P) || !PolygonListedOnPathTo(polygon, P) ||
+            !m_edges.Deep(depth[lane], FarTestAt(P).Limit(four.V[lane])))
+            continue;
+        Candidate best;
+        best.q = {four.qx[lane], four.qy[lane], four.qz[lane]};
+        best.s = four.s[lane], best.t = four.t[lane], best.W = four.W[lane], best.V = four.V[lane];
+        Interpolate(vertices, polygon, best, out[lane]);
+        answered |= 1u << lane;
+    }
+    return answered;
 }
 
 bool getClosestUVCoordinates(void*, const DX_Mesh* mesh, const vector&, DX_Vertex&) {

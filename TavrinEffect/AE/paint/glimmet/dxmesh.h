@@ -126,7 +126,15 @@ inline TurnAlongZ TurnOf(const vector& p, const vector& q, const vector& r) {
 class EdgesAlongZ {
   public:
     EdgesAlongZ() = default;
-    EdgesAlongZ(const vector& a, const vector& b, const vector& c);
+    EdgesAlongZ(const vector& a, const vector& b, const vector& c) { Set(a, b, c); }
+    /// The edges of the triangle a, b, c, in place. Inline: a walk across triangles sets one a step.
+    void Set(const vector& a, const vector& b, const vector& c) {
+        const TurnAlongZ area = TurnOf(a, b, c);
+        m_proper = std::fabs(area.turn) > area.error;
+        // P's turn about an edge, facing inward, is the edge's length times P's depth beyond its line.
+        const double inward = area.turn > 0.0 ? 1.0 : -1.0;
+        SetEdge(0, a, b, inward), SetEdge(1, b, c, inward), SetEdge(2, c, a, inward);
+    }
     /// Each edge's length times the least depth of P beyond its line (one an edge: 0 from a to b, 1 from b to
     /// c, 2 from c to a). kInside when P lies surely inside, else an edge P may lie outside of.
     static constexpr int kInside = 3;
@@ -152,6 +160,12 @@ class EdgesAlongZ {
     }
 
   private:
+    void SetEdge(int k, const vector& p, const vector& q, double inward) {
+        m_px[k] = p.x, m_py[k] = p.y;
+        m_ex[k] = inward * (q.x - p.x), m_ey[k] = inward * (q.y - p.y);
+        m_length2[k] = m_ex[k] * m_ex[k] + m_ey[k] * m_ey[k];
+    }
+
     double m_px[3] = {}, m_py[3] = {}, m_ex[3] = {}, m_ey[3] = {}, m_length2[3] = {};
     bool m_proper = false;  ///< false where the corners are (almost) collinear seen along z
 };
@@ -419,6 +433,8 @@ class DX_CellSearch {
     Best m_best;
 };
 
+struct DX_FourPoints;
+
 /// One triangle that no other reaches into seen along z, kept with what answering a point deep inside it
 /// needs: the next points of a row mostly lie on the last one's triangle or a neighbour, and are answered
 /// without a search.
@@ -438,6 +454,10 @@ class DX_LoneTriangle {
     /// of it can be as near.
     int Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const gx::math3d::vector& P,
                 DX_ClosestUV& out) const;
+    /// Answers for four points at once (the triangle measured at the four in lanes): bit i set where point
+    /// i is answered, into out[i]; the others are left to the one-point search.
+    unsigned AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourPoints& points,
+                         DX_ClosestUV (&out)[4]) const;
 
   private:
     const DX_Vertex* m_vertices = nullptr;

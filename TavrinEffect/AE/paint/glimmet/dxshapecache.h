@@ -6,6 +6,16 @@
 #include "dxmesh.h"
 
 DX_PolygonShape PolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon);
+/// The same written into `shape` in place. Inline: a miss of the cache, or a new kept triangle, is most
+/// lookups' lot where the triangles are small.
+[[gnu::always_inline]] inline void WritePolygonShapeOf(const DX_Vertex* vertices, const DX_Polygon& polygon,
+                                                       DX_PolygonShape& shape) {
+    const DX_Vertex& a = vertices[polygon.a];
+    const DX_Vertex& b = vertices[polygon.b];
+    const DX_Vertex& c = vertices[polygon.c];
+    gx::math3d::WriteShapeOf(a.position, b.position, c.position, shape.triangle);
+    shape.radius[0] = a.w.z, shape.radius[1] = b.w.z, shape.radius[2] = c.w.z;
+}
 
 /// Polygon shapes by mesh (its vertex and polygon arrays) and polygon index, direct-mapped into slots: its
 /// size does not depend on the meshes'. One cache serves every candidate list of a thread, so a shape

@@ -1156,3 +1156,30 @@ TEST(dxmesh, ALoneTriangleDoesNotAnswerAPointItsBoxAsPlacedDoesNotStrictlyHold) 
     DX_ClosestUV out{};
     EXPECT_EQ(f.lone.Answers(f.vertices, &f.polygon, lower, out), DX_LoneTriangle::kAnswered);
 }
+
+TEST(dxmesh, ALoneTriangleAnswersFourPointsAtOnceAsItAnswersEachAlone) {
+    LoneFixture f;
+    const vector rows[][4] = {
+        {{0.4, 0.4, 0.5}, {0.45, 0.4, 0.505}, {0.5, 0.4, 0.4999}, {0.55, 0.4, 0.5}},     // all deep inside
+        {{0.3, 0.2001, 0.5}, {0.4, 0.2001, 0.5005}, {0.5, 0.3, 0.52}, {0.6, 0.3, 0.5}},  // some not answered
+        {{0.1, 0.3, 0.5}, {0.3, 0.3, 0.5}, {0.5, 0.3, 0.5}, {0.7, 0.3, 0.5}},            // the first outside
+        {{0.1, 0.3, 0.5}, {0.3, 0.3, 0.5}, {0.5, 0.3, 0.5}, {0.9, 0.3, 0.5}},  // both ends outside: none
+    };
+    const unsigned expected[] = {15, 9, 14, 0};
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+        DX_FourPoints points;
+        for (int lane = 0; lane < 4; ++lane)
+            points.x[lane] = rows[row][lane].x, points.y[lane] = rows[row][lane].y,
+            points.z[lane] = rows[row][lane].z;
+        DX_ClosestUV four[4];
+        const unsigned answered = f.lone.AnswersFour(f.vertices, &f.polygon, points, four);
+        EXPECT_EQ(answered, expected[row]) << row;
+        for (int lane = 0; lane < 4; ++lane) {
+            if (!((answered >> lane) & 1u)) continue;
+            DX_ClosestUV one{};
+            ASSERT_EQ(f.lone.Answers(f.vertices, &f.polygon, rows[row][lane], one),
+                      DX_LoneTriangle::kAnswered);
+            EXPECT_EQ(Fields(four[lane]), Fields(one)) << row << " lane " << lane;
+        }
+    }
+}
