@@ -31,41 +31,39 @@ vector NearestCorner(const vector& P, const vector* t, double& s, double& u) {
     return t[best];
 }
 
-// The weights (s, t) of the closest point when the unconstrained minimum lies beyond the edge s + t = 1.
-void BeyondHypotenuse(double a, double b, double c, double d, double e, double& s, double& t) {
-    s = Clamp01((c + e - b - d) / (a - 2.0 * b + c));
-    t = 1.0 - s;
+// The weights (s, t) of a closest point. Returned in registers: written through references, they were read
+// back as one 16-byte load from two 8-byte stores, which the CPU cannot forward.
+struct Weights {
+    double s, t;
+};
+
+// The weights of the closest point when the unconstrained minimum lies beyond the edge s + t = 1.
+Weights BeyondHypotenuse(double a, double b, double c, double d, double e) {
+    const double s = Clamp01((c + e - b - d) / (a - 2.0 * b + c));
+    return {s, 1.0 - s};
 }
 
-void RegionWeights(double a, double b, double c, double d, double e, double det, double& s, double& t) {
-    s = b * e - c * d;
-    t = b * d - a * e;
+Weights RegionWeights(double a, double b, double c, double d, double e, double det) {
+    const double s = b * e - c * d;
+    const double t = b * d - a * e;
     if (s + t < det) {
         if (s < 0.0 && t < 0.0) {
-            if (d < 0.0)
-                s = Clamp01(-d / a), t = 0.0;
-            else
-                s = 0.0, t = Clamp01(-e / c);
-        } else if (s < 0.0) {
-            s = 0.0, t = Clamp01(-e / c);
-        } else if (t < 0.0) {
-            s = Clamp01(-d / a), t = 0.0;
-        } else {
-            s /= det, t /= det;
+            if (d < 0.0) return {Clamp01(-d / a), 0.0};
+            return {0.0, Clamp01(-e / c)};
         }
-    } else if (s < 0.0) {
-        if (c + e > b + d)
-            BeyondHypotenuse(a, b, c, d, e, s, t);
-        else
-            s = 0.0, t = Clamp01(-e / c);
-    } else if (t < 0.0) {
-        if (a + d > b + e)
-            BeyondHypotenuse(a, b, c, d, e, s, t);
-        else
-            s = Clamp01(-d / a), t = 0.0;
-    } else {
-        BeyondHypotenuse(a, b, c, d, e, s, t);
+        if (s < 0.0) return {0.0, Clamp01(-e / c)};
+        if (t < 0.0) return {Clamp01(-d / a), 0.0};
+        return {s / det, t / det};
     }
+    if (s < 0.0) {
+        if (c + e > b + d) return BeyondHypotenuse(a, b, c, d, e);
+        return {0.0, Clamp01(-e / c)};
+    }
+    if (t < 0.0) {
+        if (a + d > b + e) return BeyondHypotenuse(a, b, c, d, e);
+        return {Clamp01(-d / a), 0.0};
+    }
+    return BeyondHypotenuse(a, b, c, d, e);
 }
 
 // The closest point of the shape's plane region to P with its weights. Inline in the search's evaluation,
@@ -76,7 +74,8 @@ void RegionWeights(double a, double b, double c, double d, double e, double det,
     // d and e are its only terms that depend on P.
     const vector diff = shape.origin - P;
     const double d = shape.e0.dot(diff), e = shape.e1.dot(diff);
-    RegionWeights(shape.a, shape.b, shape.c, d, e, shape.det, s, t);
+    const Weights w = RegionWeights(shape.a, shape.b, shape.c, d, e, shape.det);
+    s = w.s, t = w.t;
     q = shape.origin + shape.e0 * s + shape.e1 * t;
 }
 
