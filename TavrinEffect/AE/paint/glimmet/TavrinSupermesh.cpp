@@ -1,6 +1,7 @@
 #include "glimmet/TavrinSupermesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 using tavrin::TavrinGlimmetSampleData;
@@ -204,9 +205,6 @@ DX_CellAnswer TavrinSupermesh::FindInGrid(const TavrinMesh& mesh, TavrinMeshAcce
 
 bool TavrinSupermesh::AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLists& lists,
                                        const gx::math3d::vector& P, DX_ClosestUV& found) {
-    // Steps across edges at most: the next point mostly lies in the kept triangle or one beside it, and
-    // the grid's search serves the rest.
-    constexpr int kMostSteps = 2;
     const DX_Vertex* vertices = mesh.getVertices();
     const DX_Polygon* polygons = mesh.getPolygons();
     DX_LoneTriangle* lone = lists.LoneOf(polygons);
@@ -214,7 +212,7 @@ bool TavrinSupermesh::AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLi
     for (int step = 0;; ++step) {
         const int answer = lone->Answers(vertices, polygons, P, found);
         if (answer == DX_LoneTriangle::kAnswered) return true;
-        if (answer == DX_LoneTriangle::kCannot || step == kMostSteps) return false;
+        if (answer == DX_LoneTriangle::kCannot || step == kMostLoneSteps) return false;
         const unsigned next = mesh.PolygonGrid().Across(lone->Index(), answer);
         if (next == ~0u) return false;
         lone->Keep(vertices, polygons, next);
@@ -223,10 +221,28 @@ bool TavrinSupermesh::AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLi
 
 unsigned TavrinSupermesh::AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                                const TavrinFourPoints& points, DX_ClosestUV (&found)[4]) {
+    constexpr unsigned kAllLanes = (1u << TavrinFourPoints::kLanes) - 1;
     TavrinCandidateLists& lists = access.candidates;
-    const DX_LoneTriangle* lone = lists.LoneOf(mesh.getPolygons());
-    const unsigned answered =
-        lone != nullptr ? lone->AnswersFour(mesh.getVertices(), mesh.getPolygons(), points, found) : 0;
+    const DX_Vertex* vertices = mesh.getVertices();
+    const DX_Polygon* polygons = mesh.getPolygons();
+    DX_LoneTriangle* lone = lists.LoneOf(polygons);
+    // Where a triangle is narrower than the four points' span, they mostly lie on as many triangles: one
+    // at a time serves them better.
+    const double span = std::fabs(points.x[3] - points.x[0]) + std::fabs(points.y[3] - points.y[0]);
+    if (lone == nullptr || !(mesh.PolygonGrid().TriangleWidth() > span)) return 0;
+    // The lanes the kept triangle answers, then those the triangles across its edges toward the first lane
+    // left answer: four points mostly lie on one or two triangles.
+    unsigned answered = 0;
+    for (int step = 0;; ++step) {
+        answered |= lone->AnswersFour(vertices, polygons, points, kAllLanes & ~answered, found);
+        if (answered == kAllLanes || step == kMostLoneSteps) break;
+        const int lane = std::countr_zero(kAllLanes & ~answered);
+        const int edge = lone->EdgeToward({points.x[lane], points.y[lane], points.z[lane]});
+        const unsigned next =
+            edge == DX_LoneTriangle::kCannot ? ~0u : mesh.PolygonGrid().Across(lone->Index(), edge);
+        if (next == ~0u) break;
+        lone->Keep(vertices, polygons, next);
+    }
     if (answered == 0) return 0;
     lists.NoteQuery(points.x[3], points.y[3]);
     unsigned hits = answered;

@@ -76,6 +76,9 @@ class TavrinSupermesh {
     /// FindClosest over the mesh's grid, for a point with no material; unsure where the grid cannot tell.
     static DX_CellAnswer FindInGrid(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                     DX_ClosestUV& found);
+    /// Steps across edges at most from the last lone triangle found: the next point mostly lies in it or
+    /// one beside it, and the search serves the rest.
+    static constexpr int kMostLoneSteps = 2;
     /// Whether the last lone triangle found, or one a few steps across its edges toward P, answers P (with
     /// no material) on its own; that triangle is kept.
     static bool AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLists& lists,

@@ -1116,15 +1116,24 @@ void DX_LoneTriangle::Keep(const DX_Vertex* vertices, const DX_Polygon* polygons
     m_edges.Set(vertices[polygon.a].position, vertices[polygon.b].position, vertices[polygon.c].position);
 }
 
+int DX_LoneTriangle::Toward(int outside, const double (&depth)[3]) const {
+    // A point far beyond the edge, where triangles are small to the steps between points, is left to the
+    // search.
+    return m_edges.JustOutside(depth, outside) ? outside : kCannot;
+}
+
+int DX_LoneTriangle::EdgeToward(const vector& P) const {
+    double depth[3];
+    const int outside = m_edges.Place(P, depth);
+    return outside == gx::math3d::EdgesAlongZ::kInside ? kCannot : Toward(outside, depth);
+}
+
 int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
                              DX_ClosestUV& out) const {
     if (polygons != m_polygons || vertices != m_vertices) return kCannot;
     double depth[3];
     const int outside = m_edges.Place(P, depth);
-    // A point far beyond the edge, where triangles are small to the steps between points, is left to the
-    // search.
-    if (outside != gx::math3d::EdgesAlongZ::kInside)
-        return m_edges.JustOutside(depth, outside) ? outside : kCannot;
+    if (outside != gx::math3d::EdgesAlongZ::kInside) return Toward(outside, depth);
     const DX_Polygon& polygon = polygons[m_index];
     Candidate best;
     if (!polygon.box.contains(P) || !PolygonListedOnPathTo(polygon, P) || !EvaluateInline(m_shape, P, best) ||
@@ -1135,17 +1144,16 @@ int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygo
 }
 
 unsigned DX_LoneTriangle::AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons,
-                                      const DX_FourPoints& points, DX_ClosestUV (&out)[4]) const {
+                                      const DX_FourPoints& points, unsigned lanes,
+                                      DX_ClosestUV (&out)[4]) const {
     if (polygons != m_polygons || vertices != m_vertices) return 0;
     double depth[4][3];
-    const auto inside = [&](int lane) {
-        return m_edges.Place({points.x[lane], points.y[lane], points.z[lane]}, depth[lane]) ==
-               gx::math3d::EdgesAlongZ::kInside;
-    };
-    // The four lie along a row: where the triangle holds neither end, the one-point search serves better.
-    const unsigned ends = unsigned(inside(0)) | unsigned(inside(3)) << 3;
-    if (ends == 0) return 0;
-    const unsigned held = ends | unsigned(inside(1)) << 1 | unsigned(inside(2)) << 2;
+    unsigned held = 0;
+    for (int lane = 0; lane < 4; ++lane)
+        if (((lanes >> lane) & 1u) && m_edges.Place({points.x[lane], points.y[lane], points.z[lane]},
+                                                    depth[lane]) == gx::math3d::EdgesAlongZ::kInside)
+            held |= 1u << lane;
+    if (held == 0) return 0;
     DX_FourEvaluations four;
     const unsigned valid = DX_EvaluateFour(m_shape, points, four) & held;
     const DX_Polygon& polygon = polygons[m_index];

@@ -454,12 +454,18 @@ class DX_LoneTriangle {
     /// of it can be as near.
     int Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const gx::math3d::vector& P,
                 DX_ClosestUV& out) const;
-    /// Answers for four points at once (the triangle measured at the four in lanes): bit i set where point
-    /// i is answered, into out[i]; the others are left to the one-point search.
+    /// Answers for those of four points whose bits `lanes` sets, at once (the triangle measured at the four
+    /// in lanes): bit i set where point i is answered, into out[i]; the others are left alone.
     unsigned AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourPoints& points,
-                         DX_ClosestUV (&out)[4]) const;
+                         unsigned lanes, DX_ClosestUV (&out)[4]) const;
+    /// The edge of the kept triangle just beyond which P lies, as Answers tells it; kCannot where P lies
+    /// inside or far beyond.
+    int EdgeToward(const gx::math3d::vector& P) const;
 
   private:
+    /// The edge P lies beyond, with those depths, when just beyond; else kCannot.
+    int Toward(int outside, const double (&depth)[3]) const;
+
     const DX_Vertex* m_vertices = nullptr;
     const DX_Polygon* m_polygons = nullptr;
     unsigned m_index = ~0u;

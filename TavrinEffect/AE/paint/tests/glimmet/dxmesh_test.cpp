@@ -1159,27 +1159,40 @@ TEST(dxmesh, ALoneTriangleDoesNotAnswerAPointItsBoxAsPlacedDoesNotStrictlyHold) 
 
 TEST(dxmesh, ALoneTriangleAnswersFourPointsAtOnceAsItAnswersEachAlone) {
     LoneFixture f;
-    const vector rows[][4] = {
-        {{0.4, 0.4, 0.5}, {0.45, 0.4, 0.505}, {0.5, 0.4, 0.4999}, {0.55, 0.4, 0.5}},     // all deep inside
-        {{0.3, 0.2001, 0.5}, {0.4, 0.2001, 0.5005}, {0.5, 0.3, 0.52}, {0.6, 0.3, 0.5}},  // some not answered
-        {{0.1, 0.3, 0.5}, {0.3, 0.3, 0.5}, {0.5, 0.3, 0.5}, {0.7, 0.3, 0.5}},            // the first outside
-        {{0.1, 0.3, 0.5}, {0.3, 0.3, 0.5}, {0.5, 0.3, 0.5}, {0.9, 0.3, 0.5}},  // both ends outside: none
+    struct Case {
+        vector points[4];
+        unsigned lanes, expected;
     };
-    const unsigned expected[] = {15, 9, 14, 0};
-    for (std::size_t row = 0; row < std::size(rows); ++row) {
+    const Case cases[] = {
+        // All deep inside.
+        {{{0.4, 0.4, 0.5}, {0.45, 0.4, 0.505}, {0.5, 0.4, 0.4999}, {0.55, 0.4, 0.5}}, 15, 15},
+        // The same, the lanes asked for alone.
+        {{{0.4, 0.4, 0.5}, {0.45, 0.4, 0.505}, {0.5, 0.4, 0.4999}, {0.55, 0.4, 0.5}}, 5, 5},
+        // Near the edge a-b and above it, beyond the radius: not answered.
+        {{{0.3, 0.2001, 0.5}, {0.4, 0.2001, 0.5005}, {0.5, 0.3, 0.52}, {0.6, 0.3, 0.5}}, 15, 9},
+        // Outside, left of c-a, and right of b-c.
+        {{{0.1, 0.3, 0.5}, {0.3, 0.3, 0.5}, {0.5, 0.3, 0.5}, {0.9, 0.3, 0.5}}, 15, 6},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
         DX_FourPoints points;
         for (int lane = 0; lane < 4; ++lane)
-            points.x[lane] = rows[row][lane].x, points.y[lane] = rows[row][lane].y,
-            points.z[lane] = rows[row][lane].z;
+            points.x[lane] = c.points[lane].x, points.y[lane] = c.points[lane].y,
+            points.z[lane] = c.points[lane].z;
         DX_ClosestUV four[4];
-        const unsigned answered = f.lone.AnswersFour(f.vertices, &f.polygon, points, four);
-        EXPECT_EQ(answered, expected[row]) << row;
+        const unsigned answered = f.lone.AnswersFour(f.vertices, &f.polygon, points, c.lanes, four);
+        EXPECT_EQ(answered, c.expected) << row;
         for (int lane = 0; lane < 4; ++lane) {
             if (!((answered >> lane) & 1u)) continue;
             DX_ClosestUV one{};
-            ASSERT_EQ(f.lone.Answers(f.vertices, &f.polygon, rows[row][lane], one),
+            ASSERT_EQ(f.lone.Answers(f.vertices, &f.polygon, c.points[lane], one),
                       DX_LoneTriangle::kAnswered);
             EXPECT_EQ(Fields(four[lane]), Fields(one)) << row << " lane " << lane;
         }
     }
+    // The edge toward points just beyond one, and none toward points inside or far beyond.
+    EXPECT_EQ(f.lone.EdgeToward({0.5, 0.15, 0.5}), 0);
+    EXPECT_EQ(f.lone.EdgeToward({0.75, 0.6, 0.5}), 1);
+    EXPECT_EQ(f.lone.EdgeToward({0.5, 0.4, 0.5}), DX_LoneTriangle::kCannot);
+    EXPECT_EQ(f.lone.EdgeToward({0.5, -0.2, 0.5}), DX_LoneTriangle::kCannot);
 }
