@@ -31,15 +31,8 @@ inline bool PolygonEligibilityPreDistanceCheck(unsigned polygonIndex, void* user
 }
 
 /// True when the lookup table's walk to P (taken in floats) is sure to pass a node that lists the polygon:
-/// P lies strictly inside the polygon's box as the table places it (centre and half extents as floats), and
-/// the table lists a polygon in nodes that cover that box. The rest is left to the walk.
+/// P lies strictly inside the polygon's box as the table places it (DX_FloatBox), and the table lists a
+/// polygon in nodes that cover that box. The rest is left to the walk.
 inline bool PolygonListedOnPathTo(const DX_Polygon& polygon, const gx::math3d::vector& P) {
-    const float point[3] = {float(P.x), float(P.y), float(P.z)};
-    const float centre[3] = {float(polygon.box.center.x), float(polygon.box.center.y),
-                             float(polygon.box.center.z)};
-    const float half[3] = {float(polygon.box.r.x), float(polygon.box.r.y), float(polygon.box.r.z)};
-    for (int axis = 0; axis < 3; ++axis)
-        if (!(centre[axis] - half[axis] < point[axis] && point[axis] < centre[axis] + half[axis]))
-            return false;
-    return true;
+    return DX_FloatBox(polygon).StrictlyHolds(P);
 }

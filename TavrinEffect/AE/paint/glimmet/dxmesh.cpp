@@ -269,16 +269,19 @@ float SeedBound(void* userData, unsigned polygonCount, Shapes& shapes, const vec
     return candidate.V;
 }
 
-void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Candidate& best,
-                 DX_ClosestUV& out) {
+// The closest point's texture-map position from its corners' (wa, wb, wc), its distance and radius.
+[[gnu::always_inline]] inline void Interpolate(const vector& wa, const vector& wb, const vector& wc,
+                                               const Candidate& best, DX_ClosestUV& out) {
     const double u = 1.0 - best.s - best.t;
-    const DX_Vertex& a = vertices[nearest.a];
-    const DX_Vertex& b = vertices[nearest.b];
-    const DX_Vertex& c = vertices[nearest.c];
-    out.u = u * a.w.x + best.s * b.w.x + best.t * c.w.x;
-    out.v = u * a.w.y + best.s * b.w.y + best.t * c.w.y;
+    out.u = u * wa.x + best.s * wb.x + best.t * wc.x;
+    out.v = u * wa.y + best.s * wb.y + best.t * wc.y;
     out.distance = std::sqrt(double(best.V)) / best.W;
     out.weightedRadius = best.W;
+}
+
+void Interpolate(const DX_Vertex* vertices, const DX_Polygon& nearest, const Candidate& best,
+                 DX_ClosestUV& out) {
+    Interpolate(vertices[nearest.a].w, vertices[nearest.b].w, vertices[nearest.c].w, best, out);
 }
 
 // The same with the closest point itself.
@@ -1112,6 +1115,9 @@ void DX_LoneTriangle::Keep(const DX_Vertex* vertices, const DX_Polygon* polygons
     if (index == m_index && polygons == m_polygons && vertices == m_vertices) return;
     m_vertices = vertices, m_polygons = polygons, m_index = index;
     const DX_Polygon& polygon = polygons[index];
+    m_boxLo = polygon.box.center - polygon.box.r, m_boxHi = polygon.box.center + polygon.box.r;
+    m_walkBox = DX_FloatBox(polygon);
+    m_w[0] = vertices[polygon.a].w, m_w[1] = vertices[polygon.b].w, m_w[2] = vertices[polygon.c].w;
     WritePolygonShapeOf(vertices, polygon, m_shape);
     m_edges.Set(vertices[polygon.a].position, vertices[polygon.b].position, vertices[polygon.c].position);
 }
@@ -1134,12 +1140,10 @@ int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygo
     double depth[3];
     const int outside = m_edges.Place(P, depth);
     if (outside != gx::math3d::EdgesAlongZ::kInside) return Toward(outside, depth);
-    const DX_Polygon& polygon = polygons[m_index];
     Candidate best;
-    if (!polygon.box.contains(P) || !PolygonListedOnPathTo(polygon, P) || !EvaluateInline(m_shape, P, best) ||
-        !m_edges.Deep(depth, FarTestAt(P).Limit(best.V)))
+    if (!Holds(P) || !EvaluateInline(m_shape, P, best) || !m_edges.Deep(depth, FarTestAt(P).Limit(best.V)))
         return kCannot;
-    Interpolate(vertices, polygon, best, out);
+    Interpolate(m_w[0], m_w[1], m_w[2], best, out);
     return kAnswered;
 }
 
@@ -1156,17 +1160,16 @@ unsigned DX_LoneTriangle::AnswersFour(const DX_Vertex* vertices, const DX_Polygo
     if (held == 0) return 0;
     DX_FourEvaluations four;
     const unsigned valid = DX_EvaluateFour(m_shape, points, four) & held;
-    const DX_Polygon& polygon = polygons[m_index];
     unsigned answered = 0;
     for (int lane = 0; lane < 4; ++lane) {
         const vector P{points.x[lane], points.y[lane], points.z[lane]};
-        if (!((valid >> lane) & 1u) || !polygon.box.contains(P) || !PolygonListedOnPathTo(polygon, P) ||
+        if (!((valid >> lane) & 1u) || !Holds(P) ||
             !m_edges.Deep(depth[lane], FarTestAt(P).Limit(four.V[lane])))
             continue;
         Candidate best;
         best.q = {four.qx[lane], four.qy[lane], four.qz[lane]};
         best.s = four.s[lane], best.t = four.t[lane], best.W = four.W[lane], best.V = four.V[lane];
-        Interpolate(vertices, polygon, best, out[lane]);
+        Interpolate(m_w[0], m_w[1], m_w[2], best, out[lane]);
         answered |= 1u << lane;
     }
     return answered;

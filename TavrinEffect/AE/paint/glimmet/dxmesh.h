@@ -204,6 +204,26 @@ struct DX_Polygon {
     DX_Polygon(const DX_Vertex* vertices, uint32_t a, uint32_t b, uint32_t c);
 };
 
+/// A polygon's box in floats, as the lookup table places it: centre and half extents rounded to float, its
+/// bounds worked out in float.
+struct DX_FloatBox {
+    float lo[3], hi[3];
+    explicit DX_FloatBox(const DX_Polygon& polygon) {
+        const double centre[3] = {polygon.box.center.x, polygon.box.center.y, polygon.box.center.z};
+        const double half[3] = {polygon.box.r.x, polygon.box.r.y, polygon.box.r.z};
+        for (int axis = 0; axis < 3; ++axis)
+            lo[axis] = float(centre[axis]) - float(half[axis]),
+            hi[axis] = float(centre[axis]) + float(half[axis]);
+    }
+    /// Whether P, taken in floats, lies strictly inside.
+    bool StrictlyHolds(const gx::math3d::vector& P) const {
+        const float point[3] = {float(P.x), float(P.y), float(P.z)};
+        for (int axis = 0; axis < 3; ++axis)
+            if (!(lo[axis] < point[axis] && point[axis] < hi[axis])) return false;
+        return true;
+    }
+};
+
 /// What evaluating one polygon at a point reads of it: its triangle's shape and its corners' weighted radii
 /// (w.z of vertices a, b and c).
 struct DX_PolygonShape {
@@ -466,9 +486,20 @@ class DX_LoneTriangle {
     /// The edge P lies beyond, with those depths, when just beyond; else kCannot.
     int Toward(int outside, const double (&depth)[3]) const;
 
+    /// Whether P lies in the kept polygon's box and strictly inside it as the lookup table places it.
+    bool Holds(const gx::math3d::vector& P) const {
+        return m_boxLo.x <= P.x && P.x <= m_boxHi.x && m_boxLo.y <= P.y && P.y <= m_boxHi.y &&
+               m_boxLo.z <= P.z && P.z <= m_boxHi.z && m_walkBox.StrictlyHolds(P);
+    }
+
     const DX_Vertex* m_vertices = nullptr;
     const DX_Polygon* m_polygons = nullptr;
     unsigned m_index = ~0u;
+    /// The polygon's box (its bounds as gx::math3d::bbox::contains works them out) and its box as placed.
+    gx::math3d::vector m_boxLo, m_boxHi;
+    DX_FloatBox m_walkBox{DX_Polygon()};
+    /// The texture-map positions (w) of corners a, b and c.
+    gx::math3d::vector m_w[3];
     DX_PolygonShape m_shape;
     gx::math3d::EdgesAlongZ m_edges;
 };
