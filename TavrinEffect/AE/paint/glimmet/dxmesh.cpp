@@ -1115,11 +1115,19 @@ void DX_LoneTriangle::Keep(const DX_Vertex* vertices, const DX_Polygon* polygons
     if (index == m_index && polygons == m_polygons && vertices == m_vertices) return;
     m_vertices = vertices, m_polygons = polygons, m_index = index;
     const DX_Polygon& polygon = polygons[index];
+    m_edges.Set(vertices[polygon.a].position, vertices[polygon.b].position, vertices[polygon.c].position);
+    m_measurable = false;
+}
+
+void DX_LoneTriangle::MakeMeasurable() {
+    if (m_measurable) return;
+    m_measurable = true;
+    const DX_Vertex* vertices = m_vertices;
+    const DX_Polygon& polygon = m_polygons[m_index];
     m_boxLo = polygon.box.center - polygon.box.r, m_boxHi = polygon.box.center + polygon.box.r;
     m_walkBox = DX_FloatBox(polygon);
     m_w[0] = vertices[polygon.a].w, m_w[1] = vertices[polygon.b].w, m_w[2] = vertices[polygon.c].w;
     WritePolygonShapeOf(vertices, polygon, m_shape);
-    m_edges.Set(vertices[polygon.a].position, vertices[polygon.b].position, vertices[polygon.c].position);
 }
 
 int DX_LoneTriangle::Toward(int outside, const double (&depth)[3]) const {
@@ -1135,11 +1143,12 @@ int DX_LoneTriangle::EdgeToward(const vector& P) const {
 }
 
 int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
-                             DX_ClosestUV& out) const {
+                             DX_ClosestUV& out) {
     if (polygons != m_polygons || vertices != m_vertices) return kCannot;
     double depth[3];
     const int outside = m_edges.Place(P, depth);
     if (outside != gx::math3d::EdgesAlongZ::kInside) return Toward(outside, depth);
+    MakeMeasurable();
     Candidate best;
     if (!Holds(P) || !EvaluateInline(m_shape, P, best) || !m_edges.Deep(depth, FarTestAt(P).Limit(best.V)))
         return kCannot;
@@ -1148,8 +1157,7 @@ int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygo
 }
 
 unsigned DX_LoneTriangle::AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons,
-                                      const DX_FourPoints& points, unsigned lanes,
-                                      DX_ClosestUV (&out)[4]) const {
+                                      const DX_FourPoints& points, unsigned lanes, DX_ClosestUV (&out)[4]) {
     if (polygons != m_polygons || vertices != m_vertices) return 0;
     double depth[4][3];
     unsigned held = 0;
@@ -1158,6 +1166,7 @@ unsigned DX_LoneTriangle::AnswersFour(const DX_Vertex* vertices, const DX_Polygo
                                                     depth[lane]) == gx::math3d::EdgesAlongZ::kInside)
             held |= 1u << lane;
     if (held == 0) return 0;
+    MakeMeasurable();
     DX_FourEvaluations four;
     const unsigned valid = DX_EvaluateFour(m_shape, points, four) & held;
     unsigned answered = 0;

@@ -473,11 +473,11 @@ class DX_LoneTriangle {
     /// lookup table's walk to P, and P lies so deep inside it seen along z that no triangle that stays out
     /// of it can be as near.
     int Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const gx::math3d::vector& P,
-                DX_ClosestUV& out) const;
+                DX_ClosestUV& out);
     /// Answers for those of four points whose bits `lanes` sets, at once (the triangle measured at the four
     /// in lanes): bit i set where point i is answered, into out[i]; the others are left alone.
     unsigned AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourPoints& points,
-                         unsigned lanes, DX_ClosestUV (&out)[4]) const;
+                         unsigned lanes, DX_ClosestUV (&out)[4]);
     /// The edge of the kept triangle just beyond which P lies, as Answers tells it; kCannot where P lies
     /// inside or far beyond.
     int EdgeToward(const gx::math3d::vector& P) const;
@@ -485,6 +485,9 @@ class DX_LoneTriangle {
   private:
     /// The edge P lies beyond, with those depths, when just beyond; else kCannot.
     int Toward(int outside, const double (&depth)[3]) const;
+    /// Works out what measuring the kept triangle at a point needs, unless done: a walk across triangles
+    /// reads only the edges of those it passes.
+    void MakeMeasurable();
 
     /// Whether P lies in the kept polygon's box and strictly inside it as the lookup table places it.
     bool Holds(const gx::math3d::vector& P) const {
@@ -501,6 +504,7 @@ class DX_LoneTriangle {
     /// The texture-map positions (w) of corners a, b and c.
     gx::math3d::vector m_w[3];
     DX_PolygonShape m_shape;
+    bool m_measurable = false;  ///< whether the members above hold the kept triangle's
     gx::math3d::EdgesAlongZ m_edges;
 };
 

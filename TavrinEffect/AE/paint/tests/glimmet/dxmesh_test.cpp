@@ -1196,3 +1196,24 @@ TEST(dxmesh, ALoneTriangleAnswersFourPointsAtOnceAsItAnswersEachAlone) {
     EXPECT_EQ(f.lone.EdgeToward({0.5, 0.4, 0.5}), DX_LoneTriangle::kCannot);
     EXPECT_EQ(f.lone.EdgeToward({0.5, -0.2, 0.5}), DX_LoneTriangle::kCannot);
 }
+
+TEST(dxmesh, ALoneTriangleKeptAfterAnotherAnswersWithItsOwnMeasures) {
+    // Two triangles sharing the edge from (0.2, 0.2) to (0.8, 0.2), the second below it with other radii
+    // and texture-map positions: kept one after the other, the second answers as a lone one kept alone.
+    DX_Vertex vertices[4];
+    const vector corners[4] = {{0.2, 0.2, 0.5}, {0.8, 0.2, 0.5}, {0.5, 0.8, 0.5}, {0.5, -0.4, 0.52}};
+    for (int i = 0; i < 4; ++i)
+        vertices[i].position = corners[i], vertices[i].w = {i * 3.0, 1.0 - i, 0.02 + 0.01 * i};
+    const DX_Polygon polygons[2] = {DX_Polygon(vertices, 0, 1, 2), DX_Polygon(vertices, 1, 0, 3)};
+    DX_LoneTriangle walked, alone;
+    DX_ClosestUV out{}, expected{};
+    walked.Keep(vertices, polygons, 0);
+    ASSERT_EQ(walked.Answers(vertices, polygons, {0.5, 0.4, 0.5}, out), DX_LoneTriangle::kAnswered);
+    const vector below{0.5, 0.0, 0.51};
+    EXPECT_EQ(walked.Answers(vertices, polygons, below, out), 0);  // beyond the shared edge
+    walked.Keep(vertices, polygons, 1);
+    alone.Keep(vertices, polygons, 1);
+    ASSERT_EQ(alone.Answers(vertices, polygons, below, expected), DX_LoneTriangle::kAnswered);
+    ASSERT_EQ(walked.Answers(vertices, polygons, below, out), DX_LoneTriangle::kAnswered);
+    EXPECT_EQ(Fields(out), Fields(expected));
+}
