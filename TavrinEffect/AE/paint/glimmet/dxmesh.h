@@ -135,21 +135,24 @@ class EdgesAlongZ {
         const double inward = area.turn > 0.0 ? 1.0 : -1.0;
         SetEdge(0, a, b, inward), SetEdge(1, b, c, inward), SetEdge(2, c, a, inward);
     }
-    /// Each edge's length times the least depth of P beyond its line (one an edge: 0 from a to b, 1 from b to
-    /// c, 2 from c to a). kInside when P lies surely inside, else an edge P may lie outside of.
+    /// What Place tells of a point that lies surely inside.
     static constexpr int kInside = 3;
-    /// Whether P, of that depth beyond `edge`, lies outside by no more than half the edge's length.
-    bool JustOutside(const double (&depth)[3], int edge) const {
-        return depth[edge] >= -0.5 * m_length2[edge];
-    }
+    /// Each edge's length times the least depth of P beyond its line (one an edge: 0 from a to b, 1 from b to
+    /// c, 2 from c to a). kInside when P lies surely inside, else an edge P may lie outside of (edge 0 for a
+    /// triangle with no area seen along z).
     int Place(const vector& P, double (&depth)[3]) const {
         int outside = kInside;
         for (int k = 2; k >= 0; --k) {
+            // Less TurnOf's bound of the rounding.
             const double across = m_ex[k] * (P.y - m_py[k]), along = m_ey[k] * (P.x - m_px[k]);
             depth[k] = (across - along) - 1e-12 * (std::fabs(across) + std::fabs(along));
             if (!(depth[k] > 0.0)) outside = k;
         }
         return m_proper ? outside : 0;
+    }
+    /// Whether P, of those depths beyond `edge`, lies outside by no more than half the edge's length.
+    bool JustOutside(const double (&depth)[3], int edge) const {
+        return depth[edge] >= -0.5 * m_length2[edge];
     }
     /// Whether P, with those depths, lies at least sqrt(distanceSquared) deep.
     bool Deep(const double (&depth)[3], double distanceSquared) const {
