@@ -203,6 +203,14 @@ DX_CellAnswer TavrinSupermesh::FindInGrid(const TavrinMesh& mesh, TavrinMeshAcce
     return answer();
 }
 
+bool TavrinSupermesh::StepAcross(const TavrinMesh& mesh, DX_LoneTriangle& lone, int edge) {
+    if (edge == DX_LoneTriangle::kCannot || edge == DX_LoneTriangle::kAnswered) return false;
+    const unsigned next = mesh.PolygonGrid().Across(lone.Index(), edge);
+    if (next == ~0u) return false;
+    lone.Keep(mesh.getVertices(), mesh.getPolygons(), next);
+    return true;
+}
+
 bool TavrinSupermesh::AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLists& lists,
                                        const gx::math3d::vector& P, DX_ClosestUV& found) {
     const DX_Vertex* vertices = mesh.getVertices();
@@ -212,10 +220,7 @@ bool TavrinSupermesh::AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLi
     for (int step = 0;; ++step) {
         const int answer = lone->Answers(vertices, polygons, P, found);
         if (answer == DX_LoneTriangle::kAnswered) return true;
-        if (answer == DX_LoneTriangle::kCannot || step == kMostLoneSteps) return false;
-        const unsigned next = mesh.PolygonGrid().Across(lone->Index(), answer);
-        if (next == ~0u) return false;
-        lone->Keep(vertices, polygons, next);
+        if (step == kMostLoneSteps || !StepAcross(mesh, *lone, answer)) return false;
     }
 }
 
@@ -237,11 +242,8 @@ unsigned TavrinSupermesh::AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMes
         answered |= lone->AnswersFour(vertices, polygons, points, kAllLanes & ~answered, found);
         if (answered == kAllLanes || step == kMostLoneSteps) break;
         const int lane = std::countr_zero(kAllLanes & ~answered);
-        const int edge = lone->EdgeToward({points.x[lane], points.y[lane], points.z[lane]});
-        const unsigned next =
-            edge == DX_LoneTriangle::kCannot ? ~0u : mesh.PolygonGrid().Across(lone->Index(), edge);
-        if (next == ~0u) break;
-        lone->Keep(vertices, polygons, next);
+        if (!StepAcross(mesh, *lone, lone->EdgeToward({points.x[lane], points.y[lane], points.z[lane]})))
+            break;
     }
     if (answered == 0) return 0;
     lists.NoteQuery(points.x[3], points.y[3]);

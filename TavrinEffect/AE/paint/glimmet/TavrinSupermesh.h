@@ -79,6 +79,9 @@ class TavrinSupermesh {
     /// Steps across edges at most from the last lone triangle found: the next point mostly lies in it or
     /// one beside it, and the search serves the rest.
     static constexpr int kMostLoneSteps = 2;
+    /// Keeps the lone triangle across `edge` of the kept one (an edge as DX_LoneTriangle::Answers names
+    /// it); false, keeping it, where there is none.
+    static bool StepAcross(const TavrinMesh& mesh, DX_LoneTriangle& lone, int edge);
     /// Whether the last lone triangle found, or one a few steps across its edges toward P, answers P (with
     /// no material) on its own; that triangle is kept.
     static bool AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLists& lists,
