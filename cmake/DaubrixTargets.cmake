@@ -138,7 +138,8 @@ endfunction()
 # time where the CPU has it. No contraction into fused multiply-adds: every build rounds as the SSE one.
 # Optimised in every build type: unoptimised, its inline helpers and library templates would be emitted as
 # weak copies built for wider vectors, and the linker could keep those for callers on any CPU. A test checks
-# that the object defines no shared symbol but the entry (a qualified function name).
+# that the object defines no shared symbol but the entry (a qualified function name, or several separated by
+# commas).
 function(daubrix_vector_source target label source entry)
   set(options ${ARGN} -ffp-contract=off $<$<CONFIG:Debug>:-O3>)
   if(DAUBRIX_WINDOWS)

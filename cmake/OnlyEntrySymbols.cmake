@@ -1,12 +1,14 @@
-# Fails when OBJECT defines a global or weak function other than ENTRY: a weak copy of an inline function
-# built with wider instructions could be the one the linker keeps for callers on any CPU.
-# cmake -DNM=nm -DOBJECT=file.o -DENTRY=ns::Function -P OnlyEntrySymbols.cmake
+# Fails when OBJECT defines a global or weak function other than its entries (ENTRY, comma-separated): a weak
+# copy of an inline function built with wider instructions could be the one the linker keeps for callers on
+# any CPU.
+# cmake -DNM=nm -DOBJECT=file.o -DENTRY=ns::Function[,ns::Other] -P OnlyEntrySymbols.cmake
 execute_process(COMMAND ${NM} --defined-only -C ${OBJECT} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR listing STREQUAL "")
   message(FATAL_ERROR "cannot list the symbols of ${OBJECT}")
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
-set(entryFound FALSE)
+string(REPLACE "," ";" entries "${ENTRY}")
+set(found "")
 foreach(line IN LISTS lines)
   # Lower-case types are local, except w (weak) and u (unique global). Weak objects (v, V: data such as the
   # exception personality's reference) hold no instructions, so they may be shared.
@@ -18,13 +20,21 @@ foreach(line IN LISTS lines)
   if(NOT type MATCHES "[A-Zuw]" OR type STREQUAL "V")
     continue()
   endif()
-  string(FIND "${name}" "${ENTRY}(" at)
-  if(at EQUAL 0)
-    set(entryFound TRUE)
-  else()
-    message(SEND_ERROR "shared symbol besides the entry: ${line}")
+  set(isEntry FALSE)
+  foreach(entry IN LISTS entries)
+    string(FIND "${name}" "${entry}(" at)
+    if(at EQUAL 0)
+      list(APPEND found "${entry}")
+      set(isEntry TRUE)
+    endif()
+  endforeach()
+  if(NOT isEntry)
+    message(SEND_ERROR "shared symbol besides the entries: ${line}")
   endif()
 endforeach()
-if(NOT entryFound)
-  message(FATAL_ERROR "${ENTRY} is not defined in ${OBJECT}")
-endif()
+foreach(entry IN LISTS entries)
+  list(FIND found "${entry}" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "${entry} is not defined in ${OBJECT}")
+  endif()
+endforeach()

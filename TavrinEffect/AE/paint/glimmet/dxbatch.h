@@ -6,9 +6,6 @@
 
 #include "dxshapecache.h"
 
-/// Which build measures four points: the widest the CPU runs, or one named (tests compare them).
-enum class DX_BatchBuild { kWidest, kPlain, kAvx2 };
-
 /// Whether this CPU (and build) runs `build`; kWidest and kPlain always run.
 bool DX_BatchBuildRuns(DX_BatchBuild build);
 

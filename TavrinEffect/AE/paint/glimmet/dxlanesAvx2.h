@@ -7,6 +7,9 @@
 
 #include <immintrin.h>
 
+#include <cfloat>
+
+#include "dxbounds.h"
 #include "dxmesh.h"
 
 namespace gx::math3d {
@@ -18,6 +21,12 @@ using Doubles = __m256d;
 
 inline Doubles Splat(double x) {
     return _mm256_set1_pd(x);
+}
+inline Doubles Load(const double* p) {
+    return _mm256_loadu_pd(p);
+}
+inline void Store(double* p, Doubles x) {
+    _mm256_storeu_pd(p, x);
 }
 // a < b and a > b as the scalar compares them: false where either is not a number.
 inline Doubles Less(Doubles a, Doubles b) {
@@ -42,8 +51,32 @@ inline Doubles Not(Doubles a) {
 inline Doubles Pick(Doubles mask, Doubles ifTrue, Doubles ifFalse) {
     return _mm256_blendv_pd(ifFalse, ifTrue, mask);
 }
+inline Doubles AtLeast(Doubles a, Doubles b) {
+    return _mm256_cmp_pd(a, b, _CMP_GE_OQ);
+}
+inline Doubles AtMost(Doubles a, Doubles b) {
+    return _mm256_cmp_pd(a, b, _CMP_LE_OQ);
+}
 inline bool Any(Doubles mask) {
     return _mm256_movemask_pd(mask) != 0;
+}
+// Bit i set where lane i of the mask is.
+inline unsigned LaneBits(Doubles mask) {
+    return unsigned(_mm256_movemask_pd(mask));
+}
+// All ones in the lanes of the bit mask `lanes`.
+inline Doubles LaneMask(unsigned lanes) {
+    const __m256i bit = _mm256_setr_epi64x(1, 2, 4, 8);
+    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(lanes), bit), bit));
+}
+// std::fabs in each lane.
+inline Doubles Magnitude(Doubles x) {
+    return _mm256_andnot_pd(Splat(-0.0), x);
+}
+// a > b ? a : b in each lane: maxpd gives its second operand where either is not a number, as the far test's
+// choice of the larger coordinate does.
+inline Doubles AboveOrSecond(Doubles a, Doubles b) {
+    return _mm256_max_pd(a, b);
 }
 // The sign flipped, as the scalar -x.
 inline Doubles Negate(Doubles x) {
@@ -102,6 +135,67 @@ struct Weights {
     if (Any(onS)) w.s = Pick(onS, Clamp01(Negate(d) / a), w.s);
     if (Any(onT)) w.t = Pick(onT, Clamp01(Negate(e) / c), w.t);
     return w;
+}
+
+// FarTestAt(P).slack2 in each lane: the larger of x and y, then of that and z.
+inline Doubles FarSlack2(Doubles x, Doubles y, Doubles z) {
+    const Doubles scale = Splat(1.0) + AboveOrSecond(AboveOrSecond(Magnitude(x), Magnitude(y)), Magnitude(z));
+    const Doubles slack = Splat(kFarSlackPerScale) * scale;
+    return slack * slack;
+}
+
+// NextFloatUp of the float lanes `bits`: false when a lane of `lanes` is not the usual finite float >= +0
+// (its bits at or above those of +infinity, read unsigned), which the plain build steps with the library.
+inline bool NextFloatsUp(__m128i bits, unsigned lanes, __m128& up) {
+    // Unsigned below 0x7f800000: signed, neither negative nor at or above it.
+    const __m128i usual = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), bits),
+                                           _mm_cmpgt_epi32(_mm_set1_epi32(0x7f800000), bits));
+    if ((unsigned(_mm_movemask_ps(_mm_castsi128_ps(usual))) & lanes) != lanes) return false;
+    up = _mm_castsi128_ps(_mm_add_epi32(bits, _mm_set1_epi32(1)));
+    return true;
+}
+
+// x finite and within float's range in each float lane: false for an infinity and a NaN.
+inline __m128 Finite(__m128 x) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    return _mm_cmp_ps(magnitude, _mm_set1_ps(FLT_MAX), _CMP_LE_OQ);
+}
+
+// Within the radius, both finite, as the one-point evaluation decides it.
+inline unsigned Within(__m128 W, __m128 V) {
+    const __m128 W2 = _mm_mul_ps(W, W);
+    const __m128 held =
+        _mm_and_ps(_mm_cmp_ps(W, _mm_setzero_ps(), _CMP_GT_OQ), _mm_cmp_ps(V, W2, _CMP_LE_OQ));
+    const __m128 finite =
+        _mm_or_ps(_mm_cmp_ps(W2, _mm_set1_ps(FLT_MAX), _CMP_LE_OQ), _mm_and_ps(Finite(W), Finite(V)));
+    return unsigned(_mm_movemask_ps(_mm_and_ps(held, finite)));
+}
+
+/// One triangle measured at a point in each lane: the closest point q, its weights, the interpolated radius W
+/// and the squared distance V (both rounded to float), and the lanes within the radius.
+struct Evaluations {
+    Vector3 q;
+    Weights w;
+    __m128 W, V;
+    unsigned within;
+};
+
+// The one-point evaluation in each lane, operation for operation, of a shape that is not degenerate.
+[[gnu::always_inline]] inline Evaluations EvaluateInLanes(const DX_PolygonShape& shape, const Vector3& P) {
+    const TriangleShape& triangle = shape.triangle;
+    const Vector3 origin = Splat(triangle.origin), e0 = Splat(triangle.e0), e1 = Splat(triangle.e1);
+    const Vector3 diff{origin.x - P.x, origin.y - P.y, origin.z - P.z};
+    const Weights w = RegionWeights(Splat(triangle.a), Splat(triangle.b), Splat(triangle.c),
+                                    Splat(triangle.det), Dot(e0, diff), Dot(e1, diff));
+    // origin + e0 s + e1 t, and the gap from P to it.
+    const Vector3 q{origin.x + e0.x * w.s + e1.x * w.t, origin.y + e0.y * w.s + e1.y * w.t,
+                    origin.z + e0.z * w.s + e1.z * w.t};
+    const Vector3 gap{q.x - P.x, q.y - P.y, q.z - P.z};
+    const Doubles u = Splat(1.0) - w.s - w.t;
+    const Doubles radius =
+        u * Splat(shape.radius[0]) + w.s * Splat(shape.radius[1]) + w.t * Splat(shape.radius[2]);
+    const __m128 W = _mm256_cvtpd_ps(radius), V = _mm256_cvtpd_ps(Dot(gap, gap));
+    return {q, w, W, V, Within(W, V)};
 }
 
 }  // namespace

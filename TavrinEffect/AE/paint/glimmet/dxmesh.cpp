@@ -10,7 +10,17 @@
 #include "dxbounds.h"
 #include "dxshapecache.h"
 #include "glimmet/PrefetchLine.h"
+#include "foundation/CpuFeatures.h"
 #include "glimmet/TavrinEligibility.h"
+
+#if TAVRIN_GLIMMET_AVX2
+namespace gx::math3d {
+unsigned PlaceFourAvx2(const EdgeLines& edges, const DX_FourPoints& points, unsigned lanes,
+                       double (&depth)[3][4]);
+unsigned AnswerFourAvx2(const DX_LoneMeasures& lone, const EdgeLines& edges, const double (&depth)[3][4],
+                        unsigned held, const DX_FourPoints& points, DX_ClosestUV (&out)[4]);
+}  // namespace gx::math3d
+#endif
 
 namespace gx::math3d {
 namespace {
@@ -1124,10 +1134,11 @@ void DX_LoneTriangle::MakeMeasurable() {
     m_measurable = true;
     const DX_Vertex* vertices = m_vertices;
     const DX_Polygon& polygon = m_polygons[m_index];
-    m_boxLo = polygon.box.center - polygon.box.r, m_boxHi = polygon.box.center + polygon.box.r;
-    m_walkBox = DX_FloatBox(polygon);
-    m_w[0] = vertices[polygon.a].w, m_w[1] = vertices[polygon.b].w, m_w[2] = vertices[polygon.c].w;
-    WritePolygonShapeOf(vertices, polygon, m_shape);
+    DX_LoneMeasures& m = m_measures;
+    m.boxLo = polygon.box.center - polygon.box.r, m.boxHi = polygon.box.center + polygon.box.r;
+    m.walkBox = DX_FloatBox(polygon);
+    m.w[0] = vertices[polygon.a].w, m.w[1] = vertices[polygon.b].w, m.w[2] = vertices[polygon.c].w;
+    WritePolygonShapeOf(vertices, polygon, m.shape);
 }
 
 int DX_LoneTriangle::Toward(int outside, const double (&depth)[3]) const {
@@ -1149,16 +1160,32 @@ int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygo
     const int outside = m_edges.Place(P, depth);
     if (outside != gx::math3d::EdgesAlongZ::kInside) return Toward(outside, depth);
     MakeMeasurable();
+    const DX_LoneMeasures& m = m_measures;
     Candidate best;
-    if (!Holds(P) || !EvaluateInline(m_shape, P, best) || !m_edges.Deep(depth, FarTestAt(P).Limit(best.V)))
+    if (!m.Holds(P) || !EvaluateInline(m.shape, P, best) || !m_edges.Deep(depth, FarTestAt(P).Limit(best.V)))
         return kCannot;
-    Interpolate(m_w[0], m_w[1], m_w[2], best, out);
+    Interpolate(m.w[0], m.w[1], m.w[2], best, out);
     return kAnswered;
 }
 
 unsigned DX_LoneTriangle::AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons,
-                                      const DX_FourPoints& points, unsigned lanes, DX_ClosestUV (&out)[4]) {
+                                      const DX_FourPoints& points, unsigned lanes, DX_ClosestUV (&out)[4],
+                                      DX_BatchBuild build) {
     if (polygons != m_polygons || vertices != m_vertices) return 0;
+#if TAVRIN_GLIMMET_AVX2
+    if (build != DX_BatchBuild::kPlain && CpuRunsAvx2()) {
+        double depth[3][4];
+        const unsigned held = gx::math3d::PlaceFourAvx2(m_edges.Lines(), points, lanes, depth);
+        if (held == 0) return 0;
+        MakeMeasurable();
+        return gx::math3d::AnswerFourAvx2(m_measures, m_edges.Lines(), depth, held, points, out);
+    }
+#endif
+    return AnswersFourPlain(points, lanes, out);
+}
+
+unsigned DX_LoneTriangle::AnswersFourPlain(const DX_FourPoints& points, unsigned lanes,
+                                           DX_ClosestUV (&out)[4]) {
     double depth[4][3];
     unsigned held = 0;
     for (int lane = 0; lane < 4; ++lane)
@@ -1167,18 +1194,19 @@ unsigned DX_LoneTriangle::AnswersFour(const DX_Vertex* vertices, const DX_Polygo
             held |= 1u << lane;
     if (held == 0) return 0;
     MakeMeasurable();
+    const DX_LoneMeasures& m = m_measures;
     DX_FourEvaluations four;
-    const unsigned valid = DX_EvaluateFour(m_shape, points, four) & held;
+    const unsigned valid = DX_EvaluateFour(m.shape, points, four, DX_BatchBuild::kPlain) & held;
     unsigned answered = 0;
     for (int lane = 0; lane < 4; ++lane) {
         const vector P{points.x[lane], points.y[lane], points.z[lane]};
-        if (!((valid >> lane) & 1u) || !Holds(P) ||
+        if (!((valid >> lane) & 1u) || !m.Holds(P) ||
             !m_edges.Deep(depth[lane], FarTestAt(P).Limit(four.V[lane])))
             continue;
         Candidate best;
         best.q = {four.qx[lane], four.qy[lane], four.qz[lane]};
         best.s = four.s[lane], best.t = four.t[lane], best.W = four.W[lane], best.V = four.V[lane];
-        Interpolate(m_w[0], m_w[1], m_w[2], best, out[lane]);
+        Interpolate(m.w[0], m.w[1], m.w[2], best, out[lane]);
         answered |= 1u << lane;
     }
     return answered;

@@ -120,6 +120,13 @@ inline TurnAlongZ TurnOf(const vector& p, const vector& q, const vector& r) {
     return {across - along, 1e-12 * (std::fabs(across) + std::fabs(along))};
 }
 
+/// What EdgesAlongZ holds of each edge k (0 from a to b, 1 from b to c, 2 from c to a): a point of its line,
+/// its direction facing inward and its squared length; and whether the triangle has an area seen along z.
+struct EdgeLines {
+    double px[3] = {}, py[3] = {}, ex[3] = {}, ey[3] = {}, length2[3] = {};
+    bool proper = false;  ///< false where the corners are (almost) collinear seen along z
+};
+
 /// The lines of a triangle's edges seen along z, each facing inward: how deep inside the triangle a point
 /// lies, surely so beyond rounding. Every point outside the triangle's interior seen along z lies at least
 /// as far from a point as that point lies deep.
@@ -130,7 +137,7 @@ class EdgesAlongZ {
     /// The edges of the triangle a, b, c, in place. Inline: a walk across triangles sets one a step.
     void Set(const vector& a, const vector& b, const vector& c) {
         const TurnAlongZ area = TurnOf(a, b, c);
-        m_proper = std::fabs(area.turn) > area.error;
+        m_lines.proper = std::fabs(area.turn) > area.error;
         // P's turn about an edge, facing inward, is the edge's length times P's depth beyond its line.
         const double inward = area.turn > 0.0 ? 1.0 : -1.0;
         SetEdge(0, a, b, inward), SetEdge(1, b, c, inward), SetEdge(2, c, a, inward);
@@ -144,33 +151,36 @@ class EdgesAlongZ {
         int outside = kInside;
         for (int k = 2; k >= 0; --k) {
             // Less TurnOf's bound of the rounding.
-            const double across = m_ex[k] * (P.y - m_py[k]), along = m_ey[k] * (P.x - m_px[k]);
+            const double across = m_lines.ex[k] * (P.y - m_lines.py[k]);
+            const double along = m_lines.ey[k] * (P.x - m_lines.px[k]);
             depth[k] = (across - along) - 1e-12 * (std::fabs(across) + std::fabs(along));
             if (!(depth[k] > 0.0)) outside = k;
         }
-        return m_proper ? outside : 0;
+        return m_lines.proper ? outside : 0;
     }
     /// Whether P, of those depths beyond `edge`, lies outside by no more than half the edge's length.
     bool JustOutside(const double (&depth)[3], int edge) const {
-        return depth[edge] >= -0.5 * m_length2[edge];
+        return depth[edge] >= -0.5 * m_lines.length2[edge];
     }
+    /// The edges' lines, for measures of several points at once that repeat Place and Deep lane by lane.
+    const EdgeLines& Lines() const { return m_lines; }
     /// Whether P, with those depths, lies at least sqrt(distanceSquared) deep.
     bool Deep(const double (&depth)[3], double distanceSquared) const {
         bool deep = true;
         for (int k = 0; k < 3; ++k)
-            deep &= depth[k] * depth[k] >= distanceSquared * m_length2[k] * (1.0 + 1e-9);
+            deep &= depth[k] * depth[k] >= distanceSquared * m_lines.length2[k] * (1.0 + 1e-9);
         return deep;
     }
 
   private:
     void SetEdge(int k, const vector& p, const vector& q, double inward) {
-        m_px[k] = p.x, m_py[k] = p.y;
-        m_ex[k] = inward * (q.x - p.x), m_ey[k] = inward * (q.y - p.y);
-        m_length2[k] = m_ex[k] * m_ex[k] + m_ey[k] * m_ey[k];
+        m_lines.px[k] = p.x, m_lines.py[k] = p.y;
+        const double ex = inward * (q.x - p.x), ey = inward * (q.y - p.y);
+        m_lines.ex[k] = ex, m_lines.ey[k] = ey;
+        m_lines.length2[k] = ex * ex + ey * ey;
     }
 
-    double m_px[3] = {}, m_py[3] = {}, m_ex[3] = {}, m_ey[3] = {}, m_length2[3] = {};
-    bool m_proper = false;  ///< false where the corners are (almost) collinear seen along z
+    EdgeLines m_lines;
 };
 
 /// True when P lies inside the triangle a, b, c seen along z, at least sqrt(distanceSquared) from each of its
@@ -458,6 +468,25 @@ class DX_CellSearch {
 
 struct DX_FourPoints;
 
+/// Which build measures four points: the widest the CPU runs, or one named (tests compare them).
+enum class DX_BatchBuild { kWidest, kPlain, kAvx2 };
+
+/// What measuring a kept triangle at a point reads of it besides its edges.
+struct DX_LoneMeasures {
+    /// The polygon's box (its bounds as gx::math3d::bbox::contains works them out) and its box as placed.
+    gx::math3d::vector boxLo, boxHi;
+    DX_FloatBox walkBox{DX_Polygon()};
+    /// The texture-map positions (w) of corners a, b and c.
+    gx::math3d::vector w[3];
+    DX_PolygonShape shape;
+
+    /// Whether P lies in the polygon's box and strictly inside it as the lookup table places it.
+    bool Holds(const gx::math3d::vector& P) const {
+        return boxLo.x <= P.x && P.x <= boxHi.x && boxLo.y <= P.y && P.y <= boxHi.y && boxLo.z <= P.z &&
+               P.z <= boxHi.z && walkBox.StrictlyHolds(P);
+    }
+};
+
 /// One triangle that no other reaches into seen along z, kept with what answering a point deep inside it
 /// needs: the next points of a row mostly lie on the last one's triangle or a neighbour, and are answered
 /// without a search.
@@ -478,9 +507,10 @@ class DX_LoneTriangle {
     int Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const gx::math3d::vector& P,
                 DX_ClosestUV& out);
     /// Answers for those of four points whose bits `lanes` sets, at once (the triangle measured at the four
-    /// in lanes): bit i set where point i is answered, into out[i]; the others are left alone.
+    /// in lanes): bit i set where point i is answered, into out[i]; the others are left alone. `build` as
+    /// DX_EvaluateFour's (an unavailable one runs the plain one).
     unsigned AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourPoints& points,
-                         unsigned lanes, DX_ClosestUV (&out)[4]);
+                         unsigned lanes, DX_ClosestUV (&out)[4], DX_BatchBuild build = DX_BatchBuild::kWidest);
     /// The edge of the kept triangle just beyond which P lies, as Answers tells it; kCannot where P lies
     /// inside or far beyond.
     int EdgeToward(const gx::math3d::vector& P) const;
@@ -492,22 +522,14 @@ class DX_LoneTriangle {
     /// reads only the edges of those it passes.
     void MakeMeasurable();
 
-    /// Whether P lies in the kept polygon's box and strictly inside it as the lookup table places it.
-    bool Holds(const gx::math3d::vector& P) const {
-        return m_boxLo.x <= P.x && P.x <= m_boxHi.x && m_boxLo.y <= P.y && P.y <= m_boxHi.y &&
-               m_boxLo.z <= P.z && P.z <= m_boxHi.z && m_walkBox.StrictlyHolds(P);
-    }
+    /// AnswersFour lane by lane, for CPUs without the wider build.
+    unsigned AnswersFourPlain(const DX_FourPoints& points, unsigned lanes, DX_ClosestUV (&out)[4]);
 
     const DX_Vertex* m_vertices = nullptr;
     const DX_Polygon* m_polygons = nullptr;
     unsigned m_index = ~0u;
-    /// The polygon's box (its bounds as gx::math3d::bbox::contains works them out) and its box as placed.
-    gx::math3d::vector m_boxLo, m_boxHi;
-    DX_FloatBox m_walkBox{DX_Polygon()};
-    /// The texture-map positions (w) of corners a, b and c.
-    gx::math3d::vector m_w[3];
-    DX_PolygonShape m_shape;
-    bool m_measurable = false;  ///< whether the members above hold the kept triangle's
+    DX_LoneMeasures m_measures;
+    bool m_measurable = false;  ///< whether m_measures holds the kept triangle's
     gx::math3d::EdgesAlongZ m_edges;
 };
 

@@ -11,10 +11,6 @@
 namespace gx::math3d {
 namespace {
 
-Doubles Load(const double* p) {
-    return _mm256_loadu_pd(p);
-}
-
 // max(x, 0) in each lane as PositivePart: 0 for a NaN and for -0.
 Doubles PositivePart(Doubles x) {
     return _mm256_max_pd(x, _mm256_setzero_pd());
@@ -23,17 +19,6 @@ Doubles PositivePart(Doubles x) {
 // How far p lies outside lo..hi in each lane, as AxisGap.
 Doubles AxisGap(Doubles p, Doubles lo, Doubles hi) {
     return PositivePart(lo - p) + PositivePart(p - hi);
-}
-
-Doubles AtLeast(Doubles a, Doubles b) {
-    return _mm256_cmp_pd(a, b, _CMP_GE_OQ);
-}
-Doubles AtMost(Doubles a, Doubles b) {
-    return _mm256_cmp_pd(a, b, _CMP_LE_OQ);
-}
-
-unsigned LaneBits(Doubles mask) {
-    return unsigned(_mm256_movemask_pd(mask));
 }
 
 // The smallest and the largest of three as std::min and std::max over a list give them: the first of equal

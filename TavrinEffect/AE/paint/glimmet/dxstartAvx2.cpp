@@ -13,42 +13,6 @@
 namespace gx::math3d {
 namespace {
 
-Doubles Load(const double* p) {
-    return _mm256_loadu_pd(p);
-}
-void Store(double* p, Doubles x) {
-    _mm256_storeu_pd(p, x);
-}
-
-// std::fabs in each lane.
-Doubles Magnitude(Doubles x) {
-    return _mm256_andnot_pd(Splat(-0.0), x);
-}
-
-// a > b ? a : b in each lane: maxpd gives its second operand where either is not a number, as the far test's
-// choice of the larger coordinate does.
-Doubles AboveOrSecond(Doubles a, Doubles b) {
-    return _mm256_max_pd(a, b);
-}
-
-// NextFloatUp of the lanes' bounds: false when a lane of `lanes` is not the usual finite float >= +0 (its
-// bits at or above those of +infinity, read unsigned), which the plain build steps with the library.
-bool NextFloatsUp(const float bound[4], unsigned lanes, __m128& up) {
-    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bound));
-    // Unsigned below 0x7f800000: signed, neither negative nor at or above it.
-    const __m128i usual = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), bits),
-                                           _mm_cmpgt_epi32(_mm_set1_epi32(0x7f800000), bits));
-    if ((unsigned(_mm_movemask_ps(_mm_castsi128_ps(usual))) & lanes) != lanes) return false;
-    up = _mm_castsi128_ps(_mm_add_epi32(bits, _mm_set1_epi32(1)));
-    return true;
-}
-
-// All ones in the lanes of the bit mask `lanes`.
-Doubles LaneMask(unsigned lanes) {
-    const __m256i bit = _mm256_setr_epi64x(1, 2, 4, 8);
-    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(lanes), bit), bit));
-}
-
 // std::min (std::max) of `from` and each lane of `use` in turn: a lane that is not a number never replaces
 // the value kept, so it is left out; the order of the others does not change the value compared.
 double Least(Doubles x, Doubles use, double from) {
@@ -66,12 +30,9 @@ double Most(Doubles x, Doubles use, double from) {
 
 bool StartFourAvx2(const DX_FourPoints& points, const float bound[4], DX_FourScan& scan, DX_Region& all) {
     __m128 up;
-    if (!NextFloatsUp(bound, scan.lanes, up)) return false;
+    if (!NextFloatsUp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bound)), scan.lanes, up)) return false;
     const Doubles x = Load(points.x), y = Load(points.y), z = Load(points.z);
-    // FarTestAt: the larger of x and y, then of that and z.
-    const Doubles scale = Splat(1.0) + AboveOrSecond(AboveOrSecond(Magnitude(x), Magnitude(y)), Magnitude(z));
-    const Doubles slack = Splat(kFarSlackPerScale) * scale;
-    const Doubles slack2 = slack * slack;
+    const Doubles slack2 = FarSlack2(x, y, z);
     // FarTest::Limit of the bound (Larger, where the bound's side is a number: the bounds are finite), then
     // AxisWindow's reach.
     const Doubles limit = AboveOrSecond(slack2, _mm256_cvtps_pd(up) * Splat(kFarLimitMargin));

@@ -1102,6 +1102,24 @@ struct LoneFixture {
     }
 };
 
+DX_FourPoints FourPointsOf(const vector (&points)[4]) {
+    DX_FourPoints four;
+    for (int lane = 0; lane < 4; ++lane)
+        four.x[lane] = points[lane].x, four.y[lane] = points[lane].y, four.z[lane] = points[lane].z;
+    return four;
+}
+
+// Each answered lane is what the one-point answer gives for its point.
+void ExpectEachAnsweredAlone(LoneFixture& f, const vector (&points)[4], unsigned answered,
+                             const DX_ClosestUV (&four)[4]) {
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!((answered >> lane) & 1u)) continue;
+        DX_ClosestUV one{};
+        ASSERT_EQ(f.lone.Answers(f.vertices, &f.polygon, points[lane], one), DX_LoneTriangle::kAnswered);
+        EXPECT_EQ(Fields(four[lane]), Fields(one)) << "lane " << lane;
+    }
+}
+
 }  // namespace
 
 TEST(dxmesh, ALoneTriangleAnswersPointsDeepInsideItAsTheCellSearchDoesAndNamesTheEdgeBeyondOthers) {
@@ -1173,21 +1191,15 @@ TEST(dxmesh, ALoneTriangleAnswersFourPointsAtOnceAsItAnswersEachAlone) {
         // Outside, left of c-a, and right of b-c.
         {{{0.1, 0.3, 0.5}, {0.3, 0.3, 0.5}, {0.5, 0.3, 0.5}, {0.9, 0.3, 0.5}}, 15, 6},
     };
-    for (std::size_t row = 0; row < std::size(cases); ++row) {
-        const Case& c = cases[row];
-        DX_FourPoints points;
-        for (int lane = 0; lane < 4; ++lane)
-            points.x[lane] = c.points[lane].x, points.y[lane] = c.points[lane].y,
-            points.z[lane] = c.points[lane].z;
-        DX_ClosestUV four[4];
-        const unsigned answered = f.lone.AnswersFour(f.vertices, &f.polygon, points, c.lanes, four);
-        EXPECT_EQ(answered, c.expected) << row;
-        for (int lane = 0; lane < 4; ++lane) {
-            if (!((answered >> lane) & 1u)) continue;
-            DX_ClosestUV one{};
-            ASSERT_EQ(f.lone.Answers(f.vertices, &f.polygon, c.points[lane], one),
-                      DX_LoneTriangle::kAnswered);
-            EXPECT_EQ(Fields(four[lane]), Fields(one)) << row << " lane " << lane;
+    for (const DX_BatchBuild build : {DX_BatchBuild::kPlain, DX_BatchBuild::kAvx2}) {
+        if (!DX_BatchBuildRuns(build)) continue;
+        for (std::size_t row = 0; row < std::size(cases); ++row) {
+            const Case& c = cases[row];
+            DX_ClosestUV four[4];
+            const unsigned answered =
+                f.lone.AnswersFour(f.vertices, &f.polygon, FourPointsOf(c.points), c.lanes, four, build);
+            EXPECT_EQ(answered, c.expected) << row;
+            ExpectEachAnsweredAlone(f, c.points, answered, four);
         }
     }
     // The edge toward points just beyond one, and none toward points inside or far beyond.
@@ -1195,6 +1207,49 @@ TEST(dxmesh, ALoneTriangleAnswersFourPointsAtOnceAsItAnswersEachAlone) {
     EXPECT_EQ(f.lone.EdgeToward({0.75, 0.6, 0.5}), 1);
     EXPECT_EQ(f.lone.EdgeToward({0.5, 0.4, 0.5}), DX_LoneTriangle::kCannot);
     EXPECT_EQ(f.lone.EdgeToward({0.5, -0.2, 0.5}), DX_LoneTriangle::kCannot);
+}
+
+TEST(dxmesh, ALoneTriangleAnswersFourScatteredPointsInLanesAsItAnswersEachAlone) {
+    // Points inside, near and beyond each edge, above and below the triangle; points just under the top of
+    // its box, where only its box as placed tells; and points whose depth inside the edge a-b about equals
+    // their height above the triangle, where the far test's limit tells. In every mix of lanes asked for,
+    // each build answers the lanes the one-point answer answers, with its very fields.
+    LoneFixture f;
+    const double top = f.polygon.box.center.z + f.polygon.box.r.z;
+    std::mt19937 rng(54);
+    std::uniform_real_distribution<double> across(0.1, 0.9), height(0.48, 0.52), below(-9.0, -5.0),
+        ratio(1.0 - 3e-6, 1.0 + 3e-6), along(0.4, 0.6);
+    const auto point = [&](int family) -> vector {
+        if (family == 0) return {across(rng), across(rng), height(rng)};
+        if (family == 1) return {along(rng), 0.4, top - std::pow(10.0, below(rng))};
+        const double h = 0.004;
+        return {along(rng), 0.2 + h * ratio(rng), 0.5 + h};
+    };
+    for (const DX_BatchBuild build : {DX_BatchBuild::kPlain, DX_BatchBuild::kAvx2}) {
+        if (!DX_BatchBuildRuns(build)) continue;
+        unsigned answeredLanes = 0, leftLanes = 0;
+        for (int round = 0; round < 6000; ++round) {
+            vector points[4];
+            for (vector& P : points) P = point(int(rng() % 3));
+            const unsigned lanes = unsigned(round) & 15u;
+            DX_ClosestUV four[4];
+            const unsigned answered =
+                f.lone.AnswersFour(f.vertices, &f.polygon, FourPointsOf(points), lanes, four, build);
+            ASSERT_EQ(answered & ~lanes, 0u) << round;
+            for (int lane = 0; lane < 4; ++lane) {
+                if (!((lanes >> lane) & 1u)) continue;
+                DX_ClosestUV one{};
+                const bool alone =
+                    f.lone.Answers(f.vertices, &f.polygon, points[lane], one) == DX_LoneTriangle::kAnswered;
+                ASSERT_EQ(((answered >> lane) & 1u) != 0, alone) << round << " lane " << lane;
+                if (alone) EXPECT_EQ(Fields(four[lane]), Fields(one)) << round << " lane " << lane;
+                (alone ? answeredLanes : leftLanes) += 1;
+            }
+        }
+        // Both outcomes are well represented, so neither side of the comparison is vacuous.
+        EXPECT_GT(answeredLanes, 1000u);
+        EXPECT_GT(leftLanes, 1000u);
+    }
 }
 
 TEST(dxmesh, ALoneTriangleKeptAfterAnotherAnswersWithItsOwnMeasures) {
