@@ -1,8 +1,9 @@
 // The four-point measure of a triangle built for CPUs with AVX2: this file alone is compiled with -mavx2,
 // without fused multiply-add and with -ffp-contract=off, so that every lane rounds as the one-point
 // evaluation does. The region method's branches become lane masks (dxlanesAvx2.h): each lane takes the value
-// its own branch computes, by the same operations; a value no lane needs (a division, mostly) is not computed.
-// Everything else has internal linkage, and the build checks that this object defines no other symbol.
+// its own branch computes, by the same operations; a value no lane needs (a division, mostly) is not
+// computed. Everything else has internal linkage, and the build checks that this object defines no other
+// symbol.
 #include <immintrin.h>
 
 #include "dxbatch.h"

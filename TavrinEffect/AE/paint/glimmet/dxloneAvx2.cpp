@@ -65,7 +65,8 @@ unsigned AnswerFourAvx2(const DX_LoneMeasures& lone, const EdgeLines& edges, con
     // FarTest::Limit of V: the lanes within the radius hold a finite V >= +0, the usual float.
     __m128 up;
     if (!NextFloatsUp(_mm_castps_si128(four.V), answered, up)) return 0;
-    const Doubles limit = AboveOrSecond(FarSlack2(P.x, P.y, P.z), _mm256_cvtps_pd(up) * Splat(kFarLimitMargin));
+    const Doubles limit =
+        AboveOrSecond(FarSlack2(P.x, P.y, P.z), _mm256_cvtps_pd(up) * Splat(kFarLimitMargin));
     // EdgesAlongZ::Deep.
     Doubles deep = LaneMask(answered);
     for (int k = 0; k < 3; ++k) {
@@ -85,8 +86,7 @@ unsigned AnswerFourAvx2(const DX_LoneMeasures& lone, const EdgeLines& edges, con
     Store(distance, _mm256_sqrt_pd(_mm256_cvtps_pd(four.V)) / W);
     _mm_storeu_ps(radius, four.W);
     for (int lane = 0; lane < 4; ++lane)
-        if ((answered >> lane) & 1u)
-            out[lane] = {mapU[lane], mapV[lane], distance[lane], radius[lane]};
+        if ((answered >> lane) & 1u) out[lane] = {mapU[lane], mapV[lane], distance[lane], radius[lane]};
     return answered;
 }
 

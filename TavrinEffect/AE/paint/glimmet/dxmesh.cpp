@@ -9,8 +9,8 @@
 #include "dxbatch.h"
 #include "dxbounds.h"
 #include "dxshapecache.h"
-#include "glimmet/PrefetchLine.h"
 #include "foundation/CpuFeatures.h"
+#include "glimmet/PrefetchLine.h"
 #include "glimmet/TavrinEligibility.h"
 
 #if TAVRIN_GLIMMET_AVX2

@@ -510,7 +510,8 @@ class DX_LoneTriangle {
     /// in lanes): bit i set where point i is answered, into out[i]; the others are left alone. `build` as
     /// DX_EvaluateFour's (an unavailable one runs the plain one).
     unsigned AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourPoints& points,
-                         unsigned lanes, DX_ClosestUV (&out)[4], DX_BatchBuild build = DX_BatchBuild::kWidest);
+                         unsigned lanes, DX_ClosestUV (&out)[4],
+                         DX_BatchBuild build = DX_BatchBuild::kWidest);
     /// The edge of the kept triangle just beyond which P lies, as Answers tells it; kCannot where P lies
     /// inside or far beyond.
     int EdgeToward(const gx::math3d::vector& P) const;

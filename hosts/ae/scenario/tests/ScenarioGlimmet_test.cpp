@@ -146,6 +146,61 @@ TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
     EXPECT_GE(painted, 36);
 }
 
+// Paint whose samples lie 8 pixels apart on the footage, on a layer without an ID pass: every pixel between
+// the samples reads the paint's texture map where its surface point lies, the colour there a blend of the
+// samples' colours. The samples' red grows with their column and their green with their row, so that the
+// colour of a pixel tells where in the map it read.
+TEST(ScenarioGlimmetTest, CoarsePaintIsReadBetweenItsSamplesWhereTheSurfaceLies) {
+    constexpr int kFirst = 8, kApart = 8, kCount = 6, kLast = kFirst + kApart * (kCount - 1);
+    std::vector<tavrin::TavrinGlimmetSampleData> samples;
+    for (int row = 0; row < kCount; ++row)
+        for (int column = 0; column < kCount; ++column) {
+            tavrin::TavrinGlimmetSampleData s;
+            s.red = float(column) / (kCount - 1), s.green = float(row) / (kCount - 1);
+            s.alpha = s.strength = 1.0f, s.operation = 1;
+            s.cellX = std::int16_t(kBlock + column), s.cellY = std::int16_t(kBlock + row);
+            const PF_PixelFloat p = Surface(kFirst + kApart * column, kFirst + kApart * row);
+            s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
+            s.radius = 0.012f, s.radiusSquared = s.radius * s.radius, s.meshGroup = 1;
+            samples.push_back(s);
+        }
+    aehost::testing::Scratch folder;
+    WritePlate(folder);
+    WriteFootage(folder.File("uv.exr"), UVPass(0, 0));
+    ASSERT_EQ(tavrin::WriteDataFile(folder.File("coarse.tqg"), aehost::GlimmetPaintPayload(samples)),
+              tavrin::DataFileWriteResult::kWritten);
+    WriteText(folder.File("scenario.json"), R"({
+        "composition": {"width": 64, "height": 64, "frame_rate": 24, "duration": 1, "depth": 32},
+        "layers": [
+          {"footage": "plate.exr", "position": [0, 0],
+           "effect": {"params": {)" + kShowGlimmetPaint +
+                                                R"(, "Glimmet Pass": {"layer": 1}},
+                      "glimmet_file": "coarse.tqg"}},
+          {"footage": "uv.exr", "position": [0, 0], "visible": false}],
+        "frames": [0]})");
+    const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(folder);
+    ASSERT_EQ(result.frameFiles.size(), 1u);
+    const HostImage frame = ReadBack(result.frameFiles[0]);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const aehost::framepaint::Colour c = PixelOf(frame, x, y);
+            if (x >= kFirst && x <= kLast && y >= kFirst && y <= kLast)
+                EXPECT_GT(c.alpha, 0.5) << "between the samples at " << x << "," << y;
+            else if (x < kFirst - kApart || x > kLast + kApart || y < kFirst - kApart || y > kLast + kApart)
+                EXPECT_EQ(c.alpha, 0.0) << "far from the paint at " << x << "," << y;
+        }
+    // Across the paint the pixels read the map from its first column (row) to its last, the colour blending
+    // from one sample's to the next's with every sample step.
+    const auto fraction = [&](int at) { return double(at - kFirst) / (kLast - kFirst); };
+    for (int across = kFirst + 3; across < kLast; across += 7)
+        for (int at = kFirst; at <= kLast; at += 3) {
+            EXPECT_NEAR(PixelOf(frame, at, across).red, fraction(at), 0.05)
+                << "column at " << at << "," << across;
+            EXPECT_NEAR(PixelOf(frame, across, at).green, fraction(at), 0.05)
+                << "row at " << across << "," << at;
+        }
+}
+
 // Layers that start at other composition frames: the effect reads the UV pass at the pass layer's own frame
 // of the moment it renders, through the checkout of a float project and the item render of an 8-bit one.
 TEST(ScenarioGlimmetTest, APassLayerIsReadAtItsOwnFrame) {
