@@ -224,17 +224,21 @@ bool TavrinSupermesh::AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLi
     }
 }
 
-unsigned TavrinSupermesh::AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMeshAccessData& access,
-                                               const TavrinFourPoints& points, DX_ClosestUV (&found)[4]) {
+bool TavrinSupermesh::AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                           const TavrinFourPoints& points, DX_ClosestUV (&found)[4],
+                                           unsigned& hits) {
     constexpr unsigned kAllLanes = (1u << TavrinFourPoints::kLanes) - 1;
     TavrinCandidateLists& lists = access.candidates;
     const DX_Vertex* vertices = mesh.getVertices();
     const DX_Polygon* polygons = mesh.getPolygons();
     DX_LoneTriangle* lone = lists.LoneOf(polygons);
-    // Where a triangle is narrower than the four points' span, they mostly lie on as many triangles: one
-    // at a time serves them better.
+    if (lone == nullptr) return false;
+    // Where a triangle is narrower than the four points' span, they mostly lie on as many triangles.
     const double span = std::fabs(points.x[3] - points.x[0]) + std::fabs(points.y[3] - points.y[0]);
-    if (lone == nullptr || !(mesh.PolygonGrid().TriangleWidth() > span)) return 0;
+    if (!(mesh.PolygonGrid().TriangleWidth() > span)) {
+        hits = AnsweredApartNearLone(mesh, access, points, *lone, found);
+        return true;
+    }
     // The lanes the kept triangle answers, then those the triangles across its edges toward the first lane
     // left answer: four points mostly lie on one or two triangles.
     unsigned answered = 0;
@@ -245,15 +249,48 @@ unsigned TavrinSupermesh::AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMes
         if (!StepAcross(mesh, *lone, lone->EdgeToward({points.x[lane], points.y[lane], points.z[lane]})))
             break;
     }
-    if (answered == 0) return 0;
+    if (answered == 0) return false;
     lists.NoteQuery(points.x[3], points.y[3]);
-    unsigned hits = answered;
+    hits = answered;
     for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {
         if ((answered >> lane) & 1u) continue;
         points.PlaceLane(lane, access);
         hits |= unsigned(FindClosest(mesh, access, found[lane])) << lane;
     }
-    return hits;
+    return true;
+}
+
+unsigned TavrinSupermesh::AnsweredApartNearLone(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                                const TavrinFourPoints& points, DX_LoneTriangle& lone,
+                                                DX_ClosestUV (&found)[4]) {
+    TavrinCandidateLists& lists = access.candidates;
+    const DX_Vertex* vertices = mesh.getVertices();
+    const DX_Polygon* polygons = mesh.getPolygons();
+    // Each lane walked to from the last one's triangle; a lane the walk cannot reach searched at once, so
+    // that the next one starts from the triangle found for it (kept where it stands alone).
+    DX_LanesApart apart;
+    unsigned hits = 0;
+    const auto search = [&](int lane) {
+        points.PlaceLane(lane, access);
+        hits |= unsigned(Searched(mesh, access, found[lane])) << lane;
+    };
+    for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {
+        lists.NoteQuery(points.x[lane], points.y[lane]);
+        const gx::math3d::vector P{points.x[lane], points.y[lane], points.z[lane]};
+        for (int step = 0;; ++step) {
+            const int answer = lone.Locate(vertices, polygons, P, lane, apart);
+            if (answer == DX_LoneTriangle::kAnswered) break;
+            if (step == kMostLoneSteps || !StepAcross(mesh, lone, answer)) {
+                search(lane);
+                break;
+            }
+        }
+    }
+    // The lanes located, measured together; the search serves those their triangles do not answer.
+    const unsigned answered = DX_AnswerApart(vertices, polygons, apart, points, found);
+    for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane)
+        if ((apart.held & ~answered) >> lane & 1u) search(lane);
+    return hits | answered;
 }
 
 void TavrinSupermesh::GetSamplesArray(TavrinMeshAccessData& access) const {

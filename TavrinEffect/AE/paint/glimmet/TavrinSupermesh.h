@@ -70,6 +70,8 @@ class TavrinSupermesh {
     /// The closest point on one mesh (the access record's current mesh) to the access record's point, into
     /// `found`; false when the mesh has none within reach.
     static bool FindClosest(const TavrinMesh& mesh, TavrinMeshAccessData& access, DX_ClosestUV& found);
+    /// FindClosest past the lone triangles, for a point they were asked of already (its query noted).
+    static bool Searched(const TavrinMesh& mesh, TavrinMeshAccessData& access, DX_ClosestUV& found);
     /// Whether the grid serves the point better than a list gathered for its path: where triangles span few
     /// steps between the points searched, a list would serve only a few of them.
     static bool GridServesBetter(const TavrinMesh& mesh, const TavrinMeshAccessData& access);
@@ -87,9 +89,17 @@ class TavrinSupermesh {
     static bool AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLists& lists,
                                  const gx::math3d::vector& P, DX_ClosestUV& found);
     /// Where the last lone triangle found on the mesh answers some of four points with no material, those
-    /// lanes, and the others looked up in turn: the bits of the points found. 0 where it answers none.
-    static unsigned AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMeshAccessData& access,
-                                         const TavrinFourPoints& points, DX_ClosestUV (&found)[4]);
+    /// lanes, and the others looked up in turn, into `hits` (the bits of the points found): true. False,
+    /// `hits` left alone, where it answers none.
+    static bool AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                     const TavrinFourPoints& points, DX_ClosestUV (&found)[4],
+                                     unsigned& hits);
+    /// Every lane of four points with no material, where they mostly lie on as many triangles: each one
+    /// walked to from the last one's triangle (from the kept `lone` first), the triangles measured together.
+    /// The bits of the points found.
+    static unsigned AnsweredApartNearLone(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                          const TavrinFourPoints& points, DX_LoneTriangle& lone,
+                                          DX_ClosestUV (&found)[4]);
     /// Keeps polygon `winner` of the mesh, found for a point with no material, as the triangle the next
     /// points first try, when no other reaches into it.
     static void KeepIfAlone(const TavrinMesh& mesh, unsigned winner, TavrinCandidateLists& lists);
@@ -168,8 +178,15 @@ inline bool TavrinSupermesh::FindClosest(const TavrinMesh& mesh, TavrinMeshAcces
     TavrinCandidateLists& lists = access.candidates;
     lists.NoteQuery(access.x, access.y);
     const bool noMaterial = access.material.materialId.flag == 0;
+    if (noMaterial && AnsweredNearLone(mesh, lists, {access.x, access.y, access.z}, found)) return true;
+    return Searched(mesh, access, found);
+}
+
+inline bool TavrinSupermesh::Searched(const TavrinMesh& mesh, TavrinMeshAccessData& access,
+                                      DX_ClosestUV& found) {
+    TavrinCandidateLists& lists = access.candidates;
+    const bool noMaterial = access.material.materialId.flag == 0;
     const gx::math3d::vector P{access.x, access.y, access.z};
-    if (noMaterial && AnsweredNearLone(mesh, lists, P, found)) return true;
     TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
     if (kept == nullptr && noMaterial && GridServesBetter(mesh, access)) {
         const DX_CellAnswer answer = FindInGrid(mesh, access, found);
@@ -194,10 +211,9 @@ inline void TavrinSupermesh::KeepIfAlone(const TavrinMesh& mesh, unsigned winner
 inline unsigned TavrinSupermesh::FindClosestFour(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                                  const TavrinFourPoints& points, DX_ClosestUV (&found)[4]) {
     points.PlaceLane(0, access);
-    if (access.material.materialId.flag == 0) {
-        const unsigned answered = AnsweredFourNearLone(mesh, access, points, found);
-        if (answered != 0) return answered;
-    }
+    unsigned hits = 0;
+    if (access.material.materialId.flag == 0 && AnsweredFourNearLone(mesh, access, points, found, hits))
+        return hits;
     TavrinCandidateCache* kept = KeptListInsideBounds(mesh, access);
     const auto holds = [&](int lane) {
         return kept->insideBounds.Holds(TavrinReachPoint(points.x[lane], points.y[lane], points.z[lane]));
@@ -210,7 +226,6 @@ inline unsigned TavrinSupermesh::FindClosestFour(const TavrinMesh& mesh, TavrinM
                                            access.candidates.shapes);
     }
     if (access.material.materialId.flag != 0) return FindClosestFourOfObject(mesh, access, points, found);
-    unsigned hits = 0;
     for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {
         points.PlaceLane(lane, access);
         hits |= unsigned(FindClosest(mesh, access, found[lane])) << lane;

@@ -13,7 +13,7 @@ namespace gx::math3d {
 
 unsigned EvaluateFourAvx2(const DX_PolygonShape& shape, const DX_FourPoints& points,
                           DX_FourEvaluations& out) {
-    const Evaluations four = EvaluateInLanes(shape, {Load(points.x), Load(points.y), Load(points.z)});
+    const Evaluations four = EvaluateInLanes(Splat(shape), {Load(points.x), Load(points.y), Load(points.z)});
     Store(out.qx, four.q.x), Store(out.qy, four.q.y), Store(out.qz, four.q.z);
     Store(out.s, four.w.s), Store(out.t, four.w.t);
     _mm_storeu_ps(out.W, four.W), _mm_storeu_ps(out.V, four.V);

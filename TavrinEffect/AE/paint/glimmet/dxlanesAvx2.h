@@ -171,8 +171,41 @@ inline unsigned Within(__m128 W, __m128 V) {
     return unsigned(_mm_movemask_ps(_mm_and_ps(held, finite)));
 }
 
+/// A triangle in each lane, as DX_PolygonShape holds one: its shape (TriangleShape's members) and its
+/// corners' weighted radii.
+struct LaneShapes {
+    Vector3 origin, e0, e1;
+    Doubles a, b, c, det;
+    Doubles radius[3];
+    Doubles degenerate;  ///< a lane mask
+};
+
+// The same shape in every lane, of a shape that is not degenerate.
+inline LaneShapes Splat(const DX_PolygonShape& shape) {
+    const TriangleShape& triangle = shape.triangle;
+    return {Splat(triangle.origin), Splat(triangle.e0),
+            Splat(triangle.e1),     Splat(triangle.a),
+            Splat(triangle.b),      Splat(triangle.c),
+            Splat(triangle.det),    {Splat(shape.radius[0]), Splat(shape.radius[1]), Splat(shape.radius[2])},
+            _mm256_setzero_pd()};
+}
+
+// WriteShapeOf in each lane, of the corners p0, p1 and p2 (and the radii given).
+inline LaneShapes ShapesOf(const Vector3& p0, const Vector3& p1, const Vector3& p2,
+                           const Doubles (&radius)[3]) {
+    const Vector3 e0{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, e1{p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+    const Doubles a = Dot(e0, e0), b = Dot(e0, e1), c = Dot(e1, e1);
+    const Doubles det = a * c - b * b;
+    const Doubles zero = _mm256_setzero_pd();
+    // !(det > 1e-12 * a * c) || a <= 0.0 || c <= 0.0
+    const Doubles degenerate =
+        Or(Not(Greater(det, Splat(1e-12) * a * c)), Or(AtMost(a, zero), AtMost(c, zero)));
+    return {p0, e0, e1, a, b, c, det, {radius[0], radius[1], radius[2]}, degenerate};
+}
+
 /// One triangle measured at a point in each lane: the closest point q, its weights, the interpolated radius W
-/// and the squared distance V (both rounded to float), and the lanes within the radius.
+/// and the squared distance V (both rounded to float), and the lanes within the radius (none where the lane's
+/// triangle is degenerate).
 struct Evaluations {
     Vector3 q;
     Weights w;
@@ -180,22 +213,19 @@ struct Evaluations {
     unsigned within;
 };
 
-// The one-point evaluation in each lane, operation for operation, of a shape that is not degenerate.
-[[gnu::always_inline]] inline Evaluations EvaluateInLanes(const DX_PolygonShape& shape, const Vector3& P) {
-    const TriangleShape& triangle = shape.triangle;
-    const Vector3 origin = Splat(triangle.origin), e0 = Splat(triangle.e0), e1 = Splat(triangle.e1);
+// The one-point evaluation in each lane, operation for operation.
+[[gnu::always_inline]] inline Evaluations EvaluateInLanes(const LaneShapes& shape, const Vector3& P) {
+    const Vector3 &origin = shape.origin, &e0 = shape.e0, &e1 = shape.e1;
     const Vector3 diff{origin.x - P.x, origin.y - P.y, origin.z - P.z};
-    const Weights w = RegionWeights(Splat(triangle.a), Splat(triangle.b), Splat(triangle.c),
-                                    Splat(triangle.det), Dot(e0, diff), Dot(e1, diff));
+    const Weights w = RegionWeights(shape.a, shape.b, shape.c, shape.det, Dot(e0, diff), Dot(e1, diff));
     // origin + e0 s + e1 t, and the gap from P to it.
     const Vector3 q{origin.x + e0.x * w.s + e1.x * w.t, origin.y + e0.y * w.s + e1.y * w.t,
                     origin.z + e0.z * w.s + e1.z * w.t};
     const Vector3 gap{q.x - P.x, q.y - P.y, q.z - P.z};
     const Doubles u = Splat(1.0) - w.s - w.t;
-    const Doubles radius =
-        u * Splat(shape.radius[0]) + w.s * Splat(shape.radius[1]) + w.t * Splat(shape.radius[2]);
+    const Doubles radius = u * shape.radius[0] + w.s * shape.radius[1] + w.t * shape.radius[2];
     const __m128 W = _mm256_cvtpd_ps(radius), V = _mm256_cvtpd_ps(Dot(gap, gap));
-    return {q, w, W, V, Within(W, V)};
+    return {q, w, W, V, Within(W, V) & ~LaneBits(shape.degenerate)};
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// A kept lone triangle measured at four query points at once, built for CPUs with AVX2: where the point lies
-// along z against the triangle's edges, then for the points inside, the triangle's closest point, its box,
-// the far test's limit, the depth and the texture-map position, each worked out for the four in lanes where
-// DX_LoneTriangle's plain build works them out point by point. This file alone is compiled with -mavx2,
-// without fused multiply-add and with -ffp-contract=off, so that every lane rounds as the one-point answer
-// does; each operation is its own, in the same order. Everything else has internal linkage, and the build
-// checks that this object defines no other symbol.
+// Kept lone triangles measured at four query points at once, built for CPUs with AVX2: where the points lie
+// along z against one triangle's edges, then for the points inside, the closest point, the box, the far
+// test's limit, the depth and the texture-map position, each worked out for the four in lanes where
+// DX_LoneTriangle's plain build works them out point by point; the same for four points that each lie in a
+// triangle of its own. This file alone is compiled with -mavx2, without fused multiply-add and with
+// -ffp-contract=off, so that every lane rounds as the one-point answer does; each operation is its own, in
+// the same order. Everything else has internal linkage, and the build checks that this object defines no
+// other symbol.
 #include <immintrin.h>
 
 #include "dxbatch.h"
@@ -13,24 +14,136 @@
 namespace gx::math3d {
 namespace {
 
+/// The boxes of the triangle in each lane, as DX_LoneMeasures holds them.
+struct LaneBoxes {
+    Vector3 lo, hi;
+    __m128 walkLo[3], walkHi[3];
+};
+
+/// The texture-map positions (w) of each lane's corners a, b and c.
+struct LaneCorners {
+    Vector3 w[3];
+};
+
+/// DX_LoneMeasures read for every lane, each part where it is first needed; its shape not degenerate.
+struct OneTriangleInLanes {
+    const DX_LoneMeasures& lone;
+
+    LaneShapes Shape() const { return Splat(lone.shape); }
+    LaneBoxes Boxes() const {
+        LaneBoxes boxes{Splat(lone.boxLo), Splat(lone.boxHi), {}, {}};
+        for (int axis = 0; axis < 3; ++axis)
+            boxes.walkLo[axis] = _mm_set1_ps(lone.walkBox.lo[axis]),
+            boxes.walkHi[axis] = _mm_set1_ps(lone.walkBox.hi[axis]);
+        return boxes;
+    }
+    LaneCorners Corners() const { return {{Splat(lone.w[0]), Splat(lone.w[1]), Splat(lone.w[2])}}; }
+};
+
+// A double of each lane's own: get(lane).
+template <class Get>
+Doubles Lanes(const Get& get) {
+    return _mm256_setr_pd(get(0), get(1), get(2), get(3));
+}
+
+Vector3 LanesOf(const vector* const (&v)[4]) {
+    return {Lanes([&](int lane) { return v[lane]->x; }), Lanes([&](int lane) { return v[lane]->y; }),
+            Lanes([&](int lane) { return v[lane]->z; })};
+}
+
+/// DX_LoneMeasures of each lane's own polygon (polygons[index[lane]]), each part worked out as MakeMeasurable
+/// does where it is first needed.
+class TriangleOfEachLane {
+  public:
+    TriangleOfEachLane(const DX_Vertex* vertices, const DX_Polygon* polygons, const unsigned (&index)[4]) {
+        for (int lane = 0; lane < 4; ++lane) {
+            const DX_Polygon& polygon = polygons[index[lane]];
+            m_centre[lane] = &polygon.box.center, m_half[lane] = &polygon.box.r;
+            const uint32_t corners[3] = {polygon.a, polygon.b, polygon.c};
+            for (int corner = 0; corner < 3; ++corner)
+                m_position[corner][lane] = &vertices[corners[corner]].position,
+                m_w[corner][lane] = &vertices[corners[corner]].w;
+        }
+    }
+    LaneShapes Shape() const {
+        const Doubles radius[3] = {Lanes([&](int lane) { return m_w[0][lane]->z; }),
+                                   Lanes([&](int lane) { return m_w[1][lane]->z; }),
+                                   Lanes([&](int lane) { return m_w[2][lane]->z; })};
+        return ShapesOf(LanesOf(m_position[0]), LanesOf(m_position[1]), LanesOf(m_position[2]), radius);
+    }
+    LaneBoxes Boxes() const {
+        const Vector3 c = LanesOf(m_centre), r = LanesOf(m_half);
+        LaneBoxes boxes{{c.x - r.x, c.y - r.y, c.z - r.z}, {c.x + r.x, c.y + r.y, c.z + r.z}, {}, {}};
+        // DX_FloatBox: centre and half extents rounded to float, the bounds worked out in float.
+        const Doubles centres[3] = {c.x, c.y, c.z}, halves[3] = {r.x, r.y, r.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            const __m128 fc = _mm256_cvtpd_ps(centres[axis]), fr = _mm256_cvtpd_ps(halves[axis]);
+            boxes.walkLo[axis] = _mm_sub_ps(fc, fr), boxes.walkHi[axis] = _mm_add_ps(fc, fr);
+        }
+        return boxes;
+    }
+    LaneCorners Corners() const { return {{LanesOf(m_w[0]), LanesOf(m_w[1]), LanesOf(m_w[2])}}; }
+
+  private:
+    const vector *m_centre[4], *m_half[4], *m_position[3][4], *m_w[3][4];
+};
+
 // a < b in each float lane: false where either is not a number.
 __m128 LessFloats(__m128 a, __m128 b) {
     return _mm_cmp_ps(a, b, _CMP_LT_OQ);
 }
 
-// Where the lanes' points lie in the polygon's box and, taken in floats, strictly inside its box as placed:
-// DX_LoneMeasures::Holds in each lane.
-unsigned HeldByBoxes(const DX_LoneMeasures& lone, const Vector3& P) {
-    const Doubles inBox = And(And(And(AtMost(Splat(lone.boxLo.x), P.x), AtMost(P.x, Splat(lone.boxHi.x))),
-                                  And(AtMost(Splat(lone.boxLo.y), P.y), AtMost(P.y, Splat(lone.boxHi.y)))),
-                              And(AtMost(Splat(lone.boxLo.z), P.z), AtMost(P.z, Splat(lone.boxHi.z))));
-    const DX_FloatBox& box = lone.walkBox;
-    const __m128 x = _mm256_cvtpd_ps(P.x), y = _mm256_cvtpd_ps(P.y), z = _mm256_cvtpd_ps(P.z);
-    const __m128 strictly = _mm_and_ps(
-        _mm_and_ps(_mm_and_ps(LessFloats(_mm_set1_ps(box.lo[0]), x), LessFloats(x, _mm_set1_ps(box.hi[0]))),
-                   _mm_and_ps(LessFloats(_mm_set1_ps(box.lo[1]), y), LessFloats(y, _mm_set1_ps(box.hi[1])))),
-        _mm_and_ps(LessFloats(_mm_set1_ps(box.lo[2]), z), LessFloats(z, _mm_set1_ps(box.hi[2]))));
+// Where the lanes' points lie in their polygon's box and, taken in floats, strictly inside its box as
+// placed: DX_LoneMeasures::Holds in each lane.
+[[gnu::always_inline]] inline unsigned HeldByBoxes(const LaneBoxes& m, const Vector3& P) {
+    const Doubles inBox =
+        And(And(And(AtMost(m.lo.x, P.x), AtMost(P.x, m.hi.x)), And(AtMost(m.lo.y, P.y), AtMost(P.y, m.hi.y))),
+            And(AtMost(m.lo.z, P.z), AtMost(P.z, m.hi.z)));
+    const __m128 point[3] = {_mm256_cvtpd_ps(P.x), _mm256_cvtpd_ps(P.y), _mm256_cvtpd_ps(P.z)};
+    __m128 strictly = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (int axis = 0; axis < 3; ++axis)
+        strictly = _mm_and_ps(strictly, _mm_and_ps(LessFloats(m.walkLo[axis], point[axis]),
+                                                   LessFloats(point[axis], m.walkHi[axis])));
     return LaneBits(inBox) & unsigned(_mm_movemask_ps(strictly));
+}
+
+// The one-point answer's measures of the lanes `held` (each inside its triangle along z, with the depths
+// beyond its edges' lines and their squared lengths): the lanes answered, their closest points' texture-map
+// positions into `out`.
+template <class Measures>
+[[gnu::always_inline]] inline unsigned Answer(const Measures& m, const double (&depth)[3][4],
+                                              const Doubles (&length2)[3], unsigned held, const Vector3& P,
+                                              DX_ClosestUV (&out)[4]) {
+    const Evaluations four = EvaluateInLanes(m.Shape(), P);
+    unsigned answered = four.within & held;
+    if (answered == 0) return 0;
+    answered &= HeldByBoxes(m.Boxes(), P);
+    // FarTest::Limit of V: the lanes within the radius hold a finite V >= +0, the usual float.
+    __m128 up;
+    if (!NextFloatsUp(_mm_castps_si128(four.V), answered, up)) return 0;
+    const Doubles limit =
+        AboveOrSecond(FarSlack2(P.x, P.y, P.z), _mm256_cvtps_pd(up) * Splat(kFarLimitMargin));
+    // EdgesAlongZ::Deep.
+    Doubles deep = LaneMask(answered);
+    for (int k = 0; k < 3; ++k) {
+        const Doubles d = Load(depth[k]);
+        deep = And(deep, AtLeast(d * d, limit * length2[k] * Splat(1.0 + 1e-9)));
+    }
+    answered = LaneBits(deep);
+    if (answered == 0) return 0;
+    // Interpolate.
+    const Doubles u = Splat(1.0) - four.w.s - four.w.t;
+    const LaneCorners corners = m.Corners();
+    const Vector3 &wa = corners.w[0], &wb = corners.w[1], &wc = corners.w[2];
+    double mapU[4], mapV[4], distance[4];
+    float radius[4];
+    Store(mapU, u * wa.x + four.w.s * wb.x + four.w.t * wc.x);
+    Store(mapV, u * wa.y + four.w.s * wb.y + four.w.t * wc.y);
+    Store(distance, _mm256_sqrt_pd(_mm256_cvtps_pd(four.V)) / _mm256_cvtps_pd(four.W));
+    _mm_storeu_ps(radius, four.W);
+    for (int lane = 0; lane < 4; ++lane)
+        if ((answered >> lane) & 1u) out[lane] = {mapU[lane], mapV[lane], distance[lane], radius[lane]};
+    return answered;
 }
 
 }  // namespace
@@ -52,42 +165,25 @@ unsigned PlaceFourAvx2(const EdgeLines& edges, const DX_FourPoints& points, unsi
     return LaneBits(inside);
 }
 
-// The plain AnswersFour's measures of the lanes `held` (inside, as PlaceFourAvx2 found them with `depth`):
-// the lanes answered, their closest points' texture-map positions into `out`.
+// The plain AnswersFour's measures of the lanes `held` (inside, as PlaceFourAvx2 found them with `depth`).
 unsigned AnswerFourAvx2(const DX_LoneMeasures& lone, const EdgeLines& edges, const double (&depth)[3][4],
                         unsigned held, const DX_FourPoints& points, DX_ClosestUV (&out)[4]) {
     if (lone.shape.triangle.degenerate) return 0;
-    const Vector3 P{Load(points.x), Load(points.y), Load(points.z)};
-    const Evaluations four = EvaluateInLanes(lone.shape, P);
-    unsigned answered = four.within & held;
-    if (answered == 0) return 0;
-    answered &= HeldByBoxes(lone, P);
-    // FarTest::Limit of V: the lanes within the radius hold a finite V >= +0, the usual float.
-    __m128 up;
-    if (!NextFloatsUp(_mm_castps_si128(four.V), answered, up)) return 0;
-    const Doubles limit =
-        AboveOrSecond(FarSlack2(P.x, P.y, P.z), _mm256_cvtps_pd(up) * Splat(kFarLimitMargin));
-    // EdgesAlongZ::Deep.
-    Doubles deep = LaneMask(answered);
-    for (int k = 0; k < 3; ++k) {
-        const Doubles d = Load(depth[k]);
-        deep = And(deep, AtLeast(d * d, limit * Splat(edges.length2[k]) * Splat(1.0 + 1e-9)));
-    }
-    answered = LaneBits(deep);
-    if (answered == 0) return 0;
-    // Interpolate.
-    const Doubles u = Splat(1.0) - four.w.s - four.w.t;
-    const Vector3 wa = Splat(lone.w[0]), wb = Splat(lone.w[1]), wc = Splat(lone.w[2]);
-    const Doubles W = _mm256_cvtps_pd(four.W);
-    double mapU[4], mapV[4], distance[4];
-    float radius[4];
-    Store(mapU, u * wa.x + four.w.s * wb.x + four.w.t * wc.x);
-    Store(mapV, u * wa.y + four.w.s * wb.y + four.w.t * wc.y);
-    Store(distance, _mm256_sqrt_pd(_mm256_cvtps_pd(four.V)) / W);
-    _mm_storeu_ps(radius, four.W);
-    for (int lane = 0; lane < 4; ++lane)
-        if ((answered >> lane) & 1u) out[lane] = {mapU[lane], mapV[lane], distance[lane], radius[lane]};
-    return answered;
+    const Doubles length2[3] = {Splat(edges.length2[0]), Splat(edges.length2[1]), Splat(edges.length2[2])};
+    return Answer(OneTriangleInLanes{lone}, depth, length2, held,
+                  {Load(points.x), Load(points.y), Load(points.z)}, out);
+}
+
+// DX_AnswerApart's plain measures, each lane of apart.held with its own triangle.
+unsigned AnswerApartAvx2(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_LanesApart& apart,
+                         const DX_FourPoints& points, DX_ClosestUV (&out)[4]) {
+    // A lane not held reads the polygon of one that is, so that every read names a polygon.
+    const unsigned any = apart.index[__builtin_ctz(apart.held)];
+    unsigned index[4];
+    for (int lane = 0; lane < 4; ++lane) index[lane] = (apart.held >> lane) & 1u ? apart.index[lane] : any;
+    const Doubles length2[3] = {Load(apart.length2[0]), Load(apart.length2[1]), Load(apart.length2[2])};
+    return Answer(TriangleOfEachLane(vertices, polygons, index), apart.depth, length2, apart.held,
+                  {Load(points.x), Load(points.y), Load(points.z)}, out);
 }
 
 }  // namespace gx::math3d

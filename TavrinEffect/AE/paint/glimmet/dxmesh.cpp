@@ -19,6 +19,8 @@ unsigned PlaceFourAvx2(const EdgeLines& edges, const DX_FourPoints& points, unsi
                        double (&depth)[3][4]);
 unsigned AnswerFourAvx2(const DX_LoneMeasures& lone, const EdgeLines& edges, const double (&depth)[3][4],
                         unsigned held, const DX_FourPoints& points, DX_ClosestUV (&out)[4]);
+unsigned AnswerApartAvx2(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_LanesApart& apart,
+                         const DX_FourPoints& points, DX_ClosestUV (&out)[4]);
 }  // namespace gx::math3d
 #endif
 
@@ -1166,6 +1168,38 @@ int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygo
         return kCannot;
     Interpolate(m.w[0], m.w[1], m.w[2], best, out);
     return kAnswered;
+}
+
+int DX_LoneTriangle::Locate(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P, int lane,
+                            DX_LanesApart& apart) const {
+    if (polygons != m_polygons || vertices != m_vertices) return kCannot;
+    double depth[3];
+    const int outside = m_edges.Place(P, depth);
+    if (outside != gx::math3d::EdgesAlongZ::kInside) return Toward(outside, depth);
+    apart.index[lane] = m_index;
+    for (int k = 0; k < 3; ++k)
+        apart.depth[k][lane] = depth[k], apart.length2[k][lane] = m_edges.Lines().length2[k];
+    apart.held |= 1u << lane;
+    return kAnswered;
+}
+
+unsigned DX_AnswerApart(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_LanesApart& apart,
+                        const DX_FourPoints& points, DX_ClosestUV (&out)[4], DX_BatchBuild build) {
+    if (apart.held == 0) return 0;
+#if TAVRIN_GLIMMET_AVX2
+    if (build != DX_BatchBuild::kPlain && CpuRunsAvx2())
+        return gx::math3d::AnswerApartAvx2(vertices, polygons, apart, points, out);
+#endif
+    unsigned answered = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!((apart.held >> lane) & 1u)) continue;
+        DX_LoneTriangle one;
+        one.Keep(vertices, polygons, apart.index[lane]);
+        if (one.Answers(vertices, polygons, {points.x[lane], points.y[lane], points.z[lane]}, out[lane]) ==
+            DX_LoneTriangle::kAnswered)
+            answered |= 1u << lane;
+    }
+    return answered;
 }
 
 unsigned DX_LoneTriangle::AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons,

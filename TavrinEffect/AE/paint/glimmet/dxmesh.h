@@ -158,9 +158,9 @@ class EdgesAlongZ {
         }
         return m_lines.proper ? outside : 0;
     }
-    /// Whether P, of those depths beyond `edge`, lies outside by no more than half the edge's length.
+    /// Whether P, of those depths beyond `edge`, lies outside by no more than the edge's length.
     bool JustOutside(const double (&depth)[3], int edge) const {
-        return depth[edge] >= -0.5 * m_lines.length2[edge];
+        return depth[edge] >= -m_lines.length2[edge];
     }
     /// The edges' lines, for measures of several points at once that repeat Place and Deep lane by lane.
     const EdgeLines& Lines() const { return m_lines; }
@@ -487,6 +487,16 @@ struct DX_LoneMeasures {
     }
 };
 
+/// Four points each inside a kept triangle of its own, as a walk placed them one after another: for each lane
+/// of `held`, its polygon, the depths EdgesAlongZ::Place gave beyond its edges and the edges' squared
+/// lengths.
+struct DX_LanesApart {
+    unsigned index[4];
+    double depth[3][4];    ///< [edge][lane]
+    double length2[3][4];  ///< [edge][lane]
+    unsigned held = 0;
+};
+
 /// One triangle that no other reaches into seen along z, kept with what answering a point deep inside it
 /// needs: the next points of a row mostly lie on the last one's triangle or a neighbour, and are answered
 /// without a search.
@@ -512,6 +522,10 @@ class DX_LoneTriangle {
     unsigned AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourPoints& points,
                          unsigned lanes, DX_ClosestUV (&out)[4],
                          DX_BatchBuild build = DX_BatchBuild::kWidest);
+    /// Where P lies surely inside the kept triangle along z, notes it as lane `lane` of `apart` (for
+    /// DX_AnswerApart, which answers as Answers would) and gives kAnswered; else what Answers gives.
+    int Locate(const DX_Vertex* vertices, const DX_Polygon* polygons, const gx::math3d::vector& P, int lane,
+               DX_LanesApart& apart) const;
     /// The edge of the kept triangle just beyond which P lies, as Answers tells it; kCannot where P lies
     /// inside or far beyond.
     int EdgeToward(const gx::math3d::vector& P) const;
@@ -533,6 +547,13 @@ class DX_LoneTriangle {
     bool m_measurable = false;  ///< whether m_measures holds the kept triangle's
     gx::math3d::EdgesAlongZ m_edges;
 };
+
+/// What DX_LoneTriangle::Answers gives for each point of apart.held, its lane's triangle kept (these arrays
+/// the ones it was located in): bit i set where point i is answered, into out[i]; the others are left alone.
+/// `build` as DX_EvaluateFour's.
+unsigned DX_AnswerApart(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_LanesApart& apart,
+                        const DX_FourPoints& points, DX_ClosestUV (&out)[4],
+                        DX_BatchBuild build = DX_BatchBuild::kWidest);
 
 /// The whole-mesh form performs no search and reports false.
 bool getClosestUVCoordinates(void* userData, const DX_Mesh* mesh, const gx::math3d::vector& P,

@@ -711,8 +711,8 @@ TEST(TavrinSupermesh, PointsFewToATriangleAreSearchedInTheGridAndManyInAList) {
             for (int column = 0; column < 40 * stepsACell; ++column, ++points) {
                 const double x = CellX(double(column) / stepsACell), y = CellX(row * 2.5);
                 ASSERT_TRUE(KeptFindsWhatFreshFinds(kept, supermesh, x, y,
-                                                    RaggedSurface(row * 7, column * 3 / stepsACell), Material(0),
-                                                    found));
+                                                    RaggedSurface(row * 7, column * 3 / stepsACell),
+                                                    Material(0), found));
             }
         EXPECT_GT(found, points / 3) << stepsACell;
         const uint64_t gathered = kept.access.candidates.gathered;
@@ -759,45 +759,49 @@ TEST(TavrinSupermesh, FourPointsReadingPastTheLastColumnOrRowTakeWhatEachAloneTa
 }
 
 TEST(TavrinSupermesh, AFrameSweptFourPointsAtATimeFindsWhatItFindsPointByPoint) {
-    // Rows of points, a 48th of a cell apart and jittered about the surface (some beyond every radius),
-    // looked up four at a time and one by one, each form with a record kept over the sweep: over borders and
-    // holes, onto the second object's patch and off the paint; every lane takes what its point alone takes.
-    // The records name no object, or the second object (whose own table serves its lookups).
+    // Rows of points, jittered about the surface (some beyond every radius), looked up four at a time and
+    // one by one, each form with a record kept over the sweep: over borders and holes, onto the second
+    // object's patch and off the paint; every lane takes what its point alone takes. The points lie a 48th
+    // of a cell apart (four mostly on one triangle), or 0.7 of a cell (each on a triangle of its own). The
+    // records name no object, or the second object (whose own table serves its lookups).
     const SampleRun run = RaggedPaintWithHoles();
     TavrinSupermesh supermesh;
     supermesh.Init(run, nullptr);
     const struct {
         tavrin::TavrinMaterialID object;
         int paintedShare;  ///< at least one point in this many finds paint
-    } cases[] = {{Material(0), 3}, {Material(1, 0.25f, 0.5f, 0.5f), 30}};
-    for (const auto& c : cases) {
-        std::mt19937 rng(4);
-        std::uniform_real_distribution<double> jitter(-1.0, 1.0);
-        Gatherer alone(0, 0, 0, 0.0033f), together(0, 0, 0, 0.0033f);
-        alone.access.material.materialId = together.access.material.materialId = c.object;
-        int painted = 0, points = 0;
-        for (int row = -12; row < 132; row += 2)
-            for (int column = -192; column < 2112; column += 4) {
-                TavrinFourPoints four;
-                Handed expected[4];
-                for (int lane = 0; lane < 4; ++lane, ++points) {
-                    four.x[lane] = CellX((column + lane + 0.2 * jitter(rng)) / 48.0),
-                    four.y[lane] = CellX(row / 3.0);
-                    four.z[lane] = RaggedSurface(row, (column + lane) / 16) +
-                                   (lane == row % 5 ? 0.02 : 0.003) * jitter(rng);
-                    four.searchRadius[lane] = 0.0033f;
-                    TavrinMeshAccessData& access = alone.access;
-                    access.x = four.x[lane], access.y = four.y[lane], access.z = four.z[lane];
-                    expected[lane] = TakenAlone(supermesh, access);
-                    painted += expected[lane].empty() ? 0 : 1;
+    } objects[] = {{Material(0), 3}, {Material(1, 0.25f, 0.5f, 0.5f), 30}};
+    for (const double apart : {1.0 / 48, 0.7})
+        for (const auto& c : objects) {
+            std::mt19937 rng(4);
+            std::uniform_real_distribution<double> jitter(-1.0, 1.0);
+            Gatherer alone(0, 0, 0, 0.0033f), together(0, 0, 0, 0.0033f);
+            alone.access.material.materialId = together.access.material.materialId = c.object;
+            int painted = 0, points = 0;
+            const int inARow = int(48 / apart);
+            for (int row = -12; row < 132; row += 2)
+                for (int first = 0; first < inARow; first += 4) {
+                    TavrinFourPoints four;
+                    Handed expected[4];
+                    for (int lane = 0; lane < 4; ++lane, ++points) {
+                        const double along = (first + lane) * apart;
+                        four.x[lane] = CellX(along - 4.0 + 0.2 * apart * jitter(rng)),
+                        four.y[lane] = CellX(row / 3.0);
+                        four.z[lane] = RaggedSurface(row, int(3 * along) - 12) +
+                                       (lane == row % 5 ? 0.02 : 0.003) * jitter(rng);
+                        four.searchRadius[lane] = 0.0033f;
+                        TavrinMeshAccessData& access = alone.access;
+                        access.x = four.x[lane], access.y = four.y[lane], access.z = four.z[lane];
+                        expected[lane] = TakenAlone(supermesh, access);
+                        painted += expected[lane].empty() ? 0 : 1;
+                    }
+                    FourLaneSink sink;
+                    TakenTogether(supermesh, together.access, four, sink);
+                    for (int lane = 0; lane < 4; ++lane)
+                        ASSERT_EQ(sink.record.handed[lane], expected[lane])
+                            << apart << " apart, object " << int(c.object.flag) << ", lane " << lane << ": "
+                            << four.x[lane] << "," << four.y[lane] << "," << four.z[lane];
                 }
-                FourLaneSink sink;
-                TakenTogether(supermesh, together.access, four, sink);
-                for (int lane = 0; lane < 4; ++lane)
-                    ASSERT_EQ(sink.record.handed[lane], expected[lane])
-                        << "object " << int(c.object.flag) << ", lane " << lane << ": " << four.x[lane] << ","
-                        << four.y[lane] << "," << four.z[lane];
-            }
-        EXPECT_GT(painted, points / c.paintedShare) << "object " << int(c.object.flag);
-    }
+            EXPECT_GT(painted, points / c.paintedShare) << apart << " apart, object " << int(c.object.flag);
+        }
 }

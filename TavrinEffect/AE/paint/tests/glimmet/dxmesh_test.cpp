@@ -1138,7 +1138,8 @@ TEST(dxmesh, ALoneTriangleAnswersPointsDeepInsideItAsTheCellSearchDoesAndNamesTh
         {{0.5, 0.15, 0.5}, 0},                              // below edge a-b
         {{0.75, 0.6, 0.5}, 1},                              // right of b-c
         {{0.25, 0.6, 0.5}, 2},                              // left of c-a
-        {{0.5, -0.2, 0.5}, DX_LoneTriangle::kCannot},       // far below a-b: left to the search
+        {{0.5, -0.2, 0.5}, 0},                              // below a-b, by less than its length
+        {{0.5, -0.5, 0.5}, DX_LoneTriangle::kCannot},       // far below a-b: left to the search
     };
     for (const Case& c : cases) {
         DX_ClosestUV fromLone{}, fromSearch{};
@@ -1206,7 +1207,7 @@ TEST(dxmesh, ALoneTriangleAnswersFourPointsAtOnceAsItAnswersEachAlone) {
     EXPECT_EQ(f.lone.EdgeToward({0.5, 0.15, 0.5}), 0);
     EXPECT_EQ(f.lone.EdgeToward({0.75, 0.6, 0.5}), 1);
     EXPECT_EQ(f.lone.EdgeToward({0.5, 0.4, 0.5}), DX_LoneTriangle::kCannot);
-    EXPECT_EQ(f.lone.EdgeToward({0.5, -0.2, 0.5}), DX_LoneTriangle::kCannot);
+    EXPECT_EQ(f.lone.EdgeToward({0.5, -0.5, 0.5}), DX_LoneTriangle::kCannot);
 }
 
 TEST(dxmesh, ALoneTriangleAnswersFourScatteredPointsInLanesAsItAnswersEachAlone) {
@@ -1247,6 +1248,76 @@ TEST(dxmesh, ALoneTriangleAnswersFourScatteredPointsInLanesAsItAnswersEachAlone)
             }
         }
         // Both outcomes are well represented, so neither side of the comparison is vacuous.
+        EXPECT_GT(answeredLanes, 1000u);
+        EXPECT_GT(leftLanes, 1000u);
+    }
+}
+
+TEST(dxmesh, FourPointsEachInATriangleOfItsOwnAreAnsweredAsEachAlone) {
+    // Four triangles apart, each with its own height, corner radii and texture-map positions (the last
+    // one tilted); each lane's point placed by its own triangle: inside it, just under the top of its box,
+    // or as deep inside its edge a-b as it lies above it. Each build answers the lanes the one-point answer
+    // answers, with its very fields.
+    constexpr int kTriangles = 4;
+    DX_Vertex vertices[3 * kTriangles];
+    std::vector<DX_Polygon> polygons;
+    for (int k = 0; k < kTriangles; ++k) {
+        const double dx = 1.0 * k, z = 0.5 + 0.1 * k;
+        // No two edges of a length; the last one tilted, its third corner higher.
+        const vector corners[3] = {
+            {0.2 + dx, 0.2, z}, {0.8 + dx, 0.2, z}, {0.45 + dx, 0.8, k == 3 ? z + 0.3 : z}};
+        for (int i = 0; i < 3; ++i) {
+            // The odd ones with one radius at every corner, so that points under the top of the box lie
+            // within it.
+            const double radius = k % 2 == 1 ? 0.004 + 0.003 * k : 0.004 + 0.003 * (i + k);
+            vertices[3 * k + i].position = corners[i];
+            vertices[3 * k + i].w = {double(i + k), double(i) * 0.5 - k, radius};
+        }
+        polygons.emplace_back(vertices, 3 * k, 3 * k + 1, 3 * k + 2);
+    }
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> across(0.1, 0.9), height(-0.02, 0.02), below(-9.0, -5.0),
+        ratio(1.0 - 3e-6, 1.0 + 3e-6), along(0.4, 0.6);
+    const auto point = [&](int k, int family) -> vector {
+        const DX_Polygon& polygon = polygons[std::size_t(k)];
+        const double dx = 1.0 * k, z = vertices[3 * k].position.z;
+        if (family == 0) return {dx + across(rng), across(rng), z + height(rng)};
+        if (family == 1)
+            return {dx + along(rng), 0.4,
+                    polygon.box.center.z + polygon.box.r.z - std::pow(10.0, below(rng))};
+        const double h = 0.002;
+        return {dx + along(rng), 0.2 + h * ratio(rng), z + h};
+    };
+    for (const DX_BatchBuild build : {DX_BatchBuild::kPlain, DX_BatchBuild::kAvx2}) {
+        if (!DX_BatchBuildRuns(build)) continue;
+        unsigned answeredLanes = 0, leftLanes = 0;
+        for (int round = 0; round < 6000; ++round) {
+            DX_LanesApart apart;
+            DX_FourPoints points;
+            vector P[4];
+            DX_LoneTriangle lone;
+            for (int lane = 0; lane < 4; ++lane) {
+                const int k = int(rng() % kTriangles);
+                P[lane] = point(k, int(rng() % 3));
+                points.x[lane] = P[lane].x, points.y[lane] = P[lane].y, points.z[lane] = P[lane].z;
+                lone.Keep(vertices, polygons.data(), unsigned(k));
+                lone.Locate(vertices, polygons.data(), P[lane], lane, apart);
+            }
+            DX_ClosestUV four[4];
+            const unsigned answered = DX_AnswerApart(vertices, polygons.data(), apart, points, four, build);
+            ASSERT_EQ(answered & ~apart.held, 0u) << round;
+            for (int lane = 0; lane < 4; ++lane) {
+                if (!((apart.held >> lane) & 1u)) continue;
+                DX_LoneTriangle one;
+                one.Keep(vertices, polygons.data(), apart.index[lane]);
+                DX_ClosestUV alone{};
+                const bool answers =
+                    one.Answers(vertices, polygons.data(), P[lane], alone) == DX_LoneTriangle::kAnswered;
+                ASSERT_EQ(((answered >> lane) & 1u) != 0, answers) << round << " lane " << lane;
+                if (answers) EXPECT_EQ(Fields(four[lane]), Fields(alone)) << round << " lane " << lane;
+                (answers ? answeredLanes : leftLanes) += 1;
+            }
+        }
         EXPECT_GT(answeredLanes, 1000u);
         EXPECT_GT(leftLanes, 1000u);
     }
