@@ -161,7 +161,8 @@ TEST(ScenarioGlimmetTest, CoarsePaintIsReadBetweenItsSamplesWhereTheSurfaceLies)
             s.cellX = std::int16_t(kBlock + column), s.cellY = std::int16_t(kBlock + row);
             const PF_PixelFloat p = Surface(kFirst + kApart * column, kFirst + kApart * row);
             s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
-            s.radius = 0.012f, s.radiusSquared = s.radius * s.radius, s.meshGroup = 1;
+            // A sample's radius is its cell's size on the surface: here 8 pixels of the UV pass.
+            s.radius = float(kApart) / kSide, s.radiusSquared = s.radius * s.radius, s.meshGroup = 1;
             samples.push_back(s);
         }
     aehost::testing::Scratch folder;
@@ -181,23 +182,20 @@ TEST(ScenarioGlimmetTest, CoarsePaintIsReadBetweenItsSamplesWhereTheSurfaceLies)
     const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(folder);
     ASSERT_EQ(result.frameFiles.size(), 1u);
     const HostImage frame = ReadBack(result.frameFiles[0]);
+    // Between the samples each pixel reads the map at its surface point: the map's column (row) there in
+    // red (green), from the first sample's 0 to the last one's 1.
+    const auto fraction = [&](int at) { return double(at - kFirst) / (kLast - kFirst); };
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
             const aehost::framepaint::Colour c = PixelOf(frame, x, y);
-            if (x >= kFirst && x <= kLast && y >= kFirst && y <= kLast)
-                EXPECT_GT(c.alpha, 0.5) << "between the samples at " << x << "," << y;
-            else if (x < kFirst - kApart || x > kLast + kApart || y < kFirst - kApart || y > kLast + kApart)
+            if (x >= kFirst && x <= kLast && y >= kFirst && y <= kLast) {
+                EXPECT_NEAR(c.alpha, 1.0, 1e-3) << "between the samples at " << x << "," << y;
+                EXPECT_NEAR(c.red, fraction(x), 1e-3) << "the map's column at " << x << "," << y;
+                EXPECT_NEAR(c.green, fraction(y), 1e-3) << "the map's row at " << x << "," << y;
+            } else if (x < kFirst - kApart || x > kLast + kApart || y < kFirst - kApart ||
+                       y > kLast + kApart) {
                 EXPECT_EQ(c.alpha, 0.0) << "far from the paint at " << x << "," << y;
-        }
-    // Across the paint the pixels read the map from its first column (row) to its last, the colour blending
-    // from one sample's to the next's with every sample step.
-    const auto fraction = [&](int at) { return double(at - kFirst) / (kLast - kFirst); };
-    for (int across = kFirst + 3; across < kLast; across += 7)
-        for (int at = kFirst; at <= kLast; at += 3) {
-            EXPECT_NEAR(PixelOf(frame, at, across).red, fraction(at), 0.05)
-                << "column at " << at << "," << across;
-            EXPECT_NEAR(PixelOf(frame, across, at).green, fraction(at), 0.05)
-                << "row at " << across << "," << at;
+            }
         }
 }
 
