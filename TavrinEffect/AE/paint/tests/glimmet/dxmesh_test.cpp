@@ -1243,7 +1243,9 @@ TEST(dxmesh, ALoneTriangleAnswersFourScatteredPointsInLanesAsItAnswersEachAlone)
                 const bool alone =
                     f.lone.Answers(f.vertices, &f.polygon, points[lane], one) == DX_LoneTriangle::kAnswered;
                 ASSERT_EQ(((answered >> lane) & 1u) != 0, alone) << round << " lane " << lane;
-                if (alone) EXPECT_EQ(Fields(four[lane]), Fields(one)) << round << " lane " << lane;
+                if (alone) {
+                    EXPECT_EQ(Fields(four[lane]), Fields(one)) << round << " lane " << lane;
+                }
                 (alone ? answeredLanes : leftLanes) += 1;
             }
         }
@@ -1314,7 +1316,9 @@ TEST(dxmesh, FourPointsEachInATriangleOfItsOwnAreAnsweredAsEachAlone) {
                 const bool answers =
                     one.Answers(vertices, polygons.data(), P[lane], alone) == DX_LoneTriangle::kAnswered;
                 ASSERT_EQ(((answered >> lane) & 1u) != 0, answers) << round << " lane " << lane;
-                if (answers) EXPECT_EQ(Fields(four[lane]), Fields(alone)) << round << " lane " << lane;
+                if (answers) {
+                    EXPECT_EQ(Fields(four[lane]), Fields(alone)) << round << " lane " << lane;
+                }
                 (answers ? answeredLanes : leftLanes) += 1;
             }
         }
