@@ -1109,14 +1109,30 @@ DX_FourPoints FourPointsOf(const vector (&points)[4]) {
     return four;
 }
 
-// Each answered lane is what the one-point answer gives for its point.
-void ExpectEachAnsweredAlone(LoneFixture& f, const vector (&points)[4], unsigned answered,
-                             const DX_ClosestUV (&four)[4]) {
+// How many lanes a sweep saw answered and left: both well represented, neither side of its comparison is
+// vacuous.
+struct LaneTally {
+    unsigned answered = 0, left = 0;
+};
+
+// Each lane of `asked` answered (bit i of `answered`) exactly where the one-point answer of its triangle
+// (polygons[index[i]]) answers its point, with that answer's very fields.
+void ExpectLanesAnsweredAsEachAlone(const DX_Vertex* vertices, const DX_Polygon* polygons,
+                                    const unsigned (&index)[4], const vector (&points)[4], unsigned asked,
+                                    unsigned answered, const DX_ClosestUV (&four)[4], LaneTally& tally) {
+    EXPECT_EQ(answered & ~asked, 0u);
     for (int lane = 0; lane < 4; ++lane) {
-        if (!((answered >> lane) & 1u)) continue;
-        DX_ClosestUV one{};
-        ASSERT_EQ(f.lone.Answers(f.vertices, &f.polygon, points[lane], one), DX_LoneTriangle::kAnswered);
-        EXPECT_EQ(Fields(four[lane]), Fields(one)) << "lane " << lane;
+        if (!((asked >> lane) & 1u)) continue;
+        DX_LoneTriangle one;
+        one.Keep(vertices, polygons, index[lane]);
+        DX_ClosestUV alone{};
+        const bool answers =
+            one.Answers(vertices, polygons, points[lane], alone) == DX_LoneTriangle::kAnswered;
+        EXPECT_EQ(((answered >> lane) & 1u) != 0, answers) << "lane " << lane;
+        if (answers && ((answered >> lane) & 1u)) {
+            EXPECT_EQ(Fields(four[lane]), Fields(alone)) << "lane " << lane;
+        }
+        (answers ? tally.answered : tally.left) += 1;
     }
 }
 
@@ -1200,7 +1216,9 @@ TEST(dxmesh, ALoneTriangleAnswersFourPointsAtOnceAsItAnswersEachAlone) {
             const unsigned answered =
                 f.lone.AnswersFour(f.vertices, &f.polygon, FourPointsOf(c.points), c.lanes, four, build);
             EXPECT_EQ(answered, c.expected) << row;
-            ExpectEachAnsweredAlone(f, c.points, answered, four);
+            LaneTally tally;
+            ExpectLanesAnsweredAsEachAlone(f.vertices, &f.polygon, {0, 0, 0, 0}, c.points, c.lanes, answered,
+                                           four, tally);
         }
     }
     // The edge toward points just beyond one, and none toward points inside or far beyond.
@@ -1228,7 +1246,7 @@ TEST(dxmesh, ALoneTriangleAnswersFourScatteredPointsInLanesAsItAnswersEachAlone)
     };
     for (const DX_BatchBuild build : {DX_BatchBuild::kPlain, DX_BatchBuild::kAvx2}) {
         if (!DX_BatchBuildRuns(build)) continue;
-        unsigned answeredLanes = 0, leftLanes = 0;
+        LaneTally tally;
         for (int round = 0; round < 6000; ++round) {
             vector points[4];
             for (vector& P : points) P = point(int(rng() % 3));
@@ -1236,22 +1254,13 @@ TEST(dxmesh, ALoneTriangleAnswersFourScatteredPointsInLanesAsItAnswersEachAlone)
             DX_ClosestUV four[4];
             const unsigned answered =
                 f.lone.AnswersFour(f.vertices, &f.polygon, FourPointsOf(points), lanes, four, build);
-            ASSERT_EQ(answered & ~lanes, 0u) << round;
-            for (int lane = 0; lane < 4; ++lane) {
-                if (!((lanes >> lane) & 1u)) continue;
-                DX_ClosestUV one{};
-                const bool alone =
-                    f.lone.Answers(f.vertices, &f.polygon, points[lane], one) == DX_LoneTriangle::kAnswered;
-                ASSERT_EQ(((answered >> lane) & 1u) != 0, alone) << round << " lane " << lane;
-                if (alone) {
-                    EXPECT_EQ(Fields(four[lane]), Fields(one)) << round << " lane " << lane;
-                }
-                (alone ? answeredLanes : leftLanes) += 1;
-            }
+            SCOPED_TRACE(round);
+            ExpectLanesAnsweredAsEachAlone(f.vertices, &f.polygon, {0, 0, 0, 0}, points, lanes, answered,
+                                           four, tally);
+            if (HasFailure()) return;
         }
-        // Both outcomes are well represented, so neither side of the comparison is vacuous.
-        EXPECT_GT(answeredLanes, 1000u);
-        EXPECT_GT(leftLanes, 1000u);
+        EXPECT_GT(tally.answered, 1000u);
+        EXPECT_GT(tally.left, 1000u);
     }
 }
 
@@ -1292,7 +1301,7 @@ TEST(dxmesh, FourPointsEachInATriangleOfItsOwnAreAnsweredAsEachAlone) {
     };
     for (const DX_BatchBuild build : {DX_BatchBuild::kPlain, DX_BatchBuild::kAvx2}) {
         if (!DX_BatchBuildRuns(build)) continue;
-        unsigned answeredLanes = 0, leftLanes = 0;
+        LaneTally tally;
         for (int round = 0; round < 6000; ++round) {
             DX_LanesApart apart;
             DX_FourPoints points;
@@ -1307,23 +1316,13 @@ TEST(dxmesh, FourPointsEachInATriangleOfItsOwnAreAnsweredAsEachAlone) {
             }
             DX_ClosestUV four[4];
             const unsigned answered = DX_AnswerApart(vertices, polygons.data(), apart, points, four, build);
-            ASSERT_EQ(answered & ~apart.held, 0u) << round;
-            for (int lane = 0; lane < 4; ++lane) {
-                if (!((apart.held >> lane) & 1u)) continue;
-                DX_LoneTriangle one;
-                one.Keep(vertices, polygons.data(), apart.index[lane]);
-                DX_ClosestUV alone{};
-                const bool answers =
-                    one.Answers(vertices, polygons.data(), P[lane], alone) == DX_LoneTriangle::kAnswered;
-                ASSERT_EQ(((answered >> lane) & 1u) != 0, answers) << round << " lane " << lane;
-                if (answers) {
-                    EXPECT_EQ(Fields(four[lane]), Fields(alone)) << round << " lane " << lane;
-                }
-                (answers ? answeredLanes : leftLanes) += 1;
-            }
+            SCOPED_TRACE(round);
+            ExpectLanesAnsweredAsEachAlone(vertices, polygons.data(), apart.index, P, apart.held, answered,
+                                           four, tally);
+            if (HasFailure()) return;
         }
-        EXPECT_GT(answeredLanes, 1000u);
-        EXPECT_GT(leftLanes, 1000u);
+        EXPECT_GT(tally.answered, 1000u);
+        EXPECT_GT(tally.left, 1000u);
     }
 }
 
