@@ -1155,12 +1155,18 @@ int DX_LoneTriangle::EdgeToward(const vector& P) const {
     return outside == gx::math3d::EdgesAlongZ::kInside ? kCannot : Toward(outside, depth);
 }
 
+int DX_LoneTriangle::Placed(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
+                            double (&depth)[3]) const {
+    if (polygons != m_polygons || vertices != m_vertices) return kCannot;
+    const int outside = m_edges.Place(P, depth);
+    return outside == gx::math3d::EdgesAlongZ::kInside ? kInside : Toward(outside, depth);
+}
+
 int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
                              DX_ClosestUV& out) {
-    if (polygons != m_polygons || vertices != m_vertices) return kCannot;
     double depth[3];
-    const int outside = m_edges.Place(P, depth);
-    if (outside != gx::math3d::EdgesAlongZ::kInside) return Toward(outside, depth);
+    const int placed = Placed(vertices, polygons, P, depth);
+    if (placed != kInside) return placed;
     MakeMeasurable();
     const DX_LoneMeasures& m = m_measures;
     Candidate best;
@@ -1172,10 +1178,9 @@ int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygo
 
 int DX_LoneTriangle::Locate(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P, int lane,
                             DX_LanesApart& apart) const {
-    if (polygons != m_polygons || vertices != m_vertices) return kCannot;
     double depth[3];
-    const int outside = m_edges.Place(P, depth);
-    if (outside != gx::math3d::EdgesAlongZ::kInside) return Toward(outside, depth);
+    const int placed = Placed(vertices, polygons, P, depth);
+    if (placed != kInside) return placed;
     apart.index[lane] = m_index;
     for (int k = 0; k < 3; ++k)
         apart.depth[k][lane] = depth[k], apart.length2[k][lane] = m_edges.Lines().length2[k];

@@ -531,6 +531,12 @@ class DX_LoneTriangle {
     int EdgeToward(const gx::math3d::vector& P) const;
 
   private:
+    /// What Placed tells of a point that lies surely inside the kept triangle along z.
+    static constexpr int kInside = -2;
+    /// kInside, with P's depths beyond the kept triangle's edges, when it is of these arrays and P lies
+    /// surely inside it along z; else what Answers gives.
+    int Placed(const DX_Vertex* vertices, const DX_Polygon* polygons, const gx::math3d::vector& P,
+               double (&depth)[3]) const;
     /// The edge P lies beyond, with those depths, when just beyond; else kCannot.
     int Toward(int outside, const double (&depth)[3]) const;
     /// Works out what measuring the kept triangle at a point needs, unless done: a walk across triangles
