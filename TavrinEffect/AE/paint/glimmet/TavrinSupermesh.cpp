@@ -274,17 +274,10 @@ unsigned TavrinSupermesh::AnsweredApartNearLone(const TavrinMesh& mesh, TavrinMe
         points.PlaceLane(lane, access);
         hits |= unsigned(Searched(mesh, access, found[lane])) << lane;
     };
+    const DX_LoneWalk walk = mesh.PolygonGrid().LoneWalk(vertices, polygons, kMostLoneSteps);
     for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {
         lists.NoteQuery(points.x[lane], points.y[lane]);
-        const gx::math3d::vector P{points.x[lane], points.y[lane], points.z[lane]};
-        for (int step = 0;; ++step) {
-            const int answer = lone.Locate(vertices, polygons, P, lane, apart);
-            if (answer == DX_LoneTriangle::kAnswered) break;
-            if (step == kMostLoneSteps || !StepAcross(mesh, lone, answer)) {
-                search(lane);
-                break;
-            }
-        }
+        if (!lone.Walk(walk, {points.x[lane], points.y[lane], points.z[lane]}, lane, apart)) search(lane);
     }
     // The lanes located, measured together; the search serves those their triangles do not answer.
     const unsigned answered = DX_AnswerApart(vertices, polygons, apart, points, found);

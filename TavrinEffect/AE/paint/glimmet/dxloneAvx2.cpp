@@ -8,6 +8,8 @@
 // other symbol.
 #include <immintrin.h>
 
+#include <cmath>
+
 #include "dxbatch.h"
 #include "dxlanesAvx2.h"
 
@@ -146,6 +148,59 @@ template <class Measures>
     return answered;
 }
 
+/// A triangle's edges, edge k in lane k (the fourth lane unread), as EdgeLines holds them.
+struct EdgesInLanes {
+    Doubles px, py, ex, ey, length2;
+    bool proper;
+};
+
+// The first three lanes of p[0..2], the fourth zero: no read beyond the array.
+inline Doubles LoadThree(const double* p) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_load_sd(p + 2), 1);
+}
+// The first three lanes into p[0..2]. Plain stores: a masked store is slow on some CPUs with AVX2.
+inline void StoreThree(double* p, Doubles x) {
+    _mm_storeu_pd(p, _mm256_castpd256_pd128(x));
+    _mm_store_sd(p + 2, _mm256_extractf128_pd(x, 1));
+}
+
+EdgesInLanes Loaded(const EdgeLines& lines) {
+    return {LoadThree(lines.px), LoadThree(lines.py), LoadThree(lines.ex), LoadThree(lines.ey),
+            LoadThree(lines.length2), lines.proper};
+}
+
+void StoreEdges(const EdgesInLanes& edges, EdgeLines& lines) {
+    StoreThree(lines.px, edges.px), StoreThree(lines.py, edges.py), StoreThree(lines.ex, edges.ex);
+    StoreThree(lines.ey, edges.ey), StoreThree(lines.length2, edges.length2);
+    lines.proper = edges.proper;
+}
+
+// EdgesAlongZ::Set of the triangle a, b, c, the edges in lanes (the fourth a copy of edge 0).
+EdgesInLanes SetEdges(const vector& a, const vector& b, const vector& c) {
+    const TurnAlongZ area = TurnOf(a, b, c);
+    const Doubles inward = Splat(area.turn > 0.0 ? 1.0 : -1.0);
+    // The corners' x and y, a pair each: edge k runs from corner k to corner k + 1.
+    const __m128d A = _mm_loadu_pd(&a.x), B = _mm_loadu_pd(&b.x), C = _mm_loadu_pd(&c.x);
+    const Doubles ac = _mm256_set_m128d(C, A), ba = _mm256_set_m128d(A, B), cb = _mm256_set_m128d(B, C);
+    EdgesInLanes edges;
+    edges.px = _mm256_unpacklo_pd(ac, ba), edges.py = _mm256_unpackhi_pd(ac, ba);
+    edges.ex = inward * (_mm256_unpacklo_pd(ba, cb) - edges.px);
+    edges.ey = inward * (_mm256_unpackhi_pd(ba, cb) - edges.py);
+    edges.length2 = edges.ex * edges.ex + edges.ey * edges.ey;
+    edges.proper = std::fabs(area.turn) > area.error;
+    return edges;
+}
+
+// EdgesAlongZ::Place of P: its depths in lanes, and what Place gives.
+int Place(const EdgesInLanes& edges, const vector& P, Doubles& depth) {
+    // Less TurnOf's bound of the rounding.
+    const Doubles across = edges.ex * (Splat(P.y) - edges.py), along = edges.ey * (Splat(P.x) - edges.px);
+    depth = (across - along) - Splat(1e-12) * (Magnitude(across) + Magnitude(along));
+    const unsigned outside = ~LaneBits(Greater(depth, _mm256_setzero_pd())) & 7u;
+    if (!edges.proper) return 0;
+    return outside == 0 ? EdgesAlongZ::kInside : __builtin_ctz(outside);
+}
+
 }  // namespace
 
 // EdgesAlongZ::Place in each lane of `lanes`: each edge's depths into depth[edge], and the lanes that lie
@@ -184,6 +239,37 @@ unsigned AnswerApartAvx2(const DX_Vertex* vertices, const DX_Polygon* polygons, 
     const Doubles length2[3] = {Load(apart.length2[0]), Load(apart.length2[1]), Load(apart.length2[2])};
     return Answer(TriangleOfEachLane(vertices, polygons, index), apart.depth, length2, apart.held,
                   {Load(points.x), Load(points.y), Load(points.z)}, out);
+}
+
+// DX_LoneTriangle::Walk's plain walk from triangle `index`, whose edges `lines` holds: the edges of each
+// triangle reached worked out in lanes, and P placed in it in lanes; `index` and `lines` left those of the
+// triangle reached.
+bool WalkAvx2(const DX_LoneWalk& walk, const vector& P, int lane, unsigned& index, EdgeLines& lines,
+              DX_LanesApart& apart) {
+    EdgesInLanes edges = Loaded(lines);
+    const unsigned from = index;
+    bool located = false;
+    for (int step = 0;; ++step) {
+        Doubles depth;
+        const int outside = Place(edges, P, depth);
+        double depths[4], lengths2[4];
+        Store(depths, depth), Store(lengths2, edges.length2);
+        if (outside == EdgesAlongZ::kInside) {
+            apart.Note(lane, index, depths, lengths2);
+            located = true;
+            break;
+        }
+        // EdgesAlongZ::JustOutside: a point far beyond the edge is left to the search.
+        if (step == walk.mostSteps || !(depths[outside] >= -lengths2[outside])) break;
+        const unsigned next = walk.Across(index, outside);
+        if (next == ~0u) break;
+        index = next;
+        const DX_Polygon& polygon = walk.polygons[next];
+        edges = SetEdges(walk.vertices[polygon.a].position, walk.vertices[polygon.b].position,
+                         walk.vertices[polygon.c].position);
+    }
+    if (index != from) StoreEdges(edges, lines);
+    return located;
 }
 
 }  // namespace gx::math3d

@@ -21,6 +21,8 @@ unsigned AnswerFourAvx2(const DX_LoneMeasures& lone, const EdgeLines& edges, con
                         unsigned held, const DX_FourPoints& points, DX_ClosestUV (&out)[4]);
 unsigned AnswerApartAvx2(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_LanesApart& apart,
                          const DX_FourPoints& points, DX_ClosestUV (&out)[4]);
+bool WalkAvx2(const DX_LoneWalk& walk, const vector& P, int lane, unsigned& index, EdgeLines& lines,
+              DX_LanesApart& apart);
 }  // namespace gx::math3d
 #endif
 
@@ -1126,9 +1128,17 @@ DX_CellAnswer DX_CellSearch::Answer(DX_ClosestUV& out) const {
 void DX_LoneTriangle::Keep(const DX_Vertex* vertices, const DX_Polygon* polygons, unsigned index) {
     if (index == m_index && polygons == m_polygons && vertices == m_vertices) return;
     m_vertices = vertices, m_polygons = polygons, m_index = index;
-    const DX_Polygon& polygon = polygons[index];
-    m_edges.Set(vertices[polygon.a].position, vertices[polygon.b].position, vertices[polygon.c].position);
-    m_measurable = false;
+    m_placeable = false, m_measurable = false;
+}
+
+gx::math3d::EdgesAlongZ& DX_LoneTriangle::Edges() {
+    if (!m_placeable) {
+        const DX_Polygon& polygon = m_polygons[m_index];
+        m_edges.Set(m_vertices[polygon.a].position, m_vertices[polygon.b].position,
+                    m_vertices[polygon.c].position);
+        m_placeable = true;
+    }
+    return m_edges;
 }
 
 void DX_LoneTriangle::MakeMeasurable() {
@@ -1144,29 +1154,23 @@ void DX_LoneTriangle::MakeMeasurable() {
 }
 
 int DX_LoneTriangle::Toward(int outside, const double (&depth)[3]) const {
-    // A point far beyond the edge, where triangles are small to the steps between points, is left to the
-    // search.
+    // A point far beyond the edge (more than the edge's length), where triangles are small to the steps
+    // between points, is left to the search.
     return m_edges.JustOutside(depth, outside) ? outside : kCannot;
 }
 
-int DX_LoneTriangle::EdgeToward(const vector& P) const {
+int DX_LoneTriangle::EdgeToward(const vector& P) {
     double depth[3];
-    const int outside = m_edges.Place(P, depth);
+    const int outside = Edges().Place(P, depth);
     return outside == gx::math3d::EdgesAlongZ::kInside ? kCannot : Toward(outside, depth);
-}
-
-int DX_LoneTriangle::Placed(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
-                            double (&depth)[3]) const {
-    if (polygons != m_polygons || vertices != m_vertices) return kCannot;
-    const int outside = m_edges.Place(P, depth);
-    return outside == gx::math3d::EdgesAlongZ::kInside ? kInside : Toward(outside, depth);
 }
 
 int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
                              DX_ClosestUV& out) {
+    if (polygons != m_polygons || vertices != m_vertices) return kCannot;
     double depth[3];
-    const int placed = Placed(vertices, polygons, P, depth);
-    if (placed != kInside) return placed;
+    const int outside = Edges().Place(P, depth);
+    if (outside != gx::math3d::EdgesAlongZ::kInside) return Toward(outside, depth);
     MakeMeasurable();
     const DX_LoneMeasures& m = m_measures;
     Candidate best;
@@ -1176,16 +1180,33 @@ int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygo
     return kAnswered;
 }
 
-int DX_LoneTriangle::Locate(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P, int lane,
-                            DX_LanesApart& apart) const {
-    double depth[3];
-    const int placed = Placed(vertices, polygons, P, depth);
-    if (placed != kInside) return placed;
-    apart.index[lane] = m_index;
-    for (int k = 0; k < 3; ++k)
-        apart.depth[k][lane] = depth[k], apart.length2[k][lane] = m_edges.Lines().length2[k];
-    apart.held |= 1u << lane;
-    return kAnswered;
+bool DX_LoneTriangle::Walk(const DX_LoneWalk& walk, const vector& P, int lane, DX_LanesApart& apart,
+                           DX_BatchBuild build) {
+    if (walk.polygons != m_polygons || walk.vertices != m_vertices) return false;
+#if TAVRIN_GLIMMET_AVX2
+    if (build != DX_BatchBuild::kPlain && CpuRunsAvx2()) {
+        gx::math3d::EdgeLines& lines = Edges().Lines();
+        const unsigned from = m_index;
+        const bool located = gx::math3d::WalkAvx2(walk, P, lane, m_index, lines, apart);
+        // The lines are the reached triangle's; its measures are worked out when first needed.
+        if (m_index != from) m_measurable = false;
+        return located;
+    }
+#else
+    (void)build;
+#endif
+    for (int step = 0;; ++step) {
+        double depth[3];
+        const int outside = Edges().Place(P, depth);
+        if (outside == gx::math3d::EdgesAlongZ::kInside) {
+            apart.Note(lane, m_index, depth, m_edges.Lines().length2);
+            return true;
+        }
+        if (step == walk.mostSteps || Toward(outside, depth) == kCannot) return false;
+        const unsigned next = walk.Across(m_index, outside);
+        if (next == ~0u) return false;
+        Keep(walk.vertices, walk.polygons, next);
+    }
 }
 
 unsigned DX_AnswerApart(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_LanesApart& apart,
@@ -1214,7 +1235,7 @@ unsigned DX_LoneTriangle::AnswersFour(const DX_Vertex* vertices, const DX_Polygo
 #if TAVRIN_GLIMMET_AVX2
     if (build != DX_BatchBuild::kPlain && CpuRunsAvx2()) {
         double depth[3][4];
-        const unsigned held = gx::math3d::PlaceFourAvx2(m_edges.Lines(), points, lanes, depth);
+        const unsigned held = gx::math3d::PlaceFourAvx2(Edges().Lines(), points, lanes, depth);
         if (held == 0) return 0;
         MakeMeasurable();
         return gx::math3d::AnswerFourAvx2(m_measures, m_edges.Lines(), depth, held, points, out);
@@ -1228,7 +1249,7 @@ unsigned DX_LoneTriangle::AnswersFourPlain(const DX_FourPoints& points, unsigned
     double depth[4][3];
     unsigned held = 0;
     for (int lane = 0; lane < 4; ++lane)
-        if (((lanes >> lane) & 1u) && m_edges.Place({points.x[lane], points.y[lane], points.z[lane]},
+        if (((lanes >> lane) & 1u) && Edges().Place({points.x[lane], points.y[lane], points.z[lane]},
                                                     depth[lane]) == gx::math3d::EdgesAlongZ::kInside)
             held |= 1u << lane;
     if (held == 0) return 0;

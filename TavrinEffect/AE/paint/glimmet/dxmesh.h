@@ -164,6 +164,8 @@ class EdgesAlongZ {
     }
     /// The edges' lines, for measures of several points at once that repeat Place and Deep lane by lane.
     const EdgeLines& Lines() const { return m_lines; }
+    /// The same, for a walk across triangles that works out the lines of each it reaches in their place.
+    EdgeLines& Lines() { return m_lines; }
     /// Whether P, with those depths, lies at least sqrt(distanceSquared) deep.
     bool Deep(const double (&depth)[3], double distanceSquared) const {
         bool deep = true;
@@ -495,6 +497,25 @@ struct DX_LanesApart {
     double depth[3][4];    ///< [edge][lane]
     double length2[3][4];  ///< [edge][lane]
     unsigned held = 0;
+
+    /// Notes lane `lane` held, in polygon `polygon`, with its point's depths and the edges' squared lengths.
+    void Note(int lane, unsigned polygon, const double* depths, const double* lengths2) {
+        index[lane] = polygon;
+        for (int k = 0; k < 3; ++k) depth[k][lane] = depths[k], length2[k][lane] = lengths2[k];
+        held |= 1u << lane;
+    }
+};
+
+/// What a walk across triangles that stand alone reads: the mesh's arrays, and for each polygon the one
+/// that stands across each of its edges (three a polygon, as gx::math3d::EdgesAlongZ numbers the edges;
+/// ~0u where none).
+struct DX_LoneWalk {
+    const DX_Vertex* vertices = nullptr;
+    const DX_Polygon* polygons = nullptr;
+    const unsigned* across = nullptr;
+    int mostSteps = 0;  ///< edges crossed at most toward one point
+
+    unsigned Across(unsigned index, int edge) const { return across[std::size_t(index) * 3 + std::size_t(edge)]; }
 };
 
 /// One triangle that no other reaches into seen along z, kept with what answering a point deep inside it
@@ -522,23 +543,23 @@ class DX_LoneTriangle {
     unsigned AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourPoints& points,
                          unsigned lanes, DX_ClosestUV (&out)[4],
                          DX_BatchBuild build = DX_BatchBuild::kWidest);
-    /// Where P lies surely inside the kept triangle along z, notes it as lane `lane` of `apart` (for
-    /// DX_AnswerApart, which answers as Answers would) and gives kAnswered; else what Answers gives.
-    int Locate(const DX_Vertex* vertices, const DX_Polygon* polygons, const gx::math3d::vector& P, int lane,
-               DX_LanesApart& apart) const;
+    /// Walks from the kept triangle toward P, as far as walk.mostSteps edges across, to the triangle P lies
+    /// surely inside along z: notes it as lane `lane` of `apart` (for DX_AnswerApart, which answers as
+    /// Answers would) and gives true; false where P lies far beyond an edge or beyond the steps, or no
+    /// triangle stands across. The triangle reached is kept either way. `build` as DX_EvaluateFour's: each
+    /// build walks and places P as the plain one does.
+    bool Walk(const DX_LoneWalk& walk, const gx::math3d::vector& P, int lane, DX_LanesApart& apart,
+              DX_BatchBuild build = DX_BatchBuild::kWidest);
     /// The edge of the kept triangle just beyond which P lies, as Answers tells it; kCannot where P lies
     /// inside or far beyond.
-    int EdgeToward(const gx::math3d::vector& P) const;
+    int EdgeToward(const gx::math3d::vector& P);
 
   private:
-    /// What Placed tells of a point that lies surely inside the kept triangle along z.
-    static constexpr int kInside = -2;
-    /// kInside, with P's depths beyond the kept triangle's edges, when it is of these arrays and P lies
-    /// surely inside it along z; else what Answers gives.
-    int Placed(const DX_Vertex* vertices, const DX_Polygon* polygons, const gx::math3d::vector& P,
-               double (&depth)[3]) const;
     /// The edge P lies beyond, with those depths, when just beyond; else kCannot.
     int Toward(int outside, const double (&depth)[3]) const;
+    /// The kept triangle's edges, worked out unless done: a kept triangle that a search replaces at once
+    /// needs none.
+    gx::math3d::EdgesAlongZ& Edges();
     /// Works out what measuring the kept triangle at a point needs, unless done: a walk across triangles
     /// reads only the edges of those it passes.
     void MakeMeasurable();
@@ -551,6 +572,7 @@ class DX_LoneTriangle {
     unsigned m_index = ~0u;
     DX_LoneMeasures m_measures;
     bool m_measurable = false;  ///< whether m_measures holds the kept triangle's
+    bool m_placeable = false;   ///< whether m_edges holds the kept triangle's
     gx::math3d::EdgesAlongZ m_edges;
 };
 

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "GlimmetTestData.h"
+#include "glimmet/TavrinPolygonGrid.h"
 #include "glimmet/TavrinSupermesh.h"
 #include "glimmet/dxbatch.h"
 #include "glimmet/dxshapecache.h"
@@ -1312,7 +1313,7 @@ TEST(dxmesh, FourPointsEachInATriangleOfItsOwnAreAnsweredAsEachAlone) {
                 P[lane] = point(k, int(rng() % 3));
                 points.x[lane] = P[lane].x, points.y[lane] = P[lane].y, points.z[lane] = P[lane].z;
                 lone.Keep(vertices, polygons.data(), unsigned(k));
-                lone.Locate(vertices, polygons.data(), P[lane], lane, apart);
+                lone.Walk({vertices, polygons.data(), nullptr, 0}, P[lane], lane, apart);
             }
             DX_ClosestUV four[4];
             const unsigned answered = DX_AnswerApart(vertices, polygons.data(), apart, points, four, build);
@@ -1324,6 +1325,118 @@ TEST(dxmesh, FourPointsEachInATriangleOfItsOwnAreAnsweredAsEachAlone) {
         EXPECT_GT(tally.answered, 1000u);
         EXPECT_GT(tally.left, 1000u);
     }
+}
+
+namespace {
+
+// A strip of triangles across x, two a square, turning either way and at heights of their own, listed in a
+// grid that knows which stands across each edge.
+struct TriangleStrip {
+    static constexpr int kSquares = 6;
+    std::vector<DX_Vertex> vertices;
+    std::vector<DX_Polygon> polygons;
+    TavrinPolygonGrid grid;
+
+    TriangleStrip() {
+        // Corners 2i below and 2i + 1 above, their columns unevenly spaced.
+        for (int i = 0; i <= kSquares; ++i)
+            for (int row = 0; row < 2; ++row) {
+                DX_Vertex v;
+                v.position = {0.1 * i + 0.013 * (i % 3) * row, 0.1 * row, 0.5 + 0.01 * i}, v.w = {0, 0, 0.01};
+                vertices.push_back(v);
+            }
+        for (uint32_t i = 0; i < kSquares; ++i) {
+            const uint32_t lo = 2 * i, hi = 2 * i + 1, nextLo = 2 * i + 2, nextHi = 2 * i + 3;
+            if (i % 2 == 0) {
+                polygons.emplace_back(vertices.data(), lo, nextLo, hi);
+                polygons.emplace_back(vertices.data(), nextLo, nextHi, hi);
+            } else {  // clockwise
+                polygons.emplace_back(vertices.data(), lo, hi, nextLo);
+                polygons.emplace_back(vertices.data(), nextLo, hi, nextHi);
+            }
+        }
+        std::vector<unsigned> indices(polygons.size());
+        for (unsigned k = 0; k < indices.size(); ++k) indices[k] = k;
+        grid.Build(vertices.data(), polygons.data(), indices);
+    }
+    DX_LoneWalk Walk() const { return grid.LoneWalk(vertices.data(), polygons.data(), 2); }
+};
+
+// What a walk of four lanes in turn gives: whether each lane was located and the triangle kept after it, and
+// the lanes noted.
+struct WalkedLanes {
+    bool located[4] = {};
+    unsigned kept[4] = {};
+    DX_LanesApart apart;
+};
+
+WalkedLanes WalkLanes(const TriangleStrip& strip, unsigned start, const vector (&P)[4], DX_BatchBuild build) {
+    WalkedLanes walked;
+    DX_LoneTriangle lone;
+    lone.Keep(strip.vertices.data(), strip.polygons.data(), start);
+    for (int lane = 0; lane < 4; ++lane) {
+        walked.located[lane] = lone.Walk(strip.Walk(), P[lane], lane, walked.apart, build);
+        walked.kept[lane] = lone.Index();
+    }
+    return walked;
+}
+
+}  // namespace
+
+TEST(dxmesh, AWalkAcrossLoneTrianglesReachesTheTriangleOfEachPointInEitherBuild) {
+    const TriangleStrip strip;
+    const unsigned triangles = unsigned(strip.polygons.size());
+    for (unsigned k = 0; k < triangles; ++k) ASSERT_TRUE(strip.grid.StandsAlone(k)) << k;
+    // From the first triangle: one in the second square's upper triangle (three edges away) is beyond the
+    // steps; one in the first square's upper triangle is reached, and so is the next from there.
+    {
+        const vector P[4] = {{0.35, 0.05, 0.5}, {0.08, 0.08, 0.5}, {0.15, 0.09, 0.5}, {0.15, 0.2, 0.5}};
+        const WalkedLanes walked = WalkLanes(strip, 0, P, DX_BatchBuild::kPlain);
+        EXPECT_FALSE(walked.located[0]);
+        EXPECT_TRUE(walked.located[1]);
+        EXPECT_EQ(walked.apart.index[1], 1u);
+        EXPECT_TRUE(walked.located[2]);
+        EXPECT_EQ(walked.apart.index[2], 3u);
+        EXPECT_FALSE(walked.located[3]) << "no triangle stands above the strip";
+        EXPECT_EQ(walked.apart.held, 0b0110u);
+    }
+    // Scattered points from a random start, each lane walked from the last one's triangle: the wider build
+    // locates the same lanes in the same triangles, with the very depths and lengths, and keeps the same.
+    if (!DX_BatchBuildRuns(DX_BatchBuild::kAvx2)) GTEST_SKIP() << "no AVX2 here";
+    std::mt19937 rng(54);
+    std::uniform_real_distribution<double> x(-0.02, 0.1 * TriangleStrip::kSquares + 0.02), y(-0.02, 0.12);
+    int located = 0, stepped = 0, lost = 0;
+    for (int round = 0; round < 4000; ++round) {
+        vector P[4];
+        // Mostly near the last lane, as the pixels of a row lie.
+        P[0] = {x(rng), y(rng), 0.5};
+        for (int lane = 1; lane < 4; ++lane)
+            P[lane] = rng() % 4 == 0 ? vector{x(rng), y(rng), 0.5}
+                                     : vector{P[lane - 1].x + 0.04 * (y(rng) - 0.05), y(rng), 0.5};
+        const unsigned start = unsigned(rng() % triangles);
+        const WalkedLanes plain = WalkLanes(strip, start, P, DX_BatchBuild::kPlain);
+        const WalkedLanes wide = WalkLanes(strip, start, P, DX_BatchBuild::kAvx2);
+        SCOPED_TRACE(round);
+        for (int lane = 0; lane < 4; ++lane) {
+            ASSERT_EQ(wide.located[lane], plain.located[lane]) << lane;
+            ASSERT_EQ(wide.kept[lane], plain.kept[lane]) << lane;
+            located += plain.located[lane], lost += !plain.located[lane];
+            stepped += plain.kept[lane] != (lane == 0 ? start : plain.kept[lane - 1]);
+        }
+        ASSERT_EQ(wide.apart.held, plain.apart.held);
+        for (int lane = 0; lane < 4; ++lane) {
+            if (!((plain.apart.held >> lane) & 1u)) continue;
+            EXPECT_EQ(wide.apart.index[lane], plain.apart.index[lane]) << lane;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(wide.apart.depth[k][lane], plain.apart.depth[k][lane]) << lane << " " << k;
+                EXPECT_EQ(wide.apart.length2[k][lane], plain.apart.length2[k][lane]) << lane << " " << k;
+            }
+        }
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(located, 4000);
+    EXPECT_GT(stepped, 2000);
+    EXPECT_GT(lost, 1000);
 }
 
 TEST(dxmesh, ALoneTriangleKeptAfterAnotherAnswersWithItsOwnMeasures) {
