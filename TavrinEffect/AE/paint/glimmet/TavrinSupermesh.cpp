@@ -274,11 +274,19 @@ unsigned TavrinSupermesh::AnsweredApartNearLone(const TavrinMesh& mesh, TavrinMe
         points.PlaceLane(lane, access);
         hits |= unsigned(Searched(mesh, access, found[lane])) << lane;
     };
+    // Each point noted, in turn, before a search that reads the steps between them.
+    int noted = 0;
+    const auto noteUpTo = [&](int lane) {
+        for (; noted <= lane; ++noted) lists.NoteQuery(points.x[noted], points.y[noted]);
+    };
     const DX_LoneWalk walk = mesh.PolygonGrid().LoneWalk(vertices, polygons, kMostLoneSteps);
     for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {
-        lists.NoteQuery(points.x[lane], points.y[lane]);
-        if (!lone.Walk(walk, {points.x[lane], points.y[lane], points.z[lane]}, lane, apart)) search(lane);
+        lane = lone.Walk(walk, points, lane, TavrinFourPoints::kLanes, apart);
+        if (lane == TavrinFourPoints::kLanes) break;
+        noteUpTo(lane);
+        search(lane);
     }
+    noteUpTo(TavrinFourPoints::kLanes - 1);
     // The lanes located, measured together; the search serves those their triangles do not answer.
     const unsigned answered = DX_AnswerApart(vertices, polygons, apart, points, found);
     for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane)

@@ -242,34 +242,39 @@ unsigned AnswerApartAvx2(const DX_Vertex* vertices, const DX_Polygon* polygons, 
 }
 
 // DX_LoneTriangle::Walk's plain walk from triangle `index`, whose edges `lines` holds: the edges of each
-// triangle reached worked out in lanes, and P placed in it in lanes; `index` and `lines` left those of the
-// triangle reached.
-bool WalkAvx2(const DX_LoneWalk& walk, const vector& P, int lane, unsigned& index, EdgeLines& lines,
-              DX_LanesApart& apart) {
+// triangle reached worked out in lanes, and each point placed in it in lanes; `index` and `lines` left those
+// of the triangle reached.
+int WalkAvx2(const DX_LoneWalk& walk, const DX_FourPoints& points, int first, int end, unsigned& index,
+             EdgeLines& lines, DX_LanesApart& apart) {
     EdgesInLanes edges = Loaded(lines);
     const unsigned from = index;
-    bool located = false;
-    for (int step = 0;; ++step) {
-        Doubles depth;
-        const int outside = Place(edges, P, depth);
-        double depths[4], lengths2[4];
-        Store(depths, depth), Store(lengths2, edges.length2);
-        if (outside == EdgesAlongZ::kInside) {
-            apart.Note(lane, index, depths, lengths2);
-            located = true;
-            break;
+    int lane = first;
+    for (; lane < end; ++lane) {
+        const vector P{points.x[lane], points.y[lane], points.z[lane]};
+        bool located = false;
+        for (int step = 0;; ++step) {
+            Doubles depth;
+            const int outside = Place(edges, P, depth);
+            double depths[4], lengths2[4];
+            Store(depths, depth), Store(lengths2, edges.length2);
+            if (outside == EdgesAlongZ::kInside) {
+                apart.Note(lane, index, depths, lengths2);
+                located = true;
+                break;
+            }
+            // EdgesAlongZ::JustOutside: a point far beyond the edge is left to the search.
+            if (step == walk.mostSteps || !(depths[outside] >= -lengths2[outside])) break;
+            const unsigned next = walk.Across(index, outside);
+            if (next == ~0u) break;
+            index = next;
+            const DX_Polygon& polygon = walk.polygons[next];
+            edges = SetEdges(walk.vertices[polygon.a].position, walk.vertices[polygon.b].position,
+                             walk.vertices[polygon.c].position);
         }
-        // EdgesAlongZ::JustOutside: a point far beyond the edge is left to the search.
-        if (step == walk.mostSteps || !(depths[outside] >= -lengths2[outside])) break;
-        const unsigned next = walk.Across(index, outside);
-        if (next == ~0u) break;
-        index = next;
-        const DX_Polygon& polygon = walk.polygons[next];
-        edges = SetEdges(walk.vertices[polygon.a].position, walk.vertices[polygon.b].position,
-                         walk.vertices[polygon.c].position);
+        if (!located) break;
     }
     if (index != from) StoreEdges(edges, lines);
-    return located;
+    return lane;
 }
 
 }  // namespace gx::math3d

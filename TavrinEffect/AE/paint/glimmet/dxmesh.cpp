@@ -21,8 +21,8 @@ unsigned AnswerFourAvx2(const DX_LoneMeasures& lone, const EdgeLines& edges, con
                         unsigned held, const DX_FourPoints& points, DX_ClosestUV (&out)[4]);
 unsigned AnswerApartAvx2(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_LanesApart& apart,
                          const DX_FourPoints& points, DX_ClosestUV (&out)[4]);
-bool WalkAvx2(const DX_LoneWalk& walk, const vector& P, int lane, unsigned& index, EdgeLines& lines,
-              DX_LanesApart& apart);
+int WalkAvx2(const DX_LoneWalk& walk, const DX_FourPoints& points, int first, int end, unsigned& index,
+             EdgeLines& lines, DX_LanesApart& apart);
 }  // namespace gx::math3d
 #endif
 
@@ -1180,21 +1180,27 @@ int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygo
     return kAnswered;
 }
 
-bool DX_LoneTriangle::Walk(const DX_LoneWalk& walk, const vector& P, int lane, DX_LanesApart& apart,
-                           DX_BatchBuild build) {
-    if (walk.polygons != m_polygons || walk.vertices != m_vertices) return false;
+int DX_LoneTriangle::Walk(const DX_LoneWalk& walk, const DX_FourPoints& points, int first, int end,
+                          DX_LanesApart& apart, DX_BatchBuild build) {
+    if (walk.polygons != m_polygons || walk.vertices != m_vertices) return first;
 #if TAVRIN_GLIMMET_AVX2
     if (build != DX_BatchBuild::kPlain && CpuRunsAvx2()) {
         gx::math3d::EdgeLines& lines = Edges().Lines();
         const unsigned from = m_index;
-        const bool located = gx::math3d::WalkAvx2(walk, P, lane, m_index, lines, apart);
+        const int stopped = gx::math3d::WalkAvx2(walk, points, first, end, m_index, lines, apart);
         // The lines are the reached triangle's; its measures are worked out when first needed.
         if (m_index != from) m_measurable = false;
-        return located;
+        return stopped;
     }
 #else
     (void)build;
 #endif
+    for (int lane = first; lane < end; ++lane)
+        if (!WalkLane(walk, {points.x[lane], points.y[lane], points.z[lane]}, lane, apart)) return lane;
+    return end;
+}
+
+bool DX_LoneTriangle::WalkLane(const DX_LoneWalk& walk, const vector& P, int lane, DX_LanesApart& apart) {
     for (int step = 0;; ++step) {
         double depth[3];
         const int outside = Edges().Place(P, depth);

@@ -543,18 +543,21 @@ class DX_LoneTriangle {
     unsigned AnswersFour(const DX_Vertex* vertices, const DX_Polygon* polygons, const DX_FourPoints& points,
                          unsigned lanes, DX_ClosestUV (&out)[4],
                          DX_BatchBuild build = DX_BatchBuild::kWidest);
-    /// Walks from the kept triangle toward P, as far as walk.mostSteps edges across, to the triangle P lies
-    /// surely inside along z: notes it as lane `lane` of `apart` (for DX_AnswerApart, which answers as
-    /// Answers would) and gives true; false where P lies far beyond an edge or beyond the steps, or no
-    /// triangle stands across. The triangle reached is kept either way. `build` as DX_EvaluateFour's: each
-    /// build walks and places P as the plain one does.
-    bool Walk(const DX_LoneWalk& walk, const gx::math3d::vector& P, int lane, DX_LanesApart& apart,
-              DX_BatchBuild build = DX_BatchBuild::kWidest);
+    /// Walks lanes first, first + 1, ... (up to `end`) of `points` in turn, each from the triangle the last
+    /// one reached (the kept one first), as far as walk.mostSteps edges across, to the triangle its point lies
+    /// surely inside along z: notes each as its lane of `apart` (for DX_AnswerApart, which answers as Answers
+    /// would). Stops at the first lane whose point lies far beyond an edge or beyond the steps, or with no
+    /// triangle across, and gives it (`end` where every lane is noted). The triangle reached is kept. `build`
+    /// as DX_EvaluateFour's: each build walks and places the points as the plain one does.
+    int Walk(const DX_LoneWalk& walk, const DX_FourPoints& points, int first, int end, DX_LanesApart& apart,
+             DX_BatchBuild build = DX_BatchBuild::kWidest);
     /// The edge of the kept triangle just beyond which P lies, as Answers tells it; kCannot where P lies
     /// inside or far beyond.
     int EdgeToward(const gx::math3d::vector& P);
 
   private:
+    /// Walk's plain walk of one lane: whether it is noted.
+    bool WalkLane(const DX_LoneWalk& walk, const gx::math3d::vector& P, int lane, DX_LanesApart& apart);
     /// The edge P lies beyond, with those depths, when just beyond; else kCannot.
     int Toward(int outside, const double (&depth)[3]) const;
     /// The kept triangle's edges, worked out unless done: a kept triangle that a search replaces at once

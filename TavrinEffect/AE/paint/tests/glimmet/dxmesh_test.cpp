@@ -1313,7 +1313,7 @@ TEST(dxmesh, FourPointsEachInATriangleOfItsOwnAreAnsweredAsEachAlone) {
                 P[lane] = point(k, int(rng() % 3));
                 points.x[lane] = P[lane].x, points.y[lane] = P[lane].y, points.z[lane] = P[lane].z;
                 lone.Keep(vertices, polygons.data(), unsigned(k));
-                lone.Walk({vertices, polygons.data(), nullptr, 0}, P[lane], lane, apart);
+                lone.Walk({vertices, polygons.data(), nullptr, 0}, points, lane, lane + 1, apart);
             }
             DX_ClosestUV four[4];
             const unsigned answered = DX_AnswerApart(vertices, polygons.data(), apart, points, four, build);
@@ -1362,21 +1362,24 @@ struct TriangleStrip {
     DX_LoneWalk Walk() const { return grid.LoneWalk(vertices.data(), polygons.data(), 2); }
 };
 
-// What a walk of four lanes in turn gives: whether each lane was located and the triangle kept after it, and
-// the lanes noted.
+// What a walk of four lanes in turn gives, each lane it stopped at walked past as the render searches it:
+// where each walk stopped and the triangle it kept there, and the lanes noted.
 struct WalkedLanes {
-    bool located[4] = {};
-    unsigned kept[4] = {};
+    std::vector<std::pair<int, unsigned>> stops;
     DX_LanesApart apart;
+
+    bool Located(int lane) const { return (apart.held >> lane) & 1u; }
 };
 
 WalkedLanes WalkLanes(const TriangleStrip& strip, unsigned start, const vector (&P)[4], DX_BatchBuild build) {
+    DX_FourPoints points;
+    for (int lane = 0; lane < 4; ++lane) points.x[lane] = P[lane].x, points.y[lane] = P[lane].y, points.z[lane] = P[lane].z;
     WalkedLanes walked;
     DX_LoneTriangle lone;
     lone.Keep(strip.vertices.data(), strip.polygons.data(), start);
     for (int lane = 0; lane < 4; ++lane) {
-        walked.located[lane] = lone.Walk(strip.Walk(), P[lane], lane, walked.apart, build);
-        walked.kept[lane] = lone.Index();
+        lane = lone.Walk(strip.Walk(), points, lane, 4, walked.apart, build);
+        walked.stops.emplace_back(lane, lone.Index());
     }
     return walked;
 }
@@ -1392,12 +1395,12 @@ TEST(dxmesh, AWalkAcrossLoneTrianglesReachesTheTriangleOfEachPointInEitherBuild)
     {
         const vector P[4] = {{0.35, 0.05, 0.5}, {0.08, 0.08, 0.5}, {0.15, 0.09, 0.5}, {0.15, 0.2, 0.5}};
         const WalkedLanes walked = WalkLanes(strip, 0, P, DX_BatchBuild::kPlain);
-        EXPECT_FALSE(walked.located[0]);
-        EXPECT_TRUE(walked.located[1]);
+        EXPECT_FALSE(walked.Located(0));
+        EXPECT_TRUE(walked.Located(1));
         EXPECT_EQ(walked.apart.index[1], 1u);
-        EXPECT_TRUE(walked.located[2]);
+        EXPECT_TRUE(walked.Located(2));
         EXPECT_EQ(walked.apart.index[2], 3u);
-        EXPECT_FALSE(walked.located[3]) << "no triangle stands above the strip";
+        EXPECT_FALSE(walked.Located(3)) << "no triangle stands above the strip";
         EXPECT_EQ(walked.apart.held, 0b0110u);
     }
     // Scattered points from a random start, each lane walked from the last one's triangle: the wider build
@@ -1417,12 +1420,10 @@ TEST(dxmesh, AWalkAcrossLoneTrianglesReachesTheTriangleOfEachPointInEitherBuild)
         const WalkedLanes plain = WalkLanes(strip, start, P, DX_BatchBuild::kPlain);
         const WalkedLanes wide = WalkLanes(strip, start, P, DX_BatchBuild::kAvx2);
         SCOPED_TRACE(round);
-        for (int lane = 0; lane < 4; ++lane) {
-            ASSERT_EQ(wide.located[lane], plain.located[lane]) << lane;
-            ASSERT_EQ(wide.kept[lane], plain.kept[lane]) << lane;
-            located += plain.located[lane], lost += !plain.located[lane];
-            stepped += plain.kept[lane] != (lane == 0 ? start : plain.kept[lane - 1]);
-        }
+        ASSERT_EQ(wide.stops, plain.stops);
+        for (int lane = 0; lane < 4; ++lane) located += plain.Located(lane), lost += !plain.Located(lane);
+        for (std::size_t k = 0; k < plain.stops.size(); ++k)
+            stepped += plain.stops[k].second != (k == 0 ? start : plain.stops[k - 1].second);
         ASSERT_EQ(wide.apart.held, plain.apart.held);
         for (int lane = 0; lane < 4; ++lane) {
             if (!((plain.apart.held >> lane) & 1u)) continue;
@@ -1435,7 +1436,7 @@ TEST(dxmesh, AWalkAcrossLoneTrianglesReachesTheTriangleOfEachPointInEitherBuild)
         if (HasFailure()) return;
     }
     EXPECT_GT(located, 4000);
-    EXPECT_GT(stepped, 2000);
+    EXPECT_GT(stepped, 1000);
     EXPECT_GT(lost, 1000);
 }
 
