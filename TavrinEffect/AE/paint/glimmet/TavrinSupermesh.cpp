@@ -233,9 +233,13 @@ bool TavrinSupermesh::AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMeshAcc
     const DX_Polygon* polygons = mesh.getPolygons();
     DX_LoneTriangle* lone = lists.LoneOf(polygons);
     if (lone == nullptr) return false;
-    // Where a triangle is narrower than the four points' span, they mostly lie on as many triangles.
+    // Where a triangle is not much wider than the four points' span, they often lie on two or more: each
+    // lane is then walked to and measured in a triangle of its own. Below about 3.5 spans that costs less
+    // than measuring the kept triangle at all four and stepping on (counted in the render's instructions:
+    // 3% more at 3.8 spans, 1.5% fewer at 3.0 and 9% fewer at 2.1).
+    constexpr double kSpansAcrossApart = 3.5;
     const double span = std::fabs(points.x[3] - points.x[0]) + std::fabs(points.y[3] - points.y[0]);
-    if (!(mesh.PolygonGrid().TriangleWidth() > span)) {
+    if (!(mesh.PolygonGrid().TriangleWidth() > kSpansAcrossApart * span)) {
         hits = AnsweredApartNearLone(mesh, access, points, *lone, found);
         return true;
     }

@@ -1131,14 +1131,10 @@ void DX_LoneTriangle::Keep(const DX_Vertex* vertices, const DX_Polygon* polygons
     m_placeable = false, m_measurable = false;
 }
 
-gx::math3d::EdgesAlongZ& DX_LoneTriangle::Edges() {
-    if (!m_placeable) {
-        const DX_Polygon& polygon = m_polygons[m_index];
-        m_edges.Set(m_vertices[polygon.a].position, m_vertices[polygon.b].position,
-                    m_vertices[polygon.c].position);
-        m_placeable = true;
-    }
-    return m_edges;
+void DX_LoneTriangle::MakePlaceable() {
+    const DX_Polygon& polygon = m_polygons[m_index];
+    m_edges.Set(m_vertices[polygon.a].position, m_vertices[polygon.b].position, m_vertices[polygon.c].position);
+    m_placeable = true;
 }
 
 void DX_LoneTriangle::MakeMeasurable() {

@@ -561,8 +561,13 @@ class DX_LoneTriangle {
     /// The edge P lies beyond, with those depths, when just beyond; else kCannot.
     int Toward(int outside, const double (&depth)[3]) const;
     /// The kept triangle's edges, worked out unless done: a kept triangle that a search replaces at once
-    /// needs none.
-    gx::math3d::EdgesAlongZ& Edges();
+    /// needs none. Inline: every placing of points asks.
+    gx::math3d::EdgesAlongZ& Edges() {
+        if (!m_placeable) MakePlaceable();
+        return m_edges;
+    }
+    /// Works out the kept triangle's edges.
+    void MakePlaceable();
     /// Works out what measuring the kept triangle at a point needs, unless done: a walk across triangles
     /// reads only the edges of those it passes.
     void MakeMeasurable();

@@ -146,57 +146,65 @@ TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
     EXPECT_GE(painted, 36);
 }
 
-// Paint whose samples lie 8 pixels apart on the footage, on a layer without an ID pass: every pixel between
-// the samples reads the paint's texture map where its surface point lies, the colour there a blend of the
-// samples' colours. The samples' red grows with their column and their green with their row, so that the
-// colour of a pixel tells where in the map it read.
+// Paint whose samples lie some pixels apart on the footage, on a layer without an ID pass: every pixel
+// between the samples reads the paint's texture map where its surface point lies, the colour there a blend
+// of the samples' colours. The samples' red grows with their column and their green with their row, so that
+// the colour of a pixel tells where in the map it read. Samples 8 pixels apart leave four neighbouring pixels
+// on two triangles or more, often; 16 apart, mostly on one: the lookup measures them apart or together.
 TEST(ScenarioGlimmetTest, CoarsePaintIsReadBetweenItsSamplesWhereTheSurfaceLies) {
-    constexpr int kFirst = 8, kApart = 8, kCount = 6, kLast = kFirst + kApart * (kCount - 1);
-    std::vector<tavrin::TavrinGlimmetSampleData> samples;
-    for (int row = 0; row < kCount; ++row)
-        for (int column = 0; column < kCount; ++column) {
-            tavrin::TavrinGlimmetSampleData s;
-            s.red = float(column) / (kCount - 1), s.green = float(row) / (kCount - 1);
-            s.alpha = s.strength = 1.0f, s.operation = 1;
-            s.cellX = std::int16_t(kBlock + column), s.cellY = std::int16_t(kBlock + row);
-            const PF_PixelFloat p = Surface(kFirst + kApart * column, kFirst + kApart * row);
-            s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
-            // A sample's radius is its cell's size on the surface: here 8 pixels of the UV pass.
-            s.radius = float(kApart) / kSide, s.radiusSquared = s.radius * s.radius, s.meshGroup = 1;
-            samples.push_back(s);
-        }
-    aehost::testing::Scratch folder;
-    WritePlate(folder);
-    WriteFootage(folder.File("uv.exr"), UVPass(0, 0));
-    ASSERT_EQ(tavrin::WriteDataFile(folder.File("coarse.tqg"), aehost::GlimmetPaintPayload(samples)),
-              tavrin::DataFileWriteResult::kWritten);
-    WriteText(folder.File("scenario.json"), R"({
-        "composition": {"width": 64, "height": 64, "frame_rate": 24, "duration": 1, "depth": 32},
-        "layers": [
-          {"footage": "plate.exr", "position": [0, 0],
-           "effect": {"params": {)" + kShowGlimmetPaint +
-                                                R"(, "Glimmet Pass": {"layer": 1}},
-                      "glimmet_file": "coarse.tqg"}},
-          {"footage": "uv.exr", "position": [0, 0], "visible": false}],
-        "frames": [0]})");
-    const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(folder);
-    ASSERT_EQ(result.frameFiles.size(), 1u);
-    const HostImage frame = ReadBack(result.frameFiles[0]);
-    // Between the samples each pixel reads the map at its surface point: the map's column (row) there in
-    // red (green), from the first sample's 0 to the last one's 1.
-    const auto fraction = [&](int at) { return double(at - kFirst) / (kLast - kFirst); };
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const aehost::framepaint::Colour c = PixelOf(frame, x, y);
-            if (x >= kFirst && x <= kLast && y >= kFirst && y <= kLast) {
-                EXPECT_NEAR(c.alpha, 1.0, 1e-3) << "between the samples at " << x << "," << y;
-                EXPECT_NEAR(c.red, fraction(x), 1e-3) << "the map's column at " << x << "," << y;
-                EXPECT_NEAR(c.green, fraction(y), 1e-3) << "the map's row at " << x << "," << y;
-            } else if (x < kFirst - kApart || x > kLast + kApart || y < kFirst - kApart ||
-                       y > kLast + kApart) {
-                EXPECT_EQ(c.alpha, 0.0) << "far from the paint at " << x << "," << y;
+    struct Case {
+        int first, apart, count;
+    };
+    for (const Case c : {Case{8, 8, 6}, Case{4, 16, 3}}) {
+        SCOPED_TRACE(c.apart);
+        const int last = c.first + c.apart * (c.count - 1);
+        std::vector<tavrin::TavrinGlimmetSampleData> samples;
+        for (int row = 0; row < c.count; ++row)
+            for (int column = 0; column < c.count; ++column) {
+                tavrin::TavrinGlimmetSampleData s;
+                s.red = float(column) / float(c.count - 1), s.green = float(row) / float(c.count - 1);
+                s.alpha = s.strength = 1.0f, s.operation = 1;
+                s.cellX = std::int16_t(kBlock + column), s.cellY = std::int16_t(kBlock + row);
+                const PF_PixelFloat p = Surface(c.first + c.apart * column, c.first + c.apart * row);
+                s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
+                // A sample's radius is its cell's size on the surface: its spacing in pixels of the UV pass.
+                s.radius = float(c.apart) / kSide, s.radiusSquared = s.radius * s.radius, s.meshGroup = 1;
+                samples.push_back(s);
             }
-        }
+        aehost::testing::Scratch folder;
+        WritePlate(folder);
+        WriteFootage(folder.File("uv.exr"), UVPass(0, 0));
+        ASSERT_EQ(tavrin::WriteDataFile(folder.File("coarse.tqg"), aehost::GlimmetPaintPayload(samples)),
+                  tavrin::DataFileWriteResult::kWritten);
+        WriteText(folder.File("scenario.json"), R"({
+            "composition": {"width": 64, "height": 64, "frame_rate": 24, "duration": 1, "depth": 32},
+            "layers": [
+              {"footage": "plate.exr", "position": [0, 0],
+               "effect": {"params": {)" + kShowGlimmetPaint +
+                                                    R"(, "Glimmet Pass": {"layer": 1}},
+                          "glimmet_file": "coarse.tqg"}},
+              {"footage": "uv.exr", "position": [0, 0], "visible": false}],
+            "frames": [0]})");
+        const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(folder);
+        ASSERT_EQ(result.frameFiles.size(), 1u);
+        const HostImage frame = ReadBack(result.frameFiles[0]);
+        // Between the samples each pixel reads the map at its surface point: the map's column (row) there in
+        // red (green), from the first sample's 0 to the last one's 1.
+        const auto fraction = [&](int at) { return double(at - c.first) / (last - c.first); };
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const aehost::framepaint::Colour colour = PixelOf(frame, x, y);
+                if (x >= c.first && x <= last && y >= c.first && y <= last) {
+                    EXPECT_NEAR(colour.alpha, 1.0, 1e-3) << "between the samples at " << x << "," << y;
+                    EXPECT_NEAR(colour.red, fraction(x), 1e-3) << "the map's column at " << x << "," << y;
+                    EXPECT_NEAR(colour.green, fraction(y), 1e-3) << "the map's row at " << x << "," << y;
+                } else if (x < c.first - c.apart || x > last + c.apart || y < c.first - c.apart ||
+                           y > last + c.apart) {
+                    EXPECT_EQ(colour.alpha, 0.0) << "far from the paint at " << x << "," << y;
+                }
+            }
+        if (HasFailure()) return;
+    }
 }
 
 // Layers that start at other composition frames: the effect reads the UV pass at the pass layer's own frame
