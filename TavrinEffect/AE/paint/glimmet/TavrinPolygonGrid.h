@@ -55,7 +55,9 @@ class TavrinPolygonGrid {
     bool StandsAlone(unsigned index) const { return index < m_alone.size() && m_alone[index] != 0; }
     /// The polygon that stands alone across edge `edge` of polygon `index` (as gx::math3d::EdgesAlongZ
     /// numbers a triangle's edges) and shares that edge's ends, or ~0u; for a polygon that stands alone.
-    unsigned Across(unsigned index, int edge) const { return LoneWalk(nullptr, nullptr, 0).Across(index, edge); }
+    unsigned Across(unsigned index, int edge) const {
+        return LoneWalk(nullptr, nullptr, 0).Across(index, edge);
+    }
     /// A walk across the lone triangles of these arrays (the grid's own), at most `mostSteps` edges across
     /// toward one point.
     DX_LoneWalk LoneWalk(const DX_Vertex* vertices, const DX_Polygon* polygons, int mostSteps) const {

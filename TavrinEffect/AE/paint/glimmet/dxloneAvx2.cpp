@@ -165,8 +165,9 @@ inline void StoreThree(double* p, Doubles x) {
 }
 
 EdgesInLanes Loaded(const EdgeLines& lines) {
-    return {LoadThree(lines.px), LoadThree(lines.py), LoadThree(lines.ex), LoadThree(lines.ey),
-            LoadThree(lines.length2), lines.proper};
+    const Doubles px = LoadThree(lines.px), py = LoadThree(lines.py), ex = LoadThree(lines.ex);
+    const Doubles ey = LoadThree(lines.ey), length2 = LoadThree(lines.length2);
+    return {px, py, ex, ey, length2, lines.proper};
 }
 
 void StoreEdges(const EdgesInLanes& edges, EdgeLines& lines) {

@@ -1133,7 +1133,8 @@ void DX_LoneTriangle::Keep(const DX_Vertex* vertices, const DX_Polygon* polygons
 
 void DX_LoneTriangle::MakePlaceable() {
     const DX_Polygon& polygon = m_polygons[m_index];
-    m_edges.Set(m_vertices[polygon.a].position, m_vertices[polygon.b].position, m_vertices[polygon.c].position);
+    m_edges.Set(m_vertices[polygon.a].position, m_vertices[polygon.b].position,
+                m_vertices[polygon.c].position);
     m_placeable = true;
 }
 

@@ -515,7 +515,9 @@ struct DX_LoneWalk {
     const unsigned* across = nullptr;
     int mostSteps = 0;  ///< edges crossed at most toward one point
 
-    unsigned Across(unsigned index, int edge) const { return across[std::size_t(index) * 3 + std::size_t(edge)]; }
+    unsigned Across(unsigned index, int edge) const {
+        return across[std::size_t(index) * 3 + std::size_t(edge)];
+    }
 };
 
 /// One triangle that no other reaches into seen along z, kept with what answering a point deep inside it
@@ -544,11 +546,11 @@ class DX_LoneTriangle {
                          unsigned lanes, DX_ClosestUV (&out)[4],
                          DX_BatchBuild build = DX_BatchBuild::kWidest);
     /// Walks lanes first, first + 1, ... (up to `end`) of `points` in turn, each from the triangle the last
-    /// one reached (the kept one first), as far as walk.mostSteps edges across, to the triangle its point lies
-    /// surely inside along z: notes each as its lane of `apart` (for DX_AnswerApart, which answers as Answers
-    /// would). Stops at the first lane whose point lies far beyond an edge or beyond the steps, or with no
-    /// triangle across, and gives it (`end` where every lane is noted). The triangle reached is kept. `build`
-    /// as DX_EvaluateFour's: each build walks and places the points as the plain one does.
+    /// one reached (the kept one first), as far as walk.mostSteps edges across, to the triangle its point
+    /// lies surely inside along z: notes each as its lane of `apart` (for DX_AnswerApart, which answers as
+    /// Answers would). Stops at the first lane whose point lies far beyond an edge or beyond the steps, or
+    /// with no triangle across, and gives it (`end` where every lane is noted). The triangle reached is kept.
+    /// `build` as DX_EvaluateFour's: each build walks and places the points as the plain one does.
     int Walk(const DX_LoneWalk& walk, const DX_FourPoints& points, int first, int end, DX_LanesApart& apart,
              DX_BatchBuild build = DX_BatchBuild::kWidest);
     /// The edge of the kept triangle just beyond which P lies, as Answers tells it; kCannot where P lies

@@ -1373,7 +1373,8 @@ struct WalkedLanes {
 
 WalkedLanes WalkLanes(const TriangleStrip& strip, unsigned start, const vector (&P)[4], DX_BatchBuild build) {
     DX_FourPoints points;
-    for (int lane = 0; lane < 4; ++lane) points.x[lane] = P[lane].x, points.y[lane] = P[lane].y, points.z[lane] = P[lane].z;
+    for (int lane = 0; lane < 4; ++lane)
+        points.x[lane] = P[lane].x, points.y[lane] = P[lane].y, points.z[lane] = P[lane].z;
     WalkedLanes walked;
     DX_LoneTriangle lone;
     lone.Keep(strip.vertices.data(), strip.polygons.data(), start);
