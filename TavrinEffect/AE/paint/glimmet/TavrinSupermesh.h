@@ -89,14 +89,15 @@ class TavrinSupermesh {
     static bool AnsweredNearLone(const TavrinMesh& mesh, TavrinCandidateLists& lists,
                                  const gx::math3d::vector& P, DX_ClosestUV& found);
     /// Where the last lone triangle found on the mesh answers some of four points with no material, those
-    /// lanes, and the others looked up in turn, into `hits` (the bits of the points found): true. False,
-    /// `hits` left alone, where it answers none.
+    /// lanes, and the others looked up in turn, into `hits` (the bits of the points found): true. Where the
+    /// mesh's triangles are narrow to the four points, AnsweredApartNearLone's lanes instead: true. False,
+    /// `hits` left alone, where no lone triangle is kept or the kept one answers none.
     static bool AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                      const TavrinFourPoints& points, DX_ClosestUV (&found)[4],
                                      unsigned& hits);
-    /// Every lane of four points with no material, where they mostly lie on as many triangles: each one
-    /// walked to from the last one's triangle (from the kept `lone` first), the triangles measured together.
-    /// The bits of the points found.
+    /// Every lane of four points with no material, where they often lie on two triangles or more: each one
+    /// walked to from the last one's triangle (from the kept `lone` first), the triangles measured together,
+    /// a lane the walk cannot reach or its triangle cannot answer searched. The bits of the points found.
     static unsigned AnsweredApartNearLone(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                           const TavrinFourPoints& points, DX_LoneTriangle& lone,
                                           DX_ClosestUV (&found)[4]);

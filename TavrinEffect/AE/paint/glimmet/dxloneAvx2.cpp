@@ -148,6 +148,13 @@ template <class Measures>
     return answered;
 }
 
+// EdgesAlongZ::Place's depth of (x, y) beyond the line through (px, py) facing (ex, ey), lane by lane.
+inline Doubles DepthBeyond(Doubles ex, Doubles ey, Doubles px, Doubles py, Doubles x, Doubles y) {
+    // Less TurnOf's bound of the rounding.
+    const Doubles across = ex * (y - py), along = ey * (x - px);
+    return (across - along) - Splat(1e-12) * (Magnitude(across) + Magnitude(along));
+}
+
 /// A triangle's edges, edge k in lane k (the fourth lane unread), as EdgeLines holds them.
 struct EdgesInLanes {
     Doubles px, py, ex, ey, length2;
@@ -194,9 +201,7 @@ EdgesInLanes SetEdges(const vector& a, const vector& b, const vector& c) {
 
 // EdgesAlongZ::Place of P: its depths in lanes, and what Place gives.
 int Place(const EdgesInLanes& edges, const vector& P, Doubles& depth) {
-    // Less TurnOf's bound of the rounding.
-    const Doubles across = edges.ex * (Splat(P.y) - edges.py), along = edges.ey * (Splat(P.x) - edges.px);
-    depth = (across - along) - Splat(1e-12) * (Magnitude(across) + Magnitude(along));
+    depth = DepthBeyond(edges.ex, edges.ey, edges.px, edges.py, Splat(P.x), Splat(P.y));
     const unsigned outside = ~LaneBits(Greater(depth, _mm256_setzero_pd())) & 7u;
     if (!edges.proper) return 0;
     return outside == 0 ? EdgesAlongZ::kInside : __builtin_ctz(outside);
@@ -211,10 +216,8 @@ unsigned PlaceFourAvx2(const EdgeLines& edges, const DX_FourPoints& points, unsi
     const Doubles x = Load(points.x), y = Load(points.y);
     Doubles inside = LaneMask(edges.proper ? lanes : 0u);
     for (int k = 2; k >= 0; --k) {
-        // Less TurnOf's bound of the rounding.
-        const Doubles across = Splat(edges.ex[k]) * (y - Splat(edges.py[k]));
-        const Doubles along = Splat(edges.ey[k]) * (x - Splat(edges.px[k]));
-        const Doubles d = (across - along) - Splat(1e-12) * (Magnitude(across) + Magnitude(along));
+        const Doubles d =
+            DepthBeyond(Splat(edges.ex[k]), Splat(edges.ey[k]), Splat(edges.px[k]), Splat(edges.py[k]), x, y);
         Store(depth[k], d);
         inside = And(inside, Greater(d, _mm256_setzero_pd()));
     }
@@ -263,8 +266,9 @@ int WalkAvx2(const DX_LoneWalk& walk, const DX_FourPoints& points, int first, in
                 located = true;
                 break;
             }
-            // EdgesAlongZ::JustOutside: a point far beyond the edge is left to the search.
-            if (step == walk.mostSteps || !(depths[outside] >= -lengths2[outside])) break;
+            // A point far beyond the edge is left to the search.
+            if (step == walk.mostSteps || !EdgesAlongZ::JustOutside(depths[outside], lengths2[outside]))
+                break;
             const unsigned next = walk.Across(index, outside);
             if (next == ~0u) break;
             index = next;

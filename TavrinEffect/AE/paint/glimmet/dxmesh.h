@@ -160,8 +160,10 @@ class EdgesAlongZ {
     }
     /// Whether P, of those depths beyond `edge`, lies outside by no more than the edge's length.
     bool JustOutside(const double (&depth)[3], int edge) const {
-        return depth[edge] >= -m_lines.length2[edge];
+        return JustOutside(depth[edge], m_lines.length2[edge]);
     }
+    /// The same of P's depth beyond an edge of that squared length.
+    static bool JustOutside(double depth, double length2) { return depth >= -length2; }
     /// The edges' lines, for measures of several points at once that repeat Place and Deep lane by lane.
     const EdgeLines& Lines() const { return m_lines; }
     /// The same, for a walk across triangles that works out the lines of each it reaches in their place.
