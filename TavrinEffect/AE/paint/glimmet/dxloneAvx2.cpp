@@ -2,10 +2,10 @@
 // along z against one triangle's edges, then for the points inside, the closest point, the box, the far
 // test's limit, the depth and the texture-map position, each worked out for the four in lanes where
 // DX_LoneTriangle's plain build works them out point by point; the same for four points that each lie in a
-// triangle of its own. This file alone is compiled with -mavx2, without fused multiply-add and with
-// -ffp-contract=off, so that every lane rounds as the one-point answer does; each operation is its own, in
-// the same order. Everything else has internal linkage, and the build checks that this object defines no
-// other symbol.
+// triangle of its own, and the walk to those triangles, a triangle's three edges in lanes. This file alone
+// is compiled with -mavx2, without fused multiply-add and with -ffp-contract=off, so that every lane rounds
+// as the one-point answer does; each operation is its own, in the same order. Everything else has internal
+// linkage, and the build checks that this object defines no other symbol.
 #include <immintrin.h>
 
 #include <cmath>
