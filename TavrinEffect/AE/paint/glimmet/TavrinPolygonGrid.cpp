@@ -102,6 +102,7 @@ void TavrinPolygonGrid::Build(const DX_Vertex* vertices, const DX_Polygon* polyg
     ListByCorners(polygons, indices);
     NoteReaches(polygons, indices);
     NoteLoneTriangles(vertices, polygons, indices);
+    NoteClearOfFlat(vertices, polygons, indices);
     NoteNeighbours(vertices, polygons, indices);
 }
 
@@ -155,6 +156,27 @@ void TavrinPolygonGrid::NoteLoneTriangles(const DX_Vertex* vertices, const DX_Po
                     if (!InteriorsApart(vertices, p, q)) m_alone[one] = m_alone[other] = 0;
                 }
         }
+}
+
+void TavrinPolygonGrid::NoteClearOfFlat(const DX_Vertex* vertices, const DX_Polygon* polygons,
+                                        std::span<const unsigned> indices) {
+    m_clearOfFlat.assign(m_alone.size(), 1);
+    for (const unsigned index : indices) {
+        const DX_Polygon& flat = polygons[index];
+        const Corners corners(vertices, flat);
+        const TurnAlongZ area = TurnOf(*corners.at[0], *corners.at[1], *corners.at[2]);
+        if (std::fabs(area.turn) > area.error) continue;
+        // Every polygon whose corner box meets the flat one's is listed in a cell of that box.
+        ForEachCell(flat.cornerLo.x, flat.cornerHi.x, flat.cornerLo.y, flat.cornerHi.y,
+                    [&](std::size_t cell) {
+                        for (uint32_t k = m_starts[cell]; k < m_starts[cell + 1]; ++k) {
+                            const DX_Polygon& other = polygons[m_entries[k]];
+                            if (other.cornerLo.x <= flat.cornerHi.x && other.cornerHi.x >= flat.cornerLo.x &&
+                                other.cornerLo.y <= flat.cornerHi.y && other.cornerHi.y >= flat.cornerLo.y)
+                                m_clearOfFlat[m_entries[k]] = 0;
+                        }
+                    });
+    }
 }
 
 void TavrinPolygonGrid::NoteNeighbours(const DX_Vertex* vertices, const DX_Polygon* polygons,

@@ -61,7 +61,7 @@ class TavrinPolygonGrid {
     /// A walk across the lone triangles of these arrays (the grid's own), at most `mostSteps` edges across
     /// toward one point.
     DX_LoneWalk LoneWalk(const DX_Vertex* vertices, const DX_Polygon* polygons, int mostSteps) const {
-        return {vertices, polygons, m_across.data(), mostSteps};
+        return {vertices, polygons, m_across.data(), m_clearOfFlat.data(), mostSteps};
     }
 
   private:
@@ -72,6 +72,10 @@ class TavrinPolygonGrid {
     /// Notes the listed polygons that stand alone: every pair whose boxes overlap is tested in one cell.
     void NoteLoneTriangles(const DX_Vertex* vertices, const DX_Polygon* polygons,
                            std::span<const unsigned> indices);
+    /// Notes the listed polygons whose corner boxes meet that of no listed triangle without area seen along z
+    /// (such a triangle stays out of every interior, but may lie along an edge two lone ones share).
+    void NoteClearOfFlat(const DX_Vertex* vertices, const DX_Polygon* polygons,
+                         std::span<const unsigned> indices);
     /// Notes, for each edge of a polygon that stands alone, the one across it that does too.
     void NoteNeighbours(const DX_Vertex* vertices, const DX_Polygon* polygons,
                         std::span<const unsigned> indices);
@@ -106,6 +110,7 @@ class TavrinPolygonGrid {
     std::vector<float> m_cellReach;
     std::vector<uint32_t> m_starts;
     std::vector<unsigned> m_entries;
-    std::vector<uint8_t> m_alone;    ///< by polygon index
-    std::vector<uint32_t> m_across;  ///< three a polygon index
+    std::vector<uint8_t> m_alone;        ///< by polygon index
+    std::vector<uint8_t> m_clearOfFlat;  ///< by polygon index
+    std::vector<uint32_t> m_across;      ///< three a polygon index
 };

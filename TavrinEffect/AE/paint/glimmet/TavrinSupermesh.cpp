@@ -287,6 +287,12 @@ unsigned TavrinSupermesh::AnsweredApartNearLone(const TavrinMesh& mesh, TavrinMe
     for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {
         lane = lone.Walk(walk, points, lane, TavrinFourPoints::kLanes, apart);
         if (lane == TavrinFourPoints::kLanes) break;
+        // A point on the edge between two triangles (a row of pixels along a row of samples) lies surely
+        // inside neither: the pair answers it.
+        if (lone.AnswersBeside(walk, {points.x[lane], points.y[lane], points.z[lane]}, found[lane])) {
+            hits |= 1u << lane;
+            continue;
+        }
         noteUpTo(lane);
         search(lane);
     }

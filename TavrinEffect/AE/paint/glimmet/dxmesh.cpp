@@ -1162,6 +1162,67 @@ int DX_LoneTriangle::EdgeToward(const vector& P) {
     return outside == gx::math3d::EdgesAlongZ::kInside ? kCannot : Toward(outside, depth);
 }
 
+int DX_LoneTriangle::EdgeTo(const DX_LoneWalk& walk, unsigned index) const {
+    for (int edge = 0; edge < 3; ++edge)
+        if (walk.Across(m_index, edge) == index) return edge;
+    return kCannot;
+}
+
+namespace {
+
+// Whether a point with those depths beyond a triangle's edges lies surely inside every edge but `edge`.
+bool InsideBut(const double (&depth)[3], int edge) {
+    for (int k = 0; k < 3; ++k)
+        if (k != edge && !(depth[k] > 0.0)) return false;
+    return true;
+}
+
+// Whether it lies deep enough beyond every edge but `edge`, as EdgesAlongZ::Deep.
+bool DeepBut(const double (&depth)[3], const gx::math3d::EdgeLines& lines, int edge, double distanceSquared) {
+    for (int k = 0; k < 3; ++k)
+        if (k != edge && !gx::math3d::EdgesAlongZ::DeepBeyond(depth[k], lines.length2[k], distanceSquared))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool DX_LoneTriangle::AnswersBeside(const DX_LoneWalk& walk, const vector& P, DX_ClosestUV& out) {
+    if (walk.polygons != m_polygons || walk.vertices != m_vertices) return false;
+    double depth[3];
+    const int edge = Edges().Place(P, depth);
+    if (edge == gx::math3d::EdgesAlongZ::kInside) return false;
+    const unsigned across = walk.Across(m_index, edge);
+    if (across == ~0u || !walk.clearOfFlat[m_index] || !walk.clearOfFlat[across]) return false;
+    DX_LoneTriangle beside;
+    beside.Keep(m_vertices, m_polygons, across);
+    double besideDepth[3];
+    beside.Edges().Place(P, besideDepth);
+    const int shared = beside.EdgeTo(walk, m_index);
+    // Inside the lines of the pair's four outer edges (which meet in its kernel), P lies inside the pair, and
+    // every point outside the pair's interior lies at least as far as P lies deep beyond one of them. No
+    // other triangle reaches into either interior, nor, clear of flat ones, along the shared edge.
+    if (shared == kCannot || !InsideBut(depth, edge) || !InsideBut(besideDepth, shared)) return false;
+    MakeMeasurable();
+    beside.MakeMeasurable();
+    // Only a triangle whose box holds P is a candidate there; of two equally near the list's order tells.
+    Candidate own, other;
+    const bool ownValid = m_measures.InBox(P) && EvaluateInline(m_measures.shape, P, own);
+    const bool otherValid = beside.m_measures.InBox(P) && EvaluateInline(beside.m_measures.shape, P, other);
+    if (ownValid && otherValid && own.V == other.V) return false;
+    const bool ownWins = ownValid && (!otherValid || own.V < other.V);
+    if (!ownWins && !otherValid) return false;
+    const DX_LoneTriangle& winner = ownWins ? *this : beside;
+    const Candidate& best = ownWins ? own : other;
+    const double limit = FarTestAt(P).Limit(best.V);
+    if (!winner.m_measures.walkBox.StrictlyHolds(P) || !DeepBut(depth, m_edges.Lines(), edge, limit) ||
+        !DeepBut(besideDepth, beside.m_edges.Lines(), shared, limit))
+        return false;
+    const DX_LoneMeasures& m = winner.m_measures;
+    Interpolate(m.w[0], m.w[1], m.w[2], best, out);
+    return true;
+}
+
 int DX_LoneTriangle::Answers(const DX_Vertex* vertices, const DX_Polygon* polygons, const vector& P,
                              DX_ClosestUV& out) {
     if (polygons != m_polygons || vertices != m_vertices) return kCannot;

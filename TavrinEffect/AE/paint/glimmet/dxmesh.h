@@ -171,9 +171,13 @@ class EdgesAlongZ {
     /// Whether P, with those depths, lies at least sqrt(distanceSquared) deep.
     bool Deep(const double (&depth)[3], double distanceSquared) const {
         bool deep = true;
-        for (int k = 0; k < 3; ++k)
-            deep &= depth[k] * depth[k] >= distanceSquared * m_lines.length2[k] * (1.0 + 1e-9);
+        for (int k = 0; k < 3; ++k) deep &= DeepBeyond(depth[k], m_lines.length2[k], distanceSquared);
         return deep;
+    }
+    /// Whether P, of that depth beyond an edge of that squared length, lies at least sqrt(distanceSquared)
+    /// from the edge's line.
+    static bool DeepBeyond(double depth, double length2, double distanceSquared) {
+        return depth * depth >= distanceSquared * length2 * (1.0 + 1e-9);
     }
 
   private:
@@ -485,9 +489,11 @@ struct DX_LoneMeasures {
     DX_PolygonShape shape;
 
     /// Whether P lies in the polygon's box and strictly inside it as the lookup table places it.
-    bool Holds(const gx::math3d::vector& P) const {
+    bool Holds(const gx::math3d::vector& P) const { return InBox(P) && walkBox.StrictlyHolds(P); }
+    /// Whether P lies in the polygon's box: only then is the polygon a candidate at P.
+    bool InBox(const gx::math3d::vector& P) const {
         return boxLo.x <= P.x && P.x <= boxHi.x && boxLo.y <= P.y && P.y <= boxHi.y && boxLo.z <= P.z &&
-               P.z <= boxHi.z && walkBox.StrictlyHolds(P);
+               P.z <= boxHi.z;
     }
 };
 
@@ -515,6 +521,9 @@ struct DX_LoneWalk {
     const DX_Vertex* vertices = nullptr;
     const DX_Polygon* polygons = nullptr;
     const unsigned* across = nullptr;
+    /// By polygon: nonzero where no triangle without area seen along z lies near, so that none can lie
+    /// along an edge the polygon shares.
+    const uint8_t* clearOfFlat = nullptr;
     int mostSteps = 0;  ///< edges crossed at most toward one point
 
     unsigned Across(unsigned index, int edge) const {
@@ -558,12 +567,20 @@ class DX_LoneTriangle {
     /// The edge of the kept triangle just beyond which P lies, as Answers tells it; kCannot where P lies
     /// inside or far beyond.
     int EdgeToward(const gx::math3d::vector& P);
+    /// For a point on or just beyond one edge of the kept triangle (a point on a shared edge lies surely
+    /// inside neither triangle): true with P's closest point, as Answers gives it, where P lies surely inside
+    /// the outer edges of the pair that the kept triangle makes with the one across that edge, so deep that
+    /// no triangle that stays out of the pair can be as near, and the nearer of the two is the answer (valid
+    /// at P and on the lookup table's walk to P, and not as near as the other). The kept triangle stays.
+    bool AnswersBeside(const DX_LoneWalk& walk, const gx::math3d::vector& P, DX_ClosestUV& out);
 
   private:
     /// Walk's plain walk of one lane: whether it is noted.
     bool WalkLane(const DX_LoneWalk& walk, const gx::math3d::vector& P, int lane, DX_LanesApart& apart);
     /// The edge P lies beyond, with those depths, when just beyond; else kCannot.
     int Toward(int outside, const double (&depth)[3]) const;
+    /// The kept triangle's edge across which polygon `index` stands in the walk, or kCannot.
+    int EdgeTo(const DX_LoneWalk& walk, unsigned index) const;
     /// The kept triangle's edges, worked out unless done: a kept triangle that a search replaces at once
     /// needs none. Inline: every placing of points asks.
     gx::math3d::EdgesAlongZ& Edges() {

@@ -30,17 +30,19 @@ constexpr int kBlock = 20;  // the block's left and top at frame 0
 constexpr int kMoveX = 8, kMoveY = 4;
 constexpr PF_PixelFloat kObject{1.0f, 0.5f, 0.25f, 1.0f};  // the ID pass's colour of the painted object
 
-// The surface point at pixel (x, y) of frame 0: exact binary fractions.
-PF_PixelFloat Surface(int x, int y) {
-    return {1.0f, (x + 0.5f) / 64, (y + 0.5f) / 64, 0.5f};
+// The surface point at pixel (x, y) of frame 0: exact binary fractions on a flat surface; a bulge of that
+// height raises it toward the middle along both x and y.
+PF_PixelFloat Surface(int x, int y, float bulge = 0.0f) {
+    const float u = (x + 0.5f) / 64, v = (y + 0.5f) / 64;
+    return {1.0f, u, v, 0.5f + bulge * (u * (1 - u) + v * (1 - v))};
 }
 
 // The UV pass showing the surface moved by (dx, dy); black (no surface) where nothing of it is seen.
-HostImage UVPass(int dx, int dy) {
+HostImage UVPass(int dx, int dy, float bulge = 0.0f) {
     std::vector<PF_PixelFloat> pixels;
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
-            pixels.push_back(x >= dx && y >= dy ? Surface(x - dx, y - dy) : PF_PixelFloat{1, 0, 0, 0});
+            pixels.push_back(x >= dx && y >= dy ? Surface(x - dx, y - dy, bulge) : PF_PixelFloat{1, 0, 0, 0});
     return FloatImage(kSide, kSide, pixels);
 }
 
@@ -150,13 +152,16 @@ TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceThroughAnImageSequence) {
 // between the samples reads the paint's texture map where its surface point lies, the colour there a blend
 // of the samples' colours. The samples' red grows with their column and their green with their row, so that
 // the colour of a pixel tells where in the map it read. Samples 8 pixels apart leave four neighbouring pixels
-// on two triangles or more, often; 16 apart, mostly on one: the lookup measures them apart or together.
+// on two triangles or more, often; 16 apart, mostly on one: the lookup measures them apart or together. The
+// pixels of a row of samples lie on the edges between triangles; on a bulging surface, just above them, one
+// of the two triangles there lies nearer.
 TEST(ScenarioGlimmetTest, CoarsePaintIsReadBetweenItsSamplesWhereTheSurfaceLies) {
     struct Case {
         int first, apart, count;
+        float bulge;
     };
-    for (const Case c : {Case{8, 8, 6}, Case{4, 16, 3}}) {
-        SCOPED_TRACE(c.apart);
+    for (const Case c : {Case{8, 8, 6, 0.0f}, Case{4, 16, 3, 0.0f}, Case{8, 8, 6, 0.01f}}) {
+        SCOPED_TRACE(testing::Message() << c.apart << " apart, bulge " << c.bulge);
         const int last = c.first + c.apart * (c.count - 1);
         std::vector<tavrin::TavrinGlimmetSampleData> samples;
         for (int row = 0; row < c.count; ++row)
@@ -165,7 +170,7 @@ TEST(ScenarioGlimmetTest, CoarsePaintIsReadBetweenItsSamplesWhereTheSurfaceLies)
                 s.red = float(column) / float(c.count - 1), s.green = float(row) / float(c.count - 1);
                 s.alpha = s.strength = 1.0f, s.operation = 1;
                 s.cellX = std::int16_t(kBlock + column), s.cellY = std::int16_t(kBlock + row);
-                const PF_PixelFloat p = Surface(c.first + c.apart * column, c.first + c.apart * row);
+                const PF_PixelFloat p = Surface(c.first + c.apart * column, c.first + c.apart * row, c.bulge);
                 s.refX = p.red, s.refY = p.green, s.refZ = p.blue;
                 // A sample's radius is its cell's size on the surface: its spacing in pixels of the UV pass.
                 s.radius = float(c.apart) / kSide, s.radiusSquared = s.radius * s.radius, s.meshGroup = 1;
@@ -173,7 +178,7 @@ TEST(ScenarioGlimmetTest, CoarsePaintIsReadBetweenItsSamplesWhereTheSurfaceLies)
             }
         aehost::testing::Scratch folder;
         WritePlate(folder);
-        WriteFootage(folder.File("uv.exr"), UVPass(0, 0));
+        WriteFootage(folder.File("uv.exr"), UVPass(0, 0, c.bulge));
         ASSERT_EQ(tavrin::WriteDataFile(folder.File("coarse.tqg"), aehost::GlimmetPaintPayload(samples)),
                   tavrin::DataFileWriteResult::kWritten);
         WriteText(folder.File("scenario.json"), R"({

@@ -1441,6 +1441,134 @@ TEST(dxmesh, AWalkAcrossLoneTrianglesReachesTheTriangleOfEachPointInEitherBuild)
     EXPECT_GT(lost, 1000);
 }
 
+namespace {
+
+// The answer of the search over every polygon of these arrays at P, as the render takes it.
+DX_CellAnswer SearchAll(const std::vector<DX_Vertex>& vertices, const std::vector<DX_Polygon>& polygons,
+                        const vector& P, DX_ClosestUV& out) {
+    std::vector<unsigned> all(polygons.size());
+    for (unsigned k = 0; k < all.size(); ++k) all[k] = k;
+    DX_ShapeCache shapes;
+    DX_CellSearch search(vertices.data(), polygons.data(), P, shapes);
+    return search.Measure(all) ? search.Answer(out) : DX_CellAnswer::kUnsure;
+}
+
+}  // namespace
+
+TEST(dxmesh, APointOnAnEdgeTwoLoneTrianglesShareIsAnsweredByThePairAsByTheSearch) {
+    // Points along every shared edge of the strip, on it and beside it, below, on and above the triangles:
+    // where the pair of a kept triangle and the one across answers, the search over every triangle finds
+    // the very same. On an edge itself neither triangle alone answers, and the pair mostly does.
+    TriangleStrip strip;
+    for (std::size_t i = 0; i < strip.vertices.size(); ++i)
+        strip.vertices[i].w.x = double(i), strip.vertices[i].w.y = 0.25 * double(i * i % 5);
+    const DX_LoneWalk walk = strip.Walk();
+    int onEdge = 0, onEdgeAnswered = 0, answered = 0;
+    for (unsigned k = 0; k < strip.polygons.size(); ++k)
+        for (int edge = 0; edge < 3; ++edge) {
+            if (strip.grid.Across(k, edge) == ~0u) continue;
+            const DX_Polygon& polygon = strip.polygons[k];
+            const uint32_t corners[3] = {polygon.a, polygon.b, polygon.c};
+            const vector& from = strip.vertices[corners[edge]].position;
+            const vector& to = strip.vertices[corners[(edge + 1) % 3]].position;
+            for (const double along : {0.01, 0.05, 0.2, 0.5, 0.7, 0.95})
+                for (const double beside : {0.0, 1e-7, -1e-7, 2e-3, -2e-3})
+                    for (const double above : {-0.004, 0.0, 0.003}) {
+                        vector P = from + (to - from) * along;
+                        P.x += beside, P.z += above;
+                        SCOPED_TRACE(testing::Message()
+                                     << k << " " << edge << " " << along << " " << beside << " " << above);
+                        DX_LoneTriangle lone;
+                        lone.Keep(strip.vertices.data(), strip.polygons.data(), k);
+                        DX_ClosestUV out{}, expected{};
+                        const bool pair = lone.AnswersBeside(walk, P, out);
+                        if (beside == 0.0) {
+                            ++onEdge, onEdgeAnswered += pair;
+                            DX_ClosestUV alone{};
+                            EXPECT_NE(lone.Answers(strip.vertices.data(), strip.polygons.data(), P, alone),
+                                      DX_LoneTriangle::kAnswered);
+                        }
+                        if (!pair) continue;
+                        ++answered;
+                        ASSERT_EQ(SearchAll(strip.vertices, strip.polygons, P, expected),
+                                  DX_CellAnswer::kFound);
+                        EXPECT_EQ(Fields(out), Fields(expected));
+                        EXPECT_EQ(lone.Index(), k) << "the kept triangle stays";
+                    }
+        }
+    EXPECT_GT(onEdgeAnswered, onEdge / 2);
+    EXPECT_GT(answered, onEdgeAnswered);
+}
+
+TEST(dxmesh, APairLeavesToTheSearchWhatAnotherTriangleMayAnswer) {
+    // Two triangles on either side of the edge from (0, 0) to (1, 0), P just above the edge. Level, they lie
+    // equally near it: only the list's order tells. Creased, the upper one lies nearer. A triangle standing
+    // upright on the edge, through P, lies nearest: it stays out of both interiors, and the boxes of the two,
+    // which end at the edge, do not reach into it either. With a low upper one, P lies nearer to that one's
+    // other edge at (0, 0) than to the upper one: a steep triangle across that edge lies nearer still.
+    enum class Third { kNone, kUpright, kSteep };
+    struct Pair {
+        std::vector<DX_Vertex> vertices;
+        std::vector<DX_Polygon> polygons;
+        TavrinPolygonGrid grid;
+        Pair(const vector& upperApex, double lowerApexZ, Third third) {
+            const vector corners[6] = {{0, 0, 0.5},           {1, 0, 0.5},   upperApex,
+                                       {0.5, -1, lowerApexZ}, {0.5, 0, 0.6}, {0.2, 0.3, 5.0}};
+            for (int i = 0; i < 6; ++i) {
+                DX_Vertex v;
+                v.position = corners[i], v.w = {double(i), 2.0 - i, 0.1};
+                vertices.push_back(v);
+            }
+            polygons = {DX_Polygon(vertices.data(), 0, 1, 2), DX_Polygon(vertices.data(), 1, 0, 3)};
+            if (third == Third::kUpright) polygons.emplace_back(vertices.data(), 0, 1, 4);
+            if (third == Third::kSteep) polygons.emplace_back(vertices.data(), 2, 0, 5);
+            std::vector<unsigned> indices(polygons.size());
+            for (unsigned k = 0; k < indices.size(); ++k) indices[k] = k;
+            grid.Build(vertices.data(), polygons.data(), indices);
+        }
+    };
+    struct Case {
+        vector upperApex;
+        double lowerApexZ;
+        Third third;
+        vector P;
+        bool answered;
+    };
+    const vector level{0.5, 1, 0.5}, raised{0.5, 1, 0.6}, low{1, 0.15, 0.6};
+    const vector middle{0.5, 0.0, 0.52}, nearLowEdge{0.1, 0.0, 0.52};
+    const Case cases[] = {
+        {level, 0.5, Third::kNone, middle, false},      {raised, 0.5, Third::kNone, middle, true},
+        {raised, 0.5, Third::kUpright, middle, false},  {low, 0.45, Third::kNone, nearLowEdge, false},
+        {low, 0.45, Third::kSteep, nearLowEdge, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.upperApex.x << " " << c.upperApex.z << " " << int(c.third) << " " << c.P.x);
+        const Pair pair(c.upperApex, c.lowerApexZ, c.third);
+        ASSERT_TRUE(pair.grid.StandsAlone(0) && pair.grid.StandsAlone(1));
+        ASSERT_EQ(pair.grid.Across(1, 0), 0u);
+        DX_LoneTriangle lone;
+        lone.Keep(pair.vertices.data(), pair.polygons.data(), 1);
+        DX_ClosestUV out{}, expected{};
+        const DX_LoneWalk walk = pair.grid.LoneWalk(pair.vertices.data(), pair.polygons.data(), 2);
+        EXPECT_EQ(lone.AnswersBeside(walk, c.P, out), c.answered);
+        const DX_CellAnswer searched = SearchAll(pair.vertices, pair.polygons, c.P, expected);
+        if (c.answered) {
+            ASSERT_EQ(searched, DX_CellAnswer::kFound);
+            EXPECT_EQ(Fields(out), Fields(expected));
+        }
+        if (c.third == Third::kNone) continue;
+        // The third triangle is the one the search finds: nearer than the upper one.
+        ASSERT_EQ(searched, DX_CellAnswer::kFound);
+        const vector upper[3] = {pair.vertices[0].position, pair.vertices[1].position,
+                                 pair.vertices[2].position};
+        const vector q = gx::math3d::calcClosesPointOnTriangle(c.P, upper);
+        const double upperDistance = std::sqrt((q - c.P).dot(q - c.P)) / 0.1;
+        EXPECT_LT(expected.distance, upperDistance * (1.0 - 1e-6));
+        ASSERT_TRUE(pair.grid.StandsAlone(2) || c.third == Third::kUpright);
+    }
+}
+
 TEST(dxmesh, ALoneTriangleKeptAfterAnotherAnswersWithItsOwnMeasures) {
     // Two triangles sharing the edge from (0.2, 0.2) to (0.8, 0.2), the second below it with other radii
     // and texture-map positions: kept one after the other, the second answers as a lone one kept alone.
