@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstddef>
 
 #include "dxbatch.h"
 #include "dxlanesAvx2.h"
@@ -42,16 +43,31 @@ struct OneTriangleInLanes {
     LaneCorners Corners() const { return {{Splat(lone.w[0]), Splat(lone.w[1]), Splat(lone.w[2])}}; }
 };
 
-// A double of each lane's own: get(lane).
-template <class Get>
-Doubles Lanes(const Get& get) {
-    return _mm256_setr_pd(get(0), get(1), get(2), get(3));
+// Four lanes' records, each read as three doubles from p[lane] with the double after them, and two from
+// q[lane]: in out, each of those six doubles of the four lanes, a vector each (in that order).
+[[gnu::always_inline]] inline void LoadColumns(const double* const (&p)[4], const double* const (&q)[4],
+                                               Doubles (&out)[6]) {
+    const Doubles a0 = _mm256_loadu_pd(p[0]), a1 = _mm256_loadu_pd(p[1]);
+    const Doubles a2 = _mm256_loadu_pd(p[2]), a3 = _mm256_loadu_pd(p[3]);
+    // Lanes 0 and 1 side by side, and 2 and 3: (first, third) and (second, fourth) of each.
+    const Doubles even01 = _mm256_unpacklo_pd(a0, a1), odd01 = _mm256_unpackhi_pd(a0, a1);
+    const Doubles even23 = _mm256_unpacklo_pd(a2, a3), odd23 = _mm256_unpackhi_pd(a2, a3);
+    out[0] = _mm256_permute2f128_pd(even01, even23, 0x20);
+    out[1] = _mm256_permute2f128_pd(odd01, odd23, 0x20);
+    out[2] = _mm256_permute2f128_pd(even01, even23, 0x31);
+    out[3] = _mm256_permute2f128_pd(odd01, odd23, 0x31);
+    const Doubles b02 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(q[0])), _mm_loadu_pd(q[2]), 1);
+    const Doubles b13 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(q[1])), _mm_loadu_pd(q[3]), 1);
+    out[4] = _mm256_unpacklo_pd(b02, b13), out[5] = _mm256_unpackhi_pd(b02, b13);
 }
 
-Vector3 LanesOf(const vector* const (&v)[4]) {
-    return {Lanes([&](int lane) { return v[lane]->x; }), Lanes([&](int lane) { return v[lane]->y; }),
-            Lanes([&](int lane) { return v[lane]->z; })};
-}
+// A vertex's position runs on into its texture-map position, and a box's centre into its half extents: each
+// pair is read as six doubles in a row.
+static_assert(offsetof(DX_Vertex, w) == offsetof(DX_Vertex, position) + sizeof(vector) &&
+              offsetof(DX_Polygon, box) + offsetof(bbox, r) == offsetof(DX_Polygon, box) + sizeof(vector) &&
+              sizeof(vector) == 3 * sizeof(double));
 
 /// DX_LoneMeasures of each lane's own polygon (polygons[index[lane]]), each part worked out as MakeMeasurable
 /// does where it is first needed.
@@ -60,21 +76,25 @@ class TriangleOfEachLane {
     TriangleOfEachLane(const DX_Vertex* vertices, const DX_Polygon* polygons, const unsigned (&index)[4]) {
         for (int lane = 0; lane < 4; ++lane) {
             const DX_Polygon& polygon = polygons[index[lane]];
-            m_centre[lane] = &polygon.box.center, m_half[lane] = &polygon.box.r;
-            const uint32_t corners[3] = {polygon.a, polygon.b, polygon.c};
-            for (int corner = 0; corner < 3; ++corner)
-                m_position[corner][lane] = &vertices[corners[corner]].position,
-                m_w[corner][lane] = &vertices[corners[corner]].w;
+            m_polygon[lane] = &polygon;
+            m_vertex[0][lane] = &vertices[polygon.a], m_vertex[1][lane] = &vertices[polygon.b],
+            m_vertex[2][lane] = &vertices[polygon.c];
         }
     }
     LaneShapes Shape() const {
-        const Doubles radius[3] = {Lanes([&](int lane) { return m_w[0][lane]->z; }),
-                                   Lanes([&](int lane) { return m_w[1][lane]->z; }),
-                                   Lanes([&](int lane) { return m_w[2][lane]->z; })};
-        return ShapesOf(LanesOf(m_position[0]), LanesOf(m_position[1]), LanesOf(m_position[2]), radius);
+        Doubles corner[3][6];
+        for (int k = 0; k < 3; ++k) CornerColumns(k, corner[k]);
+        // A corner's weighted radius is its w.z.
+        const Doubles radius[3] = {corner[0][5], corner[1][5], corner[2][5]};
+        return ShapesOf(PositionOf(corner[0]), PositionOf(corner[1]), PositionOf(corner[2]), radius);
     }
     LaneBoxes Boxes() const {
-        const Vector3 c = LanesOf(m_centre), r = LanesOf(m_half);
+        const double *centre[4], *half[4];
+        for (int lane = 0; lane < 4; ++lane)
+            centre[lane] = &m_polygon[lane]->box.center.x, half[lane] = &m_polygon[lane]->box.r.y;
+        Doubles box[6];
+        LoadColumns(centre, half, box);
+        const Vector3 c{box[0], box[1], box[2]}, r{box[3], box[4], box[5]};
         LaneBoxes boxes{{c.x - r.x, c.y - r.y, c.z - r.z}, {c.x + r.x, c.y + r.y, c.z + r.z}, {}, {}};
         // DX_FloatBox: centre and half extents rounded to float, the bounds worked out in float.
         const Doubles centres[3] = {c.x, c.y, c.z}, halves[3] = {r.x, r.y, r.z};
@@ -84,10 +104,28 @@ class TriangleOfEachLane {
         }
         return boxes;
     }
-    LaneCorners Corners() const { return {{LanesOf(m_w[0]), LanesOf(m_w[1]), LanesOf(m_w[2])}}; }
+    LaneCorners Corners() const {
+        LaneCorners corners;
+        for (int k = 0; k < 3; ++k) {
+            Doubles column[6];
+            CornerColumns(k, column);
+            corners.w[k] = {column[3], column[4], column[5]};
+        }
+        return corners;
+    }
 
   private:
-    const vector *m_centre[4], *m_half[4], *m_position[3][4], *m_w[3][4];
+    /// Corner k of each lane: position x, y, z, then w.x, w.y, w.z.
+    void CornerColumns(int k, Doubles (&out)[6]) const {
+        const double *position[4], *rest[4];
+        for (int lane = 0; lane < 4; ++lane)
+            position[lane] = &m_vertex[k][lane]->position.x, rest[lane] = &m_vertex[k][lane]->w.y;
+        LoadColumns(position, rest, out);
+    }
+    static Vector3 PositionOf(const Doubles (&column)[6]) { return {column[0], column[1], column[2]}; }
+
+    const DX_Polygon* m_polygon[4];
+    const DX_Vertex* m_vertex[3][4];
 };
 
 // a < b in each float lane: false where either is not a number.
