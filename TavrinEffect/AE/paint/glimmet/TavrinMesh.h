@@ -314,6 +314,19 @@ inline bool TavrinMesh::FourQuadReads(const TavrinFourLaneReads& lanes, TavrinMe
     const Ints right = (fu > 0.0f) & (x < m_width - 1), down = (fv > 0.0f) & (y < m_height - 1);
     std::memcpy(reads.fu, &fu, sizeof reads.fu), std::memcpy(reads.fv, &fv, sizeof reads.fv);
     std::memcpy(reads.distance, &lanes.distance, sizeof reads.distance);
+    // Where cells are wider than four pixels, mostly all four read the quad the last read took: tested for
+    // the four at once, once the last lane (the farthest from the last read) is seen to lie in its cell.
+    const TavrinQuadSlots& slots = access.laneQuads;
+    const TavrinQuadCache& last = slots.slots[slots.last];
+    if (x[3] == last.x && y[3] == last.y && last.mesh == this &&
+        tavrin::MatchObjectID(last.material, access.material.materialId)) {
+        const Ints same =
+            (x == last.x) & (y == last.y) & (right == -int32_t(last.right)) & (down == -int32_t(last.down));
+        if (same[0] & same[1] & same[2] & same[3]) {
+            for (const TavrinQuadCache*& quad : reads.quads) quad = &last;
+            return true;
+        }
+    }
     unsigned taken = 0;
     for (int lane = 0; lane < 4; ++lane)
         reads.quads[lane] = &LaneQuad(x[lane], y[lane], right[lane] != 0, down[lane] != 0, access, taken);

@@ -174,6 +174,38 @@ TEST(TavrinMesh, FourReadsBetweenCellsBlendWhatEachReadAloneBlends) {
     }
 }
 
+// Four reads in turn, each lane blending what a read alone blends: four on the quad the last read took (A,
+// from cell (1, 0)), then fours whose last lane reads A again while the others read the quad below A (in
+// A's column, with cells below it too) or quads kept from earlier reads or refilled, and four on the quad
+// below A.
+TEST(TavrinMesh, FourReadsInTurnBlendWhatEachReadAloneBlends) {
+    SampleRun run{{OnCell(0, 0, 0.0f), OnCell(1, 0, 1.0f), OnCell(0, 1, 0.5f), OnCell(1, 1, 0.25f),
+                   OnCell(2, 0, 0.75f), OnCell(1, 2, 0.6f)}};
+    Built built(run);
+    Reader reader, alone;
+    const float a[2] = {1.5f, 0.5f}, below[2] = {1.5f, 1.5f}, b[2] = {0.25f, 0.0f}, c[2] = {0.5f, 1.5f};
+    const float* fours[][4] = {
+        {b, b, b, a}, {a, a, a, a}, {below, below, below, a}, {b, c, a, a}, {below, below, below, below}};
+    for (const auto& four : fours) {
+        TavrinFourLaneReads lanes{};
+        for (int lane = 0; lane < 4; ++lane)
+            lanes.u[lane] = four[lane][0], lanes.v[lane] = four[lane][1], lanes.distance[lane] = 0.25f,
+            lanes.scale[lane] = 1.0f;
+        TavrinFourReads reads;
+        ASSERT_TRUE(built.mesh.FourQuadReads(lanes, reader.access, reads));
+        for (int lane = 0; lane < 4; ++lane) {
+            tavrin::SamplePaint paint;
+            ASSERT_NE(reads.quads[lane]->BlendPaint(reads.fu[lane], reads.fv[lane], paint), nullptr);
+            const TavrinGlimmetSampleData* s =
+                built.mesh.GetTopLevelSample(lanes.u[lane], lanes.v[lane], 0.25f, alone.access);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(std::vector<float>(paint.colour, paint.colour + 4),
+                      std::vector<float>(&s->red, &s->red + 4))
+                << lane;
+        }
+    }
+}
+
 // Every field of a blended sample, against the blend written out: sums of the weighted colour, position
 // and radius over the painted neighbours, divided by their weight; strength summed, not divided; operation,
 // material block and group of the last contributor; cell 0; radius squared of the blended radius.
