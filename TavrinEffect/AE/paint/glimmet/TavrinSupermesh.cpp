@@ -250,8 +250,7 @@ bool TavrinSupermesh::AnsweredFourNearLone(const TavrinMesh& mesh, TavrinMeshAcc
         answered |= lone->AnswersFour(vertices, polygons, points, kAllLanes & ~answered, found);
         if (answered == kAllLanes || step == kMostLoneSteps) break;
         const int lane = std::countr_zero(kAllLanes & ~answered);
-        if (!StepAcross(mesh, *lone, lone->EdgeToward({points.x[lane], points.y[lane], points.z[lane]})))
-            break;
+        if (!StepAcross(mesh, *lone, lone->EdgeToward(points.Point(lane)))) break;
     }
     if (answered == 0) return false;
     lists.NoteQuery(points.x[3], points.y[3]);
@@ -289,7 +288,7 @@ unsigned TavrinSupermesh::AnsweredApartNearLone(const TavrinMesh& mesh, TavrinMe
         if (lane == TavrinFourPoints::kLanes) break;
         // A point on the edge between two triangles (a row of pixels along a row of samples) lies surely
         // inside neither: the pair answers it.
-        if (lone.AnswersBeside(walk, {points.x[lane], points.y[lane], points.z[lane]}, found[lane])) {
+        if (lone.AnswersBeside(walk, points.Point(lane), found[lane])) {
             hits |= 1u << lane;
             continue;
         }

@@ -77,7 +77,7 @@ DX_Region StartFourPlain(const DX_FourPoints& points, const float bound[4], DX_F
     DX_Region all;
     for (int lane = 0; lane < 4; ++lane) {
         if ((scan.lanes >> lane & 1u) == 0) continue;
-        const gx::math3d::vector P{points.x[lane], points.y[lane], points.z[lane]};
+        const gx::math3d::vector P = points.Point(lane);
         scan.x[lane] = P.x, scan.y[lane] = P.y, scan.z[lane] = P.z;
         const gx::math3d::FarTest far = gx::math3d::FarTestAt(P);
         scan.slack2[lane] = far.slack2;

@@ -14,6 +14,8 @@ struct DX_FourPoints {
     double x[4];
     double y[4];
     double z[4];
+
+    gx::math3d::vector Point(int lane) const { return {x[lane], y[lane], z[lane]}; }
 };
 
 /// What one triangle gives at four points, lane i for point i: the closest point q of the triangle, its

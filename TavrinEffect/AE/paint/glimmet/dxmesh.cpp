@@ -838,10 +838,6 @@ unsigned FindInList(void* userData, unsigned polygonCount, const DX_Vertex* vert
                           seedCandidate, best);
 }
 
-vector PointOf(const DX_FourPoints& points, int lane) {
-    return {points.x[lane], points.y[lane], points.z[lane]};
-}
-
 Candidate CandidateOf(const DX_FourEvaluations& four, int lane) {
     return {{four.qx[lane], four.qy[lane], four.qz[lane]},
             four.s[lane],
@@ -878,7 +874,7 @@ class FourLaneSearch {
             if ((m_scan.lanes >> lane & 1u) == 0)
                 positions[lane] = Alone(lane, [&](Candidate& best) {
                     return FindInList(m_userData, m_candidates.PolygonCount(), m_vertices, m_polygons,
-                                      PointOf(m_points, lane), m_candidates, m_shapes, best);
+                                      m_points.Point(lane), m_candidates, m_shapes, best);
                 });
     }
     // The lane's best candidate (after Run).
@@ -891,7 +887,7 @@ class FourLaneSearch {
         const DX_Polygon& polygon = m_polygons[index];
         unsigned under = 0;
         for (int lane = 0; lane < 4; ++lane)
-            if (UnderCornerBox(polygon, PointOf(m_points, lane))) under |= 1u << lane;
+            if (UnderCornerBox(polygon, m_points.Point(lane))) under |= 1u << lane;
         under = EligibleLanes(index, under);
         if (under == 0) return 0;
         const unsigned within = DX_EvaluateFour(m_shapes.Of(index), m_points, m_seed, m_build) & under;
@@ -909,9 +905,9 @@ class FourLaneSearch {
         const gx::math3d::bbox& box = m_polygons[index].box;
         unsigned inside = 0;
         for (int lane = 0; lane < 4; ++lane)
-            if ((lanes >> lane & 1u) != 0 && box.contains(PointOf(m_points, lane))) inside |= 1u << lane;
+            if ((lanes >> lane & 1u) != 0 && box.contains(m_points.Point(lane))) inside |= 1u << lane;
         if (inside == 0) return 0;
-        return PolygonEligibleAt(index, m_userData, PointOf(m_points, std::countr_zero(inside))) ? inside : 0;
+        return PolygonEligibleAt(index, m_userData, m_points.Point(std::countr_zero(inside))) ? inside : 0;
     }
 
     // SeedBounds for each scanning lane, and a window that holds them all.
@@ -945,7 +941,7 @@ class FourLaneSearch {
     void ScanNear(unsigned seed, unsigned positions[4]) {
         const DX_Region window = Start();
         const std::span<const DX_CandidateBoxes::Entry> near =
-            m_candidates.NearMeeting(PointOf(m_points, std::countr_zero(m_scan.lanes)), window.lo[0],
+            m_candidates.NearMeeting(m_points.Point(std::countr_zero(m_scan.lanes)), window.lo[0],
                                      window.hi[0], window.lo[1], window.hi[1]);
         const unsigned count = unsigned(near.size());
         for (int lane = 0; lane < 4; ++lane) m_winner[lane] = kNone;
@@ -971,7 +967,7 @@ class FourLaneSearch {
             }
             positions[lane] = Alone(lane, [&](Candidate& best) {
                 return FindBeyondNear(m_userData, m_candidates.PolygonCount(), m_vertices, m_polygons,
-                                      PointOf(m_points, lane), m_candidates, m_shapes, seed,
+                                      m_points.Point(lane), m_candidates, m_shapes, seed,
                                       CandidateOf(m_seed, lane), best);
             });
         }
@@ -1177,14 +1173,6 @@ bool InsideBut(const double (&depth)[3], int edge) {
     return true;
 }
 
-// Whether it lies deep enough beyond every edge but `edge`, as EdgesAlongZ::Deep.
-bool DeepBut(const double (&depth)[3], const gx::math3d::EdgeLines& lines, int edge, double distanceSquared) {
-    for (int k = 0; k < 3; ++k)
-        if (k != edge && !gx::math3d::EdgesAlongZ::DeepBeyond(depth[k], lines.length2[k], distanceSquared))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 bool DX_LoneTriangle::AnswersBeside(const DX_LoneWalk& walk, const vector& P, DX_ClosestUV& out) {
@@ -1206,17 +1194,19 @@ bool DX_LoneTriangle::AnswersBeside(const DX_LoneWalk& walk, const vector& P, DX
     MakeMeasurable();
     beside.MakeMeasurable();
     // Only a triangle whose box holds P is a candidate there; of two equally near the list's order tells.
+    const auto validAt = [&P](const DX_LoneMeasures& m, Candidate& candidate) {
+        return m.InBox(P) && EvaluateInline(m.shape, P, candidate);
+    };
     Candidate own, other;
-    const bool ownValid = m_measures.InBox(P) && EvaluateInline(m_measures.shape, P, own);
-    const bool otherValid = beside.m_measures.InBox(P) && EvaluateInline(beside.m_measures.shape, P, other);
+    const bool ownValid = validAt(m_measures, own), otherValid = validAt(beside.m_measures, other);
     if (ownValid && otherValid && own.V == other.V) return false;
     const bool ownWins = ownValid && (!otherValid || own.V < other.V);
     if (!ownWins && !otherValid) return false;
     const DX_LoneTriangle& winner = ownWins ? *this : beside;
     const Candidate& best = ownWins ? own : other;
     const double limit = FarTestAt(P).Limit(best.V);
-    if (!winner.m_measures.walkBox.StrictlyHolds(P) || !DeepBut(depth, m_edges.Lines(), edge, limit) ||
-        !DeepBut(besideDepth, beside.m_edges.Lines(), shared, limit))
+    if (!winner.m_measures.walkBox.StrictlyHolds(P) || !m_edges.Deep(depth, limit, edge) ||
+        !beside.m_edges.Deep(besideDepth, limit, shared))
         return false;
     const DX_LoneMeasures& m = winner.m_measures;
     Interpolate(m.w[0], m.w[1], m.w[2], best, out);
@@ -1254,7 +1244,7 @@ int DX_LoneTriangle::Walk(const DX_LoneWalk& walk, const DX_FourPoints& points, 
     (void)build;
 #endif
     for (int lane = first; lane < end; ++lane)
-        if (!WalkLane(walk, {points.x[lane], points.y[lane], points.z[lane]}, lane, apart)) return lane;
+        if (!WalkLane(walk, points.Point(lane), lane, apart)) return lane;
     return end;
 }
 
@@ -1285,8 +1275,7 @@ unsigned DX_AnswerApart(const DX_Vertex* vertices, const DX_Polygon* polygons, c
         if (!((apart.held >> lane) & 1u)) continue;
         DX_LoneTriangle one;
         one.Keep(vertices, polygons, apart.index[lane]);
-        if (one.Answers(vertices, polygons, {points.x[lane], points.y[lane], points.z[lane]}, out[lane]) ==
-            DX_LoneTriangle::kAnswered)
+        if (one.Answers(vertices, polygons, points.Point(lane), out[lane]) == DX_LoneTriangle::kAnswered)
             answered |= 1u << lane;
     }
     return answered;
@@ -1313,8 +1302,8 @@ unsigned DX_LoneTriangle::AnswersFourPlain(const DX_FourPoints& points, unsigned
     double depth[4][3];
     unsigned held = 0;
     for (int lane = 0; lane < 4; ++lane)
-        if (((lanes >> lane) & 1u) && Edges().Place({points.x[lane], points.y[lane], points.z[lane]},
-                                                    depth[lane]) == gx::math3d::EdgesAlongZ::kInside)
+        if (((lanes >> lane) & 1u) &&
+            Edges().Place(points.Point(lane), depth[lane]) == gx::math3d::EdgesAlongZ::kInside)
             held |= 1u << lane;
     if (held == 0) return 0;
     MakeMeasurable();
@@ -1323,7 +1312,7 @@ unsigned DX_LoneTriangle::AnswersFourPlain(const DX_FourPoints& points, unsigned
     const unsigned valid = DX_EvaluateFour(m.shape, points, four, DX_BatchBuild::kPlain) & held;
     unsigned answered = 0;
     for (int lane = 0; lane < 4; ++lane) {
-        const vector P{points.x[lane], points.y[lane], points.z[lane]};
+        const vector P = points.Point(lane);
         if (!((valid >> lane) & 1u) || !m.Holds(P) ||
             !m_edges.Deep(depth[lane], FarTestAt(P).Limit(four.V[lane])))
             continue;

@@ -168,16 +168,13 @@ class EdgesAlongZ {
     const EdgeLines& Lines() const { return m_lines; }
     /// The same, for a walk across triangles that works out the lines of each it reaches in their place.
     EdgeLines& Lines() { return m_lines; }
-    /// Whether P, with those depths, lies at least sqrt(distanceSquared) deep.
-    bool Deep(const double (&depth)[3], double distanceSquared) const {
+    /// Whether P, with those depths, lies at least sqrt(distanceSquared) deep beyond every edge but `except`
+    /// (none by default).
+    bool Deep(const double (&depth)[3], double distanceSquared, int except = -1) const {
         bool deep = true;
-        for (int k = 0; k < 3; ++k) deep &= DeepBeyond(depth[k], m_lines.length2[k], distanceSquared);
+        for (int k = 0; k < 3; ++k)
+            deep &= k == except || depth[k] * depth[k] >= distanceSquared * m_lines.length2[k] * (1.0 + 1e-9);
         return deep;
-    }
-    /// Whether P, of that depth beyond an edge of that squared length, lies at least sqrt(distanceSquared)
-    /// from the edge's line.
-    static bool DeepBeyond(double depth, double length2, double distanceSquared) {
-        return depth * depth >= distanceSquared * length2 * (1.0 + 1e-9);
     }
 
   private:
