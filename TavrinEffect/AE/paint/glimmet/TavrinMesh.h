@@ -182,8 +182,10 @@ class TavrinMesh final : public DX_Mesh {
     void EnterPolygons();
     bool GetLevelSample(int32_t level, double x, double y, const tavrin::TavrinMaterialID& material,
                         tavrin::MinimalSampleData& out) const;
-    void QuadSamples(int32_t x, int32_t y, bool right, bool down, const tavrin::TavrinMaterialID& material,
-                     const tavrin::TavrinGlimmetSampleData* samples[4]) const;
+    /// The samples of cells (x + dx, y) and, where `down`, (x + dx, y + 1) for the material, null where
+    /// empty, of another object or not asked for; (x, y) lies inside the map, and so does any cell asked for.
+    void ColumnSamples(int32_t x, int32_t y, int32_t dx, bool down, const tavrin::TavrinMaterialID& material,
+                       const tavrin::TavrinGlimmetSampleData* (&column)[2]) const;
     /// GetTopLevelSample for a position known to lie inside the map, without the distance: the mesh's own
     /// sample at a whole-number position, else the blend of the quad's samples written into `blend` (whose
     /// cell and distance stay), or null.
@@ -199,16 +201,18 @@ class TavrinMesh final : public DX_Mesh {
     template <class Sink>
     void SinkTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access, Sink& sink) const;
     void ProduceTopLevelSample(float u, float v, float distance, TavrinMeshAccessData& access) const;
-    /// QuadSamples for the access record's material, with which of them are painted, kept in the record for
-    /// the next read of the quad.
+    /// The quad's samples for the access record's material, with which of them are painted, kept in the
+    /// record for the next read of the quad.
     const TavrinQuadCache& KeptQuad(int32_t x, int32_t y, bool right, bool down,
                                     TavrinMeshAccessData& access) const;
     /// KeptQuad's read of a quad not kept: keeps it.
     const TavrinQuadCache& KeepQuad(int32_t x, int32_t y, bool right, bool down,
                                     TavrinMeshAccessData& access) const;
-    /// Keeps the quad of cells (x, y) with those neighbours for the material in `quad`.
+    /// Keeps the quad of cells (x, y) with those neighbours for the material in `quad`. Where cells are about
+    /// a pixel wide, the quad kept before is mostly the one to the left: where `before` is (LeftOf), its
+    /// right column is taken as the left one (`before` may be `quad`).
     void FillQuad(int32_t x, int32_t y, bool right, bool down, const tavrin::TavrinMaterialID& material,
-                  TavrinQuadCache& quad) const;
+                  TavrinQuadCache& quad, const TavrinQuadCache& before) const;
     /// KeptQuad for one lane of four reads: the lane slot that keeps the quad, else one that no earlier lane
     /// took (bits of `taken`), refilled.
     const TavrinQuadCache& LaneQuad(int32_t x, int32_t y, bool right, bool down, TavrinMeshAccessData& access,
@@ -290,7 +294,7 @@ inline const TavrinQuadCache& TavrinMesh::LaneQuad(int32_t x, int32_t y, bool ri
     // Four lanes take at most four slots: one is always free of this read's lanes.
     unsigned slot = (lanes.last + 1) & kLast;
     while ((taken & (1u << slot)) != 0) slot = (slot + 1) & kLast;
-    FillQuad(x, y, right, down, access.material.materialId, lanes.slots[slot]);
+    FillQuad(x, y, right, down, access.material.materialId, lanes.slots[slot], lanes.slots[lanes.last]);
     lanes.last = slot, taken |= 1u << slot;
     return lanes.slots[slot];
 }

@@ -75,7 +75,7 @@ struct TavrinLUTCache {
 using TavrinPaintLanes = float __attribute__((vector_size(16)));
 
 /// The texture-map quad of the last bilinear top-level read and its four samples for the material (as
-/// TavrinMesh::QuadSamples gives them): a pixel's neighbour mostly reads the same quad. Valid while the mesh
+/// TavrinMesh::FillQuad reads them): a pixel's neighbour mostly reads the same quad. Valid while the mesh
 /// is unchanged, as kept candidate lists are.
 struct TavrinQuadCache {
     const TavrinMesh* mesh = nullptr;  ///< null: nothing kept
@@ -99,8 +99,24 @@ struct TavrinQuadCache {
         return mesh == onMesh && x == atX && y == atY && right == hasRight && down == hasDown &&
                tavrin::MatchObjectID(material, forMaterial);
     }
+    /// Whether this quad, of `onMesh` for a material matching `forMaterial`, lies just left of the quad at
+    /// (atX, atY) with `hasDown` and has read its right column: that quad's left one.
+    bool LeftOf(const TavrinMesh* onMesh, int32_t atX, int32_t atY, bool hasDown,
+                const tavrin::TavrinMaterialID& forMaterial) const {
+        return mesh == onMesh && right && x + 1 == atX && y == atY && down == hasDown &&
+               tavrin::MatchObjectID(material, forMaterial);
+    }
     /// Sets which samples are painted and the blend's lanes from the samples.
-    void KeepPaint();
+    void KeepPaint() {
+        painted = 0, lastPainted = nullptr;
+        for (int i = 0; i < 4; ++i) KeepPaintOf(i);
+    }
+    /// Takes the right column of `left` (LeftOf this quad; it may be this quad) as the left column: its
+    /// samples, their lanes and which are painted. The right column's samples are then kept with
+    /// KeepPaintOf.
+    void TakeLeftColumn(const TavrinQuadCache& left);
+    /// KeepPaint's part of sample i, after that of the samples before it.
+    void KeepPaintOf(int i);
     /// The sums of a blend at fractions (fu, fv): each sample's colour and strength lanes at its bilinear
     /// weight, added in order (strengthSum[1] is the sum of the painted samples' weights).
     void BlendSums(float fu, float fv, TavrinPaintLanes& colourSum, TavrinPaintLanes& strengthSum) const;
@@ -118,18 +134,24 @@ struct TavrinQuadCache {
 
 // Inline, and each sample taken the same way, painted or not: where cells are smaller than pixels a quad is
 // kept anew at about every second pixel.
-inline void TavrinQuadCache::KeepPaint() {
+inline void TavrinQuadCache::KeepPaintOf(int i) {
     static constexpr tavrin::TavrinGlimmetSampleData kNothing{};
-    painted = 0, lastPainted = nullptr;
-    for (int i = 0; i < 4; ++i) {
-        const tavrin::TavrinGlimmetSampleData* s = samples[i];
-        const bool isPainted = s != nullptr && s->strength != 0.0f;
-        const tavrin::TavrinGlimmetSampleData& paint = isPainted ? *s : kNothing;
-        std::memcpy(&colour[i], &paint.red, sizeof colour[i]);
-        strength[i] = TavrinPaintLanes{paint.strength, isPainted ? 1.0f : 0.0f, 0.0f, 0.0f};
-        painted |= uint32_t(isPainted) << i;
-        lastPainted = isPainted ? s : lastPainted;
-    }
+    const tavrin::TavrinGlimmetSampleData* s = samples[i];
+    const bool isPainted = s != nullptr && s->strength != 0.0f;
+    const tavrin::TavrinGlimmetSampleData& paint = isPainted ? *s : kNothing;
+    std::memcpy(&colour[i], &paint.red, sizeof colour[i]);
+    strength[i] = TavrinPaintLanes{paint.strength, isPainted ? 1.0f : 0.0f, 0.0f, 0.0f};
+    painted |= uint32_t(isPainted) << i;
+    lastPainted = isPainted ? s : lastPainted;
+}
+
+// Samples 2 and 3 are read before 0 and 1 are written: `left` may be this quad.
+inline void TavrinQuadCache::TakeLeftColumn(const TavrinQuadCache& left) {
+    samples[0] = left.samples[2], samples[1] = left.samples[3];
+    colour[0] = left.colour[2], colour[1] = left.colour[3];
+    strength[0] = left.strength[2], strength[1] = left.strength[3];
+    painted = left.painted >> 2;
+    lastPainted = (painted & 2u) != 0 ? samples[1] : (painted & 1u) != 0 ? samples[0] : nullptr;
 }
 
 // The samples added in order, as a loop over the painted ones would add them: every sum starts at +0, so a

@@ -8,34 +8,41 @@
 using tavrin::MinimalSampleData;
 using tavrin::TavrinGlimmetSampleData;
 
-// The samples of cells (x, y), (x, y + 1), (x + 1, y) and (x + 1, y + 1) for the material, null where
-// empty, of another object or not asked for; (x, y) lies inside the map, and so does any cell asked for.
-// Inline: it serves KeepQuad alone.
-inline void TavrinMesh::QuadSamples(int32_t x, int32_t y, bool right, bool down,
-                                    const tavrin::TavrinMaterialID& material,
-                                    const TavrinGlimmetSampleData* samples[4]) const {
+// Inline: it serves FillQuad alone.
+inline void TavrinMesh::ColumnSamples(int32_t x, int32_t y, int32_t dx, bool down,
+                                      const tavrin::TavrinMaterialID& material,
+                                      const TavrinGlimmetSampleData* (&column)[2]) const {
     // A dense map is read straight from the quad's first cell: no bounds to test.
     const TextureMapPoint* at = m_map.DenseAt(x, y);
-    const int32_t below = m_map.Width();
-    const auto sample = [&](bool asked, int32_t dx, int32_t dy) -> const TavrinGlimmetSampleData* {
-        if (!asked) return nullptr;
-        return GetMatchIDSample(at != nullptr ? at[dy * below + dx] : Cell(x + dx, y + dy), material);
+    const auto sample = [&](int32_t dy) {
+        return GetMatchIDSample(at != nullptr ? at[dy * m_map.Width() + dx] : Cell(x + dx, y + dy), material);
     };
-    samples[0] = sample(true, 0, 0), samples[1] = sample(down, 0, 1);
-    samples[2] = sample(right, 1, 0), samples[3] = sample(right && down, 1, 1);
+    column[0] = sample(0), column[1] = down ? sample(1) : nullptr;
 }
 
 const TavrinQuadCache& TavrinMesh::KeepQuad(int32_t x, int32_t y, bool right, bool down,
                                             TavrinMeshAccessData& access) const {
-    FillQuad(x, y, right, down, access.material.materialId, access.quad);
+    FillQuad(x, y, right, down, access.material.materialId, access.quad, access.quad);
     return access.quad;
 }
 
 void TavrinMesh::FillQuad(int32_t x, int32_t y, bool right, bool down,
-                          const tavrin::TavrinMaterialID& material, TavrinQuadCache& quad) const {
-    QuadSamples(x, y, right, down, material, quad.samples);
+                          const tavrin::TavrinMaterialID& material, TavrinQuadCache& quad,
+                          const TavrinQuadCache& before) const {
+    const TavrinGlimmetSampleData* column[2];
+    if (before.LeftOf(this, x, y, down, material)) {
+        quad.TakeLeftColumn(before);
+    } else {
+        ColumnSamples(x, y, 0, down, material, column);
+        quad.samples[0] = column[0], quad.samples[1] = column[1];
+        quad.painted = 0, quad.lastPainted = nullptr;
+        quad.KeepPaintOf(0), quad.KeepPaintOf(1);
+    }
+    column[0] = column[1] = nullptr;
+    if (right) ColumnSamples(x, y, 1, down, material, column);
+    quad.samples[2] = column[0], quad.samples[3] = column[1];
+    quad.KeepPaintOf(2), quad.KeepPaintOf(3);
     quad.mesh = this, quad.x = x, quad.y = y, quad.right = right, quad.down = down, quad.material = material;
-    quad.KeepPaint();
 }
 
 // Each painted sample added at its bilinear weight, in order.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -157,7 +158,7 @@ TEST(TavrinMesh, FourReadsBetweenCellsBlendWhatEachReadAloneBlends) {
         ASSERT_EQ(built.mesh.FourQuadReads(lanes, reader.access, reads), c.between) << c.u[0];
         if (!c.between) continue;
         for (int lane = 0; lane < 4; ++lane) {
-            tavrin::SamplePaint paint;
+            tavrin::SamplePaint paint{};
             const TavrinGlimmetSampleData* model =
                 reads.quads[lane]->BlendPaint(reads.fu[lane], reads.fv[lane], paint);
             const TavrinGlimmetSampleData* s =
@@ -194,7 +195,7 @@ TEST(TavrinMesh, FourReadsInTurnBlendWhatEachReadAloneBlends) {
         TavrinFourReads reads;
         ASSERT_TRUE(built.mesh.FourQuadReads(lanes, reader.access, reads));
         for (int lane = 0; lane < 4; ++lane) {
-            tavrin::SamplePaint paint;
+            tavrin::SamplePaint paint{};
             ASSERT_NE(reads.quads[lane]->BlendPaint(reads.fu[lane], reads.fv[lane], paint), nullptr);
             const TavrinGlimmetSampleData* s =
                 built.mesh.GetTopLevelSample(lanes.u[lane], lanes.v[lane], 0.25f, alone.access);
@@ -202,6 +203,80 @@ TEST(TavrinMesh, FourReadsInTurnBlendWhatEachReadAloneBlends) {
             EXPECT_EQ(std::vector<float>(paint.colour, paint.colour + 4),
                       std::vector<float>(&s->red, &s->red + 4))
                 << lane;
+        }
+    }
+}
+
+// Reads moving right a cell at a time, as where cells are about a pixel wide (each quad the right neighbour
+// of the quad read before, whose right column it shares), blend what a read alone blends: over a cell of no
+// strength, a hole, a cell of another object, the last column and the last row, read by one read at a time
+// and four at once, and with the material changed between neighbours.
+TEST(TavrinMesh, ReadsMovingRightBlendWhatAReadAloneBlends) {
+    SampleRun run = FullGrid(5, 3);
+    for (std::size_t i = 0; i < run.samples.size(); ++i) run.samples[i].idAlpha = 0.0625f * float(i + 1);
+    run.samples[5 + 2].strength = 0.0f;                    // (2, 1)
+    run.samples[5 + 1].materialId = Material(1, 1, 0, 0);  // (1, 1): another object
+    run.samples.erase(run.samples.begin() + 3);            // (3, 0): a hole
+    Built built(run);
+    const tavrin::TavrinMaterialID objects[2] = {Material(0), Material(1, 1, 0, 0)};
+    // What a reader that read nothing before reads at (u, v) for the material.
+    const auto alone = [&](float u, float v, const tavrin::TavrinMaterialID& material) {
+        Reader fresh;
+        fresh.access.material.materialId = material;
+        const TavrinGlimmetSampleData* s = built.mesh.GetTopLevelSample(u, v, 0.25f, fresh.access);
+        return s != nullptr ? std::optional<TavrinGlimmetSampleData>(*s) : std::nullopt;
+    };
+    const auto expectSame = [](const TavrinGlimmetSampleData* s,
+                               const std::optional<TavrinGlimmetSampleData>& expected, const float* colour,
+                               float strength) {
+        ASSERT_EQ(s == nullptr, !expected);
+        if (s == nullptr) return;
+        EXPECT_EQ(std::vector<float>(colour, colour + 4),
+                  std::vector<float>(&expected->red, &expected->red + 4));
+        EXPECT_EQ(strength, expected->strength);
+        EXPECT_EQ(s->idAlpha, expected->idAlpha);
+    };
+    // Rows of reads: u's fraction and v at even and odd x, and whether the material changes at odd x.
+    const struct {
+        const char* name;
+        float fu[2], v[2];
+        bool changeMaterial;
+    } rows[] = {{"first row", {0.5f, 0.5f}, {0.25f, 0.25f}, false},
+                {"middle row", {0.5f, 0.5f}, {1.5f, 1.5f}, false},
+                {"last row", {0.5f, 0.5f}, {2.75f, 2.75f}, false},
+                {"the material changing", {0.5f, 0.5f}, {1.5f, 1.5f}, true},
+                {"below read or not", {0.5f, 0.5f}, {1.0f, 1.5f}, false},
+                {"right read or not", {0.0f, 0.5f}, {1.5f, 1.5f}, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Reader reader;
+        for (int x = 0; x < 5; ++x) {
+            const float u = float(x) + row.fu[x & 1], v = row.v[x & 1];
+            const tavrin::TavrinMaterialID& material = objects[row.changeMaterial ? x & 1 : 0];
+            reader.access.material.materialId = material;
+            const TavrinGlimmetSampleData* s = built.mesh.GetTopLevelSample(u, v, 0.25f, reader.access);
+            SCOPED_TRACE(x);
+            expectSame(s, alone(u, v, material), s != nullptr ? &s->red : nullptr,
+                       s != nullptr ? s->strength : 0.0f);
+        }
+    }
+    for (const float v : {0.25f, 1.5f, 2.75f}) {
+        SCOPED_TRACE("four at once, v " + std::to_string(v));
+        Reader reader;
+        for (const float first : {0.25f, 1.25f}) {
+            TavrinFourLaneReads lanes{};
+            for (int lane = 0; lane < 4; ++lane)
+                lanes.u[lane] = first + float(lane), lanes.v[lane] = v, lanes.distance[lane] = 0.25f,
+                lanes.scale[lane] = 1.0f;
+            TavrinFourReads reads;
+            ASSERT_TRUE(built.mesh.FourQuadReads(lanes, reader.access, reads));
+            for (int lane = 0; lane < 4; ++lane) {
+                tavrin::SamplePaint paint{};
+                const TavrinGlimmetSampleData* model =
+                    reads.quads[lane]->BlendPaint(reads.fu[lane], reads.fv[lane], paint);
+                SCOPED_TRACE(lanes.u[lane]);
+                expectSame(model, alone(lanes.u[lane], v, objects[0]), paint.colour, paint.strength);
+            }
         }
     }
 }
