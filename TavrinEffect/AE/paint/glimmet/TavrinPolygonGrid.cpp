@@ -135,10 +135,12 @@ void TavrinPolygonGrid::NoteReaches(const DX_Polygon* polygons, std::span<const 
 void TavrinPolygonGrid::NoteLoneTriangles(const DX_Vertex* vertices, const DX_Polygon* polygons,
                                           std::span<const unsigned> indices) {
     m_alone.assign(std::size_t(*std::max_element(indices.begin(), indices.end())) + 1, 0);
+    m_counterClockwise.assign(m_alone.size(), 0);
     for (const unsigned index : indices) {
         const Corners corners(vertices, polygons[index]);
         const TurnAlongZ area = TurnOf(*corners.at[0], *corners.at[1], *corners.at[2]);
         m_alone[index] = std::fabs(area.turn) > area.error;
+        m_counterClockwise[index] = area.turn > 0.0;
     }
     for (int64_t y = 0; y < m_rows; ++y)
         for (int64_t x = 0; x < m_columns; ++x) {

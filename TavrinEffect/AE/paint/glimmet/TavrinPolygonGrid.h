@@ -61,7 +61,8 @@ class TavrinPolygonGrid {
     /// A walk across the lone triangles of these arrays (the grid's own), at most `mostSteps` edges across
     /// toward one point.
     DX_LoneWalk LoneWalk(const DX_Vertex* vertices, const DX_Polygon* polygons, int mostSteps) const {
-        return {vertices, polygons, m_across.data(), m_clearOfFlat.data(), mostSteps};
+        return {vertices, polygons, m_across.data(), m_clearOfFlat.data(), m_counterClockwise.data(),
+                mostSteps};
     }
 
   private:
@@ -69,7 +70,8 @@ class TavrinPolygonGrid {
     void ListByCorners(const DX_Polygon* polygons, std::span<const unsigned> indices);
     /// Notes, in each cell the box of a polygon meets, how far that box reaches beyond its corners.
     void NoteReaches(const DX_Polygon* polygons, std::span<const unsigned> indices);
-    /// Notes the listed polygons that stand alone: every pair whose boxes overlap is tested in one cell.
+    /// Notes the listed polygons that stand alone (every pair whose boxes overlap is tested in one cell), and
+    /// which way each one's corners turn.
     void NoteLoneTriangles(const DX_Vertex* vertices, const DX_Polygon* polygons,
                            std::span<const unsigned> indices);
     /// Notes the listed polygons whose corner boxes meet that of no listed triangle without area seen along z
@@ -112,5 +114,7 @@ class TavrinPolygonGrid {
     std::vector<unsigned> m_entries;
     std::vector<uint8_t> m_alone;        ///< by polygon index
     std::vector<uint8_t> m_clearOfFlat;  ///< by polygon index
-    std::vector<uint32_t> m_across;      ///< three a polygon index
+    /// By polygon index: nonzero where the corners turn counter-clockwise seen along z.
+    std::vector<uint8_t> m_counterClockwise;
+    std::vector<uint32_t> m_across;  ///< three a polygon index
 };

@@ -221,10 +221,10 @@ void StoreEdges(const EdgesInLanes& edges, EdgeLines& lines) {
     lines.proper = edges.proper;
 }
 
-// EdgesAlongZ::Set of the triangle a, b, c, the edges in lanes (the fourth a copy of edge 0).
-EdgesInLanes SetEdges(const vector& a, const vector& b, const vector& c) {
-    const TurnAlongZ area = TurnOf(a, b, c);
-    const Doubles inward = Splat(area.turn > 0.0 ? 1.0 : -1.0);
+// EdgesAlongZ::Set of the triangle a, b, c, which has an area seen along z and turns as
+// `counterClockwise` says: the edges in lanes (the fourth a copy of edge 0).
+EdgesInLanes SetEdges(const vector& a, const vector& b, const vector& c, bool counterClockwise) {
+    const Doubles inward = Splat(counterClockwise ? 1.0 : -1.0);
     // The corners' x and y, a pair each: edge k runs from corner k to corner k + 1.
     const __m128d A = _mm_loadu_pd(&a.x), B = _mm_loadu_pd(&b.x), C = _mm_loadu_pd(&c.x);
     const Doubles ac = _mm256_set_m128d(C, A), ba = _mm256_set_m128d(A, B), cb = _mm256_set_m128d(B, C);
@@ -233,7 +233,7 @@ EdgesInLanes SetEdges(const vector& a, const vector& b, const vector& c) {
     edges.ex = inward * (_mm256_unpacklo_pd(ba, cb) - edges.px);
     edges.ey = inward * (_mm256_unpackhi_pd(ba, cb) - edges.py);
     edges.length2 = edges.ex * edges.ex + edges.ey * edges.ey;
-    edges.proper = std::fabs(area.turn) > area.error;
+    edges.proper = true;
     return edges;
 }
 
@@ -311,8 +311,9 @@ int WalkAvx2(const DX_LoneWalk& walk, const DX_FourPoints& points, int first, in
             if (next == ~0u) break;
             index = next;
             const DX_Polygon& polygon = walk.polygons[next];
+            // Only lone triangles lie across: each has an area seen along z.
             edges = SetEdges(walk.vertices[polygon.a].position, walk.vertices[polygon.b].position,
-                             walk.vertices[polygon.c].position);
+                             walk.vertices[polygon.c].position, walk.counterClockwise[next] != 0);
         }
         if (!located) break;
     }

@@ -521,6 +521,10 @@ struct DX_LoneWalk {
     /// By polygon: nonzero where no triangle without area seen along z lies near, so that none can lie
     /// along an edge the polygon shares.
     const uint8_t* clearOfFlat = nullptr;
+    /// By polygon: nonzero where its corners turn counter-clockwise seen along z (as EdgesAlongZ::Set finds
+    /// it), so that a walk need not work it out for each triangle it steps to; each of those has an area seen
+    /// along z, as a triangle must to stand alone.
+    const uint8_t* counterClockwise = nullptr;
     int mostSteps = 0;  ///< edges crossed at most toward one point
 
     unsigned Across(unsigned index, int edge) const {
