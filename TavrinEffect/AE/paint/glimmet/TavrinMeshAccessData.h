@@ -351,10 +351,20 @@ struct TavrinCandidateLists {
     double step = NAN;
 
     /// Notes a point searched, for `step`: the same point again (the next mesh's search) changes nothing.
-    void NoteQuery(double x, double y) {
-        if (x == m_stepFrom[0] && y == m_stepFrom[1]) return;
-        step = std::fabs(x - m_stepFrom[0]) + std::fabs(y - m_stepFrom[1]);
-        m_stepFrom[0] = x, m_stepFrom[1] = y;
+    void NoteQuery(double x, double y) { NoteQueries(&x, &y, 1); }
+    /// NoteQuery of points (x[i], y[i]), i from 0 to count - 1, in turn. Each point is noted from the one
+    /// before it, so the last point that differs from the one before settles `step`: worked out from the
+    /// last, that is mostly the last point alone. Always inline: NoteQuery's one point then folds to one
+    /// test, as the lookups of four points note a point at every four.
+    [[gnu::always_inline]] void NoteQueries(const double* x, const double* y, int count) {
+        if (count <= 0) return;
+        for (int i = count - 1; i >= 0; --i) {
+            const double fromX = i > 0 ? x[i - 1] : m_stepFrom[0], fromY = i > 0 ? y[i - 1] : m_stepFrom[1];
+            if (x[i] == fromX && y[i] == fromY) continue;
+            step = std::fabs(x[i] - fromX) + std::fabs(y[i] - fromY);
+            break;
+        }
+        m_stepFrom[0] = x[count - 1], m_stepFrom[1] = y[count - 1];
     }
 
     /// The kept list of a mesh's path; when there is none, the list to replace by it (one not kept yet,

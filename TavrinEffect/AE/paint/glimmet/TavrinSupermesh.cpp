@@ -280,7 +280,8 @@ unsigned TavrinSupermesh::AnsweredApartNearLone(const TavrinMesh& mesh, TavrinMe
     // Each point noted, in turn, before a search that reads the steps between them.
     int noted = 0;
     const auto noteUpTo = [&](int lane) {
-        for (; noted <= lane; ++noted) lists.NoteQuery(points.x[noted], points.y[noted]);
+        lists.NoteQueries(points.x + noted, points.y + noted, lane + 1 - noted);
+        noted = std::max(noted, lane + 1);
     };
     const DX_LoneWalk walk = mesh.PolygonGrid().LoneWalk(vertices, polygons, kMostLoneSteps);
     for (int lane = 0; lane < TavrinFourPoints::kLanes; ++lane) {

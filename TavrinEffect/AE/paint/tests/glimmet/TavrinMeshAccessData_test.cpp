@@ -138,6 +138,37 @@ TEST(TavrinCandidateLists, RoundsOfNewPathsLeaveTheNewestListsKept) {
     EXPECT_EQ(kept, 0);
 }
 
+// Points noted together leave the step that noting them one by one leaves: the last point that differs from
+// the one before it settles it, and the next point is stepped to from the last.
+TEST(TavrinCandidateLists, PointsNotedTogetherLeaveTheStepOfPointsNotedInTurn) {
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        std::vector<double> x, y;
+    } cases[] = {
+        {"four apart", {1, 2, 4, 7}, {0, 0, 1, 1}},
+        {"the last two the same", {1, 2, 4, 4}, {0, 0, 1, 1}},
+        {"all the point noted before", {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}},
+        {"the first one apart only", {3, 0.5, 0.5, 0.5}, {0, 0.5, 0.5, 0.5}},
+        {"a point not a number", {1, nan, 2}, {0, 0, 0}},
+        {"one", {9}, {2}},
+        {"none", {}, {}},
+    };
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TavrinCandidateLists together, inTurn;
+        together.NoteQuery(0.5, 0.5), inTurn.NoteQuery(0.5, 0.5);
+        together.NoteQuery(0.25, 0.5), inTurn.NoteQuery(0.25, 0.5);
+        together.NoteQuery(0.5, 0.5), inTurn.NoteQuery(0.5, 0.5);
+        together.NoteQueries(c.x.data(), c.y.data(), int(c.x.size()));
+        for (std::size_t i = 0; i < c.x.size(); ++i) inTurn.NoteQuery(c.x[i], c.y[i]);
+        EXPECT_PRED2(same, together.step, inTurn.step);
+        together.NoteQuery(100, 100), inTurn.NoteQuery(100, 100);
+        EXPECT_PRED2(same, together.step, inTurn.step);
+    }
+}
+
 TEST(TavrinPathReach, APointInDoublePrecisionIsHeldAsItsRoundedFloatsAre) {
     // Each axis's ends, a double a hair inside and outside each (they round onto the end), far away, NaN
     // and the infinities, on one axis at a time; the other axes sit inside. The unused fourth entries are
