@@ -209,8 +209,8 @@ class TavrinMesh final : public DX_Mesh {
     const TavrinQuadCache& KeepQuad(int32_t x, int32_t y, bool right, bool down,
                                     TavrinMeshAccessData& access) const;
     /// Keeps the quad of cells (x, y) with those neighbours for the material in `quad`. Where cells are about
-    /// a pixel wide, the quad kept before is mostly the one to the left: where `before` is (LeftOf), its
-    /// right column is taken as the left one (`before` may be `quad`).
+    /// a pixel wide, the quad kept before is mostly the one to the left: where `before` lies just left of it
+    /// (LeftOf), its right column is taken as the left one (`before` may be `quad`).
     void FillQuad(int32_t x, int32_t y, bool right, bool down, const tavrin::TavrinMaterialID& material,
                   TavrinQuadCache& quad, const TavrinQuadCache& before) const;
     /// KeptQuad for one lane of four reads: the lane slot that keeps the quad, else one that no earlier lane
