@@ -8,10 +8,14 @@
 // pixel, and in vector form (the region method four pixels at once; all of it four pixels at once where the
 // CPU has AVX2, with one cell for the four or each lane its own), each checked to give the same bytes. Per
 // count, "floor glimmet-1080p-<n> remaps <x>" says how many remaps the stages and the fastest floor take
-// together: what a render of ten remaps (ratio 0.1) leaves for the search is ten less that.
+// together: what a render of ten remaps (ratio 0.1) leaves for the search is ten less that. The floor knows
+// each pixel's cell from the regular square; "ratio locate-1080p-<n> uv-remap" times finding each pixel's
+// triangle as the render's walk finds it, and "floor-located glimmet-1080p-<n> remaps" adds that to the
+// floor's remaps.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -515,6 +519,67 @@ int CheckFloorFormsOverJitteredPaint() {
     return 0;
 }
 
+// Whether lone polygon `index` of the mesh holds P seen along z, its edges included (a pixel on an edge two
+// triangles share lies surely inside neither).
+bool HoldsAlongZ(const TavrinMesh& mesh, unsigned index, const gx::math3d::vector& P) {
+    if (index == ~0u || !mesh.PolygonGrid().StandsAlone(index)) return false;
+    const DX_Polygon& p = mesh.getPolygons()[index];
+    const DX_Vertex* v = mesh.getVertices();
+    const gx::math3d::EdgesAlongZ edges(v[p.a].position, v[p.b].position, v[p.c].position);
+    double depth[3];
+    edges.Place(P, depth);
+    bool holds = true;
+    for (int k = 0; k < 3; ++k) holds &= depth[k] >= -1e-9 * edges.Lines().length2[k];
+    return holds;
+}
+
+// A lone triangle that holds P (HoldsAlongZ): the one across the edge of the kept triangle that P lies just
+// beyond, else one of P's grid cell; ~0u where none does.
+unsigned LoneTriangleHolding(const TavrinMesh& mesh, DX_LoneTriangle* kept, const gx::math3d::vector& P) {
+    const TavrinPolygonGrid& grid = mesh.PolygonGrid();
+    if (kept != nullptr) {
+        const int edge = kept->EdgeToward(P);
+        if (edge != DX_LoneTriangle::kCannot && HoldsAlongZ(mesh, grid.Across(kept->Index(), edge), P))
+            return grid.Across(kept->Index(), edge);
+    }
+    const TavrinPolygonGrid::Block cell = grid.Around(P.x, P.y, 0.0);
+    if (cell.Count() != 1) return ~0u;
+    for (const unsigned index : grid.Cell(cell.x0, cell.y0))
+        if (HoldsAlongZ(mesh, index, P)) return index;
+    return ~0u;
+}
+
+// Finds each pixel's triangle as the render's walk does where triangles are about a pixel wide: four
+// pixels at a time, each walked to from the last one's triangle (at most as many edges across as the
+// render steps); a pixel the walk does not reach takes the triangle of its grid cell that holds it. What a
+// render that finds each pixel's triangle so adds to the floor, which knows each pixel's cell from the
+// regular square. Returns the pixels located.
+int64_t LocateEachPixel(const Frame& f, const TavrinMesh& mesh) {
+    const DX_LoneWalk walk =
+        mesh.PolygonGrid().LoneWalk(mesh.getVertices(), mesh.getPolygons(), TavrinSupermesh::kMostLoneSteps);
+    DX_LoneTriangle lone;
+    bool kept = false;
+    int64_t located = 0;
+    for (std::size_t i = 0; i < f.uv.size(); i += 4) {
+        DX_FourPoints points;
+        for (int lane = 0; lane < 4; ++lane) {
+            const PF_PixelFloat& p = f.uv[i + std::size_t(lane)];
+            points.x[lane] = p.red, points.y[lane] = p.green, points.z[lane] = p.blue;
+        }
+        DX_LanesApart apart;
+        for (int lane = 0; lane < 4; ++lane) {
+            lane = lone.Walk(walk, points, lane, 4, apart);
+            if (lane == 4) break;
+            const unsigned holding = LoneTriangleHolding(mesh, kept ? &lone : nullptr, points.Point(lane));
+            if (holding == ~0u) continue;
+            lone.Keep(mesh.getVertices(), mesh.getPolygons(), holding);
+            kept = true, ++located;
+        }
+        located += std::popcount(apart.held);
+    }
+    return located;
+}
+
 double StagesWithoutPaintSeconds(Frame& frame) {
     const PaintedMesh nothing(0);
     return BestSeconds([&] { RenderGlimmet(frame, nothing.supermesh); }, 3);
@@ -561,9 +626,23 @@ int main(int argc, char** argv) {
             std::printf("ratio %s-1080p-%lld uv-remap %.3f\n", kFloorForms[k].ratio,
                         static_cast<long long>(n), remap / (*floors)[k]);
         // What the goal of ten remaps leaves for the search: the stages and the fastest floor, in remaps.
+        const double floorSeconds = stages + *std::min_element(floors->begin(), floors->end());
         std::printf("floor glimmet-1080p-%lld remaps %.2f\n", static_cast<long long>(n),
-                    (stages + *std::min_element(floors->begin(), floors->end())) / remap);
+                    floorSeconds / remap);
         const PaintedMesh paint(n);
+        // Each pixel's triangle found, as the floor leaves out: with the stages and the fastest floor, the
+        // least a render that walks to each pixel's triangle does.
+        int64_t located = 0;
+        const double locate =
+            BestSeconds([&] { located = LocateEachPixel(*frame, paint.supermesh.Mesh(0)); }, 3);
+        if (located < int64_t(frame->uv.size()) * 9 / 10) {
+            std::fprintf(stderr, "the walk located %lld pixels of %zu\n", static_cast<long long>(located),
+                         frame->uv.size());
+            return 1;
+        }
+        std::printf("ratio locate-1080p-%lld uv-remap %.3f\n", static_cast<long long>(n), remap / locate);
+        std::printf("floor-located glimmet-1080p-%lld remaps %.2f\n", static_cast<long long>(n),
+                    (floorSeconds + locate) / remap);
         uint64_t lists = 0;
         const double ours = BestSeconds([&] { lists = RenderGlimmet(*frame, paint.supermesh); }, 3);
         times.push_back(ours);

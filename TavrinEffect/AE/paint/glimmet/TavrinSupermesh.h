@@ -59,6 +59,9 @@ class TavrinSupermesh {
 
     int32_t MeshCount() const { return int32_t(m_meshes.size()); }
     const TavrinMesh& Mesh(int32_t i) const { return *m_meshes[std::size_t(i)]; }
+    /// Steps across edges at most from the last lone triangle found: the next point mostly lies in it or
+    /// one beside it, and the search serves the rest.
+    static constexpr int kMostLoneSteps = 2;
 
   private:
     /// The lookup to `sink` as SinkSample gives it, or as GetSample gives it for a Sink of void.
@@ -78,9 +81,6 @@ class TavrinSupermesh {
     /// FindClosest over the mesh's grid, for a point with no material; unsure where the grid cannot tell.
     static DX_CellAnswer FindInGrid(const TavrinMesh& mesh, TavrinMeshAccessData& access,
                                     DX_ClosestUV& found);
-    /// Steps across edges at most from the last lone triangle found: the next point mostly lies in it or
-    /// one beside it, and the search serves the rest.
-    static constexpr int kMostLoneSteps = 2;
     /// Keeps the lone triangle across `edge` of the kept one (an edge as DX_LoneTriangle::Answers names
     /// it); false, keeping it, where there is none.
     static bool StepAcross(const TavrinMesh& mesh, DX_LoneTriangle& lone, int edge);
