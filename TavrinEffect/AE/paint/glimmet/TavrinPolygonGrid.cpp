@@ -101,8 +101,7 @@ void TavrinPolygonGrid::Build(const DX_Vertex* vertices, const DX_Polygon* polyg
     m_triangleWidth = kCellsAcrossATriangle * std::min(1.0 / m_scale[0], 1.0 / m_scale[1]);
     ListByCorners(polygons, indices);
     NoteReaches(polygons, indices);
-    NoteLoneTriangles(vertices, polygons, indices);
-    NoteClearOfFlat(vertices, polygons, indices);
+    NoteClearOfFlat(polygons, NoteLoneTriangles(vertices, polygons, indices));
     NoteNeighbours(vertices, polygons, indices);
 }
 
@@ -132,15 +131,18 @@ void TavrinPolygonGrid::NoteReaches(const DX_Polygon* polygons, std::span<const 
     }
 }
 
-void TavrinPolygonGrid::NoteLoneTriangles(const DX_Vertex* vertices, const DX_Polygon* polygons,
-                                          std::span<const unsigned> indices) {
+std::vector<unsigned> TavrinPolygonGrid::NoteLoneTriangles(const DX_Vertex* vertices,
+                                                           const DX_Polygon* polygons,
+                                                           std::span<const unsigned> indices) {
     m_alone.assign(std::size_t(*std::max_element(indices.begin(), indices.end())) + 1, 0);
     m_counterClockwise.assign(m_alone.size(), 0);
+    std::vector<unsigned> flat;
     for (const unsigned index : indices) {
         const Corners corners(vertices, polygons[index]);
         const TurnAlongZ area = TurnOf(*corners.at[0], *corners.at[1], *corners.at[2]);
         m_alone[index] = std::fabs(area.turn) > area.error;
         m_counterClockwise[index] = area.turn > 0.0;
+        if (m_alone[index] == 0) flat.push_back(index);
     }
     for (int64_t y = 0; y < m_rows; ++y)
         for (int64_t x = 0; x < m_columns; ++x) {
@@ -158,16 +160,13 @@ void TavrinPolygonGrid::NoteLoneTriangles(const DX_Vertex* vertices, const DX_Po
                     if (!InteriorsApart(vertices, p, q)) m_alone[one] = m_alone[other] = 0;
                 }
         }
+    return flat;
 }
 
-void TavrinPolygonGrid::NoteClearOfFlat(const DX_Vertex* vertices, const DX_Polygon* polygons,
-                                        std::span<const unsigned> indices) {
+void TavrinPolygonGrid::NoteClearOfFlat(const DX_Polygon* polygons, std::span<const unsigned> flats) {
     m_clearOfFlat.assign(m_alone.size(), 1);
-    for (const unsigned index : indices) {
+    for (const unsigned index : flats) {
         const DX_Polygon& flat = polygons[index];
-        const Corners corners(vertices, flat);
-        const TurnAlongZ area = TurnOf(*corners.at[0], *corners.at[1], *corners.at[2]);
-        if (std::fabs(area.turn) > area.error) continue;
         // Every polygon whose corner box meets the flat one's is listed in a cell of that box.
         ForEachCell(flat.cornerLo.x, flat.cornerHi.x, flat.cornerLo.y, flat.cornerHi.y,
                     [&](std::size_t cell) {

@@ -71,13 +71,13 @@ class TavrinPolygonGrid {
     /// Notes, in each cell the box of a polygon meets, how far that box reaches beyond its corners.
     void NoteReaches(const DX_Polygon* polygons, std::span<const unsigned> indices);
     /// Notes the listed polygons that stand alone (every pair whose boxes overlap is tested in one cell), and
-    /// which way each one's corners turn.
-    void NoteLoneTriangles(const DX_Vertex* vertices, const DX_Polygon* polygons,
-                           std::span<const unsigned> indices);
-    /// Notes the listed polygons whose corner boxes meet that of no listed triangle without area seen along z
-    /// (such a triangle stays out of every interior, but may lie along an edge two lone ones share).
-    void NoteClearOfFlat(const DX_Vertex* vertices, const DX_Polygon* polygons,
-                         std::span<const unsigned> indices);
+    /// which way each one's corners turn. Returns the listed polygons without area seen along z.
+    std::vector<unsigned> NoteLoneTriangles(const DX_Vertex* vertices, const DX_Polygon* polygons,
+                                            std::span<const unsigned> indices);
+    /// Notes the listed polygons whose corner boxes meet that of none of the `flats`, the listed triangles
+    /// without area seen along z (such a triangle stays out of every interior, but may lie along an edge two
+    /// lone ones share).
+    void NoteClearOfFlat(const DX_Polygon* polygons, std::span<const unsigned> flats);
     /// Notes, for each edge of a polygon that stands alone, the one across it that does too.
     void NoteNeighbours(const DX_Vertex* vertices, const DX_Polygon* polygons,
                         std::span<const unsigned> indices);
