@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -26,10 +27,33 @@ uint64_t CurrentThreadSleeps() {
     return uint64_t(usage.ru_nvcsw);
 }
 
+namespace {
+
+// The kernel marks a thread that has begun to end before anyone joined to it can return, and shows it a
+// while longer; from then on it has ended, as its joiner sees it.
+constexpr unsigned long kKernelThreadExiting = 0x4;
+
+bool ThreadEnding(const std::string& taskFolder) {
+    std::ifstream file(taskFolder + "/stat");
+    std::string text;
+    if (!std::getline(file, text)) return true;
+    const std::size_t nameEnd = text.rfind(')');  // the name between parentheses may hold anything
+    if (nameEnd == std::string::npos) return true;
+    std::istringstream fields(text.substr(nameEnd + 1));
+    std::string state, parent, group, session, terminal, terminalGroup;
+    unsigned long flags = 0;
+    if (!(fields >> state >> parent >> group >> session >> terminal >> terminalGroup >> flags)) return true;
+    return (flags & kKernelThreadExiting) != 0;
+}
+
+}  // namespace
+
 // The same counter getrusage gives the thread itself, read from outside.
 std::optional<ThreadSchedule> ReadThreadSchedule(pid_t tid, pid_t process) {
     const std::string processFolder = process != 0 ? std::to_string(process) : "self";
-    std::ifstream status("/proc/" + processFolder + "/task/" + std::to_string(tid) + "/status");
+    const std::string taskFolder = "/proc/" + processFolder + "/task/" + std::to_string(tid);
+    if (ThreadEnding(taskFolder)) return std::nullopt;
+    std::ifstream status(taskFolder + "/status");
     if (!status) return std::nullopt;
     ThreadSchedule schedule;
     int fieldsSeen = 0;

@@ -3,6 +3,8 @@
 #include "macos/Pointer.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,49 @@
 namespace {
 
 using macos::PointerLocation;
+
+void SayReady(int readyFd) {
+    const char byte = 1;
+    if (write(readyFd, &byte, 1) != 1) _exit(1);
+}
+
+// A forked process of the test's session that runs `body` and never returns from it; `body` says when
+// it is ready on the descriptor it is given. Killed and reaped at the latest when the test ends.
+class ChildOfTheSession {
+  public:
+    explicit ChildOfTheSession(void (*body)(int readyFd)) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            body(ready[1]);
+            _exit(1);
+        }
+        close(ready[1]);  // a child that fails ends the read
+        char byte = 0;
+        m_ready = m_pid > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+    }
+    ChildOfTheSession(const ChildOfTheSession&) = delete;
+    ChildOfTheSession& operator=(const ChildOfTheSession&) = delete;
+    ~ChildOfTheSession() { End(); }
+
+    bool Ready() const { return m_ready; }
+    /// Whether the child was there to end.
+    bool End() {
+        if (m_pid <= 0) return false;
+        kill(m_pid, SIGKILL);
+        int status = 0;
+        const bool reaped = waitpid(m_pid, &status, 0) == m_pid;
+        m_pid = -1;
+        return reaped;
+    }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
 
 TEST(SystemPointer, StartsAtRestAndReportsWhatTheDriverSets) {
     SessionForTest session;
@@ -79,26 +124,38 @@ TEST(SystemPointer, APollerIsThereUntilItsThreadEnds) {
         poller.join();
     }
     EXPECT_EQ(macos::PointerPollerState(), macos::PointerPoller::kNone) << "its thread ended";
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ChildOfTheSession child([](int readyFd) {
         macos::SystemPointer().Location();
-        const char byte = 1;
-        if (write(ready[1], &byte, 1) != 1) _exit(1);
-        pause();
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        SayReady(readyFd);
+        for (;;) pause();
+    });
+    ASSERT_TRUE(child.Ready());
     EXPECT_EQ(macos::PointerPollerState(), macos::PointerPoller::kRunning) << "a thread of another process";
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child.End());
     EXPECT_EQ(macos::PointerPollerState(), macos::PointerPoller::kNone) << "its process ended";
-    close(ready[0]);
-    close(ready[1]);
+}
+
+// The kernel shows a thread a while after it has begun to end: a joined thread for a moment, and a
+// process's first thread until the process's last one ends. Either has ended, and is no poller.
+TEST(SystemPointer, AThreadThatHasBegunToEndIsNoPoller) {
+    SessionForTest session;
+    ChildOfTheSession child([](int readyFd) {
+        macos::SystemPointer().Location();
+        static pthread_t first;
+        static int ready;
+        first = pthread_self();
+        ready = readyFd;
+        const auto keepProcess = [](void*) -> void* {
+            pthread_join(first, nullptr);  // returns once the first thread has begun to end
+            SayReady(ready);
+            for (;;) pause();
+        };
+        pthread_t keeper;
+        if (pthread_create(&keeper, nullptr, keepProcess, nullptr) != 0) _exit(1);
+        syscall(SYS_exit, 0);  // this thread alone, with no unwinding through the test's frames
+    });
+    ASSERT_TRUE(child.Ready());
+    EXPECT_EQ(macos::PointerPollerState(), macos::PointerPoller::kNone);
 }
 
 // A reader never sees the x of one location with the y of another.
