@@ -52,6 +52,9 @@ size_t CompressZlibStream(std::span<const uint8_t> payload, std::span<uint8_t> s
     }
     isal_zstream compressor;
     isal_deflate_stateless_init(&compressor);
+    // The init leaves the window's size unset: whatever the stack held chose it, and with it the stream's
+    // bytes (up to twelve times as many). 0 is deflate's whole window.
+    compressor.hist_bits = 0;
     compressor.level = uint32_t(isalLevel);
     compressor.level_buf = levelBuffer.get();
     compressor.level_buf_size = uint32_t(levelBufferSize);

@@ -131,6 +131,35 @@ TEST(DataFileCodec, ReadsTheFilesOfBothCompressors) {
     EXPECT_TRUE(std::ranges::equal(ZlibDataFile(payload), kZlibFile));
 }
 
+// Leaves `value` in every 16-bit word of the stack below its caller, as an earlier call of the program
+// might: a setting the compressor reads but nobody set then holds it.
+[[gnu::noinline]] void LeaveOnTheStack(uint16_t value) {
+    volatile uint16_t words[1 << 17];  // deeper than the frames of the calls under test
+    for (volatile uint16_t& word : words) word = value;
+}
+
+// What a data file's stream is depends on the payload alone: what earlier calls left on the stack changes
+// none of its bytes.
+TEST(DataFileCodec, CompressesTheSameBytesWhateverTheStackHeld) {
+    // A block that comes back 3,000 bytes on: a compressor with a shorter window than deflate's makes a
+    // stream many times longer of it.
+    constexpr std::ptrdiff_t kBlock = 3000;
+    std::vector<uint8_t> payload(kBlock);
+    std::mt19937 random(7);
+    for (uint8_t& byte : payload) byte = uint8_t(random());
+    for (int copy = 0; copy < 15; ++copy) payload.insert(payload.end(), payload.begin(), payload.begin() + kBlock);
+    std::vector<uint8_t> stream(ZlibStreamBound(payload.size()));
+    const auto compress = [&](uint16_t left) {
+        LeaveOnTheStack(left);
+        const size_t size = CompressZlibStream(payload, stream, kDataFileCompressionLevel);
+        return std::vector<uint8_t>(stream.begin(), stream.begin() + std::ptrdiff_t(size));
+    };
+    const std::vector<uint8_t> clean = compress(0);
+    ASSERT_FALSE(clean.empty());
+    for (const uint16_t left : {uint16_t(1), uint16_t(9), uint16_t(12), uint16_t(0x5A5A), uint16_t(0xFFFF)})
+        EXPECT_EQ(compress(left), clean) << "with " << left << " left on the stack";
+}
+
 // Payloads of many deflate blocks, matches as long as deflate allows and a window that slides: what our
 // writer makes of them, zlib and our reader both take back whole.
 TEST(DataFileCodec, LargePayloadsReadBackThroughZlibAndUs) {
