@@ -142,7 +142,11 @@ TEST_F(SessionTest, HeaderFromAnotherSessionIsRepaired) {
     WriteSeqDataHeader(instance.sequenceData, header);
     Touch(instance);
     EXPECT_EQ(Header(instance).mem.handlerUID, handlerUID);
-    EXPECT_NE(Header(instance).mem.memUID, header.mem.memUID);
+    // Another block, told by where it lies: the first one is still live. Their identifiers alone may be
+    // equal, since identifiers made in the same millisecond share their clock bits and their random bits
+    // can meet.
+    EXPECT_NE(Header(instance).mem.crossMem.data, header.mem.crossMem.data);
+    EXPECT_FALSE(SameSessionMem(Header(instance).mem, header.mem));
     EXPECT_EQ(Header(instance).instanceUID, header.instanceUID);
 }
 
