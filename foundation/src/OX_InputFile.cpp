@@ -37,9 +37,9 @@ fs::path LinkedFile(fs::path path) {
 }
 
 // Writes the bytes into an opened file and closes it; a full disk often shows only at the close.
-WholeFileWrite WriteAndClose(std::FILE* file, const void* data, size_t size) {
+WholeFileWrite WriteAndClose(std::FILE* file, const WholeFileWriter& write) {
     if (file == nullptr) return WholeFileWrite::kCannotCreate;
-    const bool allWritten = size == 0 || std::fwrite(data, 1, size, file) == size;
+    const bool allWritten = write(file);
     const bool closed = std::fclose(file) == 0;
     return allWritten && closed ? WholeFileWrite::kWritten : WholeFileWrite::kCannotWrite;
 }
@@ -86,6 +86,12 @@ std::string OutputFileProblem(const std::string& path, const std::string& what) 
 }
 
 WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t size) {
+    return ReplaceWhole(path, [data, size](std::FILE* file) {
+        return size == 0 || std::fwrite(data, 1, size, file) == size;
+    });
+}
+
+WholeFileWrite ReplaceWhole(const std::string& path, const WholeFileWriter& write) {
     // Opening a FIFO for writing would wait for a reader forever.
     if (!OutputFileProblem(path, "file").empty()) return WholeFileWrite::kCannotCreate;
     const fs::path target = LinkedFile(PathOf(path));
@@ -93,9 +99,9 @@ WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t si
     std::error_code error;
     // A device is no file to replace: a file beside /dev/null would be put in its place.
     if (fs::status(target, error).type() == fs::file_type::character)
-        return WriteAndClose(fopenUTF(targetText.c_str(), "wb"), data, size);
+        return WriteAndClose(fopenUTF(targetText.c_str(), "wb"), write);
     const std::string beside = targetText + kBesideSuffix;
-    const WholeFileWrite written = WriteAndClose(fopenUTF(beside.c_str(), "wb"), data, size);
+    const WholeFileWrite written = WriteAndClose(fopenUTF(beside.c_str(), "wb"), write);
     if (written == WholeFileWrite::kWritten && renameUTF(beside.c_str(), targetText.c_str()))
         return WholeFileWrite::kWritten;
     removeUTF(beside.c_str());

@@ -136,4 +136,22 @@ TEST_F(InputFileTest, AWholeFileThatDoesNotGoOutLeavesTheOneThatStood) {
     EXPECT_EQ(FolderNames(m_dir), (std::vector<std::string>{"ten.txt"}));
 }
 
+// A file written in pieces is put in place once its writer has put every piece; a writer that fails after
+// some pieces went out leaves the file that stood there, and nothing beside it.
+TEST_F(InputFileTest, AWholeFileWrittenInPiecesIsPutInPlaceOnlyWhenEveryPieceWentOut) {
+    const auto pieces = [](int count, bool failAtEnd) {
+        return [count, failAtEnd](std::FILE* file) {
+            for (int i = 0; i < count; ++i)
+                if (std::fputs("piece ", file) == EOF) return false;
+            return !failAtEnd;
+        };
+    };
+    EXPECT_EQ(ReplaceWhole(Path("ten.txt"), pieces(2, true)), WholeFileWrite::kCannotWrite);
+    EXPECT_EQ(Text(m_dir / "ten.txt"), "0123456789");
+    EXPECT_EQ(FolderNames(m_dir), (std::vector<std::string>{"ten.txt"}));
+    EXPECT_EQ(ReplaceWhole(Path("ten.txt"), pieces(3, false)), WholeFileWrite::kWritten);
+    EXPECT_EQ(Text(m_dir / "ten.txt"), "piece piece piece ");
+    EXPECT_EQ(FolderNames(m_dir), (std::vector<std::string>{"ten.txt"}));
+}
+
 }  // namespace

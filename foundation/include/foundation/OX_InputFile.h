@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,12 @@ enum class WholeFileWrite {
 /// fails or is cut short leaves the file that stood there as it was. A link keeps pointing at its file,
 /// which takes the bytes; a character device such as /dev/null takes them in place.
 WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t size);
+
+/// Puts a file's bytes into the open file it is given, in pieces; false when a piece did not go out.
+using WholeFileWriter = std::function<bool(std::FILE* file)>;
+/// Writes the file `path` (UTF-8) whole or not at all, as the bytes version does, with the bytes that
+/// `write` puts into the file beside it: a large file need not be held in memory whole first.
+WholeFileWrite ReplaceWhole(const std::string& path, const WholeFileWriter& write);
 
 /// The whole of `path` as text, or false with `error` set (see OX_InputFile).
 bool ReadInputText(const std::string& path, uint64_t limit, const std::string& what, std::string& text,

@@ -6,6 +6,8 @@
 #include <limits>
 #include <mutex>
 
+#include "c4dhost/PassCodecs.h"
+
 namespace c4dhost {
 
 namespace {
@@ -208,12 +210,18 @@ const PassImage* FrameResult::Find(const std::string& name) const {
     return nullptr;
 }
 
-Int64 RenderMemoryNeed(const RenderSetup& setup, Int32 passBuffers) {
+RenderMemory RenderMemoryNeed(const RenderSetup& setup, Int32 passBuffers) {
     const Int64 pixels = Int64(setup.width) * setup.height;
     const Int64 rgba = 3 * pixels + Int64(sizeof(Int32)) * setup.height;
     const Int64 pair =
         3 * Int64(sizeof(float)) * pixels + 3 * pixels + 2 * Int64(sizeof(Int32)) * setup.height;
-    return rgba + std::max<Int64>(passBuffers, 1) * pair;
+    RenderMemory need;
+    need.buffers = rgba + std::max<Int64>(passBuffers, 1) * pair;
+    need.workers = Int64(std::max(setup.threads, 1)) * (3 * Int64(sizeof(float)) + 3) * setup.width;
+    // The ID passes and the image are PNG files, the UV passes EXR files.
+    need.encoding =
+        std::max(PngWriteMemory(setup.width, setup.height), ExrWriteMemory(setup.width, setup.height));
+    return need;
 }
 
 FrameResult RenderFrame(C4dHost& host, BaseDocument* doc, const RenderSetup& setup, Int32 frame) {

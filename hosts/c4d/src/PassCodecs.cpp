@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace c4dhost {
 
@@ -19,6 +18,10 @@ constexpr int32_t kExrFloat = 2;
 constexpr char kExrChannels[] = {'B', 'G', 'R'};  // stored in name order
 constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
 constexpr unsigned char kPngRgb = 2;
+// Bounds of what the writers hold besides the pixel data: the EXR header's attributes (about 350 bytes),
+// and the PNG signature, IHDR chunk and the small pieces around each chunk.
+constexpr int64_t kExrHeaderBytes = 1024;
+constexpr int64_t kPngChunkBytes = 256;
 
 template <typename T>
 void PutLittle(std::string& out, T value) {
@@ -29,6 +32,13 @@ void PutLittle(std::string& out, T value) {
 
 void PutBig32(std::string& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char((v >> shift) & 0xff));
+}
+
+ByteSink StringSink(std::string& out) {
+    return [&out](const char* bytes, size_t size) {
+        out.append(bytes, size);
+        return true;
+    };
 }
 
 // Reads outside bytes in order; any read past the end marks the cursor failed and yields zeros.
@@ -121,28 +131,34 @@ constexpr int kChannelOfStored[] = {2, 1, 0};
 
 // The header and the line offsets go first, then one line at a time: only one line is held beside the
 // image, whatever its size.
-bool WriteExrRgb(std::ostream& file, const float* rgb, int width, int height) {
+bool WriteExrRgb(const ByteSink& put, const float* rgb, int width, int height) {
     std::string out = ExrHeader(width, height);
     const size_t lineBytes = size_t(width) * 3 * sizeof(float);
     uint64_t at = out.size() + size_t(height) * sizeof(uint64_t);
     for (int y = 0; y < height; ++y, at += 8 + lineBytes) PutLittle(out, at);
-    file.write(out.data(), std::streamsize(out.size()));
-    for (int y = 0; y < height && file; ++y) {
-        out.clear();
-        PutLittle<int32_t>(out, y);
-        PutLittle<int32_t>(out, int32_t(lineBytes));
-        const float* line = rgb + size_t(y) * size_t(width) * 3;
+    bool written = put(out.data(), out.size());
+    std::string line;
+    line.reserve(8 + lineBytes);
+    for (int y = 0; y < height && written; ++y) {
+        line.clear();
+        PutLittle<int32_t>(line, y);
+        PutLittle<int32_t>(line, int32_t(lineBytes));
+        const float* pixels = rgb + size_t(y) * size_t(width) * 3;
         for (int c : kChannelOfStored)
-            for (int x = 0; x < width; ++x) PutLittle(out, line[size_t(3 * x + c)]);
-        file.write(out.data(), std::streamsize(out.size()));
+            for (int x = 0; x < width; ++x) PutLittle(line, pixels[size_t(3 * x + c)]);
+        written = put(line.data(), line.size());
     }
-    return bool(file);
+    return written;
+}
+
+int64_t ExrWriteMemory(int width, int height) {
+    return kExrHeaderBytes + int64_t(sizeof(uint64_t)) * height + 8 + int64_t(width) * 3 * sizeof(float);
 }
 
 std::string EncodeExrRgb(const float* rgb, int width, int height) {
-    std::ostringstream out;
-    WriteExrRgb(out, rgb, width, height);
-    return out.str();
+    std::string out;
+    WriteExrRgb(StringSink(out), rgb, width, height);
+    return out;
 }
 
 namespace {
@@ -222,11 +238,16 @@ DecodedRgb<float> DecodeExrRgb(const std::string& bytes) {
 
 namespace {
 
-void PngChunk(std::string& out, const char* type, const std::string& data) {
-    PutBig32(out, uint32_t(data.size()));
-    const std::string typed = std::string(type, 4) + data;
-    out += typed;
-    PutBig32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+// Length, type, data and the CRC of type and data; the data goes out as it is, never copied.
+bool PngChunk(const ByteSink& put, const char* type, const std::string& data) {
+    std::string head, tail;
+    PutBig32(head, uint32_t(data.size()));
+    head.append(type, 4);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()));
+    PutBig32(tail, uint32_t(crc));
+    return put(head.data(), head.size()) && (data.empty() || put(data.data(), data.size())) &&
+           put(tail.data(), tail.size());
 }
 
 unsigned char Paeth(int a, int b, int c) {
@@ -262,8 +283,17 @@ bool Unfilter(int type, unsigned char* row, const unsigned char* prior, size_t n
 
 }  // namespace
 
-std::string EncodePngRgb(const unsigned char* rgb, int width, int height) {
+namespace {
+
+size_t PngRawBytes(int width, int height) {
+    return size_t(height) * (size_t(width) * 3 + 1);  // each row starts with its filter type
+}
+
+}  // namespace
+
+bool WritePngRgb(const ByteSink& put, const unsigned char* rgb, int width, int height) {
     std::string raw;
+    raw.reserve(PngRawBytes(width, height));
     const size_t rowBytes = size_t(width) * 3;
     for (int y = 0; y < height; ++y) {
         raw += '\0';  // no filter
@@ -274,13 +304,22 @@ std::string EncodePngRgb(const unsigned char* rgb, int width, int height) {
     compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
               reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), Z_DEFAULT_COMPRESSION);
     packed.resize(packedSize);
-    std::string header, out(reinterpret_cast<const char*>(kPngSignature), sizeof kPngSignature);
+    std::string header;
     PutBig32(header, uint32_t(width));
     PutBig32(header, uint32_t(height));
     header += std::string{8, char(kPngRgb), 0, 0, 0};
-    PngChunk(out, "IHDR", header);
-    PngChunk(out, "IDAT", packed);
-    PngChunk(out, "IEND", "");
+    return put(reinterpret_cast<const char*>(kPngSignature), sizeof kPngSignature) &&
+           PngChunk(put, "IHDR", header) && PngChunk(put, "IDAT", packed) && PngChunk(put, "IEND", "");
+}
+
+int64_t PngWriteMemory(int width, int height) {
+    const size_t raw = PngRawBytes(width, height);
+    return int64_t(raw) + int64_t(compressBound(uLong(raw))) + kPngChunkBytes;
+}
+
+std::string EncodePngRgb(const unsigned char* rgb, int width, int height) {
+    std::string out;
+    WritePngRgb(StringSink(out), rgb, width, height);
     return out;
 }
 

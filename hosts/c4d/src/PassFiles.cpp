@@ -117,17 +117,21 @@ std::string ImageFileName(Int32 frame) {
     return "image_" + FrameNumber(frame) + ".png";
 }
 
-// Paths are UTF-8 (buffer names may hold any letter). The file is made in memory and put in place whole:
-// a write that fails or is cut short leaves the pass that stood there.
+// Paths are UTF-8 (buffer names may hold any letter). The file goes out piece by piece into a file beside
+// the path that takes its place once whole: a pass as large as the image is never held twice, and a write
+// that fails or is cut short leaves the pass that stood there.
 std::string WritePassFile(const std::string& path, const PassImage& image) {
     // Opening a FIFO for writing would wait for a reader forever.
     if (const std::string problem = OutputFileProblem(path, "pass file"); !problem.empty())
         return path + ": " + problem;
-    const std::string bytes = image.depth == 32 ? EncodeExrRgb(image.floats.data(), image.width, image.height)
-                                                : EncodePngRgb(image.bytes.data(), image.width, image.height);
-    return ReplaceWhole(path, bytes.data(), bytes.size()) == WholeFileWrite::kWritten
-               ? ""
-               : path + ": cannot be written";
+    const WholeFileWrite written = ReplaceWhole(path, [&image](std::FILE* file) {
+        const ByteSink put = [file](const char* bytes, size_t size) {
+            return std::fwrite(bytes, 1, size, file) == size;
+        };
+        return image.depth == 32 ? WriteExrRgb(put, image.floats.data(), image.width, image.height)
+                                 : WritePngRgb(put, image.bytes.data(), image.width, image.height);
+    });
+    return written == WholeFileWrite::kWritten ? "" : path + ": cannot be written";
 }
 
 PassFile ReadPassFile(const std::string& path) {

@@ -86,15 +86,29 @@ std::string Gibibytes(Int64 bytes) {
     return text;
 }
 
-// A render that cannot fit in the memory left stops before it starts and says what it needs.
+// "1 buffer", "2 buffers".
+std::string Counted(Int32 count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+Int64 MemoryNeed(const LoadedScene& scene) {
+    return RenderMemoryNeed(scene.setup, std::max(SceneBufferCount(scene.doc), 1)).Total();
+}
+
+// A render that cannot fit in the memory left (with its passes, the writing of its files and its
+// threads) stops before it starts and says what it needs.
 std::string MemoryProblem(const LoadedScene& scene) {
     const Int32 buffers = std::max(SceneBufferCount(scene.doc), 1);
-    const Int64 need = RenderMemoryNeed(scene.setup, buffers);
-    const Int64 available = AvailableMemory();
+    const Int64 need = MemoryNeed(scene);
+    const Int64 available = AvailableMemory(scene.setup.threads);
     if (available < 0 || need <= available) return "";
+    const Int64 threadsTake = AvailableMemory() - available;
     return "render: a " + std::to_string(scene.setup.width) + " x " + std::to_string(scene.setup.height) +
-           " render of " + std::to_string(buffers) + (buffers == 1 ? " buffer" : " buffers") + " needs " +
-           Gibibytes(need) + " of memory; only " + Gibibytes(available) + " are available";
+           " render of " + Counted(buffers, "buffer") + " needs " + Gibibytes(need) + " of memory; only " +
+           Gibibytes(available) + " are available" +
+           (threadsTake > 0 ? " beside the " + Gibibytes(threadsTake) + " of address space that its " +
+                                  Counted(scene.setup.threads, "thread") + " take"
+                            : "");
 }
 
 // Renders and writes the frames; false after a message.
@@ -151,8 +165,7 @@ int RunRenderCommand(const std::vector<std::string>& args, const std::string& pl
         return RenderFrames(host, scene, o, out, err) ? 0 : 1;
     } catch (const std::bad_alloc&) {
         err << "render: out of memory: a " << scene.setup.width << " x " << scene.setup.height
-            << " render needs about " << Gibibytes(RenderMemoryNeed(scene.setup, SceneBufferCount(scene.doc)))
-            << "\n";
+            << " render needs about " << Gibibytes(MemoryNeed(scene)) << "\n";
         return 1;
     }
 }

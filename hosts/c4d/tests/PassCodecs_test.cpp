@@ -12,6 +12,8 @@
 
 #ifndef _WIN32
 #include <lodepng.h>
+
+#include "AddressSpaceChild.h"
 #endif
 
 namespace c4dhost {
@@ -82,6 +84,36 @@ TEST(PassCodecs, ThePngReaderUndoesEveryRowFilter) {
     const DecodedRgb<unsigned char> png = DecodePngRgb(std::string(file.begin(), file.end()));
     EXPECT_EQ(png.error, "");
     EXPECT_EQ(png.pixels, rgb);
+}
+#endif
+
+#ifndef _WIN32
+// A UV pass goes to disk line by line: with memory left for only half of the file, a pass as large as a
+// 2048 x 2048 render's is still written whole, and reads back exactly. The same bound refuses a buffer
+// of the file's size, so a writer that made the file in memory first would fail here.
+TEST(PassCodecs, AnExrPassIsWrittenWithoutHoldingTheFileInMemory) {
+    if (!kAddressSpaceBoundsWork) GTEST_SKIP() << "sanitizers reserve more address space than the bound";
+    constexpr int kSide = 2048;
+    PassImage image{"Glimmet Pass Default", 111, 32, kSide, kSide, {}, {}, {}};
+    image.floats.resize(size_t(3) * kSide * kSide);
+    for (size_t i = 0; i < image.floats.size(); ++i) image.floats[i] = float(i % 4099) * 0.25f - 7.0f;
+    const int64_t fileBytes = int64_t(image.floats.size() * sizeof(float));
+    const fs::path exr = TempFile("streamed.exr");
+    ASSERT_EQ(RunWithAddressSpaceLeft(fileBytes / 2,
+                                      [fileBytes] {
+                                          const std::string whole(size_t(fileBytes), '\1');
+                                          static volatile char seen = whole[whole.size() / 2];
+                                          return int(seen) - 1;
+                                      }),
+              kChildThrew)
+        << "the bound admits a buffer of the whole file";
+    EXPECT_EQ(RunWithAddressSpaceLeft(fileBytes / 2,
+                                      [&] { return WritePassFile(exr.string(), image).empty() ? 0 : 1; }),
+              0);
+    const PassFile back = ReadPassFile(exr.string());
+    EXPECT_EQ(back.error, "");
+    EXPECT_TRUE(back.floats == image.floats);
+    fs::remove(exr);
 }
 #endif
 

@@ -18,9 +18,12 @@
 
 #include "C4dHostTest.h"
 #ifndef _WIN32
+#include "AddressSpaceChild.h"
 #include "CommandRun.h"
 #include "FileSizeLimit.h"
 #endif
+#include "c4dhost/MachineMemory.h"
+#include "c4dhost/PassCodecs.h"
 #include "c4dhost/PassFiles.h"
 
 namespace c4dhost {
@@ -361,8 +364,74 @@ TEST_F(RenderCommandTest, ASceneTooLargeForMemoryStopsWithAMessage) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string message = Bytes(errors);
-    EXPECT_NE(message.find("a 16384 x 16384 render of 1 buffer needs 4.5 GiB of memory"), std::string::npos)
+    EXPECT_NE(message.find("a 16384 x 16384 render of 1 buffer needs 6.0 GiB of memory"), std::string::npos)
         << message;
+}
+
+// A render that the memory check lets start does not run short later (the shell's address-space limit
+// stands in for a small machine): a 4096 x 4096 UV pass renders and is written on 4 threads; on 16
+// threads under a lower limit, where their stacks and allocator arenas would leave too little (threads
+// that cannot start, or passes that cannot be written), it is refused before it starts, with a message
+// that says what the threads take.
+TEST_F(RenderCommandTest, ARenderTheMemoryCheckLetsStartDoesNotRunShort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
+#endif
+    struct Row {
+        int threads;
+        const char* kibibytes;  // the limit
+        bool starts;
+    };
+    for (const Row row : {Row{4, "1000000", true}, Row{16, "700000", false}}) {
+        const std::string scene = WriteScene(R"({"width": 4096, "height": 4096, "threads": )" +
+                                             std::to_string(row.threads) + R"(, "camera": {},
+          "video_post": {"id_pass": false}, "objects": [{"type": "plane"}]})");
+        const fs::path out = m_dir / ("threads_" + std::to_string(row.threads));
+        const hosttesting::CommandOutcome run = hosttesting::RunCommand(
+            "sh -c \"ulimit -v " + std::string(row.kibibytes) + " && exec '" + std::string(DAUBRIX_BIN_DIR) +
+            "/daubrix-c4d-host' render '" + scene + "' --out '" + out.string() + "'\"");
+        EXPECT_EQ(run.output.find("out of memory"), std::string::npos) << row.threads << "\n" << run.output;
+        if (row.starts) {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            const fs::path uv = out / "Default_uv_0000.exr";
+            ASSERT_TRUE(fs::exists(uv)) << run.output;
+            // The header, the line offsets and every line whole.
+            EXPECT_EQ(fs::file_size(uv), EncodeExrRgb(nullptr, 0, 0).size() + 4096 * (8 + 8 + 12 * 4096));
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << run.output;
+            EXPECT_NE(run.output.find("of address space that its 16 threads take"), std::string::npos)
+                << run.output;
+            EXPECT_FALSE(fs::exists(out / "Default_uv_0000.exr"));
+        }
+        fs::remove_all(out);
+    }
+}
+
+// The memory check counts, beside the passes, what writing the frame's largest file holds and what its
+// threads take: their line buffers, and the address space that their stacks and allocator arenas take
+// (which only an address-space limit feels).
+TEST(RenderMemory, TheCheckCountsTheFileWritersAndTheThreads) {
+    RenderSetup setup;
+    setup.width = 1000;
+    setup.height = 500;
+    setup.threads = 1;
+    const RenderMemory one = RenderMemoryNeed(setup, 2);
+    EXPECT_EQ(one.encoding, PngWriteMemory(1000, 500));
+    EXPECT_GE(one.encoding, 2 * 500 * (3 * 1000 + 1)) << "the PNG rows and their compressed copy";
+    EXPECT_EQ(one.workers, 1000 * (12 + 3));
+    setup.threads = 8;
+    const RenderMemory eight = RenderMemoryNeed(setup, 2);
+    EXPECT_EQ(eight.workers, 8 * one.workers);
+    EXPECT_EQ(eight.Total(), eight.buffers + eight.workers + eight.encoding);
+    if (!kAddressSpaceBoundsWork) GTEST_SKIP() << "sanitizers reserve more address space than the bound";
+    // 256 MiB left: one thread's stack and arena fit, eight threads' do not.
+    EXPECT_EQ(RunWithAddressSpaceLeft(
+                  int64_t(256) << 20,
+                  [] {
+                      const Int64 none = AvailableMemory(), one = AvailableMemory(1);
+                      return none > one && one > AvailableMemory(8) && AvailableMemory(8) == 0 ? 0 : 1;
+                  }),
+              0);
 }
 #endif
 

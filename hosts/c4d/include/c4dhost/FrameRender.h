@@ -59,9 +59,19 @@ struct FrameResult {
     const PassImage* Find(const std::string& name) const;
 };
 
-/// The memory one frame's render holds at most: the RGBA buffer and, per buffer of passes, a UV pass of
-/// 32-bit floats and an ID pass of bytes (3 channels each), with their line counters.
-Int64 RenderMemoryNeed(const RenderSetup& setup, Int32 passBuffers);
+/// The memory that rendering one frame and writing its files takes at most, in bytes.
+struct RenderMemory {
+    /// The RGBA buffer and, per buffer of passes, a UV pass of 32-bit floats and an ID pass of bytes (3
+    /// channels each), with their line counters; all of them are held until the frame's files are written.
+    Int64 buffers = 0;
+    /// The render threads' line buffers (a UV and an ID line each). The address space that starting the
+    /// threads takes is counted by AvailableMemory.
+    Int64 workers = 0;
+    /// What the file writers hold beside the pixels, for the largest file of the frame.
+    Int64 encoding = 0;
+    Int64 Total() const { return buffers + workers + encoding; }
+};
+RenderMemory RenderMemoryNeed(const RenderSetup& setup, Int32 passBuffers);
 
 /// Evaluates the document at `frame` and renders it through the video posts of its active render setting.
 FrameResult RenderFrame(C4dHost& host, BaseDocument* doc, const RenderSetup& setup, Int32 frame);
