@@ -1,6 +1,9 @@
 #include "c4dhost/SceneFile.h"
 
+#include <cmath>
 #include <initializer_list>
+#include <set>
+#include <sstream>
 #include <string_view>
 
 #include "c4dhost/Animation.h"
@@ -49,6 +52,20 @@ double OptionalNumber(const Json& object, std::string_view key, const std::strin
                       double low, double high) {
     const Json* m = Member(object, key);
     return m ? NumberIn(*m, Join(field, key), low, high) : def;
+}
+
+// A count of whole things (frames per second, threads, segments): a fraction would be cut off unseen.
+Int32 OptionalCount(const Json& object, std::string_view key, const std::string& field, Int32 def, Int32 low,
+                    Int32 high, const std::string& things) {
+    const Json* m = Member(object, key);
+    if (!m) return def;
+    const double v = NumberIn(*m, Join(field, key), low, high);
+    if (v != std::floor(v)) {
+        std::ostringstream text;
+        text << v << " is not a whole number of " << things;
+        throw SceneError(Join(field, key), text.str());
+    }
+    return Int32(v);
 }
 
 bool OptionalBool(const Json& object, std::string_view key, const std::string& field, bool def) {
@@ -264,7 +281,7 @@ std::unique_ptr<BaseObject> MakeObject(const Json& item, const std::string& fiel
     }
     if (type == 2) {
         d->SetFloat(PRIM_SPHERE_RADIUS, OptionalNumber(item, "radius", field, 100, 1e-6, kBig));
-        d->SetInt32(PRIM_SPHERE_SEGMENTS, Int32(OptionalNumber(item, "segments", field, 24, 4, 256)));
+        d->SetInt32(PRIM_SPHERE_SEGMENTS, OptionalCount(item, "segments", field, 24, 4, 256, "segments"));
         d->SetBool(PRIM_SPHERE_PERFECT, OptionalBool(item, "perfect", field, false));
     } else if (Member(item, "perfect")) {
         throw SceneError(Join(field, "perfect"), "only a sphere renders perfect");
@@ -313,19 +330,33 @@ size_t BufferCount(const BaseSceneHook* hook) {
     return list && list->GetListView() ? list->GetListView()->entries.size() : 0;
 }
 
+// Whether the list already holds a buffer of this name: buffer 0 (always there, named by the exporter,
+// "Default"), which the file may name once, or one the file listed before, which is an error.
+bool AlreadyListed(const BaseSceneHook* hook, const std::string& name, const std::set<std::string>& listed,
+                   const std::string& field) {
+    const GeData list = hook->GetData().GetData(kHookBufferList);
+    if (list.GetListView())
+        for (const ListViewEntry& e : list.GetListView()->entries)
+            if (e.name == name) {
+                if (e.id != 0 || listed.count(name))
+                    throw SceneError(field, "buffer \"" + name + "\" is listed twice");
+                return true;
+            }
+    return false;
+}
+
 // Each buffer is added through the scene hook's own add button, so that its name follows the hook's rule
 // as a name typed by the user does; a name the hook refuses stops the scene with the hook's message.
 void ReadBuffers(Builder& b, const Json& item, const std::string& field) {
     RequireKind(item, JsonType::Array, field);
     BaseSceneHook* hook = b.doc->FindSceneHook(kBufferHook);
     if (!hook || !hook->GetNodeData()) throw SceneError(field, "the pass exporter is not loaded");
+    std::set<std::string> listed;
     for (int i = 0; i < item.Count(); ++i) {
         const std::string name = Text(*item[i], Indexed(field, i));
-        const GeData list = hook->GetData().GetData(kHookBufferList);
-        if (list.GetListView())
-            for (const ListViewEntry& e : list.GetListView()->entries)
-                if (e.name == name)
-                    throw SceneError(Indexed(field, i), "buffer \"" + name + "\" is listed twice");
+        const bool present = AlreadyListed(hook, name, listed, Indexed(field, i));
+        listed.insert(name);
+        if (present) continue;
         const size_t before = BufferCount(hook);
         const size_t messages = b.host.Messages().size();
         b.host.QueueRename(name);
@@ -371,10 +402,13 @@ void ReadFrames(LoadedScene& scene, const Json& root) {
     scene.doc->SetTimeRange(BaseTime(scene.firstFrame, fps), BaseTime(scene.lastFrame, fps));
 }
 
-// An instance that links to itself, directly or through other instances, has nothing to copy: it would
-// render as nothing with no word said, so the scene is refused.
-void RefuseSelfLinkedInstances(const BaseDocument& doc, const std::vector<InstanceLink>& instances) {
+// An instance that links to no object, or to itself, directly or through other instances, has nothing to
+// copy: it would render as nothing with no word said, so the scene is refused.
+void RefuseInstancesWithoutObject(const BaseDocument& doc, const std::vector<InstanceLink>& instances) {
     for (const InstanceLink& start : instances) {
+        const std::string link = start.op->GetData().GetString(INSTANCEOBJECT_LINK);
+        if (!doc.SearchObject(link))
+            throw SceneError(Join(start.field, "link"), "no object is named \"" + link + "\"");
         const BaseObject* linked = start.op;
         for (std::size_t step = 0; step <= instances.size() && linked && linked->GetType() == Oinstance;
              ++step) {
@@ -393,10 +427,10 @@ LoadedScene ReadScene(C4dHost& host, const std::string& text) {
     LoadedScene scene;
     scene.setup.width = IntegerIn(Required(root, "width", ""), "width", 1, kMaxSide);
     scene.setup.height = IntegerIn(Required(root, "height", ""), "height", 1, kMaxSide);
-    scene.setup.threads = Int32(OptionalNumber(root, "threads", "", 4, 1, 64));
+    scene.setup.threads = OptionalCount(root, "threads", "", 4, 1, 64, "threads");
     scene.setup.camera = ReadCamera(Required(root, "camera", ""), "camera");
     scene.doc = host.NewDocument();
-    scene.doc->SetFps(Int32(OptionalNumber(root, "fps", "", 25, 1, 1000)));
+    scene.doc->SetFps(OptionalCount(root, "fps", "", 25, 1, 1000, "frames per second"));
     ReadFrames(scene, root);
     Builder builder{host, scene.doc, {}};
     if (const Json* buffers = Member(root, "buffers")) ReadBuffers(builder, *buffers, "buffers");
@@ -406,7 +440,7 @@ LoadedScene ReadScene(C4dHost& host, const std::string& text) {
     RequireKind(objects, JsonType::Array, "objects");
     for (int i = 0; i < objects.Count(); ++i)
         ReadObject(builder, *objects[i], Indexed("objects", i), nullptr);
-    RefuseSelfLinkedInstances(*scene.doc, builder.instances);
+    RefuseInstancesWithoutObject(*scene.doc, builder.instances);
     scene.doc->SetTime(BaseTime(scene.firstFrame, scene.doc->GetFps()));
     host.ExecutePasses(scene.doc, nullptr, true, false, true, 0);
     if (vp && OptionalBool(*vp, "prepare", "video_post", false)) host.RunCommand(kPrepareCommand);

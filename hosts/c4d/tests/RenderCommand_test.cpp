@@ -243,6 +243,60 @@ TEST_F(RenderCommandTest, FaultyScenesNameTheField) {
     EXPECT_NE(m_err.str().find("render: --out DIR is missing"), std::string::npos) << m_err.str();
 }
 
+// Counts are whole as written (a fraction is not cut off unseen), an instance links to an object that is
+// there, and buffer 0 ("Default") may be listed once among the buffers, naming the buffer that is always
+// there; each fault names its field and says why.
+TEST_F(RenderCommandTest, ScenesAreTakenAsWrittenOrRefusedSayingWhy) {
+    const std::string head =
+        R"({"width": 8, "height": 4, "camera": {"projection": "parallel", "view_width": 2},
+      )";
+    const std::string card = R"({"name": "Card", "type": "plane", "width": 2, "height": 1})";
+    struct Case {
+        std::string fields;
+        std::string objects;
+        std::string message;  // empty: renders
+    };
+    const Case cases[] = {
+        {R"("fps": 29.97)", card, "scene: fps: 29.97 is not a whole number of frames per second"},
+        {R"("threads": 2.5)", card, "scene: threads: 2.5 is not a whole number of threads"},
+        {R"("fps": 30, "threads": 2)", card, ""},
+        {"", R"({"type": "sphere", "segments": 4.5})",
+         "scene: objects[0].segments: 4.5 is not a whole number of segments"},
+        {"", R"({"type": "sphere", "segments": 5})", ""},
+        {"", card + R"(, {"type": "instance", "link": "Crad"})",
+         "scene: objects[1].link: no object is named \"Crad\""},
+        {"", R"({"type": "instance", "link": "Card"}, )" + card, ""},
+        {R"("buffers": ["Default"])", card, ""},
+        {R"("buffers": ["Hero", "Default"])", card, ""},
+        {R"("buffers": ["Default", "Default"])", card,
+         "scene: buffers[1]: buffer \"Default\" is listed twice"},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            head + (c.fields.empty() ? "" : c.fields + ", ") + R"("objects": [)" + c.objects + "]}";
+        const fs::path out = m_dir / "out";
+        fs::remove_all(out);
+        EXPECT_EQ(Run({WriteScene(text), "--out", out.string()}), c.message.empty() ? 0 : 1) << text;
+        if (c.message.empty()) {
+            EXPECT_EQ(m_err.str(), "") << text;
+            EXPECT_TRUE(fs::exists(out / "image_0000.png")) << text;
+        } else {
+            EXPECT_EQ(m_err.str(), c.message + "\n") << text;
+            EXPECT_FALSE(fs::exists(out / "image_0000.png")) << text;
+        }
+    }
+    // Listing "Default" adds no buffer beside buffer 0: its passes and Hero's, and the image.
+    ASSERT_EQ(Run({WriteScene(head + R"("buffers": ["Default", "Hero"], "objects": [)" + card + "]}"),
+                   "--out", (m_dir / "named").string()}),
+              0)
+        << m_err.str();
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(m_dir / "named"))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"Default_id_0000.png", "Default_uv_0000.exr", "Hero_id_0000.png",
+                                            "Hero_uv_0000.exr", "image_0000.png"}));
+}
+
 // The Windows tree runs the program through ctest instead (c4dhost_render_example).
 #ifndef _WIN32
 TEST_F(RenderCommandTest, TheProgramLoadsTheExporterItself) {
