@@ -281,10 +281,6 @@ bool Unfilter(int type, unsigned char* row, const unsigned char* prior, size_t n
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 size_t PngRawBytes(int width, int height) {
     return size_t(height) * (size_t(width) * 3 + 1);  // each row starts with its filter type
 }
