@@ -452,6 +452,88 @@ TEST_F(CompBrushTest, AFillWhoseGridsCannotBeHadKeysNothingAndSaysWhy) {
     EXPECT_NE(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u) << "filled with memory again";
 }
 
+// A fill over a frame whose paint or fill keyframe names what cannot be read is refused and says which:
+// filling would wipe it. The keyframe keeps what it names and nothing is keyed.
+TEST_F(CompBrushTest, AFillOverPaintThatCannotBeReadIsRefusedWithAMessage) {
+    struct Case {
+        const char* what;
+        A_Time time;
+        A_long unreadable, other;  // the keyframe stream naming what cannot be read, and the other one
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frame paint", kStrokeFrame5, kParamPaintKeyframes, kParamFillKeyframes,
+         kFillOverUnreadablePaintMessage},
+        {"fill", kFrame6, kParamFillKeyframes, kParamPaintKeyframes, kFillOverUnreadableFillMessage},
+    };
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    constexpr uint64_t kLostPaint = 424242;  // named by the keyframe, in no store and no file
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window->currentTime = c.time;
+        Idle();
+        ASSERT_EQ(SetFrameKeyframe(&m_in, m_key.effect, c.time, kLostPaint, 0, c.unreadable), PF_Err_NONE);
+        const std::size_t messages = m_ui.returnMessages.size();
+        Stroke({{kLayerOrigin.h + 17, kLayerOrigin.v + 14}});
+        EXPECT_EQ(EntityAt(c.time, c.unreadable), kLostPaint) << "the keyframe still names it";
+        for (const aehost::Keyframe& key : m_instance->params[c.other].keyframes)
+            EXPECT_NE(aehost::CompareTimes(key.time, c.time), 0) << "nothing keyed";
+        ASSERT_GT(m_ui.returnMessages.size(), messages);
+        EXPECT_EQ(m_ui.returnMessages.back(), c.message);
+    }
+    m_window->currentTime = kStrokeFrame5;
+}
+
+// A fill whose new samples cannot be stored keys nothing: the frame keeps its old fill, and is told why.
+// The second fill covers the layer grown to 700 x 700: its samples (23.6 MB) are refused by the host's
+// memory and by the heap it falls back to, while its grids (3.9 MB each) and the free memory every event
+// asks for first (10 MB) are given.
+TEST_F(CompBrushTest, AFillWhoseSamplesCannotBeStoredKeepsTheOldFill) {
+    if (!testheap::HeapCanFail()) GTEST_SKIP() << "the sanitizer's runtime owns the heap";
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    Idle();
+    Stroke({{kLayerOrigin.h + 17, kLayerOrigin.v + 14}});
+    const uint64_t oldFill = EntityAt(kStrokeFrame5, kParamFillKeyframes);
+    ASSERT_NE(oldFill, 0u);
+    m_window->layerWidth = m_window->layerHeight = 700;
+    const std::size_t undoSteps = m_host.ProjectApi().UndoGroups().size();
+    const std::size_t messages = m_ui.returnMessages.size();
+    constexpr std::size_t kRefusedFrom = std::size_t(kEventProbeBytes) + 1;
+    m_host.Memory().FailSizesAtOrAbove(kRefusedFrom);
+    {
+        const testheap::FailingHeapOnThisThread heap(kRefusedFrom);
+        Stroke({{kLayerOrigin.h + 100, kLayerOrigin.v + 80}});  // beside the old fill
+    }
+    m_host.Memory().FailSizesAtOrAbove(0);
+    EXPECT_EQ(EntityAt(kStrokeFrame5, kParamFillKeyframes), oldFill) << "the old fill stays";
+    EXPECT_EQ(m_host.ProjectApi().UndoGroups().size(), undoSteps) << "no undo step";
+    ASSERT_GT(m_ui.returnMessages.size(), messages);
+    EXPECT_EQ(m_ui.returnMessages.back(), kFillOutOfMemoryMessage);
+}
+
+// A fill whose region grower cannot have its grid keys nothing and says why. The grower's grid (32 bytes
+// a pixel) is refused, while the larger block of samples asked for before it (48 bytes a pixel) is given.
+TEST_F(CompBrushTest, AFillWhoseGrowerCannotHaveItsGridKeysNothingAndSaysWhy) {
+    if (!testheap::HeapCanFail()) GTEST_SKIP() << "the sanitizer's runtime owns the heap";
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    Idle();
+    const std::size_t messages = m_ui.returnMessages.size();
+    const long refused = testheap::RefusedBlocks();
+    constexpr std::size_t kPixels = std::size_t(kWidth) * std::size_t(kHeight);
+    {
+        const testheap::FailingHeapOnThisThread heap(32 * kPixels, 48 * kPixels);
+        Stroke({{kLayerOrigin.h + 17, kLayerOrigin.v + 14}});
+    }
+    EXPECT_GT(testheap::RefusedBlocks(), refused) << "the grid was refused";
+    EXPECT_TRUE(m_instance->params[kParamFillKeyframes].keyframes.empty()) << "no fill keyed";
+    EXPECT_TRUE(m_instance->params[kParamPaintKeyframes].keyframes.empty()) << "no paint keyed";
+    ASSERT_GT(m_ui.returnMessages.size(), messages);
+    EXPECT_EQ(m_ui.returnMessages.back(), kFillOutOfMemoryMessage);
+}
+
 // The keyframes of a stroke are grouped into its undo step through version 11 of the Utility Suite.
 TEST_F(CompBrushTest, AStrokesKeyframesAreGroupedThroughTheUtilitySuitesVersionEleven) {
     SetParam(kParamPaintMode, kFullRender);

@@ -564,10 +564,10 @@ void EffectCompBrushPort::Fill(OX_WindowPoint layerPoint) {
         if (slot < 0) return;
         image = source.slotBuffer[slot].get();
     }
-    if (tavrin::HandleFill(*key, layerPoint.x, layerPoint.y, image, FillValues()).err ==
-            PF_Err_OUT_OF_MEMORY &&
-        Data().out_data != nullptr)
-        WriteReturnMessage(Data().in_data, Data().out_data, tavrin::kFillOutOfMemoryMessage);
+    const tavrin::BucketFillResult result =
+        tavrin::HandleFill(*key, layerPoint.x, layerPoint.y, image, FillValues());
+    if (result.why != nullptr && Data().out_data != nullptr)
+        WriteReturnMessage(Data().in_data, Data().out_data, result.why);
 }
 
 namespace {
