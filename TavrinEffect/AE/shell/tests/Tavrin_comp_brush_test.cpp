@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CompWindowFixture.h"
@@ -37,6 +38,7 @@
 #include "macos/Pointer.h"
 #include "shell/TavrinBucketFill.h"
 #include "shell/TavrinCompGrab.h"
+#include "shell/TavrinGlimmetGrab.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/TavrinStrokeFrames.h"
@@ -532,6 +534,46 @@ TEST_F(CompBrushTest, AFillWhoseGrowerCannotHaveItsGridKeysNothingAndSaysWhy) {
     EXPECT_TRUE(m_instance->params[kParamPaintKeyframes].keyframes.empty()) << "no paint keyed";
     ASSERT_GT(m_ui.returnMessages.size(), messages);
     EXPECT_EQ(m_ui.returnMessages.back(), kFillOutOfMemoryMessage);
+}
+
+// Where the monitor's glimmet store cannot be had, a glimmet stroke and a glue stroke over frame paint make
+// no glimmet paint (none shows) and say why; the glue stroke leaves the frame paint under it.
+TEST_F(CompBrushTest, WithoutAGlimmetStoreGlimmetAndGlueStrokesAreRefusedAndTheFramePaintStays) {
+    SetParam(kParamPaintMode, kFullRender);
+    Line(16);
+    ASSERT_GT(ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16).coverageAtPoint, 0.0f);
+    // A UV pass of the layer's size seeing a surface everywhere.
+    PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
+    for (A_long y = 0; y < kHeight; ++y)
+        for (A_long x = 0; x < kWidth; ++x)
+            reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
+                PF_PixelFloat{1.0f, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight, 0.5f};
+    const std::string path = m_folder + "/uv.exr";
+    ASSERT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_32), "");
+    m_host.GetWorlds().ReleaseWorld(world);
+    aehost::Item& item = m_host.Render().ImportFootage(m_host.GetProject(), path);
+    const aehost::Layer& uv = m_host.GetProject().AddLayer(*m_layer->comp, &item);
+    SetParam(kParamGlimmetPass, uv.id);
+    TavrinGlimmetStore* store = nullptr;
+    {
+        LockedGlobalData global(&m_in);
+        store = std::exchange(global.Get()->glimmetStore, nullptr);
+    }
+    for (const double drawMode : {3.0, 2.0}) {  // Glimmet, Glue
+        SCOPED_TRACE(drawMode);
+        SetParam(kParamDrawMode, drawMode);
+        SetParam(kParamDrawOperation, 1);
+        const std::size_t messages = m_ui.returnMessages.size();
+        Line(16);
+        ASSERT_GT(m_ui.returnMessages.size(), messages);
+        EXPECT_EQ(m_ui.returnMessages.back(), kGlimmetNotKeptMessage);
+        const TavrinSampleArrayRepository* glimmet = RenderDataOf(m_key)->sampleRepository.get();
+        EXPECT_TRUE(glimmet == nullptr || glimmet->SampleCount() == 0) << "no glimmet paint shows";
+        EXPECT_GT(ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16).coverageAtPoint, 0.0f)
+            << "the frame paint stays";
+    }
+    LockedGlobalData global(&m_in);
+    global.Get()->glimmetStore = store;
 }
 
 // The keyframes of a stroke are grouped into its undo step through version 11 of the Utility Suite.
