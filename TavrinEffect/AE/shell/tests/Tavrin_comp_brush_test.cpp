@@ -1294,27 +1294,40 @@ TEST_F(CompBrushTest, AFailedGrabLeavesNoKeyframe) {
 }
 
 // A grab whose conversion fails after the stroke's new entities were made (an abort reaches the
-// conversion's row passes) keys nothing either: no keyframe names paint that was never stored, the
-// store keeps no stray copy, and the brush paints on.
-TEST_F(CompBrushTest, AGrabFailingAfterItsCopiesKeysNothing) {
+// conversion's row passes) keys nothing: no keyframe names paint that was never stored, and the store
+// keeps no stray copy. The stroke is not lost: the host learns the error, the user is told, the stroke
+// stays in the stroke memory, and the next press stores it before it paints its own.
+TEST_F(CompBrushTest, AGrabFailingAfterItsCopiesKeysNothingAndTheNextPressStoresTheStroke) {
     SetParam(kParamPaintMode, kFullRender);
     TavrinEntityStore& frames = *RenderDataOf(m_key)->framePaintInfo->store;
     const std::size_t entitiesBefore = frames.Entities().size();
+    const std::size_t messages = m_ui.returnMessages.size();
+    const auto along = [](A_long y) {
+        std::vector<PF_Point> points;
+        for (A_long x = 8; x <= 40; x += 8) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
+        return points;
+    };
     m_host.Abort().FireOnPoll(1);
     // A loaded machine's sampler can miss a whole press, which stamps nothing and converts nothing: the
     // press is played again until a grab has run (each unstamped press keys nothing either).
-    for (int attempt = 0; attempt < 5 && m_host.Abort().Polls() == 0; ++attempt) Line(16);
+    PF_Err err = PF_Err_NONE;
+    for (int attempt = 0; attempt < 5 && m_host.Abort().Polls() == 0; ++attempt) err = Play(along(16));
     m_host.Abort().FireOnPoll(0);
     ASSERT_GT(m_host.Abort().Polls(), 0) << "the grab's row passes ran";
+    EXPECT_EQ(err, PF_Interrupt_CANCEL) << "the host learns the error";
     EXPECT_FALSE(Painting());
     EXPECT_EQ(EntityAt(kStrokeFrame5), 0u) << "no paint keyframe";
     for (const aehost::Keyframe& key : m_instance->params[kParamFillKeyframes].keyframes)
         EXPECT_NE(aehost::CompareTimes(key.time, kStrokeFrame5), 0) << "no fill keyframe";
     EXPECT_EQ(frames.Entities().size(), entitiesBefore) << "no copy left in the store";
-    Line(16);
-    const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
-    ASSERT_TRUE(probe.found);
-    EXPECT_GT(probe.coverageAtPoint, 0.0f);
+    ASSERT_GT(m_ui.returnMessages.size(), messages);
+    EXPECT_EQ(m_ui.returnMessages.back(), kStrokeNotStoredMessage);
+    EXPECT_TRUE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "the stroke is kept";
+    Stroke(along(8));
+    const uint64_t entity = EntityAt(kStrokeFrame5);
+    ASSERT_NE(entity, 0u);
+    EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 16).coverageAtPoint, 0.0f) << "the kept stroke";
+    EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 8).coverageAtPoint, 0.0f) << "the new one";
 }
 
 // A Ctrl drag resizes the brush by the pointer's x movement and tells the brush palette on the monitor's
