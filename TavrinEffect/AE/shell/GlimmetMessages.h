@@ -15,6 +15,9 @@ inline constexpr const char* kGlimmetNoObjectMessage =
     "Daubrix:\nNo glimmet paint was made: the \"Glimmet ID\" layer shows no object under the paint.";
 inline constexpr const char* kGlueNothingUnderMessage =
     "Daubrix:\nNothing was glued: the glue brush glues the frame paint under it, and there is none.";
+inline constexpr const char* kGlimmetNotKeptMessage =
+    "Daubrix:\nNo glimmet paint was made: it could not be kept (the Daubrix monitor plug-in is not loaded "
+    "or its store gave no room for it). The frame paint stays as it was.";
 inline constexpr const char* kGlimmetOperationMessage =
     "Daubrix:\nExpand, Contract, Stitch and Fill make no glimmet paint.";
 

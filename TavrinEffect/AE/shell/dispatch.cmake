@@ -206,7 +206,8 @@ else()
   add_dependencies(shell_Tavrin_comp_brush_test Daubrix Daubrix_monitor)
   # The test's heap stands in for the C library's, for Daubrix.so too (not under a sanitizer, which owns it).
   if(NOT DAUBRIX_SANITIZE)
-    target_link_options(shell_Tavrin_comp_brush_test PRIVATE -Wl,--export-dynamic-symbol=malloc)
+    target_link_options(shell_Tavrin_comp_brush_test PRIVATE -Wl,--export-dynamic-symbol=malloc
+                        -Wl,--export-dynamic-symbol=calloc)
   endif()
   # A PNG brush across a saved project and a restart of the host.
   daubrix_test(shell_Tavrin_png_brush_reopen_test

@@ -262,6 +262,8 @@ void Run::LoadPlugins() {
     EffectCall setup, params;
     if (PF_Err err = m_host->Call(*m_effect, PF_Cmd_GLOBAL_SETUP, setup))
         throw std::runtime_error("the effect's global setup failed with error " + std::to_string(err));
+    // What the effect told the user as it loaded.
+    if (setup.out.return_msg[0] != '\0') m_result.notes.emplace_back(setup.out.return_msg);
     if (PF_Err err = m_host->Call(*m_effect, PF_Cmd_PARAMS_SETUP, params))
         throw std::runtime_error("the effect's parameter setup failed with error " + std::to_string(err));
 }

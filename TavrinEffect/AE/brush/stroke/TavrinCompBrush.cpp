@@ -93,10 +93,19 @@ void TavrinCompBrush::WindowResize() {
     BrushStrokeEnd();
     if (UIeventData* event = Event()) SetRect(event->currentArea);
     m_prepared = false;  // the next preparation takes the new window's view and raster
+    ThrowStoreError();
 }
 
 void TavrinCompBrush::NonEventCall(void* data) {
     if (data != nullptr && *static_cast<std::int32_t*>(data) == kStrokeCureCall) BrushStrokeEnd();
+    ThrowStoreError();
+}
+
+// The host learns why a stroke could not be stored, once, when the call's work is done: the entry point
+// turns the thrown error into the call's result.
+void TavrinCompBrush::ThrowStoreError() {
+    if (!strokeState) return;
+    if (const int err = strokeState->TakeStoreError()) throw err;
 }
 
 void TavrinCompBrush::BrushStrokeEnd() {
@@ -172,6 +181,7 @@ void TavrinCompBrush::MouseDown() {
     }
     CreateBrushCursor();
     if (event != nullptr) event->eventResult = 1;
+    ThrowStoreError();
 }
 
 // The presses that ask for the composition buffer, and the clone offset a stroke press fixes.
@@ -217,6 +227,14 @@ void TavrinCompBrush::BrushStrokeMouseDown() {
     if (data == nullptr || data->alpha == 0 || data->opacity == 0) {
         RefusePress();
         return;
+    }
+    // A stroke kept unstored is stored before a new one opens; while it cannot be, presses paint nothing.
+    if (strokeState && strokeState->Unstored()) {
+        BrushStrokeEnd();
+        if (strokeState->Unstored()) {
+            if (m_grabber) m_grabber->RefuseCurrentPress();
+            return;
+        }
     }
     // Taken before the preparation, which may start the sampler or last longer than its patience.
     if (m_grabber && !zeroBrush) m_grabber->SetStrokePress(true);
@@ -317,6 +335,7 @@ void TavrinCompBrush::MouseUp() {
     }
     m_operation = MouseOperation::kNone;
     if (event != nullptr) event->eventResult = 1;
+    ThrowStoreError();
 }
 
 bool TavrinCompBrush::FullRenderConvertPending() {
@@ -360,16 +379,19 @@ void TavrinCompBrush::Idle() {
     if (m_port->ToolPaletteChanged()) CreateBrushCursor();
     if (strokeState && strokeState->EndLogic()) BrushStrokeEnd();
     if (m_activated) SetStrokeGrabData();
+    ThrowStoreError();
 }
 
 void TavrinCompBrush::Draw() {
     ConvertForPreview();
     UIeventData* event = Event();
-    if (event == nullptr || PortData() == nullptr) return;
-    const MouseOperation op = OperationNow();
-    DrawStrokePreview(*event);
-    if (op != MouseOperation::opEyedropper) DrawFillPreview(*event);
-    DrawOverlay(*event, op);
+    if (event != nullptr && PortData() != nullptr) {
+        const MouseOperation op = OperationNow();
+        DrawStrokePreview(*event);
+        if (op != MouseOperation::opEyedropper) DrawFillPreview(*event);
+        DrawOverlay(*event, op);
+    }
+    ThrowStoreError();
 }
 
 void TavrinCompBrush::ConvertForPreview() {

@@ -88,9 +88,10 @@ class TavrinCompBrushPort {
     /// the opening stroke paint it so.
     virtual void StoreStrokeValues() = 0;
     virtual bool InsideRender() = 0;
-    /// Prepares the call context, converts, and asks for the re-render the paint mode wants.
-    virtual void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
-                               bool final) = 0;
+    /// Prepares the call context, converts, and asks for the re-render the paint mode wants. Returns 0, or
+    /// the host's error when a final conversion could not store the stroke (the user is told why).
+    virtual int ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                              bool final) = 0;
     /// The render data still holds the stroke memory of an earlier conversion.
     virtual bool HoldsStrokeMemory() = 0;
     virtual void DisposeStrokeMem() = 0;
@@ -235,9 +236,9 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void UndoDetection(bool track) override { m_port->UndoDetection(track); }
     void StoreStrokeValues() override { m_port->StoreStrokeValues(); }
     bool InsideRender() override { return m_port->InsideRender(); }
-    void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
-                       bool final) override {
-        m_port->ConvertStroke(handler, record, final);
+    int ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                      bool final) override {
+        return m_port->ConvertStroke(handler, record, final);
     }
 
     UIeventData* Event() const;
@@ -246,6 +247,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void DecideOperation();
     void GrabPress(UIeventData& event);
     void RefusePress();
+    void ThrowStoreError();
     void BrushStrokeMouseDown();
     void BrushStrokeMouseUp();
     void AwaitSampledRelease();

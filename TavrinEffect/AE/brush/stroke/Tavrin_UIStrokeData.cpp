@@ -1,6 +1,7 @@
 #include "Tavrin_UIStrokeData.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavrin {
 
@@ -13,6 +14,9 @@ void Tavrin_UIStrokeData::MouseDown(const StrokeSnapshot& snapshot) {
         m_pressTime = pressTime;
     }
     m_snapshot = snapshot;
+    // A stroke kept unstored is stored (tried again) before a new one opens.
+    if (Unstored()) End();
+    if (Unstored()) return;
     if (!Open()) BrushStrokeStart();
     m_handler.RasterizeNow();
     Convert();
@@ -56,7 +60,9 @@ void Tavrin_UIStrokeData::Convert() {
 }
 
 bool Tavrin_UIStrokeData::EndLogic() {
-    if (!Open()) return false;
+    // A stroke that could not be stored waits for the user: trying again at every idle call and draw
+    // would tell the user at each of them.
+    if (!Open() || Unstored()) return false;
     if (HandlerFlag(&StrokeRasterizationHandler::EraserChanged)) {
         m_restartAfterEnd = true;
         return true;
@@ -86,8 +92,14 @@ void Tavrin_UIStrokeData::End() {
     // Stamps what is still held back and clears the record's open flag under the handler's mutex.
     m_handler.EndStroke();
     // Nothing stamped: no conversion, so no paint entity and no keyframe for an empty stroke.
-    if (HandlerFlag(&StrokeRasterizationHandler::RasterChangedSinceFinal))
-        m_host.ConvertStroke(m_handler, *m_record, true);
+    if (Unstored() || HandlerFlag(&StrokeRasterizationHandler::RasterChangedSinceFinal)) {
+        m_unstoredError = m_host.ConvertStroke(m_handler, *m_record, true);
+        if (Unstored()) {
+            // The record and the stroke memory are kept for another try.
+            m_reportedError = m_unstoredError;
+            return;
+        }
+    }
     m_record.reset();
     m_handler.ClearAfterStroke();
     if (m_restartAfterEnd) {
@@ -96,7 +108,12 @@ void Tavrin_UIStrokeData::End() {
     }
 }
 
+int Tavrin_UIStrokeData::TakeStoreError() {
+    return std::exchange(m_reportedError, 0);
+}
+
 void Tavrin_UIStrokeData::Drop() {
+    m_unstoredError = 0;
     m_handler.BeginStroke(nullptr);
     m_record.reset();
     m_strokeIdentity = 0;

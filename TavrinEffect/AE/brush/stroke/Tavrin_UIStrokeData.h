@@ -58,9 +58,11 @@ class StrokeLifecycleHost {
     virtual void StoreStrokeValues() = 0;
     /// True when the calling thread is inside a render that holds the render data: a stroke cannot end now.
     virtual bool InsideRender() = 0;
-    /// Converts what the handler stamped into paint; final when the record is no longer open.
-    virtual void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
-                               bool final) = 0;
+    /// Converts what the handler stamped into paint; final when the record is no longer open. Returns 0,
+    /// or the host's error when a final conversion could not store the stroke (the host's iteration
+    /// failed): the stroke memory then still holds the stroke, and the user has been told.
+    virtual int ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                              bool final) = 0;
 };
 
 class Tavrin_UIStrokeData {
@@ -80,8 +82,15 @@ class Tavrin_UIStrokeData {
     bool DropIfUndone();
     /// Whether the open stroke must be closed now.
     bool EndLogic();
-    /// Closes the open stroke with its final conversion; nothing inside a render on this thread.
+    /// Closes the open stroke with its final conversion; nothing inside a render on this thread. A final
+    /// conversion that cannot store the stroke keeps it (Unstored): no rule closes it again until the next
+    /// press or call of End tries again.
     void End();
+    /// True while a closed stroke waits to be stored again.
+    bool Unstored() const { return m_unstoredError != 0; }
+    /// The host's error of the last final conversion that could not store the stroke, once; 0 when none
+    /// is left to report.
+    int TakeStoreError();
     /// Idle: ends a stroke whose merge window ran out; returns true when a host undo took the open
     /// stroke away (it is dropped unconverted and the caller makes a fresh handler).
     bool Idle();
@@ -104,6 +113,8 @@ class Tavrin_UIStrokeData {
     StrokeSnapshot m_snapshot;
     std::uint64_t m_strokeIdentity = 0;
     bool m_restartAfterEnd = false;
+    int m_unstoredError = 0;  // the kept stroke's error
+    int m_reportedError = 0;  // not yet taken by TakeStoreError
     std::mutex m_mutex;
     bool m_pointerDown = false;  // m_mutex
     double lastReleaseTime = 0;  // m_mutex

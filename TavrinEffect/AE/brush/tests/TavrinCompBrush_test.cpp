@@ -72,9 +72,10 @@ class FakePort : public TavrinCompBrushPort {
     std::uint64_t CurrentStrokeIdentity() override { return m_e.identity; }
     void StoreStrokeValues() override { m_e.calls.push_back("store stroke values"); }
     bool InsideRender() override { return false; }
-    void ConvertStroke(StrokeRasterizationHandler&, TavrinStrokeRenderData&, bool final) override {
+    int ConvertStroke(StrokeRasterizationHandler&, TavrinStrokeRenderData&, bool final) override {
         m_e.conversions.push_back(final);
         if (final) m_e.calls.push_back("final conversion");
+        return 0;
     }
     bool HoldsStrokeMemory() override { return false; }
     void DisposeStrokeMem() override { ++m_e.strokeMemDisposals; }

@@ -33,9 +33,10 @@ class FakeHost : public StrokeLifecycleHost {
     void UndoDetection(bool on) override { undoTracking = on; }
     void StoreStrokeValues() override { ++storedStrokeValues; }
     bool InsideRender() override { return insideRender; }
-    void ConvertStroke(StrokeRasterizationHandler&, TavrinStrokeRenderData& record, bool final) override {
+    int ConvertStroke(StrokeRasterizationHandler&, TavrinStrokeRenderData& record, bool final) override {
         conversions.push_back(final);
         if (final) finalStartTimes.push_back(record.startTimeValue);
+        return final ? finalError : 0;
     }
 
     StrokeTime time{5, 24};
@@ -53,6 +54,7 @@ class FakeHost : public StrokeLifecycleHost {
     std::vector<std::string> undoSteps;
     std::vector<bool> conversions;
     std::vector<std::int32_t> finalStartTimes;
+    int finalError = 0;  ///< what a final conversion returns: nonzero when it could not store the stroke
 };
 
 struct Brush {
@@ -108,6 +110,33 @@ TEST(Tavrin_UIStrokeData, AStrokeLeavesClearBuffersForTheNext) {
     clone->At(30, 30) = {1, 1, 0, 0};  // left over, as a conversion after the end would leave it
     b.Press();
     EXPECT_TRUE(Clear(*clone)) << "the new stroke's clone buffer";
+}
+
+// A stroke whose final conversion cannot store it stays, closed: no idle call tries again (each try
+// would tell the user once more), the error is given once, and the next press stores it first, with its
+// own start time, before it opens a stroke of its own.
+TEST(Tavrin_UIStrokeData, AStrokeThatCannotBeStoredWaitsForTheNextPress) {
+    Brush b;
+    b.host.mergeTime = 0;
+    b.host.finalError = 517;
+    b.Press();
+    b.Release();
+    ASSERT_EQ(FinalCount(b.host), 1);
+    EXPECT_TRUE(b.stroke.Open()) << "the stroke is kept";
+    EXPECT_TRUE(b.stroke.Unstored());
+    EXPECT_EQ(b.stroke.TakeStoreError(), 517);
+    EXPECT_EQ(b.stroke.TakeStoreError(), 0) << "given once";
+    b.host.now = 10;
+    b.stroke.Idle();
+    EXPECT_FALSE(b.stroke.EndLogic());
+    EXPECT_EQ(FinalCount(b.host), 1) << "no try without the user";
+    b.host.finalError = 0;
+    b.host.time = {7, 24};
+    b.Press();
+    ASSERT_GE(FinalCount(b.host), 2);
+    EXPECT_EQ(b.host.finalStartTimes[1], 5) << "the kept stroke, at its own frame";
+    EXPECT_FALSE(b.stroke.Unstored());
+    EXPECT_EQ(b.host.undoSteps.size(), 2u) << "the press opened its own stroke";
 }
 
 TEST(Tavrin_UIStrokeData, MergeWindowTable) {

@@ -9,7 +9,9 @@
 #include "FramePaintGridSetup.h"
 #include "PaintBucket.h"
 #include "ParamPositions.h"
+#include "TavrinStrokeTargets.h"
 #include "ae/AE_EffectWorldSuites.h"
+#include "foundation/OX_Exception.h"
 #include "foundation/OX_HostImageBuffer.h"
 #include "foundation/OX_HugePages.h"
 #include "foundation/RowPass.h"
@@ -63,7 +65,10 @@ BucketImage BucketImageOf(const OX_HostImageBuffer& image) {
 }  // namespace
 
 std::unique_ptr<OX_HostImageBuffer> RenderFillFrame(KeyInfo& key, const OX_HostImageBuffer* source,
-                                                    AEGP_WorldType depthWithoutSource) {
+                                                    AEGP_WorldType depthWithoutSource, PF_Err* err) {
+    PF_Err ignored = PF_Err_NONE;
+    PF_Err& failure = err != nullptr ? *err : ignored;
+    failure = PF_Err_OUT_OF_MEMORY;
     PF_InData& in = *key.in_data;
     std::unique_ptr<OX_HostImageBuffer> blank;
     if (source == nullptr) {
@@ -82,57 +87,91 @@ std::unique_ptr<OX_HostImageBuffer> RenderFillFrame(KeyInfo& key, const OX_HostI
     render.block = key.block;  // the event's own block, found when its context was made
     render.depthCode = DepthOfType(source->WorldType());
     PF_LayerDef input = source->Image(), output = image->Image();
-    const PF_Err err = RenderFullTavrinFrame(render, &input, &output, true);
+    failure = RenderFullTavrinFrame(render, &input, &output, true);
     DisposeKeyInfoBasicData(key.in_data, render);
-    return err == PF_Err_NONE ? std::move(image) : nullptr;
+    return failure == PF_Err_NONE ? std::move(image) : nullptr;
 }
 
 namespace {
 
 constexpr int kGridChunks = 16;
 
-// The grids and the new entities of one fill, released on every path.
-struct FillTargets {
-    explicit FillTargets(SPBasicSuite* basic) : memory(basic) {}
-    ~FillTargets() {
-        FramePaintSetdownGrid(memory, grid);
-        FrameFillSetdownGrid(memory, grid);
-        ReleaseStrokeFrame(fill);
-        ReleaseStrokeFrame(framePaintCopy);
-    }
-    OXLD_CrossMemHandler memory;
-    FramePaintGridInfo grid;
-    TavrinFramePaintScopedReadLock framePaintHold;
-    TavrinFramePaintData* framePaint = nullptr;  ///< the stored frame paint: read only
-    TavrinFillPaintData* fill = nullptr;
-    TavrinFramePaintData* framePaintCopy = nullptr;
-};
-
-// The fill grid over the copy's samples, then the frame paint's grid when the frame has frame paint.
-bool SetupGrids(KeyInfo& key, FillTargets& t, const TavrinFillPaintData& fill, const RowPassDriver& rows) {
-    t.grid.fillSamples = {fill.samples, size_t(std::max(0, fill.sampleCount))};
-    if (FrameFillSetupGrid(t.memory, t.grid, rows, kGridChunks) != 0) return false;
-    t.framePaint = t.framePaintHold.FindAndFetchFramePaint(key);
-    if (t.framePaint == nullptr) return true;
-    t.grid.framePaintSamples = {t.framePaint->samples, size_t(std::max(0, t.framePaint->sampleCount))};
-    return FramePaintSetupGrid(t.memory, t.grid, rows, kGridChunks) == 0;
+BucketFillResult Refused(PF_Err err, const char* why) {
+    BucketFillResult result;
+    result.err = err;
+    result.why = why;
+    return result;
 }
 
-// The new fill entity with its grid, and the frame paint's grid (or an empty paint keyframe). The grids
-// come before the keyframes: a fill whose grids cannot be had keys nothing and leaves no undo step.
-bool PrepareTargets(KeyInfo& key, const A_Time& time, FillTargets& t, const RowPassDriver& rows) {
+// The new entities of one fill (the fill, and the frame paint's copy when the fill clears coverage) with
+// their grids, and the hold on the frame's stored paint. Entities are keyed only once the fill is whole;
+// copies never keyed are deleted.
+struct FillTargets {
+    FillTargets(KeyInfo& key, SPBasicSuite* basic) : entities(key, basic) {}
+    StrokeTargets entities;
+    TavrinFramePaintScopedReadLock framePaintHold;
+    TavrinFramePaintData* framePaint = nullptr;  ///< the stored frame paint while held: read only
+    bool hasFramePaint = false;                  ///< the frame has frame paint
+};
+
+// The frame's stored paint, held and fetched; a frame whose paint is named but cannot be read refuses the
+// fill: an empty paint keyframe would wipe that paint.
+const char* HoldFramePaint(KeyInfo& key, const A_Time& time, FillTargets& t) {
+    const bool named = EntityNamedAt(key, time, kParamPaintKeyframes) != 0;
+    t.framePaint = t.framePaintHold.FindAndFetchFramePaint(key);
+    if (t.framePaint != nullptr && !t.framePaint->loaded) t.framePaint = nullptr;
+    t.hasFramePaint = t.framePaint != nullptr;
+    return named && t.framePaint == nullptr ? kFillOverUnreadablePaintMessage : nullptr;
+}
+
+// The copy of the frame's fill, not keyed yet; null with why when the fill cannot be read or copied.
+TavrinFillPaintData* CopyFill(KeyInfo& key, const A_Time& time, const char*& why) {
+    auto* fill = static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes));
+    if (fill == nullptr)
+        why = EntityNamedAt(key, time, kParamFillKeyframes) != 0 ? kFillOverUnreadableFillMessage
+                                                                 : kFillOutOfMemoryMessage;
+    return fill;
+}
+
+// The fill grid over the copy's samples, then the frame paint's grid when the frame has frame paint.
+bool SetupGrids(FillTargets& t, const RowPassDriver& rows) {
+    FramePaintGridInfo& grid = t.entities.grid;
+    TavrinFillPaintData& fill = *t.entities.fill;
+    grid.fillSamples = {fill.samples, size_t(std::max(0, fill.sampleCount))};
+    if (FrameFillSetupGrid(t.entities.memory, grid, rows, kGridChunks) != 0) return false;
+    if (t.framePaint == nullptr) return true;
+    grid.framePaintSamples = {t.framePaint->samples, size_t(std::max(0, t.framePaint->sampleCount))};
+    return FramePaintSetupGrid(t.entities.memory, grid, rows, kGridChunks) == 0;
+}
+
+// The frame's paint held, the fill's copy and the grids; nothing is keyed here. Null, or why not.
+const char* PrepareTargets(KeyInfo& key, const A_Time& time, FillTargets& t, const RowPassDriver& rows) {
     PF_InData& in = *key.in_data;
     const GridSetupContext context{in.width, in.height, nullptr};
-    if (FramePaintSetupData(context, t.grid, in.width, in.height, 0, 0, 1, 1) != 0) return false;
-    auto* fill = static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes));
-    if (fill == nullptr) return false;
-    if (!SetupGrids(key, t, *fill, rows)) {
-        DropStrokeFrame(key, fill, kParamFillKeyframes);
+    if (FramePaintSetupData(context, t.entities.grid, in.width, in.height, 0, 0, 1, 1) != 0)
+        return kFillOutOfMemoryMessage;
+    if (const char* why = HoldFramePaint(key, time, t)) return why;
+    const char* why = nullptr;
+    t.entities.fill = CopyFill(key, time, why);
+    if (t.entities.fill == nullptr) return why;
+    return SetupGrids(t, rows) ? nullptr : kFillOutOfMemoryMessage;
+}
+
+// The whole fill keyed: the fill, then the frame paint's copy or, on a frame without paint, an empty
+// paint keyframe. False when the host refuses a keyframe.
+bool KeyFill(KeyInfo& key, const A_Time& time, FillTargets& t) {
+    StrokeTargets& e = t.entities;
+    e.fillKeyed = KeyStrokeFrame(key, time, e.fill, kParamFillKeyframes);
+    if (!e.fillKeyed) {
+        e.fill = nullptr;  // deleted with its keyframe's failure
         return false;
     }
-    if (!KeyStrokeFrame(key, time, fill, kParamFillKeyframes)) return false;
-    t.fill = fill;
-    return t.framePaint != nullptr || SetFrameByTime(key, time, nullptr, kParamPaintKeyframes) == PF_Err_NONE;
+    if (e.frame != nullptr) {
+        e.frameKeyed = KeyStrokeFrame(key, time, e.frame, kParamPaintKeyframes);
+        if (!e.frameKeyed) e.frame = nullptr;
+        return e.frameKeyed;
+    }
+    return t.hasFramePaint || SetFrameByTime(key, time, nullptr, kParamPaintKeyframes) == PF_Err_NONE;
 }
 
 // Filling again with the fill's own colour removes it there.
@@ -164,13 +203,14 @@ int32_t AppendRows(TavrinFillPaintData& fill, const TavrinFillSampleData* block,
     return int32_t(added);
 }
 
-// The frame samples under the fill lose their unpaint and restore coverage, in a new frame-paint entity
-// keyed at the time: the stored one is shared with every render and may be read by its file's writer.
+// The frame samples under the fill lose their unpaint and restore coverage, in a copy of the frame paint
+// (keyed with the fill): the stored one is shared with every render and may be read by its file's writer.
 bool ClearCoveredFramePaint(KeyInfo& key, const A_Time& time, FillTargets& t,
                             const std::vector<int64_t>& places) {
     std::vector<int64_t> indexes;
+    const FramePaintGridInfo& grid = t.entities.grid;
     for (int64_t place : places) {
-        const TavrinFrameSampleData* s = t.grid.framePaintGrid[place - t.grid.basePlace];
+        const TavrinFrameSampleData* s = grid.framePaintGrid[place - grid.basePlace];
         if (s->keepWeight != 0 || s->restoreWeight != 0) indexes.push_back(s - t.framePaint->samples);
     }
     if (indexes.empty()) return true;
@@ -178,58 +218,85 @@ bool ClearCoveredFramePaint(KeyInfo& key, const A_Time& time, FillTargets& t,
     const int32_t count = t.framePaint->sampleCount;
     t.framePaintHold.Release();
     t.framePaint = nullptr;
-    t.framePaintCopy =
-        static_cast<TavrinFramePaintData*>(CreateNewFrameWithOldFrameData(key, time, kParamPaintKeyframes));
-    if (t.framePaintCopy == nullptr || t.framePaintCopy->sampleCount != count) return false;
-    for (int64_t i : indexes)
-        t.framePaintCopy->samples[i].keepWeight = t.framePaintCopy->samples[i].restoreWeight = 0;
+    auto* copy = static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes));
+    t.entities.frame = copy;
+    if (copy == nullptr || copy->sampleCount != count) return false;
+    for (int64_t i : indexes) copy->samples[i].keepWeight = copy->samples[i].restoreWeight = 0;
     return true;
+}
+
+// The region grown from (x, y) into the block and the row counts; false when the grower's grid cannot be
+// had (the point lies inside the layer).
+bool GrowRegion(BucketFillContext& context, int32_t x, int32_t y) {
+    PaintBucket bucket(context);
+    return bucket.ClusterizeFromLocation(x, y);
+}
+
+// The grown region appended to the fill, and the frame paint's coverage under it cleared; null or why not.
+const char* FillRegion(KeyInfo& key, const A_Time& time, FillTargets& t, BucketFillContext& context,
+                       const TavrinFillSampleData* block, const std::vector<int32_t>& counts,
+                       BucketFillResult& result) {
+    PF_InData& in = *key.in_data;
+    try {
+        result.newSamples = AppendRows(*t.entities.fill, block, counts, in.width, in.pica_basicP);
+    } catch (OX_EXCEPTION) {
+        return kFillOutOfMemoryMessage;
+    }
+    if (context.hasFramePaint && !ClearCoveredFramePaint(key, time, t, context.coveredFramePlaces))
+        return kFillOutOfMemoryMessage;
+    return nullptr;
 }
 
 }  // namespace
 
 BucketFillResult HandleFill(KeyInfo& key, int32_t x, int32_t y, const OX_HostImageBuffer* source,
                             const BucketFillValues& values) {
-    BucketFillResult result;
-    if (key.in_data == nullptr || !InsideLayer(*key.in_data, x, y)) return result;
+    if (key.in_data == nullptr || !InsideLayer(*key.in_data, x, y)) return {};
     PF_InData& in = *key.in_data;
-    if (source != nullptr && !LayerSized(in, *source)) return {PF_Err_BAD_CALLBACK_PARAM};
-    const std::unique_ptr<OX_HostImageBuffer> test = RenderFillFrame(key, source, AEGP_WorldType_8);
-    if (test == nullptr) return {PF_Err_OUT_OF_MEMORY};
+    if (source != nullptr && !LayerSized(in, *source))
+        return Refused(PF_Err_BAD_CALLBACK_PARAM, kFillSourceSizeMessage);
+    PF_Err rendered = PF_Err_NONE;
+    const std::unique_ptr<OX_HostImageBuffer> test =
+        RenderFillFrame(key, source, AEGP_WorldType_8, &rendered);
+    if (test == nullptr)
+        return Refused(rendered,
+                       rendered == PF_Err_OUT_OF_MEMORY ? kFillOutOfMemoryMessage : kFillRenderFailedMessage);
     // One row of records per layer row, zeroed (their unused bytes are stored as they are); only the rows
     // the region reaches are ever backed by memory.
     const std::unique_ptr<TavrinFillSampleData, OXFreeBlock> block(static_cast<TavrinFillSampleData*>(
         OXAllocateZeroedBlock(size_t(in.width) * size_t(in.height) * sizeof(TavrinFillSampleData))));
-    if (block == nullptr) return {PF_Err_OUT_OF_MEMORY};
+    if (block == nullptr) return Refused(PF_Err_OUT_OF_MEMORY, kFillOutOfMemoryMessage);
     const A_Time time{key.timeValue, key.timeScale};
     const RowPassDriver rows = IterateRowsDriver(in.pica_basicP, &in);
-    FillTargets t(in.pica_basicP);
-    if (!PrepareTargets(key, time, t, rows)) return {PF_Err_OUT_OF_MEMORY};
+    FillTargets t(key, in.pica_basicP);
+    if (const char* why = PrepareTargets(key, time, t, rows))
+        return Refused(why == kFillOutOfMemoryMessage ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE, why);
 
+    BucketFillResult result;
     BucketFillContext context;
     context.test = BucketImageOf(*test);
-    context.grid = &t.grid;
+    context.grid = &t.entities.grid;
     context.tolerance = values.tolerance;
     context.color = {values.color[0], values.color[1], values.color[2], values.color[3]};
-    context.hasFramePaint = t.framePaint != nullptr;
-    result.erased = ErasesFill(t.grid, x, y, context.color);
+    context.hasFramePaint = t.hasFramePaint;
+    result.erased = ErasesFill(t.entities.grid, x, y, context.color);
     if (result.erased) context.color.alpha = 0;
     std::vector<int32_t> counts(size_t(in.height), 0);
     context.newSamples = block.get();
     context.rowCounts = counts.data();
-    {
-        PaintBucket bucket(context);
-        bucket.ClusterizeFromLocation(x, y);
+    if (!GrowRegion(context, x, y)) return Refused(PF_Err_OUT_OF_MEMORY, kFillOutOfMemoryMessage);
+    if (const char* why = FillRegion(key, time, t, context, block.get(), counts, result))
+        return Refused(PF_Err_OUT_OF_MEMORY, why);
+    const bool keyed = KeyFill(key, time, t);
+    if (t.entities.fillKeyed) {
+        t.entities.fill->Store();
+        result.filled = true;
+        result.fillEntity = t.entities.fill->identifier;
     }
-    result.newSamples = AppendRows(*t.fill, block.get(), counts, in.width, in.pica_basicP);
-    if (context.hasFramePaint && !ClearCoveredFramePaint(key, time, t, context.coveredFramePlaces))
-        result.err = PF_Err_OUT_OF_MEMORY;
-    t.fill->Store();
-    if (t.framePaintCopy != nullptr)
-        t.framePaintCopy->Store(), result.framePaintEntity = t.framePaintCopy->identifier;
-    SerializeData(key);
-    result.filled = true;
-    result.fillEntity = t.fill->identifier;
+    if (t.entities.frameKeyed)
+        t.entities.frame->Store(), result.framePaintEntity = t.entities.frame->identifier;
+    if (!keyed) result.why = kFillKeyframeMessage;
+    if (result.filled) SerializeData(key);
     return result;
 }
 

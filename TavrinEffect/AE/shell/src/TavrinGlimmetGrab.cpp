@@ -61,7 +61,8 @@ TavrinGlimmetStore* GlimmetStoreOf(PF_InData* in_data) {
 
 // A new glimmet paint entity holding the samples, written to its data file and then dropped from memory:
 // the render data keeps its own copy, and every grab would otherwise hold all samples once more. Like the
-// frame paint of strokes, its file is kept only once a saved project refers to it.
+// frame paint of strokes, its file is kept only once a saved project refers to it. 0 when the store gives
+// no entity.
 uint64_t StoreGlimmetEntity(KeyInfo& key, TavrinRenderData& renderData,
                             const std::vector<TavrinGlimmetSampleData>& samples) {
     TavrinGlimmetStore* store = GlimmetStoreOf(key.in_data);
@@ -140,6 +141,11 @@ GlimmetGrabOutcome GrabIntoGlimmetPaint(KeyInfo& key, TavrinRenderData& renderDa
                                         const StrokeSampleGrid& merge, const StrokeGrabRect& rect,
                                         int32_t operation, const RowPassDriver& rows, bool onObjectsOnly) {
     GlimmetGrabOutcome outcome;
+    // Without a store the paint would show for this session only, and a glue draw would lose what it glued.
+    if (GlimmetStoreOf(key.in_data) == nullptr) {
+        outcome.why = kGlimmetNotKeptMessage;
+        return outcome;
+    }
     if (key.uvWorld == nullptr) {
         outcome.why = kGlimmetNeedsPassMessage;
         return outcome;
@@ -169,9 +175,13 @@ GlimmetGrabOutcome GrabIntoGlimmetPaint(KeyInfo& key, TavrinRenderData& renderDa
     }
     samples.insert(samples.end(), grabbed.samples.begin(), grabbed.samples.end());
     outcome.glimmetEntity = StoreGlimmetEntity(key, renderData, samples);
-    // Without the monitor's store the paint shows for this session under an identifier of its own.
-    const uint64_t shown = outcome.glimmetEntity != 0 ? outcome.glimmetEntity : OX_GenerateUID64();
-    TakeGlimmetData(key, renderData, shown, BuildGlimmetData(key.in_data->pica_basicP, samples));
+    if (outcome.glimmetEntity == 0) {
+        outcome.added = 0;
+        outcome.why = kGlimmetNotKeptMessage;
+        return outcome;
+    }
+    TakeGlimmetData(key, renderData, outcome.glimmetEntity,
+                    BuildGlimmetData(key.in_data->pica_basicP, samples));
     return outcome;
 }
 

@@ -76,13 +76,16 @@ TavrinEntityStore* StoreOf(KeyInfo& key, A_long position) {
 
 }  // namespace
 
+uint64_t EntityNamedAt(KeyInfo& key, const A_Time& time, A_long position) {
+    // The paint in effect is the one the renderer shows: none where no keyframe governs the time.
+    if (GetFrameInterpolationByTime(key.in_data, key.effect, time, position) == 0) return 0;
+    return GetFrameKeyframeByTime(key.in_data, key.effect, time, position).entityUID;
+}
+
 TavrinEntityData* CopyFrameForStroke(KeyInfo& key, const A_Time& time, A_long position) {
     TavrinEntityStore* store = StoreOf(key, position);
     if (store == nullptr) return nullptr;
-    // The paint in effect is the one the renderer shows: none where no keyframe governs the time.
-    const bool governed = GetFrameInterpolationByTime(key.in_data, key.effect, time, position) != 0;
-    const uint64_t named =
-        governed ? GetFrameKeyframeByTime(key.in_data, key.effect, time, position).entityUID : 0;
+    const uint64_t named = EntityNamedAt(key, time, position);
     TavrinEntityData* old = named != 0 ? store->FindByUID(named) : nullptr;
     if (named != 0 && old == nullptr) return nullptr;
     if (position == tavrin::kParamPaintKeyframes)

@@ -238,11 +238,14 @@ void FollowMeshGeneration(TavrinRenderData& renderData, PF_InData& in, StrokeRas
     if (!firstSeen) RestampStroke(*renderData.strokeConversion, handler, record);
 }
 
-// After the grab: the closed stroke's memory goes, and written keyframes publish the state value. Glue
-// and glimmet strokes keep the frame's paint and fill keyed: what a glue draw glued was taken out of the
-// frame paint's copy, and the rest of the frame stays as it was.
+// After the grab: the closed stroke's memory goes, unless the stroke could not be stored (it is kept for
+// another try, and the user is told), and written keyframes publish the state value. Glue and glimmet
+// strokes keep the frame's paint and fill keyed: what a glue draw glued was taken out of the frame paint's
+// copy, and the rest of the frame stays as it was.
 void FinishStroke(KeyInfo& key, TavrinRenderData& renderData, const StrokeGrabResult& result) {
-    if (result.final) DisposeStrokeMemory(*renderData.strokeConversion);
+    if (result.unstored && key.out_data != nullptr)
+        WriteReturnMessage(key.in_data, key.out_data, kStrokeNotStoredMessage);
+    if (result.final && !result.unstored) DisposeStrokeMemory(*renderData.strokeConversion);
     if (!result.keyframesWritten) return;
     SerializeData(key);
     TellStrokeInProgress(*key.in_data, false);
@@ -312,6 +315,7 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     args.postProcess = flags.glimmetGrab;
     const HandlerConversion converted = ConvertHandlerStroke(*renderData->strokeConversion, handler, args);
     result.err = converted.error;
+    int storeError = converted.error;
     if (converted.error == 0 && flags.glimmetGrab)
         GrabGlimmetSide(key, *renderData, converted, values.drawOperation, flags.glueDraw, rows, result);
     if (grab && converted.error == 0) {
@@ -323,6 +327,7 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
             MergeIntoTargets(targets, StrokeGridOf(*renderData->strokeConversion), converted.rect,
                              values.opacity, in.pica_basicP, rows, glueGrid, glimmetFailed);
         if (result.err == 0) result.err = merged;
+        if (storeError == 0) storeError = merged;
         // Only paint that is whole gets keyframes: a failure leaves the frame's keyframes as they were.
         if (merged == 0) KeyTargets(key, time, targets, flags.frameGrab);
         if (targets.frameKeyed) {
@@ -332,6 +337,8 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
         }
         if (targets.fillKeyed) targets.fill->Store();
     }
+    result.unstored = result.final && storeError != 0;
+    if (result.unstored) result.err = storeError;
     FinishStroke(key, *renderData, result);
     return result;
 }

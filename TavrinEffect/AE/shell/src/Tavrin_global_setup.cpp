@@ -12,6 +12,7 @@
 #include "shell/TavrinUpdateCheck.h"
 #include "shell/Tavrin_commands.h"
 #include "shell/Tavrin_global_access.h"
+#include "shell/Tavrin_session_queries.h"
 #include "shell/Tavrin_store_addresses.h"
 #include "shell/Tavrin_tool_icons.h"
 #include "shell/Tavrin_version.h"
@@ -94,14 +95,26 @@ void SetUpGraphics(PF_InData* in_data, my_global_data& data) {
     }
 }
 
+// Told once, here: every stroke, fill and glimmet grab would otherwise be refused without a reason the
+// user can act on.
+void TellWhenStoresAreMissing(PF_InData* in_data, PF_OutData* out_data, const my_global_data& data) {
+    if (!StoresMissing(data) || out_data == nullptr) return;
+    try {
+        WriteReturnMessage(in_data, out_data, kMonitorMissingMessage);
+    } catch (int) {
+        // A host without the ANSI suite has no message to show it in; the effect still loads.
+    }
+}
+
 // Everything after the handle exists; throws what the pieces throw.
-PF_Err FillGlobalData(PF_InData* in_data, my_global_data& data) {
+PF_Err FillGlobalData(PF_InData* in_data, PF_OutData* out_data, my_global_data& data) {
     const OX_MemoryAccessInfo access{in_data->pica_basicP};
     BuildHandlerIn(access, kStateHandlerHandleSize, data.stateArbHandlerHandle, data.stateArbHandler);
     BuildHandlerIn(access, kKeyframeHandlerHandleSize, data.keyframeArbHandlerHandle,
                    data.keyframeArbHandler);
     data.sessionMemHandler = MakeTavrinOwned<OX_SessionMemHandler>(in_data->pica_basicP);
     FetchStoreAddresses(in_data, data);
+    TellWhenStoresAreMissing(in_data, out_data, data);
     StartUpdateCheck(UpdateCheckAddress());
     SetPluginPathsFromHost(in_data, data);
     if (PF_Err err = RegisterWithHost(in_data, data)) return err;
@@ -136,7 +149,7 @@ PF_Err HandleGlobalSetup(CommandCall& call) {
     auto* data = new (memory) my_global_data();
     PF_Err err = PF_Err_NONE;
     try {
-        err = FillGlobalData(in_data, *data);
+        err = FillGlobalData(in_data, call.out_data, *data);
     } catch (...) {
         OXLD_UnlockHandle(access, handle);
         TearDownGlobalData(in_data, handle);

@@ -29,3 +29,8 @@ void FetchStoreAddresses(const PF_InData* in_data, my_global_data& data) {
     data.glimmetStore = StoreOf<TavrinGlimmetStore>(stores[2]);
     data.brushStore = StoreOf<TavrinBrushStore>(stores[3]);
 }
+
+bool StoresMissing(const my_global_data& data) {
+    return data.frameStore == nullptr || data.fillStore == nullptr || data.glimmetStore == nullptr ||
+           data.brushStore == nullptr;
+}

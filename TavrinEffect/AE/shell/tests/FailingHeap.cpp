@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TEST_HEAP_REPLACED 0
@@ -13,20 +14,31 @@ namespace {
 
 // Plain thread-local data: reading it allocates nothing, which malloc itself relies on.
 thread_local std::size_t t_refuseFrom = 0;
+thread_local std::size_t t_refuseBelow = SIZE_MAX;
+thread_local bool t_callocToo = false;
 std::atomic<long> g_refused{0};
+
+bool Refuses(std::size_t size) {
+    if (t_refuseFrom == 0 || size < t_refuseFrom || size >= t_refuseBelow) return false;
+    g_refused.fetch_add(1, std::memory_order_relaxed);
+    errno = ENOMEM;
+    return true;
+}
 
 }  // namespace
 
 #if TEST_HEAP_REPLACED
 extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
 
 extern "C" void* malloc(std::size_t size) {
-    if (t_refuseFrom != 0 && size >= t_refuseFrom) {
-        g_refused.fetch_add(1, std::memory_order_relaxed);
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return __libc_malloc(size);
+    return Refuses(size) ? nullptr : __libc_malloc(size);
+}
+
+extern "C" void* calloc(std::size_t count, std::size_t size) {
+    // A product that wraps is refused by the C library itself.
+    if (t_callocToo && (size == 0 || count <= SIZE_MAX / size) && Refuses(count * size)) return nullptr;
+    return __libc_calloc(count, size);
 }
 #endif
 
@@ -36,8 +48,16 @@ FailingHeapOnThisThread::FailingHeapOnThisThread(std::size_t size) {
     t_refuseFrom = size;
 }
 
+FailingHeapOnThisThread::FailingHeapOnThisThread(std::size_t from, std::size_t below) {
+    t_refuseFrom = from;
+    t_refuseBelow = below;
+    t_callocToo = true;
+}
+
 FailingHeapOnThisThread::~FailingHeapOnThisThread() {
     t_refuseFrom = 0;
+    t_refuseBelow = SIZE_MAX;
+    t_callocToo = false;
 }
 
 bool HeapCanFail() {

@@ -13,6 +13,9 @@ namespace testheap {
 class FailingHeapOnThisThread {
   public:
     explicit FailingHeapOnThisThread(std::size_t size);
+    /// Refuses malloc and calloc blocks of `from` bytes up to below `below` on the constructing thread: a
+    /// block of one size can be refused while a larger one asked before it was given.
+    FailingHeapOnThisThread(std::size_t from, std::size_t below);
     ~FailingHeapOnThisThread();
     FailingHeapOnThisThread(const FailingHeapOnThisThread&) = delete;
     FailingHeapOnThisThread& operator=(const FailingHeapOnThisThread&) = delete;

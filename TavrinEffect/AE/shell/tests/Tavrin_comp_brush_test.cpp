@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CompWindowFixture.h"
@@ -37,6 +38,7 @@
 #include "macos/Pointer.h"
 #include "shell/TavrinBucketFill.h"
 #include "shell/TavrinCompGrab.h"
+#include "shell/TavrinGlimmetGrab.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinSessionBlock.h"
 #include "shell/TavrinStrokeFrames.h"
@@ -450,6 +452,128 @@ TEST_F(CompBrushTest, AFillWhoseGridsCannotBeHadKeysNothingAndSaysWhy) {
     EXPECT_EQ(m_ui.returnMessages.back(), kFillOutOfMemoryMessage);
     Stroke({inside});
     EXPECT_NE(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u) << "filled with memory again";
+}
+
+// A fill over a frame whose paint or fill keyframe names what cannot be read is refused and says which:
+// filling would wipe it. The keyframe keeps what it names and nothing is keyed.
+TEST_F(CompBrushTest, AFillOverPaintThatCannotBeReadIsRefusedWithAMessage) {
+    struct Case {
+        const char* what;
+        A_Time time;
+        A_long unreadable, other;  // the keyframe stream naming what cannot be read, and the other one
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frame paint", kStrokeFrame5, kParamPaintKeyframes, kParamFillKeyframes,
+         kFillOverUnreadablePaintMessage},
+        {"fill", kFrame6, kParamFillKeyframes, kParamPaintKeyframes, kFillOverUnreadableFillMessage},
+    };
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    constexpr uint64_t kLostPaint = 424242;  // named by the keyframe, in no store and no file
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window->currentTime = c.time;
+        Idle();
+        ASSERT_EQ(SetFrameKeyframe(&m_in, m_key.effect, c.time, kLostPaint, 0, c.unreadable), PF_Err_NONE);
+        const std::size_t messages = m_ui.returnMessages.size();
+        Stroke({{kLayerOrigin.h + 17, kLayerOrigin.v + 14}});
+        EXPECT_EQ(EntityAt(c.time, c.unreadable), kLostPaint) << "the keyframe still names it";
+        for (const aehost::Keyframe& key : m_instance->params[c.other].keyframes)
+            EXPECT_NE(aehost::CompareTimes(key.time, c.time), 0) << "nothing keyed";
+        ASSERT_GT(m_ui.returnMessages.size(), messages);
+        EXPECT_EQ(m_ui.returnMessages.back(), c.message);
+    }
+    m_window->currentTime = kStrokeFrame5;
+}
+
+// A fill whose new samples cannot be stored keys nothing: the frame keeps its old fill, and is told why.
+// The second fill covers the layer grown to 700 x 700: its samples (23.6 MB) are refused by the host's
+// memory and by the heap it falls back to, while its grids (3.9 MB each) and the free memory every event
+// asks for first (10 MB) are given.
+TEST_F(CompBrushTest, AFillWhoseSamplesCannotBeStoredKeepsTheOldFill) {
+    if (!testheap::HeapCanFail()) GTEST_SKIP() << "the sanitizer's runtime owns the heap";
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    Idle();
+    Stroke({{kLayerOrigin.h + 17, kLayerOrigin.v + 14}});
+    const uint64_t oldFill = EntityAt(kStrokeFrame5, kParamFillKeyframes);
+    ASSERT_NE(oldFill, 0u);
+    m_window->layerWidth = m_window->layerHeight = 700;
+    const std::size_t undoSteps = m_host.ProjectApi().UndoGroups().size();
+    const std::size_t messages = m_ui.returnMessages.size();
+    constexpr std::size_t kRefusedFrom = std::size_t(kEventProbeBytes) + 1;
+    m_host.Memory().FailSizesAtOrAbove(kRefusedFrom);
+    {
+        const testheap::FailingHeapOnThisThread heap(kRefusedFrom);
+        Stroke({{kLayerOrigin.h + 100, kLayerOrigin.v + 80}});  // beside the old fill
+    }
+    m_host.Memory().FailSizesAtOrAbove(0);
+    EXPECT_EQ(EntityAt(kStrokeFrame5, kParamFillKeyframes), oldFill) << "the old fill stays";
+    EXPECT_EQ(m_host.ProjectApi().UndoGroups().size(), undoSteps) << "no undo step";
+    ASSERT_GT(m_ui.returnMessages.size(), messages);
+    EXPECT_EQ(m_ui.returnMessages.back(), kFillOutOfMemoryMessage);
+}
+
+// A fill whose region grower cannot have its grid keys nothing and says why. The grower's grid (32 bytes
+// a pixel) is refused, while the larger block of samples asked for before it (48 bytes a pixel) is given.
+TEST_F(CompBrushTest, AFillWhoseGrowerCannotHaveItsGridKeysNothingAndSaysWhy) {
+    if (!testheap::HeapCanFail()) GTEST_SKIP() << "the sanitizer's runtime owns the heap";
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    Idle();
+    const std::size_t messages = m_ui.returnMessages.size();
+    const long refused = testheap::RefusedBlocks();
+    constexpr std::size_t kPixels = std::size_t(kWidth) * std::size_t(kHeight);
+    {
+        const testheap::FailingHeapOnThisThread heap(32 * kPixels, 48 * kPixels);
+        Stroke({{kLayerOrigin.h + 17, kLayerOrigin.v + 14}});
+    }
+    EXPECT_GT(testheap::RefusedBlocks(), refused) << "the grid was refused";
+    EXPECT_TRUE(m_instance->params[kParamFillKeyframes].keyframes.empty()) << "no fill keyed";
+    EXPECT_TRUE(m_instance->params[kParamPaintKeyframes].keyframes.empty()) << "no paint keyed";
+    ASSERT_GT(m_ui.returnMessages.size(), messages);
+    EXPECT_EQ(m_ui.returnMessages.back(), kFillOutOfMemoryMessage);
+}
+
+// Where the monitor's glimmet store cannot be had, a glimmet stroke and a glue stroke over frame paint make
+// no glimmet paint (none shows) and say why; the glue stroke leaves the frame paint under it.
+TEST_F(CompBrushTest, WithoutAGlimmetStoreGlimmetAndGlueStrokesAreRefusedAndTheFramePaintStays) {
+    SetParam(kParamPaintMode, kFullRender);
+    Line(16);
+    ASSERT_GT(ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16).coverageAtPoint, 0.0f);
+    // A UV pass of the layer's size seeing a surface everywhere.
+    PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
+    for (A_long y = 0; y < kHeight; ++y)
+        for (A_long x = 0; x < kWidth; ++x)
+            reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
+                PF_PixelFloat{1.0f, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight, 0.5f};
+    const std::string path = m_folder + "/uv.exr";
+    ASSERT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_32), "");
+    m_host.GetWorlds().ReleaseWorld(world);
+    aehost::Item& item = m_host.Render().ImportFootage(m_host.GetProject(), path);
+    const aehost::Layer& uv = m_host.GetProject().AddLayer(*m_layer->comp, &item);
+    SetParam(kParamGlimmetPass, uv.id);
+    TavrinGlimmetStore* store = nullptr;
+    {
+        LockedGlobalData global(&m_in);
+        store = std::exchange(global.Get()->glimmetStore, nullptr);
+    }
+    for (const double drawMode : {3.0, 2.0}) {  // Glimmet, Glue
+        SCOPED_TRACE(drawMode);
+        SetParam(kParamDrawMode, drawMode);
+        SetParam(kParamDrawOperation, 1);
+        const std::size_t messages = m_ui.returnMessages.size();
+        Line(16);
+        ASSERT_GT(m_ui.returnMessages.size(), messages);
+        EXPECT_EQ(m_ui.returnMessages.back(), kGlimmetNotKeptMessage);
+        const TavrinSampleArrayRepository* glimmet = RenderDataOf(m_key)->sampleRepository.get();
+        EXPECT_TRUE(glimmet == nullptr || glimmet->SampleCount() == 0) << "no glimmet paint shows";
+        EXPECT_GT(ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16).coverageAtPoint, 0.0f)
+            << "the frame paint stays";
+    }
+    LockedGlobalData global(&m_in);
+    global.Get()->glimmetStore = store;
 }
 
 // The keyframes of a stroke are grouped into its undo step through version 11 of the Utility Suite.
@@ -1170,27 +1294,40 @@ TEST_F(CompBrushTest, AFailedGrabLeavesNoKeyframe) {
 }
 
 // A grab whose conversion fails after the stroke's new entities were made (an abort reaches the
-// conversion's row passes) keys nothing either: no keyframe names paint that was never stored, the
-// store keeps no stray copy, and the brush paints on.
-TEST_F(CompBrushTest, AGrabFailingAfterItsCopiesKeysNothing) {
+// conversion's row passes) keys nothing: no keyframe names paint that was never stored, and the store
+// keeps no stray copy. The stroke is not lost: the host learns the error, the user is told, the stroke
+// stays in the stroke memory, and the next press stores it before it paints its own.
+TEST_F(CompBrushTest, AGrabFailingAfterItsCopiesKeysNothingAndTheNextPressStoresTheStroke) {
     SetParam(kParamPaintMode, kFullRender);
     TavrinEntityStore& frames = *RenderDataOf(m_key)->framePaintInfo->store;
     const std::size_t entitiesBefore = frames.Entities().size();
+    const std::size_t messages = m_ui.returnMessages.size();
+    const auto along = [](A_long y) {
+        std::vector<PF_Point> points;
+        for (A_long x = 8; x <= 40; x += 8) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
+        return points;
+    };
     m_host.Abort().FireOnPoll(1);
     // A loaded machine's sampler can miss a whole press, which stamps nothing and converts nothing: the
     // press is played again until a grab has run (each unstamped press keys nothing either).
-    for (int attempt = 0; attempt < 5 && m_host.Abort().Polls() == 0; ++attempt) Line(16);
+    PF_Err err = PF_Err_NONE;
+    for (int attempt = 0; attempt < 5 && m_host.Abort().Polls() == 0; ++attempt) err = Play(along(16));
     m_host.Abort().FireOnPoll(0);
     ASSERT_GT(m_host.Abort().Polls(), 0) << "the grab's row passes ran";
+    EXPECT_EQ(err, PF_Interrupt_CANCEL) << "the host learns the error";
     EXPECT_FALSE(Painting());
     EXPECT_EQ(EntityAt(kStrokeFrame5), 0u) << "no paint keyframe";
     for (const aehost::Keyframe& key : m_instance->params[kParamFillKeyframes].keyframes)
         EXPECT_NE(aehost::CompareTimes(key.time, kStrokeFrame5), 0) << "no fill keyframe";
     EXPECT_EQ(frames.Entities().size(), entitiesBefore) << "no copy left in the store";
-    Line(16);
-    const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16);
-    ASSERT_TRUE(probe.found);
-    EXPECT_GT(probe.coverageAtPoint, 0.0f);
+    ASSERT_GT(m_ui.returnMessages.size(), messages);
+    EXPECT_EQ(m_ui.returnMessages.back(), kStrokeNotStoredMessage);
+    EXPECT_TRUE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "the stroke is kept";
+    Stroke(along(8));
+    const uint64_t entity = EntityAt(kStrokeFrame5);
+    ASSERT_NE(entity, 0u);
+    EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 16).coverageAtPoint, 0.0f) << "the kept stroke";
+    EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 8).coverageAtPoint, 0.0f) << "the new one";
 }
 
 // A Ctrl drag resizes the brush by the pointer's x movement and tells the brush palette on the monitor's

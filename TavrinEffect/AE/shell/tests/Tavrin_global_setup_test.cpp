@@ -14,6 +14,7 @@
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinToolIcons.h"
 #include "shell/Tavrin_session_queries.h"
+#include "shell/Tavrin_store_addresses.h"
 #include "ui/OXLD_Images.h"
 
 namespace {
@@ -146,6 +147,23 @@ TEST_F(GlobalSetupTest, StoreAddressesComeFromTheMonitorWhenItIsLoaded) {
         EXPECT_EQ(static_cast<TavrinEntityStore*>(data.brushStore), stores[3]);
         EXPECT_NE(data.frameStore, nullptr);
     });
+    m_host.General().Shutdown();
+}
+
+// Without the monitor no paint can be kept: global setup says so, once; with it, nothing is said.
+TEST_F(GlobalSetupTest, GlobalSetupTellsWhenTheMonitorIsMissing) {
+    aehost::EffectModule& effect = LoadFromFolder();
+    const auto setupMessage = [&] {
+        aehost::EffectCall call;
+        EXPECT_EQ(m_host.Call(effect, PF_Cmd_GLOBAL_SETUP, call), PF_Err_NONE);
+        const std::string message = call.out.return_msg;
+        EXPECT_EQ(m_host.Call(effect, PF_Cmd_GLOBAL_SETDOWN, call), PF_Err_NONE);
+        return message;
+    };
+    EXPECT_EQ(setupMessage(), kMonitorMissingMessage);
+    setenv("DAUBRIX_DATA_HOME", m_folder.c_str(), 1);
+    ASSERT_EQ(m_host.General().Load(aehost::PluginPath("Daubrix_monitor")), PF_Err_NONE);
+    EXPECT_EQ(setupMessage(), "");
     m_host.General().Shutdown();
 }
 

@@ -32,12 +32,13 @@ class EffectStrokeHost : public tavrin::StrokeLifecycleHost {
     void UndoDetection(bool) override {}
     void StoreStrokeValues() override {}
     bool InsideRender() override { return false; }
-    void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
-                       bool final) override {
+    int ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                      bool final) override {
         const tavrin::StrokeGrabResult result = tavrin::HandleFinalGrab(m_key, handler, &record, values);
         EXPECT_EQ(result.err, PF_Err_NONE);
         EXPECT_EQ(result.final, final);
         if (result.final) last = result;
+        return result.err;
     }
 
     double now = 0;

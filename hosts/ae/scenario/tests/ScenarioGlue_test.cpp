@@ -17,6 +17,7 @@
 #include "GlimmetMessages.h"
 #include "ScenarioRun.h"
 #include "ScenarioTestFiles.h"
+#include "StoreMessages.h"
 
 namespace {
 
@@ -166,6 +167,21 @@ TEST_F(ScenarioGlueTest, AGlimmetStrokeWhereTheIDPassShowsNoObjectSaysSoAndMakes
     for (const auto& entry : std::filesystem::directory_iterator(result.dataFolder))
         EXPECT_NE(entry.path().extension(), ".tqg")
             << "glimmet paint that shows on no frame: " << entry.path();
+}
+
+// Without the monitor no paint can be kept: the effect says so as it loads, once, and a glimmet stroke
+// shows no paint that no file holds.
+TEST_F(ScenarioGlueTest, WithoutTheMonitorTheEffectSaysNoPaintCanBeKept) {
+    WriteText(m_folder.File("scenario.json"), Scenario(kGlimmetStroke, "", kNoIDPass));
+    aehost::ScenarioRunOptions options = aehost::testing::BuiltPluginOptions(m_folder.File("unkept"));
+    options.monitorPath.clear();
+    const aehost::ScenarioRunResult result =
+        aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), options);
+    EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), std::string(kMonitorMissingMessage)), 1)
+        << ::testing::PrintToString(result.notes);
+    ASSERT_EQ(result.frameFiles.size(), 3u);
+    for (int f = 0; f < 3; ++f)
+        EXPECT_FALSE(Red(ReadBack(result.frameFiles[f]), 21 + f * kMoveX, kRow + f * kMoveY)) << f;
 }
 
 TEST_F(ScenarioGlueTest, AGlimmetStrokeRidesOnTheMovingSurfaceThroughSaveAndReopen) {

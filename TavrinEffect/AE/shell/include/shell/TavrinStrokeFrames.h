@@ -2,6 +2,8 @@
 // names at the stroke's time, listed in its store and named by a keyframe at that time.
 #pragma once
 
+#include <cstdint>
+
 #include "ae/AE_Effect.h"
 
 struct KeyInfo;
@@ -23,6 +25,10 @@ TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& tim
 TavrinEntityData* CopyFrameForStroke(KeyInfo& key, const A_Time& time, A_long position);
 bool KeyStrokeFrame(KeyInfo& key, const A_Time& time, TavrinEntityData* fresh, A_long position);
 void DropStrokeFrame(KeyInfo& key, TavrinEntityData* fresh, A_long position);
+
+/// The entity the keyframe governing `time` names on the position's stream (5 or 6): 0 where no keyframe
+/// governs the time or it names nothing.
+uint64_t EntityNamedAt(KeyInfo& key, const A_Time& time, A_long position);
 
 /// Gives back the use that CreateNewFrameWithOldFrameData took (null does nothing).
 void ReleaseStrokeFrame(TavrinEntityData* fresh);

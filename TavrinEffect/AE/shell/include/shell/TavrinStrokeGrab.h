@@ -26,6 +26,12 @@ inline constexpr const char* kUnreadablePaintMessage =
     "Daubrix:\nThe stroke was not kept: the paint of its frame could not be read (its data file is missing "
     "or damaged).";
 
+/// What the final conversion writes into the host's return message when the host's iteration fails in
+/// the conversion or the merge: the stroke is kept, and stored when the next press tries again.
+inline constexpr const char* kStrokeNotStoredMessage =
+    "Daubrix:\nThe stroke could not be stored: the host stopped its conversion. It is kept, and stored "
+    "again at your next press.";
+
 /// What the final conversion of a clone stroke writes into the host's return message when its source holds
 /// nothing to clone.
 inline constexpr const char* kCloneSourceTransparentMessage =
@@ -70,6 +76,9 @@ struct StrokeGrabResult {
     int32_t glimmetSamples = 0;        ///< glimmet samples the grab added
     uint64_t glimmetEntity = 0;        ///< the new glimmet paint entity, 0 when none was made
     const char* glimmetWhy = nullptr;  ///< why a glimmet grab made nothing (also the return message)
+    /// The final conversion or the merge failed (err says how): nothing was keyed and the stroke memory
+    /// still holds the stroke, for another final conversion of the same record.
+    bool unstored = false;
 };
 
 /// HandleStroke: converts what the handler stamped into the render data's stroke grid; when the record is

@@ -101,8 +101,8 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
         TavrinRenderData* renderData = RenderData();
         return renderData != nullptr && renderData->StateLockedByThisThread();
     }
-    void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
-                       bool final) override;
+    int ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                      bool final) override;
     bool StrokePreviewImage(std::int32_t drawMode, std::int32_t drawOperation,
                             std::vector<PF_PixelFloat>& image, std::int32_t& width, std::int32_t& height,
                             OX_Rect& changed) override;
@@ -320,11 +320,11 @@ bool EffectCompBrushPort::PointerInsideWindow() {
     return mouse.h >= area.left && mouse.h <= area.right && mouse.v >= area.top && mouse.v <= area.bottom;
 }
 
-void EffectCompBrushPort::ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
-                                        bool final) {
+int EffectCompBrushPort::ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                                       bool final) {
     TavrinPortData& data = Data();
     TavrinRenderData* renderData = RenderData();
-    if (!InEvent() || data.keyInfo == nullptr || renderData == nullptr) return;
+    if (!InEvent() || data.keyInfo == nullptr || renderData == nullptr) return PF_Err_NONE;
     KeyInfo& key = *data.keyInfo;
     key.out_data = data.out_data;
     tavrin::StrokeGrabValues values;
@@ -332,13 +332,14 @@ void EffectCompBrushPort::ConvertStroke(StrokeRasterizationHandler& handler, Tav
     ReadTool(values.drawMode, values.drawOperation);
     key.drawMode = values.drawMode;
     key.drawOperation = values.drawOperation;
-    tavrin::HandleFinalGrab(key, handler, &record, values);
+    const tavrin::StrokeGrabResult result = tavrin::HandleFinalGrab(key, handler, &record, values);
     const tavrin::StrokeRenderRequest request =
         tavrin::CountStrokeConversion(*renderData, data.paintMode, !final);
     if (UIeventData* event = Event()) {
         if (request.forceRender) event->forceRenderRequest = true;
         if (request.redrawNow) event->redrawRequest = kRedrawNow;
     }
+    return result.unstored ? result.err : PF_Err_NONE;
 }
 
 // The rows the conversions changed since the last call, from the stroke memory, under the render mutex
@@ -564,10 +565,10 @@ void EffectCompBrushPort::Fill(OX_WindowPoint layerPoint) {
         if (slot < 0) return;
         image = source.slotBuffer[slot].get();
     }
-    if (tavrin::HandleFill(*key, layerPoint.x, layerPoint.y, image, FillValues()).err ==
-            PF_Err_OUT_OF_MEMORY &&
-        Data().out_data != nullptr)
-        WriteReturnMessage(Data().in_data, Data().out_data, tavrin::kFillOutOfMemoryMessage);
+    const tavrin::BucketFillResult result =
+        tavrin::HandleFill(*key, layerPoint.x, layerPoint.y, image, FillValues());
+    if (result.why != nullptr && Data().out_data != nullptr)
+        WriteReturnMessage(Data().in_data, Data().out_data, result.why);
 }
 
 namespace {
