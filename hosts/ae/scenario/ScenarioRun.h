@@ -78,7 +78,8 @@ std::string FrameFileName(int frame, int depth);
 std::string UseDataRoot(const std::string& root);
 
 /// Runs the scenario. Sets the data root of the process (kDataRootVariable) for the plug-ins. Throws
-/// ScenarioError for faults of the scenario, DataFolderTaken (ScenarioDataFolder.h) before anything loads
+/// ScenarioError for faults of the scenario, FolderRefused (ScenarioDataFolder.h) before anything loads when
+/// another run holds the output folder or the data root, DataFolderTaken (one of them) before anything loads
 /// when the data folder holds another scenario's paint, std::runtime_error for failures of the run.
 ScenarioRunResult RunScenario(const Scenario& scenario, const ScenarioRunOptions& options);
 

@@ -171,7 +171,7 @@ int RunScenarioCommand(const std::string& pluginPath, const std::vector<std::str
     } catch (const aehost::ScenarioError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return kExitScenario;
-    } catch (const aehost::DataFolderTaken& error) {
+    } catch (const aehost::FolderRefused& error) {
         // The scenario is sound; the folder the command line gave it is not its to use.
         std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
         return kExitCommandLine;

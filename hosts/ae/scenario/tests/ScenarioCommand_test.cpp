@@ -1,6 +1,7 @@
 // daubrix-host run as a user runs it: arguments, exit codes, messages, the data folder it uses.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "ScenarioRun.h"
 #include "ScenarioStrokes.h"
 #include "ScenarioTestFiles.h"
+#include "aehost/HostPlatform.h"
 
 namespace {
 
@@ -791,6 +793,84 @@ TEST_F(DataFolderTest, AnotherScenarioKeyingOtherPaintUnderTheSameNameIsRefused)
               std::string::npos)
         << other.output;
     EXPECT_EQ(FileBytes(copy), FileBytes(m_folder.File("4242.tqf")));
+}
+
+// Another run into the folder, played by a process that holds it as a run does and is then killed.
+class FolderHolder {
+  public:
+    explicit FolderHolder(const std::string& folder) {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ends[0]);
+            char held = 'n';
+            try {
+                if (aehost::HoldFolder(folder).release() != nullptr) held = 'h';
+            } catch (...) {
+            }
+            if (write(ends[1], &held, 1) == 1)
+                for (;;) pause();
+            _exit(1);
+        }
+        close(ends[1]);
+        char held = 'n';
+        m_held = m_pid > 0 && read(ends[0], &held, 1) == 1 && held == 'h';
+        close(ends[0]);
+    }
+    ~FolderHolder() { Kill(); }
+    FolderHolder(const FolderHolder&) = delete;
+    FolderHolder& operator=(const FolderHolder&) = delete;
+    bool Held() const { return m_held; }
+    void Kill() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_held = false;
+};
+
+// Two runs at once into one folder mixed their frames, projects and paint and both ended with 0. A run
+// into a folder another run holds (the output folder, or the data root of its --cache) is refused at once,
+// naming the folder, and leaves the folder as it was; once the other run is gone, killed as it may be,
+// the folder takes the run.
+TEST_F(DataFolderTest, AFolderAnotherRunHoldsIsRefusedUntilThatRunEnds) {
+    const struct {
+        const char* held;
+        std::string folders, message, option;
+    } cases[] = {
+        {"shared-out", Folders("shared-out"), "the output folder ", "give it another --out folder"},
+        {"shared-data", Folders("own-out", "shared-data"), "the data root ",
+         "give it another --cache folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        const fs::path held = m_folder.File(c.held);
+        fs::create_directories(held);
+        WriteText((held / "frame_0001.png").string(), "the other run's frame");
+        FolderHolder other(held.string());
+        ASSERT_TRUE(other.Held());
+        const std::vector<std::string> before = FolderFileBytes(held);
+
+        const Outcome refused = Run("saved.json", c.folders);
+        EXPECT_EQ(refused.exitCode, 2) << refused.output;
+        EXPECT_NE(
+            refused.output.find("daubrix-host: " + c.message + held.string() + " is in use by another run"),
+            std::string::npos)
+            << refused.output;
+        EXPECT_NE(refused.output.find(c.option), std::string::npos) << refused.output;
+        EXPECT_EQ(refused.output.find("strokes[0]"), std::string::npos) << "nothing played";
+        EXPECT_EQ(FolderNames(held), std::vector<std::string>{"frame_0001.png"});
+        EXPECT_TRUE(FolderFileBytes(held) == before) << "nothing of the refused run in the folder";
+
+        other.Kill();
+        const Outcome after = Run("saved.json", c.folders);
+        EXPECT_EQ(after.exitCode, 0) << after.output;
+    }
 }
 
 }  // namespace
