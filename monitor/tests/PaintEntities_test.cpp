@@ -1,6 +1,5 @@
 // Entities stored for real: made, written, purged, read back and refused through the monitor's stores, with
 // every file checked against zlib itself.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -19,33 +18,9 @@
 #include "DataFileIO.h"
 #include "EntityReadLock.h"
 #include "FileSizeLimit.h"
+#include "FlushWatch.h"
 #include "MonitorTest.h"
 #include "StorageThread.h"
-
-// Every fsync of the process, the monitor's included (the test exports this definition, so the plug-in
-// binds to it): the file or folder it flushed, and whether the watched path existed at that moment.
-namespace {
-struct FlushSeen {
-    std::string target;
-    bool watchedThere = false;
-};
-std::mutex g_flushMutex;
-std::string g_watchedPath;
-std::vector<FlushSeen> g_flushes;
-}  // namespace
-
-extern "C" int fsync(int fd) {
-    static const auto systemFsync = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    std::error_code error;
-    const std::string target =
-        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
-    {
-        const std::lock_guard<std::mutex> lock(g_flushMutex);
-        if (!g_watchedPath.empty())
-            g_flushes.push_back({target, std::filesystem::exists(g_watchedPath, error)});
-    }
-    return systemFsync(fd);
-}
 
 namespace monitortest {
 namespace {
@@ -469,24 +444,6 @@ TEST_F(WriteFailureTest, ShortWriteRaisesTheSecondAlertAndKeepsThePaint) {
 }
 
 // --- writes that survive a power cut or a killed process
-
-// Watches one data file's path: the fsync calls made meanwhile are kept.
-class FlushWatch {
-  public:
-    explicit FlushWatch(const std::string& path) {
-        const std::lock_guard<std::mutex> lock(g_flushMutex);
-        g_watchedPath = path;
-        g_flushes.clear();
-    }
-    ~FlushWatch() {
-        const std::lock_guard<std::mutex> lock(g_flushMutex);
-        g_watchedPath.clear();
-    }
-    std::vector<FlushSeen> Seen() const {
-        const std::lock_guard<std::mutex> lock(g_flushMutex);
-        return g_flushes;
-    }
-};
 
 // The new file's bytes reach the disk under the temporary name, before the rename makes the data file
 // visible; the folder is flushed after the rename, so that its new entry is on the disk too.

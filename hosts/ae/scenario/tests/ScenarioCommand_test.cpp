@@ -1,7 +1,9 @@
 // daubrix-host run as a user runs it: arguments, exit codes, messages, the data folder it uses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +178,25 @@ TEST_F(ScenarioCommandTest, AnOutputThatCannotBeWrittenInFullLeavesTheEarlierOne
         EXPECT_TRUE(FileBytes(lost) == earlier) << "the earlier file changed";
         EXPECT_EQ(FolderNames(out), names);
     }
+}
+
+// A frame or project write that was killed left its bytes beside their place ("<name>.saving") for good.
+// The run sweeps such files out of the folders it writes into; one that a live writer holds (here of a
+// frame this run does not write) stays.
+TEST_F(ScenarioCommandTest, FilesKilledWritesLeftBesideTheOutputsAreSwept) {
+    const fs::path out = m_folder.File("swept");
+    fs::create_directories(out);
+    std::ofstream(out / "frame_0002.png.saving") << "a killed run's frame";
+    std::ofstream(out / "project.daubrix.saving") << "a killed run's project";
+    const int held = open((out / "frame_0009.png.saving").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const Outcome run = RunHost("run " + Quoted("scenario.json") + " --out '" + out.string() + "'");
+    close(held);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(FolderNames(out),
+              (std::vector<std::string>{"cache", "contact_sheet.png", "frame_0002.png", "frame_0003.png",
+                                        "frame_0004.png", "frame_0009.png.saving"}));
 }
 
 // A contact sheet longer than Cairo draws, from the values given or from the default layout of a tall
