@@ -368,6 +368,13 @@ constexpr char kNotWrittenText[] =
     "Daubrix could not write to disk, probably because the frame location folder is not writeable or disk is "
     "full. Please check the permissions and available disk space.";
 
+// The alert of a failed write: its text, then the file lost and the cause in the system's words (none
+// when the failure had no cause of the system's).
+std::vector<std::string> AlertOfLost(const char* text, const std::string& path, const std::string& cause) {
+    return {std::string(text) + " The data file " + path + " was not written" +
+            (cause.empty() ? "" : ": " + cause) + "."};
+}
+
 void ExpectKeptAfterFailure(TavrinEntityData* entity, const Bytes& payload) {
     EXPECT_EQ(entity->stored, 0);
     EXPECT_EQ(entity->writeSucceeded, 0);
@@ -383,7 +390,8 @@ TEST_F(WriteFailureTest, MissingFolderRaisesTheFirstAlertAndAFixedFolderIsWritte
     std::strcpy(entity->cacheData.path, folder.c_str());
     entity->Store();
     entity->WaitForStorage();
-    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kMissingFolderText});
+    EXPECT_EQ(AlertsAfterIdle(),
+              AlertOfLost(kMissingFolderText, entity->FilePath(), "no such file or directory"));
     ExpectKeptAfterFailure(entity, payload);
 
     std::filesystem::create_directories(folder);
@@ -403,7 +411,7 @@ TEST_F(WriteFailureTest, FullDiskRaisesTheSecondAlert) {
     std::filesystem::create_symlink("/dev/full", tavrin::DataFileTempPath(path));
     entity->Store();
     entity->WaitForStorage();
-    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    EXPECT_EQ(AlertsAfterIdle(), AlertOfLost(kNotWrittenText, path, "no space left on device"));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::is_symlink(tavrin::DataFileTempPath(path)));
     ExpectKeptAfterFailure(entity, payload);
@@ -423,7 +431,7 @@ TEST_F(WriteFailureTest, AFailedRewriteKeepsThePreviousFile) {
         entity->Store();
         entity->WaitForStorage();
     }
-    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    EXPECT_EQ(AlertsAfterIdle(), AlertOfLost(kNotWrittenText, path, "file too large"));
     EXPECT_EQ(ZlibPayload(ReadFile(path)), previous);
     EXPECT_FALSE(std::filesystem::exists(tavrin::DataFileTempPath(path)));
     ASSERT_EQ(entity->keepFile, 0) << "paint never saved";
@@ -439,7 +447,7 @@ TEST_F(WriteFailureTest, ShortWriteRaisesTheSecondAlertAndKeepsThePaint) {
         entity->Store();
         entity->WaitForStorage();
     }
-    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    EXPECT_EQ(AlertsAfterIdle(), AlertOfLost(kNotWrittenText, entity->FilePath(), "file too large"));
     ExpectKeptAfterFailure(entity, payload);
 }
 
@@ -856,7 +864,7 @@ TEST_F(WriteFailureTest, AWriteWithoutPayloadFailsAndWritesNothing) {
     EXPECT_EQ(stored, 0);
     EXPECT_EQ(succeeded, 0);
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    EXPECT_EQ(AlertsAfterIdle(), AlertOfLost(kNotWrittenText, path, ""));
 }
 
 }  // namespace

@@ -91,6 +91,20 @@ TabletServer TabletServerBesideEffect(const std::string& effectPath) {
 #endif
 }
 
+// Rethrows the error being handled, with the failures the plug-ins reported before it; an error of the
+// scenario or of the command line goes on as it is.
+[[noreturn]] void RethrowWithFailures(std::vector<std::string> failures) {
+    try {
+        throw;
+    } catch (const ScenarioError&) {
+        throw;
+    } catch (const FolderRefused&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw RunStopped(error.what(), std::move(failures));
+    }
+}
+
 int FloorHalf(int v) {
     return v >= 0 ? v / 2 : -((1 - v) / 2);
 }
@@ -136,6 +150,7 @@ class Run {
             RenderFrames();
         } catch (...) {
             TearDown();
+            if (!m_result.failures.empty()) RethrowWithFailures(std::move(m_result.failures));
             throw;
         }
         TearDown();

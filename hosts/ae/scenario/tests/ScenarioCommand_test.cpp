@@ -397,6 +397,47 @@ TEST_F(ScenarioCommandTest, ADataFileThatCannotBeWrittenFailsTheRun) {
         << run.output;
 }
 
+// On a full disk the stroke's paint file and then the saved project were lost, and the run said only that
+// the project could not be saved, with an error number. The run names the paint file that was not
+// written and why in words, says why the project was not saved, and fails. A link to /dev/full where the
+// paint file is written first, and where the project goes, makes the disk full for them.
+TEST_F(ScenarioCommandTest, AFullDiskNamesThePaintFileItLost) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    WriteText(m_folder.File("saved.json"),
+              R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.25},
+                  "layers": [{"footage": "plate.png", "position": [0, 0], "effect": {"params": {"Render Paint": 2}}}],
+                  "strokes": [{"frame": 1, "brush": {"Size": 2, "Paint Mode": "Full Render"},
+                               "samples": [[1, 1, 0], [6, 4, 40], [6, 4, 60, 0, 0, 0, 0]]}],
+                  "frames": [1], "steps": ["save"]})");
+    const Outcome first = RunHost("run " + Quoted("saved.json") + " --out " + Quoted("first"));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const std::string entity = ValueAfter(first.output, "layers[0]: paint keyframe at frame 1, entity ");
+    ASSERT_FALSE(entity.empty()) << first.output;
+    const fs::path folder = fs::path(m_folder.File("full")) /
+                            fs::relative(ValueAfter(first.output, "data folder: "), m_folder.File("first"));
+    const fs::path paint = folder / (entity + ".tqf");
+    fs::create_directories(folder);
+    fs::create_symlink("/dev/full", tavrin::DataFileTempPath(paint.string()));
+    const fs::path project = fs::path(m_folder.File("full")) / "project.daubrix";
+    fs::create_symlink("/dev/full", project);
+
+    const Outcome run = RunHost("run " + Quoted("saved.json") + " --out " + Quoted("full"));
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(
+        run.output.find("daubrix-host: the plug-ins reported a failure: Daubrix could not write to disk"),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(
+        run.output.find("The data file " + paint.string() + " was not written: no space left on device."),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("saving the project failed with error 512: cannot write " + project.string() +
+                              ": no space left on device"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(paint));
+}
+
 // A stroke whose brush never reaches its layer paints nothing, and the run says why; one that crosses the
 // layer says nothing of the kind.
 TEST_F(ScenarioCommandTest, AStrokeWhollyOutsideItsLayerSaysItPaintedNothing) {
