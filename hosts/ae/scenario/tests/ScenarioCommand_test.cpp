@@ -180,6 +180,32 @@ TEST_F(ScenarioCommandTest, AnOutputThatCannotBeWrittenInFullLeavesTheEarlierOne
     }
 }
 
+// A frame was renamed into place without its bytes flushed, so a power cut could leave an empty or torn
+// file where the earlier one stood. The run flushes each frame before it takes the place of the earlier
+// one: a disk that refuses the flush (failing_flush.cpp under the run) fails the run, naming the frame
+// and the cause, and the earlier frame stays as it was, with nothing beside it.
+TEST_F(ScenarioCommandTest, AFrameTheDiskDoesNotFlushLeavesTheEarlierOne) {
+    const fs::path out = m_folder.File("unflushed");
+    const std::string command = "run " + Quoted("scenario.json") + " --out '" + out.string() + "'";
+    ASSERT_EQ(RunHost(command).exitCode, 0);
+    const std::string frame = (out / "frame_0002.png").string();
+    const std::string earlier = FileBytes(frame);
+    ASSERT_FALSE(earlier.empty());
+    std::ofstream(frame, std::ios::binary | std::ios::app) << "changed since";
+    const std::string changed = FileBytes(frame);
+    const std::vector<std::string> names = FolderNames(out);
+    // A sanitizer's runtime must otherwise come first among the libraries a program starts with.
+    const Outcome run =
+        hosttesting::RunCommand(std::string("env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=") +
+                                FAILING_FLUSH_MODULE + " " + DAUBRIX_BIN_DIR + "/daubrix-host " + command);
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(run.output.find(frame + ": could not be written in full: input/output error"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(FileBytes(frame) == changed) << "the earlier frame changed";
+    EXPECT_EQ(FolderNames(out), names);
+}
+
 // A frame or project write that was killed left its bytes beside their place ("<name>.saving") for good.
 // The run sweeps such files out of the folders it writes into; one that a live writer holds (here of a
 // frame this run does not write) stays.
