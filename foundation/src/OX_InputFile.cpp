@@ -135,7 +135,7 @@ WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t si
     // A device is no file to replace: a file beside /dev/null would be put in its place.
     if (fs::status(target, error).type() == fs::file_type::character)
         return WriteAndClose(fopenUTF(targetText.c_str(), "wb"), data, size, cause);
-    Swept().BeforeWriteInto(target.parent_path());
+    Swept().BeforeWriteInto(target.has_parent_path() ? target.parent_path() : fs::path("."));
     const std::string beside = targetText + kBesideSuffix;
     errno = 0;
     std::FILE* file = OpenHeldTempFile(beside);
