@@ -1,9 +1,12 @@
 #include "foundation/OX_InputFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "foundation/OX_DurableFile.h"
 #include "foundation/OX_FileOpen.h"
 
 namespace {
@@ -36,12 +39,46 @@ fs::path LinkedFile(fs::path path) {
     return path;
 }
 
-// Writes the bytes into an opened file and closes it; a full disk often shows only at the close.
-WholeFileWrite WriteAndClose(std::FILE* file, const WholeFileWriter& write) {
-    if (file == nullptr) return WholeFileWrite::kCannotCreate;
+// `result`, with the words for `error` in `cause` when it is wanted.
+WholeFileWrite Failed(WholeFileWrite result, int error, std::string* cause) {
+    if (cause != nullptr) *cause = SystemErrorWords(error != 0 ? error : EIO);
+    return result;
+}
+
+// Lets `write` put the bytes into the held file and puts it in place; a full disk often shows only at the
+// flush. Returns 0 or the system error number of the step that failed.
+int WriteAndCommit(std::FILE* file, const std::string& beside, const std::string& target,
+                   const WholeFileWriter& write) {
+    errno = 0;
+    if (!write(file)) {
+        const int failed = errno != 0 ? errno : EIO;
+        std::fclose(file);
+        return failed;
+    }
+    return CommitTempFile(file, beside, target);
+}
+
+// "<name>.saving": the name a write puts its bytes under before they take their place.
+bool IsBesideName(const std::string& name) {
+    constexpr std::string_view suffix = kBesideSuffix;
+    return name.size() > suffix.size() && name.ends_with(suffix);
+}
+
+// A file that a killed write left beside its place goes before this process first writes into the folder.
+TempFileSweep& Swept() {
+    static TempFileSweep sweep(IsBesideName);
+    return sweep;
+}
+
+// A write that went to a device in place: a full disk often shows only at the close.
+WholeFileWrite WriteAndClose(std::FILE* file, const WholeFileWriter& write, std::string* cause) {
+    if (file == nullptr) return Failed(WholeFileWrite::kCannotCreate, errno, cause);
+    errno = 0;
     const bool allWritten = write(file);
+    const int failed = errno;
     const bool closed = std::fclose(file) == 0;
-    return allWritten && closed ? WholeFileWrite::kWritten : WholeFileWrite::kCannotWrite;
+    if (allWritten && closed) return WholeFileWrite::kWritten;
+    return Failed(WholeFileWrite::kCannotWrite, allWritten ? errno : failed, cause);
 }
 
 // Why the kind of `status` cannot be read as a file; empty for a regular file.
@@ -85,27 +122,34 @@ std::string OutputFileProblem(const std::string& path, const std::string& what) 
     return KindProblem(status, what);
 }
 
-WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t size) {
-    return ReplaceWhole(path, [data, size](std::FILE* file) {
-        return size == 0 || std::fwrite(data, 1, size, file) == size;
-    });
+WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t size, std::string* cause) {
+    return ReplaceWhole(
+        path, [data, size](std::FILE* file) { return size == 0 || std::fwrite(data, 1, size, file) == size; },
+        cause);
 }
 
-WholeFileWrite ReplaceWhole(const std::string& path, const WholeFileWriter& write) {
+WholeFileWrite ReplaceWhole(const std::string& path, const WholeFileWriter& write, std::string* cause) {
+    if (cause != nullptr) cause->clear();
     // Opening a FIFO for writing would wait for a reader forever.
-    if (!OutputFileProblem(path, "file").empty()) return WholeFileWrite::kCannotCreate;
+    if (std::string problem = OutputFileProblem(path, "file"); !problem.empty()) {
+        if (cause != nullptr) *cause = std::move(problem);
+        return WholeFileWrite::kCannotCreate;
+    }
     const fs::path target = LinkedFile(PathOf(path));
     const std::string targetText = Utf8Of(target);
     std::error_code error;
     // A device is no file to replace: a file beside /dev/null would be put in its place.
     if (fs::status(target, error).type() == fs::file_type::character)
-        return WriteAndClose(fopenUTF(targetText.c_str(), "wb"), write);
+        return WriteAndClose(fopenUTF(targetText.c_str(), "wb"), write, cause);
+    Swept().BeforeWriteInto(target.has_parent_path() ? target.parent_path() : fs::path("."));
     const std::string beside = targetText + kBesideSuffix;
-    const WholeFileWrite written = WriteAndClose(fopenUTF(beside.c_str(), "wb"), write);
-    if (written == WholeFileWrite::kWritten && renameUTF(beside.c_str(), targetText.c_str()))
-        return WholeFileWrite::kWritten;
+    errno = 0;
+    std::FILE* file = OpenHeldTempFile(beside);
+    if (file == nullptr) return Failed(WholeFileWrite::kCannotCreate, errno, cause);
+    const int failed = WriteAndCommit(file, beside, targetText, write);
+    if (failed == 0) return WholeFileWrite::kWritten;
     removeUTF(beside.c_str());
-    return written == WholeFileWrite::kCannotCreate ? written : WholeFileWrite::kCannotWrite;
+    return Failed(WholeFileWrite::kCannotWrite, failed, cause);
 }
 
 OX_InputFile::OX_InputFile(const std::string& path, uint64_t limit, const std::string& what)

@@ -1,6 +1,5 @@
 // Entities stored for real: made, written, purged, read back and refused through the monitor's stores, with
 // every file checked against zlib itself.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -19,33 +18,9 @@
 #include "DataFileIO.h"
 #include "EntityReadLock.h"
 #include "FileSizeLimit.h"
+#include "FlushWatch.h"
 #include "MonitorTest.h"
 #include "StorageThread.h"
-
-// Every fsync of the process, the monitor's included (the test exports this definition, so the plug-in
-// binds to it): the file or folder it flushed, and whether the watched path existed at that moment.
-namespace {
-struct FlushSeen {
-    std::string target;
-    bool watchedThere = false;
-};
-std::mutex g_flushMutex;
-std::string g_watchedPath;
-std::vector<FlushSeen> g_flushes;
-}  // namespace
-
-extern "C" int fsync(int fd) {
-    static const auto systemFsync = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    std::error_code error;
-    const std::string target =
-        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
-    {
-        const std::lock_guard<std::mutex> lock(g_flushMutex);
-        if (!g_watchedPath.empty())
-            g_flushes.push_back({target, std::filesystem::exists(g_watchedPath, error)});
-    }
-    return systemFsync(fd);
-}
 
 namespace monitortest {
 namespace {
@@ -393,6 +368,13 @@ constexpr char kNotWrittenText[] =
     "Daubrix could not write to disk, probably because the frame location folder is not writeable or disk is "
     "full. Please check the permissions and available disk space.";
 
+// The alert of a failed write: its text, then the file lost and the cause in the system's words (none
+// when the failure had no cause of the system's).
+std::vector<std::string> AlertOfLost(const char* text, const std::string& path, const std::string& cause) {
+    return {std::string(text) + " The data file " + path + " was not written" +
+            (cause.empty() ? "" : ": " + cause) + "."};
+}
+
 void ExpectKeptAfterFailure(TavrinEntityData* entity, const Bytes& payload) {
     EXPECT_EQ(entity->stored, 0);
     EXPECT_EQ(entity->writeSucceeded, 0);
@@ -408,7 +390,8 @@ TEST_F(WriteFailureTest, MissingFolderRaisesTheFirstAlertAndAFixedFolderIsWritte
     std::strcpy(entity->cacheData.path, folder.c_str());
     entity->Store();
     entity->WaitForStorage();
-    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kMissingFolderText});
+    EXPECT_EQ(AlertsAfterIdle(),
+              AlertOfLost(kMissingFolderText, entity->FilePath(), "no such file or directory"));
     ExpectKeptAfterFailure(entity, payload);
 
     std::filesystem::create_directories(folder);
@@ -428,7 +411,7 @@ TEST_F(WriteFailureTest, FullDiskRaisesTheSecondAlert) {
     std::filesystem::create_symlink("/dev/full", tavrin::DataFileTempPath(path));
     entity->Store();
     entity->WaitForStorage();
-    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    EXPECT_EQ(AlertsAfterIdle(), AlertOfLost(kNotWrittenText, path, "no space left on device"));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::is_symlink(tavrin::DataFileTempPath(path)));
     ExpectKeptAfterFailure(entity, payload);
@@ -448,7 +431,7 @@ TEST_F(WriteFailureTest, AFailedRewriteKeepsThePreviousFile) {
         entity->Store();
         entity->WaitForStorage();
     }
-    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    EXPECT_EQ(AlertsAfterIdle(), AlertOfLost(kNotWrittenText, path, "file too large"));
     EXPECT_EQ(ZlibPayload(ReadFile(path)), previous);
     EXPECT_FALSE(std::filesystem::exists(tavrin::DataFileTempPath(path)));
     ASSERT_EQ(entity->keepFile, 0) << "paint never saved";
@@ -464,29 +447,11 @@ TEST_F(WriteFailureTest, ShortWriteRaisesTheSecondAlertAndKeepsThePaint) {
         entity->Store();
         entity->WaitForStorage();
     }
-    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    EXPECT_EQ(AlertsAfterIdle(), AlertOfLost(kNotWrittenText, entity->FilePath(), "file too large"));
     ExpectKeptAfterFailure(entity, payload);
 }
 
 // --- writes that survive a power cut or a killed process
-
-// Watches one data file's path: the fsync calls made meanwhile are kept.
-class FlushWatch {
-  public:
-    explicit FlushWatch(const std::string& path) {
-        const std::lock_guard<std::mutex> lock(g_flushMutex);
-        g_watchedPath = path;
-        g_flushes.clear();
-    }
-    ~FlushWatch() {
-        const std::lock_guard<std::mutex> lock(g_flushMutex);
-        g_watchedPath.clear();
-    }
-    std::vector<FlushSeen> Seen() const {
-        const std::lock_guard<std::mutex> lock(g_flushMutex);
-        return g_flushes;
-    }
-};
 
 // The new file's bytes reach the disk under the temporary name, before the rename makes the data file
 // visible; the folder is flushed after the rename, so that its new entry is on the disk too.
@@ -899,7 +864,7 @@ TEST_F(WriteFailureTest, AWriteWithoutPayloadFailsAndWritesNothing) {
     EXPECT_EQ(stored, 0);
     EXPECT_EQ(succeeded, 0);
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(AlertsAfterIdle(), std::vector<std::string>{kNotWrittenText});
+    EXPECT_EQ(AlertsAfterIdle(), AlertOfLost(kNotWrittenText, path, ""));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "DataFileIO.h"
 
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <limits>
@@ -8,9 +9,9 @@
 #include <system_error>
 
 #include "DataFileCodec.h"
-#include "DataFileDurability.h"
 #include "DataFilePath.h"
 #include "TavrinEntityTypes.h"
+#include "foundation/OX_DurableFile.h"
 #include "foundation/OX_FileOpen.h"
 
 namespace tavrin {
@@ -35,11 +36,6 @@ std::filesystem::path Utf8Path(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-std::string Utf8Text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // "<identifier><extension>.part" of one of the data-file kinds: the only names the sweep removes.
 bool IsDataFileTempName(const std::string& name) {
     constexpr std::string_view suffix = kTempSuffix;
@@ -53,31 +49,32 @@ bool IsDataFileTempName(const std::string& name) {
     return false;
 }
 
-void RemoveAbandonedTempFiles(const std::filesystem::path& folder) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (IsDataFileTempName(Utf8Text(it->path().filename())))
-            RemoveAbandonedTempFile(Utf8Text(it->path()));
+// Every write passes the sweep first: a folder loses its abandoned temporary files before this process
+// first writes there, and never beside a write of this process; writers elsewhere hold theirs.
+TempFileSweep& Swept() {
+    static TempFileSweep sweep(IsDataFileTempName);
+    return sweep;
 }
 
-// The folders this copy of the code swept already. A folder is swept before the first write into it, under
-// the mutex that every write passes, so no sweep runs beside a write of this copy; writers elsewhere hold
-// their temporary files (DataFileDurability.h).
-class SweptFolders {
-  public:
-    void SweepOnce(const std::filesystem::path& folder) {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_swept.insert(folder).second) RemoveAbandonedTempFiles(folder);
+// The write itself; `cause` takes the system error number of the step that failed.
+DataFileWriteResult WriteImage(const std::string& path, std::span<const uint8_t> image, int& cause) {
+    // A temporary file that a killed write left in the folder goes when the folder is first written to.
+    Swept().BeforeWriteInto(Utf8Path(path).parent_path());
+    const std::string temp = DataFileTempPath(path);
+    errno = 0;
+    ScopedFile file(OpenHeldTempFile(temp));
+    if (!file.Get()) {
+        cause = errno;
+        return DataFileWriteResult::kCannotCreate;
     }
-
-  private:
-    std::mutex m_mutex;
-    std::set<std::filesystem::path> m_swept;
-};
-
-SweptFolders& Swept() {
-    static SweptFolders swept;
-    return swept;
+    // A partial write is a failure too: the file would hold a cut stream that reads back as missing.
+    // The flush is checked because stdio may hold the last bytes until then (a full disk shows there).
+    const size_t written = std::fwrite(image.data(), 1, image.size(), file.Get());
+    cause = written == image.size() ? CommitTempFile(file.Release(), temp, path) : (errno != 0 ? errno : EIO);
+    if (written == image.size() && cause == 0) return DataFileWriteResult::kWritten;
+    file.Close();
+    DataFileRemove(temp);
+    return DataFileWriteResult::kNotWritten;
 }
 
 }  // namespace
@@ -113,25 +110,18 @@ std::string DataFileTempPath(const std::string& path) {
     return path + kTempSuffix;
 }
 
-DataFileWriteResult WriteDataFileImage(const std::string& path, std::span<const uint8_t> image) {
-    // A temporary file that a killed write left in the folder goes when the folder is first written to.
-    Swept().SweepOnce(Utf8Path(path).parent_path());
-    const std::string temp = DataFileTempPath(path);
-    ScopedFile file(OpenHeldTempFile(temp));
-    if (!file.Get()) return DataFileWriteResult::kCannotCreate;
-    // A partial write is a failure too: the file would hold a cut stream that reads back as missing.
-    // The flush is checked because stdio may hold the last bytes until then (a full disk shows there).
-    const size_t written = std::fwrite(image.data(), 1, image.size(), file.Get());
-    if (written == image.size() && CommitTempFile(file, temp, path)) return DataFileWriteResult::kWritten;
-    file.Close();
-    DataFileRemove(temp);
-    return DataFileWriteResult::kNotWritten;
+DataFileWriteResult WriteDataFileImage(const std::string& path, std::span<const uint8_t> image, int* cause) {
+    int failed = 0;
+    const DataFileWriteResult result = WriteImage(path, image, failed);
+    if (cause != nullptr) *cause = failed;
+    return result;
 }
 
-DataFileWriteResult WriteDataFile(const std::string& path, std::span<const uint8_t> payload) {
+DataFileWriteResult WriteDataFile(const std::string& path, std::span<const uint8_t> payload, int* cause) {
+    if (cause != nullptr) *cause = 0;
     HeapBytes image;
     if (!EncodeDataFile(payload, image)) return DataFileWriteResult::kNotWritten;
-    return WriteDataFileImage(path, image.Bytes());
+    return WriteDataFileImage(path, image.Bytes(), cause);
 }
 
 std::optional<std::span<uint8_t>> ReadDataFileImage(const std::string& path, const ByteAllocator& allocate) {

@@ -32,6 +32,12 @@ class ScopedFile {
     std::FILE* Get() const { return m_file; }
     /// Closes now; false when the close failed (buffered bytes that could not be written).
     bool Close();
+    /// Hands the file over to the caller, who closes it; this owner holds none from then on.
+    std::FILE* Release() {
+        std::FILE* file = m_file;
+        m_file = nullptr;
+        return file;
+    }
 
   private:
     std::FILE* m_file;
@@ -62,12 +68,16 @@ std::string DataFileTempPath(const std::string& path);
 /// renames it over `path` (the folder flushed too), so a write that fails or is cut off half way, or a power
 /// cut, leaves the previous file whole (and no temporary file behind, unless the process itself died). The
 /// first write of the process into a folder removes the temporary files that killed writes left there,
-/// never one a live writer holds. Thread-safe for different paths.
-DataFileWriteResult WriteDataFileImage(const std::string& path, std::span<const uint8_t> image);
+/// never one a live writer holds. Thread-safe for different paths. `cause`, when given, takes the system
+/// error number of a failed write (SystemErrorWords in foundation/OX_DurableFile.h says it in words), 0
+/// for a success or a failure with none.
+DataFileWriteResult WriteDataFileImage(const std::string& path, std::span<const uint8_t> image,
+                                       int* cause = nullptr);
 
 /// Encodes `payload` (the entity's buffer, read only) into a heap image, writes it and frees it. An encoder
-/// failure counts as kNotWritten. The payload is never changed, whatever the result.
-DataFileWriteResult WriteDataFile(const std::string& path, std::span<const uint8_t> payload);
+/// failure counts as kNotWritten (no cause). The payload is never changed, whatever the result.
+DataFileWriteResult WriteDataFile(const std::string& path, std::span<const uint8_t> payload,
+                                  int* cause = nullptr);
 
 /// Reads a whole file into memory from `allocate`. nullopt when it does not open, cannot be read whole or
 /// is larger than the format's 32-bit sizes.

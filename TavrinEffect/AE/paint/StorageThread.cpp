@@ -1,13 +1,39 @@
 #include "StorageThread.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <span>
+#include <string_view>
 #include <thread>
 
+#include "TavrinHostScripts.h"
 #include "TavrinSuiteHandler.h"
+#include "foundation/OX_DurableFile.h"
+
+namespace {
+
+// Said after the alert's text, so that the user learns which file was lost and why.
+constexpr char kFailedFileHead[] = " The data file ";
+constexpr char kFailedFileTail[] = " was not written";
+// How every alert script of a failed write ends: the text's closing quote and the call's end.
+constexpr std::string_view kAlertScriptEnd = "');";
+
+// The alert script of a failed write of `path`, with the file and, when known, its cause in words.
+std::string FailedWriteAlert(tavrin::DataFileWriteResult result, const std::string& path, int cause) {
+    std::string script = tavrin::DataFileWriteAlert(result);
+    std::string detail = kFailedFileHead + path + kFailedFileTail;
+    detail += cause != 0 ? ": " + SystemErrorWords(cause) + "." : ".";
+    if (script.ends_with(kAlertScriptEnd))
+        script.insert(script.size() - kAlertScriptEnd.size(), ScriptStringBody(detail));
+    // A path the script cannot hold (long, its characters escaped) leaves the alert without it.
+    if (script.size() >= size_t(kTavrinScriptBufferSize)) return tavrin::DataFileWriteAlert(result);
+    return script;
+}
+
+}  // namespace
 
 StorageThread::~StorageThread() {
     // The body uses this object's members: join before they go.
@@ -72,7 +98,7 @@ void StorageThread::StorageFunction() {
         if (m_mode == kRead) DecompressFunction();
     } catch (...) {
         // An exception must not end the process from a thread of its own: a write counts as failed.
-        if (m_mode == kWrite) FinishWrite(tavrin::DataFileWriteResult::kNotWritten);
+        if (m_mode == kWrite) FinishWrite(tavrin::DataFileWriteResult::kNotWritten, 0);
     }
     busy = false;
     finished = true;
@@ -82,17 +108,20 @@ void StorageThread::CompressFunction() {
     using tavrin::DataFileWriteResult;
     // No payload (its buffer could not be had) is a failed write: an empty file must never count as
     // the paint stored.
-    if (m_payload == nullptr || m_payloadSize <= 0) return FinishWrite(DataFileWriteResult::kNotWritten);
-    if (m_path.size() > kStoragePathMax) return FinishWrite(DataFileWriteResult::kCannotCreate);
-    FinishWrite(tavrin::WriteDataFile(m_path, std::span<const uint8_t>(m_payload, size_t(m_payloadSize))));
+    if (m_payload == nullptr || m_payloadSize <= 0) return FinishWrite(DataFileWriteResult::kNotWritten, 0);
+    if (m_path.size() > kStoragePathMax) return FinishWrite(DataFileWriteResult::kCannotCreate, ENAMETOOLONG);
+    int cause = 0;
+    const DataFileWriteResult result =
+        tavrin::WriteDataFile(m_path, std::span<const uint8_t>(m_payload, size_t(m_payloadSize)), &cause);
+    FinishWrite(result, cause);
 }
 
-void StorageThread::FinishWrite(tavrin::DataFileWriteResult result) {
+void StorageThread::FinishWrite(tavrin::DataFileWriteResult result, int cause) {
     m_writeResult = result;
     const uint8_t ok = result == tavrin::DataFileWriteResult::kWritten ? 1 : 0;
     if (m_firstFlag != nullptr) *m_firstFlag = ok;
     if (m_secondFlag != nullptr) *m_secondFlag = ok;
-    if (!ok) PostAlert(tavrin::DataFileWriteAlert(result));
+    if (!ok) PostAlert(FailedWriteAlert(result, m_path, cause).c_str());
 }
 
 void StorageThread::DecompressFunction() {

@@ -23,8 +23,8 @@ class StorageThread : public OX_Thread {
     ~StorageThread() override;
 
     /// Writes `payload` (read only, owned by the entity, unchanged until the thread ends) to `path`; sets
-    /// both flags to 1 on success and 0 on failure, when the failure also posts the host alert. A null
-    /// path does nothing.
+    /// both flags to 1 on success and 0 on failure, when the failure also posts the host alert, which
+    /// names the file and why it was not written. A null path does nothing.
     void Store(const char* path, const uint8_t* payload, int32_t payloadSize,
                std::atomic<uint8_t>* storedFlag, std::atomic<uint8_t>* succeededFlag);
     /// Reads and decodes the data file of a `kind` entity into host memory (see TakePayload); sets the flag
@@ -52,7 +52,7 @@ class StorageThread : public OX_Thread {
   private:
     void StorageFunction();
     void CompressFunction();
-    void FinishWrite(tavrin::DataFileWriteResult result);
+    void FinishWrite(tavrin::DataFileWriteResult result, int cause);
     void DecompressFunction();
     void PostAlert(const char* script) const;
 

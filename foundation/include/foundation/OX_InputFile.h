@@ -58,16 +58,21 @@ enum class WholeFileWrite {
 };
 
 /// Writes `size` bytes at `data` as the file `path` (UTF-8), whole or not at all. They go into a file
-/// beside it, which takes the place of `path` in one step once every byte went out, so that a write that
-/// fails or is cut short leaves the file that stood there as it was. A link keeps pointing at its file,
-/// which takes the bytes; a character device such as /dev/null takes them in place.
-WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t size);
+/// beside it ("<name>.saving", held by this writer), which reaches the disk and then takes the place of
+/// `path` in one step, the folder's entry flushed after it (foundation/OX_DurableFile.h), so that a write
+/// that fails or is cut short, or a power cut, leaves the file that stood there as it was. The first write
+/// of the process into a folder removes the ".saving" files that killed writes left there, never one a
+/// live writer holds. A link keeps pointing at its file, which takes the bytes; a character device such as
+/// /dev/null takes them in place. `cause`, when given, takes the words for why a write failed ("no space
+/// left on device", or the OutputFileProblem), empty for a success.
+WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t size,
+                            std::string* cause = nullptr);
 
 /// Puts a file's bytes into the open file it is given, in pieces; false when a piece did not go out.
 using WholeFileWriter = std::function<bool(std::FILE* file)>;
 /// Writes the file `path` (UTF-8) whole or not at all, as the bytes version does, with the bytes that
 /// `write` puts into the file beside it: a large file need not be held in memory whole first.
-WholeFileWrite ReplaceWhole(const std::string& path, const WholeFileWriter& write);
+WholeFileWrite ReplaceWhole(const std::string& path, const WholeFileWriter& write, std::string* cause = nullptr);
 
 /// The whole of `path` as text, or false with `error` set (see OX_InputFile).
 bool ReadInputText(const std::string& path, uint64_t limit, const std::string& what, std::string& text,

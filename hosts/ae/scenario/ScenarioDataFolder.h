@@ -17,11 +17,17 @@ namespace aehost {
 /// The marker's file name in the data root; it holds "scenario <digest in hex>".
 inline constexpr char kDataFolderMarkerName[] = ".daubrix-scenario";
 
-/// A data folder that holds paint this scenario's runs did not write: the run is refused before anything
-/// loads, and the command line is to name another folder.
-class DataFolderTaken : public std::runtime_error {
+/// A folder the command line gave that the run may not use: the run is refused before anything loads,
+/// and the command line is to name another folder.
+class FolderRefused : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+/// A data folder that holds paint this scenario's runs did not write.
+class DataFolderTaken : public FolderRefused {
+  public:
+    using FolderRefused::FolderRefused;
 };
 
 struct DataFolderClaim {

@@ -91,6 +91,20 @@ TabletServer TabletServerBesideEffect(const std::string& effectPath) {
 #endif
 }
 
+// Rethrows the error being handled, with the failures the plug-ins reported before it; an error of the
+// scenario or of the command line goes on as it is.
+[[noreturn]] void RethrowWithFailures(std::vector<std::string> failures) {
+    try {
+        throw;
+    } catch (const ScenarioError&) {
+        throw;
+    } catch (const FolderRefused&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw RunStopped(error.what(), std::move(failures));
+    }
+}
+
 int FloorHalf(int v) {
     return v >= 0 ? v / 2 : -((1 - v) / 2);
 }
@@ -136,6 +150,7 @@ class Run {
             RenderFrames();
         } catch (...) {
             TearDown();
+            if (!m_result.failures.empty()) RethrowWithFailures(std::move(m_result.failures));
             throw;
         }
         TearDown();
@@ -163,6 +178,8 @@ class Run {
     const Scenario& m_scenario;
     const ScenarioRunOptions& m_options;
     AEGP_WorldType m_type;
+    // First, so that they are let go last: the host leaves nothing to write in the folders when it goes.
+    std::unique_ptr<HeldFolder> m_heldOut, m_heldCache;
     DesktopSession m_desktop;    // before the host: the effect's pointer threads end before it goes
     SessionTimeline m_timeline;  // the session's clock for the whole run, so a run stamps the same times
     std::unique_ptr<AeHost> m_host = std::make_unique<AeHost>();
@@ -220,13 +237,27 @@ std::string OutputPathProblem(const std::string& path,
     return {};
 }
 
+// Makes the folder when it is missing and holds it for the run: two runs at once would mix their frames,
+// projects and paint, and each mark the folder as its own.
+std::unique_ptr<HeldFolder> MakeAndHold(const std::filesystem::path& folder, const char* what,
+                                        const char* option) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        throw std::runtime_error(std::string("cannot make the ") + what + " " + folder.string() + ": " +
+                                 error.message());
+    std::unique_ptr<HeldFolder> held = HoldFolder(folder.string());
+    if (!held)
+        throw FolderRefused(std::string("the ") + what + " " + folder.string() +
+                            " is in use by another run, whose files this run would mix with its own: give "
+                            "it " +
+                            option);
+    return held;
+}
+
 void Run::PrepareFolders() {
     namespace fs = std::filesystem;
-    std::error_code error;
-    fs::create_directories(m_options.outDir, error);
-    if (error)
-        throw std::runtime_error("cannot make the output folder " + m_options.outDir + ": " +
-                                 error.message());
+    m_heldOut = MakeAndHold(m_options.outDir, "output folder", "another --out folder");
     // Checked before anything is painted.
     std::vector<std::string> outputs{kContactSheetName, kSavedProjectName};
     for (const int frame : m_scenario.frames)
@@ -240,6 +271,11 @@ void Run::PrepareFolders() {
     const bool defaultCache = m_options.cacheDir.empty();
     const fs::path cache =
         defaultCache ? fs::path(m_options.outDir) / kDefaultCacheFolderName : fs::path(m_options.cacheDir);
+    std::error_code error;
+    // A --cache that is the output folder itself is held already.
+    if (!fs::equivalent(cache, m_options.outDir, error))
+        m_heldCache =
+            MakeAndHold(cache, "data root", defaultCache ? "another --out folder" : "another --cache folder");
     m_result.dataFolder = UseDataRoot(cache.string());
     // A run without the effect writes no paint, and so can lose none.
     if (m_scenario.UsesEffect())

@@ -68,6 +68,18 @@ struct ScenarioRunResult {
         undoGroups;  ///< names of the undo groups opened, in order (since the last reopen)
 };
 
+/// A run that stopped on an error after the plug-ins reported failures (a data file that could not be
+/// written), which often tell why it stopped: the error, with those failures.
+class RunStopped : public std::runtime_error {
+  public:
+    RunStopped(const std::string& error, std::vector<std::string> failures)
+        : std::runtime_error(error), m_failures(std::move(failures)) {}
+    const std::vector<std::string>& Failures() const { return m_failures; }
+
+  private:
+    std::vector<std::string> m_failures;
+};
+
 /// The name of a frame's image: frame_0003.png, or .exr for a float composition where the host has
 /// OpenEXR (the Windows host writes its float frames as 16-bit PNG).
 std::string FrameFileName(int frame, int depth);
@@ -78,8 +90,10 @@ std::string FrameFileName(int frame, int depth);
 std::string UseDataRoot(const std::string& root);
 
 /// Runs the scenario. Sets the data root of the process (kDataRootVariable) for the plug-ins. Throws
-/// ScenarioError for faults of the scenario, DataFolderTaken (ScenarioDataFolder.h) before anything loads
-/// when the data folder holds another scenario's paint, std::runtime_error for failures of the run.
+/// ScenarioError for faults of the scenario, FolderRefused (ScenarioDataFolder.h) before anything loads when
+/// another run holds the output folder or the data root, DataFolderTaken (one of them) before anything loads
+/// when the data folder holds another scenario's paint, std::runtime_error for failures of the run
+/// (RunStopped when the plug-ins reported failures before it).
 ScenarioRunResult RunScenario(const Scenario& scenario, const ScenarioRunOptions& options);
 
 }  // namespace aehost

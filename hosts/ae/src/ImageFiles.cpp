@@ -101,15 +101,16 @@ std::string WriteImageFile(const std::string& path, const PF_EffectWorld& world,
 
 std::string PutImageFile(const std::string& path, const std::string& file) {
     // Written beside and put in place whole: a failed or cut write leaves the file that stood there.
-    switch (ReplaceWhole(path, file.data(), file.size())) {
+    std::string cause;
+    switch (ReplaceWhole(path, file.data(), file.size(), &cause)) {
         case WholeFileWrite::kWritten:
             return "";
         case WholeFileWrite::kCannotCreate:
-            return kErrorCannotCreate;
+            return kErrorCannotCreate + (": " + cause);
         case WholeFileWrite::kCannotWrite:
             break;
     }
-    return kErrorCannotWrite;
+    return kErrorCannotWrite + (": " + cause);
 }
 
 }  // namespace aehost

@@ -493,8 +493,9 @@ PF_Err SaveProject(AeHost& host, EffectModule& effect, const std::string& path, 
     }
     // Written beside and put in place whole: a save that fails half-way leaves the project that stood there.
     const std::string text = out.str();
-    if (ReplaceWhole(path, text.data(), text.size()) != WholeFileWrite::kWritten) {
-        error = "cannot write " + path;
+    std::string cause;
+    if (ReplaceWhole(path, text.data(), text.size(), &cause) != WholeFileWrite::kWritten) {
+        error = "cannot write " + path + ": " + cause;
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
     return PF_Err_NONE;

@@ -124,13 +124,17 @@ void ShowProgressOnTerminal(aehost::ScenarioRunOptions& options) {
     };
 }
 
+void ReportFailures(const std::vector<std::string>& failures) {
+    for (const std::string& failure : failures)
+        std::fprintf(stderr, "%s: the plug-ins reported a failure: %s\n", kProgramName, failure.c_str());
+}
+
 int Report(const aehost::Scenario& scenario, const aehost::ScenarioRunResult& result) {
     for (const std::string& note : result.notes)
         std::fprintf(stderr, "%s: note: %s\n", kProgramName, note.c_str());
     for (const std::string& leak : result.leaks)
         std::fprintf(stderr, "%s: not given back: %s\n", kProgramName, leak.c_str());
-    for (const std::string& failure : result.failures)
-        std::fprintf(stderr, "%s: the plug-ins reported a failure: %s\n", kProgramName, failure.c_str());
+    ReportFailures(result.failures);
     ReportStrokes(scenario, result);
     ReportKeyframes("paint", result.paintKeyframes, scenario.composition.frameRate);
     ReportKeyframes("fill", result.fillKeyframes, scenario.composition.frameRate);
@@ -171,10 +175,14 @@ int RunScenarioCommand(const std::string& pluginPath, const std::vector<std::str
     } catch (const aehost::ScenarioError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return kExitScenario;
-    } catch (const aehost::DataFolderTaken& error) {
+    } catch (const aehost::FolderRefused& error) {
         // The scenario is sound; the folder the command line gave it is not its to use.
         std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
         return kExitCommandLine;
+    } catch (const aehost::RunStopped& error) {
+        ReportFailures(error.Failures());
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+        return kExitRun;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory while running the scenario\n", kProgramName);
         return kExitRun;

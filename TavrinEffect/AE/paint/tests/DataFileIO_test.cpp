@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "DataFileDurability.h"
 #include "DataFilePath.h"
 #include "PaintTestData.h"
 #include "TavrinSamples.h"
+#include "foundation/OX_DurableFile.h"
 
 namespace tavrin {
 namespace {

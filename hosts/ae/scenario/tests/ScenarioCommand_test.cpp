@@ -1,6 +1,9 @@
 // daubrix-host run as a user runs it: arguments, exit codes, messages, the data folder it uses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "ScenarioRun.h"
 #include "ScenarioStrokes.h"
 #include "ScenarioTestFiles.h"
+#include "aehost/HostPlatform.h"
 
 namespace {
 
@@ -174,6 +178,51 @@ TEST_F(ScenarioCommandTest, AnOutputThatCannotBeWrittenInFullLeavesTheEarlierOne
         EXPECT_TRUE(FileBytes(lost) == earlier) << "the earlier file changed";
         EXPECT_EQ(FolderNames(out), names);
     }
+}
+
+// A frame was renamed into place without its bytes flushed, so a power cut could leave an empty or torn
+// file where the earlier one stood. The run flushes each frame before it takes the place of the earlier
+// one: a disk that refuses the flush (failing_flush.cpp under the run) fails the run, naming the frame
+// and the cause, and the earlier frame stays as it was, with nothing beside it.
+TEST_F(ScenarioCommandTest, AFrameTheDiskDoesNotFlushLeavesTheEarlierOne) {
+    const fs::path out = m_folder.File("unflushed");
+    const std::string command = "run " + Quoted("scenario.json") + " --out '" + out.string() + "'";
+    ASSERT_EQ(RunHost(command).exitCode, 0);
+    const std::string frame = (out / "frame_0002.png").string();
+    const std::string earlier = FileBytes(frame);
+    ASSERT_FALSE(earlier.empty());
+    std::ofstream(frame, std::ios::binary | std::ios::app) << "changed since";
+    const std::string changed = FileBytes(frame);
+    const std::vector<std::string> names = FolderNames(out);
+    // A sanitizer's runtime must otherwise come first among the libraries a program starts with.
+    const Outcome run =
+        hosttesting::RunCommand(std::string("env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=") +
+                                FAILING_FLUSH_MODULE + " " + DAUBRIX_BIN_DIR + "/daubrix-host " + command);
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(run.output.find(frame + ": could not be written in full: input/output error"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(FileBytes(frame) == changed) << "the earlier frame changed";
+    EXPECT_EQ(FolderNames(out), names);
+}
+
+// A frame or project write that was killed left its bytes beside their place ("<name>.saving") for good.
+// The run sweeps such files out of the folders it writes into; one that a live writer holds (here of a
+// frame this run does not write) stays.
+TEST_F(ScenarioCommandTest, FilesKilledWritesLeftBesideTheOutputsAreSwept) {
+    const fs::path out = m_folder.File("swept");
+    fs::create_directories(out);
+    std::ofstream(out / "frame_0002.png.saving") << "a killed run's frame";
+    std::ofstream(out / "project.daubrix.saving") << "a killed run's project";
+    const int held = open((out / "frame_0009.png.saving").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const Outcome run = RunHost("run " + Quoted("scenario.json") + " --out '" + out.string() + "'");
+    close(held);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(FolderNames(out),
+              (std::vector<std::string>{"cache", "contact_sheet.png", "frame_0002.png", "frame_0003.png",
+                                        "frame_0004.png", "frame_0009.png.saving"}));
 }
 
 // A contact sheet longer than Cairo draws, from the values given or from the default layout of a tall
@@ -372,6 +421,47 @@ TEST_F(ScenarioCommandTest, ADataFileThatCannotBeWrittenFailsTheRun) {
         run.output.find("daubrix-host: the plug-ins reported a failure: Daubrix could not write to disk"),
         std::string::npos)
         << run.output;
+}
+
+// On a full disk the stroke's paint file and then the saved project were lost, and the run said only that
+// the project could not be saved, with an error number. The run names the paint file that was not
+// written and why in words, says why the project was not saved, and fails. A link to /dev/full where the
+// paint file is written first, and where the project goes, makes the disk full for them.
+TEST_F(ScenarioCommandTest, AFullDiskNamesThePaintFileItLost) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    WriteText(m_folder.File("saved.json"),
+              R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.25},
+                  "layers": [{"footage": "plate.png", "position": [0, 0], "effect": {"params": {"Render Paint": 2}}}],
+                  "strokes": [{"frame": 1, "brush": {"Size": 2, "Paint Mode": "Full Render"},
+                               "samples": [[1, 1, 0], [6, 4, 40], [6, 4, 60, 0, 0, 0, 0]]}],
+                  "frames": [1], "steps": ["save"]})");
+    const Outcome first = RunHost("run " + Quoted("saved.json") + " --out " + Quoted("first"));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const std::string entity = ValueAfter(first.output, "layers[0]: paint keyframe at frame 1, entity ");
+    ASSERT_FALSE(entity.empty()) << first.output;
+    const fs::path folder = fs::path(m_folder.File("full")) /
+                            fs::relative(ValueAfter(first.output, "data folder: "), m_folder.File("first"));
+    const fs::path paint = folder / (entity + ".tqf");
+    fs::create_directories(folder);
+    fs::create_symlink("/dev/full", tavrin::DataFileTempPath(paint.string()));
+    const fs::path project = fs::path(m_folder.File("full")) / "project.daubrix";
+    fs::create_symlink("/dev/full", project);
+
+    const Outcome run = RunHost("run " + Quoted("saved.json") + " --out " + Quoted("full"));
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(
+        run.output.find("daubrix-host: the plug-ins reported a failure: Daubrix could not write to disk"),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(
+        run.output.find("The data file " + paint.string() + " was not written: no space left on device."),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("saving the project failed with error 512: cannot write " + project.string() +
+                              ": no space left on device"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(paint));
 }
 
 // A stroke whose brush never reaches its layer paints nothing, and the run says why; one that crosses the
@@ -791,6 +881,84 @@ TEST_F(DataFolderTest, AnotherScenarioKeyingOtherPaintUnderTheSameNameIsRefused)
               std::string::npos)
         << other.output;
     EXPECT_EQ(FileBytes(copy), FileBytes(m_folder.File("4242.tqf")));
+}
+
+// Another run into the folder, played by a process that holds it as a run does and is then killed.
+class FolderHolder {
+  public:
+    explicit FolderHolder(const std::string& folder) {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ends[0]);
+            char held = 'n';
+            try {
+                if (aehost::HoldFolder(folder).release() != nullptr) held = 'h';
+            } catch (...) {
+            }
+            if (write(ends[1], &held, 1) == 1)
+                for (;;) pause();
+            _exit(1);
+        }
+        close(ends[1]);
+        char held = 'n';
+        m_held = m_pid > 0 && read(ends[0], &held, 1) == 1 && held == 'h';
+        close(ends[0]);
+    }
+    ~FolderHolder() { Kill(); }
+    FolderHolder(const FolderHolder&) = delete;
+    FolderHolder& operator=(const FolderHolder&) = delete;
+    bool Held() const { return m_held; }
+    void Kill() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_held = false;
+};
+
+// Two runs at once into one folder mixed their frames, projects and paint and both ended with 0. A run
+// into a folder another run holds (the output folder, or the data root of its --cache) is refused at once,
+// naming the folder, and leaves the folder as it was; once the other run is gone, killed as it may be,
+// the folder takes the run.
+TEST_F(DataFolderTest, AFolderAnotherRunHoldsIsRefusedUntilThatRunEnds) {
+    const struct {
+        const char* held;
+        std::string folders, message, option;
+    } cases[] = {
+        {"shared-out", Folders("shared-out"), "the output folder ", "give it another --out folder"},
+        {"shared-data", Folders("own-out", "shared-data"), "the data root ",
+         "give it another --cache folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        const fs::path held = m_folder.File(c.held);
+        fs::create_directories(held);
+        WriteText((held / "frame_0001.png").string(), "the other run's frame");
+        FolderHolder other(held.string());
+        ASSERT_TRUE(other.Held());
+        const std::vector<std::string> before = FolderFileBytes(held);
+
+        const Outcome refused = Run("saved.json", c.folders);
+        EXPECT_EQ(refused.exitCode, 2) << refused.output;
+        EXPECT_NE(
+            refused.output.find("daubrix-host: " + c.message + held.string() + " is in use by another run"),
+            std::string::npos)
+            << refused.output;
+        EXPECT_NE(refused.output.find(c.option), std::string::npos) << refused.output;
+        EXPECT_EQ(refused.output.find("strokes[0]"), std::string::npos) << "nothing played";
+        EXPECT_EQ(FolderNames(held), std::vector<std::string>{"frame_0001.png"});
+        EXPECT_TRUE(FolderFileBytes(held) == before) << "nothing of the refused run in the folder";
+
+        other.Kill();
+        const Outcome after = Run("saved.json", c.folders);
+        EXPECT_EQ(after.exitCode, 0) << after.output;
+    }
 }
 
 }  // namespace

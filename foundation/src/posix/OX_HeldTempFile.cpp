@@ -1,18 +1,16 @@
 // POSIX: the writer holds an advisory lock (flock) on its temporary file from open to close and renames it
 // while the lock is held; the sweep removes only a file whose lock it can take at once.
-#include "DataFileDurability.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
-#include "DataFileIO.h"
+#include "foundation/OX_DurableFile.h"
 #include "foundation/OX_FileOpen.h"
 
-namespace tavrin {
 namespace {
 
 // A sweep may remove the name between a writer's open and its lock; the writer then tries again.
@@ -32,16 +30,23 @@ int OpenLocked(const std::string& temp) {
         if (flock(fd, LOCK_EX) == 0 && SameFile(fd, temp)) return fd;
         close(fd);
     }
+    errno = EAGAIN;
     return -1;
 }
 
-bool FlushFolder(const std::string& path) {
+// 0, or errno of the step that failed.
+int FlushFolder(const std::string& path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0;
+    if (fd < 0) return errno;
+    const int synced = fsync(fd) == 0 ? 0 : errno;
     close(fd);
     return synced;
+}
+
+// errno after a step that failed; a step that set none counts as an input/output error.
+int LastError() {
+    return errno != 0 ? errno : EIO;
 }
 
 }  // namespace
@@ -54,11 +59,16 @@ std::FILE* OpenHeldTempFile(const std::string& temp) {
     return file;
 }
 
-bool CommitTempFile(ScopedFile& file, const std::string& temp, const std::string& path) {
-    const bool synced = std::fflush(file.Get()) == 0 && fsync(fileno(file.Get())) == 0;
-    const bool renamed = synced && renameUTF(temp.c_str(), path.c_str());
-    const bool closed = file.Close();
-    return renamed && closed && FlushFolder(path);
+int CommitTempFile(std::FILE* file, const std::string& temp, const std::string& path) {
+    errno = 0;
+    // The bytes reach the disk before the name does; the file stays held until it has its new name.
+    if (std::fflush(file) != 0 || fsync(fileno(file)) != 0 || !renameUTF(temp.c_str(), path.c_str())) {
+        const int failed = LastError();
+        std::fclose(file);
+        return failed;
+    }
+    if (std::fclose(file) != 0) return LastError();
+    return FlushFolder(path);
 }
 
 bool RemoveAbandonedTempFile(const std::string& temp) {
@@ -72,5 +82,3 @@ bool RemoveAbandonedTempFile(const std::string& temp) {
     close(fd);
     return removed;
 }
-
-}  // namespace tavrin
