@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "ContactSheet.h"
@@ -126,16 +127,19 @@ class Run {
 
     ScenarioRunResult Go() {
         CheckFramesFitInMemory(m_scenario);
-        PrepareFolders();
         try {
+            PrepareFolders();
             LoadPlugins();
             BuildComposition();
             PaintStrokes();
             RunSteps();
             Inspect();
             RenderFrames();
+        } catch (const ScenarioError&) {
+            Abandon(true);
+            throw;
         } catch (...) {
-            TearDown();
+            Abandon(!m_foldersReady);
             throw;
         }
         TearDown();
@@ -144,6 +148,8 @@ class Run {
 
   private:
     void PrepareFolders();
+    void PrepareDataFolder(const std::filesystem::path& root, bool underOutput);
+    void Abandon(bool takeBackFolders);
     void LoadPlugins();
     void LoadImportPlugins();
     void BuildComposition();
@@ -170,6 +176,12 @@ class Run {
     EffectModule* m_effect = nullptr;
     std::vector<RunLayer> m_layers;  // bottom layer first, the order of compositing
     ScenarioRunResult m_result;
+    // What the run made of its folders, taken back when the scenario proves faulty or the folders cannot
+    // all be had: the outermost folders it made, and the data root's marker as it stood before.
+    std::vector<std::filesystem::path> m_madeFolders;
+    std::filesystem::path m_marker;
+    std::optional<std::vector<char>> m_markerBefore;
+    bool m_foldersReady = false;
 };
 
 // The plug-ins can only alert the user when a data file cannot be written; a run has no user to see it,
@@ -220,14 +232,23 @@ std::string OutputPathProblem(const std::string& path,
     return {};
 }
 
-void Run::PrepareFolders() {
+// The outermost folder of `path` that does not exist yet, which making `path` makes; empty when it exists.
+std::filesystem::path OutermostMissing(const std::filesystem::path& path) {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::create_directories(m_options.outDir, error);
-    if (error)
-        throw std::runtime_error("cannot make the output folder " + m_options.outDir + ": " +
-                                 error.message());
-    // Checked before anything is painted.
+    fs::path missing;
+    for (fs::path p = fs::absolute(path, error); !error && !p.empty() && !fs::exists(p, error);
+         p = p.parent_path()) {
+        missing = p;
+        if (p == p.parent_path()) break;
+    }
+    return missing;
+}
+
+// The outputs are checked before anything is made; the data folder is had before the output folder, so
+// that a --cache the run cannot use leaves no output folder behind.
+void Run::PrepareFolders() {
+    namespace fs = std::filesystem;
     std::vector<std::string> outputs{kContactSheetName, kSavedProjectName};
     for (const int frame : m_scenario.frames)
         outputs.push_back(FrameFileName(frame, m_scenario.composition.depth));
@@ -238,14 +259,44 @@ void Run::PrepareFolders() {
             throw std::runtime_error("cannot write " + path + ": " + problem);
     }
     const bool defaultCache = m_options.cacheDir.empty();
-    const fs::path cache =
-        defaultCache ? fs::path(m_options.outDir) / kDefaultCacheFolderName : fs::path(m_options.cacheDir);
-    m_result.dataFolder = UseDataRoot(cache.string());
+    PrepareDataFolder(
+        defaultCache ? fs::path(m_options.outDir) / kDefaultCacheFolderName : fs::path(m_options.cacheDir),
+        defaultCache);
+    if (fs::path made = OutermostMissing(m_options.outDir); !made.empty()) m_madeFolders.push_back(made);
+    std::error_code error;
+    fs::create_directories(m_options.outDir, error);
+    if (error)
+        throw std::runtime_error("cannot make the output folder " + m_options.outDir + ": " +
+                                 error.message());
+    m_foldersReady = true;
+}
+
+void Run::PrepareDataFolder(const std::filesystem::path& root, bool underOutput) {
+    namespace fs = std::filesystem;
+    if (fs::path made = OutermostMissing(root); !made.empty()) m_madeFolders.push_back(made);
+    m_result.dataFolder = UseDataRoot(root.string());
     // A run without the effect writes no paint, and so can lose none.
-    if (m_scenario.UsesEffect())
-        ClaimDataFolder(
-            {cache.string(), m_result.dataFolder, m_scenario.digest, PlacedDataFiles(m_scenario),
-             defaultCache ? "another --out folder (or a --cache folder)" : "another --cache folder"});
+    if (!m_scenario.UsesEffect()) return;
+    m_marker = root / kDataFolderMarkerName;
+    std::error_code error;
+    if (fs::exists(m_marker, error)) m_markerBefore = FileBytes(m_marker.string());
+    ClaimDataFolder({root.string(), m_result.dataFolder, m_scenario.digest, PlacedDataFiles(m_scenario),
+                     underOutput ? "another --out folder (or a --cache folder)" : "another --cache folder"});
+}
+
+// A failed run ends what it loaded; a faulty scenario, or folders the run could not all have, also takes
+// back the folders the run made and the marker it wrote, so that nothing is left of it.
+void Run::Abandon(bool takeBackFolders) {
+    TearDown();
+    if (!takeBackFolders) return;
+    std::error_code ignored;
+    if (!m_marker.empty()) {
+        if (m_markerBefore)
+            ReplaceWhole(m_marker.string(), m_markerBefore->data(), m_markerBefore->size());
+        else
+            std::filesystem::remove(m_marker, ignored);
+    }
+    for (const std::filesystem::path& folder : m_madeFolders) std::filesystem::remove_all(folder, ignored);
 }
 
 void Run::LoadPlugins() {
@@ -414,19 +465,9 @@ void Run::Inspect() {
 }
 
 void Run::InspectPaintKeyframes(const RunLayer& layer) {
-    for (const ParamStream& stream : layer.instance->params) {
-        const bool paint = stream.name == kPaintKeyframesName, fill = stream.name == kFillKeyframesName;
-        if (!(paint || fill) || stream.def.param_type != PF_Param_ARBITRARY_DATA) continue;
-        for (const Keyframe& key : stream.keyframes) {
-            std::vector<std::uint8_t> flat;
-            if (PF_Err err = ArbFlatten(*m_host, *m_effect, stream.def, key.arb, flat))
-                throw std::runtime_error("flattening a paint keyframe failed with error " +
-                                         std::to_string(err));
-            RunPaintKeyframe found{layer.described->field, key.time, KeyframeIdentifier(flat), key.inInterp,
-                                   key.outInterp};
-            (paint ? m_result.paintKeyframes : m_result.fillKeyframes).push_back(found);
-        }
-    }
+    for (const EntityKeyframe& key : EntityKeyframes(*m_host, *m_effect, *layer.instance))
+        (key.fill ? m_result.fillKeyframes : m_result.paintKeyframes)
+            .push_back({layer.described->field, key.time, key.identifier, key.inInterp, key.outInterp});
 }
 
 // The layer at a frame of its own, over what lies below it in the output.
