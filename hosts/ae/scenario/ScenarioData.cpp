@@ -83,6 +83,12 @@ std::vector<char> FileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+std::int64_t DataFileSampleCount(const std::string& path, std::int32_t kind) {
+    tavrin::HeapBytes payload;
+    const tavrin::DataFileReadResult read = tavrin::ReadDataFile(path, kind, payload.Allocator());
+    return read.info ? std::int64_t(read.info->count) : -1;
+}
+
 std::vector<PlacedDataFile> PlacedDataFiles(const Scenario& scenario) {
     std::vector<PlacedDataFile> placed;
     const auto place = [&](const std::vector<ScenarioKeyframe>& keys, std::int32_t kind) {

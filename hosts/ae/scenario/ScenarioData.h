@@ -24,6 +24,9 @@ std::uint64_t DataFileIdentifier(const std::string& path);
 /// The bytes of a file; empty when it cannot be read.
 std::vector<char> FileBytes(const std::string& path);
 
+/// The samples the data file of a `kind` entity (1 frame paint, 2 fill) holds; -1 when it cannot be read.
+std::int64_t DataFileSampleCount(const std::string& path, std::int32_t kind);
+
 /// A data file that the scenario's keyframes place in the data folder as it stands.
 struct PlacedDataFile {
     std::string name;    ///< its name in the data folder, "<identifier><extension>"

@@ -218,7 +218,8 @@ std::vector<ParamRow> DescribeParams(const EffectInstance& instance) {
     return rows;
 }
 
-std::vector<EntityKeyframe> EntityKeyframes(AeHost& host, EffectModule& effect, const EffectInstance& instance) {
+std::vector<EntityKeyframe> EntityKeyframes(AeHost& host, EffectModule& effect,
+                                            const EffectInstance& instance) {
     std::vector<EntityKeyframe> found;
     for (const char* name : {kPaintKeyframesName, kFillKeyframesName})
         for (const ParamStream& stream : instance.params) {

@@ -69,7 +69,8 @@ struct EntityKeyframe {
 
 /// The paint keyframes of the instance, then its fill keyframes, each in time order, read through the
 /// effect's flatten callback. Throws std::runtime_error when the effect cannot flatten one.
-std::vector<EntityKeyframe> EntityKeyframes(AeHost& host, EffectModule& effect, const EffectInstance& instance);
+std::vector<EntityKeyframe> EntityKeyframes(AeHost& host, EffectModule& effect,
+                                            const EffectInstance& instance);
 
 /// The frame a time shows at the rate: "3", or "2.50" between frames; "?" for a time without a scale.
 std::string FrameText(const A_Time& time, double frameRate);

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "ContactSheet.h"
 #include "DataFilePath.h"
@@ -16,6 +20,7 @@
 #include "ScenarioDataFolder.h"
 #include "ScenarioEffect.h"
 #include "ScenarioStrokes.h"
+#include "TavrinEntityTypes.h"
 #include "aehost/AeHost.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/EffectLifecycle.h"
@@ -111,6 +116,35 @@ class LentWorld {
     PF_EffectWorld* m_world;
 };
 
+// The effect's storage thread writes a data file beside its name and renames it into place: once the name
+// is there the file is whole. It takes milliseconds; the bound only keeps a failed write from holding the
+// run.
+bool AwaitFile(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::error_code error;
+    while (!std::filesystem::exists(path, error)) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Where a stroke first presses, in composition pixels; (-1, -1) for a stroke that never presses.
+std::pair<int, int> FirstPress(const ScenarioStroke& stroke) {
+    for (const StrokeSample& sample : stroke.played.samples)
+        if (sample.buttons != 0) return {int(std::floor(sample.x)), int(std::floor(sample.y))};
+    return {-1, -1};
+}
+
+// "Paint Mode" "Full Render".
+constexpr double kFullRenderPaintMode = 2;
+
+// Whether the stroke sets the onion skin's switch itself: the user's own word is no surprise.
+bool SetsOnionSkin(const ScenarioStroke& stroke) {
+    return std::any_of(stroke.params.begin(), stroke.params.end(),
+                       [](const ScenarioParam& p) { return p.key == kOnionEnableName; });
+}
+
 struct RunLayer {
     const ScenarioLayer* described = nullptr;
     Layer* layer = nullptr;
@@ -118,6 +152,7 @@ struct RunLayer {
     std::unique_ptr<LentWorld> footage;  ///< the footage at the composition's depth
     EffectInstance* instance = nullptr;
     bool noted = false;
+    std::string onionSwitchedOffBy;  ///< the stroke after which the effect switched the onion skin off
 };
 
 class Run {
@@ -166,6 +201,17 @@ class Run {
     void RenderLayer(RunLayer& layer, int frame, const PF_EffectWorld& output);
     void TearDown();
 
+    // A fill stroke and the fill entity its frame showed before and after it.
+    struct RunFill {
+        const ScenarioStroke* stroke;
+        const RunLayer* layer;
+        std::uint64_t before, after;
+    };
+    std::uint64_t FillEntityAt(const RunLayer& layer, int layerFrame);
+    void NoteEmptyFills();
+    std::int64_t StoredFillSamples(std::uint64_t identifier) const;
+    std::string EmptyFillCause(const RunFill& fill) const;
+
     const Scenario& m_scenario;
     const ScenarioRunOptions& m_options;
     AEGP_WorldType m_type;
@@ -175,6 +221,7 @@ class Run {
     std::string m_savedProject;
     EffectModule* m_effect = nullptr;
     std::vector<RunLayer> m_layers;  // bottom layer first, the order of compositing
+    std::vector<RunFill> m_fills;
     ScenarioRunResult m_result;
     // What the run made of its folders, taken back when the scenario proves faulty or the folders cannot
     // all be had: the outermost folders it made, and the data root's marker as it stood before.
@@ -393,17 +440,79 @@ void Run::PaintStrokes() {
         const PF_EffectWorld& footage = **layer.footage;
         ScenarioStroke atLayerFrame = stroke;  // the effect sees its layer's own time
         atLayerFrame.frame -= layer.described->startFrame;
+        const bool onionBefore = ParamValueNamed(*layer.instance, kOnionEnableName) != 0;
+        const bool fill = IsFillStroke(stroke);
+        const std::uint64_t fillBefore = fill ? FillEntityAt(layer, atLayerFrame.frame) : 0;
         m_result.strokePresses.push_back(
             painter.Paint(atLayerFrame, *layer.instance,
                           {layer.x, layer.y, layer.x + footage.width, layer.y + footage.height}));
+        if (fill) m_fills.push_back({&stroke, &layer, fillBefore, FillEntityAt(layer, atLayerFrame.frame)});
+        if (onionBefore && ParamValueNamed(*layer.instance, kOnionEnableName) == 0 && !SetsOnionSkin(stroke))
+            layer.onionSwitchedOffBy = stroke.field;
     }
     painter.Finish();
+    for (std::size_t i = 0; i < m_result.strokePresses.size(); ++i)
+        m_result.strokePresses[i].keptNothing = painter.KeptNothing(i);
+    NoteEmptyFills();
     if (!painter.TabletReached()) m_result.notes.push_back(kMouseStrokesNote);
     for (const std::string& note : painter.Notes()) m_result.notes.push_back(note);
     // A stroke that painted nothing says why (no pass layer, no surface under it) in the host's message.
     for (const std::string& message : painter.EffectMessages())
         if (std::find(m_result.notes.begin(), m_result.notes.end(), message) == m_result.notes.end())
             m_result.notes.push_back(message);
+}
+
+std::uint64_t Run::FillEntityAt(const RunLayer& layer, int layerFrame) {
+    const A_Time time = FrameTime(m_scenario.composition, layerFrame);
+    for (const EntityKeyframe& key : EntityKeyframes(*m_host, *m_effect, *layer.instance))
+        if (key.fill && CompareTimes(key.time, time) == 0) return key.identifier;
+    return 0;
+}
+
+// A fill keys a new fill entity holding the old fill's samples and one per filled pixel: one that holds no
+// more than the old one filled nothing. A fill that keyed nothing new left no paint to tell by.
+void Run::NoteEmptyFills() {
+    for (const RunFill& fill : m_fills) {
+        if (fill.after == 0 || fill.after == fill.before) continue;
+        const std::int64_t after = StoredFillSamples(fill.after);
+        const std::int64_t before = fill.before == 0 ? 0 : StoredFillSamples(fill.before);
+        if (after >= 0 && after == before)
+            m_result.notes.push_back(fill.stroke->field + ": " + kEmptyFillNote + "; " +
+                                     EmptyFillCause(fill));
+    }
+}
+
+std::int64_t Run::StoredFillSamples(std::uint64_t identifier) const {
+    const std::filesystem::path file = std::filesystem::path(m_result.dataFolder) /
+                                       tavrin::DataFileName(identifier, tavrin::kTavrinFillPaint);
+    if (!AwaitFile(file, std::chrono::milliseconds(m_options.penWaitLimitMs))) return -1;
+    return DataFileSampleCount(file.string(), tavrin::kTavrinFillPaint);
+}
+
+// The fill grows from the clicked pixel over pixels less opaque than "Fill Tolerance" in the layer's image
+// with the paint over it; with "Paint on Transparent" on, that image holds the paint alone.
+std::string Run::EmptyFillCause(const RunFill& fill) const {
+    const RunLayer& layer = *fill.layer;
+    const auto [compX, compY] = FirstPress(*fill.stroke);
+    const int x = compX - layer.x, y = compY - layer.y;
+    const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    const double tolerance = ParamValueNamed(*layer.instance, kFillToleranceName);
+    const HostImage* footage = m_host->Render().ImageOf(
+        layer.layer->source,
+        FrameTime(m_scenario.composition, fill.stroke->frame - layer.described->startFrame));
+    if (footage == nullptr) footage = m_host->Render().ImageOf(layer.layer->source);
+    const double alpha = footage != nullptr ? AlphaAt(*footage, x, y) : 0;
+    if (ParamValueNamed(*layer.instance, kPaintOnTransparentName) == 0 && alpha > 0 &&
+        alpha * 100 >= tolerance)
+        return "likely why: with \"" + std::string(kPaintOnTransparentName) +
+               "\" off the fill tests the alpha of the layer's image with the paint over it, and the footage "
+               "is "
+               "opaque at " +
+               at + "; turn \"" + kPaintOnTransparentName + "\" on to fill by the paint alone";
+    std::ostringstream percent;
+    percent << tolerance;
+    return "likely why: the paint at " + at + " is at least as opaque as \"" + kFillToleranceName + "\" (" +
+           percent.str() + " %) lets the fill through";
 }
 
 void Run::RunSteps() {
@@ -456,8 +565,15 @@ void Run::Reopen(const ScenarioStep& step) {
     }
 }
 
-// What the strokes and steps left, for the caller to check apart from the renders.
+// What the strokes and steps left, for the caller to check apart from the renders. An onion skin that a
+// stroke's "Full Render" switched off, and that is off still, shows nothing: the note says why.
 void Run::Inspect() {
+    for (const RunLayer& layer : m_layers)
+        if (!layer.onionSwitchedOffBy.empty() && layer.instance != nullptr &&
+            ParamValueNamed(*layer.instance, kOnionEnableName) == 0 &&
+            ParamValueNamed(*layer.instance, kPaintModeName) == kFullRenderPaintMode)
+            m_result.notes.push_back(layer.described->field + ".effect: " + kOnionSwitchedOffNote +
+                                     layer.onionSwitchedOffBy + kOnionSwitchedOffNoteEnd);
     for (const ProjectSuites::UndoGroupRecord& group : m_host->ProjectApi().UndoGroups())
         m_result.undoGroups.push_back(group.name);
     for (const RunLayer& layer : m_layers)

@@ -103,10 +103,10 @@ std::string LayerField(const aehost::Layer& layer) {
 // it; what is wrong when there is none.
 std::string DataFileText(const aehost::Project& project, const aehost::EntityKeyframe& key) {
     if (key.identifier == 0) return "no paint";
-    const std::string name = std::to_string(key.identifier) +
-                             std::string(tavrin::FindEntityKind(key.fill ? tavrin::kTavrinFillPaint
-                                                                         : tavrin::kTavrinFramePaint)
-                                             ->extension);
+    const std::string name =
+        std::to_string(key.identifier) +
+        std::string(tavrin::FindEntityKind(key.fill ? tavrin::kTavrinFillPaint : tavrin::kTavrinFramePaint)
+                        ->extension);
     for (const auto& item : project.Items())
         if (item->source != nullptr && std::filesystem::path(item->source->path).filename() == name)
             return "data file " + item->source->path + (item->source->placeholder ? " (missing)" : "");
