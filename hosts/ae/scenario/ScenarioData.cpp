@@ -83,10 +83,11 @@ std::vector<char> FileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::int64_t DataFileSampleCount(const std::string& path, std::int32_t kind) {
+std::optional<DataFileContent> ReadDataFileContent(const std::string& path, std::int32_t kind) {
     tavrin::HeapBytes payload;
     const tavrin::DataFileReadResult read = tavrin::ReadDataFile(path, kind, payload.Allocator());
-    return read.info ? std::int64_t(read.info->count) : -1;
+    if (!read.info) return std::nullopt;
+    return DataFileContent{std::int64_t(read.info->count), {read.payload.begin(), read.payload.end()}};
 }
 
 std::vector<PlacedDataFile> PlacedDataFiles(const Scenario& scenario) {

@@ -209,7 +209,7 @@ class Run {
     };
     std::uint64_t FillEntityAt(const RunLayer& layer, int layerFrame);
     void NoteEmptyFills();
-    std::int64_t StoredFillSamples(std::uint64_t identifier) const;
+    std::optional<DataFileContent> StoredFill(std::uint64_t identifier) const;
     std::string EmptyFillCause(const RunFill& fill) const;
 
     const Scenario& m_scenario;
@@ -469,24 +469,26 @@ std::uint64_t Run::FillEntityAt(const RunLayer& layer, int layerFrame) {
     return 0;
 }
 
-// A fill keys a new fill entity holding the old fill's samples and one per filled pixel: one that holds no
-// more than the old one filled nothing. A fill that keyed nothing new left no paint to tell by.
+// A fill keys a new fill entity: the old fill's samples, those under the region recoloured, and one more
+// per pixel the region newly reaches. One that holds what the old one held filled nothing. A fill that
+// keyed nothing new left no paint to tell by.
 void Run::NoteEmptyFills() {
     for (const RunFill& fill : m_fills) {
         if (fill.after == 0 || fill.after == fill.before) continue;
-        const std::int64_t after = StoredFillSamples(fill.after);
-        const std::int64_t before = fill.before == 0 ? 0 : StoredFillSamples(fill.before);
-        if (after >= 0 && after == before)
+        const std::optional<DataFileContent> after = StoredFill(fill.after);
+        if (!after) continue;
+        const bool same = fill.before == 0 ? after->count == 0 : StoredFill(fill.before) == after;
+        if (same)
             m_result.notes.push_back(fill.stroke->field + ": " + kEmptyFillNote + "; " +
                                      EmptyFillCause(fill));
     }
 }
 
-std::int64_t Run::StoredFillSamples(std::uint64_t identifier) const {
+std::optional<DataFileContent> Run::StoredFill(std::uint64_t identifier) const {
     const std::filesystem::path file = std::filesystem::path(m_result.dataFolder) /
                                        tavrin::DataFileName(identifier, tavrin::kTavrinFillPaint);
-    if (!AwaitFile(file, std::chrono::milliseconds(m_options.penWaitLimitMs))) return -1;
-    return DataFileSampleCount(file.string(), tavrin::kTavrinFillPaint);
+    if (!AwaitFile(file, std::chrono::milliseconds(m_options.penWaitLimitMs))) return std::nullopt;
+    return ReadDataFileContent(file.string(), tavrin::kTavrinFillPaint);
 }
 
 // The fill grows from the clicked pixel over pixels less opaque than "Fill Tolerance" in the layer's image

@@ -23,7 +23,8 @@ const char* const kUsageText =
     "                 apply the effect to LAYERS new footage layers (default 1) and save FILE\n"
     "  duplicate FILE reopen FILE, duplicate the first instance of the effect and save FILE\n"
     "  remove FILE    reopen FILE, remove the last instance of the effect and save FILE\n"
-    "  info FILE      reopen FILE and list the instances of the effect\n"
+    "  info FILE      reopen FILE and list the instances of the effect (by layer, as a scenario names it),\n"
+    "                 their paint and fill keyframes and the data files these name\n"
     "  params         list the effect's parameters as a scenario names and sets them: position, name,\n"
     "                 type, range, default and choices\n";
 
