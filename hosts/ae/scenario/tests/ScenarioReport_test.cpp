@@ -35,7 +35,9 @@ class ScenarioReportTest : public ::testing::Test {
                                           return PF_Pixel{255, 90, 90, 90};
                                       }));
     }
-    std::string Quoted(const std::string& name) const { return "'" + m_folder.File(name) + "'"; }
+    std::string Quoted(const std::string& name) const {
+        return aehost::testing::ShellQuoted(m_folder.File(name));
+    }
     // Runs the scenario text with each '@' replaced by `value` into a folder named after the case.
     Outcome RunCase(std::string scenario, const std::string& value, const std::string& name) const {
         for (std::size_t at = scenario.find('@'); at != std::string::npos; at = scenario.find('@', at))
@@ -142,7 +144,8 @@ TEST_F(ScenarioReportTest, ScenarioFilesAreReadOrRefusedForWhatTheyAre) {
         const std::size_t at = text.find('@');
         text.replace(at, 1, c.name == std::string("bom") ? "\"Render Paint\"" : "\"\"");
         WriteText(m_folder.File(std::string(c.name) + ".json"), text);
-        const std::string path = c.path.empty() ? Quoted(std::string(c.name) + ".json") : "'" + c.path + "'";
+        const std::string path =
+            c.path.empty() ? Quoted(std::string(c.name) + ".json") : aehost::testing::ShellQuoted(c.path);
         const Outcome run = RunHost("run " + path + " --out " + Quoted(c.name));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
         EXPECT_TRUE(Has(run, c.says)) << c.name << "\n" << run.output;
@@ -197,7 +200,7 @@ TEST_F(ScenarioReportTest, InfoListsThePaintAndFillKeyframesOfASavedProject) {
     const Outcome run = RunHost("run " + Quoted("saved.json") + " --out " + Quoted("saved"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string project = (fs::path(m_folder.File("saved")) / aehost::kSavedProjectName).string();
-    const Outcome info = RunHost("info '" + project + "'");
+    const Outcome info = RunHost("info " + aehost::testing::ShellQuoted(project));
     ASSERT_EQ(info.exitCode, 0) << info.output;
     const fs::path data = fs::path(m_folder.File("saved")) / "cache" / "Daubrix" / "FrameCache";
     EXPECT_TRUE(Has(info, "layers[1] (layer 1) effect 0: 117 parameters")) << info.output;
