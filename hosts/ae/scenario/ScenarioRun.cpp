@@ -497,7 +497,8 @@ std::string Run::EmptyFillCause(const RunFill& fill) const {
     const RunLayer& layer = *fill.layer;
     const auto [compX, compY] = FirstPress(*fill.stroke);
     const int x = compX - layer.x, y = compY - layer.y;
-    const std::string at = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    std::string at(1, '(');
+    at += std::to_string(x) + ", " + std::to_string(y) + ")";
     const double tolerance = ParamValueNamed(*layer.instance, kFillToleranceName);
     const HostImage* footage = m_host->Render().ImageOf(
         layer.layer->source,
@@ -507,9 +508,8 @@ std::string Run::EmptyFillCause(const RunFill& fill) const {
     if (ParamValueNamed(*layer.instance, kPaintOnTransparentName) == 0 && alpha > 0 &&
         alpha * 100 >= tolerance)
         return "likely why: with \"" + std::string(kPaintOnTransparentName) +
-               "\" off the fill tests the alpha of the layer's image with the paint over it, and the footage "
-               "is "
-               "opaque at " +
+               "\" off the fill tests the alpha of the layer's image with the paint over it, and the "
+               "footage is opaque at " +
                at + "; turn \"" + kPaintOnTransparentName + "\" on to fill by the paint alone";
     std::ostringstream percent;
     percent << tolerance;

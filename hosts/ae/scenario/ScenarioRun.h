@@ -79,7 +79,9 @@ std::string UseDataRoot(const std::string& root);
 
 /// Runs the scenario. Sets the data root of the process (kDataRootVariable) for the plug-ins. Throws
 /// ScenarioError for faults of the scenario, DataFolderTaken (ScenarioDataFolder.h) before anything loads
-/// when the data folder holds another scenario's paint, std::runtime_error for failures of the run.
+/// when the data folder holds another scenario's paint, std::runtime_error for failures of the run. A run
+/// that throws ScenarioError, or cannot have its folders, first takes back the folders it made and the
+/// data folder's marker it wrote: a faulty scenario leaves nothing behind.
 ScenarioRunResult RunScenario(const Scenario& scenario, const ScenarioRunOptions& options);
 
 }  // namespace aehost

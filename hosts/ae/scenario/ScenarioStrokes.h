@@ -39,8 +39,7 @@ inline constexpr char kOnionEnableName[] = "Enable";
 inline constexpr char kPaintModeName[] = "Paint Mode";
 inline constexpr char kOnionSwitchedOffNote[] =
     "the onion skin shows nothing: onion skin and \"Full Render\" exclude each other, and the effect "
-    "switched "
-    "it off when a stroke set \"Paint Mode\" to \"Full Render\" (";
+    "switched it off when a stroke set \"Paint Mode\" to \"Full Render\" (";
 inline constexpr char kOnionSwitchedOffNoteEnd[] = "); onion skin shows only with \"Fast Preview\" strokes";
 /// The note of a stroke whose brush presses the effect all refused, and of one it refused some presses of.
 inline constexpr char kRefusedNote[] =
