@@ -100,13 +100,24 @@ std::string KindProblem(const fs::file_status& status, const std::string& what) 
     }
 }
 
+// Why `path` cannot be used as a `what`: its kind, or why the system could not tell its kind; empty for a
+// regular file. Sets `status`.
+std::string PathProblem(const fs::path& path, const std::string& what, fs::file_status& status) {
+    std::error_code error;
+    status = fs::status(path, error);
+    if (status.type() != fs::file_type::none || !error) return KindProblem(status, what);
+    if (error == std::errc::filename_too_long) return "the path is longer than the system allows";
+    return "cannot be reached: " + error.message();
+}
+
 }  // namespace
 
 std::string InputFileProblem(const std::string& path, uint64_t limit, const std::string& what) {
-    std::error_code error;
     // Decided before opening: opening a FIFO waits for a writer.
-    std::string problem = KindProblem(fs::status(PathOf(path), error), what);
+    fs::file_status status;
+    std::string problem = PathProblem(PathOf(path), what, status);
     if (!problem.empty()) return problem;
+    std::error_code error;
     const uint64_t size = fs::file_size(PathOf(path), error);
     if (error) return "cannot be read";
     if (size > limit)
@@ -116,10 +127,10 @@ std::string InputFileProblem(const std::string& path, uint64_t limit, const std:
 }
 
 std::string OutputFileProblem(const std::string& path, const std::string& what) {
-    std::error_code error;
-    const fs::file_status status = fs::status(PathOf(path), error);
+    fs::file_status status;
+    const std::string problem = PathProblem(PathOf(path), what, status);
     if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::character) return {};
-    return KindProblem(status, what);
+    return problem;
 }
 
 WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t size, std::string* cause) {

@@ -1,6 +1,8 @@
 #include "ScenarioComposite.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "WorldPixels.h"
 #include "aehost/Worlds.h"
@@ -31,6 +33,30 @@ void CompositeOver(const PF_EffectWorld& layer, int x, int y, const PF_EffectWor
     src.width = dst.width = right - left;
     src.height = dst.height = bottom - top;
     TransferPixels(src, dst, kTransferInFront, 1.0f);
+}
+
+double AlphaAt(const HostImage& image, int x, int y) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0;
+    const std::size_t at =
+        (std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * PixelBytesOf(image.type);
+    if (at + PixelBytesOf(image.type) > image.pixels.size()) return 0;
+    const unsigned char* pixel = &image.pixels[at];
+    switch (image.type) {
+        case AEGP_WorldType_8:
+            return pixel[0] / 255.0;
+        case AEGP_WorldType_16: {
+            std::uint16_t alpha = 0;
+            std::memcpy(&alpha, pixel, sizeof alpha);
+            return alpha / 32768.0;
+        }
+        case AEGP_WorldType_32: {
+            float alpha = 0;
+            std::memcpy(&alpha, pixel, sizeof alpha);
+            return alpha;
+        }
+        default:
+            return 0;
+    }
 }
 
 void ConvertInto(const HostImage& image, const PF_EffectWorld& world, AEGP_WorldType depth) {

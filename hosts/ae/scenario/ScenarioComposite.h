@@ -16,6 +16,9 @@ void CompositeOver(const PF_EffectWorld& layer, int x, int y, const PF_EffectWor
 /// Writes the image into `world` (its size, of `depth`), converting between the depths.
 void ConvertInto(const HostImage& image, const PF_EffectWorld& world, AEGP_WorldType depth);
 
+/// The alpha of the image's pixel (x, y), 0 to 1 (16 bits count 32768 as 1); 0 outside the image.
+double AlphaAt(const HostImage& image, int x, int y);
+
 /// Writes the world (of `depth`) into a compact image of depth `to`; float values are cut to the range
 /// of 8 and 16 bits.
 HostImage ConvertedImage(const PF_EffectWorld& world, AEGP_WorldType depth, AEGP_WorldType to);

@@ -83,6 +83,13 @@ std::vector<char> FileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+std::optional<DataFileContent> ReadDataFileContent(const std::string& path, std::int32_t kind) {
+    tavrin::HeapBytes payload;
+    const tavrin::DataFileReadResult read = tavrin::ReadDataFile(path, kind, payload.Allocator());
+    if (!read.info) return std::nullopt;
+    return DataFileContent{std::int64_t(read.info->count), {read.payload.begin(), read.payload.end()}};
+}
+
 std::vector<PlacedDataFile> PlacedDataFiles(const Scenario& scenario) {
     std::vector<PlacedDataFile> placed;
     const auto place = [&](const std::vector<ScenarioKeyframe>& keys, std::int32_t kind) {

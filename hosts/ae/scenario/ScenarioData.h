@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +24,15 @@ std::uint64_t DataFileIdentifier(const std::string& path);
 
 /// The bytes of a file; empty when it cannot be read.
 std::vector<char> FileBytes(const std::string& path);
+
+/// What the data file of a `kind` entity (1 frame paint, 2 fill) holds: its sample count and its payload.
+struct DataFileContent {
+    std::int64_t count = 0;
+    std::vector<std::uint8_t> payload;
+    bool operator==(const DataFileContent&) const = default;
+};
+/// Reads the data file of a `kind` entity; nullopt when it cannot be read.
+std::optional<DataFileContent> ReadDataFileContent(const std::string& path, std::int32_t kind);
 
 /// A data file that the scenario's keyframes place in the data folder as it stands.
 struct PlacedDataFile {

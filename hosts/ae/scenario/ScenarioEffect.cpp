@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -145,18 +146,25 @@ std::string Between(double low, double high) {
     return Number(low) + " to " + Number(high);
 }
 
+// A slider's default as a new instance holds it: the host keeps every value inside the valid range, so
+// a default declared outside it ("Frame Step" declares 0 below its minimum 1) is held at the nearest end.
+template <class Slider>
+double HeldDefault(const Slider& slider) {
+    return std::clamp(double(slider.dephault), double(slider.valid_min), double(slider.valid_max));
+}
+
 // Type, range and default of a definition, as SetValue takes it.
 void DescribeValue(const PF_ParamDef& def, ParamRow& row) {
     switch (def.param_type) {
         case PF_Param_SLIDER:
             row.type = "slider";
             row.range = Between(def.u.slider_d.valid_min, def.u.slider_d.valid_max);
-            row.fallback = Number(def.u.slider_d.dephault);
+            row.fallback = Number(HeldDefault(def.u.slider_d));
             return;
         case PF_Param_FLOAT_SLIDER:
             row.type = "float";
             row.range = Between(def.u.fs_d.valid_min, def.u.fs_d.valid_max);
-            row.fallback = Number(def.u.fs_d.dephault);
+            row.fallback = Number(HeldDefault(def.u.fs_d));
             return;
         case PF_Param_CHECKBOX:
             row.type = "checkbox";
@@ -208,6 +216,32 @@ std::vector<ParamRow> DescribeParams(const EffectInstance& instance) {
             if (j != i && instance.params[j].name == row.name) row.sharedWith.push_back(j);
     }
     return rows;
+}
+
+std::vector<EntityKeyframe> EntityKeyframes(AeHost& host, EffectModule& effect,
+                                            const EffectInstance& instance) {
+    std::vector<EntityKeyframe> found;
+    for (const char* name : {kPaintKeyframesName, kFillKeyframesName})
+        for (const ParamStream& stream : instance.params) {
+            if (stream.name != name || stream.def.param_type != PF_Param_ARBITRARY_DATA) continue;
+            for (const Keyframe& key : stream.keyframes) {
+                std::vector<std::uint8_t> flat;
+                if (PF_Err err = ArbFlatten(host, effect, stream.def, key.arb, flat))
+                    throw std::runtime_error("flattening a paint keyframe failed with error " +
+                                             std::to_string(err));
+                found.push_back({name == kFillKeyframesName, key.time, KeyframeIdentifier(flat), key.inInterp,
+                                 key.outInterp});
+            }
+        }
+    return found;
+}
+
+std::string FrameText(const A_Time& time, double frameRate) {
+    if (time.scale == 0) return "?";
+    const double frame = double(time.value) / double(time.scale) * frameRate;
+    char text[32];
+    std::snprintf(text, sizeof text, frame == std::floor(frame) ? "%.0f" : "%.2f", frame);
+    return text;
 }
 
 A_Time FrameTime(const ScenarioComposition& comp, int frame) {

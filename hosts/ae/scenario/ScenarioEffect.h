@@ -3,6 +3,7 @@
 // render calls of the effect.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,24 @@ void ConnectLayerParams(EffectInstance& instance, const ScenarioEffect& describe
 void ConfigureEffect(AeHost& host, EffectModule& effect, EffectInstance& instance,
                      const ScenarioEffect& described, const ScenarioComposition& comp,
                      const std::string& dataFolder);
+
+/// A keyframe of a paint stream ("Paint Keyframes" or "Fill Keyframes") and the paint entity it names,
+/// whose data file is "<identifier><extension>" (.tqf, .tqp); 0 names no paint.
+struct EntityKeyframe {
+    bool fill = false;
+    A_Time time{0, 1};  ///< the layer's time
+    std::uint64_t identifier = 0;
+    AEGP_KeyframeInterpolationType inInterp = AEGP_KeyInterp_HOLD;
+    AEGP_KeyframeInterpolationType outInterp = AEGP_KeyInterp_HOLD;
+};
+
+/// The paint keyframes of the instance, then its fill keyframes, each in time order, read through the
+/// effect's flatten callback. Throws std::runtime_error when the effect cannot flatten one.
+std::vector<EntityKeyframe> EntityKeyframes(AeHost& host, EffectModule& effect,
+                                            const EffectInstance& instance);
+
+/// The frame a time shows at the rate: "3", or "2.50" between frames; "?" for a time without a scale.
+std::string FrameText(const A_Time& time, double frameRate);
 
 /// What rendering one layer's effect gave.
 struct EffectFrame {

@@ -9,6 +9,8 @@ namespace aehost {
 
 namespace {
 
+constexpr char kEmptyParamName[] = "the parameter name is empty: give the parameter's name or its position";
+
 ScenarioParam ReadParamValue(const Json& item, const std::string& field) {
     ScenarioParam param{field, std::string(item.Key()), 0, {}, {}, {}};
     if (item.Type() == JsonType::Object) {
@@ -55,6 +57,8 @@ std::vector<ScenarioParam> ReadParamValues(const Json& object, const std::string
     std::vector<ScenarioParam> params;
     for (int i = 0; i < object.Count(); ++i) {
         const Json& item = *object[i];
+        // Group ends are the effect's unnamed parameters: an empty name would be taken for theirs.
+        if (item.Key().empty()) FailScenario(field, kEmptyParamName);
         params.push_back(ReadParamValue(item, Join(field, item.Key())));
     }
     return params;

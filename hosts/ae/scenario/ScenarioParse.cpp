@@ -26,6 +26,7 @@ constexpr int kMaxFrames = 100000;
 constexpr int kMaxColumns = 256;
 constexpr int kMaxThumbnailWidth = 4096;
 constexpr std::size_t kMaxPanelReplyBytes = 64 * 1024;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // A file the scenario names, checked (a regular file, not larger than `limit`) before the run starts.
 std::string ExistingFile(const Json& item, const std::string& field, const std::string& folder,
@@ -309,6 +310,9 @@ Scenario ReadScenarioText(std::string_view text, const std::string& folder) {
 
 // The shared field checks name a faulty field by their own error; here it becomes the scenario's.
 Scenario ParseScenario(std::string_view text, const std::string& folder) {
+    // Editors on Windows save UTF-8 with a byte-order mark; JSON lets a reader ignore it. Without it the
+    // text is the same scenario.
+    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
     try {
         Scenario scenario = ReadScenarioText(text, folder);
         // The folder, its terminating NUL as the separator, then the text: one text read from another

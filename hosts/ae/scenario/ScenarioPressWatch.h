@@ -24,6 +24,8 @@ enum class PressOutcome { kNewStroke, kContinued, kRefused };
 struct StrokePresses {
     int judged = 0;
     int refused = 0;
+    /// The effect took the presses but said why it kept nothing of the stroke, and keyed no paint.
+    bool keptNothing = false;
 };
 
 /// Watches the host's undo groups while strokes are played; one instance at a time is worked on.

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "ContactSheet.h"
 #include "DataFilePath.h"
@@ -15,6 +20,7 @@
 #include "ScenarioDataFolder.h"
 #include "ScenarioEffect.h"
 #include "ScenarioStrokes.h"
+#include "TavrinEntityTypes.h"
 #include "aehost/AeHost.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/EffectLifecycle.h"
@@ -124,6 +130,35 @@ class LentWorld {
     PF_EffectWorld* m_world;
 };
 
+// The effect's storage thread writes a data file beside its name and renames it into place: once the name
+// is there the file is whole. It takes milliseconds; the bound only keeps a failed write from holding the
+// run.
+bool AwaitFile(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::error_code error;
+    while (!std::filesystem::exists(path, error)) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Where a stroke first presses, in composition pixels; (-1, -1) for a stroke that never presses.
+std::pair<int, int> FirstPress(const ScenarioStroke& stroke) {
+    for (const StrokeSample& sample : stroke.played.samples)
+        if (sample.buttons != 0) return {int(std::floor(sample.x)), int(std::floor(sample.y))};
+    return {-1, -1};
+}
+
+// "Paint Mode" "Full Render".
+constexpr double kFullRenderPaintMode = 2;
+
+// Whether the stroke sets the onion skin's switch itself: the user's own word is no surprise.
+bool SetsOnionSkin(const ScenarioStroke& stroke) {
+    return std::any_of(stroke.params.begin(), stroke.params.end(),
+                       [](const ScenarioParam& p) { return p.key == kOnionEnableName; });
+}
+
 struct RunLayer {
     const ScenarioLayer* described = nullptr;
     Layer* layer = nullptr;
@@ -131,6 +166,7 @@ struct RunLayer {
     std::unique_ptr<LentWorld> footage;  ///< the footage at the composition's depth
     EffectInstance* instance = nullptr;
     bool noted = false;
+    std::string onionSwitchedOffBy;  ///< the stroke after which the effect switched the onion skin off
 };
 
 class Run {
@@ -140,16 +176,19 @@ class Run {
 
     ScenarioRunResult Go() {
         CheckFramesFitInMemory(m_scenario);
-        PrepareFolders();
         try {
+            PrepareFolders();
             LoadPlugins();
             BuildComposition();
             PaintStrokes();
             RunSteps();
             Inspect();
             RenderFrames();
+        } catch (const ScenarioError&) {
+            Abandon(true);
+            throw;
         } catch (...) {
-            TearDown();
+            Abandon(!m_foldersReady);
             if (!m_result.failures.empty()) RethrowWithFailures(std::move(m_result.failures));
             throw;
         }
@@ -159,6 +198,8 @@ class Run {
 
   private:
     void PrepareFolders();
+    void PrepareDataFolder(const std::filesystem::path& root, bool underOutput);
+    void Abandon(bool takeBackFolders);
     void LoadPlugins();
     void LoadImportPlugins();
     void BuildComposition();
@@ -175,6 +216,17 @@ class Run {
     void RenderLayer(RunLayer& layer, int frame, const PF_EffectWorld& output);
     void TearDown();
 
+    // A fill stroke and the fill entity its frame showed before and after it.
+    struct RunFill {
+        const ScenarioStroke* stroke;
+        const RunLayer* layer;
+        std::uint64_t before, after;
+    };
+    std::uint64_t FillEntityAt(const RunLayer& layer, int layerFrame);
+    void NoteEmptyFills();
+    std::optional<DataFileContent> StoredFill(std::uint64_t identifier) const;
+    std::string EmptyFillCause(const RunFill& fill) const;
+
     const Scenario& m_scenario;
     const ScenarioRunOptions& m_options;
     AEGP_WorldType m_type;
@@ -186,7 +238,14 @@ class Run {
     std::string m_savedProject;
     EffectModule* m_effect = nullptr;
     std::vector<RunLayer> m_layers;  // bottom layer first, the order of compositing
+    std::vector<RunFill> m_fills;
     ScenarioRunResult m_result;
+    // What the run made of its folders, taken back when the scenario proves faulty or the folders cannot
+    // all be had: the outermost folders it made, and the data root's marker as it stood before.
+    std::vector<std::filesystem::path> m_madeFolders;
+    std::filesystem::path m_marker;
+    std::optional<std::vector<char>> m_markerBefore;
+    bool m_foldersReady = false;
 };
 
 // The plug-ins can only alert the user when a data file cannot be written; a run has no user to see it,
@@ -237,6 +296,19 @@ std::string OutputPathProblem(const std::string& path,
     return {};
 }
 
+// The outermost folder of `path` that does not exist yet, which making `path` makes; empty when it exists.
+std::filesystem::path OutermostMissing(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path missing;
+    for (fs::path p = fs::absolute(path, error); !error && !p.empty() && !fs::exists(p, error);
+         p = p.parent_path()) {
+        missing = p;
+        if (p == p.parent_path()) break;
+    }
+    return missing;
+}
+
 // Makes the folder when it is missing and holds it for the run: two runs at once would mix their frames,
 // projects and paint, and each mark the folder as its own.
 std::unique_ptr<HeldFolder> MakeAndHold(const std::filesystem::path& folder, const char* what,
@@ -255,10 +327,11 @@ std::unique_ptr<HeldFolder> MakeAndHold(const std::filesystem::path& folder, con
     return held;
 }
 
+// The outputs are checked before anything is made. The folders are then made and held, the output folder
+// first; the folders the run made are noted first, so that a faulty scenario, or a --cache the run cannot
+// use, leaves none of them behind.
 void Run::PrepareFolders() {
     namespace fs = std::filesystem;
-    m_heldOut = MakeAndHold(m_options.outDir, "output folder", "another --out folder");
-    // Checked before anything is painted.
     std::vector<std::string> outputs{kContactSheetName, kSavedProjectName};
     for (const int frame : m_scenario.frames)
         outputs.push_back(FrameFileName(frame, m_scenario.composition.depth));
@@ -271,17 +344,46 @@ void Run::PrepareFolders() {
     const bool defaultCache = m_options.cacheDir.empty();
     const fs::path cache =
         defaultCache ? fs::path(m_options.outDir) / kDefaultCacheFolderName : fs::path(m_options.cacheDir);
+    for (const fs::path& folder : {fs::path(m_options.outDir), cache})
+        if (fs::path made = OutermostMissing(folder); !made.empty()) m_madeFolders.push_back(made);
+    m_heldOut = MakeAndHold(m_options.outDir, "output folder", "another --out folder");
     std::error_code error;
     // A --cache that is the output folder itself is held already.
     if (!fs::equivalent(cache, m_options.outDir, error))
         m_heldCache =
             MakeAndHold(cache, "data root", defaultCache ? "another --out folder" : "another --cache folder");
-    m_result.dataFolder = UseDataRoot(cache.string());
+    PrepareDataFolder(cache, defaultCache);
+    m_foldersReady = true;
+}
+
+void Run::PrepareDataFolder(const std::filesystem::path& root, bool underOutput) {
+    namespace fs = std::filesystem;
+    m_result.dataFolder = UseDataRoot(root.string());
     // A run without the effect writes no paint, and so can lose none.
-    if (m_scenario.UsesEffect())
-        ClaimDataFolder(
-            {cache.string(), m_result.dataFolder, m_scenario.digest, PlacedDataFiles(m_scenario),
-             defaultCache ? "another --out folder (or a --cache folder)" : "another --cache folder"});
+    if (!m_scenario.UsesEffect()) return;
+    m_marker = root / kDataFolderMarkerName;
+    std::error_code error;
+    if (fs::exists(m_marker, error)) m_markerBefore = FileBytes(m_marker.string());
+    ClaimDataFolder({root.string(), m_result.dataFolder, m_scenario.digest, PlacedDataFiles(m_scenario),
+                     underOutput ? "another --out folder (or a --cache folder)" : "another --cache folder"});
+}
+
+// A failed run ends what it loaded; a faulty scenario, or folders the run could not all have, also takes
+// back the folders the run made and the marker it wrote, so that nothing is left of it.
+void Run::Abandon(bool takeBackFolders) {
+    TearDown();
+    if (!takeBackFolders) return;
+    std::error_code ignored;
+    if (!m_marker.empty()) {
+        if (m_markerBefore)
+            ReplaceWhole(m_marker.string(), m_markerBefore->data(), m_markerBefore->size());
+        else
+            std::filesystem::remove(m_marker, ignored);
+    }
+    // Only folders this run made go, and a held folder cannot be removed on Windows: the holds end first.
+    m_heldCache.reset();
+    m_heldOut.reset();
+    for (const std::filesystem::path& folder : m_madeFolders) std::filesystem::remove_all(folder, ignored);
 }
 
 void Run::LoadPlugins() {
@@ -380,17 +482,81 @@ void Run::PaintStrokes() {
         const PF_EffectWorld& footage = **layer.footage;
         ScenarioStroke atLayerFrame = stroke;  // the effect sees its layer's own time
         atLayerFrame.frame -= layer.described->startFrame;
+        const bool onionBefore = ParamValueNamed(*layer.instance, kOnionEnableName) != 0;
+        const bool fill = IsFillStroke(stroke);
+        const std::uint64_t fillBefore = fill ? FillEntityAt(layer, atLayerFrame.frame) : 0;
         m_result.strokePresses.push_back(
             painter.Paint(atLayerFrame, *layer.instance,
                           {layer.x, layer.y, layer.x + footage.width, layer.y + footage.height}));
+        if (fill) m_fills.push_back({&stroke, &layer, fillBefore, FillEntityAt(layer, atLayerFrame.frame)});
+        if (onionBefore && ParamValueNamed(*layer.instance, kOnionEnableName) == 0 && !SetsOnionSkin(stroke))
+            layer.onionSwitchedOffBy = stroke.field;
     }
     painter.Finish();
+    for (std::size_t i = 0; i < m_result.strokePresses.size(); ++i)
+        m_result.strokePresses[i].keptNothing = painter.KeptNothing(i);
+    NoteEmptyFills();
     if (!painter.TabletReached()) m_result.notes.push_back(kMouseStrokesNote);
     for (const std::string& note : painter.Notes()) m_result.notes.push_back(note);
     // A stroke that painted nothing says why (no pass layer, no surface under it) in the host's message.
     for (const std::string& message : painter.EffectMessages())
         if (std::find(m_result.notes.begin(), m_result.notes.end(), message) == m_result.notes.end())
             m_result.notes.push_back(message);
+}
+
+std::uint64_t Run::FillEntityAt(const RunLayer& layer, int layerFrame) {
+    const A_Time time = FrameTime(m_scenario.composition, layerFrame);
+    for (const EntityKeyframe& key : EntityKeyframes(*m_host, *m_effect, *layer.instance))
+        if (key.fill && CompareTimes(key.time, time) == 0) return key.identifier;
+    return 0;
+}
+
+// A fill keys a new fill entity: the old fill's samples, those under the region recoloured, and one more
+// per pixel the region newly reaches. One that holds what the old one held filled nothing. A fill that
+// keyed nothing new left no paint to tell by.
+void Run::NoteEmptyFills() {
+    for (const RunFill& fill : m_fills) {
+        if (fill.after == 0 || fill.after == fill.before) continue;
+        const std::optional<DataFileContent> after = StoredFill(fill.after);
+        if (!after) continue;
+        const bool same = fill.before == 0 ? after->count == 0 : StoredFill(fill.before) == after;
+        if (same)
+            m_result.notes.push_back(fill.stroke->field + ": " + kEmptyFillNote + "; " +
+                                     EmptyFillCause(fill));
+    }
+}
+
+std::optional<DataFileContent> Run::StoredFill(std::uint64_t identifier) const {
+    const std::filesystem::path file = std::filesystem::path(m_result.dataFolder) /
+                                       tavrin::DataFileName(identifier, tavrin::kTavrinFillPaint);
+    if (!AwaitFile(file, std::chrono::milliseconds(m_options.penWaitLimitMs))) return std::nullopt;
+    return ReadDataFileContent(file.string(), tavrin::kTavrinFillPaint);
+}
+
+// The fill grows from the clicked pixel over pixels less opaque than "Fill Tolerance" in the layer's image
+// with the paint over it; with "Paint on Transparent" on, that image holds the paint alone.
+std::string Run::EmptyFillCause(const RunFill& fill) const {
+    const RunLayer& layer = *fill.layer;
+    const auto [compX, compY] = FirstPress(*fill.stroke);
+    const int x = compX - layer.x, y = compY - layer.y;
+    std::string at(1, '(');
+    at += std::to_string(x) + ", " + std::to_string(y) + ")";
+    const double tolerance = ParamValueNamed(*layer.instance, kFillToleranceName);
+    const HostImage* footage = m_host->Render().ImageOf(
+        layer.layer->source,
+        FrameTime(m_scenario.composition, fill.stroke->frame - layer.described->startFrame));
+    if (footage == nullptr) footage = m_host->Render().ImageOf(layer.layer->source);
+    const double alpha = footage != nullptr ? AlphaAt(*footage, x, y) : 0;
+    if (ParamValueNamed(*layer.instance, kPaintOnTransparentName) == 0 && alpha > 0 &&
+        alpha * 100 >= tolerance)
+        return "likely why: with \"" + std::string(kPaintOnTransparentName) +
+               "\" off the fill tests the alpha of the layer's image with the paint over it, and the "
+               "footage is opaque at " +
+               at + "; turn \"" + kPaintOnTransparentName + "\" on to fill by the paint alone";
+    std::ostringstream percent;
+    percent << tolerance;
+    return "likely why: the paint at " + at + " is at least as opaque as \"" + kFillToleranceName + "\" (" +
+           percent.str() + " %) lets the fill through";
 }
 
 void Run::RunSteps() {
@@ -443,8 +609,15 @@ void Run::Reopen(const ScenarioStep& step) {
     }
 }
 
-// What the strokes and steps left, for the caller to check apart from the renders.
+// What the strokes and steps left, for the caller to check apart from the renders. An onion skin that a
+// stroke's "Full Render" switched off, and that is off still, shows nothing: the note says why.
 void Run::Inspect() {
+    for (const RunLayer& layer : m_layers)
+        if (!layer.onionSwitchedOffBy.empty() && layer.instance != nullptr &&
+            ParamValueNamed(*layer.instance, kOnionEnableName) == 0 &&
+            ParamValueNamed(*layer.instance, kPaintModeName) == kFullRenderPaintMode)
+            m_result.notes.push_back(layer.described->field + ".effect: " + kOnionSwitchedOffNote +
+                                     layer.onionSwitchedOffBy + kOnionSwitchedOffNoteEnd);
     for (const ProjectSuites::UndoGroupRecord& group : m_host->ProjectApi().UndoGroups())
         m_result.undoGroups.push_back(group.name);
     for (const RunLayer& layer : m_layers)
@@ -452,19 +625,9 @@ void Run::Inspect() {
 }
 
 void Run::InspectPaintKeyframes(const RunLayer& layer) {
-    for (const ParamStream& stream : layer.instance->params) {
-        const bool paint = stream.name == kPaintKeyframesName, fill = stream.name == kFillKeyframesName;
-        if (!(paint || fill) || stream.def.param_type != PF_Param_ARBITRARY_DATA) continue;
-        for (const Keyframe& key : stream.keyframes) {
-            std::vector<std::uint8_t> flat;
-            if (PF_Err err = ArbFlatten(*m_host, *m_effect, stream.def, key.arb, flat))
-                throw std::runtime_error("flattening a paint keyframe failed with error " +
-                                         std::to_string(err));
-            RunPaintKeyframe found{layer.described->field, key.time, KeyframeIdentifier(flat), key.inInterp,
-                                   key.outInterp};
-            (paint ? m_result.paintKeyframes : m_result.fillKeyframes).push_back(found);
-        }
-    }
+    for (const EntityKeyframe& key : EntityKeyframes(*m_host, *m_effect, *layer.instance))
+        (key.fill ? m_result.fillKeyframes : m_result.paintKeyframes)
+            .push_back({layer.described->field, key.time, key.identifier, key.inInterp, key.outInterp});
 }
 
 // The layer at a frame of its own, over what lies below it in the output.

@@ -93,7 +93,9 @@ std::string UseDataRoot(const std::string& root);
 /// ScenarioError for faults of the scenario, FolderRefused (ScenarioDataFolder.h) before anything loads when
 /// another run holds the output folder or the data root, DataFolderTaken (one of them) before anything loads
 /// when the data folder holds another scenario's paint, std::runtime_error for failures of the run
-/// (RunStopped when the plug-ins reported failures before it).
+/// (RunStopped when the plug-ins reported failures before it). A run that throws ScenarioError, or cannot
+/// have its folders, first takes back the folders it made and the data folder's marker it wrote: a faulty
+/// scenario leaves nothing behind.
 ScenarioRunResult RunScenario(const Scenario& scenario, const ScenarioRunOptions& options);
 
 }  // namespace aehost

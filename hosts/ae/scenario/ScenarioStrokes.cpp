@@ -58,26 +58,21 @@ class HostIdleTarget : public WindowStrokeTarget {
     bool m_viewerRenders;
 };
 
-// Only a fill waits for the viewer's render (it brings the layer's own image); the run renders its frames
-// at the end, so re-rendering for every paint stroke's request would only cost time.
-bool FillStroke(const ScenarioStroke& stroke) {
-    return std::any_of(stroke.params.begin(), stroke.params.end(), [](const ScenarioParam& p) {
-        return p.key == kDrawOperationName && (p.choice == "Fill" || p.value == kFillDrawOperation);
-    });
-}
-
 // A stroke's target: each brush press is judged by what the effect made of it.
 class PaintTarget : public HostIdleTarget {
   public:
     using BrushPressTest = std::function<bool(PF_Point point, PF_Modifiers modifiers)>;
     PaintTarget(AeHost& host, UiHost& ui, EffectModule& effect, EffectInstance& instance, UiWindow& window,
-                bool viewerRenders, PressWatch& watch, BrushPressTest brushPress)
+                bool viewerRenders, PressWatch& watch, BrushPressTest brushPress,
+                std::function<void()> firstPress)
         : HostIdleTarget(host, ui, effect, &instance, window, viewerRenders),
           m_instance(instance),
           m_watch(watch),
-          m_brushPress(std::move(brushPress)) {}
+          m_brushPress(std::move(brushPress)),
+          m_firstPress(std::move(firstPress)) {}
     PF_Err Press(PF_Point point, PF_Modifiers modifiers, bool& wantsDrags) override {
         if (!m_brushPress(point, modifiers)) return HostIdleTarget::Press(point, modifiers, wantsDrags);
+        if (m_presses.judged == 0) m_firstPress();
         PF_Err err = PF_Err_NONE;
         const PressOutcome outcome =
             m_watch.Judge(m_instance, [&] { err = HostIdleTarget::Press(point, modifiers, wantsDrags); });
@@ -91,6 +86,7 @@ class PaintTarget : public HostIdleTarget {
     EffectInstance& m_instance;
     PressWatch& m_watch;
     BrushPressTest m_brushPress;
+    std::function<void()> m_firstPress;
     StrokePresses m_presses;
 };
 
@@ -209,10 +205,15 @@ StrokePresses StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance&
         sample.x += float(window.origin.h);
         sample.y += float(window.origin.v);
     }
-    PaintTarget target(m_host, m_ui, m_effect, instance, window, FillStroke(stroke), m_presses,
-                       [&](PF_Point point, PF_Modifiers modifiers) {
-                           return BrushPress(instance, window, point, modifiers);
-                       });
+    // Only a fill waits for the viewer's render (it brings the layer's own image); the run renders its frames
+    // at the end, so re-rendering for every paint stroke's request would only cost time.
+    PaintTarget target(
+        m_host, m_ui, m_effect, instance, window, IsFillStroke(stroke), m_presses,
+        [&](PF_Point point, PF_Modifiers modifiers) {
+            return BrushPress(instance, window, point, modifiers);
+        },
+        [&, stroke = m_painted] { WatchFirstPress(instance, stroke); });
+    ++m_painted;
     StrokePlayback player(target, true);
     player.FollowTimeline(m_timeline);
     player.LimitPenWaitTo(m_penWaitLimit);
@@ -234,6 +235,31 @@ StrokePresses StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance&
                           std::to_string(layer.right) + ", y " + std::to_string(layer.top) + " to " +
                           std::to_string(layer.bottom) + ")");
     return presses;
+}
+
+// The stroke before on the instance is judged by what came since its first press; this one is watched.
+void StrokePainter::WatchFirstPress(const EffectInstance& instance, std::size_t stroke) {
+    JudgeWatched(instance);
+    m_watched.push_back(
+        {&instance, stroke, m_ui.returnMessages.size(), EntityKeyframes(m_host, m_effect, instance)});
+}
+
+void StrokePainter::JudgeWatched(const EffectInstance& instance) {
+    const auto watched = std::find_if(m_watched.begin(), m_watched.end(),
+                                      [&](const WatchedStroke& w) { return w.instance == &instance; });
+    if (watched == m_watched.end()) return;
+    const auto same = [](const EntityKeyframe& a, const EntityKeyframe& b) {
+        return a.fill == b.fill && CompareTimes(a.time, b.time) == 0 && a.identifier == b.identifier;
+    };
+    const std::vector<EntityKeyframe> keys = EntityKeyframes(m_host, m_effect, instance);
+    if (m_ui.returnMessages.size() > watched->messages &&
+        std::equal(keys.begin(), keys.end(), watched->keys.begin(), watched->keys.end(), same))
+        m_keptNothing.push_back(watched->stroke);
+    m_watched.erase(watched);
+}
+
+bool StrokePainter::KeptNothing(std::size_t stroke) const {
+    return std::find(m_keptNothing.begin(), m_keptNothing.end(), stroke) != m_keptNothing.end();
 }
 
 // A press the brush paints with, as the effect decides a press: no modifier key held (they pick the
@@ -288,6 +314,12 @@ void StrokePainter::SetValues(const ScenarioStroke& stroke, EffectInstance& inst
             UserChangesParam(m_host, m_effect, instance, PF_ParamIndex(index), instance.params[index].value),
             param.field);
     }
+}
+
+bool IsFillStroke(const ScenarioStroke& stroke) {
+    return std::any_of(stroke.params.begin(), stroke.params.end(), [](const ScenarioParam& p) {
+        return p.key == kDrawOperationName && (p.choice == "Fill" || p.value == kFillDrawOperation);
+    });
 }
 
 double ParamValueNamed(const EffectInstance& instance, std::string_view name) {
@@ -345,6 +377,7 @@ void StrokePainter::Finish() {
         StrokePlayback player(target);
         player.FollowTimeline(m_timeline);
         Check(player.IdleFor(settle), "idling after the strokes");
+        JudgeWatched(*w.instance);
         Check(m_ui.CloseContext(m_effect, w.instance, *w.window), "closing the composition window");
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Scenario.h"
+#include "ScenarioEffect.h"
 #include "ScenarioPressWatch.h"
 #include "aehost/AeHost.h"
 #include "aehost/SessionTimeline.h"
@@ -28,11 +29,25 @@ inline constexpr char kStrokeMergeTimeName[] = "Stroke Merge Time";
 inline constexpr char kBrushSizeName[] = "Size";
 /// The note of a stroke that paints nothing since it lies off its layer.
 inline constexpr char kOffLayerNote[] = "painted nothing: the stroke lies wholly outside its layer";
+/// The note of a fill that added no fill paint, and the parameters that decide the region it grows over.
+inline constexpr char kEmptyFillNote[] = "filled nothing: no pixel at the clicked point was open to the fill";
+inline constexpr char kFillToleranceName[] = "Fill Tolerance";
+inline constexpr char kPaintOnTransparentName[] = "Paint on Transparent";
+/// The onion skin's switch and the value of "Paint Mode" with which the effect switches it off: the two
+/// exclude each other.
+inline constexpr char kOnionEnableName[] = "Enable";
+inline constexpr char kPaintModeName[] = "Paint Mode";
+inline constexpr char kOnionSwitchedOffNote[] =
+    "the onion skin shows nothing: onion skin and \"Full Render\" exclude each other, and the effect "
+    "switched it off when a stroke set \"Paint Mode\" to \"Full Render\" (";
+inline constexpr char kOnionSwitchedOffNoteEnd[] = "); onion skin shows only with \"Fast Preview\" strokes";
 /// The note of a stroke whose brush presses the effect all refused, and of one it refused some presses of.
 inline constexpr char kRefusedNote[] =
     "painted nothing: the effect refused the stroke (it made no undo step)";
 inline constexpr char kSomeRefusedNote[] = "the effect refused some of the stroke's presses (no undo step)";
 
+/// Whether the stroke sets the fill tool's "Draw Operation".
+bool IsFillStroke(const ScenarioStroke& stroke);
 /// The current value of the instance's parameter of that name; 0 when it has none.
 double ParamValueNamed(const EffectInstance& instance, std::string_view name);
 /// Whether the pressed path of the stroke (its pressed samples and the lines from each to the next) stays
@@ -66,6 +81,10 @@ class StrokePainter {
     void AwaitTabletServer(TabletServer server) { m_tabletServer = std::move(server); }
     /// What the effect wrote into the host's return message while the strokes played, in order.
     const std::vector<std::string>& EffectMessages() const { return m_ui.returnMessages; }
+    /// Whether the effect, after it took the presses of the stroke (the n-th painted), wrote why into the
+    /// host's message and keyed no paint: it refused the stroke at its end. Known for every stroke once
+    /// Finish ran.
+    bool KeptNothing(std::size_t stroke) const;
     /// What the painter saw of strokes that painted nothing ("strokes[2]: painted nothing: ..."), in order.
     /// A refused stroke's note says why where the effect said nothing and the host can tell.
     const std::vector<std::string>& Notes() const { return m_notes; }
@@ -81,6 +100,16 @@ class StrokePainter {
         EffectInstance* instance;
         UiWindow* window;
     };
+    /// The last stroke on an instance, from its first press until the next one there or the end: what the
+    /// effect said meanwhile, and the paint keyed at its first press.
+    struct WatchedStroke {
+        const EffectInstance* instance;
+        std::size_t stroke;
+        std::size_t messages;
+        std::vector<EntityKeyframe> keys;
+    };
+    void WatchFirstPress(const EffectInstance& instance, std::size_t stroke);
+    void JudgeWatched(const EffectInstance& instance);
     void SetValues(const ScenarioStroke& stroke, EffectInstance& instance);
     void PanelAnswers(const ScenarioStroke& stroke, EffectInstance& instance);
     void ChooseDataFolder(EffectInstance& instance, UiWindow& window);
@@ -101,6 +130,9 @@ class StrokePainter {
     std::vector<PaintWindow> m_windows;
     PressWatch m_presses;
     std::vector<std::string> m_notes;
+    std::vector<WatchedStroke> m_watched;
+    std::vector<std::size_t> m_keptNothing;
+    std::size_t m_painted = 0;
     bool m_tabletReached = false;
     bool m_finished = false;
 };

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,32 @@ TEST(DaubrixHost, ParamsSaysHowALayerParameterIsSet) {
     }
 }
 
+// Every default the list shows is a value a scenario may give: a slider's lies inside its range ("Frame
+// Step" declares 0 below its minimum 1, and a new instance holds 1).
+TEST(DaubrixHost, ParamsShowsDefaultsInsideTheirRanges) {
+    const HostRun run = RunHost("params");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream rows(run.output);
+    std::string row;
+    int sliders = 0;
+    double frameStep = -1;
+    while (std::getline(rows, row)) {
+        // pos, name (up to 32 wide), type, range "low to high", default.
+        if (row.size() < 38) continue;
+        std::istringstream rest(row.substr(38));
+        std::string type, to;
+        double low = 0, high = 0, fallback = 0;
+        if (!(rest >> type) || (type != "slider" && type != "float")) continue;
+        ASSERT_TRUE(rest >> low >> to >> high >> fallback) << row;
+        EXPECT_LE(low, fallback) << row;
+        EXPECT_GE(high, fallback) << row;
+        if (row.find("Frame Step") != std::string::npos) frameStep = fallback;
+        ++sliders;
+    }
+    EXPECT_GT(sliders, 50);
+    EXPECT_EQ(frameStep, 1) << run.output;
+}
+
 // Each command runs in a fresh process: every reopen is a new session of the effect.
 TEST(DaubrixHost, ProjectSurvivesSaveReopenDuplicateAndRemove) {
     // A name of this process's own: runs from other build trees use the same temporary folder.
@@ -130,13 +157,13 @@ TEST(DaubrixHost, ProjectSurvivesSaveReopenDuplicateAndRemove) {
     const HostRun listed = RunHost("info " + file);
     ASSERT_EQ(listed.status, 0) << listed.output;
     EXPECT_EQ(listed.output,
-              "layer 2 effect 0: 117 parameters, sequence data 192 bytes\n"
-              "layer 2 effect 1: 117 parameters, sequence data 192 bytes\n"
-              "layer 1 effect 0: 117 parameters, sequence data 192 bytes\n");
+              "layers[0] (layer 2) effect 0: 117 parameters, sequence data 192 bytes\n"
+              "layers[0] (layer 2) effect 1: 117 parameters, sequence data 192 bytes\n"
+              "layers[1] (layer 1) effect 0: 117 parameters, sequence data 192 bytes\n");
     ASSERT_EQ(RunHost("remove " + file).status, 0);
     EXPECT_EQ(RunHost("info " + file).output,
-              "layer 2 effect 0: 117 parameters, sequence data 192 bytes\n"
-              "layer 2 effect 1: 117 parameters, sequence data 192 bytes\n");
+              "layers[0] (layer 2) effect 0: 117 parameters, sequence data 192 bytes\n"
+              "layers[0] (layer 2) effect 1: 117 parameters, sequence data 192 bytes\n");
     ASSERT_EQ(RunHost("remove " + file).status, 0);
     ASSERT_EQ(RunHost("remove " + file).status, 0);
     for (const char* command : {"duplicate", "remove"}) {
@@ -201,8 +228,8 @@ TEST(DaubrixHost, AProjectIsSavedOnlyIntoAFile) {
     EXPECT_EQ(RunHost("duplicate '" + link.string() + "'").status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(RunHost("info '" + file.string() + "'").output,
-              "layer 1 effect 0: 117 parameters, sequence data 192 bytes\n"
-              "layer 1 effect 1: 117 parameters, sequence data 192 bytes\n");
+              "layers[0] (layer 1) effect 0: 117 parameters, sequence data 192 bytes\n"
+              "layers[0] (layer 1) effect 1: 117 parameters, sequence data 192 bytes\n");
     std::filesystem::remove_all(folder);
 }
 

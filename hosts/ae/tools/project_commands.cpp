@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "ScenarioEffect.h"
+#include "TavrinEntityTypes.h"
 #include "aehost/DesktopSession.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ProjectFile.h"
@@ -20,7 +23,8 @@ const char* const kUsageText =
     "                 apply the effect to LAYERS new footage layers (default 1) and save FILE\n"
     "  duplicate FILE reopen FILE, duplicate the first instance of the effect and save FILE\n"
     "  remove FILE    reopen FILE, remove the last instance of the effect and save FILE\n"
-    "  info FILE      reopen FILE and list the instances of the effect\n"
+    "  info FILE      reopen FILE and list the instances of the effect (by layer, as a scenario names it),\n"
+    "                 their paint and fill keyframes and the data files these name\n"
     "  params         list the effect's parameters as a scenario names and sets them: position, name,\n"
     "                 type, range, default and choices\n";
 
@@ -88,14 +92,46 @@ int NewProject(aehost::AeHost& host, aehost::EffectModule& effect, const std::st
     return status;
 }
 
+// "layers[0]", as a scenario names the layer: its place in its composition, top first.
+std::string LayerField(const aehost::Layer& layer) {
+    std::size_t index = 0;
+    if (layer.comp != nullptr)
+        while (index < layer.comp->layers.size() && layer.comp->layers[index].get() != &layer) ++index;
+    return "layers[" + std::to_string(index) + "]";
+}
+
+// Where the project keeps the keyframe's data file: the file of its footage item, as the monitor imported
+// it; what is wrong when there is none.
+std::string DataFileText(const aehost::Project& project, const aehost::EntityKeyframe& key) {
+    if (key.identifier == 0) return "no paint";
+    const std::string name =
+        std::to_string(key.identifier) +
+        std::string(tavrin::FindEntityKind(key.fill ? tavrin::kTavrinFillPaint : tavrin::kTavrinFramePaint)
+                        ->extension);
+    for (const auto& item : project.Items())
+        if (item->source != nullptr && std::filesystem::path(item->source->path).filename() == name)
+            return "data file " + item->source->path + (item->source->placeholder ? " (missing)" : "");
+    return "data file " + name + " (not in the project)";
+}
+
+// Each instance with its layer as a scenario names it, then its paint and fill keyframes and the data
+// files they name.
 int Info(aehost::AeHost& host, aehost::EffectModule& effect) {
     for (aehost::EffectInstance* instance : aehost::InstancesOf(host, effect)) {
         if (PF_Err err = aehost::Touch(host, effect, *instance)) return Fail(err, "a call");
         const std::size_t seqBytes = instance->sequenceData != nullptr
                                          ? host.Utils()->handles.host_get_handle_size(instance->sequenceData)
                                          : 0;
-        std::printf("layer %d effect %d: %zu parameters, sequence data %zu bytes\n", instance->layer->id,
-                    aehost::Project::IndexOf(*instance), instance->params.size() - 1, seqBytes);
+        const std::string layer = LayerField(*instance->layer);
+        std::printf("%s (layer %d) effect %d: %zu parameters, sequence data %zu bytes\n", layer.c_str(),
+                    instance->layer->id, aehost::Project::IndexOf(*instance), instance->params.size() - 1,
+                    seqBytes);
+        const double frameRate = instance->layer->comp != nullptr ? instance->layer->comp->frameRate : 0;
+        for (const aehost::EntityKeyframe& key : aehost::EntityKeyframes(host, effect, *instance))
+            std::printf("%s: %s keyframe at frame %s, entity %llu, %s\n", layer.c_str(),
+                        key.fill ? "fill" : "paint", aehost::FrameText(key.time, frameRate).c_str(),
+                        static_cast<unsigned long long>(key.identifier),
+                        DataFileText(host.GetProject(), key).c_str());
     }
     return kExitOk;
 }

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "ScenarioDataFolder.h"
+#include "ScenarioEffect.h"
 #include "ScenarioRun.h"
 #include "aehost/HostPlatform.h"
 
@@ -67,14 +67,6 @@ std::string CountedNames(const std::vector<std::string>& names) {
     return text;
 }
 
-std::string FrameOf(const A_Time& time, double frameRate) {
-    if (time.scale == 0) return "?";
-    const double frame = double(time.value) / double(time.scale) * frameRate;
-    char text[32];
-    std::snprintf(text, sizeof text, frame == std::floor(frame) ? "%.0f" : "%.2f", frame);
-    return text;
-}
-
 int PressCount(const aehost::PlayedStroke& played) {
     int presses = 0;
     bool down = false;
@@ -86,10 +78,11 @@ int PressCount(const aehost::PlayedStroke& played) {
 }
 
 // "painted at", or what the effect refused of the stroke's brush presses: only presses it took count as
-// painted.
+// painted, and a stroke whose end the effect refused (it said why and keyed no paint) counts as refused.
 std::string StrokeVerb(const aehost::StrokePresses& presses) {
+    if (presses.keptNothing || (presses.judged > 0 && presses.refused == presses.judged))
+        return "refused by the effect at";
     if (presses.refused == 0) return "painted at";
-    if (presses.refused == presses.judged) return "refused by the effect at";
     return "painted (" + std::to_string(presses.refused) + " of " + std::to_string(presses.judged) +
            " brush presses refused) at";
 }
@@ -110,7 +103,8 @@ void ReportStrokes(const aehost::Scenario& scenario, const aehost::ScenarioRunRe
 void ReportKeyframes(const char* kind, const std::vector<aehost::RunPaintKeyframe>& keys, double frameRate) {
     for (const aehost::RunPaintKeyframe& key : keys)
         std::printf("%s: %s keyframe at frame %s, entity %llu\n", key.layer.c_str(), kind,
-                    FrameOf(key.time, frameRate).c_str(), static_cast<unsigned long long>(key.identifier));
+                    aehost::FrameText(key.time, frameRate).c_str(),
+                    static_cast<unsigned long long>(key.identifier));
 }
 
 // On a terminal, the frames written so far of all, on one line that the report then replaces; elsewhere

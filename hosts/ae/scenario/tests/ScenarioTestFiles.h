@@ -77,6 +77,14 @@ inline HostImage FloatImage(int width, int height, const std::vector<PF_PixelFlo
     return image;
 }
 
+/// The path in single quotes, for a shell command line (the scratch folders hold no quote).
+inline std::string ShellQuoted(const std::string& path) {
+    std::string quoted(1, '\'');
+    quoted += path;
+    quoted += '\'';
+    return quoted;
+}
+
 inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
