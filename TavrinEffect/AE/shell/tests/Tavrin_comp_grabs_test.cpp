@@ -22,7 +22,15 @@ namespace {
 
 using namespace tavrin;
 
-using CompBrushTest = CompWindowTest;
+class CompBrushTest : public CompWindowTest {
+  protected:
+    // Alt+Shift at the layer pixel, then the monitor's idle call that serves the grab.
+    void PickCloneSource(A_long x, A_long y) {
+        Stroke({{kLayerOrigin.h + x, kLayerOrigin.v + y}}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
+        MonitorIdle();
+        ASSERT_NE(RenderDataOf(m_key)->cloneSource, nullptr) << "the grab was served";
+    }
+};
 
 // What a press does by its modifiers, through the host's events: only the plain press paints; the
 // eyedropper and the clone source leave their composition-buffer grab pending in the session block.
@@ -165,24 +173,61 @@ TEST_F(CompBrushTest, ASecondPickLeavesTheNextCloneStrokeWhole) {
     ShowFootageUnderPaint();
     SetParam(kParamPaintMode, kFullRender);
     SetParam(kParamSize, 4);
-    const auto pick = [&](A_long x, A_long y) {
-        Stroke({{kLayerOrigin.h + x, kLayerOrigin.v + y}}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
-        MonitorIdle();
-        ASSERT_NE(RenderDataOf(m_key)->cloneSource, nullptr) << "the grab was served";
-    };
     const auto line = [&](A_long y) {
         std::vector<PF_Point> points;
         for (A_long x = 8; x <= 44; x += 2) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
         Stroke(points);
     };
-    pick(4, 4);
+    PickCloneSource(4, 4);
     line(8);
-    pick(4, 28);
+    PickCloneSource(4, 28);
     line(24);
     const uint64_t entity = EntityAt(kStrokeFrame5);
     for (A_long x : {10, 20, 30, 40})
         EXPECT_GT(ProbeFramePaint(m_key, entity, int16_t(x), 24).coverageAtPoint, 0.0f) << x;
     EXPECT_EQ(ProbeFramePaint(m_key, entity, 4, 28).coverageAtPoint, 0.0f) << "no paint at the pick point";
+}
+
+// A clone stroke keeps the colours it took: a second source picked after it, and a clone stroke from that
+// source crossing it, leave its pixels as they were outside the crossing. The first source is the red
+// half of the plate, the second the blue half.
+TEST_F(CompBrushTest, ASecondCloneSourceLeavesTheFirstCloneStrokesPixelsAsTheyWere) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamSize, 4);
+    const auto stroke = [&](PF_Point from, PF_Point step, int count) {
+        std::vector<PF_Point> points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({kLayerOrigin.h + from.h + step.h * i, kLayerOrigin.v + from.v + step.v * i});
+        Stroke(points);
+    };
+    constexpr A_long kAcrossRow = 8, kDownColumn = 37;
+    const auto colourAt = [&](A_long x, A_long y) {
+        const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), int16_t(x), int16_t(y));
+        return std::vector<float>{probe.coverageAtPoint, probe.redAtPoint, probe.greenAtPoint,
+                                  probe.blueAtPoint};
+    };
+    PickCloneSource(4, 4);
+    stroke({30, kAcrossRow}, {2, 0}, 8);  // across, from (30, 8) to (44, 8): red from columns 4 to 18
+    // Away from the column the second stroke paints (its radius is 2).
+    const A_long firstOnly[] = {30, 31, 33, 34, 41, 42, 44};
+    std::vector<std::vector<float>> before;
+    for (A_long x : firstOnly) {
+        before.push_back(colourAt(x, kAcrossRow));
+        EXPECT_GT(before.back()[0], 0.0f) << "the first stroke painted at " << x;
+        EXPECT_GT(before.back()[1], 0.9f) << "red at " << x;
+    }
+    PickCloneSource(30, 10);
+    stroke({kDownColumn, 2}, {0, 2}, 7);  // down, from (37, 2) to (37, 14): blue from rows 10 to 22
+    for (A_long y : {2, 4, 12, 14}) {
+        const std::vector<float> second = colourAt(kDownColumn, y);
+        EXPECT_GT(second[0], 0.0f) << "the second stroke painted at row " << y;
+        EXPECT_GT(second[3], 0.9f) << "blue at row " << y;
+        EXPECT_LT(second[1], 0.1f) << "blue at row " << y;
+    }
+    for (std::size_t i = 0; i < std::size(firstOnly); ++i)
+        EXPECT_EQ(colourAt(firstOnly[i], kAcrossRow), before[i]) << "the first stroke at " << firstOnly[i];
 }
 
 // A press the brush refuses paints nothing, and nothing of it reaches the next stroke, which paints along
