@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "CompWindowFixture.h"
+#ifndef _WIN32
+#include "FileSizeLimit.h"
+#endif
 #include "StrokePaintProbe.h"
 #include "TavrinEntityStore.h"
 #include "brush/CloneSource.h"
@@ -29,6 +32,27 @@ class CompBrushTest : public CompWindowTest {
         Stroke({{kLayerOrigin.h + x, kLayerOrigin.v + y}}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
         MonitorIdle();
         ASSERT_NE(RenderDataOf(m_key)->cloneSource, nullptr) << "the grab was served";
+    }
+    // The brush palette panel is open on the folder: the setting names it, and the panel's refresh
+    // callback keeps in `refreshed` the path it is told of.
+    void OpenBrushPalette(const std::string& brushes) {
+        std::filesystem::create_directories(std::filesystem::u8path(brushes));
+        MonitorIdle();  // scripting is ready
+        std::string folderLiteral;
+        for (const char c : brushes) (c == '"' || c == '\\' ? folderLiteral += '\\' : folderLiteral) += c;
+        Script(
+            "aa_Daubrix_tool_brush_palette_initialized = true; refreshed = '';"
+            "dbx_brush_refresh_callback = function(p) { refreshed = p; };"
+            "app = {settings: {haveSetting: function(s, k) { return k == 'Brush "
+            "Palette_BrushFolderLocation'; "
+            "},"
+            "getSetting: function() { return \"" +
+            folderLiteral + "\"; }}};");
+    }
+    // Ctrl+Alt+Shift: a new texture brush from the composition around the layer pixel.
+    void NewTextureBrushPress(A_long x, A_long y) {
+        const uint64_t ctrlAltShift = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
+        Stroke({{kLayerOrigin.h + x, kLayerOrigin.v + y}}, ctrlAltShift);
     }
 };
 
@@ -315,22 +339,8 @@ TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
 #else
     const std::string brushes = m_folder + "/brush's \"folder\"";
 #endif
-    std::filesystem::create_directories(std::filesystem::u8path(brushes));
-    m_host.General().Idle();  // scripting is ready
-    const auto panel = [&](const std::string& script) {
-        const aehost::ScriptEngine::Result result = m_host.General().Scripts().Run(script);
-        ASSERT_TRUE(result.ok) << result.error;
-    };
-    std::string folderLiteral;
-    for (const char c : brushes) (c == '"' || c == '\\' ? folderLiteral += '\\' : folderLiteral) += c;
-    panel(
-        "aa_Daubrix_tool_brush_palette_initialized = true; refreshed = '';"
-        "dbx_brush_refresh_callback = function(p) { refreshed = p; };"
-        "app = {settings: {haveSetting: function(s, k) { return k == 'Brush Palette_BrushFolderLocation'; },"
-        "getSetting: function() { return \"" +
-        folderLiteral + "\"; }}};");
-    const uint64_t ctrlAltShift = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
-    Stroke({{kLayerOrigin.h + kPlateSplit, kLayerOrigin.v + 10}}, ctrlAltShift);
+    OpenBrushPalette(brushes);
+    NewTextureBrushPress(kPlateSplit, 10);
     EXPECT_EQ(m_key.block->pendingTextureGrab, 1) << "waits for the composition";
     MonitorIdle();  // the grab
     MonitorIdle();  // the panel's refresh
@@ -354,6 +364,35 @@ TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
     ASSERT_NE(brush, nullptr) << "the brush store holds the new brush";
     EXPECT_EQ(brush->texture.Width(), 8);
 }
+
+#ifndef _WIN32
+// The tip's PNG is its only lasting copy: a disk that does not take it whole (a file-size limit stands in
+// for a full disk) leaves nothing under the brush's name, the panel is told of no file, and the user is
+// told that the brush was not saved.
+TEST_F(CompBrushTest, ANewTextureBrushTheDiskDoesNotTakeLeavesNoFileAndTellsTheUser) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamSize, 8);
+    const std::string brushes = m_folder + "/brushes";
+    OpenBrushPalette(brushes);
+    NewTextureBrushPress(kPlateSplit, 10);
+    {
+        const ScopedFileSizeLimit fullDisk(16);
+        MonitorIdle();  // the grab
+    }
+    MonitorIdle();  // the panel's refresh, were there one
+    EXPECT_EQ(m_key.block->pendingTextureGrab, 0);
+    EXPECT_NE(RenderDataOf(m_key)->activeBrushUID, 0u) << "the brush is in use all the same";
+    EXPECT_TRUE(std::filesystem::is_empty(brushes)) << "no tip file, whole or cut, and no temporary file";
+    EXPECT_EQ(Script("refreshed"), "");
+    const std::vector<std::string> alerts = m_host.Alerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back(),
+              "Daubrix could not save the new brush in the brush folder, probably because the folder is not "
+              "writeable or the disk is full. The brush can be used now but will not be kept. Please check "
+              "the permissions and available disk space.");
+}
+#endif
 
 // Without the brush palette's folder the new texture brush only asks the user to open the palette.
 TEST_F(CompBrushTest, ANewTextureBrushWithoutABrushFolderOnlyAsksForThePalette) {
