@@ -57,6 +57,7 @@ void Tavrin_UIStrokeData::Convert() {
 
 bool Tavrin_UIStrokeData::EndLogic() {
     if (!Open()) return false;
+    if (HandlerFlag(&StrokeRasterizationHandler::IntakeFailed)) return true;
     if (HandlerFlag(&StrokeRasterizationHandler::EraserChanged)) {
         m_restartAfterEnd = true;
         return true;
@@ -83,6 +84,11 @@ void Tavrin_UIStrokeData::End() {
     if (!Open() || m_host.InsideRender()) return;
     m_host.UndoDetection(false);
     m_host.StrokeInProgress(false);
+    StrokeIntakeFailure failure = StrokeIntakeFailure::kNone;
+    {
+        std::lock_guard<std::mutex> lock(m_handler.Mutex());
+        failure = m_handler.IntakeFailure();
+    }
     // Stamps what is still held back and clears the record's open flag under the handler's mutex.
     m_handler.EndStroke();
     // Nothing stamped: no conversion, so no paint entity and no keyframe for an empty stroke.
@@ -90,6 +96,7 @@ void Tavrin_UIStrokeData::End() {
         m_host.ConvertStroke(m_handler, *m_record, true);
     m_record.reset();
     m_handler.ClearAfterStroke();
+    if (failure != StrokeIntakeFailure::kNone) m_host.StrokeCutShort(failure);
     if (m_restartAfterEnd) {
         m_restartAfterEnd = false;
         BrushStrokeStart();

@@ -58,6 +58,9 @@ class StrokeLifecycleHost {
     virtual void StoreStrokeValues() = 0;
     /// True when the calling thread is inside a render that holds the render data: a stroke cannot end now.
     virtual bool InsideRender() = 0;
+    /// The stroke just ended early because its intake stopped (why: `failure`): the user is told, and the
+    /// rest of the press is not sampled.
+    virtual void StrokeCutShort(StrokeIntakeFailure failure) = 0;
     /// Converts what the handler stamped into paint; final when the record is no longer open.
     virtual void ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
                                bool final) = 0;

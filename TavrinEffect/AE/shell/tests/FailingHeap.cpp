@@ -13,6 +13,7 @@ namespace {
 
 // Plain thread-local data: reading it allocates nothing, which malloc itself relies on.
 thread_local std::size_t t_refuseFrom = 0;
+std::atomic<std::size_t> g_refuseExactly{0};
 std::atomic<long> g_refused{0};
 
 }  // namespace
@@ -21,7 +22,8 @@ std::atomic<long> g_refused{0};
 extern "C" void* __libc_malloc(std::size_t size);
 
 extern "C" void* malloc(std::size_t size) {
-    if (t_refuseFrom != 0 && size >= t_refuseFrom) {
+    if ((t_refuseFrom != 0 && size >= t_refuseFrom) ||
+        (size != 0 && size == g_refuseExactly.load(std::memory_order_relaxed))) {
         g_refused.fetch_add(1, std::memory_order_relaxed);
         errno = ENOMEM;
         return nullptr;
@@ -38,6 +40,14 @@ FailingHeapOnThisThread::FailingHeapOnThisThread(std::size_t size) {
 
 FailingHeapOnThisThread::~FailingHeapOnThisThread() {
     t_refuseFrom = 0;
+}
+
+FailingHeapForSize::FailingHeapForSize(std::size_t size) {
+    g_refuseExactly.store(size);
+}
+
+FailingHeapForSize::~FailingHeapForSize() {
+    g_refuseExactly.store(0);
 }
 
 bool HeapCanFail() {

@@ -211,6 +211,10 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
         if (OXLD_CursorHandler* handler = Cursor()) handler->Show();
     }
     void StoreGallerySize(float size) override;
+    void ShowMessage(const char* text) override {
+        if (InEvent() && Data().out_data != nullptr)
+            WriteReturnMessage(Data().in_data, Data().out_data, text);
+    }
     void TellPanel(const char* callback, double value) override {
         const std::string script = std::string(callback) + "(\"" + floatToString(value) + "\");";
         WithTavrinSuite(Basic(), [&](const AEGP_TavrinSuite1& suite) {
@@ -564,10 +568,8 @@ void EffectCompBrushPort::Fill(OX_WindowPoint layerPoint) {
         if (slot < 0) return;
         image = source.slotBuffer[slot].get();
     }
-    if (tavrin::HandleFill(*key, layerPoint.x, layerPoint.y, image, FillValues()).err ==
-            PF_Err_OUT_OF_MEMORY &&
-        Data().out_data != nullptr)
-        WriteReturnMessage(Data().in_data, Data().out_data, tavrin::kFillOutOfMemoryMessage);
+    if (tavrin::HandleFill(*key, layerPoint.x, layerPoint.y, image, FillValues()).err == PF_Err_OUT_OF_MEMORY)
+        ShowMessage(tavrin::kFillOutOfMemoryMessage);
 }
 
 namespace {
