@@ -166,12 +166,10 @@ void TavrinImportedFilesInfo::UpdateProjectFiles(bool saved) {
         }
     }
     std::vector<AEGP_ItemH> orphans;
-    if (m_usesUnread) {
-        // An instance's identifiers could not all be read: any item left may hold its paint. None is
-        // deleted, and a save keeps their files, since the project saved may name them.
-        if (saved) {
-            for (const EntityFileInfo& info : m_found) info.entity->keepFile = 1;
-        }
+    if (m_scanIncomplete) {
+        // Some instance's identifiers may be missing from the lists: any item left may hold its paint, and
+        // any paint may be named by the project saved. No item is deleted, and a save keeps every file.
+        if (saved) KeepEveryFile();
     } else {
         orphans = OrphanedItems();
     }
@@ -208,6 +206,15 @@ TavrinImportedFilesInfo::Action TavrinImportedFilesInfo::HandleUID(TavrinEntityD
     return WouldChangeProject(entity->GetSelfFilePath()) ? Action::Import : Action::None;
 }
 
+void TavrinImportedFilesInfo::KeepEveryFile() {
+    for (const EntityFileInfo& info : m_found) info.entity->keepFile = 1;
+    for (int32_t kind : {tavrin::kTavrinFramePaint, tavrin::kTavrinFillPaint, tavrin::kTavrinGlimmetPaint}) {
+        if (TavrinEntityStore* store = StoreOfKind(kind)) {
+            for (TavrinEntityData* entity : store->Entities()) entity->keepFile = 1;
+        }
+    }
+}
+
 std::vector<AEGP_ItemH> TavrinImportedFilesInfo::OrphanedItems() {
     std::vector<AEGP_ItemH> orphans;
     const AEGP_ItemSuite13& items = m_suites->Get<AEGP_ItemSuite13>();
@@ -237,7 +244,7 @@ bool TavrinImportedFilesInfo::ScanSetup(AEGP_SuiteHandler& suites) {
     m_root = nullptr;
     m_project = nullptr;
     m_folderOnly = false;
-    m_usesUnread = false;
+    m_scanIncomplete = false;
     const AEGP_ProjSuite8& proj = suites.Get<AEGP_ProjSuite8>();
     A_long count = 0;
     if (proj.AEGP_GetNumProjects(&count) != PF_Err_NONE || count < 1 ||
@@ -249,22 +256,27 @@ bool TavrinImportedFilesInfo::ScanSetup(AEGP_SuiteHandler& suites) {
     return true;
 }
 
+bool TavrinImportedFilesInfo::Walked(PF_Err err) {
+    if (err != PF_Err_NONE) m_scanIncomplete = true;
+    return err == PF_Err_NONE;
+}
+
 void TavrinImportedFilesInfo::ScanProject() {
     const AEGP_ItemSuite13& items = m_suites->Get<AEGP_ItemSuite13>();
     AEGP_ItemH item = nullptr;
-    if (items.AEGP_GetFirstProjItem(m_project, &item) != PF_Err_NONE) return;
+    if (!Walked(items.AEGP_GetFirstProjItem(m_project, &item))) return;
     while (item != nullptr) {
         ScanItem(item);
         if (m_folderOnly && m_dataFolder != nullptr) return;
         AEGP_ItemH next = nullptr;
-        if (items.AEGP_GetNextProjItem(m_project, item, &next) != PF_Err_NONE) return;
+        if (!Walked(items.AEGP_GetNextProjItem(m_project, item, &next))) return;
         item = next;
     }
 }
 
 void TavrinImportedFilesInfo::ScanItem(AEGP_ItemH item) {
     AEGP_ItemType type = AEGP_ItemType_NONE;
-    if (m_suites->Get<AEGP_ItemSuite13>().AEGP_GetItemType(item, &type) != PF_Err_NONE) return;
+    if (!Walked(m_suites->Get<AEGP_ItemSuite13>().AEGP_GetItemType(item, &type))) return;
     if (!m_folderOnly && type == AEGP_ItemType_COMP) ScanComp(item);
     if (!m_folderOnly && type == AEGP_ItemType_FOOTAGE) ScanFootage(item);
     if (type == AEGP_ItemType_FOLDER && m_dataFolder == nullptr && MatchItemCacheName(item))
@@ -273,28 +285,27 @@ void TavrinImportedFilesInfo::ScanItem(AEGP_ItemH item) {
 
 void TavrinImportedFilesInfo::ScanComp(AEGP_ItemH item) {
     AEGP_CompH comp = nullptr;
-    if (m_suites->Get<AEGP_CompSuite15>().AEGP_GetCompFromItem(item, &comp) != PF_Err_NONE || comp == nullptr)
+    if (!Walked(m_suites->Get<AEGP_CompSuite15>().AEGP_GetCompFromItem(item, &comp)) || comp == nullptr)
         return;
     const AEGP_LayerSuite13& layers = m_suites->Get<AEGP_LayerSuite13>();
     A_long count = 0;
-    layers.AEGP_GetCompNumLayers(comp, &count);
+    if (!Walked(layers.AEGP_GetCompNumLayers(comp, &count))) return;
     for (A_long i = 0; i < count; ++i) {
         AEGP_LayerH layer = nullptr;
         AEGP_ObjectType type = AEGP_ObjectType_AV;
-        if (layers.AEGP_GetCompLayerByIndex(comp, i, &layer) != PF_Err_NONE || layer == nullptr) continue;
+        if (!Walked(layers.AEGP_GetCompLayerByIndex(comp, i, &layer)) || layer == nullptr) continue;
         // Text, shape, camera and light layers carry no paint that is scanned.
-        if (layers.AEGP_GetLayerObjectType(layer, &type) == PF_Err_NONE && type == AEGP_ObjectType_AV)
+        if (Walked(layers.AEGP_GetLayerObjectType(layer, &type)) && type == AEGP_ObjectType_AV)
             ScanLayer(layer);
     }
 }
 
 void TavrinImportedFilesInfo::ScanLayer(AEGP_LayerH layer) {
     A_long count = 0;
-    m_suites->Get<AEGP_EffectSuite3>().AEGP_GetLayerNumEffects(layer, &count);
+    if (!Walked(m_suites->Get<AEGP_EffectSuite3>().AEGP_GetLayerNumEffects(layer, &count))) return;
     for (A_long i = 0; i < count; ++i) {
         OX_AE_EffectObj effect(TavrinMonitor().sP);
-        if (effect.GetFromLayer(layer, i) == PF_Err_NONE && effect.effect != nullptr)
-            ProcessEffect(effect.effect);
+        if (Walked(effect.GetFromLayer(layer, i)) && effect.effect != nullptr) ProcessEffect(effect.effect);
         effect.Release();
     }
 }
@@ -303,20 +314,21 @@ void TavrinImportedFilesInfo::ProcessEffect(AEGP_EffectRefH effect) {
     const AEGP_EffectSuite3& effects = m_suites->Get<AEGP_EffectSuite3>();
     AEGP_InstalledEffectKey key = 0;
     A_char matchName[AEGP_MAX_EFFECT_MATCH_NAME_SIZE] = {};
-    if (effects.AEGP_GetInstalledKeyFromLayerEffect(effect, &key) != PF_Err_NONE ||
-        effects.AEGP_GetEffectMatchName(key, matchName) != PF_Err_NONE ||
+    if (!Walked(effects.AEGP_GetInstalledKeyFromLayerEffect(effect, &key)) ||
+        !Walked(effects.AEGP_GetEffectMatchName(key, matchName)) ||
         std::string(matchName) != kEffectMatchName)
         return;
     SPBasicSuite* basic = TavrinMonitor().sP;
     m_effectUIDs.Reset();
-    const PF_Err paintErr = GatherFramePaintKeyframeValues(effect, basic, *m_suites, m_effectUIDs);
+    Walked(GatherFramePaintKeyframeValues(effect, basic, *m_suites, m_effectUIDs));
     Merge(m_effectUIDs, m_frameUIDs);
     m_effectUIDs.Reset();
-    const PF_Err fillErr = GatherFrameFillKeyframeValues(effect, basic, *m_suites, m_effectUIDs);
+    Walked(GatherFrameFillKeyframeValues(effect, basic, *m_suites, m_effectUIDs));
     Merge(m_effectUIDs, m_fillUIDs);
-    if (paintErr != PF_Err_NONE || fillErr != PF_Err_NONE) m_usesUnread = true;
-    const uint64_t glimmet = GetInstanceGlimmetValue(effect, basic, *m_suites);
-    if (!Contains(m_glimmetUIDs, glimmet)) m_glimmetUIDs.push_back(glimmet);
+    uint64_t glimmet = 0;
+    if (Walked(GetInstanceGlimmetValue(effect, basic, *m_suites, glimmet)) &&
+        !Contains(m_glimmetUIDs, glimmet))
+        m_glimmetUIDs.push_back(glimmet);
 }
 
 void TavrinImportedFilesInfo::ScanFootage(AEGP_ItemH item) {

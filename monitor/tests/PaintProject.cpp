@@ -6,10 +6,12 @@
 #include <functional>
 
 #include "AeHostTest.h"
+#include "TavrinInstanceUIDs.h"
 #include "TavrinSuiteHandler.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "aehost/EffectLifecycle.h"
 #include "foundation/OXLDSerializedData.h"
+#include "paint/TavrinValueLayout.h"
 
 namespace monitortest {
 
@@ -82,14 +84,35 @@ void WithParamStream(aehost::AeHost& host, aehost::EffectModule& effect, aehost:
 
 }  // namespace
 
-void KeyPaint(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
-              A_long paramIndex, uint64_t uid) {
-    aehost::ParamStream& stream = instance.params[static_cast<std::size_t>(paramIndex)];
-    PF_Handle loaded = NewKeyValue(host, effect, stream.def, uid);
+namespace {
+
+// Makes the loaded value the stream's current value, disposing the one it replaces.
+void SetCurrentValue(aehost::AeHost& host, aehost::EffectModule& effect, aehost::ParamStream& stream,
+                     PF_Handle loaded) {
     ASSERT_NE(loaded, nullptr);
     if (stream.def.u.arb_d.value != nullptr)
         aehost::ArbDispose(host, effect, stream.def, stream.def.u.arb_d.value);
     stream.def.u.arb_d.value = loaded;
+}
+
+}  // namespace
+
+void KeyPaint(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
+              A_long paramIndex, uint64_t uid) {
+    aehost::ParamStream& stream = instance.params[static_cast<std::size_t>(paramIndex)];
+    SetCurrentValue(host, effect, stream, NewKeyValue(host, effect, stream.def, uid));
+}
+
+void ShowGlimmetPaint(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
+                      uint64_t uid) {
+    aehost::ParamStream& stream = instance.params[static_cast<std::size_t>(kEffectDataStateIndex)];
+    std::vector<uint8_t> value(kStateValueSize, 0);
+    WriteDefaultArbHeader(value, false);
+    WriteU64(value, kStateUIDOffset, uid);
+    WriteU64(value, kStateGlimmetUIDOffset, uid);
+    PF_Handle loaded = nullptr;
+    EXPECT_EQ(aehost::ArbUnflatten(host, effect, stream.def, value, &loaded), PF_Err_NONE);
+    SetCurrentValue(host, effect, stream, loaded);
 }
 
 void KeyPaintAt(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
@@ -147,6 +170,12 @@ std::vector<uint8_t> FramePayload(int32_t count) {
         put(at + 12, &weight, 4);
         put(at + 16, xy, sizeof xy);
     }
+    return bytes;
+}
+
+std::vector<uint8_t> GlimmetPayload() {
+    std::vector<uint8_t> bytes(24, 0);
+    bytes[4] = 3;
     return bytes;
 }
 

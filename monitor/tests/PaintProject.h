@@ -25,6 +25,9 @@ aehost::EffectInstance* ApplyOnNewLayer(aehost::AeHost& host, aehost::EffectModu
 /// Makes the current value of the instance's "Paint Keyframes" (or another keyframe stream) name uid.
 void KeyPaint(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
               A_long paramIndex, uint64_t uid);
+/// Makes the instance's "Effect Data State" name uid as its glimmet paint.
+void ShowGlimmetPaint(aehost::AeHost& host, aehost::EffectModule& effect, aehost::EffectInstance& instance,
+                      uint64_t uid);
 /// Frames per second of the keyframe times the tests use.
 inline constexpr A_u_long kKeyTimeScale = 24;
 /// Inserts a keyframe at the frame (layer time) of the instance's keyframe stream naming uid, through the
@@ -36,6 +39,8 @@ void DeleteKeyAt(aehost::AeHost& host, aehost::EffectModule& effect, aehost::Eff
                  A_long paramIndex, A_long frame);
 /// The payload of frame paint with `count` distinct samples on a 64 x 48 layer.
 std::vector<uint8_t> FramePayload(int32_t count);
+/// The payload of glimmet paint without samples.
+std::vector<uint8_t> GlimmetPayload();
 /// The payload of a fill with `count` samples on a 16 x 16 layer.
 std::vector<uint8_t> FillPayload(int32_t count);
 /// Paint of the store's kind made through the suite as a stroke makes it (keep-file clear), listed, not

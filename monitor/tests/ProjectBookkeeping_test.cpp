@@ -394,6 +394,58 @@ TEST_F(BookkeepingTest, PaintWhoseKeyframeCannotBeReadAtASaveKeepsItsItemAndFile
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
+// A call of the project walk that fails drops the branch below it: the paint of the instances there is
+// unknown, not unused. A save then deletes no item and lets no file go at quit. The project walked is: the
+// setup's empty composition, "Daubrix Frames" with the paint's items, the composition of the instance that
+// uses them (two paint keyframes and its glimmet paint), and that layer's plate; each failure begins at the
+// call that reaches the instance's branch. (The current value read when a keyframe count is missing names
+// the first keyframe's paint only.)
+TEST_F(BookkeepingTest, AFailedCallOfTheWalkAtASaveDeletesNoItemAndNoFile) {
+    struct Case {
+        const char* function;
+        long succeedingCalls;
+    };
+    const Case cases[] = {
+        {"AEGP_GetFirstProjItem", 0},      {"AEGP_GetNextProjItem", 4},
+        {"AEGP_GetItemType", 5},           {"AEGP_GetCompFromItem", 1},
+        {"AEGP_GetCompNumLayers", 1},      {"AEGP_GetCompLayerByIndex", 0},
+        {"AEGP_GetLayerObjectType", 0},    {"AEGP_GetLayerNumEffects", 0},
+        {"AEGP_GetLayerEffectByIndex", 0}, {"AEGP_GetInstalledKeyFromLayerEffect", 0},
+        {"AEGP_GetEffectMatchName", 0},    {"AEGP_GetStreamNumKFs", 0},
+        {"AEGP_GetNewStreamValue", 1},  // the glimmet paint's state, after the fill's current value
+    };
+    TavrinEntityData* glimmet = MakePaint(*m_glimmet, m_host.Basic(), GlimmetPayload());
+    glimmet->Store();
+    glimmet->WaitForStorage();
+    const std::vector<TavrinEntityData*> paint = {StoredPaint(), StoredPaint(), glimmet};
+    m_host.General().Idle();
+    aehost::EffectInstance& instance =
+        *ApplyOnNewLayer(m_host, *m_effect, m_host.GetProject().AddComp("painted"));
+    KeyAt(instance, paint[0]->identifier, 3);
+    KeyAt(instance, paint[1]->identifier, 9);
+    ShowGlimmetPaint(m_host, *m_effect, instance, glimmet->identifier);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        for (TavrinEntityData* entity : paint) {
+            ASSERT_TRUE(HasItemFor(entity));
+            entity->keepFile = 0;
+        }
+        m_host.ProjectApi().FailFunction(c.function, PF_Err_OUT_OF_MEMORY, c.succeedingCalls);
+        m_host.General().SaveProject();
+        m_host.ProjectApi().ClearFailures();
+        for (TavrinEntityData* entity : paint) {
+            EXPECT_TRUE(HasItemFor(entity)) << entity->identifier;
+            EXPECT_EQ(entity->keepFile, 1) << entity->identifier;
+        }
+    }
+    std::vector<std::string> paths;
+    for (TavrinEntityData* entity : paint) paths.push_back(entity->GetSelfFilePath());
+    EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
+    m_effect = nullptr;
+    m_host.General().Shutdown();
+    for (const std::string& path : paths) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
 // A missing file in use that already has its placeholder changes nothing at later rescans: no undo
 // group is opened for it.
 TEST_F(BookkeepingTest, AMissingFileWithItsPlaceholderOpensNoUndoGroupAtRescans) {

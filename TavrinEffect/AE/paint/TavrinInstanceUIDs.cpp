@@ -1,6 +1,7 @@
 #include "TavrinInstanceUIDs.h"
 
 #include <cstring>
+#include <optional>
 
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Memory_Handler.h"
@@ -9,14 +10,28 @@
 namespace {
 
 // The 64-bit word at `offset` of an arbitrary-data value, when the value is long enough to hold it.
-bool ReadHandleWord(SPBasicSuite* basic, PF_Handle handle, std::size_t offset, uint64_t& word) {
-    if (handle == nullptr) return false;
+// The word at `offset` of the value's handle; none for a value too short for it, which names nothing. An
+// error when the host cannot lock the handle: what the value names is then unknown.
+PF_Err ReadHandleWord(SPBasicSuite* basic, PF_Handle handle, std::size_t offset,
+                      std::optional<uint64_t>& word) {
+    word.reset();
     const OX_MemoryAccessInfo info{basic};
-    if (OXLD_GetHandleSize(info, handle) < offset + sizeof word) return false;
+    if (handle == nullptr || OXLD_GetHandleSize(info, handle) < offset + sizeof(uint64_t)) return PF_Err_NONE;
     const void* data = OXLD_LockHandle(info, handle);
-    if (data != nullptr) std::memcpy(&word, static_cast<const uint8_t*>(data) + offset, sizeof word);
+    if (data == nullptr) return PF_Err_OUT_OF_MEMORY;
+    uint64_t value = 0;
+    std::memcpy(&value, static_cast<const uint8_t*>(data) + offset, sizeof value);
     OXLD_UnlockHandle(info, handle);
-    return data != nullptr;
+    word = value;
+    return PF_Err_NONE;
+}
+
+PF_Err AppendHandleWord(SPBasicSuite* basic, PF_Handle handle, std::size_t offset,
+                        OX_Vector<uint64_t>& words) {
+    std::optional<uint64_t> word;
+    const PF_Err err = ReadHandleWord(basic, handle, offset, word);
+    if (word) words.Append(*word);
+    return err;
 }
 
 // Returns the first keyframe whose value the host could not give; the others are read all the same.
@@ -31,8 +46,8 @@ PF_Err AppendKeyframeUIDs(OX_AE_ParamObj& param, SPBasicSuite* basic, AEGP_Suite
             if (first == PF_Err_NONE) first = err;
             continue;
         }
-        uint64_t uid = 0;
-        if (ReadHandleWord(basic, value.val.arbH, kKeyframeUIDOffset, uid)) uids.Append(uid);
+        const PF_Err read = AppendHandleWord(basic, value.val.arbH, kKeyframeUIDOffset, uids);
+        if (first == PF_Err_NONE) first = read;
         streams.AEGP_DisposeStreamValue(&value);
     }
     return first;
@@ -47,13 +62,14 @@ PF_Err GatherFrameKeyframeValues(AEGP_EffectRefH effect, SPBasicSuite* basic, AE
     param.paramIndex = paramIndex;
     // A value that cannot be read is an error, not "no paint": the monitor deletes what no instance uses.
     PF_Err err = param.Aquire();
+    A_long count = 0;
+    if (err == PF_Err_NONE)
+        err = suites.Get<AEGP_KeyframeSuite4>().AEGP_GetStreamNumKFs(param.stream, &count);
     if (err == PF_Err_NONE) {
-        const int count = param.GetNumKeyframes();
         if (count > 0) {
             err = AppendKeyframeUIDs(param, basic, suites, count, uids);
         } else if ((err = param.GetValue()) == PF_Err_NONE) {
-            uint64_t uid = 0;
-            if (ReadHandleWord(basic, param.value.value.val.arbH, kKeyframeUIDOffset, uid)) uids.Append(uid);
+            err = AppendHandleWord(basic, param.value.value.val.arbH, kKeyframeUIDOffset, uids);
         }
     }
     const PF_Err released = param.Release();
@@ -70,15 +86,19 @@ PF_Err GatherFrameFillKeyframeValues(AEGP_EffectRefH effect, SPBasicSuite* basic
     return GatherFrameKeyframeValues(effect, basic, suites, kFillKeyframesIndex, uids);
 }
 
-uint64_t GetInstanceGlimmetValue(AEGP_EffectRefH effect, SPBasicSuite* basic, AEGP_SuiteHandler&) {
+PF_Err GetInstanceGlimmetValue(AEGP_EffectRefH effect, SPBasicSuite* basic, AEGP_SuiteHandler&,
+                               uint64_t& uid) {
     OX_AE_ParamObj param(basic);
     param.effect = effect;
     param.paramIndex = kEffectDataStateIndex;
-    uint64_t uid = 0;
-    if (param.Aquire() == PF_Err_NONE && param.GetValue() == PF_Err_NONE)
-        ReadHandleWord(basic, param.value.value.val.arbH, kStateGlimmetUIDOffset, uid);
-    param.Release();
-    return uid;
+    std::optional<uint64_t> word;
+    PF_Err err = param.Aquire();
+    if (err == PF_Err_NONE) err = param.GetValue();
+    if (err == PF_Err_NONE)
+        err = ReadHandleWord(basic, param.value.value.val.arbH, kStateGlimmetUIDOffset, word);
+    uid = word.value_or(0);
+    const PF_Err released = param.Release();
+    return err != PF_Err_NONE ? err : released;
 }
 
 PF_Err GetInstanceBrushUIDs(AEGP_EffectRefH effect, SPBasicSuite*, AEGP_SuiteHandler& suites,

@@ -24,8 +24,11 @@ PF_Err GatherFramePaintKeyframeValues(AEGP_EffectRefH effect, SPBasicSuite* basi
                                       OX_Vector<uint64_t>& uids);
 PF_Err GatherFrameFillKeyframeValues(AEGP_EffectRefH effect, SPBasicSuite* basic, AEGP_SuiteHandler& suites,
                                      OX_Vector<uint64_t>& uids);
-/// The instance's glimmet paint identifier; 0 when the state value holds none.
-uint64_t GetInstanceGlimmetValue(AEGP_EffectRefH effect, SPBasicSuite* basic, AEGP_SuiteHandler& suites);
+/// Sets `uid` to the instance's glimmet paint identifier, 0 when the state value holds none. Returns the
+/// first error of reading the stream or its value (`uid` then names nothing that is known), else the release
+/// result of the value.
+PF_Err GetInstanceGlimmetValue(AEGP_EffectRefH effect, SPBasicSuite* basic, AEGP_SuiteHandler& suites,
+                               uint64_t& uid);
 /// Asks the instance itself (the completely-general command, kinds 2 then 3) for its brush identifiers;
 /// `uids` is sized with the count first and holds them after.
 PF_Err GetInstanceBrushUIDs(AEGP_EffectRefH effect, SPBasicSuite* basic, AEGP_SuiteHandler& suites,

@@ -295,6 +295,7 @@ struct ProjectSuiteFunctions {
     }
     static PF_Err GetInstalledKeyFromLayerEffect(AEGP_EffectRefH effectH, AEGP_InstalledEffectKey* keyP) {
         auto lock = Lock();
+        if (PF_Err err = S().Injected("AEGP_GetInstalledKeyFromLayerEffect")) return err;
         EffectInstance* effect = S().EffectOf(effectH, "AEGP_GetInstalledKeyFromLayerEffect");
         if (effect == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
         *keyP = effect->installedKey;
@@ -725,14 +726,18 @@ ProjectSuites::~ProjectSuites() {
     activeSuites = nullptr;
 }
 
-PF_Err ProjectSuites::Injected(const char* function) const {
+PF_Err ProjectSuites::Injected(const char* function) {
     const auto found = m_failures.find(function);
-    return found == m_failures.end() ? PF_Err_NONE : found->second;
+    if (found == m_failures.end()) return PF_Err_NONE;
+    Failure& failure = found->second;
+    if (failure.succeedingCalls == 0) return failure.err;
+    --failure.succeedingCalls;
+    return PF_Err_NONE;
 }
 
-void ProjectSuites::FailFunction(const std::string& function, PF_Err err) {
+void ProjectSuites::FailFunction(const std::string& function, PF_Err err, long succeedingCalls) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_failures[function] = err;
+    m_failures[function] = {err, succeedingCalls};
 }
 
 void ProjectSuites::ClearFailures() {

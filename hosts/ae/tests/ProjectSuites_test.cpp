@@ -102,6 +102,17 @@ TEST_F(ProjectSuitesTest, InjectedFailureReturnsItsErrorAndWritesNothing) {
     EXPECT_EQ(none, nullptr);
 }
 
+// A failure can wait for a chosen call: the calls before it are served, every one from it on fails.
+TEST_F(ProjectSuitesTest, AnInjectedFailureCanBeginAtAChosenCall) {
+    m_host.ProjectApi().FailFunction("AEGP_GetLayerID", 513, 2);
+    const AEGP_LayerSuite13& layers = m_suites.Get<AEGP_LayerSuite13>();
+    AEGP_LayerIDVal id = -7;
+    for (PF_Err expected : {PF_Err(PF_Err_NONE), PF_Err(PF_Err_NONE), PF_Err(513), PF_Err(513)})
+        EXPECT_EQ(layers.AEGP_GetLayerID(LayerHandle(), &id), expected);
+    m_host.ProjectApi().ClearFailures();
+    EXPECT_EQ(layers.AEGP_GetLayerID(LayerHandle(), &id), PF_Err_NONE);
+}
+
 TEST(ParamStream, KeyframesHoldTheirValueUntilTheNext) {
     aehost::ParamStream stream;
     stream.value = 9;

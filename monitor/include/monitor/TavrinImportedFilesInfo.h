@@ -59,11 +59,15 @@ class TavrinImportedFilesInfo : public TavrinImportQueue {
     void ProcessEffect(AEGP_EffectRefH effect);
     void ScanFootage(AEGP_ItemH item);
     bool MatchItemCacheName(AEGP_ItemH item);
+    /// True for a call of the walk that succeeded; a failed one marks the scan incomplete.
+    bool Walked(PF_Err err);
     // --- the changes
     enum class Action { None, Import };
     Action HandleUID(TavrinEntityData* entity, bool saved);
     /// The found items left, which no instance uses, lying in a data folder below the root.
     std::vector<AEGP_ItemH> OrphanedItems();
+    /// After an incomplete scan at a save: every file of the paint stores and of the items found is kept.
+    void KeepEveryFile();
     /// Deletes those items from the project (inside the caller's undo group).
     void RemoveOrphanedFiles(const std::vector<AEGP_ItemH>& orphans);
     bool AddFileToProject(const std::string& path);
@@ -98,8 +102,8 @@ class TavrinImportedFilesInfo : public TavrinImportQueue {
     AEGP_ItemH m_dataFolder = nullptr;
     AEGP_ItemH m_root = nullptr;
     bool m_folderOnly = false;
-    // Some instance's identifiers could not all be read in this scan: what it uses is not known.
-    bool m_usesUnread = false;
+    // A call of this scan's walk failed: a branch of the project, and what its instances use, was missed.
+    bool m_scanIncomplete = false;
 };
 
 /// Whether the idle hook rescans the project: more than 10 seconds after the last queued file while the

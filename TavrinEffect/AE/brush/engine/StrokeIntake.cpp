@@ -2,6 +2,7 @@
 // and the hand-over of final samples to the stamping pass.
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -94,13 +95,18 @@ void UIStrokeData::Clear() {
 void StrokeRasterizationThread::Bind() {
     StartThread([this] {
         busy = true;
-        auto next = std::chrono::steady_clock::now();
-        while (!stopRequested) {
-            next += std::chrono::milliseconds(1);
-            std::this_thread::sleep_until(next);
-            // A late cycle does not try to catch up.
-            next = std::max(next, std::chrono::steady_clock::now());
-            if (!pauseRequested) m_handler.Rasterize();
+        try {
+            auto next = std::chrono::steady_clock::now();
+            while (!stopRequested) {
+                next += std::chrono::milliseconds(1);
+                std::this_thread::sleep_until(next);
+                // A late cycle does not try to catch up.
+                next = std::max(next, std::chrono::steady_clock::now());
+                if (!pauseRequested) m_handler.Rasterize();
+            }
+        } catch (...) {
+            // Escaping the thread would end the host. A cycle catches its own failures; what reaches here
+            // (the mutex itself failing) ends the thread, and the UI thread's cycles go on alone.
         }
         busy = false;
         finished = true;
@@ -120,9 +126,16 @@ void StrokeRasterizationHandler::StopThread() {
 void StrokeRasterizationHandler::Rasterize() {
     std::lock_guard<std::mutex> lock(m_mutex);
     // After an eraser flip the intake stops, but ending the stroke still stamps what was accepted.
-    if (!m_active || !m_renderData || (m_eraserChanged && !m_forceIdle)) return;
-    if (!m_eraserChanged) TakeSamples();
-    HandOver(m_forceIdle);
+    if (!m_active || !m_renderData || IntakeFailed() || (m_eraserChanged && !m_forceIdle)) return;
+    try {
+        if (!m_eraserChanged) TakeSamples();
+        HandOver(m_forceIdle);
+    } catch (const std::bad_alloc&) {
+        m_intakeFailure = StrokeIntakeFailure::kOutOfMemory;
+    } catch (...) {
+        // The stroke keeps what was stamped; the brush element ends it and says why.
+        m_intakeFailure = StrokeIntakeFailure::kError;
+    }
 }
 
 void StrokeRasterizationHandler::SetSampleSource(PointerSampleSource* source) {

@@ -197,6 +197,7 @@ void StrokeRasterizationHandler::BeginStroke(TavrinStrokeRenderData* renderData)
     m_uiStroke.Clear();
     m_active = renderData != nullptr;
     m_streakEraser = m_eraserChanged = m_penIdle = m_forceIdle = m_waitingForPenData = m_wakeSent = false;
+    m_intakeFailure = StrokeIntakeFailure::kNone;
 }
 
 void StrokeRasterizationHandler::EndStroke() {

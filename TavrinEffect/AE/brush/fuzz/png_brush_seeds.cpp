@@ -1,6 +1,7 @@
 // Writes the fuzzer's first inputs: small tips as brush folders hold them (square, wide, tall, one pixel).
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@ int main(int argc, char** argv) {
     for (const auto& tip : tips) {
         std::vector<uint8_t> rgba(size_t(tip.width) * tip.height * 4);
         for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 37 + 11);
-        if (!tavrin::EncodePngFile(std::string(argv[1]) + "/" + tip.name, rgba, tip.width, tip.height))
-            return 1;
+        std::vector<uint8_t> png;
+        if (!tavrin::EncodePng(rgba, tip.width, tip.height, png)) return 1;
+        std::ofstream out(std::string(argv[1]) + "/" + tip.name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        if (!out.flush()) return 1;
     }
     return 0;
 }

@@ -28,9 +28,9 @@ struct PngBrushImage {
 /// `error` set, when the decoder fails. One body per platform (LodePNG; GDI+ on Windows).
 bool DecodePng(std::span<const uint8_t> file, PngBrushImage& image, std::string& error);
 
-/// Writes 8-bit straight RGBA (rows packed) as a PNG file at a UTF-8 path. False when it cannot be
-/// written. One body per platform (LodePNG; GDI+ on Windows).
-bool EncodePngFile(const std::string& path, std::span<const uint8_t> rgba, uint32_t width, uint32_t height);
+/// Encodes 8-bit straight RGBA (rows packed) as the bytes of a PNG file, in memory: the caller writes them
+/// as it must. False when it cannot be encoded. One body per platform (LodePNG; GDI+ on Windows).
+bool EncodePng(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& file);
 
 /// Whether a file name names a PNG brush: it contains ".png", any case.
 bool NamesPng(std::string name);

@@ -114,6 +114,14 @@ void TavrinCompBrush::BrushStrokeEnd() {
     if (UIeventData* event = Event()) event->forceRenderRequest = true;
 }
 
+void TavrinCompBrush::StrokeCutShort(StrokeIntakeFailure failure) {
+    // The press may go on without its stroke: nothing more of it is sampled, or the next stroke would begin
+    // with it.
+    if (m_grabber) m_grabber->RefuseCurrentPress();
+    m_port->ShowMessage(failure == StrokeIntakeFailure::kOutOfMemory ? kStrokeCutOutOfMemoryMessage
+                                                                     : kStrokeCutErrorMessage);
+}
+
 double TavrinCompBrush::SecondsSinceLastMouseUp() const {
     if (!strokeState) return 1e9;
     return m_port->Now() - strokeState->LastReleaseTime();

@@ -53,6 +53,15 @@ inline bool MapToLayer(const WindowToLayerMap& m, double x, double y, double& lx
 /// The same map for window points counted from (left, top).
 WindowToLayerMap Rebased(const WindowToLayerMap& m, double left, double top);
 
+/// What the brush tells the user when a stroke's intake stopped before the release: the stroke ended there,
+/// with what was painted until then.
+inline constexpr const char* kStrokeCutOutOfMemoryMessage =
+    "Daubrix:\nThe stroke was ended early: there is not enough memory to go on painting it. What was painted "
+    "until then is kept.";
+inline constexpr const char* kStrokeCutErrorMessage =
+    "Daubrix:\nThe stroke was ended early: an error stopped its painting. What was painted until then is "
+    "kept.";
+
 /// The composition-buffer grabs a press can ask for.
 enum class CompGrabKind { kCloneSource, kNewTexture, kCapture, kEyedropper };
 
@@ -165,6 +174,8 @@ class TavrinCompBrushPort {
     /// Stores "Size" in the gallery's record of the brush in use when it differs there, and marks the
     /// project changed then.
     virtual void StoreGallerySize(float size) = 0;
+    /// Shows the user a message about the event being handled (the host's return message).
+    virtual void ShowMessage(const char* text) = 0;
     /// Runs `callback("value");` on the host's idle call (the idle call is woken); the value is written
     /// with a decimal point whatever the locale.
     virtual void TellPanel(const char* callback, double value) = 0;
@@ -236,6 +247,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void UndoDetection(bool track) override { m_port->UndoDetection(track); }
     void StoreStrokeValues() override { m_port->StoreStrokeValues(); }
     bool InsideRender() override { return m_port->InsideRender(); }
+    void StrokeCutShort(StrokeIntakeFailure failure) override;
     int ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
                       bool final) override {
         return m_port->ConvertStroke(handler, record, final);

@@ -63,6 +63,7 @@ bool Tavrin_UIStrokeData::EndLogic() {
     // A stroke that could not be stored waits for the user: trying again at every idle call and draw
     // would tell the user at each of them.
     if (!Open() || Unstored()) return false;
+    if (HandlerFlag(&StrokeRasterizationHandler::IntakeFailed)) return true;
     if (HandlerFlag(&StrokeRasterizationHandler::EraserChanged)) {
         m_restartAfterEnd = true;
         return true;
@@ -89,6 +90,11 @@ void Tavrin_UIStrokeData::End() {
     if (!Open() || m_host.InsideRender()) return;
     m_host.UndoDetection(false);
     m_host.StrokeInProgress(false);
+    StrokeIntakeFailure failure = StrokeIntakeFailure::kNone;
+    {
+        std::lock_guard<std::mutex> lock(m_handler.Mutex());
+        failure = m_handler.IntakeFailure();
+    }
     // Stamps what is still held back and clears the record's open flag under the handler's mutex.
     m_handler.EndStroke();
     // Nothing stamped: no conversion, so no paint entity and no keyframe for an empty stroke.
@@ -102,6 +108,7 @@ void Tavrin_UIStrokeData::End() {
     }
     m_record.reset();
     m_handler.ClearAfterStroke();
+    if (failure != StrokeIntakeFailure::kNone) m_host.StrokeCutShort(failure);
     if (m_restartAfterEnd) {
         m_restartAfterEnd = false;
         BrushStrokeStart();

@@ -58,6 +58,9 @@ class StrokeLifecycleHost {
     virtual void StoreStrokeValues() = 0;
     /// True when the calling thread is inside a render that holds the render data: a stroke cannot end now.
     virtual bool InsideRender() = 0;
+    /// The stroke just ended early because its intake stopped (why: `failure`): the user is told, and the
+    /// rest of the press is not sampled.
+    virtual void StrokeCutShort(StrokeIntakeFailure failure) = 0;
     /// Converts what the handler stamped into paint; final when the record is no longer open. Returns 0,
     /// or the host's error when a final conversion could not store the stroke (the host's iteration
     /// failed): the stroke memory then still holds the stroke, and the user has been told.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "StrokeTestSupport.h"
@@ -260,3 +261,45 @@ TEST(StrokeIntake, TheSampleBufferHoldsFiveThousandAndKeepsOrder) {
 }
 
 }  // namespace
+
+// A source that runs out of memory at a chosen sample, as a growth of the stroke's lists can.
+class FailingSource final : public PointerSampleSource {
+  public:
+    explicit FailingSource(PointerSampleBuffer& buffer) : m_buffer(buffer) {}
+    int GetSampleCount() override { return m_buffer.GetSampleCount(); }
+    OX_PointerSampleData& Sample(int j) override {
+        if (failing) throw std::bad_alloc();
+        return m_buffer.Sample(j);
+    }
+    void ResumeGrab(int n) override { m_buffer.ResumeGrab(n); }
+    bool failing = false;
+
+  private:
+    PointerSampleBuffer& m_buffer;
+};
+
+// A cycle that fails keeps what was stamped, takes no sample any more (ending the stroke stamps nothing
+// more either) and says why; the next stroke takes samples again.
+TEST(StrokeIntake, AFailedCycleStopsTheIntakeAndKeepsWhatWasStamped) {
+    StrokeRasterizeBrushParams p = RoundBrush(4);
+    p.pathAveraging = 0;
+    Intake in(p);
+    FailingSource source(in.handler.Grabber());
+    in.handler.SetSampleSource(&source);
+    for (int k = 0; k < 3; ++k) in.Feed(PenAt(10.0f + 10 * k, 50, 0.008 * k, 1));
+    const std::size_t stamped = in.stamps.size();
+    ASSERT_GT(stamped, 0u);
+    EXPECT_EQ(in.handler.IntakeFailure(), StrokeIntakeFailure::kNone);
+    source.failing = true;
+    in.Feed(PenAt(60, 50, 0.03, 1));
+    EXPECT_EQ(in.handler.IntakeFailure(), StrokeIntakeFailure::kOutOfMemory);
+    source.failing = false;
+    in.Feed(PenAt(70, 50, 0.04, 1));
+    in.handler.EndStroke();
+    EXPECT_EQ(in.renderData.samples.size(), 3u) << "no sample taken after the failure";
+    EXPECT_EQ(in.stamps.size(), stamped);
+    TavrinStrokeRenderData next;
+    in.handler.BeginStroke(&next);
+    EXPECT_EQ(in.handler.IntakeFailure(), StrokeIntakeFailure::kNone);
+    in.handler.SetSampleSource(nullptr);
+}

@@ -126,6 +126,7 @@ class FakePort : public TavrinCompBrushPort {
     void HideCursor() override {}
     void ShowCursor() override {}
     void StoreGallerySize(float) override {}
+    void ShowMessage(const char*) override {}
     void TellPanel(const char*, double) override {}
     bool GrabPointInWindow(OX_WindowPoint&) override { return false; }
 

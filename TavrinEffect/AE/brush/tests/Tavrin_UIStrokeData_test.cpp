@@ -33,6 +33,7 @@ class FakeHost : public StrokeLifecycleHost {
     void UndoDetection(bool on) override { undoTracking = on; }
     void StoreStrokeValues() override { ++storedStrokeValues; }
     bool InsideRender() override { return insideRender; }
+    void StrokeCutShort(StrokeIntakeFailure) override {}
     int ConvertStroke(StrokeRasterizationHandler&, TavrinStrokeRenderData& record, bool final) override {
         conversions.push_back(final);
         if (final) finalStartTimes.push_back(record.startTimeValue);

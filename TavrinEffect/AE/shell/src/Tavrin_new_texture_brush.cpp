@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DataFileIO.h"
 #include "PngBrush.h"
 #include "TavrinEntityStore.h"
 #include "TavrinHostScripts.h"
@@ -24,6 +25,10 @@ constexpr const char* kBrushFolderScript =
     "app.settings.getSetting(\"Daubrix\", \"Brush Palette_BrushFolderLocation\") : \"\"; return p; } run();";
 constexpr const char* kOpenPaletteAlert =
     "alert('Please open the Brush Palette first before creating a new brush.');";
+constexpr const char* kBrushNotSavedAlert =
+    "alert('Daubrix could not save the new brush in the brush folder, probably because the folder is not "
+    "writeable or the disk is full. The brush can be used now but will not be kept. Please check the "
+    "permissions and available disk space.');";
 
 // Every pair of backslashes becomes one.
 std::string CollapseDoubleBackslashes(const std::string& text) {
@@ -110,6 +115,15 @@ void SelectNewBrush(SequenceDataVars& block, std::uint64_t uid) {
     renderData->pendingBrushSelection = 1;
 }
 
+// The tip's PNG file is its only lasting copy: it is written as the data files are (a temporary file
+// flushed to the disk, then renamed over the name), so that a full disk leaves no cut file behind.
+bool SaveBrushPng(const std::string& path, const TextureInfo& texture) {
+    const std::vector<std::uint8_t> rgba = TextureToRgba(texture);
+    std::vector<std::uint8_t> png;
+    return tavrin::EncodePng(rgba, uint32_t(texture.Width()), uint32_t(texture.Height()), png) &&
+           tavrin::WriteDataFileImage(path, png) == tavrin::DataFileWriteResult::kWritten;
+}
+
 // The panel is told the file's path with forward slashes, as one script string.
 void TellPanelOfBrushFile(PF_InData* in_data, std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -140,7 +154,9 @@ void MakeNewTextureFromBuffer(PF_InData* in_data, SequenceDataVars& block, const
     char name[32] = {};
     OX_ConvertUID64ToString(brush->identifier, name);
     const std::string path = folder + "/" + name + ".png";
-    const std::vector<std::uint8_t> rgba = TextureToRgba(texture);
-    if (!tavrin::EncodePngFile(path, rgba, uint32_t(texture.Width()), uint32_t(texture.Height()))) return;
+    if (!SaveBrushPng(path, texture)) {
+        RunScriptOnIdleNow(in_data->pica_basicP, kBrushNotSavedAlert);
+        return;
+    }
     TellPanelOfBrushFile(in_data, path);
 }

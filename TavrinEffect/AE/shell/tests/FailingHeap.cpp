@@ -16,10 +16,12 @@ namespace {
 thread_local std::size_t t_refuseFrom = 0;
 thread_local std::size_t t_refuseBelow = SIZE_MAX;
 thread_local bool t_callocToo = false;
+std::atomic<std::size_t> g_refuseExactly{0};
 std::atomic<long> g_refused{0};
 
 bool Refuses(std::size_t size) {
-    if (t_refuseFrom == 0 || size < t_refuseFrom || size >= t_refuseBelow) return false;
+    const bool exact = size != 0 && size == g_refuseExactly.load(std::memory_order_relaxed);
+    if (!exact && (t_refuseFrom == 0 || size < t_refuseFrom || size >= t_refuseBelow)) return false;
     g_refused.fetch_add(1, std::memory_order_relaxed);
     errno = ENOMEM;
     return true;
@@ -58,6 +60,14 @@ FailingHeapOnThisThread::~FailingHeapOnThisThread() {
     t_refuseFrom = 0;
     t_refuseBelow = SIZE_MAX;
     t_callocToo = false;
+}
+
+FailingHeapForSize::FailingHeapForSize(std::size_t size) {
+    g_refuseExactly.store(size);
+}
+
+FailingHeapForSize::~FailingHeapForSize() {
+    g_refuseExactly.store(0);
 }
 
 bool HeapCanFail() {

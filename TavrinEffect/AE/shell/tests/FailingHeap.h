@@ -21,6 +21,16 @@ class FailingHeapOnThisThread {
     FailingHeapOnThisThread& operator=(const FailingHeapOnThisThread&) = delete;
 };
 
+/// While it lives, malloc on every thread refuses blocks of exactly `size` bytes: a growth of one known
+/// buffer fails on whatever thread makes it. Not nestable.
+class FailingHeapForSize {
+  public:
+    explicit FailingHeapForSize(std::size_t size);
+    ~FailingHeapForSize();
+    FailingHeapForSize(const FailingHeapForSize&) = delete;
+    FailingHeapForSize& operator=(const FailingHeapForSize&) = delete;
+};
+
 /// False in the sanitizer builds, whose runtimes own malloc: there the heap never refuses.
 bool HeapCanFail();
 

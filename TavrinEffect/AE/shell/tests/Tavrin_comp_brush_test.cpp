@@ -31,6 +31,7 @@
 #include "aehost/StrokePlayback.h"
 #include "aehost/UiWindows.h"
 #include "brush/CloneSource.h"
+#include "brush/OX_PointerSampleData.h"
 #include "brush/PenRest.h"
 #include "foundation/OX_Matrix.h"
 #include "macos/Cursor.h"
@@ -574,6 +575,54 @@ TEST_F(CompBrushTest, WithoutAGlimmetStoreGlimmetAndGlueStrokesAreRefusedAndTheF
     }
     LockedGlobalData global(&m_in);
     global.Get()->glimmetStore = store;
+
+// A stroke whose intake cannot have the memory to go on (the second block of its sample list refused, on
+// whichever thread asks for it) ends where it stopped: what was painted until then is kept as paint, the
+// user is told why, the rest of the press paints nothing, and the next stroke paints whole.
+TEST_F(CompBrushTest, AStrokeWhoseIntakeRunsOutOfMemoryEndsWithWhatItPaintedAndSaysWhy) {
+    if (!testheap::HeapCanFail()) GTEST_SKIP() << "the sanitizer's runtime owns the heap";
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamSize, 4);
+    Line(4);  // the sample list's first block (1001 samples) is had
+    const int steps = StrokeSteps();
+    const std::size_t messages = m_ui.returnMessages.size();
+    // 1001 samples back and forth over rows 10 to 17, then along row 26, which the refused block would hold.
+    constexpr int kFirstBlock = 1001;
+    aehost::PlayedStroke press;
+    const auto at = [&](A_long x, A_long y) {
+        const double timeMs = double(press.samples.size());
+        press.samples.push_back(
+            {float(kLayerOrigin.h + x), float(kLayerOrigin.v + y), timeMs, macos::kPrimaryButtonBit, 0});
+    };
+    for (int i = 0; i < kFirstBlock; ++i) {
+        const A_long pass = i / 40, step = i % 40;
+        at(pass % 2 == 0 ? 4 + step : 43 - step, 10 + pass % 8);
+    }
+    for (A_long x = 4; x <= 44; ++x) at(x, 26);
+    press.samples.push_back(press.samples.back());
+    press.samples.back().buttons = 0;
+    press.samples.back().timeMs += 2;
+    {
+        const testheap::FailingHeapForSize refused(2 * kFirstBlock * sizeof(OX_PointerSampleData));
+        ASSERT_EQ(PlayIn(m_ui, *m_window, press), PF_Err_NONE);
+        Idle();
+    }
+    EXPECT_EQ(StrokeSteps(), steps + 1) << "the stroke was keyed";
+    const uint64_t entity = EntityAt(kStrokeFrame5);
+    for (A_long x : {8, 24, 40})
+        EXPECT_GT(ProbeFramePaint(m_key, entity, int16_t(x), 12).coverageAtPoint, 0.0f) << "painted at " << x;
+    for (A_long x : {8, 24, 40})
+        EXPECT_EQ(ProbeFramePaint(m_key, entity, int16_t(x), 26).coverageAtPoint, 0.0f) << "after the stop";
+    ASSERT_GT(m_ui.returnMessages.size(), messages);
+    EXPECT_EQ(
+        m_ui.returnMessages.back(),
+        "Daubrix:\nThe stroke was ended early: there is not enough memory to go on painting it. What was "
+        "painted until then is kept.");
+    Line(20);
+    EXPECT_EQ(StrokeSteps(), steps + 2);
+    for (A_long x : {16, 24, 32})
+        EXPECT_GT(ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), int16_t(x), 20).coverageAtPoint, 0.0f)
+            << "the next stroke at " << x;
 }
 
 // The keyframes of a stroke are grouped into its undo step through version 11 of the Utility Suite.

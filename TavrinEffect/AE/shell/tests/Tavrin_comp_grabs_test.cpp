@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "CompWindowFixture.h"
+#ifndef _WIN32
+#include "FileSizeLimit.h"
+#endif
 #include "StrokePaintProbe.h"
 #include "TavrinEntityStore.h"
 #include "brush/CloneSource.h"
@@ -22,7 +25,36 @@ namespace {
 
 using namespace tavrin;
 
-using CompBrushTest = CompWindowTest;
+class CompBrushTest : public CompWindowTest {
+  protected:
+    // Alt+Shift at the layer pixel, then the monitor's idle call that serves the grab.
+    void PickCloneSource(A_long x, A_long y) {
+        Stroke({{kLayerOrigin.h + x, kLayerOrigin.v + y}}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
+        MonitorIdle();
+        ASSERT_NE(RenderDataOf(m_key)->cloneSource, nullptr) << "the grab was served";
+    }
+    // The brush palette panel is open on the folder: the setting names it, and the panel's refresh
+    // callback keeps in `refreshed` the path it is told of.
+    void OpenBrushPalette(const std::string& brushes) {
+        std::filesystem::create_directories(std::filesystem::u8path(brushes));
+        MonitorIdle();  // scripting is ready
+        std::string folderLiteral;
+        for (const char c : brushes) (c == '"' || c == '\\' ? folderLiteral += '\\' : folderLiteral) += c;
+        Script(
+            "aa_Daubrix_tool_brush_palette_initialized = true; refreshed = '';"
+            "dbx_brush_refresh_callback = function(p) { refreshed = p; };"
+            "app = {settings: {haveSetting: function(s, k) { return k == 'Brush "
+            "Palette_BrushFolderLocation'; "
+            "},"
+            "getSetting: function() { return \"" +
+            folderLiteral + "\"; }}};");
+    }
+    // Ctrl+Alt+Shift: a new texture brush from the composition around the layer pixel.
+    void NewTextureBrushPress(A_long x, A_long y) {
+        const uint64_t ctrlAltShift = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
+        Stroke({{kLayerOrigin.h + x, kLayerOrigin.v + y}}, ctrlAltShift);
+    }
+};
 
 // What a press does by its modifiers, through the host's events: only the plain press paints; the
 // eyedropper and the clone source leave their composition-buffer grab pending in the session block.
@@ -165,24 +197,61 @@ TEST_F(CompBrushTest, ASecondPickLeavesTheNextCloneStrokeWhole) {
     ShowFootageUnderPaint();
     SetParam(kParamPaintMode, kFullRender);
     SetParam(kParamSize, 4);
-    const auto pick = [&](A_long x, A_long y) {
-        Stroke({{kLayerOrigin.h + x, kLayerOrigin.v + y}}, macos::kOptionKeyFlag | macos::kShiftKeyFlag);
-        MonitorIdle();
-        ASSERT_NE(RenderDataOf(m_key)->cloneSource, nullptr) << "the grab was served";
-    };
     const auto line = [&](A_long y) {
         std::vector<PF_Point> points;
         for (A_long x = 8; x <= 44; x += 2) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
         Stroke(points);
     };
-    pick(4, 4);
+    PickCloneSource(4, 4);
     line(8);
-    pick(4, 28);
+    PickCloneSource(4, 28);
     line(24);
     const uint64_t entity = EntityAt(kStrokeFrame5);
     for (A_long x : {10, 20, 30, 40})
         EXPECT_GT(ProbeFramePaint(m_key, entity, int16_t(x), 24).coverageAtPoint, 0.0f) << x;
     EXPECT_EQ(ProbeFramePaint(m_key, entity, 4, 28).coverageAtPoint, 0.0f) << "no paint at the pick point";
+}
+
+// A clone stroke keeps the colours it took: a second source picked after it, and a clone stroke from that
+// source crossing it, leave its pixels as they were outside the crossing. The first source is the red
+// half of the plate, the second the blue half.
+TEST_F(CompBrushTest, ASecondCloneSourceLeavesTheFirstCloneStrokesPixelsAsTheyWere) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamPaintMode, kFullRender);
+    SetParam(kParamSize, 4);
+    const auto stroke = [&](PF_Point from, PF_Point step, int count) {
+        std::vector<PF_Point> points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({kLayerOrigin.h + from.h + step.h * i, kLayerOrigin.v + from.v + step.v * i});
+        Stroke(points);
+    };
+    constexpr A_long kAcrossRow = 8, kDownColumn = 37;
+    const auto colourAt = [&](A_long x, A_long y) {
+        const FramePaintProbe probe = ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), int16_t(x), int16_t(y));
+        return std::vector<float>{probe.coverageAtPoint, probe.redAtPoint, probe.greenAtPoint,
+                                  probe.blueAtPoint};
+    };
+    PickCloneSource(4, 4);
+    stroke({30, kAcrossRow}, {2, 0}, 8);  // across, from (30, 8) to (44, 8): red from columns 4 to 18
+    // Away from the column the second stroke paints (its radius is 2).
+    const A_long firstOnly[] = {30, 31, 33, 34, 41, 42, 44};
+    std::vector<std::vector<float>> before;
+    for (A_long x : firstOnly) {
+        before.push_back(colourAt(x, kAcrossRow));
+        EXPECT_GT(before.back()[0], 0.0f) << "the first stroke painted at " << x;
+        EXPECT_GT(before.back()[1], 0.9f) << "red at " << x;
+    }
+    PickCloneSource(30, 10);
+    stroke({kDownColumn, 2}, {0, 2}, 7);  // down, from (37, 2) to (37, 14): blue from rows 10 to 22
+    for (A_long y : {2, 4, 12, 14}) {
+        const std::vector<float> second = colourAt(kDownColumn, y);
+        EXPECT_GT(second[0], 0.0f) << "the second stroke painted at row " << y;
+        EXPECT_GT(second[3], 0.9f) << "blue at row " << y;
+        EXPECT_LT(second[1], 0.1f) << "blue at row " << y;
+    }
+    for (std::size_t i = 0; i < std::size(firstOnly); ++i)
+        EXPECT_EQ(colourAt(firstOnly[i], kAcrossRow), before[i]) << "the first stroke at " << firstOnly[i];
 }
 
 // A press the brush refuses paints nothing, and nothing of it reaches the next stroke, which paints along
@@ -270,22 +339,8 @@ TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
 #else
     const std::string brushes = m_folder + "/brush's \"folder\"";
 #endif
-    std::filesystem::create_directories(std::filesystem::u8path(brushes));
-    m_host.General().Idle();  // scripting is ready
-    const auto panel = [&](const std::string& script) {
-        const aehost::ScriptEngine::Result result = m_host.General().Scripts().Run(script);
-        ASSERT_TRUE(result.ok) << result.error;
-    };
-    std::string folderLiteral;
-    for (const char c : brushes) (c == '"' || c == '\\' ? folderLiteral += '\\' : folderLiteral) += c;
-    panel(
-        "aa_Daubrix_tool_brush_palette_initialized = true; refreshed = '';"
-        "dbx_brush_refresh_callback = function(p) { refreshed = p; };"
-        "app = {settings: {haveSetting: function(s, k) { return k == 'Brush Palette_BrushFolderLocation'; },"
-        "getSetting: function() { return \"" +
-        folderLiteral + "\"; }}};");
-    const uint64_t ctrlAltShift = macos::kCommandKeyFlag | macos::kOptionKeyFlag | macos::kShiftKeyFlag;
-    Stroke({{kLayerOrigin.h + kPlateSplit, kLayerOrigin.v + 10}}, ctrlAltShift);
+    OpenBrushPalette(brushes);
+    NewTextureBrushPress(kPlateSplit, 10);
     EXPECT_EQ(m_key.block->pendingTextureGrab, 1) << "waits for the composition";
     MonitorIdle();  // the grab
     MonitorIdle();  // the panel's refresh
@@ -309,6 +364,35 @@ TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
     ASSERT_NE(brush, nullptr) << "the brush store holds the new brush";
     EXPECT_EQ(brush->texture.Width(), 8);
 }
+
+#ifndef _WIN32
+// The tip's PNG is its only lasting copy: a disk that does not take it whole (a file-size limit stands in
+// for a full disk) leaves nothing under the brush's name, the panel is told of no file, and the user is
+// told that the brush was not saved.
+TEST_F(CompBrushTest, ANewTextureBrushTheDiskDoesNotTakeLeavesNoFileAndTellsTheUser) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamSize, 8);
+    const std::string brushes = m_folder + "/brushes";
+    OpenBrushPalette(brushes);
+    NewTextureBrushPress(kPlateSplit, 10);
+    {
+        const ScopedFileSizeLimit fullDisk(16);
+        MonitorIdle();  // the grab
+    }
+    MonitorIdle();  // the panel's refresh, were there one
+    EXPECT_EQ(m_key.block->pendingTextureGrab, 0);
+    EXPECT_NE(RenderDataOf(m_key)->activeBrushUID, 0u) << "the brush is in use all the same";
+    EXPECT_TRUE(std::filesystem::is_empty(brushes)) << "no tip file, whole or cut, and no temporary file";
+    EXPECT_EQ(Script("refreshed"), "");
+    const std::vector<std::string> alerts = m_host.Alerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back(),
+              "Daubrix could not save the new brush in the brush folder, probably because the folder is not "
+              "writeable or the disk is full. The brush can be used now but will not be kept. Please check "
+              "the permissions and available disk space.");
+}
+#endif
 
 // Without the brush palette's folder the new texture brush only asks the user to open the palette.
 TEST_F(CompBrushTest, ANewTextureBrushWithoutABrushFolderOnlyAsksForThePalette) {

@@ -32,6 +32,7 @@ class EffectStrokeHost : public tavrin::StrokeLifecycleHost {
     void UndoDetection(bool) override {}
     void StoreStrokeValues() override {}
     bool InsideRender() override { return false; }
+    void StrokeCutShort(StrokeIntakeFailure) override {}
     int ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
                       bool final) override {
         const tavrin::StrokeGrabResult result = tavrin::HandleFinalGrab(m_key, handler, &record, values);

@@ -30,8 +30,9 @@ class ProjectSuites {
     ProjectSuites(const ProjectSuites&) = delete;
     ProjectSuites& operator=(const ProjectSuites&) = delete;
 
-    /// Makes the named suite function (for example "AEGP_GetEffectLayer") return err until cleared.
-    void FailFunction(const std::string& function, PF_Err err);
+    /// Makes the named suite function (for example "AEGP_GetEffectLayer") return err until cleared, once
+    /// its next `succeedingCalls` calls have been served as usual.
+    void FailFunction(const std::string& function, PF_Err err, long succeedingCalls = 0);
     void ClearFailures();
 
     long OutstandingEffectRefs() const;
@@ -102,7 +103,7 @@ class ProjectSuites {
     // suite (LayerGeometrySuites.cpp).
     void InstallGeometry(SuiteRegistry& registry);
 
-    PF_Err Injected(const char* function) const;
+    PF_Err Injected(const char* function);
     EffectInstance* InstanceOf(PF_ProgPtr effect_ref) const;
     AEGP_EffectRefH NewEffectRef(EffectInstance* effect);
     EffectInstance* EffectOf(AEGP_EffectRefH ref, const char* function);
@@ -137,7 +138,11 @@ class ProjectSuites {
     std::unordered_set<EffectRef*> m_effectRefs;
     std::unordered_set<StreamRef*> m_streamRefs;
     long m_streamValues = 0;
-    std::map<std::string, PF_Err> m_failures;
+    struct Failure {
+        PF_Err err = PF_Err_NONE;
+        long succeedingCalls = 0;  // served before the failures begin
+    };
+    std::map<std::string, Failure> m_failures;
     mutable std::vector<std::string> m_violations;
     EffectCaller m_effectCaller;
     ArbValueOps m_arb;

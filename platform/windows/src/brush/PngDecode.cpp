@@ -8,16 +8,13 @@
 #include <memory>
 
 #include "PngBrush.h"
+#include "platform/OX_ComStream.h"
 #include "platform/OX_GdiplusLock.h"
 #include "platform/OX_GdiplusSession.h"
 
 namespace tavrin {
 
 namespace {
-
-struct StreamRelease {
-    void operator()(IStream* stream) const { stream->Release(); }
-};
 
 void CopyRows(const OX_GdiplusLock& lock, PngBrushImage& image) {
     image.rgba.resize(size_t(image.width) * image.height * 4);
@@ -35,7 +32,7 @@ void CopyRows(const OX_GdiplusLock& lock, PngBrushImage& image) {
 bool DecodePng(std::span<const uint8_t> file, PngBrushImage& image, std::string& error) {
     const std::shared_ptr<const void> gdiplus = OX_AcquireGdiplus();
     if (gdiplus == nullptr) return error = "GDI+ could not be started", false;
-    std::unique_ptr<IStream, StreamRelease> stream(SHCreateMemStream(file.data(), UINT(file.size())));
+    const OX_ComStream stream(SHCreateMemStream(file.data(), UINT(file.size())));
     if (stream == nullptr) return error = "out of memory", false;
     Gdiplus::Bitmap bitmap(stream.get(), FALSE);
     GUID format{};

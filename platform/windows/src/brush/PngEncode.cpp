@@ -1,16 +1,17 @@
-// PNG writing with GDI+ (the Windows tree has no LodePNG). GDI+ takes straight 32-bit ARGB, bytes blue,
-// green, red, alpha; the path goes through the wide functions so that any UTF-8 name is written.
+// PNG encoding with GDI+ into a memory stream (the Windows tree has no LodePNG). GDI+ takes straight 32-bit
+// ARGB, bytes blue, green, red, alpha.
 #include <windows.h>
 // After windows.h, which they need.
 #include <gdiplus.h>
+#include <shlwapi.h>
 
 #include <memory>
 #include <vector>
 
 #include "PngBrush.h"
+#include "platform/OX_ComStream.h"
 #include "platform/OX_GdiplusLock.h"
 #include "platform/OX_GdiplusSession.h"
-#include "platform/OX_WideText.h"
 
 namespace tavrin {
 
@@ -40,9 +41,21 @@ void CopyRows(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, co
     }
 }
 
+// The whole of the stream's bytes.
+bool ReadWholeStream(IStream& stream, std::vector<uint8_t>& bytes) {
+    STATSTG stat{};
+    if (FAILED(stream.Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.HighPart != 0) return false;
+    bytes.resize(stat.cbSize.LowPart);
+    const LARGE_INTEGER start{};
+    ULONG read = 0;
+    return SUCCEEDED(stream.Seek(start, STREAM_SEEK_SET, nullptr)) &&
+           SUCCEEDED(stream.Read(bytes.data(), ULONG(bytes.size()), &read)) && read == bytes.size();
+}
+
 }  // namespace
 
-bool EncodePngFile(const std::string& path, std::span<const uint8_t> rgba, uint32_t width, uint32_t height) {
+bool EncodePng(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& file) {
+    file.clear();
     if (width == 0 || height == 0 || rgba.size() != size_t(width) * height * 4) return false;
     const std::shared_ptr<const void> gdiplus = OX_AcquireGdiplus();
     CLSID encoder{};
@@ -54,7 +67,9 @@ bool EncodePngFile(const std::string& path, std::span<const uint8_t> rgba, uint3
         if (!lock.Granted()) return false;
         CopyRows(rgba, width, height, lock);
     }
-    return bitmap.Save(Utf8ToWide(path).c_str(), &encoder, nullptr) == Gdiplus::Ok;
+    const OX_ComStream stream(SHCreateMemStream(nullptr, 0));
+    return stream != nullptr && bitmap.Save(stream.get(), &encoder, nullptr) == Gdiplus::Ok &&
+           ReadWholeStream(*stream, file);
 }
 
 }  // namespace tavrin

@@ -118,6 +118,9 @@ class StrokeRasterizationThread : public OX_Thread {
     StrokeRasterizationHandler& m_handler;
 };
 
+/// Why the intake of the open stroke stopped before its end (the brush element ends the stroke).
+enum class StrokeIntakeFailure { kNone, kOutOfMemory, kError };
+
 class StrokeRasterizationHandler {
   public:
     using Clock = std::function<double()>;
@@ -169,7 +172,8 @@ class StrokeRasterizationHandler {
     /// Takes samples from `source` instead of the handler's own buffer (null: the own buffer again). The
     /// source must outlive the rasterization thread or be replaced while it is stopped.
     void SetSampleSource(PointerSampleSource* source);
-    /// One intake and stamping cycle.
+    /// One intake and stamping cycle. A failure (memory that cannot be had) stops the intake of the open
+    /// stroke: what was stamped stays, no sample is taken any more, and IntakeFailure() says why.
     void Rasterize();
     /// Waits (busily, bounded) for a first sample, then runs one cycle on the calling thread.
     void RasterizeNow();
@@ -199,6 +203,9 @@ class StrokeRasterizationHandler {
     /// Whether the rasterization thread woke the host for this stroke; clears the mark. Takes the mutex.
     bool TakeWakeSent();
     bool EraserChanged() const { return m_eraserChanged; }
+    /// Why the intake of the open stroke stopped; kNone while it goes on. Cleared when a stroke opens.
+    StrokeIntakeFailure IntakeFailure() const { return m_intakeFailure; }
+    bool IntakeFailed() const { return m_intakeFailure != StrokeIntakeFailure::kNone; }
     /// The stroke un-paints (the eraser end of the pen).
     bool StreakEraser() const { return m_streakEraser; }
     bool PenIdle() const { return m_penIdle; }
@@ -231,6 +238,7 @@ class StrokeRasterizationHandler {
     bool m_active = false;
     bool m_streakEraser = false;
     bool m_eraserChanged = false;
+    StrokeIntakeFailure m_intakeFailure = StrokeIntakeFailure::kNone;
     bool m_penIdle = false;
     bool m_forceIdle = false;
     bool m_waitingForPenData = false;

@@ -1,12 +1,8 @@
 // Replays the inputs the PNG brush fuzz target kept through the target's own checks (linked in here: a
 // failed check aborts the test), and every prefix and single-bit flip of a small tip.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "KeptFuzzInputs.h"
@@ -21,13 +17,10 @@ TEST(PngBrushFuzzRegressions, EveryKeptInputEndsDefined) {
 }
 
 TEST(PngBrushFuzzRegressions, EveryPrefixAndBitFlipOfATipEndsDefined) {
-    const fs::path path = fs::temp_directory_path() / ("png-fuzz-tip-" + std::to_string(::getpid()) + ".png");
     std::vector<uint8_t> rgba(3 * 2 * 4);
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 29 + 3);
-    ASSERT_TRUE(tavrin::EncodePngFile(path.string(), rgba, 3, 2));
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> tip((std::istreambuf_iterator<char>(in)), {});
-    fs::remove(path);
+    std::vector<uint8_t> tip;
+    ASSERT_TRUE(tavrin::EncodePng(rgba, 3, 2, tip));
     ASSERT_FALSE(tip.empty());
     for (size_t size = 0; size <= tip.size(); ++size)
         EXPECT_TRUE(FuzzTargetEndsDefined({tip.begin(), tip.begin() + std::ptrdiff_t(size)})) << size;

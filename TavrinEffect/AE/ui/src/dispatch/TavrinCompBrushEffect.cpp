@@ -211,6 +211,10 @@ class EffectCompBrushPort final : public tavrin::TavrinCompBrushPort {
         if (OXLD_CursorHandler* handler = Cursor()) handler->Show();
     }
     void StoreGallerySize(float size) override;
+    void ShowMessage(const char* text) override {
+        if (InEvent() && Data().out_data != nullptr)
+            WriteReturnMessage(Data().in_data, Data().out_data, text);
+    }
     void TellPanel(const char* callback, double value) override {
         const std::string script = std::string(callback) + "(\"" + floatToString(value) + "\");";
         WithTavrinSuite(Basic(), [&](const AEGP_TavrinSuite1& suite) {
@@ -567,8 +571,7 @@ void EffectCompBrushPort::Fill(OX_WindowPoint layerPoint) {
     }
     const tavrin::BucketFillResult result =
         tavrin::HandleFill(*key, layerPoint.x, layerPoint.y, image, FillValues());
-    if (result.why != nullptr && Data().out_data != nullptr)
-        WriteReturnMessage(Data().in_data, Data().out_data, result.why);
+    if (result.why != nullptr) ShowMessage(result.why);
 }
 
 namespace {
