@@ -575,6 +575,7 @@ TEST_F(CompBrushTest, WithoutAGlimmetStoreGlimmetAndGlueStrokesAreRefusedAndTheF
     }
     LockedGlobalData global(&m_in);
     global.Get()->glimmetStore = store;
+}
 
 // A stroke whose intake cannot have the memory to go on (the second block of its sample list refused, on
 // whichever thread asks for it) ends where it stopped: what was painted until then is kept as paint, the
