@@ -6,6 +6,7 @@
 
 #include "Messages.h"
 #include "foundation/OX_InputFile.h"
+#include "foundation/OX_PngFault.h"
 
 namespace abraxa {
 namespace {
@@ -62,27 +63,27 @@ std::vector<uint8_t> EncodeVersion1Abr(const std::vector<GreyTip>& tips) {
     return out;
 }
 
-int save_abr(const std::string& path, const std::vector<GreyTip>& tips, std::ostream& log) {
+int save_abr(const std::string& path, const std::vector<GreyTip>& tips, const Log& log) {
     const std::vector<uint8_t> bytes = EncodeVersion1Abr(tips);
     const WholeFileWrite written = ReplaceWhole(path, bytes.data(), bytes.size());
     if (written == WholeFileWrite::kCannotCreate) {
-        LogFormat(log, kMsgCannotCreateFile, path.c_str());
+        LogError(log, kMsgCannotCreateFile, path.c_str());
         return -1;
     }
     LogFormat(log, kMsgCreating, path.c_str());
     for (size_t i = 0; i < tips.size(); ++i) LogFormat(log, kMsgWritingTip, static_cast<int>(i + 1));
     if (written == WholeFileWrite::kCannotWrite) {
-        LogFormat(log, kMsgCannotWriteFile, path.c_str());
+        LogError(log, kMsgCannotWriteFile, path.c_str());
         return -1;
     }
     return 0;
 }
 
-int convert_png_to_abr(const std::string& pngPath, const std::string& options, std::ostream& log) {
+int convert_png_to_abr(const std::string& pngPath, const std::string& options, const Log& log) {
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     if (unsigned error = lodepng::decode(rgba, width, height, pngPath); error != 0) {
-        LogFormat(log, kMsgPngDecoder, error, lodepng_error_text(error));
+        LogError(log, kMsgPngDecoder, pngPath.c_str(), std::string(PngReadFault(error)).c_str());
         return -1;
     }
     const bool invert = options.find("-i") != std::string::npos && options.find("-j") == std::string::npos;
@@ -90,7 +91,7 @@ int convert_png_to_abr(const std::string& pngPath, const std::string& options, s
         GreyTipFromRgba(rgba, static_cast<int32_t>(width), static_cast<int32_t>(height), invert)};
     const std::string abrPath = pngPath.substr(0, pngPath.size() >= 4 ? pngPath.size() - 4 : 0) + ".abr";
     int result = save_abr(abrPath, tips, log);
-    if (result != 0) LogFormat(log, kMsgError, result);
+    if (result != 0) LogError(log, kMsgError, result);
     return result;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Messages.h"
+
 namespace abraxa {
 
 /// A grey 8-bit tip to be saved.
@@ -22,9 +24,9 @@ GreyTip GreyTipFromRgba(const std::vector<uint8_t>& rgba, int32_t width, int32_t
 std::vector<uint8_t> EncodeVersion1Abr(const std::vector<GreyTip>& tips);
 
 /// Writes `tips` as a version-1 brush file at `path`: 0, or -1 when it cannot be created or written in full.
-int save_abr(const std::string& path, const std::vector<GreyTip>& tips, std::ostream& log);
+int save_abr(const std::string& path, const std::vector<GreyTip>& tips, const Log& log);
 
 /// Decodes the PNG at `pngPath` and saves it beside it with the extension ".abr"; 0 or -1.
-int convert_png_to_abr(const std::string& pngPath, const std::string& options, std::ostream& log);
+int convert_png_to_abr(const std::string& pngPath, const std::string& options, const Log& log);
 
 }  // namespace abraxa

@@ -101,7 +101,7 @@ struct FreeBytes {
 
 // The canvas from calloc: a large block comes from fresh pages that are already zero, so its transparent
 // margins cost neither a clearing pass nor, while the encoder only reads them, memory of their own.
-int WritePng(const brush& tip, const std::string& path, std::ostream& log) {
+int WritePng(const brush& tip, const std::string& path, const Log& log) {
     const int64_t side = CanvasSide(tip.width, tip.height);
     const std::unique_ptr<uint8_t, FreeBytes> canvas(
         static_cast<uint8_t*>(std::calloc(static_cast<size_t>(side * side), 4)));
@@ -114,35 +114,35 @@ int WritePng(const brush& tip, const std::string& path, std::ostream& log) {
         const WholeFileWrite written = ReplaceWhole(path, png.data(), png.size());
         if (written == WholeFileWrite::kWritten) return kAbrOk;
         if (written == WholeFileWrite::kCannotWrite) {
-            LogFormat(log, kMsgCannotWriteFile, path.c_str());
+            LogError(log, kMsgCannotWriteFile, path.c_str());
             return kAbrCorrupted;
         }
-        LogFormat(log, kMsgCannotCreateFile, path.c_str());
+        LogError(log, kMsgCannotCreateFile, path.c_str());
         error = kEncoderCannotOpenFile;
     }
-    LogFormat(log, kMsgPngEncoder, error, lodepng_error_text(error));
+    LogError(log, kMsgPngEncoder, error, lodepng_error_text(error));
     return kAbrCorrupted;
 }
 
 /// True when the settings file went out whole; a lost one is named.
-bool WriteJson(const std::string& text, const std::string& path, std::ostream& log) {
+bool WriteJson(const std::string& text, const std::string& path, const Log& log) {
     // The text alone, ending in its closing brace and line end: a terminating 0 byte after it would make
     // the file one that standard JSON readers refuse, and the panel's reader stops at the end of the text.
     switch (ReplaceWhole(path, text.data(), text.size())) {
         case WholeFileWrite::kWritten:
             return true;
         case WholeFileWrite::kCannotCreate:
-            LogFormat(log, kMsgCannotCreateFile, path.c_str());
+            LogError(log, kMsgCannotCreateFile, path.c_str());
             return false;
         case WholeFileWrite::kCannotWrite:
-            LogFormat(log, kMsgCannotWriteFile, path.c_str());
+            LogError(log, kMsgCannotWriteFile, path.c_str());
             return false;
     }
     return false;
 }
 
 int WriteBrushes(const std::vector<brush>& tips, const std::vector<SettingsList>& settings, int version,
-                 const std::string& base, const std::string& outFolder, std::ostream& log) {
+                 const std::string& base, const std::string& outFolder, const Log& log) {
     std::set<std::string> given;
     int result = kAbrOk;
     bool settingsLost = false;
@@ -286,19 +286,19 @@ std::string JsonString(const std::string& text) {
 }
 
 int convert_abr_to_png(const std::string& path, const std::string& options, const std::string& outFolder,
-                       std::vector<SettingsList>& settings, std::ostream& log) {
+                       std::vector<SettingsList>& settings, const Log& log) {
     settings.clear();
     std::vector<brush> tips;
     int version = 0;
     int result = load_abr(path, options, tips, settings, version, log);
     if (result != kAbrOk || settings.empty()) {
-        LogFormat(log, kMsgError, result);
+        LogError(log, kMsgError, result);
         return result;
     }
     try {
         return WriteBrushes(tips, settings, version, BrushBaseName(path), outFolder, log);
     } catch (const std::bad_alloc&) {
-        LogFormat(log, kMsgOutOfMemoryConverting, path.c_str());
+        LogError(log, kMsgOutOfMemoryConverting, path.c_str());
         return kAbrCorrupted;
     }
 }

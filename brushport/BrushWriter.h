@@ -18,7 +18,7 @@ namespace abraxa {
 /// the reader's failure code, or kAbrCorrupted after a PNG that could not be encoded or written or a
 /// settings file that could not be written (the later brushes' settings are still written then).
 int convert_abr_to_png(const std::string& path, const std::string& options, const std::string& outFolder,
-                       std::vector<SettingsList>& settings, std::ostream& log);
+                       std::vector<SettingsList>& settings, const Log& log);
 
 /// The JSON key of a descriptor item under `parent`: a setting's key, "Name" for a brush name,
 /// "Dual Brush" for the dual-brush object, the key itself outside any object, else empty.

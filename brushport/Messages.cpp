@@ -25,10 +25,19 @@ std::string FormatList(const char* format, va_list args) {
 
 }  // namespace
 
-void LogFormat(std::ostream& log, const char* format, ...) {
+void LogFormat(const Log& log, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    log << FormatList(format, args);
+    log.out << FormatList(format, args);
+    va_end(args);
+}
+
+void LogError(const Log& log, const char* format, ...) {
+    // Progress written so far goes out first, so that the two streams read in order where they meet.
+    log.out.flush();
+    va_list args;
+    va_start(args, format);
+    log.err << FormatList(format, args);
     va_end(args);
 }
 

@@ -1,10 +1,20 @@
 #pragma once
-// Every line the converter writes to the standard output, as printf formats, in one place.
+// Every line the converter writes, as printf formats, in one place: progress goes to the standard output,
+// faults (what could not be read or written, and why) to the standard error.
 
 #include <iosfwd>
 #include <string>
 
 namespace abraxa {
+
+/// Where the converter's lines go: progress to `out`, faults to `err`. Built from one stream, both go there
+/// (tests read one transcript). Holds references: the streams outlive it.
+struct Log {
+    Log(std::ostream& both) : out(both), err(both) {}  // NOLINT: a stream is a log of its own
+    Log(std::ostream& progress, std::ostream& faults) : out(progress), err(faults) {}
+    std::ostream& out;
+    std::ostream& err;
+};
 
 // Command line and folder walk
 inline constexpr const char* kMsgBanner = "BRUSHPORT v%s\n";
@@ -37,6 +47,9 @@ inline constexpr const char* kMsgCannotOpenFile = "could not find or open file '
 inline constexpr const char* kMsgOpening = "opening file '%s'\n";
 inline constexpr const char* kMsgUnsupportedFormat = "found unsupported ABR format %d.%d\n";
 inline constexpr const char* kMsgUnsupportedFile = "found unsupported file format\n";
+inline constexpr const char* kMsgNotBrushFile =
+    "'%s' is not a brush (.abr) or tool-preset (.tpl) file: it begins with neither a brush file's version "
+    "nor a tool preset's signature\n";
 inline constexpr const char* kMsgUnsupportedBrush = "found unsupported brush type\n";
 inline constexpr const char* kMsgCorrupted = "file is corrupted\n";
 inline constexpr const char* kMsgTruncated =
@@ -56,12 +69,14 @@ inline constexpr const char* kMsgCannotWriteFile = "could not write file '%s' in
 inline constexpr const char* kMsgOutOfMemoryConverting = "not enough memory to convert '%s'\n";
 
 // Reverse direction
-inline constexpr const char* kMsgPngDecoder = "PNG decoder error %u: %s\n";
+inline constexpr const char* kMsgPngDecoder = "cannot read '%s': it %s\n";
 inline constexpr const char* kMsgCreating = "creating file '%s'\n";
 inline constexpr const char* kMsgWritingTip = "writing brush #%d\n";
 
-/// Writes one message, printf-formatted, to `log`.
-void LogFormat(std::ostream& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// Writes one progress message, printf-formatted, to `log.out`.
+void LogFormat(const Log& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// Writes one fault, printf-formatted, to `log.err`.
+void LogError(const Log& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
 /// The message as text.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

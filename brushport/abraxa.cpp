@@ -35,6 +35,9 @@ constexpr size_t kPresetLastIndex = 499989;
 // The first item of a preset starts this far from its "PbTl".
 constexpr size_t kPresetItemsOffset = 8;
 
+// Brush files have numbered their formats 1 to 12 so far; a small number past them may be a later one.
+constexpr int kLargestPlausibleVersion = 99;
+
 bool IsSectionedVersion(int v) {
     return v >= 6 && v <= 12;
 }
@@ -88,18 +91,18 @@ bool BlocksEndInside(ByteCursor file, size_t start) {
 class AbrReader {
   public:
     AbrReader(std::span<const uint8_t> bytes, int tintMode, std::vector<brush>& tips,
-              std::vector<SettingsList>& settings, std::ostream& log)
+              std::vector<SettingsList>& settings, const Log& log)
         : m_file(bytes), m_tintMode(tintMode), m_tips(tips), m_settings(settings), m_log(log) {}
 
     int Read(const std::string& path, int& version);
 
   private:
     int Fail(int code, const char* message) {
-        LogFormat(m_log, "%s", message);
+        LogError(m_log, "%s", message);
         return code;
     }
     int Truncated() {
-        LogFormat(m_log, kMsgTruncated, m_path.c_str(), m_file.Size());
+        LogError(m_log, kMsgTruncated, m_path.c_str(), m_file.Size());
         return kAbrCorrupted;
     }
     int ReadOther(int version);
@@ -115,7 +118,7 @@ class AbrReader {
     int m_tintMode;
     std::vector<brush>& m_tips;
     std::vector<SettingsList>& m_settings;
-    std::ostream& m_log;
+    Log m_log;
     std::string m_path;
 };
 
@@ -150,8 +153,14 @@ int AbrReader::Read(const std::string& path, int& version) {
 
 int AbrReader::ReadOther(int version) {
     int second = 0;
-    if (Matches(m_file.From(0), "8B")) second = m_file.I16().value_or(0);
-    LogFormat(m_log, kMsgUnsupportedFormat, version, second);
+    const bool photoshopSignature = Matches(m_file.From(0), "8B");
+    if (photoshopSignature) second = m_file.I16().value_or(0);
+    // A version number no brush file has had, from a file without the maker's signature, is no brush file
+    // of a later format but another kind of file: "unsupported ABR format -6884.0" would mislead.
+    if (photoshopSignature || (version > 0 && version <= kLargestPlausibleVersion))
+        LogError(m_log, kMsgUnsupportedFormat, version, second);
+    else
+        LogError(m_log, kMsgNotBrushFile, m_path.c_str());
     return kAbrUnsupported;
 }
 
@@ -172,7 +181,7 @@ int AbrReader::ReadOldFormat(int version, int& count) {
         int result = *type == kSampledTip ? ReadOldRecord(record, version, tip) : kAbrUnsupported;
         if (result == kAbrCorrupted) return Fail(kAbrCorrupted, kMsgCorrupted);
         if (result == kAbrUnsupported) {
-            LogFormat(m_log, "%s", kMsgUnsupportedBrush);
+            LogError(m_log, "%s", kMsgUnsupportedBrush);
             continue;
         }
         m_settings.push_back({BrushParam{std::string(kNameKey), std::string(kTextType), tip.name}});
@@ -216,7 +225,7 @@ int AbrReader::ReadSectioned(int& subVersion, int& count) {
             return end > static_cast<int64_t>(m_file.Size()) ? Truncated()
                                                              : Fail(kAbrCorrupted, kMsgCorrupted);
         if (result != kAbrOk) {
-            LogFormat(m_log, "%s", kMsgUnsupportedBrush);
+            LogError(m_log, "%s", kMsgUnsupportedBrush);
             continue;
         }
         LogFormat(m_log, kMsgSectionedTip, number, tip.width, tip.height, tip.name.c_str());
@@ -253,7 +262,7 @@ void AbrReader::ReadPresetTips(int& attempts) {
             LogFormat(m_log, kMsgPresetTip, tip.width, tip.height, tip.name.c_str());
             m_tips.push_back(std::move(tip));
         } else {
-            LogFormat(m_log, "%s", kMsgUnsupportedBrush);
+            LogError(m_log, "%s", kMsgUnsupportedBrush);
         }
         // At the end of the file a record cannot even give its length; stop instead of trying again.
         if (m_file.Position() == before) break;
@@ -291,14 +300,14 @@ int TintModeFromOptions(const std::string& options) {
 
 int LoadAbrBytes(std::span<const uint8_t> bytes, const std::string& path, const std::string& options,
                  std::vector<brush>& tips, std::vector<SettingsList>& settings, int& version,
-                 std::ostream& log) {
+                 const Log& log) {
     tips.clear();
     settings.clear();
     int result = kAbrCorrupted;
     try {
         result = AbrReader(bytes, TintModeFromOptions(options), tips, settings, log).Read(path, version);
     } catch (const std::bad_alloc&) {
-        LogFormat(log, "%s", kMsgOutOfMemory);
+        LogError(log, "%s", kMsgOutOfMemory);
     }
     if (result != kAbrOk) {
         std::vector<brush>().swap(tips);
@@ -308,21 +317,21 @@ int LoadAbrBytes(std::span<const uint8_t> bytes, const std::string& path, const 
 }
 
 int load_abr(const std::string& path, const std::string& options, std::vector<brush>& tips,
-             std::vector<SettingsList>& settings, int& version, std::ostream& log) {
+             std::vector<SettingsList>& settings, int& version, const Log& log) {
     OX_InputFile file(path, kMaxBrushFileBytes, "brush file");
     if (!file.IsOpen()) {
-        LogFormat(log, kMsgCannotOpenFile, path.c_str());
+        LogError(log, kMsgCannotOpenFile, path.c_str());
         return kAbrCannotOpen;
     }
     LogFormat(log, kMsgOpening, path.c_str());
     std::vector<uint8_t> bytes;
     try {
         if (!file.ReadRest(bytes)) {
-            LogFormat(log, kMsgCannotOpenFile, path.c_str());
+            LogError(log, kMsgCannotOpenFile, path.c_str());
             return kAbrCannotOpen;
         }
     } catch (const std::bad_alloc&) {
-        LogFormat(log, "%s", kMsgOutOfMemory);
+        LogError(log, "%s", kMsgOutOfMemory);
         return kAbrCorrupted;
     }
     return LoadAbrBytes(bytes, path, options, tips, settings, version, log);

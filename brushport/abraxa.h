@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Messages.h"
+
 namespace abraxa {
 
 /// Results of the reader and the writer.
@@ -44,11 +46,10 @@ int TintModeFromOptions(const std::string& options);
 /// kAbrCannotOpen, kAbrUnsupported or kAbrCorrupted; on the last two both outputs are emptied.
 /// `version` receives the file's first int16 as soon as it is read.
 int load_abr(const std::string& path, const std::string& options, std::vector<brush>& tips,
-             std::vector<SettingsList>& settings, int& version, std::ostream& log);
+             std::vector<SettingsList>& settings, int& version, const Log& log);
 
 /// The same over bytes already in memory; `path` only labels the messages. Never reads outside `bytes`.
 int LoadAbrBytes(std::span<const uint8_t> bytes, const std::string& path, const std::string& options,
-                 std::vector<brush>& tips, std::vector<SettingsList>& settings, int& version,
-                 std::ostream& log);
+                 std::vector<brush>& tips, std::vector<SettingsList>& settings, int& version, const Log& log);
 
 }  // namespace abraxa

@@ -124,7 +124,7 @@ int FolderWalk::checkFile(const std::string& folder, const std::string& name, co
     // Opening a FIFO waits for a writer and a device may never end: only regular files are read.
     const std::string problem = InputFileProblem(folder + name, abraxa::kMaxBrushFileBytes, "brush file");
     if (!problem.empty()) {
-        abraxa::LogFormat(m_log, abraxa::kMsgNotRegularFile, (folder + name).c_str(), problem.c_str());
+        abraxa::LogError(m_log, abraxa::kMsgNotRegularFile, (folder + name).c_str(), problem.c_str());
         return -1;
     }
     ++m_brushFiles;
@@ -132,7 +132,7 @@ int FolderWalk::checkFile(const std::string& folder, const std::string& name, co
     const bool folderStood = IsFolder(outputFolder);
     // Named, and counted: the brushes of a file whose folder cannot be made are lost.
     if (!makePath(outputFolder)) {
-        abraxa::LogFormat(m_log, abraxa::kMsgCannotCreateFolder, outputFolder.c_str());
+        abraxa::LogError(m_log, abraxa::kMsgCannotCreateFolder, outputFolder.c_str());
         ++m_unconvertedFiles;
         return 0;
     }
@@ -165,37 +165,36 @@ int FolderWalk::parseDir(const std::string& input, const std::string& outFolder)
     const std::string folder = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
     if (checkFile(folder, name, outFolder) == -1) {
-        abraxa::LogFormat(m_log, abraxa::kMsgCannotOpenInput, input.c_str());
+        abraxa::LogError(m_log, abraxa::kMsgCannotOpenInput, input.c_str());
         return -1;
     }
     return 0;
 }
 
-int BrushportMain(const std::vector<std::string>& args, std::ostream& log) {
+int BrushportMain(const std::vector<std::string>& args, const abraxa::Log& log) {
     abraxa::LogFormat(log, abraxa::kMsgBanner, abraxa::kVersionText);
     if (std::find(args.begin() + std::min<size_t>(args.size(), 1), args.end(), "--help") != args.end()) {
         abraxa::LogFormat(log, "%s", abraxa::kMsgUsage);
         return 0;
     }
     if (const std::string fault = CommandLineFault(args); !fault.empty()) {
-        log << fault;
-        abraxa::LogFormat(log, "%s", abraxa::kMsgUsage);
+        abraxa::LogError(log, "%s%s", fault.c_str(), abraxa::kMsgUsage);
         return -1;
     }
     if (args.size() < 2) {
-        abraxa::LogFormat(log, "%s", abraxa::kMsgUsage);
+        abraxa::LogError(log, "%s", abraxa::kMsgUsage);
         return -1;
     }
     std::string outFolder = args.size() > 2 ? args[2] : ".";
     if (!outFolder.empty() && outFolder.back() == '/') outFolder.pop_back();
     if (!makePath(outFolder)) {
-        abraxa::LogFormat(log, abraxa::kMsgCannotCreateFolder, outFolder.c_str());
+        abraxa::LogError(log, abraxa::kMsgCannotCreateFolder, outFolder.c_str());
         return -1;
     }
     FolderWalk walk(args.size() > 3 ? args[3] : std::string(), log);
     const int status = walk.parseDir(args[1], outFolder);
     if (status == 0 && walk.BrushFiles() == 0)
-        abraxa::LogFormat(log, abraxa::kMsgNoBrushFiles, args[1].c_str());
+        abraxa::LogError(log, abraxa::kMsgNoBrushFiles, args[1].c_str());
     return status == 0 && walk.UnconvertedFiles() > 0 ? kExitDamagedFile : status;
 }
 

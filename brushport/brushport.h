@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Messages.h"
+
 namespace brushport {
 
 constexpr unsigned kEntryFile = 1;
@@ -40,7 +42,7 @@ bool makePath(const std::string& path);
 /// same name in different folders do not write into one folder.
 class FolderWalk {
   public:
-    FolderWalk(std::string options, std::ostream& log) : m_options(std::move(options)), m_log(log) {}
+    FolderWalk(std::string options, const abraxa::Log& log) : m_options(std::move(options)), m_log(log) {}
 
     /// Walks `input` (a folder, or one brush file); 0, or -1 when it is neither.
     int parseDir(const std::string& input, const std::string& outFolder);
@@ -59,7 +61,7 @@ class FolderWalk {
     int m_brushFiles = 0;
     int m_unconvertedFiles = 0;
     std::string m_options;
-    std::ostream& m_log;
+    abraxa::Log m_log;
     std::set<std::string> m_usedFolders;
 };
 
@@ -68,6 +70,6 @@ class FolderWalk {
 constexpr int kExitDamagedFile = 1;
 
 /// The program: arguments as given to main (the program name first), messages to `log`; the exit status.
-int BrushportMain(const std::vector<std::string>& args, std::ostream& log);
+int BrushportMain(const std::vector<std::string>& args, const abraxa::Log& log);
 
 }  // namespace brushport

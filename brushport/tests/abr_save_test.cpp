@@ -50,9 +50,33 @@ TEST(AbrSave, PngBecomesABrushFileBesideIt) {
         ASSERT_EQ(r.tips.size(), 1u);
         EXPECT_EQ(Alpha(r.tips[0]), (Bytes{first, static_cast<uint8_t>(first ^ 255)}));
     }
-    std::ostringstream log;
-    EXPECT_EQ(abraxa::convert_png_to_abr(dir / "missing.png", "", log), -1);
-    EXPECT_EQ(log.str().rfind("PNG decoder error 78: ", 0), 0u) << log.str();
+}
+
+// A PNG that cannot be read is named with what is wrong with it, in words, not the decoder's internals.
+TEST(AbrSave, APngThatCannotBeReadIsNamedWithItsFault) {
+    TempFolder dir;
+    std::vector<uint8_t> png;
+    ASSERT_EQ(lodepng::encode(png, std::vector<uint8_t>(64 * 64 * 4, 200), 64, 64), 0u);
+    const auto writeFile = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return dir / name;
+    };
+    const struct {
+        std::string path, fault;
+    } cases[] = {
+        {dir / "missing.png", "cannot be opened"},
+        {writeFile("cut.png", {png.begin(), png.begin() + 60}), "is damaged or cut short"},
+        {writeFile("text.png",
+                   {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!',
+                    '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!'}),
+         "is not a PNG image"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream log;
+        EXPECT_EQ(abraxa::convert_png_to_abr(c.path, "", log), -1);
+        EXPECT_EQ(log.str(), "cannot read '" + c.path + "': it " + c.fault + "\n");
+    }
 }
 
 TEST(AbrSave, ABrushFileThatDoesNotGoOutInFullIsReported) {

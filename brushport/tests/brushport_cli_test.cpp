@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lodepng.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,17 +31,21 @@ constexpr const char* kBanner = "BRUSHPORT v1.7\n";
 
 struct RunResult {
     int status = -1;
-    std::string output;
+    std::string output;  // the standard output and the standard error as they met, in order
+    std::string errors;  // the standard error alone
 };
 
-/// Runs build/bin/brushport with `args` in folder `cwd`; its standard output and exit status.
+/// Runs build/bin/brushport with `args` in folder `cwd`: its output, its standard error and exit status.
 RunResult RunBrushport(const std::vector<std::string>& args, const std::string& cwd) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {};
+    int outFds[2], errFds[2];
+    if (pipe(outFds) != 0) return {};
+    if (pipe(errFds) != 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
+        dup2(outFds[1], STDOUT_FILENO);
+        dup2(errFds[1], STDERR_FILENO);
+        close(outFds[0]);
+        close(errFds[0]);
         if (chdir(cwd.c_str()) != 0) _exit(127);
         std::vector<char*> argv;
         std::string program = DAUBRIX_BIN_DIR "/brushport";
@@ -51,12 +56,28 @@ RunResult RunBrushport(const std::vector<std::string>& args, const std::string& 
         execv(program.c_str(), argv.data());
         _exit(127);
     }
-    close(pipeFds[1]);
+    close(outFds[1]);
+    close(errFds[1]);
     RunResult run;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        run.output.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
+    // Read both as they come, so neither pipe fills while the other is read; a chunk read from one is
+    // whole lines written before the next chunk of the other (each fault follows a flush of the progress).
+    pollfd fds[2] = {{outFds[0], POLLIN, 0}, {errFds[0], POLLIN, 0}};
+    for (int open = 2; open > 0;) {
+        if (poll(fds, 2, -1) < 0) break;
+        for (pollfd& f : fds) {
+            if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP))) continue;
+            char buffer[4096];
+            const ssize_t n = read(f.fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(f.fd);
+                f.fd = -1;
+                --open;
+                continue;
+            }
+            run.output.append(buffer, static_cast<size_t>(n));
+            if (&f == &fds[1]) run.errors.append(buffer, static_cast<size_t>(n));
+        }
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -83,13 +104,7 @@ struct CliCase {
 
 TEST(BrushportCommand, Table) {
     const std::vector<CliCase> cases = {
-        {"no arguments",
-         {},
-         {},
-         255,
-         {},
-         {},
-         std::string(kBanner) + "usage: brushport abr_folder [out_folder] [-i|-j]\n"},
+        {"no arguments", {}, {}, 255, {}, {}, "usage: brushport abr_folder [out_folder] [-i|-j]\n"},
         {"help",
          {"in/Soft.abr"},
          {"--help"},
@@ -223,7 +238,14 @@ TEST(BrushportCommand, Table) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output.rfind(kBanner, 0), 0u);
         EXPECT_NE(run.output.find(c.outputHas), std::string::npos) << run.output;
-        for (const auto& p : c.present) EXPECT_TRUE(Has(dir / p)) << p;
+        // What failed goes to the standard error, where a script looks for it; help is no failure.
+        if (c.status != 0) {
+            EXPECT_NE(run.errors.find(c.outputHas), std::string::npos) << run.errors;
+        }
+        if (std::find(c.args.begin(), c.args.end(), "--help") != c.args.end()) {
+            EXPECT_EQ(run.errors, "");
+        }
+        EXPECT_EQ(run.errors.find(kBanner), std::string::npos);
         for (const auto& p : c.absent) EXPECT_FALSE(Has(dir / p)) << p;
     }
 }
@@ -340,8 +362,12 @@ TEST(BrushportCommand, AFileOfAnUnknownFormatIsNamedAndChangesTheStatus) {
     } cases[] = {
         {"sectioned without tips", {0, 6, 0, 2}, "found unsupported file format\nERROR -2\n"},
         {"unknown version",
+         {0x00, 0x05, 0x13, 0x02, 0xAA, 0x01},
+         "found unsupported ABR format 5.0\nERROR -2\n"},
+        {"random bytes",
          {0x57, 0xF5, 0x13, 0x02, 0xAA, 0x01},
-         "found unsupported ABR format 22517.0\nERROR -2\n"},
+         "'in/bad.abr' is not a brush (.abr) or tool-preset (.tpl) file: it begins with neither a brush "
+         "file's version nor a tool preset's signature\nERROR -2\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,13 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: daubrix-c4d-host render SCENE.json --out DIR [--frames A-B]";
+constexpr char kUsage[] =
+    "usage: daubrix-c4d-host render SCENE.json --out DIR [--frames A-B]\n"
+    "       daubrix-c4d-host --help";
+constexpr char kHelp[] =
+    "Loads the pass exporter and renders the scene's UV pass (<buffer>_uv_####.exr), ID pass\n"
+    "(<buffer>_id_####.png) and image (image_####.png) of every frame into DIR. Exit status: 0 when every\n"
+    "file was written, 1 for a faulty scene or a render or file that failed, 2 for a bad command line.\n";
 
 std::filesystem::path ProgramPath() {
 #ifdef _WIN32
@@ -35,6 +41,10 @@ std::string PluginPath() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::cout << kUsage << "\n" << kHelp;
+        return 0;
+    }
     if (argc < 2 || std::string(argv[1]) != "render") {
         std::cerr << kUsage << "\n";
         return 2;

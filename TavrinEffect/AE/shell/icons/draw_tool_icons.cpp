@@ -8,10 +8,23 @@
 #include "ToolIconArt.h"
 
 namespace {
-constexpr char kUsage[] = "usage: daubrix-draw-tool-icons FOLDER\n";
+constexpr char kUsage[] =
+    "usage: daubrix-draw-tool-icons FOLDER\n"
+    "       daubrix-draw-tool-icons --help\n";
+constexpr char kHelp[] =
+    "Draws the effect's 22 tool icons as PNG files into FOLDER (made when missing). Exit status: 0 when "
+    "every\n"
+    "icon was written, 1 when the folder or an icon could not be written (an icon already there stays), 2 "
+    "for a\n"
+    "bad command line.\n";
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
     if (argc != 2) {
         std::fputs(kUsage, stderr);
         return 2;

@@ -1,6 +1,7 @@
 #include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
+#include <lodepng.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -444,15 +445,33 @@ TEST_F(ScenarioRunTest, EachUndoTakesBackOneMoreStepAcrossFrames) {
     }
 }
 
-TEST_F(ScenarioRunTest, UnreadableFootageIsNamed) {
-    WriteText(m_folder.File("plate.png"), "not a PNG");
-    WriteText(m_folder.File("scenario.json"), R"({"composition": {"width": 8, "height": 8, "frame_rate": 24,
-        "duration": 1}, "layers": [{"footage": "plate.png"}]})");
-    try {
-        aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), Options());
-        ADD_FAILURE() << "accepted";
-    } catch (const aehost::ScenarioError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("scenario: layers[0].footage: ", 0), 0u) << error.what();
+// Footage that cannot be read is named with what is wrong with the file, in words: a file cut short by a
+// failed copy is told from a file that is no PNG, and neither by the decoder's internals.
+TEST_F(ScenarioRunTest, UnreadableFootageIsNamedWithWhatIsWrong) {
+    std::vector<unsigned char> png;
+    ASSERT_EQ(lodepng::encode(png, std::vector<unsigned char>(64 * 64 * 4, 200), 64, 64), 0u);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* fault;
+    } cases[] = {
+        {"words", "not a PNG", "the file is not a PNG image (it is shorter than a PNG header)"},
+        {"another format", std::string(64, 'G'), "the file is not a PNG image"},
+        {"cut short", std::string(png.begin(), png.begin() + 70), "the file is damaged or cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(m_folder.File("plate.png"), c.bytes);
+        WriteText(m_folder.File("scenario.json"),
+                  R"({"composition": {"width": 8, "height": 8, "frame_rate": 24,
+            "duration": 1}, "layers": [{"footage": "plate.png"}]})");
+        try {
+            aehost::RunScenario(aehost::ReadScenario(m_folder.File("scenario.json")), Options());
+            ADD_FAILURE() << "accepted";
+        } catch (const aehost::ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "scenario: layers[0].footage: " + m_folder.File("plate.png") + ": " + c.fault);
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <exception>
 
+#include "foundation/OX_PngFault.h"
+
 namespace aehost {
 
 namespace {
@@ -79,14 +81,15 @@ std::string EncodeExr(const PF_EffectWorld& world, std::string& file) {
 }
 
 std::string DecodePngFile(const std::string& path, RgbaPixels& out) {
+    const auto fault = [](unsigned err) { return "the file " + std::string(PngReadFault(err)); };
     std::vector<unsigned char> file;
-    if (unsigned err = lodepng::load_file(file, path)) return lodepng_error_text(err);
+    if (unsigned err = lodepng::load_file(file, path)) return fault(err);
     lodepng::State state;
     if (unsigned err = lodepng_inspect(&out.width, &out.height, &state, file.data(), file.size()))
-        return lodepng_error_text(err);
+        return fault(err);
     out.deep = state.info_png.color.bitdepth == 16;
     const unsigned err = lodepng::decode(out.bytes, out.width, out.height, file, LCT_RGBA, out.deep ? 16 : 8);
-    return err == 0 ? "" : lodepng_error_text(err);
+    return err == 0 ? "" : fault(err);
 }
 
 std::string EncodePng(const RgbaPixels& pixels, std::string& file) {

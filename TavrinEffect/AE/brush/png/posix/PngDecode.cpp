@@ -2,6 +2,7 @@
 #include <lodepng.h>
 
 #include "PngBrush.h"
+#include "foundation/OX_PngFault.h"
 
 namespace tavrin {
 
@@ -10,7 +11,7 @@ bool DecodePng(std::span<const uint8_t> file, PngBrushImage& image, std::string&
     image.rgba.reserve(size_t(kPngBrushMaxSide) * kPngBrushMaxSide * 4);
     if (const unsigned code =
             lodepng::decode(image.rgba, width, height, file.data(), file.size(), LCT_RGBA, 8))
-        return error = lodepng_error_text(code), false;
+        return error = "the file " + std::string(PngReadFault(code)), false;
     image.width = width, image.height = height;
     return true;
 }
