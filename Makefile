@@ -65,7 +65,7 @@ tsan: deps
 	@cd $(BUILD)-tsan && ctest --output-on-failure -j $(JOBS)
 
 fuzz: deps
-	@tools/run-fuzz
+	@JOBS=$(JOBS) tools/run-fuzz
 
 format:
 	@git ls-files '*.cpp' '*.h' '*.hpp' | xargs -r clang-format -i

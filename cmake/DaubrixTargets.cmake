@@ -6,6 +6,7 @@
 #   daubrix_test(name SOURCES ... [LIBS ...] [LABELS ...])   GoogleTest program run by ctest
 #   daubrix_bench(name SOURCES ... [LIBS ...])         Google Benchmark program, run by `make bench`
 #   daubrix_vector_source(target label source entry options...)   one file of target built for wider vectors
+#   daubrix_fuzz_target(name SOURCES ... [LIBS ...] REGRESSIONS dir [SEEDS ... | SEED_FOLDERS ...])   see below
 
 set(DAUBRIX_BIN_DIR "${CMAKE_BINARY_DIR}/bin")
 set(DAUBRIX_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
@@ -16,6 +17,12 @@ set(DAUBRIX_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-init
 
 if(DAUBRIX_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(DAUBRIX_SANITIZE STREQUAL "fuzzer")
+  # The tree tools/run-fuzz builds with clang: every library instrumented for libFuzzer's coverage, the fuzz
+  # targets alone linked with its driver. -O1 as libFuzzer's own guide advises: fast, with usable stacks.
+  add_compile_options(-O1 -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(DAUBRIX_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -59,7 +66,11 @@ function(daubrix_plugin name)
     RUNTIME_OUTPUT_DIRECTORY "${DAUBRIX_PLUGIN_DIR}")
   if(NOT DAUBRIX_WINDOWS)
     # Code from static libraries stays inside too, so two plug-ins never bind to each other's copies.
-    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+    # clang links its sanitizer runtime into the fuzz program only, so a plug-in there has undefined ones.
+    if(NOT DAUBRIX_SANITIZE STREQUAL "fuzzer")
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
   else()
     # A plug-in is dropped into the host's folder alone: no mingw runtime DLLs beside it.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
@@ -156,4 +167,68 @@ function(daubrix_vector_source target label source entry)
         -P ${CMAKE_SOURCE_DIR}/cmake/OnlyEntrySymbols.cmake)
     set_tests_properties(${label}_${unit}_symbols PROPERTIES LABELS ${label})
   endif()
+endfunction()
+
+# A fuzz target: its entry point (LLVMFuzzerTestOneInput) and what it links, as the object library
+# <name>_code that the test replaying its kept inputs links too, so the two never drift apart.
+#   daubrix_fuzz_target(name SOURCES ... [LIBS ...] [INCLUDES ...] [DEFINES ...] REGRESSIONS dir
+#                       [SEEDS sources... [SEED_LIBS ...] [SEED_ARGS ...]] [SEED_FOLDERS dir...])
+# The program <name> lands in build/fuzz. In the libFuzzer tree (DAUBRIX_SANITIZE=fuzzer, built by
+# tools/run-fuzz) it is the fuzzer; in every other tree it is linked against a small main that runs the
+# entry point once per file it is given, so a normal build compiles and links every target. SEEDS builds
+# <name>_seeds, a program that writes the first inputs into the folder it is given (then SEED_ARGS);
+# SEED_FOLDERS names folders of real files taken as they are. Each target is one line of
+# build/fuzz/targets.txt, which tools/run-fuzz reads: name|regressions|seed program and its arguments (after
+# the folder)|seed folders.
+set(DAUBRIX_FUZZ_DIR "${CMAKE_BINARY_DIR}/fuzz")
+add_custom_target(daubrix-fuzz-targets)
+if(NOT DAUBRIX_WINDOWS)
+  file(WRITE "${DAUBRIX_FUZZ_DIR}/targets.txt" "")
+  if(NOT DAUBRIX_SANITIZE STREQUAL "fuzzer")
+    add_library(daubrix_fuzz_files_main OBJECT ${CMAKE_SOURCE_DIR}/tools/fuzz/FuzzFilesMain.cpp)
+  endif()
+endif()
+
+function(daubrix_fuzz_target name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "REGRESSIONS"
+    "SOURCES;LIBS;INCLUDES;DEFINES;SEEDS;SEED_LIBS;SEED_ARGS;SEED_FOLDERS")
+  add_library(${name}_code OBJECT ${arg_SOURCES})
+  _daubrix_common(${name}_code)
+  target_link_libraries(${name}_code PUBLIC ${arg_LIBS})
+  target_include_directories(${name}_code PUBLIC ${arg_INCLUDES})
+  target_compile_definitions(${name}_code PRIVATE ${arg_DEFINES})
+  # The Windows tree replays kept inputs under wine too, but fuzzes nothing.
+  if(DAUBRIX_WINDOWS)
+    return()
+  endif()
+  _daubrix_fuzz_program(${name} ${name}_code)
+  add_dependencies(daubrix-fuzz-targets ${name})
+  if(arg_SEEDS)
+    add_executable(${name}_seeds ${arg_SEEDS})
+    _daubrix_common(${name}_seeds)
+    target_link_libraries(${name}_seeds PRIVATE ${arg_LIBS} ${arg_SEED_LIBS})
+    target_include_directories(${name}_seeds PRIVATE ${arg_INCLUDES})
+    target_compile_definitions(${name}_seeds PRIVATE ${arg_DEFINES})
+    set_target_properties(${name}_seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${DAUBRIX_FUZZ_DIR}")
+    add_dependencies(daubrix-fuzz-targets ${name}_seeds)
+  endif()
+  set(seedCommand "")
+  if(arg_SEEDS)
+    list(JOIN arg_SEED_ARGS " " seedArgs)
+    string(STRIP "${name}_seeds ${seedArgs}" seedCommand)
+  endif()
+  list(JOIN arg_SEED_FOLDERS " " seedFolders)
+  file(APPEND "${DAUBRIX_FUZZ_DIR}/targets.txt" "${name}|${arg_REGRESSIONS}|${seedCommand}|${seedFolders}\n")
+endfunction()
+
+function(_daubrix_fuzz_program name code)
+  add_executable(${name})
+  _daubrix_common(${name})
+  target_link_libraries(${name} PRIVATE ${code})
+  if(DAUBRIX_SANITIZE STREQUAL "fuzzer")
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${name} PRIVATE daubrix_fuzz_files_main)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${DAUBRIX_FUZZ_DIR}")
 endfunction()

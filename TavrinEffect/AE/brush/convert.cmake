@@ -21,14 +21,18 @@ foreach(unit StrokeConversion FramePaintMerge StrokeGluePasses StrokeHandlerSour
     LABELS brush)
 endforeach()
 
-# The grab-tuning fuzz target (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+# The grab-tuning fuzz target, and its kept inputs replayed.
 if(NOT DAUBRIX_WINDOWS)
+  daubrix_fuzz_target(grab_tuning_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/grab_tuning_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/convert/GlimmetGrabTuning.cpp
+    INCLUDES ${CMAKE_CURRENT_LIST_DIR}/convert
+    SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/grab_tuning_seeds.cpp
+    REGRESSIONS ${CMAKE_CURRENT_LIST_DIR}/tests/data/tuning-fuzz-regressions)
   daubrix_test(tavrin_brush_GrabTuningFuzzRegressions_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/GrabTuningFuzzRegressions_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/fuzz/grab_tuning_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/convert/GlimmetGrabTuning.cpp
+    LIBS grab_tuning_fuzz_code
     LABELS brush
     DEFINES BRUSH_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
-  target_include_directories(tavrin_brush_GrabTuningFuzzRegressions_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/convert)
 endif()
 
 # The frame side of the grab works on paint entities (where the data-file codec builds: both trees).

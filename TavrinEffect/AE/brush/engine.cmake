@@ -61,11 +61,15 @@ if(TARGET daubrix_lodepng)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PngBrush_test.cpp
     LIBS tavrin_brush_png daubrix_lodepng
     LABELS brush)
-  # The PNG brush fuzz target (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+  # The PNG brush fuzz target, and its kept inputs replayed.
+  daubrix_fuzz_target(png_brush_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/png_brush_fuzz.cpp
+    LIBS tavrin_brush_png daubrix_lodepng
+    SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/png_brush_seeds.cpp
+    REGRESSIONS ${CMAKE_CURRENT_LIST_DIR}/tests/data/png-fuzz-regressions)
   daubrix_test(tavrin_brush_PngBrushFuzzRegressions_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/PngBrushFuzzRegressions_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/fuzz/png_brush_fuzz.cpp
-    LIBS tavrin_brush_png daubrix_lodepng LABELS brush
+    LIBS png_brush_fuzz_code LABELS brush
     DEFINES BRUSH_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
 elseif(DAUBRIX_WINDOWS)
   daubrix_library(tavrin_brush_png

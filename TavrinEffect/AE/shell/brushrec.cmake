@@ -17,23 +17,31 @@ foreach(unit BrushValues FlatSequenceData TavrinParamsUi KeyframeTiming PanelRep
     LIBS tavrin_shell_state)
 endforeach()
 
-# The flat data fuzz target's checks (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+# The flat data fuzz target, and its checks replayed over the inputs it kept.
 if(NOT DAUBRIX_WINDOWS)
+  daubrix_fuzz_target(flatseq_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/flatseq_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzz/FlatSequenceReplay.cpp
+    LIBS tavrin_shell_state
+    INCLUDES ${CMAKE_CURRENT_LIST_DIR}/fuzz
+    SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/make_seeds.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzz/FlatSequenceReplay.cpp
+    REGRESSIONS ${CMAKE_CURRENT_LIST_DIR}/tests/data/flat-fuzz-regressions)
   daubrix_test(tavrin_FlatSequenceFuzzRegressions_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/FlatSequenceFuzzRegressions_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/fuzz/FlatSequenceReplay.cpp
-    LIBS tavrin_shell_state)
-  target_include_directories(tavrin_FlatSequenceFuzzRegressions_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+    LIBS flatseq_fuzz_code)
   target_compile_definitions(tavrin_FlatSequenceFuzzRegressions_test
     PRIVATE SHELL_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
 endif()
 
-# The panel reply fuzz target (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+# The panel reply fuzz target, and its kept inputs replayed.
 if(NOT DAUBRIX_WINDOWS)
+  daubrix_fuzz_target(panel_reply_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/panel_reply_fuzz.cpp
+    LIBS tavrin_shell_state
+    SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/panel_reply_seeds.cpp
+    REGRESSIONS ${CMAKE_CURRENT_LIST_DIR}/tests/data/panel-fuzz-regressions)
   daubrix_test(tavrin_PanelReplyFuzzRegressions_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/PanelReplyFuzzRegressions_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/fuzz/panel_reply_fuzz.cpp
-    LIBS tavrin_shell_state)
+    LIBS panel_reply_fuzz_code)
   target_compile_definitions(tavrin_PanelReplyFuzzRegressions_test
     PRIVATE SHELL_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
 endif()

@@ -15,11 +15,16 @@ foreach(unit TavrinGeometry TavrinGlobalData TavrinKeyboardShortcuts TavrinPlugi
   daubrix_test(shell_${unit}_test SOURCES tests/${unit}_test.cpp LIBS tavrin_shell_config LABELS shell)
 endforeach()
 
-# The shortcut-file fuzz target (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+# The shortcut-file fuzz target, and its kept inputs replayed.
 if(NOT DAUBRIX_WINDOWS)
+  daubrix_fuzz_target(shortcuts_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/shortcuts_fuzz.cpp
+    LIBS tavrin_shell_config
+    SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/shortcuts_seeds.cpp
+    REGRESSIONS ${CMAKE_CURRENT_LIST_DIR}/tests/data/shortcuts-fuzz-regressions)
   daubrix_test(shell_ShortcutsFuzzRegressions_test
-    SOURCES tests/fuzz/ShortcutsFuzzRegressions_test.cpp fuzz/shortcuts_fuzz.cpp
-    LIBS tavrin_shell_config LABELS shell)
+    SOURCES tests/fuzz/ShortcutsFuzzRegressions_test.cpp
+    LIBS shortcuts_fuzz_code LABELS shell)
   target_compile_definitions(shell_ShortcutsFuzzRegressions_test
     PRIVATE SHELL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 endif()

@@ -86,18 +86,20 @@ daubrix_test(shell_TavrinRenderData_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests
 daubrix_test(shell_Tavrin_stroke_counts_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_stroke_counts_test.cpp
   LIBS daubrix_shell LABELS shell)
 
-# The handlers' unflatten fuzz target (fuzz/, built by tools/run-fuzz) replayed over the values it kept.
+# The handlers' unflatten fuzz target, and the values it kept replayed. Only the handlers and the value
+# reader: the sanitized replay of `make test` then builds a few files, not the whole shell.
 if(NOT DAUBRIX_WINDOWS)
+  daubrix_fuzz_target(arb_unflatten_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/arb_unflatten_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/src/TavrinArbHandlers.cpp
+      ${PROJECT_SOURCE_DIR}/foundation/src/OXLD_AE_Arb_Handler.cpp ${PROJECT_SOURCE_DIR}/foundation/src/OXLDSerializedData.cpp
+    LIBS daubrix_sdk
+    INCLUDES ${CMAKE_CURRENT_LIST_DIR}/include ${PROJECT_SOURCE_DIR}/foundation/include
+      ${PROJECT_SOURCE_DIR}/TavrinEffect/AE/paint/include
+    SEEDS ${PROJECT_SOURCE_DIR}/foundation/fuzz/arb_value_seeds.cpp ${PROJECT_SOURCE_DIR}/foundation/src/OXLDSerializedData.cpp
+    REGRESSIONS ${CMAKE_CURRENT_LIST_DIR}/tests/data/arb-unflatten-fuzz-regressions)
   daubrix_test(shell_ArbUnflattenFuzzRegressions_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/ArbUnflattenFuzzRegressions_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/fuzz/arb_unflatten_fuzz.cpp
-      # Only the handlers and the value reader, as the fuzz target is built: the sanitized replay of
-      # `make test` then builds a few files, not the whole shell.
-      ${CMAKE_CURRENT_LIST_DIR}/src/TavrinArbHandlers.cpp ${PROJECT_SOURCE_DIR}/foundation/src/OXLD_AE_Arb_Handler.cpp
-      ${PROJECT_SOURCE_DIR}/foundation/src/OXLDSerializedData.cpp
-    LIBS daubrix_sdk LABELS shell)
-  target_include_directories(shell_ArbUnflattenFuzzRegressions_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/include
-    ${PROJECT_SOURCE_DIR}/foundation/include ${PROJECT_SOURCE_DIR}/TavrinEffect/AE/paint/include)
+    LIBS arb_unflatten_fuzz_code LABELS shell)
   target_compile_definitions(shell_ArbUnflattenFuzzRegressions_test
     PRIVATE SHELL_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
 endif()

@@ -13,14 +13,18 @@ daubrix_test(ui_tablet_client_test
   DEFINES IDLE_APP="$<TARGET_FILE:macos_idle_app>")
 add_dependencies(ui_tablet_client_test macos_idle_app)
 
-# The pen-record fuzz target (fuzz/, built by tools/run-fuzz) replayed over the inputs it kept.
+# The pen-record fuzz target, and its kept inputs replayed. The record's reader itself, not the pen_record
+# library: the sanitized replay of `make test` then builds a few files, not the platform stand-in the
+# library links.
+set(PEN_HELPER ${PROJECT_SOURCE_DIR}/Vendrel_graphic_pen_helper)
+daubrix_fuzz_target(pen_record_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/pen_record_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/PenRecordState.cpp
+          ${PEN_HELPER}/TabletRecordSync.cpp ${PEN_HELPER}/TabletServerData.cpp
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/include ${PEN_HELPER}
+  SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/pen_record_seeds.cpp ${PEN_HELPER}/TabletServerData.cpp
+  REGRESSIONS ${CMAKE_CURRENT_LIST_DIR}/tests/data/pen-fuzz-regressions)
 daubrix_test(ui_PenRecordFuzzRegressions_test
-  # The record's reader itself, not the pen_record library: the sanitized replay of `make test` then
-  # builds a few files, not the platform stand-in the library links.
-  SOURCES tests/fuzz/PenRecordFuzzRegressions_test.cpp fuzz/pen_record_fuzz.cpp PenRecordState.cpp
-          ${PROJECT_SOURCE_DIR}/Vendrel_graphic_pen_helper/TabletRecordSync.cpp
-          ${PROJECT_SOURCE_DIR}/Vendrel_graphic_pen_helper/TabletServerData.cpp
+  SOURCES tests/fuzz/PenRecordFuzzRegressions_test.cpp
+  LIBS pen_record_fuzz_code
   LABELS ui pen
   DEFINES UI_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-target_include_directories(ui_PenRecordFuzzRegressions_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-  ${CMAKE_CURRENT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/Vendrel_graphic_pen_helper)

@@ -1,5 +1,6 @@
 #include "DataFileReplay.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -61,20 +62,40 @@ bool Decodes(int32_t kind, std::span<const uint8_t> payload, const PaintPayloadI
     }
 }
 
+// The payload check, then the decode of every element of an accepted payload.
+bool PayloadEndsDefined(int32_t kind, std::span<const uint8_t> payload) {
+    const PaintPayloadReadResult read = ReadPaintPayload(kind, payload);
+    if (!read.info) return read.error != nullptr;
+    return ElementsInside(payload, *read.info) && Decodes(kind, payload, *read.info);
+}
+
+int32_t PickedKind(uint8_t pick) {
+    return kReplayKinds[pick % std::size(kReplayKinds)];
+}
+
 }  // namespace
 
 bool ReplayDataFileInput(std::span<const uint8_t> input) {
     if (input.empty()) return true;
-    const int32_t kind = kReplayKinds[input[0] % std::size(kReplayKinds)];
     const std::span<const uint8_t> image = input.subspan(1);
     const std::optional<size_t> announced = DataFilePayloadSize(image);
     HeapBytes memory;
     const std::optional<std::span<uint8_t>> payload = DecodeDataFile(image, memory.Allocator());
     if (!payload) return true;
     if (!announced || payload->size() != *announced) return false;
-    const PaintPayloadReadResult read = ReadPaintPayload(kind, *payload);
-    if (!read.info) return read.error != nullptr;
-    return ElementsInside(*payload, *read.info) && Decodes(kind, *payload, *read.info);
+    return PayloadEndsDefined(PickedKind(input[0]), *payload);
+}
+
+bool ReplayDataFilePayloadInput(std::span<const uint8_t> input) {
+    if (input.empty()) return true;
+    const std::span<const uint8_t> written = input.subspan(1);
+    HeapBytes image;
+    if (!EncodeDataFile(written, image)) return false;
+    HeapBytes memory;
+    const std::optional<std::span<uint8_t>> payload = DecodeDataFile(image.Bytes(), memory.Allocator());
+    if (!payload || !std::equal(payload->begin(), payload->end(), written.begin(), written.end()))
+        return false;
+    return PayloadEndsDefined(PickedKind(input[0]), *payload);
 }
 
 }  // namespace tavrin

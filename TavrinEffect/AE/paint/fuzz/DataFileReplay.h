@@ -1,5 +1,5 @@
 // One fuzz input of the data-file reader, run through decode and payload check: shared by the fuzz
-// target and the test that replays the inputs it kept.
+// targets and the test that replays the inputs they kept.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +18,10 @@ inline constexpr int32_t kReplayKinds[] = {kTavrinFramePaint, kTavrinFillPaint, 
 /// of another size than announced, an accepted payload shorter than its elements, a refusal without a
 /// reason.
 bool ReplayDataFileInput(std::span<const uint8_t> input);
+
+/// The same for `input` past its first byte taken as the payload: encoded into a data file by our encoder,
+/// decoded back, then checked as above. False also when the encoder fails or the decode does not give the
+/// payload back byte for byte.
+bool ReplayDataFilePayloadInput(std::span<const uint8_t> input);
 
 }  // namespace tavrin

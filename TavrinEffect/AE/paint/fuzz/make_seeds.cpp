@@ -1,5 +1,6 @@
-// Writes the fuzzer's first inputs: a data file of each kind as an entity writes it (our payload
-// header writer and our encoder), behind the byte that picks the kind.
+// Writes the fuzzers' first inputs: for the file target ("file") a data file of each kind as an entity
+// writes it (our payload header writer and our encoder), for the payload target ("payload") the payload
+// alone; either behind the byte that picks the kind.
 
 #include <fstream>
 #include <string>
@@ -13,16 +14,18 @@ using namespace tavrin;
 
 namespace {
 
-void Save(const std::string& path, uint8_t pick, std::span<const uint8_t> image) {
+void Save(const std::string& path, uint8_t pick, std::span<const uint8_t> bytes) {
     std::ofstream out(path, std::ios::binary);
     out.put(char(pick));
-    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc != 3) return 2;
+    const std::string form = argv[2];
+    if (form != "file" && form != "payload") return 2;
     const PaintPayloadInfo headers[] = {
         {kTavrinFramePaint, 1, 64, 48, 3},
         {kTavrinFillPaint, 0, 32, 32, 2},
@@ -34,9 +37,14 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> payload(size_t(*PaintDataSize(header.kind, header.count)) + 8);
         for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i * 37);
         if (!WritePaintPayloadHeader(header, payload)) return 1;
+        const std::string path = std::string(argv[1]) + "/kind" + std::to_string(header.kind);
+        if (form == "payload") {
+            Save(path, pick, payload);
+            continue;
+        }
         HeapBytes image;
         if (!EncodeDataFile(payload, image)) return 1;
-        Save(std::string(argv[1]) + "/kind" + std::to_string(header.kind), pick, image.Bytes());
+        Save(path, pick, image.Bytes());
     }
     return 0;
 }

@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
     for (int brushes : {0, 1, 3}) {
         const std::vector<uint8_t> current = FlatHandleWithHeader(SavedState(brushes));
         Save(folder + "/current-" + std::to_string(brushes), current);
-        std::vector<uint8_t> older(current.begin(), current.begin() + kFlatBlockOffsetOlder);
-        older.insert(older.end(), current.begin() + kFlatBlockOffset, current.end());
+        // The blocks moved up to where the older header ends.
+        std::vector<uint8_t> older(current.size() - kFlatBlockOffset + kFlatBlockOffsetOlder);
+        std::copy(current.begin(), current.begin() + kFlatBlockOffsetOlder, older.begin());
+        std::copy(current.begin() + kFlatBlockOffset, current.end(), older.begin() + kFlatBlockOffsetOlder);
         std::fill(older.begin(), older.begin() + 16, uint8_t(0));  // no magic pair
         Save(folder + "/older-header-" + std::to_string(brushes), older);
     }
