@@ -278,6 +278,9 @@ TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
 
     // The same window with the pointer at rest: the cursor's outline round the pointer.
     ExpectBrushCursorAtRest(ReadPicture(out / aehost::kBrushCursorSnapshot));
+    // Drawn again and again while the stroke plays, the window still shows the toolbox's icons.
+    const aehost::HostImage composition = ReadPicture(out / aehost::kCompositionSnapshot);
+    ExpectStrokePicturesShowToolIcons(out, &composition);
 }
 
 // The processes of this user whose environment holds `entry` (the session tag of one command).

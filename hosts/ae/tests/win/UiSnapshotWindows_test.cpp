@@ -81,6 +81,7 @@ TEST_F(UiSnapshotWindowsTest, TheOpenStrokesPreviewAndTheBrushCursorOverTheLayer
     m_host.General().Shutdown();
     ExpectStrokeOverLayer(ReadPicture(m_out / aehost::kStrokePreviewSnapshot));
     ExpectBrushCursorAtRest(ReadPicture(m_out / aehost::kBrushCursorSnapshot));
+    ExpectStrokePicturesShowToolIcons(m_out);
 }
 
 }  // namespace
