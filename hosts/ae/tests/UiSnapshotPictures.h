@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "StrokeSnapshot.h"
@@ -160,6 +161,27 @@ inline int PixelsUnlikeThePanel(const aehost::HostImage& image, const ButtonInPi
     return unlike;
 }
 
+// The buttons that lie whole inside the picture: a window lower than the toolbox shows its top buttons.
+inline std::vector<ButtonInPicture> ButtonsWithin(const aehost::HostImage& image,
+                                                  std::vector<ButtonInPicture> buttons) {
+    std::erase_if(buttons, [&](const ButtonInPicture& button) {
+        return button.left + button.side > image.width || button.top + button.side > image.height;
+    });
+    return buttons;
+}
+
+// Each of the buttons shows its icon in the picture `file`.
+inline void ExpectButtonsShowTheirIcons(const aehost::HostImage& image,
+                                        const std::vector<ButtonInPicture>& buttons,
+                                        const std::string& file) {
+    ASSERT_EQ(image.pixels.size(), std::size_t(image.width) * std::size_t(image.height) * 4) << file;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const ButtonInPicture& button = buttons[i];
+        EXPECT_GT(PixelsUnlikeThePanel(image, button), button.side * button.side / 2)
+            << file << ": button " << i << " shows no icon";
+    }
+}
+
 // Every tool button of the snapshot's composition window and tool galleries shows its icon.
 inline void ExpectEveryToolButtonShowsItsIcon(const std::filesystem::path& snapshotFolder) {
     const struct {
@@ -170,14 +192,42 @@ inline void ExpectEveryToolButtonShowsItsIcon(const std::filesystem::path& snaps
         {aehost::kPaintToolsSnapshot, GalleryButtons(3, kEffectControlsIconSide)},
         {aehost::kGlimmetPaintToolsSnapshot, GalleryButtons(2, kEffectControlsIconSide)},
     };
-    for (const auto& picture : pictures) {
-        const aehost::HostImage image = ReadPicture(snapshotFolder / picture.file);
-        ASSERT_EQ(image.pixels.size(), std::size_t(image.width) * std::size_t(image.height) * 4)
-            << picture.file;
-        for (std::size_t i = 0; i < picture.buttons.size(); ++i) {
-            const ButtonInPicture& button = picture.buttons[i];
-            EXPECT_GT(PixelsUnlikeThePanel(image, button), button.side * button.side / 2)
-                << picture.file << ": button " << i << " shows no icon";
+    for (const auto& picture : pictures)
+        ExpectButtonsShowTheirIcons(ReadPicture(snapshotFolder / picture.file), picture.buttons,
+                                    picture.file);
+}
+
+// How many pixels inside the button (within its selection frame) differ from the same pixels of `other`.
+inline int PixelsUnlike(const aehost::HostImage& image, const aehost::HostImage& other,
+                        const ButtonInPicture& button) {
+    const auto inset = A_long(TavrinBaseButton::kSelectedFrameWidth);
+    int unlike = 0;
+    for (A_long y = button.top + inset; y < button.top + button.side - inset; ++y)
+        for (A_long x = button.left + inset; x < button.left + button.side - inset; ++x) {
+            const std::size_t at = (std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4;
+            const std::size_t there = (std::size_t(y) * std::size_t(other.width) + std::size_t(x)) * 4;
+            for (int c = 1; c < 4; ++c)
+                if (std::abs(int(image.pixels[at + c]) - int(other.pixels[there + c])) > 2) {
+                    ++unlike;
+                    break;
+                }
         }
+    return unlike;
+}
+
+// The toolbox buttons the stroke pictures' window shows (its top ones) show their icons, as the
+// composition window's picture shows them when it is given: the window is drawn many times while the
+// stroke plays, and each draw shows the icons.
+inline void ExpectStrokePicturesShowToolIcons(const std::filesystem::path& snapshotFolder,
+                                              const aehost::HostImage* composition = nullptr) {
+    for (const char* file : {aehost::kStrokePreviewSnapshot, aehost::kBrushCursorSnapshot}) {
+        const aehost::HostImage image = ReadPicture(snapshotFolder / file);
+        const std::vector<ButtonInPicture> buttons = ButtonsWithin(image, ToolboxButtons());
+        EXPECT_GE(buttons.size(), 4u) << file << ": the toolbox's first group at least";
+        ExpectButtonsShowTheirIcons(image, buttons, file);
+        if (composition == nullptr) continue;
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            EXPECT_EQ(PixelsUnlike(image, *composition, buttons[i]), 0)
+                << file << ": button " << i << " unlike the composition window's";
     }
 }

@@ -282,13 +282,15 @@ TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
     const HostRun run = RunHost("ui-snapshot " + out.string());
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* name :
-         {"composition.png", "effect_controls.png", "param_brushes.png", "param_error.png",
-          "param_new_version_notification.png", "param_frame_location.png",
-          "param_universal_brush_folder.png", aehost::kPaintToolsSnapshot, aehost::kGlimmetPaintToolsSnapshot,
-          aehost::kStrokePreviewSnapshot, aehost::kBrushCursorSnapshot}) {
+         {"composition.png", "param_brushes.png", "param_error.png", "param_new_version_notification.png",
+          "param_frame_location.png", "param_universal_brush_folder.png", aehost::kPaintToolsSnapshot,
+          aehost::kGlimmetPaintToolsSnapshot, aehost::kStrokePreviewSnapshot, aehost::kBrushCursorSnapshot}) {
         EXPECT_GT(std::filesystem::exists(out / name) ? std::filesystem::file_size(out / name) : 0u, 0u)
             << name;
     }
+    // The effect controls draw nothing of their own outside their custom UIs (pictured one by one): a
+    // picture of that panel would show an empty grey window, which is not what the panel shows.
+    EXPECT_FALSE(std::filesystem::exists(out / "effect_controls.png"));
     // The pointer rests at (400, 200), away from the toolbox: the brush cursor's orange outline is round it.
     EXPECT_GT(OrangeAround(ReadPicture(out / "composition.png"), 400, 200, 50), 10) << "the brush cursor";
     // The build laid the tool icons beside the plug-in: no tool button is an empty one.
@@ -305,6 +307,44 @@ TEST(DaubrixHost, UiSnapshotWritesTheWindowsAsPictures) {
 
     // The same window with the pointer at rest: the cursor's outline round the pointer.
     ExpectBrushCursorAtRest(ReadPicture(out / aehost::kBrushCursorSnapshot));
+    // Drawn again and again while the stroke plays, the window still shows the toolbox's icons.
+    const aehost::HostImage composition = ReadPicture(out / aehost::kCompositionSnapshot);
+    ExpectStrokePicturesShowToolIcons(out, &composition);
+}
+
+// A folder for the pictures that is no folder, or cannot be made, is refused at once as the command
+// line's fault, naming the path and what is wrong, and nothing is written.
+TEST(DaubrixHost, UiSnapshotIntoWhatIsNoFolderIsRefused) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("daubrix_host_snapshot_into_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "notes.txt";
+    std::ofstream(file) << "kept";
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const std::string tooLong(300, 'x');  // past any file system's name limit, for root too
+    const std::pair<std::string, std::string> cases[] = {
+        {file.string(),
+         "ui-snapshot: '" + file.string() + "' is a file, not a folder: name a folder for the pictures"},
+        {(folder / "pipe").string(), "' is a FIFO, not a folder: name a folder for the pictures"},
+        {(file / "pictures").string(), "ui-snapshot: cannot make the folder '" +
+                                           (file / "pictures").string() + "': '" + file.string() +
+                                           "' is a file, not a folder"},
+        {(folder / tooLong / "pictures").string(),
+         "ui-snapshot: cannot make the folder '" + (folder / tooLong / "pictures").string() + "': "},
+    };
+    const std::vector<std::string> before = FolderNames(folder);
+    for (const auto& [path, message] : cases) {
+        const HostRun run = RunHost("ui-snapshot '" + path + "'");
+        EXPECT_EQ(run.status, 2) << path << "\n" << run.output;
+        EXPECT_EQ(run.output.rfind("daubrix-host: ui-snapshot: ", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n" << run.output;
+        EXPECT_EQ(run.output.find("filesystem error"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(FolderNames(folder), before) << "nothing written";
+    std::ifstream kept(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "kept");
+    std::filesystem::remove_all(folder);
 }
 
 // The processes of this user whose environment holds `entry` (the session tag of one command).

@@ -13,20 +13,20 @@ namespace aehost {
 
 namespace {
 
-struct WindowSpec {
-    PF_WindowType type;
-    int width;
-    int height;
-    double grey;  // what the host shows under the effect's drawing
-    const char* file;
-};
+namespace fs = std::filesystem;
 
 // The composition window shows a grey frame, tall enough for the whole toolbox (its 13 buttons take 520
-// pixels); the effect controls a darker panel.
-constexpr WindowSpec kWindows[] = {
-    {PF_Window_COMP, 640, 540, 0.5, kCompositionSnapshot},
-    {PF_Window_EFFECT, 320, 480, 0.16, kEffectControlsSnapshot},
-};
+// pixels). The effect controls are pictured by their custom UIs alone (below): the rest of that panel
+// is the host's own drawing, which this host does not draw.
+constexpr int kCompWidth = 640;
+constexpr int kCompHeight = 540;
+constexpr double kCompGrey = 0.5;
+// The effect controls' darker panel under each custom UI.
+constexpr double kControlsGrey = 0.16;
+
+constexpr const char* kCommandName = "ui-snapshot: ";
+constexpr const char* kNameAFolder = ": name a folder for the pictures";
+constexpr const char* kNotAFolder = ", not a folder: name a folder for the pictures";
 
 // Where the snapshot rests the pointer in the composition window: away from the toolbox.
 constexpr PF_Point kCompPointer{400, 200};
@@ -77,11 +77,30 @@ PF_Err Snapshot(UiHost& ui, EffectModule& effect, EffectInstance* instance, UiWi
                 const std::string& outDir, const char* file, AddToPicture addToPicture) {
     if (PF_Err err = ui.OpenContext(effect, instance, window)) return err;
     if (PF_Err err = addToPicture()) return err;
-    const std::string path = (std::filesystem::path(outDir) / file).string();
+    const std::string path = (fs::path(outDir) / file).string();
     const bool written = window.WritePng(path);
     if (PF_Err err = ui.CloseContext(effect, instance, window)) return err;
     if (!written) throw std::runtime_error("cannot write " + path);
     return PF_Err_NONE;
+}
+
+// What the entry at `path` is when it is there and no folder ("a file", "a FIFO", ...); null when it is
+// a folder or not there (or cannot be looked at: making the folder then says why).
+const char* NotAFolder(const fs::path& path) {
+    std::error_code error;
+    switch (fs::status(path, error).type()) {
+        case fs::file_type::regular:
+            return "a file";
+        case fs::file_type::fifo:
+            return "a FIFO";
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "a device";
+        case fs::file_type::socket:
+            return "a socket";
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace
@@ -106,27 +125,44 @@ void DrawPicture(UiWindow& window, const HostImage& picture, PF_Point at) {
     });
 }
 
+std::string MakeSnapshotFolder(const std::string& outDir) {
+    const fs::path folder(outDir);
+    const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+    if (const char* kind = NotAFolder(folder))
+        return kCommandName + quoted(folder) + " is " + kind + kNotAFolder;
+    const std::string cannotMake =
+        kCommandName + std::string("cannot make the folder ") + quoted(folder) + ": ";
+    // Named before anything is made: the first folder on the way that is no folder.
+    for (fs::path above = folder.parent_path(); !above.empty(); above = above.parent_path()) {
+        if (const char* kind = NotAFolder(above))
+            return cannotMake + quoted(above) + " is " + kind + kNotAFolder;
+        if (above == above.parent_path()) break;
+    }
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return cannotMake + error.message() + kNameAFolder;
+    return {};
+}
+
 PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* instance,
                         const std::string& outDir) {
-    std::filesystem::create_directories(outDir);
+    if (const std::string problem = MakeSnapshotFolder(outDir); !problem.empty())
+        throw std::runtime_error(problem);
     UiHost ui(host);
-    for (const WindowSpec& view : kWindows) {
-        UiWindow& window = ui.OpenWindow(view.type, view.width, view.height);
-        window.Clear(view.grey, view.grey, view.grey);
-        const PF_Err err = Snapshot(ui, effect, instance, window, outDir, view.file, [&]() -> PF_Err {
-            if (view.type != PF_Window_COMP) return PF_Err_NONE;
-            // The pointer rests in the window: the brush shows its cursor.
-            if (PF_Err err = ui.DeliverAdjustCursor(effect, instance, window, kCompPointer)) return err;
-            DrawShownCursor(window, kCompPointer);
-            return PF_Err_NONE;
-        });
-        if (err != PF_Err_NONE) return err;
-    }
+    UiWindow& comp = ui.OpenWindow(PF_Window_COMP, kCompWidth, kCompHeight);
+    comp.Clear(kCompGrey, kCompGrey, kCompGrey);
+    const PF_Err err = Snapshot(ui, effect, instance, comp, outDir, kCompositionSnapshot, [&]() -> PF_Err {
+        // The pointer rests in the window: the brush shows its cursor.
+        if (PF_Err err = ui.DeliverAdjustCursor(effect, instance, comp, kCompPointer)) return err;
+        DrawShownCursor(comp, kCompPointer);
+        return PF_Err_NONE;
+    });
+    if (err != PF_Err_NONE) return err;
     for (const ParamSpec& view : kParamWindows) {
         UiWindow& window = ui.OpenWindow(PF_Window_EFFECT, view.width, view.height);
         window.effectParam = view.param;
         window.effectArea = PF_EA_CONTROL;
-        window.Clear(0.16, 0.16, 0.16);
+        window.Clear(kControlsGrey, kControlsGrey, kControlsGrey);
         const PF_Err err =
             Snapshot(ui, effect, instance, window, outDir, view.file, []() -> PF_Err { return PF_Err_NONE; });
         if (err != PF_Err_NONE) return err;

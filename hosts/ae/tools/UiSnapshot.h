@@ -11,14 +11,20 @@ namespace aehost {
 
 /// File names written into the output folder.
 constexpr const char* kCompositionSnapshot = "composition.png";
-constexpr const char* kEffectControlsSnapshot = "effect_controls.png";
 constexpr const char* kPaintToolsSnapshot = "param_paint_tools.png";
 constexpr const char* kGlimmetPaintToolsSnapshot = "param_glimmet_paint_tools.png";
 
-/// Opens a composition window and an effect-controls window for an instance of the loaded effect,
-/// delivers the host's opening events (new context, activate, draw) and writes each window as a PNG into
-/// `outDir`, then closes the contexts. Returns the first effect error, or 0. Throws std::runtime_error
-/// when a picture cannot be written.
+/// Makes the folder `outDir` for the pictures (with the folders above it) unless it is one already.
+/// Returns what is wrong with it as a sentence for the user ("ui-snapshot: 'x' is a file, not a folder:
+/// name a folder for the pictures"), empty when the folder is there; makes nothing when a path on the
+/// way is no folder.
+std::string MakeSnapshotFolder(const std::string& outDir);
+
+/// Opens a composition window and a window for each custom UI of the effect controls for an instance of
+/// the loaded effect, delivers the host's opening events (new context, activate, draw) and writes each
+/// window as a PNG into `outDir` (made as MakeSnapshotFolder makes it), then closes the contexts. Returns
+/// the first effect error, or 0. Throws std::runtime_error when the folder cannot be made or a picture
+/// cannot be written.
 PF_Err WriteUiSnapshots(AeHost& host, EffectModule& effect, EffectInstance* instance,
                         const std::string& outDir);
 

@@ -30,8 +30,9 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  about          print the effect's about text and the version it declares\n"
-    "  ui-snapshot DIR  write the composition window and the effect controls as PNG files into DIR, and the\n"
-    "                 window over its layer while a stroke is painted and with the brush cursor\n"
+    "  ui-snapshot DIR  write the composition window and each custom UI of the effect controls as PNG files\n"
+    "                 into DIR, and the window over its layer while a stroke is painted and with the brush\n"
+    "                 cursor\n"
     "%s"
     "%s"
     "\n"
@@ -108,6 +109,11 @@ int About(const std::string& pluginPath) {
 // Global setup, one instance on a new layer, the windows' pictures, global setdown. The stroke pictures
 // paint on a desktop and a clock of the command's own, into a data root that goes with the command.
 int UiSnapshot(const std::string& pluginPath, const std::string& outDir) {
+    // A folder that is no folder is the command line's fault: said before anything starts.
+    if (const std::string problem = aehost::MakeSnapshotFolder(outDir); !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, problem.c_str());
+        return kExitUsage;
+    }
     aehost::DesktopSession desktop;
     aehost::SessionTimeline timeline;
     aehost::ScratchFolder scratch("daubrix_ui_snapshot_");

@@ -54,14 +54,14 @@ void TavrinBaseButton::FrameSelected() {
     }
 }
 
+// The icon's drawing object lasts one draw, so the icon is asked for at every draw; its size is taken once.
 void TavrinBaseButton::Draw() {
-    if (!m_iconTaken && Host() != nullptr) {
-        m_iconTaken = true;
-        if (OXLD_GraphicPortBitmap* icon = Host()->Icon(m_icon)) {
-            SetImage(icon);
-            const OX_Rect r = Rect();
-            SetRect(OX_Rect{r.top, r.left, r.top + icon->Height(), r.left + icon->Width()});
-        }
+    OXLD_GraphicPortBitmap* icon = Host() != nullptr ? Host()->Icon(m_icon) : nullptr;
+    SetImage(icon);
+    if (icon != nullptr && !m_iconSized) {
+        m_iconSized = true;
+        const OX_Rect r = Rect();
+        SetRect(OX_Rect{r.top, r.left, r.top + icon->Height(), r.left + icon->Width()});
     }
     OXBaseUIElement::Draw();
     UITreeEventData* eventData = GetEventDataUIp();

@@ -23,7 +23,7 @@ class TavrinBaseButton : public SimpleBox {
                      bool highlight = false);
 
     std::string_view GetSelfName() const override { return kClassName; }
-    /// On the first call takes its icon and the icon's size; draws the icon; the highlight.
+    /// Draws its icon (taking the icon's size at the first call that has it) and the highlight.
     void Draw() override;
 
     int32_t Icon() const { return m_icon; }
@@ -43,7 +43,7 @@ class TavrinBaseButton : public SimpleBox {
     int32_t m_icon;
     int32_t m_value1;
     int32_t m_value2;
-    bool m_iconTaken = false;
+    bool m_iconSized = false;
 };
 
 /// Picks a draw mode (value 1) and a draw operation (value 2); framed red while they are the current ones.

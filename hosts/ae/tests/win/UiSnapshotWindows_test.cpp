@@ -37,9 +37,8 @@ TEST_F(UiSnapshotWindowsTest, TheWindowsArePicturesWithTheBrushCursorAtThePointe
     ASSERT_NE(instance, nullptr);
     ASSERT_EQ(aehost::WriteUiSnapshots(m_host, *m_effect, instance, m_out.string()), PF_Err_NONE);
     EXPECT_EQ(aehost::RemoveEffect(m_host, *m_effect, *instance), PF_Err_NONE);
-    for (const char* name :
-         {aehost::kCompositionSnapshot, aehost::kEffectControlsSnapshot, "param_brushes.png",
-          aehost::kPaintToolsSnapshot, aehost::kGlimmetPaintToolsSnapshot}) {
+    for (const char* name : {aehost::kCompositionSnapshot, "param_brushes.png", aehost::kPaintToolsSnapshot,
+                             aehost::kGlimmetPaintToolsSnapshot}) {
         const aehost::ImageReadResult picture = aehost::ReadImageFile((m_out / name).string());
         EXPECT_EQ(picture.error, "") << name;
         EXPECT_GT(picture.image.width, 0) << name;
@@ -81,6 +80,7 @@ TEST_F(UiSnapshotWindowsTest, TheOpenStrokesPreviewAndTheBrushCursorOverTheLayer
     m_host.General().Shutdown();
     ExpectStrokeOverLayer(ReadPicture(m_out / aehost::kStrokePreviewSnapshot));
     ExpectBrushCursorAtRest(ReadPicture(m_out / aehost::kBrushCursorSnapshot));
+    ExpectStrokePicturesShowToolIcons(m_out);
 }
 
 }  // namespace
