@@ -1,13 +1,18 @@
 // The scenario guide (docs/scenario.md) names every field the reader accepts: a field added to the reader
-// and left out of the guide fails here.
+// and left out of the guide fails here. Its brush example runs as the guide tells a user to run it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "ScenarioFields.h"
+#include "ScenarioTestFiles.h"
+#if DAUBRIX_HAS_BRUSHPORT
+#include "AbrFixtureWriter.h"
+#endif
 
 namespace {
 
@@ -26,5 +31,86 @@ TEST(ScenarioGuide, NamesEveryFieldTheReaderAccepts) {
                 << object.object << ": the guide does not name the field " << field;
         }
 }
+
+#if DAUBRIX_HAS_BRUSHPORT
+// The first JSON block of the guide after `marker`.
+std::string GuideJsonAfter(const std::string& guide, const std::string& marker) {
+    const std::size_t at = guide.find(marker);
+    if (at == std::string::npos) return {};
+    const std::size_t open = guide.find("```json\n", at);
+    const std::size_t close = guide.find("\n```", open + 8);
+    if (open == std::string::npos || close == std::string::npos) return {};
+    return guide.substr(open + 8, close - (open + 8));
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A sampled brush named "Chalk": a ring, which no round brush paints.
+abrtest::TipSpec ChalkTip() {
+    abrtest::TipSpec tip;
+    constexpr int kSide = 24;
+    tip.bottom = tip.right = kSide;
+    tip.name = u"Chalk";
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const double dx = x - 11.5, dy = y - 11.5, r2 = dx * dx + dy * dy;
+            tip.samples.push_back(r2 < 11.0 * 11.0 && r2 > 7.0 * 7.0 ? 255 : 0);
+        }
+    return tip;
+}
+
+// The frame the guide's brush example renders, with the reply made as the guide says (the settings file
+// with the tip's name added), or without the tip's name when `withTip` is false.
+aehost::HostImage RunGuideBrushExample(const aehost::testing::Scratch& folder, bool withTip) {
+    const std::string settings = ReadText(folder.File("converted/Brushes/Brushes_Chalk.json"));
+    std::string reply = settings;
+    if (withTip) reply.insert(reply.find('{') + 1, "\n\t\"Main_Filename\": \"Brushes_Chalk.png\",");
+    aehost::testing::WriteText(folder.File("converted/Brushes/reply.json"), reply);
+    aehost::testing::WriteText(folder.File("scenario.json"),
+                               GuideJsonAfter(GuideText(), "A stroke painted with a brush that `brushport`"));
+    aehost::ScenarioRunOptions options;
+    options.outDir = folder.File(withTip ? "out-tip" : "out-round");
+    options.effectPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix.so";
+    options.monitorPath = std::string(DAUBRIX_PLUGIN_DIR) + "/Daubrix_monitor.so";
+    const auto result = aehost::RunScenario(aehost::ReadScenario(folder.File("scenario.json")), options);
+    EXPECT_EQ(result.frameFiles.size(), 1u);
+    EXPECT_EQ(result.paintKeyframes.size(), 1u);
+    return aehost::testing::ReadBack(result.frameFiles.at(0));
+}
+
+TEST(ScenarioGuide, TheBrushportExamplePaintsWithTheConvertedTip) {
+    aehost::testing::Scratch folder;
+    std::filesystem::create_directories(folder.File("brushes"));
+    const abrtest::Bytes abr = abrtest::OldFormatFile(2, {ChalkTip()});
+    std::ofstream(folder.File("brushes/Brushes.abr"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(abr.data()), std::streamsize(abr.size()));
+    const std::string command = "cd " + aehost::testing::ShellQuoted(folder.Path()) + " && " +
+                                aehost::testing::ShellQuoted(std::string(DAUBRIX_BIN_DIR) + "/brushport") +
+                                " brushes converted >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(std::filesystem::exists(folder.File("converted/Brushes/Brushes_Chalk.png")));
+    aehost::testing::WriteFootage(folder.File("plate.png"),
+                                  aehost::testing::EightBitImage(160, 90, [](int, int) {
+                                      return PF_Pixel{255, 240, 240, 240};
+                                  }));
+    const aehost::HostImage tip = RunGuideBrushExample(folder, true);
+    const aehost::HostImage round = RunGuideBrushExample(folder, false);
+    ASSERT_EQ(tip.pixels.size(), round.pixels.size());
+    // Both paint blue along the path; the chalk ring leaves other pixels than the round brush does.
+    const auto painted = [](const aehost::HostImage& image) {
+        int count = 0;
+        for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4)
+            count +=
+                image.pixels[i + 3] > image.pixels[i + 1] + 40;  // blue over red (alpha, red, green, blue)
+        return count;
+    };
+    EXPECT_GT(painted(tip), 200);
+    EXPECT_GT(painted(round), 200);
+    EXPECT_NE(tip.pixels, round.pixels) << "the reply's tip makes no difference";
+}
+#endif
 
 }  // namespace
