@@ -32,6 +32,7 @@
 
 #ifndef _WIN32
 #include "SessionForTest.h"
+#include "ThreadStarts.h"
 #include "UnansweredResolver.h"
 #include "macos/Proxies.h"
 #endif
@@ -409,6 +410,26 @@ TEST_F(UpdateCheckTest, GlobalSetdownDoesNotWaitForANameLookup) {
     }
     ReleaseUnansweredLookups();
     unload.join();
+}
+
+// A request thread that cannot start, and one that meets an exception (its every allocation refused):
+// either way the effect loads and the notice offers to check by hand; no request was made.
+TEST_F(UpdateCheckTest, AThreadThatCannotStartOrRunFailsOnlyTheCheck) {
+    if (!testthreads::StartsCanFail()) GTEST_SKIP() << "the sanitizer's runtime owns thread starts";
+    VersionService service("2.1.3");
+    const std::pair<const char*, void (*)()> faults[] = {{"cannot start", testthreads::RefuseNextStart},
+                                                         {"throws", testthreads::StarveNextThread}};
+    for (const auto& [fault, arm] : faults) {
+        arm();
+        Load(service.Address("fast"));
+        if (HasFatalFailure()) return;
+        EXPECT_FALSE(testthreads::FaultPending()) << fault;
+        EXPECT_TRUE(WaitForNotice()) << fault;
+        EXPECT_EQ(Label(), "Check for update") << fault;
+        Unload();
+        if (HasFailure()) return;
+    }
+    EXPECT_EQ(service.Requests(), 0);
 }
 #endif
 
