@@ -124,7 +124,9 @@ if(DAUBRIX_WINDOWS)
   add_dependencies(shell_Tavrin_tool_icons_dll_test Daubrix)
   # The update check through WinHTTP against a service of the test's own on 127.0.0.1.
   daubrix_test(shell_Tavrin_update_check_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_update_check_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/win/HeldThreadStarts.cpp
     LIBS daubrix_shell aehost_testing ws2_32 LABELS shell)
+  target_include_directories(shell_Tavrin_update_check_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
   add_dependencies(shell_Tavrin_update_check_test Daubrix)
   # The fill on the monitor's stores, as natively.
   daubrix_test(shell_Tavrin_bucket_fill_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_bucket_fill_test.cpp
