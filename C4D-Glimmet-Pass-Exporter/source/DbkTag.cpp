@@ -134,7 +134,8 @@ Int32 DirtySum(BaseTag* tag, BaseObject* op) {
 }  // namespace
 
 Bool DbkTag::Init(BaseList2D* node) {
-    BaseContainer* data = node->GetDataInstance();
+    BaseContainer* data = node ? node->GetDataInstance() : nullptr;
+    if (!data) return false;
     data->SetInt32(tag::kMappingMode, kMapPosition);
     data->SetBool(tag::kAutoUpdate, false);
     data->SetInt32(tag::kIdMode, kIdManual);
@@ -149,7 +150,8 @@ Bool DbkTag::Init(BaseList2D* node) {
 }
 
 Bool DbkTag::Read(BaseList2D* node, Int32 level) {
-    BaseContainer* data = node->GetDataInstance();
+    BaseContainer* data = node ? node->GetDataInstance() : nullptr;
+    if (!data) return false;
     if (level == 1) {
         if (data->GetBool(tag::kOldLevel1Hidden)) data->SetBool(kBufferSwitchBase, false);
         if (data->Has(tag::kIdMode) && data->GetInt32(tag::kIdMode) == 0) {

@@ -63,7 +63,11 @@ Int32 RenderOneBuffer(render_info& info, const BufferIds& ids, VideoPostStruct* 
             return RENDERRESULT_OUTOFMEMORY;
         }
         workers[i].SetBody([&info, vd](BaseThread* bt) { DoRender(bt, info, vd); });
-        workers[i].Start();
+        // A worker the system cannot start would leave its share of the lines unrendered.
+        if (!workers[i].Start()) {
+            GePrint(kNoThreads);
+            return RENDERRESULT_OUTOFMEMORY;
+        }
     }
     workers.WaitAll();
     vps->vd->StatusSetBar(1.0);

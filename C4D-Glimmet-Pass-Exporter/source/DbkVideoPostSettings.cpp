@@ -89,11 +89,13 @@ void DeselectAllTags(BaseDocument* doc) {
     });
 }
 
+// The pass-only render setting; null when it is needed and the host cannot copy `r`.
 RenderData* FindOrMakePassOnly(BaseDocument* doc, RenderData* r, const String& name) {
     if (r->GetName() == name) return r;
     for (auto& child : r->Children())
         if (child->GetName() == name) return child.get();
     std::unique_ptr<RenderData> copy = r->CopyWithoutChildren();
+    if (!copy) return nullptr;
     copy->SetName(name);
     auto& passes = copy->Multipasses();
     for (auto it = passes.begin(); it != passes.end();)
@@ -148,6 +150,7 @@ void AddDbkRenderDataUpdate(BaseVideoPost* node) {
     RenderData* r = HoldingRenderData(node);
     if (!doc || !r) return;
     RenderData* target = FindOrMakePassOnly(doc, r, GeLoadString(kStrPassOnlySetting));
+    if (!target) return;
     doc->AddUndo(UNDOTYPE_BITS, r);
     r->DelBit(kRenderSettingBit8);
     r->SetBit(kRenderSettingBit16);

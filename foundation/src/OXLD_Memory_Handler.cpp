@@ -1,6 +1,8 @@
 #include "foundation/OXLD_Memory_Handler.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -18,6 +20,36 @@ class HostSession {
   private:
     OXLD_CrossMemHandler& m_handler;
 };
+
+// Host blocks that a failed resize left unlocked because the host would not lock them again. Their
+// records are the callers' copies, so the mark is kept here (in each plug-in's own copy of this library,
+// which is where the block was resized): such a block gives no address and is freed without a second
+// unlock.
+class UnusableBlocks {
+  public:
+    void Mark(AEGP_MemHandle handle) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_handles.insert(handle);
+    }
+    bool Contains(AEGP_MemHandle handle) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_handles.count(handle) != 0;
+    }
+    /// Whether the handle was marked; the mark goes.
+    bool Take(AEGP_MemHandle handle) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_handles.erase(handle) != 0;
+    }
+
+  private:
+    mutable std::mutex m_mutex;
+    std::unordered_set<AEGP_MemHandle> m_handles;
+};
+
+UnusableBlocks& Unusable() {
+    static UnusableBlocks blocks;
+    return blocks;
+}
 
 void* DataPointer(const OXLD_CrossMem& mem, void* locked) {
     if (mem.heapPointer != nullptr) return mem.heapPointer;
@@ -95,13 +127,20 @@ OXLD_CrossMem OXLD_CrossMemHandler::Allocate(std::size_t size) {
     return mem;
 }
 
+// The holders of the old record go on using its address and dispose of it later, so a resize that fails
+// locks the block again, where the host left it; a block the host will not lock again is marked unusable.
 void OXLD_CrossMemHandler::ResizeHost(const OXLD_CrossMem& old, std::size_t size, OXLD_CrossMem& mem) {
     const AEGP_MemorySuite1& memory = MemorySuite();
     mem.hostHandle = old.hostHandle;
+    if (Unusable().Contains(old.hostHandle)) return;
     if (memory.AEGP_UnlockMemHandle(old.hostHandle) != PF_Err_NONE) return;
-    if (memory.AEGP_ResizeMemHandle(kCrossMemBlockName, size, old.hostHandle) != PF_Err_NONE) return;
+    const bool resized = memory.AEGP_ResizeMemHandle(kCrossMemBlockName, size, old.hostHandle) == PF_Err_NONE;
     void* locked = nullptr;
-    if (memory.AEGP_LockMemHandle(old.hostHandle, &locked) == PF_Err_NONE) mem.data = locked;
+    if (memory.AEGP_LockMemHandle(old.hostHandle, &locked) != PF_Err_NONE || locked == nullptr) {
+        Unusable().Mark(old.hostHandle);
+        return;
+    }
+    if (resized) mem.data = locked;
 }
 
 // A handler without host access must neither touch the host nor lose a host block silently.
@@ -128,7 +167,8 @@ OXLD_CrossMem OXLD_CrossMemHandler::Reallocate(OXLD_CrossMem old, std::size_t si
 
 void* OXLD_CrossMemHandler::Lock(const OXLD_CrossMem& mem) const {
     if (mem.heapPointer != nullptr) return mem.heapPointer;
-    return mem.hostHandle != nullptr ? mem.data : nullptr;
+    if (mem.hostHandle == nullptr || Unusable().Contains(mem.hostHandle)) return nullptr;
+    return mem.data;
 }
 
 void OXLD_CrossMemHandler::Unlock(const OXLD_CrossMem&) const {}
@@ -139,7 +179,7 @@ void OXLD_CrossMemHandler::Dispose(OXLD_CrossMem& mem) {
     RequireHostFor(mem);
     if (mem.hostHandle != nullptr) {
         const AEGP_MemorySuite1& memory = MemorySuite();
-        memory.AEGP_UnlockMemHandle(mem.hostHandle);
+        if (!Unusable().Take(mem.hostHandle)) memory.AEGP_UnlockMemHandle(mem.hostHandle);
         memory.AEGP_FreeMemHandle(mem.hostHandle);
         mem.hostHandle = nullptr;
     }

@@ -116,16 +116,36 @@ TEST_F(CrossMemTest, EmptyRecordsAreLeftAloneAndReallocateToHeap) {
     handler.Dispose(grown);
 }
 
+// A failed resize throws and keeps the old block for its holders: locked again at its address with its
+// bytes, or, when the host will not lock it again, unusable (no address, no further resize) until it is
+// freed, which never unlocks it twice.
 TEST_F(CrossMemTest, FailedHostResizeThrowsAndKeepsTheOldBlock) {
-    OXLD_CrossMemHandler handler(Basic());
-    OXLD_CrossMem mem = handler.Allocate(8);
-    Memory().FailSizesAtOrAbove(1000);
-    EXPECT_THROW(handler.Reallocate(mem, 2000), OX_EXCEPTION);
-    Memory().ClearFailures();
-    EXPECT_EQ(Memory().OutstandingBlocks(), 1);
-    // The block is unlocked by the failed resize; it can still be freed.
-    AEGP_SuiteHandler suites(Basic());
-    EXPECT_EQ(suites.Get<AEGP_MemorySuite1>().AEGP_FreeMemHandle(mem.hostHandle), PF_Err_NONE);
+    struct Case {
+        const char* name;
+        bool refuseResize, refuseLock, usable;
+    };
+    for (const Case& c :
+         {Case{"resize refused", true, false, true}, Case{"resize and lock refused", true, true, false},
+          Case{"lock after the resize refused", false, true, false}}) {
+        OXLD_CrossMemHandler handler(Basic());
+        OXLD_CrossMem mem = handler.Allocate(8);
+        std::memset(mem.data, 0x5A, 8);
+        if (c.refuseResize) Memory().FailNthResize(1);
+        if (c.refuseLock) Memory().FailNthLock(1);
+        EXPECT_THROW(handler.Reallocate(mem, 2000), OX_EXCEPTION) << c.name;
+        Memory().ClearFailures();
+        EXPECT_EQ(Memory().OutstandingBlocks(), 1) << c.name;
+        EXPECT_EQ(Memory().LockCount(mem.hostHandle), c.usable ? 1 : 0) << c.name;
+        EXPECT_EQ(handler.Lock(mem), c.usable ? mem.data : nullptr) << c.name;
+        if (c.usable) {
+            EXPECT_EQ(static_cast<unsigned char*>(mem.data)[7], 0x5A) << c.name;
+        } else {
+            EXPECT_THROW(handler.Reallocate(mem, 16), OX_EXCEPTION) << c.name;
+        }
+        handler.Dispose(mem);
+        EXPECT_EQ(Memory().OutstandingBlocks(), 0) << c.name;
+        for (const std::string& v : Memory().Violations()) ADD_FAILURE() << c.name << ": " << v;
+    }
 }
 
 TEST_F(CrossMemTest, HandlerWithoutHostAccessNeverDropsAHostBlock) {

@@ -321,7 +321,8 @@ class RenderData : public BaseList2D {
     BaseVideoPost* InsertVideoPost(std::unique_ptr<BaseVideoPost> vp);
     MultipassObject* InsertMultipass(std::unique_ptr<MultipassObject> mp);
     RenderData* InsertChild(std::unique_ptr<RenderData> child);
-    /// A copy of the settings, video posts and multipass entries, without children.
+    /// A copy of the settings, video posts and multipass entries, without children; null when the host
+    /// cannot make one.
     std::unique_ptr<RenderData> CopyWithoutChildren() const;
     void SetDocument(BaseDocument* doc) override;
 

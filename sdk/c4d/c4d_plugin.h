@@ -165,7 +165,7 @@ class C4DHostApi {
     virtual Bool HasDescription(Int32 type) = 0;
     virtual Bool InitResources() = 0;
     virtual String ResourceString(Int32 id) = 0;
-    /// A new node of the type; plug-in nodes get their node data and its Init.
+    /// A new node of the type; plug-in nodes get their node data and its Init. Null when none can be made.
     virtual BaseList2D* AllocNode(Int32 type) = 0;
     virtual BaseDocument* GetActiveDocument() = 0;
     virtual void StatusSetText(const String& text) = 0;
@@ -191,8 +191,10 @@ class C4DHostApi {
     virtual Bool ShowInAttributeManager(Int32 mode, BaseList2D* node, Int32 flags, Int32 element) = 0;
     /// Opens a dialog (the host calls its CreateLayout); false when it cannot.
     virtual Bool OpenDialog(GeDialog* dialog) = 0;
-    /// Thread accounting: a plug-in thread began or finished its Main.
-    virtual void ThreadStarted() = 0;
+    /// Thread accounting: a plug-in thread is about to start, or finished its Main. False from
+    /// ThreadStarted: the host has no thread to give (as when the system can start no more), and the
+    /// start fails.
+    virtual Bool ThreadStarted() = 0;
     virtual void ThreadEnded() = 0;
     /// A plug-in thread was told to stop (its break test now says so).
     virtual void ThreadStopRequested() = 0;

@@ -126,7 +126,9 @@ if(DAUBRIX_WINDOWS)
   add_dependencies(shell_Tavrin_tool_icons_dll_test Daubrix)
   # The update check through WinHTTP against a service of the test's own on 127.0.0.1.
   daubrix_test(shell_Tavrin_update_check_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_update_check_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/win/HeldThreadStarts.cpp
     LIBS daubrix_shell aehost_testing ws2_32 LABELS shell)
+  target_include_directories(shell_Tavrin_update_check_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
   add_dependencies(shell_Tavrin_update_check_test Daubrix)
   # The fill on the monitor's stores, as natively.
   daubrix_test(shell_Tavrin_bucket_fill_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_bucket_fill_test.cpp
@@ -179,10 +181,16 @@ else()
   daubrix_test(shell_Tavrin_update_check_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_update_check_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/UnansweredResolver.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/ThreadStarts.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/FailingHeap.cpp
     LIBS daubrix_shell aehost_testing ${CMAKE_DL_LIBS} LABELS shell)
   add_dependencies(shell_Tavrin_update_check_test Daubrix)
   # The test's own resolver stands in for the C library's, for libcurl inside Daubrix.so too.
   target_link_options(shell_Tavrin_update_check_test PRIVATE -Wl,--export-dynamic-symbol=getaddrinfo)
+  # So do its thread starts and its heap (not under a sanitizer, which owns both).
+  if(NOT DAUBRIX_SANITIZE)
+    target_link_options(shell_Tavrin_update_check_test PRIVATE -Wl,--export-dynamic-symbol=pthread_create
+                        -Wl,--export-dynamic-symbol=malloc)
+  endif()
   # The system's proxy settings, set as the network preferences set them.
   target_link_libraries(shell_Tavrin_update_check_test PRIVATE daubrix_macos)
   target_include_directories(shell_Tavrin_update_check_test PRIVATE ${PROJECT_SOURCE_DIR}/sdk/macos/tests)

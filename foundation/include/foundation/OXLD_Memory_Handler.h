@@ -46,7 +46,9 @@ class OXLD_CrossMemHandler {
     /// and the integer 516 when the host has no memory suite.
     OXLD_CrossMem Allocate(std::size_t size);
     /// The block resized; a host block stays a host block, a heap block a heap block, an empty record
-    /// gets heap memory. Throws OX_EXCEPTION_OUT_OF_MEMORY on failure; the old block is then not freed.
+    /// gets heap memory. Throws OX_EXCEPTION_OUT_OF_MEMORY on failure; the old block is then not freed and
+    /// stays locked at its address, unless the host would not lock it again: then it is unusable (Lock
+    /// gives null, Reallocate throws) until Dispose frees it.
     OXLD_CrossMem Reallocate(OXLD_CrossMem old, std::size_t size);
     void* Lock(const OXLD_CrossMem& mem) const;
     /// Blocks stay locked while they exist: nothing to do.

@@ -184,7 +184,8 @@ PF_Err MemoryBroker::Resize(const void* handle, std::size_t size) {
         Violation("resize of a locked " + block->name);
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
-    if (ShouldFail(size)) return PF_Err_OUT_OF_MEMORY;
+    const bool refused = ++m_resizeAttempts == m_failResizeAt;
+    if (ShouldFail(size) || refused) return PF_Err_OUT_OF_MEMORY;
     void* data = std::malloc(size == 0 ? 1 : size);
     if (data == nullptr) return PF_Err_OUT_OF_MEMORY;
     if (!block->fillPending) {
@@ -221,10 +222,16 @@ void MemoryBroker::FailNthLock(long n) {
     m_failLockAt = n == 0 ? 0 : m_lockAttempts + n;
 }
 
+void MemoryBroker::FailNthResize(long n) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failResizeAt = n == 0 ? 0 : m_resizeAttempts + n;
+}
+
 void MemoryBroker::ClearFailures() {
     FailNthAllocation(0);
     FailSizesAtOrAbove(0);
     FailNthLock(0);
+    FailNthResize(0);
 }
 
 long MemoryBroker::OutstandingBlocks() const {

@@ -113,6 +113,30 @@ TEST_F(MemoryBrokerTest, AnInjectedLockFailureRefusesTheNthLockOnly) {
     EXPECT_TRUE(m_broker.Violations().empty());
 }
 
+// A refused resize leaves the block where it was, with its size and bytes; the next resize is served.
+TEST_F(MemoryBrokerTest, AnInjectedResizeFailureRefusesTheNthResizeOnly) {
+    AEGP_MemHandle handle = New(16);
+    void* address = nullptr;
+    Memory().AEGP_LockMemHandle(handle, &address);
+    std::memset(address, 0x22, 16);
+    Memory().AEGP_UnlockMemHandle(handle);
+    m_broker.FailNthResize(2);
+    EXPECT_EQ(Memory().AEGP_ResizeMemHandle("test", 32, handle), PF_Err_NONE);
+    void* before = nullptr;
+    Memory().AEGP_LockMemHandle(handle, &before);
+    Memory().AEGP_UnlockMemHandle(handle);
+    EXPECT_EQ(Memory().AEGP_ResizeMemHandle("test", 64, handle), PF_Err_OUT_OF_MEMORY);
+    void* after = nullptr;
+    Memory().AEGP_LockMemHandle(handle, &after);
+    EXPECT_EQ(after, before) << "the refused block did not move";
+    EXPECT_EQ(m_broker.Outstanding()[0].size, 32u);
+    EXPECT_EQ(Bytes(handle)[15], 0x22);
+    Memory().AEGP_UnlockMemHandle(handle);
+    EXPECT_EQ(Memory().AEGP_ResizeMemHandle("test", 64, handle), PF_Err_NONE);
+    Memory().AEGP_FreeMemHandle(handle);
+    EXPECT_TRUE(m_broker.Violations().empty());
+}
+
 TEST_F(MemoryBrokerTest, LocksAreCountedAndLockedBlocksDoNotMove) {
     AEGP_MemHandle handle = New(16);
     void* address = nullptr;

@@ -189,6 +189,7 @@ const PluginRegistration* C4dHost::FindRegistration(Int32 id) const {
 }
 
 BaseList2D* C4dHost::AllocNode(Int32 type) {
+    if (m_refusedNodes.count(type) != 0) return nullptr;
     const PluginRegistration* reg = FindRegistration(type);
     if (!reg) {
         if (type == Opolygon) return new PolygonObject;
@@ -298,6 +299,12 @@ Bool C4dHost::QuestionDialog(const String& text) {
     const bool yes = m_questions.front();
     m_questions.pop_front();
     return yes;
+}
+
+Bool C4dHost::ThreadStarted() {
+    if (++m_threadStarts == m_failStartAt) return false;
+    ++m_runningThreads;
+    return true;
 }
 
 void C4dHost::ThreadStopRequested() {

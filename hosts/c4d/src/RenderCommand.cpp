@@ -129,7 +129,7 @@ bool RenderFrames(C4dHost& host, const LoadedScene& scene, const Options& o, std
 }  // namespace
 
 int RunRenderCommand(const std::vector<std::string>& args, const std::string& pluginPath, std::ostream& out,
-                     std::ostream& err) {
+                     std::ostream& err, const std::function<void(C4dHost&)>& prepareHost) {
     Options o;
     if (const std::string problem = ParseOptions(args, o); !problem.empty()) {
         err << problem << "\n";
@@ -140,6 +140,7 @@ int RunRenderCommand(const std::vector<std::string>& args, const std::string& pl
         err << "render: " << error << "\n";
         return 1;
     }
+    if (prepareHost) prepareHost(host);
     LoadedScene scene;
     try {
         scene = LoadSceneFile(host, o.scene);

@@ -207,6 +207,20 @@ TEST_F(C4dHostTest, PassOnlyRenderSettingIsMadeOnceAndReused) {
     EXPECT_TRUE(passOnly->Children().empty());
 }
 
+// A host that cannot copy the render setting (out of memory): the pass-only button stops without a change.
+TEST_F(C4dHostTest, PassOnlyButtonChangesNothingWhenTheSettingCannotBeCopied) {
+    BaseDocument* doc = m_host.NewDocument();
+    m_host.RunCommand(kCommand);
+    RenderData* main = doc->GetActiveRenderData();
+    main->SetBit(8);
+    m_host.RefuseNodes(Trenderdata);
+    Press(main->FindVideoPost(kVideoPost), 1008);
+    EXPECT_TRUE(main->Children().empty());
+    EXPECT_EQ(doc->GetActiveRenderData(), main);
+    EXPECT_TRUE(main->GetBit(8));
+    EXPECT_FALSE(main->GetBit(16));
+}
+
 TEST_F(C4dHostTest, TagColourIdAndColourStayInStep) {
     const LoadedScene scene = Load(R"({"width": 4, "height": 4, "camera": {},
       "objects": [{"name": "Card", "type": "plane", "tag": {}}]})");

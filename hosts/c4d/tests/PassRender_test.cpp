@@ -240,6 +240,22 @@ TEST_F(C4dHostTest, AFailedRenderLeavesNoWorkerRunning) {
     EXPECT_EQ(m_host.Console().back(), "[Daubrix]: Error: Could not allocate Volume Data for thread 3");
 }
 
+// A worker the system cannot start, the first or a later one: the render stops with the console line and
+// result 1, and the workers already started are ended.
+TEST_F(C4dHostTest, AWorkerThatCannotStartFailsTheRender) {
+    for (Int32 refused : {1, 5}) {
+        LoadedScene scene = Load(QuadScene(kUvwTag, "", 8));
+        scene.setup.width = scene.setup.height = 64;
+        m_host.FailThreadStart(refused);
+        const FrameResult frame = Render(scene);
+        m_host.FailThreadStart(0);
+        EXPECT_EQ(frame.result, RENDERRESULT_OUTOFMEMORY) << refused;
+        EXPECT_EQ(frame.threadsLeftRunning, 0) << refused;
+        EXPECT_EQ(m_host.RunningThreads(), 0) << refused;
+        EXPECT_EQ(m_host.Console().back(), "[Daubrix]: Error: Could not allocate render threads.") << refused;
+    }
+}
+
 // The fourth worker gets no volume data: the three started are told to stop and each finishes at most the
 // block it holds (the host holds them at their first pixel until then), instead of rendering the buffer.
 TEST_F(C4dHostTest, AFailedRenderStopsItsWorkersAtTheirOwnBreak) {

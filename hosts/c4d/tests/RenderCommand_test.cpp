@@ -166,6 +166,21 @@ TEST_F(RenderCommandTest, EveryBufferWritesFilesOfItsOwn) {
     EXPECT_EQ(size_t(std::distance(fs::directory_iterator(m_dir / "out"), fs::directory_iterator())), 21u);
 }
 
+// A render worker the system cannot start stops the command with the exporter's line and exit code 1, and
+// writes no pass of that frame.
+TEST_F(RenderCommandTest, AWorkerThatCannotStartStopsTheRender) {
+    const std::string scene = WriteScene(R"({"width": 64, "height": 64, "threads": 8, "frames": [0, 0],
+      "camera": {"projection": "parallel", "position": [0, 0, -10], "view_width": 2},
+      "objects": [{"type": "plane", "width": 2, "height": 2}]})");
+    const int code = RunRenderCommand({scene, "--out", (m_dir / "out").string()}, ExporterPath(), m_out,
+                                      m_err, [](C4dHost& host) { host.FailThreadStart(5); });
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(m_err.str().find("render: frame 0 failed"), std::string::npos) << m_err.str();
+    EXPECT_NE(m_err.str().find("\n[Daubrix]: Error: Could not allocate render threads.\n"), std::string::npos)
+        << m_err.str();
+    EXPECT_EQ(m_out.str(), "");
+}
+
 TEST_F(RenderCommandTest, FramesOptionChoosesTheFrames) {
     ASSERT_EQ(Run({WriteScene(kScene), "--out", m_dir.string(), "--frames", "7-7"}), 0) << m_err.str();
     EXPECT_TRUE(fs::exists(m_dir / "Default_id_0007.png"));

@@ -334,7 +334,10 @@ RenderData* RenderData::InsertChild(std::unique_ptr<RenderData> child) {
 }
 
 std::unique_ptr<RenderData> RenderData::CopyWithoutChildren() const {
-    auto copy = std::make_unique<RenderData>();
+    C4DHostApi* host = GetC4DHost();
+    std::unique_ptr<RenderData> copy(host ? static_cast<RenderData*>(host->AllocNode(Trenderdata))
+                                          : new RenderData);
+    if (!copy) return nullptr;
     CopyBaseTo(*copy);
     for (auto it = m_multipasses.rbegin(); it != m_multipasses.rend(); ++it) {
         auto mp = std::make_unique<MultipassObject>();

@@ -47,11 +47,18 @@ std::string UpdateCheckAddress() {
 int getAppVersionFromServer(std::string url, std::string key, tavrin::VersionInfo* info,
                             std::atomic<int32_t>* result) {
     *result = tavrin::kUpdaterRunning;
-    std::string reply;
-    tavrin::VersionInfo version;
-    const bool read = FetchUpdateReply(url, getProxy(), reply, updateCheckCancelled) &&
-                      tavrin::ReadVersionReply(reply, key, version);
-    if (read) *info = version;
+    bool read = false;
+    // Nothing may leave the thread's body: an exception there would end the host's process. Whatever
+    // fails (no memory, a system call), the check has failed.
+    try {
+        std::string reply;
+        tavrin::VersionInfo version;
+        read = FetchUpdateReply(url, getProxy(), reply, updateCheckCancelled) &&
+               tavrin::ReadVersionReply(reply, key, version);
+        if (read) *info = version;
+    } catch (...) {
+        read = false;
+    }
     *result = read ? tavrin::kUpdaterFound : tavrin::kUpdaterFailed;
     return 0;
 }
@@ -62,8 +69,14 @@ void StartUpdateCheck(const std::string& url) {
     updateTransferReady = true;
     updateCheckCancelled = false;
     pluginUpdaterResult = tavrin::kUpdaterRunning;
-    pluginUpdaterThread = std::make_unique<std::thread>(
-        getAppVersionFromServer, url, std::string(kVersionKey), &pluginVersionInfo, &pluginUpdaterResult);
+    // A thread that cannot start (the system has none left, or no memory for it) fails the check, not
+    // the effect's load.
+    try {
+        pluginUpdaterThread = std::make_unique<std::thread>(
+            getAppVersionFromServer, url, std::string(kVersionKey), &pluginVersionInfo, &pluginUpdaterResult);
+    } catch (...) {
+        pluginUpdaterResult = tavrin::kUpdaterFailed;
+    }
 }
 
 void StopUpdateCheck() {

@@ -30,8 +30,14 @@
 #include "aehost/EffectLifecycle.h"
 #include "shell/TavrinGlobalData.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <optional>
+
+#include "aehost/HostPlatform.h"
+#include "win/HeldThreadStarts.h"
+#else
 #include "SessionForTest.h"
+#include "ThreadStarts.h"
 #include "UnansweredResolver.h"
 #include "macos/Proxies.h"
 #endif
@@ -409,6 +415,86 @@ TEST_F(UpdateCheckTest, GlobalSetdownDoesNotWaitForANameLookup) {
     }
     ReleaseUnansweredLookups();
     unload.join();
+}
+
+// A request thread that cannot start, and one that meets an exception (its every allocation refused):
+// either way the effect loads and the notice offers to check by hand; no request was made.
+TEST_F(UpdateCheckTest, AThreadThatCannotStartOrRunFailsOnlyTheCheck) {
+    if (!testthreads::StartsCanFail()) GTEST_SKIP() << "the sanitizer's runtime owns thread starts";
+    VersionService service("2.1.3");
+    const std::pair<const char*, void (*)()> faults[] = {{"cannot start", testthreads::RefuseNextStart},
+                                                         {"throws", testthreads::StarveNextThread}};
+    for (const auto& [fault, arm] : faults) {
+        arm();
+        Load(service.Address("fast"));
+        if (HasFatalFailure()) return;
+        EXPECT_FALSE(testthreads::FaultPending()) << fault;
+        EXPECT_TRUE(WaitForNotice()) << fault;
+        EXPECT_EQ(Label(), "Check for update") << fault;
+        Unload();
+        if (HasFailure()) return;
+    }
+    EXPECT_EQ(service.Requests(), 0);
+}
+#endif
+
+#ifdef _WIN32
+// Daubrix.dll in a host of its own: global setup starts a check against `address` with the transfer's
+// thread start held (or refused); global setdown follows once that start was made, and the host's end
+// unloads the module. Returns the module's file name, empty on failure.
+std::wstring CheckInAHostOfItsOwn(const std::string& address, bool refuse,
+                                  std::optional<testthreads::HeldThreadStarts>& starts) {
+    SetEnvironment(kUpdateCheckAddressVariable, address.c_str());
+    wchar_t name[MAX_PATH] = {};
+    {
+        aehost::AeHost host;
+        aehost::EffectModule& effect = host.LoadEffect(aehost::PluginPath(aehost::kDaubrixPluginName));
+        HMODULE module = nullptr;
+        GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(effect.EntryPoint())), &module);
+        starts.emplace(module);
+        if (!starts->Installed()) {
+            ADD_FAILURE() << "the module starts no thread of its own";
+            return {};
+        }
+        refuse ? starts->RefuseNextStart() : starts->HoldNextStart();
+        aehost::EffectCall call;
+        EXPECT_EQ(host.Call(effect, PF_Cmd_GLOBAL_SETUP, call), PF_Err_NONE);
+        EXPECT_TRUE(starts->WaitForStart(kHangLimit)) << "the check started no transfer";
+        EXPECT_EQ(host.Call(effect, PF_Cmd_GLOBAL_SETDOWN, call), PF_Err_NONE);
+        GetModuleFileNameW(module, name, MAX_PATH);
+    }
+    UnsetEnvironment(kUpdateCheckAddressVariable);
+    return name;
+}
+
+// The transfer's thread, held until the host has unloaded the module, still finds its code: its
+// reference to the module was taken before it started, and goes when it ends.
+TEST(UpdateCheckTransfer, AnUnloadRightAfterTheStartLeavesTheTransferItsCode) {
+    VersionService service("9.9.9");
+    std::optional<testthreads::HeldThreadStarts> starts;
+    const std::wstring module = CheckInAHostOfItsOwn(service.Address("fast"), false, starts);
+    ASSERT_FALSE(module.empty());
+    const HANDLE held = starts->HeldThread();
+    ASSERT_NE(held, nullptr);
+    EXPECT_NE(GetModuleHandleW(module.c_str()), nullptr) << "the transfer holds the module";
+    ResumeThread(held);
+    ASSERT_EQ(WaitForSingleObject(held, DWORD(std::chrono::milliseconds(kHangLimit).count())), WAIT_OBJECT_0);
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeThread(held, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(GetModuleHandleW(module.c_str()), nullptr) << "the transfer gave its hold back";
+}
+
+// A transfer whose thread cannot start fails at once and gives its reference to the module back.
+TEST(UpdateCheckTransfer, ATransferThatCannotStartGivesTheModuleBack) {
+    VersionService service("9.9.9");
+    std::optional<testthreads::HeldThreadStarts> starts;
+    const std::wstring module = CheckInAHostOfItsOwn(service.Address("fast"), true, starts);
+    ASSERT_FALSE(module.empty());
+    EXPECT_EQ(GetModuleHandleW(module.c_str()), nullptr);
+    EXPECT_EQ(service.Requests(), 0);
 }
 #endif
 

@@ -40,6 +40,9 @@ class MemoryBroker {
     /// The n-th lock attempt from now (1 = the next one; memory-suite and PF handles) fails with
     /// PF_Err_OUT_OF_MEMORY and gives no address; 0 turns this off.
     void FailNthLock(long n);
+    /// The n-th resize attempt from now (1 = the next one; memory-suite and PF handles) fails with
+    /// PF_Err_OUT_OF_MEMORY and leaves the block as it was; 0 turns this off.
+    void FailNthResize(long n);
     void ClearFailures();
 
     long OutstandingBlocks() const;
@@ -78,6 +81,8 @@ class MemoryBroker {
     long m_failAt = 0;
     long m_lockAttempts = 0;
     long m_failLockAt = 0;
+    long m_resizeAttempts = 0;
+    long m_failResizeAt = 0;
     std::size_t m_failThreshold = 0;
     AEGP_MemFlag m_lastFlags = AEGP_MemFlag_NONE;
     AEGP_MemorySuite1 m_memorySuite;

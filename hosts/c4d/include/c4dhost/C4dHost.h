@@ -34,6 +34,9 @@ class C4dHost : public C4DHostApi {
     std::string LoadPlugin(const std::string& path);
     /// Makes every later registration of this ID fail, as a host that refuses a plug-in would.
     void RefuseRegistration(Int32 id) { m_refused.insert(id); }
+    /// Makes every later node of this type (and every copy of such a node) fail to be made, as a host out
+    /// of memory would.
+    void RefuseNodes(Int32 type) { m_refusedNodes.insert(type); }
 
     /// A new empty document with the scene hooks of the loaded plug-ins and one render setting; it
     /// becomes the active document.
@@ -108,7 +111,10 @@ class C4dHost : public C4DHostApi {
     const std::vector<Int32>& HostCommands() const { return m_hostCommands; }
     /// Dialogs opened so far, in order (a dialog opened twice is listed once).
     const std::vector<GeDialog*>& Dialogs() const { return m_dialogs; }
-    void ThreadStarted() override { ++m_runningThreads; }
+    Bool ThreadStarted() override;
+    /// The n-th plug-in thread start from now (1 = the next one) fails, as on a system that can start no
+    /// more threads; 0 turns this off.
+    void FailThreadStart(Int32 n) { m_failStartAt = n == 0 ? 0 : m_threadStarts.load() + n; }
     void ThreadEnded() override { --m_runningThreads; }
     /// Plug-in threads started and not yet finished.
     Int32 RunningThreads() const { return m_runningThreads.load(); }
@@ -137,6 +143,7 @@ class C4dHost : public C4DHostApi {
     std::map<Int32, std::vector<DescriptionElement>> m_descriptionElements;
     AttributeManagerView m_shown;
     std::set<Int32> m_refused;
+    std::set<Int32> m_refusedNodes;
     std::map<Int32, std::string> m_strings;
     std::vector<std::unique_ptr<BaseDocument>> m_documents;
     BaseDocument* m_active = nullptr;
@@ -148,6 +155,8 @@ class C4dHost : public C4DHostApi {
     bool m_evaluating = false;
     Int32 m_evaluations = 0;
     std::atomic<Int32> m_runningThreads{0};
+    std::atomic<Int32> m_threadStarts{0};
+    std::atomic<Int32> m_failStartAt{0};
     std::mutex m_stopLock;
     std::condition_variable m_stopChanged;
     Int32 m_stopRequests = 0;

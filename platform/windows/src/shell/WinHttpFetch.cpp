@@ -237,23 +237,38 @@ void RunFetchJob(std::shared_ptr<FetchJob> job) {
     SetEvent(job->done);
 }
 
+// What the transfer's thread starts with: its job, and a reference to this module.
+struct FetchStart {
+    HMODULE self;
+    std::shared_ptr<FetchJob> job;
+};
+
 // The transfer's thread holds a reference to this module and gives it back as it ends: a transfer that
 // a cancel could not interrupt (wine's WinHTTP finishes a blocked receive first) outlives the check
 // without the host unloading the code it runs.
 DWORD WINAPI FetchThread(void* argument) {
     HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&FetchThread),
-                       &self);
-    RunFetchJob(std::move(
-        *std::unique_ptr<std::shared_ptr<FetchJob>>(static_cast<std::shared_ptr<FetchJob>*>(argument))));
+    {
+        const std::unique_ptr<FetchStart> start(static_cast<FetchStart*>(argument));
+        self = start->self;
+        RunFetchJob(std::move(start->job));
+    }
     FreeLibraryAndExitThread(self, 0);
 }
 
+// The reference is taken before the thread starts: taken by the thread itself, an unload right after the
+// start could free the code the thread is about to run.
 bool StartFetchThread(const std::shared_ptr<FetchJob>& job) {
-    auto argument = std::make_unique<std::shared_ptr<FetchJob>>(job);
-    HANDLE thread = CreateThread(nullptr, 0, FetchThread, argument.get(), 0, nullptr);
-    if (thread == nullptr) return false;
-    argument.release();
+    auto start = std::make_unique<FetchStart>(FetchStart{nullptr, job});
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&FetchThread),
+                            &start->self))
+        return false;
+    HANDLE thread = CreateThread(nullptr, 0, FetchThread, start.get(), 0, nullptr);
+    if (thread == nullptr) {
+        FreeLibrary(start->self);
+        return false;
+    }
+    start.release();
     CloseHandle(thread);
     return true;
 }

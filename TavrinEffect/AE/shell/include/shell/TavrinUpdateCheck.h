@@ -24,12 +24,12 @@ extern std::atomic<int32_t> pluginUpdaterResult;
 std::string UpdateCheckAddress();
 
 /// The thread's body: fetches `url`, reads the version after `key` into *info and sets *result to 2
-/// (read) or 3 (failed) as its last action. Returns 0.
+/// (read) or 3 (failed) as its last action; any exception inside counts as failed. Returns 0.
 int getAppVersionFromServer(std::string url, std::string key, tavrin::VersionInfo* info,
                             std::atomic<int32_t>* result);
 
 /// Global setup: initialises the HTTP library (on the calling, main thread) and starts the thread; an
-/// empty address starts nothing.
+/// empty address starts nothing. Never throws: a thread that cannot start leaves the check failed (3).
 void StartUpdateCheck(const std::string& url);
 
 /// Global setdown: cancels a transfer still running, joins the thread, cleans the HTTP library up.

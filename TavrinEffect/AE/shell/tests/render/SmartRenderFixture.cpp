@@ -183,8 +183,10 @@ Rendered SmartRenderFixture::Render(A_long frame, aehost::SmartRenderSession::Se
     in.time_step = in.local_time_step = 1;  // one frame at the time scale of 24
     r.preRender = m_host.CallWithInData(*m_effect, PF_Cmd_SMART_PRE_RENDER, call, m_instance,
                                         session.PreRenderExtra(), in);
-    r.render =
-        m_host.CallWithInData(*m_effect, PF_Cmd_SMART_RENDER, call, m_instance, session.RenderExtra(), in);
+    // The host renders only what a pre-render set up; a failed one is the render's result.
+    r.render = r.preRender != PF_Err_NONE ? r.preRender
+                                          : m_host.CallWithInData(*m_effect, PF_Cmd_SMART_RENDER, call,
+                                                                  m_instance, session.RenderExtra(), in);
     EXPECT_EQ(session.OutstandingPixels(), 0) << "every checkout is checked in";
     EXPECT_EQ(m_host.Checkouts().Outstanding(), 0) << "every parameter is checked in";
     for (const std::string& v : session.Violations()) ADD_FAILURE() << v;

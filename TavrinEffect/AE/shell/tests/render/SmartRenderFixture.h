@@ -22,7 +22,7 @@ inline constexpr int kLayerHeight = 8;
 /// One render: the output's pixels as float, alpha, red, green, blue, row by row.
 struct Rendered {
     PF_Err preRender = PF_Err_NONE;
-    PF_Err render = PF_Err_NONE;
+    PF_Err render = PF_Err_NONE;  ///< a failed pre-render's result when there was no render
     int width = 0, height = 0;
     std::vector<PF_PixelFloat> pixels;
     std::vector<uint8_t> bytes;       ///< the output rows without their padding

@@ -405,6 +405,23 @@ TEST_F(GlimmetRenderTest, ARenderRefusedForMemoryKeepsTheLastPreview) {
     EXPECT_EQ(m_host.GetWorlds().OutstandingWorlds(), 1);
 }
 
+// A block the host refuses to grow while the render builds the paint's lookup: the render fails for memory,
+// the block stays locked for the list that holds it and is given back once, and the next render is whole.
+TEST_F(GlimmetRenderTest, ABlockTheHostCannotGrowStaysLockedAndIsGivenBackOnce) {
+    ShowGlimmetPaint(AddGlimmetPaint(Block(1, true, true)));
+    m_host.Memory().FailNthResize(1);
+    aehost::SmartRenderSession::Settings settings;
+    settings.depth = AEGP_WorldType_32;
+    SetParam(kParamGlimmetPass, m_still);
+    SetParam(kParamGlimmetId, m_id);
+    const Rendered refused = Render(0, settings);
+    m_host.Memory().ClearFailures();
+    EXPECT_EQ(refused.render, PF_Err_OUT_OF_MEMORY) << "pre-render " << refused.preRender;
+    const Rendered again = RenderThrough(m_still, m_id, AEGP_WorldType_32);
+    for (int y : {0, kLayerHeight - 1}) EXPECT_NEAR(again.At(1, y).red, 1.0f, 1e-6f) << "row " << y;
+    for (const std::string& v : m_host.Memory().Violations()) ADD_FAILURE() << v;
+}
+
 // The instance keeps the glimmet render's records and stage images between renders: a render made after
 // another (one that painted where this one does not, at another size or depth) gives the bytes it gave as
 // the instance's first render. One test a case: each starts from a fresh instance.
