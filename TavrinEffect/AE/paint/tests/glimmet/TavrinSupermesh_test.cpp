@@ -31,6 +31,14 @@ struct Gatherer {
     }
 };
 
+// Sanitizer builds take every kThinning-th row of the long sweeps and a kThinning-th of the long walk: the
+// same surfaces and steps, at a size an instrumented run takes in minutes rather than hours.
+#ifdef DAUBRIX_SANITIZED_BUILD
+constexpr int kThinning = 4;
+#else
+constexpr int kThinning = 1;
+#endif
+
 // The reference position of cell (x, y) (see OnCell).
 double CellX(double x) {
     return 0.3 + 0.01 * x;
@@ -265,7 +273,7 @@ TEST(TavrinSupermesh, ARecordWanderingOverTwoMeshesFindsWhatAFreshOneFinds) {
     std::uniform_real_distribution<double> step(-0.45, 0.45);
     double column = 10.0, row = 10.0;
     int found = 0;
-    const int points = 20000;
+    const int points = 20000 / kThinning;
     for (int i = 0; i < points; ++i) {
         column = std::clamp(column + step(rng), -3.0, 27.0), row = std::clamp(row + step(rng), -3.0, 27.0);
         const double z = i % 3 == 0 ? 0.5 : 0.506;
@@ -707,7 +715,7 @@ TEST(TavrinSupermesh, PointsFewToATriangleAreSearchedInTheGridAndManyInAList) {
     for (const int stepsACell : {3, 20}) {
         Gatherer kept(0, 0, 0, 0.004f);
         int found = 0, points = 0;
-        for (int row = 0; row < 16; ++row)
+        for (int row = 0; row < 16; row += kThinning)
             for (int column = 0; column < 40 * stepsACell; ++column, ++points) {
                 const double x = CellX(double(column) / stepsACell), y = CellX(row * 2.5);
                 ASSERT_TRUE(KeptFindsWhatFreshFinds(kept, supermesh, x, y,
@@ -779,7 +787,7 @@ TEST(TavrinSupermesh, AFrameSweptFourPointsAtATimeFindsWhatItFindsPointByPoint) 
             alone.access.material.materialId = together.access.material.materialId = c.object;
             int painted = 0, points = 0;
             const int inARow = int(48 / apart);
-            for (int row = -12; row < 132; row += 2)
+            for (int row = -12; row < 132; row += 2 * kThinning)
                 for (int first = 0; first < inARow; first += 4) {
                     TavrinFourPoints four;
                     Handed expected[4];
