@@ -31,7 +31,7 @@ struct Gatherer {
     }
 };
 
-// Sanitizer builds take every kThinning-th row of the long sweeps and a kThinning-th of the long walk: the
+// Sanitizer builds take every kThinning-th row of the sweeps and a kThinning-th of the long walk: the
 // same surfaces and steps, at a size an instrumented run takes in minutes rather than hours.
 #ifdef DAUBRIX_SANITIZED_BUILD
 constexpr int kThinning = 4;
@@ -245,7 +245,7 @@ TEST(TavrinSupermesh, OneAccessRecordSweepingTheFrameFindsWhatAFreshOneFinds) {
     int found = 0, points = 0;
     for (const tavrin::TavrinMaterialID& material : {Material(0), Material(1, 0.25f, 0.5f, 0.5f)})
         for (double z : {0.5, 0.47, 0.9})
-            for (int row = -3; row < 40; ++row)
+            for (int row = -3; row < 40; row += kThinning)
                 for (int column = -3; column < 40; ++column, ++points)
                     ASSERT_TRUE(KeptFindsWhatFreshFinds(sweep, supermesh, CellX(column * 0.33),
                                                         CellX(row * 0.33), z, material, found));
@@ -296,7 +296,7 @@ TEST(TavrinSupermesh, EachObjectInTurnAtOnePointFindsWhatAFreshRecordFinds) {
         supermesh.Init(run, nullptr);
         Gatherer turns(0, 0, 0, 0.004f);
         int found = 0, asked = 0;
-        for (int row = -1; row < 32; ++row)
+        for (int row = -1; row < 32; row += kThinning)
             for (int column = -1; column < 32; ++column)
                 for (const tavrin::TavrinMaterialID& material :
                      {Material(0), Material(1, 0.25f, 0.5f, 0.5f), Material(1, 0.75f, 0.5f, 0.5f)}) {
@@ -444,7 +444,7 @@ TEST(TavrinSupermesh, ASinkTakesWhatTheOutputArrayListsInOrder) {
     int kinds[3] = {};  // points with nothing, one sample, more
     for (const float radius : {0.004f, 0.012f, 0.03f, 0.09f})
         for (const double z : {0.5, 0.52, 0.81})
-            for (int row = -2; row < 40; ++row)
+            for (int row = -2; row < 40; row += kThinning)
                 for (int column = -2; column < 40; ++column) {
                     const double x = CellX(column * 0.33), y = CellX(row * 0.33);
                     for (Gatherer* g : {&listed, &sunk, &direct})
@@ -528,7 +528,7 @@ TEST(TavrinSupermesh, FourPointsTogetherEachTakeWhatThePointAloneTakes) {
     int straight = 0, throughTheInterface = 0, kinds[3] = {};
     for (int turn = 0; turn < 4; ++turn)
         for (const double z : {0.5, 0.52, 0.81})
-            for (int row = -2; row < 40; ++row)
+            for (int row = -2; row < 40; row += kThinning)
                 for (int column = -2; column < 42; column += 4) {
                     TavrinFourPoints points;
                     Handed expected[4];
@@ -692,7 +692,7 @@ TEST(TavrinSupermesh, AFrameSweepOverRaggedPaintWithHolesFindsWhatTheStepsFind) 
     supermesh.Init(run, nullptr);
     int painted = 0, differing = 0, points = 0;
     Gatherer sweep(0, 0, 0, 0.0033f);
-    for (int row = -12; row < 132; ++row)
+    for (int row = -12; row < 132; row += kThinning)
         for (int column = -12; column < 132; ++column, ++points) {
             const double x = CellX(column / 3.0), y = CellX(row / 3.0);
             const double z = RaggedSurface(row, column);
@@ -743,7 +743,7 @@ TEST(TavrinSupermesh, FourPointsReadingPastTheLastColumnOrRowTakeWhatEachAloneTa
     supermesh.Init(run, nullptr);
     Gatherer alone(0, 0, 0, 0.004f), together(0, 0, 0, 0.004f);
     int painted = 0;
-    for (int row = 0; row < 120; ++row)
+    for (int row = 0; row < 120; row += kThinning)
         for (int column = 0; column < 120; column += 4) {
             TavrinFourPoints four;
             Handed expected[4];
@@ -763,7 +763,7 @@ TEST(TavrinSupermesh, FourPointsReadingPastTheLastColumnOrRowTakeWhatEachAloneTa
                 ASSERT_EQ(sink.record.handed[lane], expected[lane])
                     << "row " << row << " column " << column + lane;
         }
-    EXPECT_GT(painted, 120 * 120 / 3);
+    EXPECT_GT(painted * kThinning, 120 * 120 / 3);
 }
 
 TEST(TavrinSupermesh, AFrameSweptFourPointsAtATimeFindsWhatItFindsPointByPoint) {
