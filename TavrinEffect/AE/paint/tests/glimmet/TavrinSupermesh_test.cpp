@@ -31,7 +31,8 @@ struct Gatherer {
     }
 };
 
-// Sanitizer builds take every kThinning-th row of the sweeps and a kThinning-th of the long walk: the
+// Sanitizer builds take every kThinning-th row of the sweeps and a kThinning-th of the long walk, and check a
+// kThinning-th of the points of the sweep that must outnumber the kept lists against a fresh record: the
 // same surfaces and steps, at a size an instrumented run takes in minutes rather than hours.
 #ifdef DAUBRIX_SANITIZED_BUILD
 constexpr int kThinning = 4;
@@ -346,9 +347,16 @@ TEST(TavrinSupermesh, ARecordAskedForMoreListsThanItKeepsFindsWhatAFreshOneFinds
     for (int sweep = 0; sweep < 2; ++sweep) {
         const uint64_t before = kept.access.candidates.gathered;
         for (int row = 0; row < 480; row += 10)
-            for (int column = 0; column < 480; ++column, ++points) {
-                ASSERT_TRUE(KeptFindsWhatFreshFinds(kept, supermesh, CellX(column * 0.1), CellX(row * 0.1),
-                                                    0.5, Material(0), found));
+            for (int column = 0; column < 480; ++column) {
+                const double x = CellX(column * 0.1), y = CellX(row * 0.1);
+                // Every point moves the kept record on; every kThinning-th is checked against a fresh one.
+                if (column % kThinning == 0) {
+                    ASSERT_TRUE(KeptFindsWhatFreshFinds(kept, supermesh, x, y, 0.5, Material(0), found));
+                    ++points;
+                } else {
+                    kept.access.x = x, kept.access.y = y, kept.access.z = 0.5;
+                    Found(kept.access, supermesh);
+                }
                 const TavrinCandidateCache& list = *kept.access.candidates.current;
                 lists.insert({list.mesh, list.path.own, list.path.material});
             }
