@@ -4,7 +4,7 @@ WIN_BUILD   ?= build/windows
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo test test-native test-windows test-fuzz-replay windows bench asan tsan fuzz format clean
+.PHONY: all deps configure build demo test test-native test-windows test-fuzz-replay test-locks windows bench asan tsan fuzz format clean
 
 all: build
 
@@ -28,7 +28,7 @@ demo: configure
 	@tools/run-demo $(BUILD)
 
 test: build windows
-	@$(MAKE) --no-print-directory test-native test-windows test-fuzz-replay
+	@$(MAKE) --no-print-directory test-native test-windows test-fuzz-replay test-locks
 
 test-native:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -45,6 +45,13 @@ test-fuzz-replay: deps
 	@cmake --build $(BUILD)-fuzz-replay -j $(JOBS) --target daubrix-fuzz-replays
 	@cd $(BUILD)-fuzz-replay && ASAN_OPTIONS=intercept_tls_get_addr=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt ctest -L fuzz-replay --output-on-failure -j $(JOBS)
+
+# The tests that guard a lock shared by threads, under ThreadSanitizer: a Debug tree of only those tests and
+# what they link or load, where a step that skips a lock is a reported race rather than a chance hang.
+test-locks: deps
+	@cmake -S . -B $(BUILD)-locks -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDAUBRIX_SANITIZE=thread >/dev/null
+	@cmake --build $(BUILD)-locks -j $(JOBS) --target daubrix-lock-tests
+	@cd $(BUILD)-locks && ctest -L locks --output-on-failure -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -71,4 +78,4 @@ format:
 	@git ls-files '*.cpp' '*.h' '*.hpp' | xargs -r clang-format -i
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz-replay
+	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz-replay $(BUILD)-locks

@@ -97,7 +97,19 @@ function(_daubrix_fuzz_replay name)
   endif()
 endfunction()
 
-# Tests see these definitions: where the plug-ins and fixtures are, so no test guesses a path.
+# The tests that guard a lock shared by threads: label locks, and built together by daubrix-lock-tests, which
+# `make test` builds again under ThreadSanitizer in a tree of their own. There a step that skips a lock is a
+# reported race; in a plain build it is at most a chance hang. Called where the tests are added.
+add_custom_target(daubrix-lock-tests)
+function(daubrix_lock_tests)
+  foreach(name IN LISTS ARGN)
+    set_property(TEST ${name} APPEND PROPERTY LABELS locks)
+    add_dependencies(daubrix-lock-tests ${name})
+  endforeach()
+endfunction()
+
+# Tests see these definitions: where the plug-ins and fixtures are, so no test guesses a path, and in sanitizer
+# builds DAUBRIX_SANITIZED_BUILD, for fixtures that scale down to what an instrumented run can take.
 function(daubrix_test name)
   _daubrix_parse(a ${ARGN})
   add_executable(${name} ${a_SOURCES})
@@ -105,6 +117,7 @@ function(daubrix_test name)
   target_link_libraries(${name} PRIVATE ${a_LIBS} GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/foundation/tests/support)
   target_compile_definitions(${name} PRIVATE ${a_DEFINES}
+    $<$<BOOL:${DAUBRIX_SANITIZE}>:DAUBRIX_SANITIZED_BUILD=1>
     DAUBRIX_PLUGIN_DIR="${DAUBRIX_PLUGIN_DIR}"
     DAUBRIX_BIN_DIR="${DAUBRIX_BIN_DIR}"
     DAUBRIX_FIXTURES_DIR="${DAUBRIX_FIXTURES_DIR}"

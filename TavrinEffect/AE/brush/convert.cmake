@@ -20,6 +20,8 @@ foreach(unit StrokeConversion FramePaintMerge StrokeGluePasses StrokeHandlerSour
     LIBS tavrin_brush_convert
     LABELS brush)
 endforeach()
+# Conversions on the UI thread while the rasterization thread hands samples over.
+daubrix_lock_tests(tavrin_brush_StrokeHandlerSource_test)
 
 # The grab-tuning fuzz target, and its kept inputs replayed.
 if(NOT DAUBRIX_WINDOWS)

@@ -37,6 +37,8 @@ foreach(unit BrushParams BrushTexture BrushCursorPicture BrushDynamics StrokeSta
     LIBS tavrin_brush_engine daubrix_brush
     LABELS brush)
 endforeach()
+# The rasterization thread stamping while the UI thread appends samples and ends the stroke.
+daubrix_lock_tests(tavrin_brush_StrokeIntake_test)
 # Through the headless host's worlds, which is added after this folder and runs natively only.
 if(NOT DAUBRIX_WINDOWS AND EXISTS ${CMAKE_SOURCE_DIR}/hosts/ae/CMakeLists.txt)
   daubrix_test(tavrin_brush_BrushTextureHost_test

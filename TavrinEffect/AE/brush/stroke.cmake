@@ -24,4 +24,6 @@ if(NOT DAUBRIX_WINDOWS)
     LIBS tavrin_comp_brush
     LABELS brush)
   target_include_directories(tavrin_brush_TavrinCompBrush_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../ui/tests)
+  # Deactivation and destruction of the brush element while its pen and rasterization threads run.
+  daubrix_lock_tests(tavrin_brush_TavrinCompBrush_test)
 endif()

@@ -167,6 +167,8 @@ else()
             ${CMAKE_CURRENT_LIST_DIR}/tests/render/SmartRenderFixture.cpp
     LIBS daubrix_shell aehost_testing tavrin_paint_entities LABELS shell)
   add_dependencies(shell_Tavrin_smart_render_test Daubrix Daubrix_monitor)
+  # A render thread's first-event step against the UI thread's gallery changes.
+  daubrix_lock_tests(shell_Tavrin_smart_render_test)
   daubrix_test(shell_Tavrin_pass_inputs_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/render/Tavrin_pass_inputs_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/render/SmartRenderFixture.cpp

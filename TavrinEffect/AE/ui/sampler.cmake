@@ -33,3 +33,5 @@ daubrix_test(ui_TavrinPointerGrabber_test
   SOURCES tests/TavrinPointerGrabber_test.cpp
   LIBS tavrin_pointer_sampler tavrin_brush_engine
   LABELS ui)
+# The pen thread's buffer, launch and pause against the threads that drain and steer it.
+daubrix_lock_tests(ui_pointer_sampler_test ui_pointer_sampler_server_test ui_TavrinPointerGrabber_test)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -24,12 +25,17 @@ TEST(Clock, FollowsTheCalendarClockWithAll64Bits) {
     EXPECT_GT(clock, 4294967.296) << "the millisecond count was cut to 32 bits";
 }
 
+// A clock of whole seconds never reads between two of them, however long a loaded machine takes between
+// readings; one of milliseconds does within the next two seconds.
 TEST(Clock, CarriesMilliseconds) {
-    // Two readings 30 ms apart differ by about that much, not by whole seconds.
     const OX_ClockSeconds first = OX_GetSystemTimeAsSecondsWithMiliseconds();
-    OX_ClockSeconds second = first;
-    while (second - first < 0.030) second = OX_GetSystemTimeAsSecondsWithMiliseconds();
-    EXPECT_LT(second - first, 0.5);
+    OX_ClockSeconds reading = first;
+    bool betweenSeconds = false;
+    while (!betweenSeconds && reading - first < 2.0) {
+        reading = OX_GetSystemTimeAsSecondsWithMiliseconds();
+        betweenSeconds = reading != std::floor(reading);
+    }
+    EXPECT_TRUE(betweenSeconds) << "the clock reads whole seconds only";
 }
 
 TEST(UID64, HoldsTheClockMillisecondsAndRandomLowBits) {

@@ -293,14 +293,21 @@ bool StrokePlayback::PollerMayStillRead(Clock::duration silent, bool mayStart) {
             throw std::runtime_error("stroke playback: the pointer sampler did not read the pointer within " +
                                      std::to_string(m_pollWaitLimit.count()) + " ms");
         case macos::PointerPoller::kStarting:
-            return mayStart && silent <= kPollerGoneAfter;
+            return mayStart && UnsureSilenceGoesOn(silent);
         case macos::PointerPoller::kNone:
             return mayStart && silent <= kPollerStartSettle;
         case macos::PointerPoller::kUnknown:
             break;
     }
-    m_pollerAlive = silent <= kPollerGoneAfter;
+    m_pollerAlive = UnsureSilenceGoesOn(silent);
     return m_pollerAlive;
+}
+
+// A silence the system cannot explain is waited out up to kPollerGoneAfter; each wait that runs out counts.
+bool StrokePlayback::UnsureSilenceGoesOn(Clock::duration silent) {
+    if (silent <= kPollerGoneAfter) return true;
+    ++m_unsureSilences;
+    return false;
 }
 
 // The host sends the release as the click's last drag, and only to an effect that asked for drags.
@@ -381,7 +388,8 @@ void StrokePlayback::AwaitStartingTabletServer() {
     };
     // The servers are followed by process from the first look on: a look by bundle reads every process's
     // files, and can miss a starting server in the instant it replaces its launcher with its program.
-    const std::vector<pid_t> servers = macos::RunningApplicationsWithBundleIdentifier(server.bundleIdentifier);
+    const std::vector<pid_t> servers =
+        macos::RunningApplicationsWithBundleIdentifier(server.bundleIdentifier);
     const auto anyRunning = [&] {
         return std::any_of(servers.begin(), servers.end(),
                            [](pid_t pid) { return !macos::ApplicationTerminated(pid); });

@@ -20,21 +20,25 @@ namespace {
 using namespace aehost::testing;
 
 /// A pointer sampler that reads the location every millisecond. One that ends stops once it has read the
-/// button down a few times; one that hangs stays there without reading, from its first read of the place
-/// `hangAt` on, until the test lets it go. Either is reading by the time it is made: the desktop knows it
-/// as a running sampler before any play starts, however late a loaded machine runs its thread.
+/// button down a few times; one that hangs stays there without reading from the moment the test tells it
+/// to (Hang) until the test lets it go. Either is reading by the time it is made: the desktop knows it as
+/// a running sampler before any play starts, however late a loaded machine runs its thread.
 class StoppingPoller {
   public:
     enum class Stop { kEnds, kHangs };
     static constexpr int kDownReadsToEnd = 3;
-    explicit StoppingPoller(Stop stop, macos::PointerLocation hangAt = {})
-        : m_stop(stop), m_hangAt(hangAt), m_thread([this] { Poll(); }) {
+    explicit StoppingPoller(Stop stop) : m_stop(stop), m_thread([this] { Poll(); }) {
         std::unique_lock lock(m_mutex);
         // Only a hang reaches the limit.
         m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return m_reading; });
     }
     /// How often the sampler has read the button down.
     int DownReads() const { return m_downReads.load(); }
+    /// A sampler that hangs reads no more from here on.
+    void Hang() {
+        std::lock_guard lock(m_mutex);
+        m_hung = true;
+    }
     ~StoppingPoller() {
         {
             std::lock_guard lock(m_mutex);
@@ -47,9 +51,13 @@ class StoppingPoller {
   private:
     void Poll() {
         if (m_stop == Stop::kEnds) return ReadUntilTheButtonWasDownAFewTimes();
-        ReadUntilAt(m_hangAt);
+        ReadUntilHung();
         std::unique_lock lock(m_mutex);
         m_wake.wait(lock, [this] { return m_released; });
+    }
+    bool Hung() {
+        std::lock_guard lock(m_mutex);
+        return m_hung;
     }
     bool Released() {
         std::lock_guard lock(m_mutex);
@@ -73,22 +81,20 @@ class StoppingPoller {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // By place, not by count: a player held up between setting the pointer and its wait must still find
-    // the sampler reading at every step before this one. A play that never comes there lets it go.
-    void ReadUntilAt(macos::PointerLocation place) {
+    void ReadUntilHung() {
         const macos::PointerSource& system = macos::SystemPointer();
         macos::PointerLocation at;
-        for (Read(system, at); at.x != place.x || at.y != place.y; Read(system, at)) {
-            if (Released()) return;
+        while (!Hung()) {
+            Read(system, at);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     Stop m_stop;
-    macos::PointerLocation m_hangAt;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_released = false;
     bool m_reading = false;
+    bool m_hung = false;
     std::atomic<int> m_downReads{0};
     std::thread m_thread;
 };
@@ -99,15 +105,33 @@ PlayedStroke ShortPress() {
     return stroke;
 }
 
+// The effect's press event hangs the sampler and shortens the player's limit, so that the waits before it
+// keep the generous one however long a loaded machine starves the sampler there.
+class HangingAtThePress : public RecordingTarget {
+  public:
+    HangingAtThePress(StoppingPoller& sampler, StrokePlayback*& player)
+        : m_sampler(sampler), m_player(player) {}
+    PF_Err Press(PF_Point point, PF_Modifiers modifiers, bool& wantsDrags) override {
+        m_sampler.Hang();
+        m_player->LimitPollWaitTo(kLimit);
+        return RecordingTarget::Press(point, modifiers, wantsDrags);
+    }
+    static constexpr std::chrono::milliseconds kLimit{300};
+
+  private:
+    StoppingPoller& m_sampler;
+    StrokePlayback*& m_player;
+};
+
 // A sampler that is still there but reads nothing more has hung: the play fails at the limit, naming the
 // wait, rather than moving the pointer past a sampler that never sees it.
 TEST_F(StrokePlaybackTest, ASamplerThatHangsWithTheButtonDownFailsThePlay) {
-    // On the screen, at the first move of the press.
-    const macos::PointerLocation firstMove{float(12 + m_target.origin.h), float(21 + m_target.origin.v)};
-    StoppingPoller sampler(StoppingPoller::Stop::kHangs, firstMove);
-    StrokePlayback player(m_target);
+    StoppingPoller sampler(StoppingPoller::Stop::kHangs);
+    StrokePlayback* playing = nullptr;
+    HangingAtThePress target(sampler, playing);
+    StrokePlayback player(target);
+    playing = &player;
     player.FollowSampler();
-    player.LimitPollWaitTo(std::chrono::milliseconds(300));
     try {
         player.Play(ShortPress());
         FAIL() << "the play went on past a sampler that reads nothing";
@@ -116,12 +140,12 @@ TEST_F(StrokePlaybackTest, ASamplerThatHangsWithTheButtonDownFailsThePlay) {
                   std::string::npos)
             << error.what();
     }
-    EXPECT_EQ(m_target.PointerKinds(), (std::vector<Kind>{Kind::kPress})) << "stopped at the first move";
+    EXPECT_EQ(target.PointerKinds(), (std::vector<Kind>{Kind::kPress})) << "stopped at the press";
 }
 
 // A sampler the effect stopped, and a press that starts none, leave nothing to wait for: the play ends
 // without an error and without the long wait a silent poller would meet (5 s where the system cannot tell
-// whether one is there).
+// whether one is there), however long a loaded machine takes over the play.
 TEST_F(StrokePlaybackTest, ASamplerThatEndsAndAPressWithoutOneAreNotWaitedFor) {
     struct Case {
         const char* name;
@@ -140,9 +164,8 @@ TEST_F(StrokePlaybackTest, ASamplerThatEndsAndAPressWithoutOneAreNotWaitedFor) {
         player.FollowSampler();
         if (c.onTimeline) player.FollowTimeline(timeline.emplace());
         player.LimitPollWaitTo(std::chrono::milliseconds(60000));
-        const Clock::time_point start = Clock::now();
         ASSERT_EQ(player.Play(ShortPress()), PF_Err_NONE);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+        EXPECT_EQ(player.UnsureSilencesWaitedOut(), 0);
         EXPECT_EQ(target.PointerKinds(),
                   (std::vector<Kind>{Kind::kPress, Kind::kDrag, Kind::kDrag, Kind::kRelease}));
         // The player waited for the running sampler while the button was down, and it ended there.

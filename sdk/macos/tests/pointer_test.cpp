@@ -138,6 +138,11 @@ TEST(SystemPointer, APollerIsThereUntilItsThreadEnds) {
 // The kernel shows a thread a while after it has begun to end: a joined thread for a moment, and a
 // process's first thread until the process's last one ends. Either has ended, and is no poller.
 TEST(SystemPointer, AThreadThatHasBegunToEndIsNoPoller) {
+#ifdef __SANITIZE_THREAD__
+    // ThreadSanitizer's runtime cannot join a process's first thread, nor see a thread leave by the exit
+    // call alone: the child aborts in the runtime's own check before it is ready.
+    GTEST_SKIP() << "a child that joins its first thread cannot run under ThreadSanitizer";
+#endif
     SessionForTest session;
     ChildOfTheSession child([](int readyFd) {
         macos::SystemPointer().Location();

@@ -126,6 +126,12 @@ class CompBrushTest : public CompWindowTest {
         RestOnTimeline(kPenIdleSeconds * 1000 + 2 * aehost::kIdleIntervalMs);
         return ClearAndDraw();
     }
+    // An open stroke's merge window of `seconds`, and the presses from here on on the timeline: the window
+    // counts the timeline's time, so that the draws and renders a loaded machine draws out never close it.
+    void MergeOnTheTimeline(double seconds) {
+        PlayOnTimeline();
+        SetParam(kParamStrokeMergeTime, seconds);
+    }
     // Draws the window cleared first; the layer rows the draw converted of the stroke memory.
     uint64_t ClearAndDraw() {
         tavrin::StrokeConversionData& conversion = *RenderDataOf(m_key)->strokeConversion;
@@ -826,7 +832,7 @@ TEST_F(CompBrushTest, MergeWindowRules) {
 
 TEST_F(CompBrushTest, HostUndoOfAnOpenMergedStrokeDropsItAndTheBrushPaintsOn) {
     SetParam(kParamPaintMode, kFastPreview);
-    SetParam(kParamStrokeMergeTime, 5);
+    MergeOnTheTimeline(5);
     Line(16);
     ASSERT_TRUE(Painting()) << "open in the merge window";
     ASSERT_EQ(EntityAt(kStrokeFrame5), 0u);
@@ -843,7 +849,7 @@ TEST_F(CompBrushTest, HostUndoOfAnOpenMergedStrokeDropsItAndTheBrushPaintsOn) {
 // still sample a held button stops them before anything they use goes (run under the sanitizers).
 TEST_F(CompBrushTest, ClosingTheWindowDuringAnOpenStrokeFreesNothingInUse) {
     SetParam(kParamPaintMode, kFastPreview);
-    SetParam(kParamStrokeMergeTime, 5);
+    MergeOnTheTimeline(5);
     Line(16);
     ASSERT_TRUE(Painting());
     EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DEACTIVATE), PF_Err_NONE);
@@ -867,7 +873,7 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsTheStroke) {
     AttachPlate();
     SetParam(kParamSize, 6);
     SetParam(kParamPaintMode, kFastPreview);
-    SetParam(kParamStrokeMergeTime, 10);
+    MergeOnTheTimeline(10);
     Line(16);
     ASSERT_TRUE(Painting()) << "the stroke waits in its merge time";
     // The first render keeps the frame the stroke previews over; the next ones preview. The window's draws
@@ -890,7 +896,7 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsItAtItsOpacity) {
     SetParam(kParamSize, 6);
     SetParam(kParamOpacity, 30);
     SetParam(kParamPaintMode, kFastPreview);
-    SetParam(kParamStrokeMergeTime, 10);
+    MergeOnTheTimeline(10);
     Line(16);
     ASSERT_TRUE(Painting());
     ASSERT_EQ(RenderFrame5().err, PF_Err_NONE);  // the frame the stroke previews over
@@ -904,7 +910,7 @@ TEST_F(CompBrushTest, ARenderDuringAnOpenStrokeShowsItAtItsOpacity) {
 // The monitor watches for a host undo while a stroke is open: a closed stroke leaves the watch cleared.
 TEST_F(CompBrushTest, AClosedStrokeLeavesTheMonitorsUndoWatchCleared) {
     SetParam(kParamPaintMode, kFastPreview);
-    SetParam(kParamStrokeMergeTime, 10);
+    MergeOnTheTimeline(10);
     Line(16);
     ASSERT_TRUE(Painting());
     m_host.General().DoCommand(aehost::GeneralPlugins::kUndoCommand);  // seen by the monitor's hook
@@ -925,7 +931,7 @@ TEST_F(CompBrushTest, AClosedStrokeLeavesTheMonitorsUndoWatchCleared) {
 TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
     AttachPlate();  // what the renders paint over
     SetParam(kParamSize, 6);
-    SetParam(kParamStrokeMergeTime, 10);
+    MergeOnTheTimeline(10);
     const auto pixel = [&](A_long x, A_long y) {
         const std::vector<uint8_t> rgba = m_window->Rgba();  // a copy: read it while it lives
         const uint8_t* p = &rgba[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4];
@@ -980,7 +986,7 @@ TEST_F(CompBrushTest, TheWindowShowsTheOpenStrokeWhileItIsPainted) {
 TEST_F(CompBrushTest, AClosedStrokesPreviewStaysOnItsOwnFrame) {
     AttachPlate();
     SetParam(kParamSize, 6);
-    SetParam(kParamStrokeMergeTime, 10);
+    MergeOnTheTimeline(10);
     SetParam(kParamPaintMode, kFastPreview);
     const auto strokeShown = [&] {
         m_window->Clear(0, 0, 0);

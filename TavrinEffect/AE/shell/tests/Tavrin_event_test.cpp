@@ -12,9 +12,11 @@
 #include "AeHostTest.h"
 #include "ParamPositions.h"
 #include "ae/AEGP_SuiteHandler.h"
+#include "aehost/DesktopSession.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ParamChanges.h"
 #include "aehost/ParamUtils.h"
+#include "aehost/SessionTimeline.h"
 #include "aehost/UiWindows.h"
 #include "shell/TavrinGlobalData.h"
 #include "shell/TavrinRenderData.h"
@@ -229,6 +231,8 @@ TEST_F(EventTest, ParameterUiUpdateTakesChangedBrushValuesIntoTheRecord) {
 }
 
 // The value of the hidden cache parameter: a new one makes the host drop the instance's cached frames.
+// The session's clock plays a timeline, so that the supervisors' check budget is never spent by a loaded
+// machine's pauses: each check runs to the end of the keys.
 class CacheParamTest : public EventTest {
   protected:
     std::vector<uint8_t> CacheValue() {
@@ -240,12 +244,16 @@ class CacheParamTest : public EventTest {
         handles.host_unlock_handle(value);
         return copy;
     }
-    // An idle call after the supervisors' pause.
+    // An idle call after the supervisors' pause on the timeline.
     void IdleLater(aehost::UiWindow& window) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        m_timeline.Advance(kSupervisorPauseMs);
         ASSERT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, window, PF_Event_IDLE), PF_Err_NONE);
     }
     std::vector<aehost::Keyframe>& PaintKeys() { return m_instance->params[kParamPaintKeyframes].keyframes; }
+
+    static constexpr double kSupervisorPauseMs = 120;
+    aehost::DesktopSession m_session;  // a clock of this test's own
+    aehost::SessionTimeline m_timeline;
 };
 
 TEST_F(CacheParamTest, PaintKeyframesChangedOutsideMakeTheHostDropCachedFrames) {

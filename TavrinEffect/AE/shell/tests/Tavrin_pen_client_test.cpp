@@ -53,15 +53,28 @@ class PenClientTest : public ::testing::Test {
         aehost::EffectCall call;
         EXPECT_EQ(m_host.Call(effect, PF_Cmd_GLOBAL_SETDOWN, call), PF_Err_NONE);
     }
-    // The effect's own pen connection, as the brush element's pointer sampler copies it.
-    GraphicPenApiData PenOf(aehost::EffectModule& effect) {
+    // What `use` makes of the effect's own pen connection (null without one), the global data locked.
+    template <typename Use>
+    auto WithOwnPen(aehost::EffectModule& effect, Use use) {
         const PF_HandleCallbacks& handles = m_host.Utils()->handles;
         auto* global = static_cast<my_global_data*>(handles.host_lock_handle(effect.globalData));
-        GraphicPenApiData pen;
-        if (global->uiGlobalSetup != nullptr && global->uiGlobalSetup->penApi != nullptr)
-            pen = *global->uiGlobalSetup->penApi;
+        const auto result = use(global->uiGlobalSetup != nullptr ? global->uiGlobalSetup->penApi : nullptr);
         handles.host_unlock_handle(effect.globalData);
-        return pen;
+        return result;
+    }
+    // The effect's own pen connection, as the brush element's pointer sampler copies it.
+    GraphicPenApiData PenOf(aehost::EffectModule& effect) {
+        return WithOwnPen(effect, [](GraphicPenApiData* pen) { return pen ? *pen : GraphicPenApiData{}; });
+    }
+    // Whether the effect's own connection reaches the server it launched: at global setup, or, where a
+    // loaded machine started the server after the effect's wait ended, at the checkup its next event runs.
+    bool ConnectsToTheServer(aehost::EffectModule& effect) {
+        return pentest::WaitUntil(
+            [&] {
+                return WithOwnPen(
+                    effect, [](GraphicPenApiData* pen) { return pen && TabletCheckDriverConnection(*pen); });
+            },
+            kWait);
     }
     // An instance on a new footage layer, its parameters set up.
     aehost::EffectInstance* Apply(aehost::EffectModule& effect) {
@@ -110,7 +123,7 @@ TEST_F(PenClientTest, GlobalSetupJoinsTheRunningServerAndItsCopyReadsThePen) {
 TEST_F(PenClientTest, GlobalSetupLaunchesTheServerBesideThePluginAndSetdownLetsItGo) {
     aehost::EffectModule& effect = LoadBeside(true);
     ASSERT_TRUE(pentest::WaitUntil([&] { return RunningServers() == 1; }, kWait));
-    ASSERT_TRUE(PenOf(effect).connected) << "the server did not answer within the client's bound";
+    ASSERT_TRUE(ConnectsToTheServer(effect)) << "the server never answered";
     Setdown(effect);
     EXPECT_TRUE(pentest::ServerEndsOnEvents(m_session.BundleIdentifier(), kWait))
         << "the effect was its only retainer";
@@ -138,7 +151,7 @@ TEST_F(PenClientTest, WithoutTheServerTheEffectWorksWithTheMouse) {
 TEST_F(PenClientTest, TheNextEventRelaunchesAServerThatWentAway) {
     aehost::EffectModule& effect = LoadBeside(true);
     ASSERT_TRUE(pentest::WaitUntil([&] { return RunningServers() == 1; }, kWait));
-    ASSERT_TRUE(PenOf(effect).connected) << "the server did not answer within the client's bound";
+    ASSERT_TRUE(ConnectsToTheServer(effect)) << "the server never answered";
     const auto first = macos::RunningApplicationsWithBundleIdentifier(m_session.BundleIdentifier());
     pentest::StopApplications(m_session.BundleIdentifier());
     aehost::EffectInstance* instance = Apply(effect);

@@ -89,6 +89,9 @@ constexpr int kMaxConnections = 16;
 // Only a hang reaches these: an unload blocked on a lookup, a check that never ends.
 constexpr auto kHangLimit = std::chrono::seconds(60);
 constexpr int kMaxLongPolls = 12000;
+// An unload that waited for the lookup would return when the check's own 10 s connect time-out gave the
+// lookup up: the bound lies well below that, and far above the fraction of a second a prompt unload takes.
+constexpr auto kUnloadLimit = std::chrono::seconds(5);
 // Trickled headers take about 30 s: far longer than a prompt unload, far shorter than the test's limit.
 constexpr std::size_t kTrickleBytes = 200;
 constexpr auto kTricklePause = 100ms;
@@ -410,7 +413,7 @@ TEST_F(UpdateCheckTest, GlobalSetdownDoesNotWaitForANameLookup) {
     });
     {
         std::unique_lock<std::mutex> lock(mutex);
-        EXPECT_TRUE(changed.wait_for(lock, kHangLimit, [&] { return unloaded; }))
+        EXPECT_TRUE(changed.wait_for(lock, kUnloadLimit, [&] { return unloaded; }))
             << "global setdown waited for the name lookup";
     }
     ReleaseUnansweredLookups();

@@ -179,10 +179,11 @@ TEST_F(TabletClientTest, CopiesShareTheMappingAndCleanupKeepsIt) {
 }
 
 // A loaded machine may start the server long after the launch; the client waits for it rather than paint
-// without the pen for the whole session. The delay is beyond any short retry bound.
+// without the pen for the whole session. The delay is beyond any short retry bound; the wait's own bound
+// is the test's generous one, which a loaded machine's start does not outrun.
 TEST_F(TabletClientTest, WaitsForAServerThatStartsLate) {
     SetServerPath(api, session.MakeLateServerBundle(std::chrono::milliseconds(600)));
-    OXLD_TabletInit(api);
+    OXLD_TabletInit(api, kGenerousRetrySeconds);
     ASSERT_TRUE(api.connected);
     ASSERT_EQ(macos::PostGlobalEvents(std::vector<Event>{TabletPoint(41)}), 1u);
     GraphicPenStateData state;

@@ -129,6 +129,10 @@ class StrokePlayback {
     PF_Err IdleFor(double durationMs);
     /// Whether a pen event reached a monitor (a tablet server) of the session.
     bool TabletReached() const { return m_tabletReached; }
+    /// How many waits for the pointer's poller ran the whole of the long silence the player grants a
+    /// poller the system cannot tell from none: a play where the system tells a sampler that ended, or
+    /// none at all, has none, however loaded the machine.
+    int UnsureSilencesWaitedOut() const { return m_unsureSilences; }
 
   private:
     struct Press;
@@ -143,6 +147,7 @@ class StrokePlayback {
     void AwaitPoll(bool afterPress = false);
     bool AwaitsPolls() const;
     bool PollerMayStillRead(std::chrono::steady_clock::duration silent, bool mayStart);
+    bool UnsureSilenceGoesOn(std::chrono::steady_clock::duration silent);
     void Settle();
     void PostPen(const StrokeSample& sample, macos::EventType type, bool entering = false);
     void AwaitStartingTabletServer();
@@ -151,7 +156,7 @@ class StrokePlayback {
     StrokeEventTarget& m_target;
     bool m_postTabletEvents;
     bool m_tabletReached = false;
-    TabletServer m_tabletServer;        ///< a server to wait for, until the first pen event
+    TabletServer m_tabletServer;          ///< a server to wait for, until the first pen event
     bool m_idleBeforeFirstPress = false;  ///< the server serves: the effect may have yet to connect
     PF_Point m_origin{0, 0};
     SessionTimeline* m_timeline = nullptr;
@@ -159,6 +164,7 @@ class StrokePlayback {
     std::chrono::milliseconds m_pollWaitLimit{kPollWaitLimitMs};
     bool m_followSampler = false;
     bool m_pollerAlive = true;  ///< false once a wait for a poll ran out, until the next press
+    int m_unsureSilences = 0;
     bool m_pointerSet = false;
     macos::PointerLocation m_pointer;  ///< where the player last put the pointer
 };

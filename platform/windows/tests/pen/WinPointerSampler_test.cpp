@@ -183,18 +183,23 @@ TEST_F(WinSamplerLoopTest, OnlyTheLeftButtonAloneMakesAStroke) {
 }
 
 // The sampling thread reads the cursor once an interval, not more: a faster loop fills the buffer with
-// copies of one position while a press is held. A loaded machine only makes it read less often.
+// copies of one position while a press is held. A loaded machine only makes it read less often, so the
+// reads are counted over however long the thread takes to make a few hundred of them.
 TEST_F(WinSamplerLoopTest, TheThreadReadsTheCursorOnceAnInterval) {
+    constexpr int kReads = 200;
+    // Only a thread that never reads meets this.
+    constexpr auto kReadsLimit = 60s;
     CountingCursor counting;
     sampler.SetSources(counting, OX_GetSystemTimeAsSecondsWithMiliseconds, nullptr);
     ASSERT_EQ(sampler.intervalMs, 1);
-    ASSERT_TRUE(sampler.LaunchGrabThread());
     const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sampler.LaunchGrabThread());
+    while (counting.reads.load() < kReads && std::chrono::steady_clock::now() - start < kReadsLimit)
+        std::this_thread::sleep_for(1ms);
     sampler.KillGrabThread();
     const double intervals =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GT(counting.reads.load(), 0);
+    EXPECT_GE(counting.reads.load(), kReads) << "the thread read the cursor";
     EXPECT_LE(counting.reads.load(), 1.5 * intervals + 2) << "over " << intervals << " intervals";
 }
 

@@ -3,11 +3,40 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "FakeWintab.h"
+#include "platform/WinDrivenDesktop.h"
 
 namespace {
+
+// The clock the pen's packets are stamped with, and its proximity lapses on, held by the test: a loaded
+// machine's pauses never lapse the pen, and the lapse comes when the test moves the clock on.
+class HeldSampleClock {
+  public:
+    HeldSampleClock() {
+        static int counter = 0;
+        const std::string tag =
+            "wc" + std::to_string(GetCurrentProcessId()) + "n" + std::to_string(counter++);
+        SetEnvironmentVariableW(windesk::kDrivenDesktopVariable,
+                                std::wstring(tag.begin(), tag.end()).c_str());
+        m_desktop.emplace(tag);
+        m_desktop->DriveClock(m_nowMs);
+    }
+    ~HeldSampleClock() {
+        m_desktop.reset();
+        SetEnvironmentVariableW(windesk::kDrivenDesktopVariable, nullptr);
+    }
+    HeldSampleClock(const HeldSampleClock&) = delete;
+    HeldSampleClock& operator=(const HeldSampleClock&) = delete;
+    void Advance(int64_t ms) { m_desktop->DriveClock(m_nowMs += ms); }
+
+  private:
+    int64_t m_nowMs = 1767225600000;  // 2026-01-01 00:00 UTC
+    std::optional<windesk::DrivenDesktop> m_desktop;
+};
 
 class WintabClientTest : public ::testing::Test {
   protected:
@@ -32,6 +61,7 @@ class WintabClientTest : public ::testing::Test {
         return state;
     }
 
+    HeldSampleClock clock;
     FakeWintab fake;
     GraphicPenApiData api;
 };
@@ -120,7 +150,7 @@ TEST_F(WintabClientTest, CachedStateWhileInProximityWithoutNewPackets) {
 TEST_F(WintabClientTest, ProximityLapsesASecondAfterTheLastPacket) {
     Open(FakeWintab::Tablet());
     Read({1, 1, 5, 6, 700, 0, 0, 0});
-    Sleep(1100);
+    clock.Advance(1100);
     GraphicPenStateData state;
     EXPECT_FALSE(GetCurrentTabletState(api, state)) << "no leave message, yet out of proximity";
     EXPECT_FALSE(state.inUse);

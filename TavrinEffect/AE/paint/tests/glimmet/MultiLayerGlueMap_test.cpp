@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,12 +94,21 @@ TEST(MultiLayerGlueMap, SubpixelsBlendNeighboursAndFadeTowardsUnpaintedOnes) {
 
 namespace {
 
+// How many columns of the layer the band covers. Sanitizer builds take the same layers with a band of their
+// first columns only: the far corner's cell still spans the maps over the whole layer.
+#ifdef DAUBRIX_SANITIZED_BUILD
+constexpr int kBandColumns = 256;
+#else
+constexpr int kBandColumns = 1 << 16;  // across every layer here
+#endif
+
 // A band of 8 rows of checkered cells across a layer of width x height cells (a cell in its far corner
 // spans the map over the whole layer), red 0.2 and 0.8 in turn.
 SampleRun BandAcross(int width, int height) {
     SampleRun run;
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < width; ++x) run.samples.push_back(OnCell(x, y, (x + y) % 2 == 0 ? 0.2f : 0.8f));
+        for (int x = 0; x < std::min(width, kBandColumns); ++x)
+            run.samples.push_back(OnCell(x, y, (x + y) % 2 == 0 ? 0.2f : 0.8f));
     run.samples.push_back(OnCell(width - 1, height - 1));
     return run;
 }
@@ -118,7 +128,7 @@ TEST(MultiLayerGlueMap, AStrokeAcrossAFrameAboveUHDGetsUsableLevels) {
             const MultiLayerGlueMap& got = *above.mesh.GlueMaps().levels[std::size_t(level)];
             const MultiLayerGlueMap& dense = *uhd.mesh.GlueMaps().levels[std::size_t(level)];
             for (int y = 0; y < (8 >> level) / 2 + 1; ++y)
-                for (int x = 0; x < (3840 >> (level + 1)); ++x) {
+                for (int x = 0; x < (std::min(3840, kBandColumns) >> (level + 1)); ++x) {
                     ASSERT_EQ(got.EntryCount(x, y), dense.EntryCount(x, y)) << level << ": " << x << "," << y;
                     if (got.EntryCount(x, y) == 0) continue;
                     EXPECT_EQ(got.Entry(x, y, 0).red, dense.Entry(x, y, 0).red);

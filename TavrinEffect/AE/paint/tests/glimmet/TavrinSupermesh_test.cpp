@@ -31,6 +31,15 @@ struct Gatherer {
     }
 };
 
+// Sanitizer builds take every kThinning-th row of the sweeps and a kThinning-th of the long walk, and check a
+// kThinning-th of the points of the sweep that must outnumber the kept lists against a fresh record: the
+// same surfaces and steps, at a size an instrumented run takes in minutes rather than hours.
+#ifdef DAUBRIX_SANITIZED_BUILD
+constexpr int kThinning = 4;
+#else
+constexpr int kThinning = 1;
+#endif
+
 // The reference position of cell (x, y) (see OnCell).
 double CellX(double x) {
     return 0.3 + 0.01 * x;
@@ -237,7 +246,7 @@ TEST(TavrinSupermesh, OneAccessRecordSweepingTheFrameFindsWhatAFreshOneFinds) {
     int found = 0, points = 0;
     for (const tavrin::TavrinMaterialID& material : {Material(0), Material(1, 0.25f, 0.5f, 0.5f)})
         for (double z : {0.5, 0.47, 0.9})
-            for (int row = -3; row < 40; ++row)
+            for (int row = -3; row < 40; row += kThinning)
                 for (int column = -3; column < 40; ++column, ++points)
                     ASSERT_TRUE(KeptFindsWhatFreshFinds(sweep, supermesh, CellX(column * 0.33),
                                                         CellX(row * 0.33), z, material, found));
@@ -265,7 +274,7 @@ TEST(TavrinSupermesh, ARecordWanderingOverTwoMeshesFindsWhatAFreshOneFinds) {
     std::uniform_real_distribution<double> step(-0.45, 0.45);
     double column = 10.0, row = 10.0;
     int found = 0;
-    const int points = 20000;
+    const int points = 20000 / kThinning;
     for (int i = 0; i < points; ++i) {
         column = std::clamp(column + step(rng), -3.0, 27.0), row = std::clamp(row + step(rng), -3.0, 27.0);
         const double z = i % 3 == 0 ? 0.5 : 0.506;
@@ -288,7 +297,7 @@ TEST(TavrinSupermesh, EachObjectInTurnAtOnePointFindsWhatAFreshRecordFinds) {
         supermesh.Init(run, nullptr);
         Gatherer turns(0, 0, 0, 0.004f);
         int found = 0, asked = 0;
-        for (int row = -1; row < 32; ++row)
+        for (int row = -1; row < 32; row += kThinning)
             for (int column = -1; column < 32; ++column)
                 for (const tavrin::TavrinMaterialID& material :
                      {Material(0), Material(1, 0.25f, 0.5f, 0.5f), Material(1, 0.75f, 0.5f, 0.5f)}) {
@@ -338,9 +347,16 @@ TEST(TavrinSupermesh, ARecordAskedForMoreListsThanItKeepsFindsWhatAFreshOneFinds
     for (int sweep = 0; sweep < 2; ++sweep) {
         const uint64_t before = kept.access.candidates.gathered;
         for (int row = 0; row < 480; row += 10)
-            for (int column = 0; column < 480; ++column, ++points) {
-                ASSERT_TRUE(KeptFindsWhatFreshFinds(kept, supermesh, CellX(column * 0.1), CellX(row * 0.1),
-                                                    0.5, Material(0), found));
+            for (int column = 0; column < 480; ++column) {
+                const double x = CellX(column * 0.1), y = CellX(row * 0.1);
+                // Every point moves the kept record on; every kThinning-th is checked against a fresh one.
+                if (column % kThinning == 0) {
+                    ASSERT_TRUE(KeptFindsWhatFreshFinds(kept, supermesh, x, y, 0.5, Material(0), found));
+                    ++points;
+                } else {
+                    kept.access.x = x, kept.access.y = y, kept.access.z = 0.5;
+                    Found(kept.access, supermesh);
+                }
                 const TavrinCandidateCache& list = *kept.access.candidates.current;
                 lists.insert({list.mesh, list.path.own, list.path.material});
             }
@@ -436,7 +452,7 @@ TEST(TavrinSupermesh, ASinkTakesWhatTheOutputArrayListsInOrder) {
     int kinds[3] = {};  // points with nothing, one sample, more
     for (const float radius : {0.004f, 0.012f, 0.03f, 0.09f})
         for (const double z : {0.5, 0.52, 0.81})
-            for (int row = -2; row < 40; ++row)
+            for (int row = -2; row < 40; row += kThinning)
                 for (int column = -2; column < 40; ++column) {
                     const double x = CellX(column * 0.33), y = CellX(row * 0.33);
                     for (Gatherer* g : {&listed, &sunk, &direct})
@@ -520,7 +536,7 @@ TEST(TavrinSupermesh, FourPointsTogetherEachTakeWhatThePointAloneTakes) {
     int straight = 0, throughTheInterface = 0, kinds[3] = {};
     for (int turn = 0; turn < 4; ++turn)
         for (const double z : {0.5, 0.52, 0.81})
-            for (int row = -2; row < 40; ++row)
+            for (int row = -2; row < 40; row += kThinning)
                 for (int column = -2; column < 42; column += 4) {
                     TavrinFourPoints points;
                     Handed expected[4];
@@ -684,7 +700,7 @@ TEST(TavrinSupermesh, AFrameSweepOverRaggedPaintWithHolesFindsWhatTheStepsFind) 
     supermesh.Init(run, nullptr);
     int painted = 0, differing = 0, points = 0;
     Gatherer sweep(0, 0, 0, 0.0033f);
-    for (int row = -12; row < 132; ++row)
+    for (int row = -12; row < 132; row += kThinning)
         for (int column = -12; column < 132; ++column, ++points) {
             const double x = CellX(column / 3.0), y = CellX(row / 3.0);
             const double z = RaggedSurface(row, column);
@@ -707,7 +723,7 @@ TEST(TavrinSupermesh, PointsFewToATriangleAreSearchedInTheGridAndManyInAList) {
     for (const int stepsACell : {3, 20}) {
         Gatherer kept(0, 0, 0, 0.004f);
         int found = 0, points = 0;
-        for (int row = 0; row < 16; ++row)
+        for (int row = 0; row < 16; row += kThinning)
             for (int column = 0; column < 40 * stepsACell; ++column, ++points) {
                 const double x = CellX(double(column) / stepsACell), y = CellX(row * 2.5);
                 ASSERT_TRUE(KeptFindsWhatFreshFinds(kept, supermesh, x, y,
@@ -735,7 +751,7 @@ TEST(TavrinSupermesh, FourPointsReadingPastTheLastColumnOrRowTakeWhatEachAloneTa
     supermesh.Init(run, nullptr);
     Gatherer alone(0, 0, 0, 0.004f), together(0, 0, 0, 0.004f);
     int painted = 0;
-    for (int row = 0; row < 120; ++row)
+    for (int row = 0; row < 120; row += kThinning)
         for (int column = 0; column < 120; column += 4) {
             TavrinFourPoints four;
             Handed expected[4];
@@ -755,7 +771,7 @@ TEST(TavrinSupermesh, FourPointsReadingPastTheLastColumnOrRowTakeWhatEachAloneTa
                 ASSERT_EQ(sink.record.handed[lane], expected[lane])
                     << "row " << row << " column " << column + lane;
         }
-    EXPECT_GT(painted, 120 * 120 / 3);
+    EXPECT_GT(painted * kThinning, 120 * 120 / 3);
 }
 
 TEST(TavrinSupermesh, AFrameSweptFourPointsAtATimeFindsWhatItFindsPointByPoint) {
@@ -779,7 +795,7 @@ TEST(TavrinSupermesh, AFrameSweptFourPointsAtATimeFindsWhatItFindsPointByPoint) 
             alone.access.material.materialId = together.access.material.materialId = c.object;
             int painted = 0, points = 0;
             const int inARow = int(48 / apart);
-            for (int row = -12; row < 132; row += 2)
+            for (int row = -12; row < 132; row += 2 * kThinning)
                 for (int first = 0; first < inARow; first += 4) {
                     TavrinFourPoints four;
                     Handed expected[4];
