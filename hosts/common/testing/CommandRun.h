@@ -32,4 +32,12 @@ inline CommandOutcome RunCommand(const std::string& command) {
     return outcome;
 }
 
+#ifdef DAUBRIX_BIN_DIR
+/// Runs the built program `name` from the build's program folder with `arguments` (shell syntax, quoted
+/// by the caller), as a user runs it.
+inline CommandOutcome RunBuiltProgram(const std::string& name, const std::string& arguments) {
+    return RunCommand(std::string(DAUBRIX_BIN_DIR) + "/" + name + " " + arguments);
+}
+#endif
+
 }  // namespace hosttesting

@@ -34,7 +34,7 @@ using aehost::testing::WriteText;
 using Outcome = hosttesting::CommandOutcome;
 
 Outcome RunHost(const std::string& arguments) {
-    return hosttesting::RunCommand(std::string(DAUBRIX_BIN_DIR) + "/daubrix-host " + arguments);
+    return hosttesting::RunBuiltProgram("daubrix-host", arguments);
 }
 
 class ScenarioCommandTest : public ::testing::Test {

@@ -19,7 +19,7 @@ using aehost::testing::WriteText;
 using Outcome = hosttesting::CommandOutcome;
 
 Outcome RunHost(const std::string& arguments) {
-    return hosttesting::RunCommand(std::string(DAUBRIX_BIN_DIR) + "/daubrix-host " + arguments);
+    return hosttesting::RunBuiltProgram("daubrix-host", arguments);
 }
 
 bool Has(const Outcome& run, const std::string& text) {
