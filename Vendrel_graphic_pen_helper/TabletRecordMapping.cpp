@@ -13,7 +13,10 @@ namespace bip = boost::interprocess;
 
 namespace {
 
-constexpr unsigned kRecordPermissions = 0644;
+// The pen is the user's own: no other user may read it, and a name of the user's own means no other user
+// can take the record's name first and leave this one without a pen.
+constexpr unsigned kRecordPermissions = 0600;
+constexpr char kUserIdSeparator[] = "_";
 
 bool OwnedByThisUser(const bip::shared_memory_object& object) {
     struct stat info {};
@@ -29,7 +32,8 @@ struct TabletRecordMapping::Parts {
 };
 
 std::string TabletSharedMemoryName() {
-    return macos::SessionScopedName(kTabletSharedMemoryName);
+    return macos::SessionScopedName(kTabletSharedMemoryName + std::string(kUserIdSeparator) +
+                                    std::to_string(geteuid()));
 }
 
 TabletRecordMapping::TabletRecordMapping(std::unique_ptr<Parts> parts, bool removeOnEnd)

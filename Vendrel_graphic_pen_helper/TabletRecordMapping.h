@@ -13,14 +13,15 @@ class TabletRecordError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-/// The name of the record's shared memory object in this session.
+/// The name of the record's shared memory object of this user in this session: the record's name, "_" and
+/// the user id.
 std::string TabletSharedMemoryName();
 
 class TabletRecordMapping {
   public:
     /// Server side: removes a stale object of `name` (errors ignored), creates it with permissions
-    /// 0644, sizes it to 64 bytes, maps it for reading and writing and zeroes it. The object is
-    /// removed again when the mapping ends. Throws TabletRecordError.
+    /// 0600 (this user only), sizes it to 64 bytes, maps it for reading and writing and zeroes it. The object
+    /// is removed again when the mapping ends. Throws TabletRecordError.
     static std::unique_ptr<TabletRecordMapping> Create(const std::string& name);
 
     /// Client side: opens the existing object `name` read-only and maps it. Throws TabletRecordError

@@ -1,5 +1,6 @@
 #include "PenHelperTestKit.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -148,13 +149,20 @@ std::filesystem::path ServerExecutable() {
     return PEN_HELPER_EXECUTABLE;
 }
 
-pid_t StartServerChild() {
-    const std::string executable = ServerExecutable().string();
-    char* arguments[] = {const_cast<char*>(executable.c_str()), nullptr};
+pid_t StartServerChild(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
+    std::string executable = ServerExecutable().string();
+    std::vector<char*> argv{executable.data()};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    if (posix_spawn(&pid, executable.c_str(), nullptr, nullptr, arguments, environ) != 0) {
-        throw std::runtime_error("cannot start " + executable);
-    }
+    const int spawned = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " + executable);
     return pid;
 }
 

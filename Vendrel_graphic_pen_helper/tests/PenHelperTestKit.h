@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pentest {
 
@@ -56,8 +57,10 @@ void MakeLateStartingBundle(const std::filesystem::path& bundle, const std::stri
 /// The server program as built.
 std::filesystem::path ServerExecutable();
 
-/// Starts the server program as a child of the test; returns its pid.
-pid_t StartServerChild();
+/// Starts the server program as a child of the test with `arguments`, its standard output into the file
+/// `output` when one is given; returns its pid.
+pid_t StartServerChild(const std::vector<std::string>& arguments = {},
+                       const std::filesystem::path& output = {});
 
 /// Waits up to `timeout` for the child to end; its wait status, or nullopt when it still runs.
 std::optional<int> WaitForChild(pid_t pid, std::chrono::duration<double> timeout);

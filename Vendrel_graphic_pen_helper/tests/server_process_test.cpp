@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,10 @@
 #include <boost/interprocess/mapped_region.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -236,6 +241,37 @@ TEST_F(ServerProcessTest, EndsWithoutEventsWhenItsLastRetainerLeaves) {
     const std::optional<int> status = Reap(server, kWait);
     ASSERT_TRUE(status.has_value()) << "the server kept running with no retainer";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+// Guards the pen of one user against others: the running server's record is under a name of this user's
+// own (another user's server takes another) and only this user may open it.
+TEST_F(ServerProcessTest, TheRecordIsTheUsersOwn) {
+    StartServer();
+    const std::string name = TabletSharedMemoryName();
+    EXPECT_NE(name.find(std::string(kTabletSharedMemoryName) + "_" + std::to_string(geteuid())),
+              std::string::npos)
+        << name;
+    namespace bip = boost::interprocess;
+    bip::shared_memory_object object(bip::open_only, name.c_str(), bip::read_only);
+    struct stat info {};
+    ASSERT_EQ(fstat(object.get_mapping_handle().handle, &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_uid, geteuid());
+}
+
+// Asked for help, the program says what it is and how to call it, and ends at once without serving.
+TEST_F(ServerProcessTest, HelpSaysWhatItIsAndStartsNoServer) {
+    const std::filesystem::path output = session.Folder() / "help.txt";
+    const pid_t helper = pentest::StartServerChild({"--help"}, output);
+    children.push_back(helper);
+    const auto status = Reap(helper, kWait);
+    ASSERT_TRUE(status.has_value()) << "--help started the server";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    std::ifstream text(output);
+    const std::string said((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("tablet server"), std::string::npos) << said;
+    EXPECT_NE(said.find("Usage: Vendrel_graphic_pen_helper"), std::string::npos) << said;
+    EXPECT_EQ(macos::Connection::Lookup(kTabletConnectionName), nullptr);
 }
 
 }  // namespace

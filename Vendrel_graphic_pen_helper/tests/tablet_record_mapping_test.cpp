@@ -51,7 +51,7 @@ TEST(TabletRecordMapping, CreateReplacesAStaleObjectAndRemovesItAtTheEnd) {
         EXPECT_EQ(size, 64);
         struct stat info {};
         ASSERT_EQ(fstat(object.get_mapping_handle().handle, &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0644u);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << "no other user reads the pen";
     }
     EXPECT_THROW(TabletRecordMapping::Open(name), TabletRecordError);
 }
