@@ -15,6 +15,8 @@ namespace {
 constexpr long kConnectTimeoutSeconds = 10;
 constexpr long kMaxRedirects = 3;
 constexpr char kAllowedProtocols[] = "http,https";
+// A redirect never leaves https: a reply sent on over plain http could be written by anyone on the way.
+constexpr char kRedirectProtocols[] = "https";
 
 struct Transfer {
     std::string* reply;
@@ -59,7 +61,7 @@ void SetOptions(CURL* curl, const std::string& url, const std::string& proxy, st
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kUpdateTransferTotalSeconds);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);

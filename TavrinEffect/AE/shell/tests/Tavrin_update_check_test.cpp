@@ -284,28 +284,40 @@ class UpdateCheckTest : public aehost::AeHostTest {
 };
 
 TEST_F(UpdateCheckTest, ANewerVersionIsAnnouncedInTheEffectControls) {
-    for (const char* route : {"fast", "redirect", "relative", "hostless", "chain3"}) {
+    VersionService service("2.1.3");
+    Load(service.Address("fast"));
+    EXPECT_TRUE(WaitForNotice());
+    EXPECT_EQ(Label(), "New version (2.1.3) available, click here to download");
+    Unload();
+}
+
+// Guards the answer that anyone on the way could write: a redirect leads to https only, never to plain
+// http, whether its address is whole, without scheme and host, or without scheme. The check fails
+// without asking the address it was sent to.
+TEST_F(UpdateCheckTest, ARedirectToPlainHttpIsNotFollowed) {
+    for (const char* route : {"redirect", "relative", "hostless", "chain3"}) {
         VersionService service("2.1.3");
         Load(service.Address(route));
         EXPECT_TRUE(WaitForNotice()) << route;
-        EXPECT_EQ(Label(), "New version (2.1.3) available, click here to download") << route;
+        EXPECT_EQ(Label(), "Check for update") << route;
         Unload();
+        EXPECT_EQ(service.Requests(), 1) << route;
         if (HasFailure()) return;
     }
 }
 
 // Every failure ends the check the same way: the notice offers to check by hand. A reply too large for a
-// version, or more redirects than a version check needs, is a failure too.
+// version is a failure too.
 TEST_F(UpdateCheckTest, AFailedCheckOffersToCheckForUpdate) {
     VersionService service("9.9.9");
-    for (const char* route : {"error", "close", "huge", "chain4", "nothing-here"}) {
+    for (const char* route : {"error", "close", "huge", "nothing-here"}) {
         Load(service.Address(route));
         EXPECT_TRUE(WaitForNotice()) << route;
         EXPECT_EQ(Label(), "Check for update") << route;
         Unload();
         if (HasFailure()) return;
     }
-    EXPECT_GE(service.Requests(), 5);
+    EXPECT_GE(service.Requests(), 4);
 }
 
 // A service that stalls after its first bytes: unloading the effect ends the check instead of waiting
