@@ -28,10 +28,13 @@ std::string Utf8Of(const fs::path& path) {
 }
 
 // The file that a link at `path` leads to, through every link on the way; `path` itself when it is no
-// link. A link to a missing file leads to that file, which the write then makes.
+// link. A link to a missing file leads to that file, which the write then makes. Only the user's own links
+// are followed: one that another user planted in a shared folder is replaced by the file, never followed
+// to overwrite what it points at.
 fs::path LinkedFile(fs::path path) {
     std::error_code error;
-    for (int hop = 0; hop < kMaxLinkHops && fs::is_symlink(path, error); ++hop) {
+    for (int hop = 0; hop < kMaxLinkHops && fs::is_symlink(path, error) && IsOwnLinkUTF(Utf8Of(path).c_str());
+         ++hop) {
         const fs::path target = fs::read_symlink(path, error);
         if (error) break;
         path = target.is_absolute() ? target : path.parent_path() / target;
@@ -52,7 +55,7 @@ int WriteAndCommit(std::FILE* file, const std::string& beside, const std::string
     errno = 0;
     if (!write(file)) {
         const int failed = errno != 0 ? errno : EIO;
-        std::fclose(file);
+        AbandonHeldTempFile(file, beside);
         return failed;
     }
     return CommitTempFile(file, beside, target);
@@ -150,7 +153,7 @@ WholeFileWrite ReplaceWhole(const std::string& path, const WholeFileWriter& writ
     const std::string targetText = Utf8Of(target);
     std::error_code error;
     // A device is no file to replace: a file beside /dev/null would be put in its place.
-    if (fs::status(target, error).type() == fs::file_type::character)
+    if (fs::symlink_status(target, error).type() == fs::file_type::character)
         return WriteAndClose(fopenUTF(targetText.c_str(), "wb"), write, cause);
     Swept().BeforeWriteInto(target.has_parent_path() ? target.parent_path() : fs::path("."));
     const std::string beside = targetText + kBesideSuffix;
@@ -159,7 +162,6 @@ WholeFileWrite ReplaceWhole(const std::string& path, const WholeFileWriter& writ
     if (file == nullptr) return Failed(WholeFileWrite::kCannotCreate, errno, cause);
     const int failed = WriteAndCommit(file, beside, targetText, write);
     if (failed == 0) return WholeFileWrite::kWritten;
-    removeUTF(beside.c_str());
     return Failed(WholeFileWrite::kCannotWrite, failed, cause);
 }
 

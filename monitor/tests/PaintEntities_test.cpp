@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -338,6 +342,18 @@ TEST_F(EntityTest, DamagedFilesReadAsMissingAndAreNotListed) {
     }
 }
 
+// Opening a FIFO for reading waits for a writer: a FIFO where a data file is read held the monitor for
+// ever. It reads as no file, at once (a hang is what the bound here catches, however loaded the machine).
+TEST_F(EntityTest, AFifoWhereADataFileIsReadIsNoFile) {
+    std::filesystem::create_directories(DataFolder());
+    ASSERT_EQ(mkfifo(PathOf(7002, 1).c_str(), 0600), 0);
+    auto found = std::make_shared<std::promise<TavrinEntityData*>>();
+    std::future<TavrinEntityData*> result = found->get_future();
+    std::thread([this, found] { found->set_value(m_frame->FindInStoreByUID(7002)); }).detach();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "held by the FIFO";
+    EXPECT_EQ(result.get(), nullptr);
+}
+
 TEST_F(EntityTest, AListedEntityWhoseFileIsDamagedIsMarkedMissing) {
     WriteFile(PathOf(6001, 1), Cut(ZlibFile(GoldenFramePayload(2)), 1));
     m_frame->ReportFileImported(PathOf(6001, 1).c_str());
@@ -402,18 +418,19 @@ TEST_F(WriteFailureTest, MissingFolderRaisesTheFirstAlertAndAFixedFolderIsWritte
 }
 
 TEST_F(WriteFailureTest, FullDiskRaisesTheSecondAlert) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
     const Bytes payload = GoldenFillPayload(3);
     TavrinEntityData* entity = Make(2, payload);
-    // The write goes to its temporary name first: a link to the device there makes the disk "full".
+    // The write goes to its temporary name first: a disk that refuses to flush it for want of room is full.
     const std::string path = PathOf(entity->identifier, 2);
     std::filesystem::create_directories(DataFolder());
-    std::filesystem::create_symlink("/dev/full", tavrin::DataFileTempPath(path));
-    entity->Store();
-    entity->WaitForStorage();
+    {
+        const FlushWatch fullDisk(path, tavrin::DataFileTempPath(path), {}, ENOSPC);
+        entity->Store();
+        entity->WaitForStorage();
+    }
     EXPECT_EQ(AlertsAfterIdle(), AlertOfLost(kNotWrittenText, path, "no space left on device"));
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::is_symlink(tavrin::DataFileTempPath(path)));
+    EXPECT_FALSE(std::filesystem::exists(tavrin::DataFileTempPath(path)));
     ExpectKeptAfterFailure(entity, payload);
 }
 

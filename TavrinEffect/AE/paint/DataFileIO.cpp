@@ -1,5 +1,7 @@
 #include "DataFileIO.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -10,15 +12,19 @@
 
 #include "DataFileCodec.h"
 #include "DataFilePath.h"
+#include "DataFileStream.h"
 #include "TavrinEntityTypes.h"
 #include "foundation/OX_DurableFile.h"
 #include "foundation/OX_FileOpen.h"
+#include "foundation/OX_InputFile.h"
 
 namespace tavrin {
 namespace {
 
 constexpr char kTempSuffix[] = ".part";
 constexpr long kMaxImageSize = std::numeric_limits<int32_t>::max();
+// What a file is read as, in the words of a refusal.
+constexpr char kDataFileWhat[] = "data file";
 
 // The length of an open file, leaving it at its start; nullopt when it cannot be told or is too large.
 std::optional<size_t> FileLength(std::FILE* file) {
@@ -30,6 +36,20 @@ std::optional<size_t> FileLength(std::FILE* file) {
 
 DataFileReadResult Missing(const char* error) {
     return {std::nullopt, {}, error};
+}
+
+// Why the payload a file announces cannot be what it holds, judged by the payload's own header at the
+// start of the stream, before anything is allocated: a 486 KB file announced 580 MB. Null when it fits.
+const char* AnnouncedSizeProblem(std::span<const uint8_t> image, int32_t kind) {
+    const std::optional<size_t> announced = DataFilePayloadSize(image);
+    if (!announced) return kReadErrorDamaged;
+    std::array<uint8_t, kMaxPaintHeaderSize> bytes{};
+    const std::span<uint8_t> header(bytes.data(), std::min(bytes.size(), *announced));
+    if (InflateZlibPrefix(image.subspan(kDataFileHeaderSize), header) != header.size())
+        return kReadErrorDamaged;
+    const PaintPayloadReadResult read = ReadPaintPayloadHeader(kind, header);
+    if (!read.info) return read.error;
+    return *announced > size_t(read.info->dataSize) + 8 ? kReadErrorOversized : nullptr;
 }
 
 std::filesystem::path Utf8Path(const std::string& text) {
@@ -69,12 +89,16 @@ DataFileWriteResult WriteImage(const std::string& path, std::span<const uint8_t>
     }
     // A partial write is a failure too: the file would hold a cut stream that reads back as missing.
     // The flush is checked because stdio may hold the last bytes until then (a full disk shows there).
+    // A failed write goes with its temporary file, removed while still held: after that the name may be
+    // another writer's.
     const size_t written = std::fwrite(image.data(), 1, image.size(), file.Get());
-    cause = written == image.size() ? CommitTempFile(file.Release(), temp, path) : (errno != 0 ? errno : EIO);
-    if (written == image.size() && cause == 0) return DataFileWriteResult::kWritten;
-    file.Close();
-    DataFileRemove(temp);
-    return DataFileWriteResult::kNotWritten;
+    if (written != image.size()) {
+        cause = errno != 0 ? errno : EIO;
+        AbandonHeldTempFile(file.Release(), temp);
+        return DataFileWriteResult::kNotWritten;
+    }
+    cause = CommitTempFile(file.Release(), temp, path);
+    return cause == 0 ? DataFileWriteResult::kWritten : DataFileWriteResult::kNotWritten;
 }
 
 }  // namespace
@@ -124,7 +148,15 @@ DataFileWriteResult WriteDataFile(const std::string& path, std::span<const uint8
     return WriteDataFileImage(path, image.Bytes(), cause);
 }
 
+bool DataFileReadable(const std::string& path) {
+    // Judged before opening: opening a FIFO waits for a writer, for ever when none comes.
+    if (!InputFileProblem(path, kMaxImageSize, kDataFileWhat).empty()) return false;
+    ScopedFile file(DataFileOpen(path, "rb"));
+    return file.Get() != nullptr;
+}
+
 std::optional<std::span<uint8_t>> ReadDataFileImage(const std::string& path, const ByteAllocator& allocate) {
+    if (!InputFileProblem(path, kMaxImageSize, kDataFileWhat).empty()) return std::nullopt;
     ScopedFile file(DataFileOpen(path, "rb"));
     if (!file.Get()) return std::nullopt;
     const std::optional<size_t> length = FileLength(file.Get());
@@ -139,6 +171,7 @@ DataFileReadResult ReadDataFile(const std::string& path, int32_t kind, const Byt
     HeapBytes image;
     const std::optional<std::span<uint8_t>> imageBytes = ReadDataFileImage(path, image.Allocator());
     if (!imageBytes) return Missing(kReadErrorNoFile);
+    if (const char* problem = AnnouncedSizeProblem(*imageBytes, kind)) return Missing(problem);
     const std::optional<std::span<uint8_t>> payload = DecodeDataFile(*imageBytes, allocatePayload);
     if (!payload) return Missing(kReadErrorDamaged);
     const PaintPayloadReadResult checked = ReadPaintPayload(kind, *payload);

@@ -79,12 +79,16 @@ DataFileWriteResult WriteDataFileImage(const std::string& path, std::span<const 
 DataFileWriteResult WriteDataFile(const std::string& path, std::span<const uint8_t> payload,
                                   int* cause = nullptr);
 
-/// Reads a whole file into memory from `allocate`. nullopt when it does not open, cannot be read whole or
-/// is larger than the format's 32-bit sizes.
+/// Whether `path` is a regular file that opens for reading. Never waits on a FIFO.
+bool DataFileReadable(const std::string& path);
+
+/// Reads a whole file into memory from `allocate`. nullopt when it is no regular file (a FIFO there is
+/// never waited on), does not open, cannot be read whole or is larger than the format's 32-bit sizes.
 std::optional<std::span<uint8_t>> ReadDataFileImage(const std::string& path, const ByteAllocator& allocate);
 
 inline constexpr char kReadErrorNoFile[] = "data file missing or unreadable";
 inline constexpr char kReadErrorDamaged[] = "data file damaged";
+inline constexpr char kReadErrorOversized[] = "data file announces more paint than its header holds";
 
 /// What reading a data file found: the payload and its header, or the reason it counts as missing.
 struct DataFileReadResult {
@@ -93,9 +97,10 @@ struct DataFileReadResult {
     const char* error = nullptr;
 };
 
-/// Reads, decodes and checks the data file of a `kind` entity. The image lives in a heap buffer during the
-/// call; the payload in memory from `allocatePayload`, which stays the caller's even when the payload is
-/// then refused (the caller frees it).
+/// Reads, decodes and checks the data file of a `kind` entity. A file that announces a larger payload than
+/// the payload's own header holds is refused before the payload is allocated. The image lives in a heap
+/// buffer during the call; the payload in memory from `allocatePayload`, which stays the caller's even when
+/// the payload is then refused (the caller frees it).
 DataFileReadResult ReadDataFile(const std::string& path, int32_t kind, const ByteAllocator& allocatePayload);
 
 }  // namespace tavrin

@@ -21,6 +21,10 @@ size_t CompressZlibStream(std::span<const uint8_t> payload, std::span<uint8_t> s
 /// produces exactly `payload.size()` bytes; bytes after the end of the stream are ignored. Thread-safe.
 bool InflateZlibStream(std::span<const uint8_t> stream, std::span<uint8_t> payload);
 
+/// Inflates the start of `stream` into `prefix`, checking no checksum. Returns how many bytes came: all of
+/// `prefix`, or fewer when the stream ends or breaks sooner. Thread-safe.
+size_t InflateZlibPrefix(std::span<const uint8_t> stream, std::span<uint8_t> prefix);
+
 /// The library behind the stream: "libdeflate" or "zlib".
 const char* ZlibStreamLibrary();
 

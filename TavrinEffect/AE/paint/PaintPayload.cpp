@@ -53,28 +53,35 @@ bool WritePaintPayloadHeader(const PaintPayloadInfo& info, std::span<uint8_t> pa
     return true;
 }
 
-PaintPayloadReadResult ReadPaintPayload(int32_t kind, std::span<const uint8_t> payload) {
+PaintPayloadReadResult ReadPaintPayloadHeader(int32_t kind, std::span<const uint8_t> header) {
     const TavrinEntityKindInfo* row = FindEntityKind(kind);
     if (!row) return Failure(kPayloadErrorUnknownKind);
     const PayloadLayout& layout = row->layout;
-    if (payload.size() < size_t(layout.elementsOffset)) return Failure(kPayloadErrorShortHeader);
+    if (header.size() < size_t(layout.elementsOffset)) return Failure(kPayloadErrorShortHeader);
 
     PaintPayloadInfo info;
     info.kind = row->kind;
-    info.headerFlag = layout.headerFlagOffset == kNoField ? 0 : payload[size_t(layout.headerFlagOffset)];
-    info.width = LoadField(payload, layout.widthOffset);
-    info.height = LoadField(payload, layout.heightOffset);
-    info.count = LoadField(payload, layout.countOffset);
+    info.headerFlag = layout.headerFlagOffset == kNoField ? 0 : header[size_t(layout.headerFlagOffset)];
+    info.width = LoadField(header, layout.widthOffset);
+    info.height = LoadField(header, layout.heightOffset);
+    info.count = LoadField(header, layout.countOffset);
     if (info.width < 0 || info.height < 0 || info.count < 0) return Failure(kPayloadErrorNegativeSize);
 
     const int64_t count = ElementCount(layout, info);
     const std::optional<int32_t> dataSize = PaintDataSize(kind, count);
-    if (!dataSize || payload.size() < size_t(*dataSize) + 8) return Failure(kPayloadErrorShortSamples);
+    if (!dataSize) return Failure(kPayloadErrorShortSamples);
     info.count = int32_t(count);
     info.elementsOffset = layout.elementsOffset;
     info.elementSize = layout.elementSize;
     info.dataSize = *dataSize;
     return {info, nullptr};
+}
+
+PaintPayloadReadResult ReadPaintPayload(int32_t kind, std::span<const uint8_t> payload) {
+    PaintPayloadReadResult read = ReadPaintPayloadHeader(kind, payload);
+    if (read.info && payload.size() < size_t(read.info->dataSize) + 8)
+        return Failure(kPayloadErrorShortSamples);
+    return read;
 }
 
 }  // namespace tavrin

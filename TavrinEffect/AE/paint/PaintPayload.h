@@ -49,6 +49,14 @@ std::optional<int32_t> PaintDataSize(int32_t kind, int64_t count);
 /// kind unknown. Thread-safe.
 bool WritePaintPayloadHeader(const PaintPayloadInfo& info, std::span<uint8_t> payload);
 
+/// Bytes enough for the header of a payload of any kind (its elements' offset).
+inline constexpr size_t kMaxPaintHeaderSize = 20;
+
+/// Reads and checks the header at the start of a payload of `kind` from outside bytes: sizes must not be
+/// negative and the payload they announce must fit the format's sizes; its `dataSize` then says how large
+/// the whole payload is (dataSize + 8). Reads nothing but the header, never outside the span. Thread-safe.
+PaintPayloadReadResult ReadPaintPayloadHeader(int32_t kind, std::span<const uint8_t> header);
+
 /// Reads and checks the header of a payload of `kind` from outside bytes: sizes must not be negative and
 /// the span must hold every sample it announces plus the spare bytes. Larger spans are accepted (the rest
 /// is ignored). Never reads outside the span. Thread-safe.

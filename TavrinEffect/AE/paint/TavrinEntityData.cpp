@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "DataFileIO.h"
 #include "EntityDecode.h"
 #include "PaintPayload.h"
 #include "StorageThread.h"
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
 #include "foundation/OXLD_Utilities.h"
-#include "foundation/OX_FileOpen.h"
 
 using namespace tavrin;
 
@@ -44,13 +44,6 @@ void DisposeHostBlock(SPBasicSuite* basic, OXLD_CrossMem& block) {
 // samples written into that buffer would run past its end).
 int32_t DataSizeOrNone(TavrinEntityTypes kind, int64_t count) {
     return PaintDataSize(kind, count).value_or(-1);
-}
-
-bool FileOpensForReading(const std::string& path) {
-    std::FILE* file = fopenUTF(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
 }
 
 }  // namespace
@@ -154,7 +147,7 @@ void TavrinEntityData::AdoptPayload(OXLD_CrossMem block, int32_t size) {
 
 std::string TavrinEntityData::GetSelfFilePath() {
     std::lock_guard<std::mutex> lock(m_pathMutex);
-    if (!m_filePath.empty() && !FileOpensForReading(m_filePath)) m_filePath.clear();
+    if (!m_filePath.empty() && !DataFileReadable(m_filePath)) m_filePath.clear();
     if (m_filePath.empty()) m_filePath = TavrinDataFilePath(&cacheData, identifier, m_kind);
     return m_filePath;
 }

@@ -15,3 +15,7 @@ bool removeUTF(const char* path);
 /// either the old or the new file, never a part of one. Both names lie in one folder. False when the
 /// rename failed, when `to` is left as it was.
 bool renameUTF(const char* from, const char* to);
+
+/// Whether the link at `path` (UTF-8; the link itself, not what it leads to) belongs to the user this
+/// process runs as. False when it cannot be told: a link of another user is never followed to write.
+bool IsOwnLinkUTF(const char* path);

@@ -62,8 +62,9 @@ enum class WholeFileWrite {
 /// `path` in one step, the folder's entry flushed after it (foundation/OX_DurableFile.h), so that a write
 /// that fails or is cut short, or a power cut, leaves the file that stood there as it was. The first write
 /// of the process into a folder removes the ".saving" files that killed writes left there, never one a
-/// live writer holds. A link keeps pointing at its file, which takes the bytes; a character device such as
-/// /dev/null takes them in place. `cause`, when given, takes the words for why a write failed ("no space
+/// live writer holds, and any link planted at such a name. A link of the user's own keeps pointing at its
+/// file, which takes the bytes; a link of another user is replaced by the file, never followed. A
+/// character device such as /dev/null takes the bytes in place. `cause`, when given, takes the words for why a write failed ("no space
 /// left on device", or the OutputFileProblem), empty for a success.
 WholeFileWrite ReplaceWhole(const std::string& path, const void* data, size_t size,
                             std::string* cause = nullptr);

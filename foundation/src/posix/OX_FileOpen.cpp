@@ -1,6 +1,7 @@
 #include "foundation/OX_FileOpen.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // POSIX file systems take UTF-8 paths as they are.
@@ -16,4 +17,9 @@ bool removeUTF(const char* path) {
 // rename(2) replaces the target atomically.
 bool renameUTF(const char* from, const char* to) {
     return std::rename(from, to) == 0;
+}
+
+bool IsOwnLinkUTF(const char* path) {
+    struct stat link {};
+    return lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid == geteuid();
 }

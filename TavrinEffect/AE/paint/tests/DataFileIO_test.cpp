@@ -180,6 +180,40 @@ TEST(DataFileIO, DamagedFilesReadAsMissing) {
     }
 }
 
+// Guards the reader's memory: a 486 KB file announced a payload of 580 MB, about a thousand times its size,
+// and the reader allocated all of it before inflating a byte. A file that announces more than the
+// payload's own header holds is refused before the payload allocator is asked for anything; one that
+// announces just what its header holds reads as before.
+TEST(DataFileIO, AFileAnnouncingMoreThanItsHeaderHoldsIsRefusedBeforeAllocating) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> payload = testing::GoldenFramePayload(0, 64, 64, 3);
+    std::vector<uint8_t> inflated = testing::ZlibDataFile(payload, 100 << 20);
+    // Bytes after the stream are ignored; they only make the file large enough to announce that much.
+    inflated.resize(inflated.size() + (100 << 10), 0);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        {"announces_100_MB", inflated, kReadErrorOversized},
+        {"announces_its_header", testing::ZlibDataFile(payload), nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.File(std::string(c.name) + ".tqf");
+        WriteFileBytes(path, c.bytes);
+        HeapBytes memory;
+        size_t asked = 0;
+        const ByteAllocator counting = [&](size_t size) {
+            asked += size;
+            return memory.Allocator()(size);
+        };
+        const DataFileReadResult read = ReadDataFile(path, kTavrinFramePaint, counting);
+        EXPECT_EQ(read.info.has_value(), c.error == nullptr) << c.name;
+        EXPECT_STREQ(read.error, c.error) << c.name;
+        EXPECT_EQ(asked, c.error == nullptr ? payload.size() : 0u) << c.name;
+    }
+}
+
 TEST(DataFileIO, AbsentFileAndFolderReadAsMissing) {
     ScratchFolder folder;
     HeapBytes memory;

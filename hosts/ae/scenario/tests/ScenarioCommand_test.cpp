@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +294,24 @@ TEST_F(ScenarioCommandTest, ADataFileOfAnotherKindIsRefusedNamingIt) {
     }
 }
 
+// Guards the run's memory: a paint file announcing a payload a thousand times its size had the reader
+// allocate all of it first. The run refuses the file at once, naming it and why.
+TEST_F(ScenarioCommandTest, APaintFileAnnouncingMoreThanItsHeaderHoldsIsRefusedNamingIt) {
+    std::string bytes = FileBytes(m_folder.File("4242.tqf"));
+    const std::int32_t announced = 100 << 20;
+    std::memcpy(bytes.data() + 4, &announced, sizeof announced);
+    bytes.resize(bytes.size() + (100 << 10), '\0');  // after the stream, ignored; room for the announcement
+    std::ofstream(m_folder.File("4242.tqf"), std::ios::binary)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+    const Outcome run = RunHost("run " + Quoted("scenario.json") + " --out " + Quoted("out"));
+    EXPECT_EQ(run.exitCode, 7) << run.output;
+    EXPECT_NE(run.output.find("scenario: layers[0].effect.paint_keyframes[0].file: data file announces more "
+                              "paint than its header holds: " +
+                              m_folder.File("4242.tqf")),
+              std::string::npos)
+        << run.output;
+}
+
 TEST_F(ScenarioCommandTest, WithoutCacheTheDataFolderIsFreshUnderTheOutput) {
     const Outcome run = RunHost("run " + Quoted("scenario.json") + " --out " + Quoted("out"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -393,6 +412,12 @@ std::string ValueAfter(const std::string& output, const std::string& label) {
     return output.substr(start, output.find('\n', start) - start);
 }
 
+// What the file at `path` holds, as text.
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A data file that cannot be written after the folder's start-up probe (here a folder stands where the
 // stroke's paint file goes): the plug-ins alert the user, and the run prints the alert and fails, rather
 // than report success for paint that no file holds.
@@ -425,8 +450,9 @@ TEST_F(ScenarioCommandTest, ADataFileThatCannotBeWrittenFailsTheRun) {
 
 // On a full disk the stroke's paint file and then the saved project were lost, and the run said only that
 // the project could not be saved, with an error number. The run names the paint file that was not
-// written and why in words, says why the project was not saved, and fails. A link to /dev/full where the
-// paint file is written first, and where the project goes, makes the disk full for them.
+// written and why in words, says why the project was not saved, and fails. A disk that refuses to flush
+// data files written beside their place (failing_flush.cpp) makes the disk full for the paint file, a
+// link to /dev/full where the project goes for the project.
 TEST_F(ScenarioCommandTest, AFullDiskNamesThePaintFileItLost) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     WriteText(m_folder.File("saved.json"),
@@ -443,11 +469,14 @@ TEST_F(ScenarioCommandTest, AFullDiskNamesThePaintFileItLost) {
                             fs::relative(ValueAfter(first.output, "data folder: "), m_folder.File("first"));
     const fs::path paint = folder / (entity + ".tqf");
     fs::create_directories(folder);
-    fs::create_symlink("/dev/full", tavrin::DataFileTempPath(paint.string()));
     const fs::path project = fs::path(m_folder.File("full")) / "project.daubrix";
     fs::create_symlink("/dev/full", project);
 
-    const Outcome run = RunHost("run " + Quoted("saved.json") + " --out " + Quoted("full"));
+    const Outcome run = hosttesting::RunCommand(
+        std::string(
+            "env ASAN_OPTIONS=verify_asan_link_order=0 FAILING_FLUSH_SUFFIX=.part FAILING_FLUSH_ERROR=") +
+        std::to_string(ENOSPC) + " LD_PRELOAD=" + FAILING_FLUSH_MODULE + " " + DAUBRIX_BIN_DIR +
+        "/daubrix-host run " + Quoted("saved.json") + " --out " + Quoted("full"));
     EXPECT_EQ(run.exitCode, 3) << run.output;
     EXPECT_NE(
         run.output.find("daubrix-host: the plug-ins reported a failure: Daubrix could not write to disk"),
@@ -462,6 +491,58 @@ TEST_F(ScenarioCommandTest, AFullDiskNamesThePaintFileItLost) {
               std::string::npos)
         << run.output;
     EXPECT_FALSE(fs::exists(paint));
+}
+
+// A scenario whose one stroke the run stores in a paint file of its data folder, frame 1 rendered; the
+// project is saved, so the paint file stays.
+constexpr char kStrokeScenario[] =
+    R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.25},
+        "layers": [{"footage": "plate.png", "position": [0, 0], "effect": {"params": {"Render Paint": 2}}}],
+        "strokes": [{"frame": 1, "brush": {"Size": 2, "Paint Mode": "Full Render"},
+                     "samples": [[1, 1, 0], [6, 4, 40], [6, 4, 60, 0, 0, 0, 0]]}],
+        "frames": [1], "steps": ["save"]})";
+
+// Guards output folders shared with other users: a link planted where a frame or a paint file is written
+// before it takes its place made the run overwrite the file the link pointed at. The run sweeps such links
+// away and writes its own files; what they pointed at stays as it was.
+TEST_F(ScenarioCommandTest, LinksPlantedBesideTheOutputsAreNeverFollowed) {
+    WriteText(m_folder.File("stroke.json"), kStrokeScenario);
+    const Outcome first = RunHost("run " + Quoted("stroke.json") + " --out " + Quoted("first"));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const std::string entity = ValueAfter(first.output, "layers[0]: paint keyframe at frame 1, entity ");
+    ASSERT_FALSE(entity.empty()) << first.output;
+    const fs::path out = m_folder.File("planted");
+    const fs::path folder =
+        out / fs::relative(ValueAfter(first.output, "data folder: "), m_folder.File("first"));
+    const fs::path paint = folder / (entity + ".tqf");
+    fs::create_directories(folder);
+    const fs::path victim = m_folder.File("victim.txt");
+    WriteText(victim.string(), "another user's file");
+    fs::create_symlink(victim, out / "frame_0001.png.saving");
+    fs::create_symlink(victim, tavrin::DataFileTempPath(paint.string()));
+
+    const Outcome run = RunHost("run " + Quoted("stroke.json") + " --out " + Quoted("planted"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(FileText(victim), "another user's file");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "frame_0001.png")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(paint)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out / "frame_0001.png.saving")));
+}
+
+// A link where a frame goes is followed only when it is the user's own: one that another user planted is
+// replaced by the frame, and the file it pointed at stays as it was.
+TEST_F(ScenarioCommandTest, ALinkOfAnotherUserWhereAFrameGoesIsReplaced) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user";
+    const fs::path out = m_folder.File("foreign");
+    fs::create_directories(out);
+    const fs::path victim = m_folder.File("victim.txt");
+    WriteText(victim.string(), "another user's file");
+    fs::create_symlink(victim, out / "frame_0002.png");
+    ASSERT_EQ(lchown((out / "frame_0002.png").c_str(), 4242, 4242), 0);
+    const Outcome run = RunHost("run " + Quoted("scenario.json") + " --out " + Quoted("foreign"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(FileText(victim), "another user's file");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "frame_0002.png")));
 }
 
 // A stroke whose brush never reaches its layer paints nothing, and the run says why; one that crosses the
@@ -638,6 +719,24 @@ TEST(DemoAssetsCommand, AFifoWhereAPictureGoesIsNamed) {
         EXPECT_NE(run.output.find((out / name).string() + ": is a FIFO, not a file"), std::string::npos)
             << run.output;
     }
+}
+
+// Guards a demo folder shared with other users: links planted where a paint file and a picture are
+// written before they take their place are never followed; the files they point at stay as they were.
+TEST(DemoAssetsCommand, LinksPlantedBesideTheAssetsAreNeverFollowed) {
+    aehost::testing::Scratch folder;
+    const fs::path out = folder.File("assets");
+    fs::create_directories(out);
+    const fs::path victim = folder.File("victim.txt");
+    WriteText(victim.string(), "another user's file");
+    fs::create_symlink(victim, out / "1001.tqf.part");
+    fs::create_symlink(victim, out / "plate.png.saving");
+    const Outcome run =
+        hosttesting::RunCommand(std::string(DAUBRIX_BIN_DIR) + "/daubrix-demo-assets '" + out.string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(FileText(victim), "another user's file");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "1001.tqf")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "plate.png")));
 }
 
 }  // namespace

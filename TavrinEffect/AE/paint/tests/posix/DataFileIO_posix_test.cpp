@@ -1,7 +1,9 @@
-// Write failures that only a POSIX system can stage: a device that refuses every byte and a file size
-// limit. Each is reported with its alert while the payload stays intact in memory.
+// Write and read faults that only a POSIX system can stage: a planted link, a FIFO and a file size limit.
+// Each write failure is reported with its alert while the payload stays intact in memory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -15,25 +17,42 @@ namespace {
 
 using testing::ScratchFolder;
 
-// /dev/full opens but refuses every byte: a large image fails in the write itself, a small one only when
-// stdio flushes it at the close. The write goes to its temporary name, here a link to the device, so the
-// file it would replace keeps its bytes and the link goes.
-TEST(DataFileIO, FullDiskIsReportedForSmallAndLargeImages) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+// Guards paint folders shared with other users: a link planted at the temporary name made the write
+// overwrite the file it pointed at. The first write into the folder sweeps the link away; one planted
+// after that makes the write fail. The file the link points at, the file in place and the payload in
+// memory all keep their bytes.
+TEST(DataFileIO, ALinkPlantedAtTheTemporaryNameIsNeverFollowed) {
     ScratchFolder folder;
+    const std::string victim = folder.File("victim");
+    testing::WriteFileBytes(victim, std::vector<uint8_t>{1, 2, 3});
     const std::string path = folder.File("7.tqg");
+    std::filesystem::create_symlink(victim, DataFileTempPath(path));
     const std::vector<uint8_t> previous = testing::GoldenGlimmetPayload(1, 3);
     ASSERT_EQ(WriteDataFile(path, previous), DataFileWriteResult::kWritten);
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
     const std::vector<uint8_t> previousFile = testing::ReadFileBytes(path);
-    for (int32_t count : {0, 200000}) {
-        std::filesystem::create_symlink("/dev/full", DataFileTempPath(path));
-        const std::vector<uint8_t> payload = testing::GoldenGlimmetPayload(1, count);
-        const std::vector<uint8_t> before = payload;
-        EXPECT_EQ(WriteDataFile(path, payload), DataFileWriteResult::kNotWritten) << count;
-        EXPECT_EQ(payload, before) << count;
-        EXPECT_EQ(testing::ReadFileBytes(path), previousFile) << count;
-        EXPECT_FALSE(std::filesystem::is_symlink(DataFileTempPath(path))) << count;
-    }
+    std::filesystem::create_symlink(victim, DataFileTempPath(path));
+    const std::vector<uint8_t> payload = testing::GoldenGlimmetPayload(1, 200);
+    const std::vector<uint8_t> before = payload;
+    int cause = 0;
+    EXPECT_EQ(WriteDataFile(path, payload, &cause), DataFileWriteResult::kCannotCreate);
+    EXPECT_EQ(cause, ELOOP);
+    EXPECT_EQ(payload, before);
+    EXPECT_EQ(testing::ReadFileBytes(path), previousFile);
+    EXPECT_EQ(testing::ReadFileBytes(victim), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// Opening a FIFO for reading waits for a writer, for ever when none comes: a FIFO where a data file is
+// read counts as no file, at once.
+TEST(DataFileIO, AFifoWhereADataFileIsReadIsNoFile) {
+    ScratchFolder folder;
+    const std::string path = folder.File("12.tqf");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    HeapBytes memory;
+    const DataFileReadResult read = ReadDataFile(path, kTavrinFramePaint, memory.Allocator());
+    EXPECT_FALSE(read.info);
+    EXPECT_STREQ(read.error, kReadErrorNoFile);
+    EXPECT_FALSE(DataFileReadable(path));
 }
 
 TEST(DataFileIO, ShortWriteIsReportedAndNoFileIsLeft) {
