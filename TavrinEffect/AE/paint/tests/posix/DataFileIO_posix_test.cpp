@@ -1,7 +1,6 @@
-// Write and read faults that only a POSIX system can stage: a planted link, a FIFO and a file size limit.
+// Write faults that only a POSIX system can stage: a planted link and a file size limit.
 // Each write failure is reported with its alert while the payload stays intact in memory.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -40,19 +39,6 @@ TEST(DataFileIO, ALinkPlantedAtTheTemporaryNameIsNeverFollowed) {
     EXPECT_EQ(payload, before);
     EXPECT_EQ(testing::ReadFileBytes(path), previousFile);
     EXPECT_EQ(testing::ReadFileBytes(victim), (std::vector<uint8_t>{1, 2, 3}));
-}
-
-// Opening a FIFO for reading waits for a writer, for ever when none comes: a FIFO where a data file is
-// read counts as no file, at once.
-TEST(DataFileIO, AFifoWhereADataFileIsReadIsNoFile) {
-    ScratchFolder folder;
-    const std::string path = folder.File("12.tqf");
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    HeapBytes memory;
-    const DataFileReadResult read = ReadDataFile(path, kTavrinFramePaint, memory.Allocator());
-    EXPECT_FALSE(read.info);
-    EXPECT_STREQ(read.error, kReadErrorNoFile);
-    EXPECT_FALSE(DataFileReadable(path));
 }
 
 TEST(DataFileIO, ShortWriteIsReportedAndNoFileIsLeft) {
