@@ -349,7 +349,7 @@ TEST_F(EntityTest, AFifoWhereADataFileIsReadIsNoFile) {
     ASSERT_EQ(mkfifo(PathOf(7002, 1).c_str(), 0600), 0);
     auto found = std::make_shared<std::promise<TavrinEntityData*>>();
     std::future<TavrinEntityData*> result = found->get_future();
-    std::thread([this, found] { found->set_value(m_frame->FindInStoreByUID(7002)); }).detach();
+    std::thread([this, found] { found->set_value(m_frame->FindByUID(7002)); }).detach();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "held by the FIFO";
     EXPECT_EQ(result.get(), nullptr);
 }
