@@ -64,4 +64,15 @@ TEST_F(ReplaceWholeTest, AFolderWhereTheFileGoesStays) {
     EXPECT_EQ(Entries(), 1u);
 }
 
+// A write given up in its writer leaves the file that stood there, and nothing beside it: the file beside
+// goes while its writer still holds it.
+TEST_F(ReplaceWholeTest, AWriteGivenUpLeavesTheOneThatStoodAndNothingBeside) {
+    const std::string path = Utf8Text(m_folder / "frame.png");
+    ASSERT_EQ(Put(path, "earlier"), WholeFileWrite::kWritten);
+    const auto givenUp = [](std::FILE* file) { return std::fputs("part of it", file) != EOF && false; };
+    EXPECT_EQ(ReplaceWhole(path, givenUp), WholeFileWrite::kCannotWrite);
+    EXPECT_EQ(Bytes(m_folder / "frame.png"), "earlier");
+    EXPECT_EQ(Entries(), 1u);
+}
+
 }  // namespace
