@@ -1,13 +1,15 @@
 // The scenario guide (docs/scenario.md) names every field the reader accepts: a field added to the reader
-// and left out of the guide fails here. Its brush example runs as the guide tells a user to run it.
+// and left out of the guide fails here. Its examples run as the guide tells a user to run them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
+#include "CommandRun.h"
 #include "ScenarioFields.h"
 #include "ScenarioTestFiles.h"
 #if DAUBRIX_HAS_BRUSHPORT
@@ -32,17 +34,65 @@ TEST(ScenarioGuide, NamesEveryFieldTheReaderAccepts) {
         }
 }
 
-#if DAUBRIX_HAS_BRUSHPORT
-// The first JSON block of the guide after `marker`.
-std::string GuideJsonAfter(const std::string& guide, const std::string& marker) {
-    const std::size_t at = guide.find(marker);
-    if (at == std::string::npos) return {};
-    const std::size_t open = guide.find("```json\n", at);
-    const std::size_t close = guide.find("\n```", open + 8);
-    if (open == std::string::npos || close == std::string::npos) return {};
-    return guide.substr(open + 8, close - (open + 8));
+// The `n`th block of the guide fenced as `fence` (e.g. "```json\n") after `marker`.
+std::string GuideBlockAfter(const std::string& guide, const std::string& marker, const std::string& fence,
+                            int n = 0) {
+    std::size_t at = guide.find(marker);
+    for (int skipped = 0; at != std::string::npos; ++skipped) {
+        const std::size_t open = guide.find(fence, at);
+        const std::size_t close = open == std::string::npos ? open : guide.find("\n```", open + fence.size());
+        if (close == std::string::npos) return {};
+        if (skipped == n) return guide.substr(open + fence.size(), close - (open + fence.size()));
+        at = close + 4;
+    }
+    return {};
 }
 
+std::string GuideJsonAfter(const std::string& guide, const std::string& marker, int n = 0) {
+    return GuideBlockAfter(guide, marker, "```json\n", n);
+}
+
+constexpr char kExamplesIntro[] = "## Four examples";
+constexpr int kExamplesOnDemoFiles = 3;
+constexpr char kBuildPrograms[] = "build/bin/";
+constexpr char kGuideScenario[] = "try/scenario.json";  // where the guide's commands look for the scenario
+
+// The guide's commands, one a line, run from `folder` with the build's programs in place of build/bin/.
+hosttesting::CommandOutcome RunGuideCommands(const std::string& commands, const std::string& folder) {
+    std::istringstream lines(commands);
+    hosttesting::CommandOutcome outcome{0, {}};
+    for (std::string line; outcome.exitCode == 0 && std::getline(lines, line);) {
+        if (line.rfind(kBuildPrograms, 0) == 0)
+            line = std::string(DAUBRIX_BIN_DIR) + "/" + line.substr(sizeof kBuildPrograms - 1);
+        outcome = hosttesting::RunCommand("env -C " + aehost::testing::ShellQuoted(folder) + " " + line);
+        outcome.output = line + ": " + outcome.output;
+    }
+    return outcome;
+}
+
+// The examples that name the demo's plate and paint files run on the files daubrix-demo-assets writes,
+// with the guide's own commands.
+TEST(ScenarioGuide, TheExamplesRunOnTheFilesTheDemoAssetsToolWrites) {
+    const std::string guide = GuideText();
+    const std::string commands = GuideBlockAfter(guide, kExamplesIntro, "```\n");
+    ASSERT_NE(commands.find("daubrix-demo-assets"), std::string::npos) << "the guide's commands:\n"
+                                                                       << commands;
+    ASSERT_NE(commands.find(kGuideScenario), std::string::npos) << "the guide's commands:\n" << commands;
+    for (int example = 0; example < kExamplesOnDemoFiles; ++example) {
+        SCOPED_TRACE("example " + std::to_string(example + 1));
+        aehost::testing::Scratch folder;
+        const std::size_t run = commands.find("\n") + 1;  // the assets first, the scenario beside them
+        hosttesting::CommandOutcome outcome = RunGuideCommands(commands.substr(0, run), folder.Path());
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        aehost::testing::WriteText(folder.File(kGuideScenario),
+                                   GuideJsonAfter(guide, kExamplesIntro, example));
+        outcome = RunGuideCommands(commands.substr(run), folder.Path());
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        EXPECT_NE(outcome.output.find("contact sheet:"), std::string::npos) << outcome.output;
+    }
+}
+
+#if DAUBRIX_HAS_BRUSHPORT
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
