@@ -82,11 +82,22 @@ void TavrinCompBrush::Deactivate() {
     if (!m_activated) return;
     m_activated = false;
     BrushStrokeEnd();
+    const int lostError = LoseKeptStroke();
     m_port->DisposeStrokeMem();
     m_port->ReleaseFillSource();
     DropHandler();
     m_port->UndoDetection(false);
     m_port->StrokeInProgress(false);
+    if (lostError != 0) throw lostError;
+}
+
+// Leaving the brush lets go of the raster and the stroke memory: a kept stroke that its last try could not
+// store is lost, and the user reads so. The host's error, for the call.
+int TavrinCompBrush::LoseKeptStroke() {
+    const StrokeStoring* kept = strokeState ? strokeState->KeptStroke() : nullptr;
+    if (kept == nullptr) return 0;
+    m_port->ShowMessage(StrokeKeptMessage(kept->cause, true));
+    return kept->error;
 }
 
 void TavrinCompBrush::WindowResize() {
@@ -418,7 +429,9 @@ void TavrinCompBrush::ConvertForPreview() {
 }
 
 void TavrinCompBrush::SetStrokeGrabData() {
-    if (!m_handler) return;
+    // A kept stroke is stored from the raster, clone buffer and brush it was painted with: none of them is
+    // renewed until it is stored.
+    if (!m_handler || (strokeState && strokeState->Unstored())) return;
     if (!m_prepared && !PrepareStroke()) return;
     RenewPen();
     BringBrushInLine();

@@ -260,6 +260,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void GrabPress(UIeventData& event);
     void RefusePress();
     void ThrowStoreError();
+    int LoseKeptStroke();
     void BrushStrokeMouseDown();
     void BrushStrokeMouseUp();
     void AwaitSampledRelease();

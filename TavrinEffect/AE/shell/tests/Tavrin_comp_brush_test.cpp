@@ -1377,7 +1377,7 @@ TEST_F(CompBrushTest, AGrabFailingAfterItsCopiesKeysNothingAndTheNextPressStores
         EXPECT_NE(aehost::CompareTimes(key.time, kStrokeFrame5), 0) << "no fill keyframe";
     EXPECT_EQ(frames.Entities().size(), entitiesBefore) << "no copy left in the store";
     ASSERT_GT(m_ui.returnMessages.size(), messages);
-    EXPECT_EQ(m_ui.returnMessages.back(), kStrokeNotStoredMessage);
+    EXPECT_EQ(m_ui.returnMessages.back(), kStrokeKeptHostStoppedMessage);
     EXPECT_TRUE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "the stroke is kept";
     Stroke(along(8));
     const uint64_t entity = EntityAt(kStrokeFrame5);
