@@ -108,8 +108,20 @@ void TavrinCompBrush::WindowResize() {
 }
 
 void TavrinCompBrush::NonEventCall(void* data) {
-    if (data != nullptr && *static_cast<std::int32_t*>(data) == kStrokeCureCall) BrushStrokeEnd();
+    const std::int32_t request = data != nullptr ? *static_cast<std::int32_t*>(data) : 0;
+    if (request == kStrokeCureCall) BrushStrokeEnd();
+    if (request == kBrushLeaveCall) LeaveKeptStroke();
     ThrowStoreError();
+}
+
+// The window closes: a kept stroke is stored now, or is lost with its stroke memory.
+void TavrinCompBrush::LeaveKeptStroke() {
+    if (!strokeState || !strokeState->Unstored()) return;
+    BrushStrokeEnd();
+    if (const int lostError = LoseKeptStroke()) {
+        m_port->DisposeStrokeMem();
+        throw lostError;
+    }
 }
 
 // The host learns why a stroke could not be stored, once, when the call's work is done: the entry point

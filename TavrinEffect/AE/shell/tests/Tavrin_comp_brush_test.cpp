@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1384,6 +1386,188 @@ TEST_F(CompBrushTest, AGrabFailingAfterItsCopiesKeysNothingAndTheNextPressStores
     ASSERT_NE(entity, 0u);
     EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 16).coverageAtPoint, 0.0f) << "the kept stroke";
     EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 8).coverageAtPoint, 0.0f) << "the new one";
+}
+
+// A stroke whose final conversion fails is kept: it is stored at the next press as it was painted. A stroke
+// copies the paint that governs its frame, so the strokes compared all land between frame 10, where one
+// row is painted, and frame 20, where the same row painted over it once more without a fault is what each
+// of them must store: each takes a frame below the last.
+class KeptStrokeTest : public CompBrushTest {
+  public:
+    using Painted = std::map<std::pair<int16_t, int16_t>, float>;
+
+    void SetUp() override {
+        CompBrushTest::SetUp();
+        if (HasFatalFailure()) return;
+        SetParam(kParamPaintMode, kFullRender);
+        PlayOnTimeline();  // every sample reaches the stroke: a stroke played twice paints the same pixels
+        // One row after the other on the calling thread: each abort poll is the same row of the same pass.
+        m_host.Iterate().SetInOrder(true);
+        for (const A_Time& time : {A_Time{10, 24}, kWhole}) {
+            m_window->currentTime = time;
+            Stroke(Row(16));
+        }
+        m_whole = PaintedAt(kWhole);
+        ASSERT_GT(m_whole.size(), 60u) << "a row of 33 pixels, 2 and more high";
+    }
+    // A press along layer row y, a point every 2 pixels from x 8 to 40.
+    static std::vector<PF_Point> Row(A_long y) {
+        std::vector<PF_Point> points;
+        for (A_long x = 8; x <= 40; x += 2) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
+        return points;
+    }
+    Painted PaintedAt(const A_Time& time) { return ProbeFramePaint(m_key, EntityAt(time)).painted; }
+    // Whether "Paint Keyframes" has a keyframe at the time itself.
+    bool KeyedAt(const A_Time& time) const {
+        for (const aehost::Keyframe& key : m_instance->params[kParamPaintKeyframes].keyframes)
+            if (aehost::CompareTimes(key.time, time) == 0) return true;
+        return false;
+    }
+    // The row at layer row 16 pressed at the time while the abort check answers from its `poll`-th poll on:
+    // the host's error.
+    PF_Err PaintFailing(const A_Time& time, long poll) {
+        m_window->currentTime = time;
+        m_host.Abort().FireOnPoll(poll);
+        const PF_Err err = Play(Row(16));
+        m_host.Abort().FireOnPoll(0);
+        return err;
+    }
+    // A press on a frame of its own (its own stroke at row 4): it stores the kept stroke first.
+    PF_Err PressElsewhere() {
+        m_window->currentTime = kElsewhere;
+        return Play(Row(4));
+    }
+    // How many of the whole stroke's pixels the stroke stored at the time lacks or paints otherwise, and how
+    // many it paints beyond them.
+    std::size_t PixelsOtherThan(const Painted& whole, const A_Time& time) {
+        const Painted stored = PaintedAt(time);
+        std::size_t differing = 0;
+        for (const auto& [pixel, coverage] : whole) {
+            const auto found = stored.find(pixel);
+            differing += found == stored.end() || std::fabs(found->second - coverage) > 1e-5f;
+        }
+        for (const auto& [pixel, coverage] : stored) differing += whole.count(pixel) == 0;
+        return differing;
+    }
+
+    static constexpr A_Time kWhole{20, 24};
+    static constexpr A_Time kElsewhere{40, 24};
+    Painted m_whole;
+};
+
+// Wherever the final conversion fails (an abort at one row pass or another, in the conversion's rows or in
+// the merge's), the stroke kept is stored whole at the next press: every pixel as the same stroke painted
+// without a fault stores it.
+TEST_F(KeptStrokeTest, IsStoredWholeWhereverItsConversionFailed) {
+    A_long frame = 19;
+    int kept = 0;
+    for (const long poll : {1, 2, 3, 5, 8, 12, 17, 23, 30}) {
+        SCOPED_TRACE(poll);
+        const A_Time time{frame--, 24};
+        const PF_Err err = PaintFailing(time, poll);
+        if (err == PF_Err_NONE) break;  // the stroke's passes poll fewer times than this
+        ASSERT_EQ(err, PF_Interrupt_CANCEL);
+        ASSERT_FALSE(KeyedAt(time)) << "kept, not stored yet";
+        ++kept;
+        EXPECT_EQ(PressElsewhere(), PF_Err_NONE);
+        EXPECT_EQ(PixelsOtherThan(m_whole, time), 0u) << "of " << m_whole.size();
+    }
+    EXPECT_GE(kept, 4) << "the faults reached several points of the conversion";
+}
+
+// The stroke kept is stored with the tool it was painted with, whatever the tool of the press that stores
+// it: a Draw stroke of the Frame mode stays one after a switch to the fill tool, to the Glimmet mode or to
+// Erase.
+TEST_F(KeptStrokeTest, IsStoredWithTheToolItWasPaintedWith) {
+    struct Case {
+        const char* what;
+        double drawMode, drawOperation;  // of the press that stores the kept stroke
+    };
+    const Case cases[] = {{"the fill tool", 4, 8}, {"Glimmet mode", 3, 1}, {"Erase", 1, 2}};
+    A_long frame = 19;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const A_Time time{frame--, 24};
+        ASSERT_EQ(PaintFailing(time, 1), PF_Interrupt_CANCEL);
+        SetParam(kParamDrawMode, c.drawMode);
+        SetParam(kParamDrawOperation, c.drawOperation);
+        PressElsewhere();  // the tool's own press, whatever it makes
+        EXPECT_EQ(PixelsOtherThan(m_whole, time), 0u) << "of " << m_whole.size();
+        SetParam(kParamDrawMode, 1);
+        SetParam(kParamDrawOperation, 1);
+    }
+}
+
+// Each cause of a stroke kept has its own words: the host's error reaches the host, and the user reads what
+// happened.
+TEST_F(KeptStrokeTest, SaysWhyItWasKept) {
+    struct Case {
+        const char* what;
+        long abortPoll;    // 0: no abort
+        bool heapRefuses;  // the stroke's sample grid cannot be had
+        PF_Err err;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the host stopped it", 1, false, PF_Interrupt_CANCEL, kStrokeKeptHostStoppedMessage},
+        {"memory ran out", 0, true, PF_Err_OUT_OF_MEMORY, kStrokeKeptOutOfMemoryMessage},
+    };
+    A_long frame = 19;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.heapRefuses && !testheap::HeapCanFail()) continue;  // the sanitizer's runtime owns the heap
+        const A_Time time{frame--, 24};
+        const std::size_t messages = m_ui.returnMessages.size();
+        PF_Err err = PF_Err_NONE;
+        {
+            // 30 to 60 KB: the bank of the stroke's sample grid (a record a layer pixel), made on this thread
+            // by the press's first conversion; the stroke's other blocks are smaller.
+            std::optional<testheap::FailingHeapOnThisThread> refused;
+            if (c.heapRefuses) refused.emplace(30000, 60000);
+            err = PaintFailing(time, c.abortPoll);
+        }
+        EXPECT_EQ(err, c.err);
+        ASSERT_GT(m_ui.returnMessages.size(), messages);
+        EXPECT_EQ(m_ui.returnMessages.back(), c.message);
+        EXPECT_EQ(PressElsewhere(), PF_Err_NONE);
+        EXPECT_EQ(PixelsOtherThan(m_whole, time), 0u) << "stored whole at the next press";
+    }
+}
+
+// Closing the window leaves its brush: a stroke it keeps is stored then, or, while it still cannot be, is
+// lost with its stroke memory; the user reads so and the host learns the error. A new window's brush
+// paints on.
+TEST_F(KeptStrokeTest, ClosingTheWindowStoresTheKeptStrokeOrSaysItIsLost) {
+    struct Case {
+        const char* what;
+        long abortPoll;  // while the window closes; 0: none
+        PF_Err err;
+        bool stored;
+    };
+    const Case cases[] = {{"stored at the close", 0, PF_Err_NONE, true},
+                          {"lost at the close", 1, PF_Interrupt_CANCEL, false}};
+    A_long frame = 19;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const A_Time kept{frame--, 24};
+        ASSERT_EQ(PaintFailing(kept, 1), PF_Interrupt_CANCEL);
+        m_host.Abort().FireOnPoll(c.abortPoll);
+        EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *m_window), c.err);
+        m_host.Abort().FireOnPoll(0);
+        m_window = nullptr;
+        EXPECT_EQ(KeyedAt(kept), c.stored);
+        if (!c.stored) {
+            ASSERT_FALSE(m_ui.returnMessages.empty());
+            EXPECT_EQ(m_ui.returnMessages.back(), kStrokeLostHostStoppedMessage);
+        }
+        EXPECT_FALSE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "nothing of it is held";
+        m_window = &OpenLayerWindow(m_ui, kLayerOrigin, kCompPerWindow);
+        ASSERT_EQ(m_ui.OpenContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
+        const A_Time next{frame--, 24};
+        m_window->currentTime = next;
+        Stroke(Row(16));
+        EXPECT_EQ(PixelsOtherThan(m_whole, next), 0u) << "the brush paints on, and only its own stroke";
+    }
 }
 
 // A Ctrl drag resizes the brush by the pointer's x movement and tells the brush palette on the monitor's
