@@ -1438,8 +1438,9 @@ class KeptStrokeTest : public CompBrushTest {
         return Play(Row(4));
     }
     // How many of the whole stroke's pixels the stroke stored at the time lacks or paints otherwise, and how
-    // many it paints beyond them.
+    // many it paints beyond them; all of them when no stroke was stored there.
     std::size_t PixelsOtherThan(const Painted& whole, const A_Time& time) {
+        if (!KeyedAt(time)) return whole.size();
         const Painted stored = PaintedAt(time);
         std::size_t differing = 0;
         for (const auto& [pixel, coverage] : whole) {
@@ -1488,9 +1489,14 @@ TEST_F(KeptStrokeTest, IsStoredWithTheToolItWasPaintedWith) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const A_Time time{frame--, 24};
-        ASSERT_EQ(PaintFailing(time, 1), PF_Interrupt_CANCEL);
-        SetParam(kParamDrawMode, c.drawMode);
-        SetParam(kParamDrawOperation, c.drawOperation);
+        m_window->currentTime = time;
+        m_host.Abort().FireOnPoll(1);
+        ASSERT_EQ(Play(Row(16)), PF_Interrupt_CANCEL);
+        // The tool changes while the host still fails: the tries the changes make fail too.
+        for (const auto& [position, value] :
+             {std::pair{kParamDrawMode, c.drawMode}, std::pair{kParamDrawOperation, c.drawOperation}})
+            aehost::UserChangesParam(m_host, *m_effect, *m_instance, position, value);
+        m_host.Abort().FireOnPoll(0);
         PressElsewhere();  // the tool's own press, whatever it makes
         EXPECT_EQ(PixelsOtherThan(m_whole, time), 0u) << "of " << m_whole.size();
         SetParam(kParamDrawMode, 1);
