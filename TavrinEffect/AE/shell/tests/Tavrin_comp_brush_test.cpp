@@ -197,6 +197,25 @@ class CompBrushTest : public CompWindowTest {
         camera.toWorld = TransformMatrix4x4(0, 0, 0, 960, 540, -600, 1, 1, 1, 0, 0, 0);
         camera.cameraZoom = 600;
     }
+    // A UV pass of the layer's size seeing a surface everywhere, as the effect's glimmet pass.
+    void AddUvPassEverywhere() {
+        PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
+        for (A_long y = 0; y < kHeight; ++y)
+            for (A_long x = 0; x < kWidth; ++x)
+                reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
+                    PF_PixelFloat{1.0f, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight, 0.5f};
+        const std::string path = m_folder + "/uv.exr";
+        ASSERT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_32), "");
+        m_host.GetWorlds().ReleaseWorld(world);
+        aehost::Item& item = m_host.Render().ImportFootage(m_host.GetProject(), path);
+        const aehost::Layer& uv = m_host.GetProject().AddLayer(*m_layer->comp, &item);
+        SetParam(kParamGlimmetPass, uv.id);
+    }
+    // The samples of the instance's glimmet paint.
+    int32_t GlimmetSamples() {
+        const TavrinSampleArrayRepository* glimmet = RenderDataOf(m_key)->sampleRepository.get();
+        return glimmet != nullptr ? glimmet->SampleCount() : 0;
+    }
     // The red and green channels of the window's pixel.
     int WindowRed(A_long x, A_long y) const { return WindowChannel(x, y, 0); }
     int WindowGreen(A_long x, A_long y) const { return WindowChannel(x, y, 1); }
@@ -551,18 +570,7 @@ TEST_F(CompBrushTest, WithoutAGlimmetStoreGlimmetAndGlueStrokesAreRefusedAndTheF
     SetParam(kParamPaintMode, kFullRender);
     Line(16);
     ASSERT_GT(ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16).coverageAtPoint, 0.0f);
-    // A UV pass of the layer's size seeing a surface everywhere.
-    PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
-    for (A_long y = 0; y < kHeight; ++y)
-        for (A_long x = 0; x < kWidth; ++x)
-            reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
-                PF_PixelFloat{1.0f, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight, 0.5f};
-    const std::string path = m_folder + "/uv.exr";
-    ASSERT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_32), "");
-    m_host.GetWorlds().ReleaseWorld(world);
-    aehost::Item& item = m_host.Render().ImportFootage(m_host.GetProject(), path);
-    const aehost::Layer& uv = m_host.GetProject().AddLayer(*m_layer->comp, &item);
-    SetParam(kParamGlimmetPass, uv.id);
+    AddUvPassEverywhere();
     TavrinGlimmetStore* store = nullptr;
     {
         LockedGlobalData global(&m_in);
@@ -1574,6 +1582,59 @@ TEST_F(KeptStrokeTest, ClosingTheWindowStoresTheKeptStrokeOrSaysItIsLost) {
         Stroke(Row(16));
         EXPECT_EQ(PixelsOtherThan(m_whole, next), 0u) << "the brush paints on, and only its own stroke";
     }
+}
+
+// A glue draw whose merge into the frame paint fails after its glimmet side was stored is kept, and the
+// next press stores only its frame side: the glimmet paint it made is not made twice.
+TEST_F(CompBrushTest, AKeptGlueDrawStoresItsGlimmetSideOnce) {
+    m_host.Iterate().SetInOrder(true);  // each abort poll is the same row of the same pass
+    SetParam(kParamPaintMode, kFullRender);
+    AddUvPassEverywhere();
+    const A_Time measured{10, 24}, kept{20, 24};
+    for (const A_Time& time : {measured, kept}) {
+        m_window->currentTime = time;
+        Line(16);  // frame paint for the glue draw to glue
+    }
+    SetParam(kParamPaintMode, kFastPreview);
+    MergeOnTheTimeline(100);
+    SetParam(kParamDrawMode, 2);  // Glue
+    SetParam(kParamDrawOperation, 1);
+    struct Final {
+        PF_Err err = PF_Err_NONE;
+        long polls = 0;
+        int32_t glimmetAdded = 0;
+    };
+    // A glue draw at the time, left open by the merge window and stamped and converted whole, then closed by
+    // the move to the next frame while the abort check answers from its `abortPoll`-th poll on.
+    const auto glue = [&](const A_Time& time, long abortPoll) {
+        m_window->currentTime = time;
+        Line(16);
+        DrawOnceThePenRests();
+        Final final;
+        const long polls = m_host.Abort().Polls();
+        const int32_t samples = GlimmetSamples();
+        m_host.Abort().FireOnPoll(abortPoll);
+        m_window->currentTime = A_Time{time.value + 1, 24};
+        final.err = m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_IDLE);
+        m_host.Abort().FireOnPoll(0);
+        final.polls = m_host.Abort().Polls() - polls;
+        final.glimmetAdded = GlimmetSamples() - samples;
+        return final;
+    };
+    const Final whole = glue(measured, 0);
+    ASSERT_EQ(whole.err, PF_Err_NONE);
+    ASSERT_GT(whole.glimmetAdded, 0);
+    // The last poll of the final conversion is the merge's last row.
+    const Final failed = glue(kept, whole.polls);
+    ASSERT_EQ(failed.err, PF_Interrupt_CANCEL) << "the merge failed";
+    ASSERT_EQ(failed.glimmetAdded, whole.glimmetAdded) << "after the glimmet side was stored";
+    const int32_t glimmetBefore = GlimmetSamples();
+    const uint64_t framePaintBefore = EntityAt(kept);
+    SetParam(kParamDrawMode, 1);
+    m_window->currentTime = A_Time{40, 24};
+    Line(4);  // a Frame stroke elsewhere: its press stores the kept glue draw first
+    EXPECT_NE(EntityAt(kept), framePaintBefore) << "the frame side stored";
+    EXPECT_EQ(GlimmetSamples(), glimmetBefore) << "the glimmet side not stored again";
 }
 
 // A Ctrl drag resizes the brush by the pointer's x movement and tells the brush palette on the monitor's
