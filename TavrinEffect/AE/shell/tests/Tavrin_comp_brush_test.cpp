@@ -1548,6 +1548,23 @@ TEST_F(KeptStrokeTest, SaysWhyItWasKept) {
     }
 }
 
+// A window resized while the stroke kept still cannot be stored prepares the brush afresh only once the
+// stroke is stored: its raster, with what the failed conversion left unconverted, stays whole until then.
+TEST_F(KeptStrokeTest, AResizedWindowLeavesItWhole) {
+    const A_Time time{19, 24};
+    m_window->currentTime = time;
+    m_host.Abort().FireOnPoll(1);
+    ASSERT_EQ(Play(Row(16)), PF_Interrupt_CANCEL);
+    m_window->Resize(m_window->Width() + 20, m_window->Height() + 10);
+    // The resize's draw tries once more, and fails while the host does.
+    EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Interrupt_CANCEL);
+    m_host.Abort().FireOnPoll(0);
+    Idle();
+    EXPECT_FALSE(KeyedAt(time));
+    EXPECT_EQ(PressElsewhere(), PF_Err_NONE);
+    EXPECT_EQ(PixelsOtherThan(m_whole, time), 0u) << "of " << m_whole.size();
+}
+
 // Closing the window leaves its brush: a stroke it keeps is stored then, or, while it still cannot be, is
 // lost with its stroke memory; the user reads so and the host learns the error. A new window's brush
 // paints on.
