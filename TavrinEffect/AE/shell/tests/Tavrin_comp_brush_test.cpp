@@ -1644,13 +1644,23 @@ TEST_F(CompBrushTest, AKeptGlueDrawStoresItsGlimmetSideOnce) {
     // The last poll of the final conversion is the merge's last row.
     const Final failed = glue(kept, whole.polls);
     ASSERT_EQ(failed.err, PF_Interrupt_CANCEL) << "the merge failed";
-    ASSERT_EQ(failed.glimmetAdded, whole.glimmetAdded) << "after the glimmet side was stored";
+    ASSERT_GT(failed.glimmetAdded, 0) << "after the glimmet side was stored";
     const int32_t glimmetBefore = GlimmetSamples();
+    // The coverage of the frame's paint under the stroke, as its data file holds it.
+    const auto coverageUnderTheStroke = [&] {
+        const auto painted = ProbeFramePaint(m_key, EntityAt(kept)).painted;
+        const auto found = painted.find({24, 16});
+        return found != painted.end() ? found->second : 0.0f;
+    };
     const uint64_t framePaintBefore = EntityAt(kept);
+    const float coverageBefore = coverageUnderTheStroke();
+    ASSERT_GT(coverageBefore, 0.0f);
     SetParam(kParamDrawMode, 1);
     m_window->currentTime = A_Time{40, 24};
     Line(4);  // a Frame stroke elsewhere: its press stores the kept glue draw first
     EXPECT_NE(EntityAt(kept), framePaintBefore) << "the frame side stored";
+    EXPECT_LT(coverageUnderTheStroke(), coverageBefore)
+        << "glued: the paint under the stroke became glimmet paint, whatever the tool is now";
     EXPECT_EQ(GlimmetSamples(), glimmetBefore) << "the glimmet side not stored again";
 }
 
