@@ -18,6 +18,7 @@ daubrix_library(tavrin_brush_engine
     ${CMAKE_CURRENT_LIST_DIR}/engine/RoundStampRender.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/CloneSource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeReplay.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine/StrokeKeptCause.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine/ToolPaletteChange.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LIBS foundation tavrin_shell_state tavrin_texture_info)

@@ -29,6 +29,15 @@ UiWindow::~UiWindow() {
     cairo_surface_destroy(m_surface);
 }
 
+void UiWindow::Resize(int width, int height) {
+    cairo_destroy(m_cairo);
+    cairo_surface_destroy(m_surface);
+    m_width = width;
+    m_height = height;
+    m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    m_cairo = cairo_create(m_surface);
+}
+
 void UiWindow::Clear(double red, double green, double blue) {
     cairo_save(m_cairo);
     cairo_reset_clip(m_cairo);

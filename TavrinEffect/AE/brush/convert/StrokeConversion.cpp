@@ -244,9 +244,9 @@ bool ClonePass(StrokeConversionData& data, StrokeConversionSource& source,
                                std::min(m.maxX, request.cloneX + request.cloneSource->Width()),
                                std::max(m.minY, int32_t(request.cloneY)),
                                std::min(m.maxY, request.cloneY + request.cloneSource->Height())};
-    RunRows(request.rows, work, CloneIntersectStrokeAndTexture, error);
+    // A failed pass leaves what it was to clone waiting: the next conversion clones it again.
+    if (RunRows(request.rows, work, CloneIntersectStrokeAndTexture, error)) source.ResetMergeBounds();
     GrowPainted(data, work.rect);
-    source.ResetMergeBounds();
     return true;
 }
 
@@ -273,6 +273,11 @@ void PrintPass(StrokeConversionData& data, StrokeConversionSource& source,
         RunRows(request.rows, work, StrokePrintTexture, error);
     }
     GrowPainted(data, work.rect);
+    // A failed pass leaves the raster, its bounds and its flags as they were, so that the next conversion
+    // prints the whole stroke again: each print of a place starts from what lay under the stroke.
+    if (error != 0) {
+        return;
+    }
     data.processedCopy = request.stroke != nullptr ? request.stroke->processed : 0;
     if (!cloned) {
         // The raster keeps the open stroke whole; its final conversion cleans it.
@@ -312,7 +317,8 @@ void ConvertLocked(StrokeConversionData& data, StrokeConversionSource& source,
     if (source.RasterDirty() && error == 0) {
         PrintPass(data, source, request, *target, cloned, error);
     }
-    if (!request.inPassing) {
+    // A final conversion that failed keeps the raster for the next try.
+    if (!request.inPassing && error == 0) {
         EndStrokeRaster(data, source);
         source.EndStrokeFlags();
     }

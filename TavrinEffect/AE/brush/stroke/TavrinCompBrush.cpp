@@ -82,11 +82,22 @@ void TavrinCompBrush::Deactivate() {
     if (!m_activated) return;
     m_activated = false;
     BrushStrokeEnd();
+    const int lostError = LoseKeptStroke();
     m_port->DisposeStrokeMem();
     m_port->ReleaseFillSource();
     DropHandler();
     m_port->UndoDetection(false);
     m_port->StrokeInProgress(false);
+    if (lostError != 0) throw lostError;
+}
+
+// Leaving the brush lets go of the raster and the stroke memory: a kept stroke that its last try could not
+// store is lost, and the user reads so. The host's error, for the call.
+int TavrinCompBrush::LoseKeptStroke() {
+    const StrokeStoring* kept = strokeState ? strokeState->KeptStroke() : nullptr;
+    if (kept == nullptr) return 0;
+    m_port->ShowMessage(StrokeKeptMessage(kept->cause, true));
+    return kept->error;
 }
 
 void TavrinCompBrush::WindowResize() {
@@ -97,8 +108,20 @@ void TavrinCompBrush::WindowResize() {
 }
 
 void TavrinCompBrush::NonEventCall(void* data) {
-    if (data != nullptr && *static_cast<std::int32_t*>(data) == kStrokeCureCall) BrushStrokeEnd();
+    const std::int32_t request = data != nullptr ? *static_cast<std::int32_t*>(data) : 0;
+    if (request == kStrokeCureCall) BrushStrokeEnd();
+    if (request == kBrushLeaveCall) LeaveKeptStroke();
     ThrowStoreError();
+}
+
+// The window closes: a kept stroke is stored now, or is lost with its stroke memory.
+void TavrinCompBrush::LeaveKeptStroke() {
+    if (!strokeState || !strokeState->Unstored()) return;
+    BrushStrokeEnd();
+    if (const int lostError = LoseKeptStroke()) {
+        m_port->DisposeStrokeMem();
+        throw lostError;
+    }
 }
 
 // The host learns why a stroke could not be stored, once, when the call's work is done: the entry point
@@ -418,7 +441,9 @@ void TavrinCompBrush::ConvertForPreview() {
 }
 
 void TavrinCompBrush::SetStrokeGrabData() {
-    if (!m_handler) return;
+    // A kept stroke is stored from the raster, clone buffer and brush it was painted with: none of them is
+    // renewed until it is stored.
+    if (!m_handler || (strokeState && strokeState->Unstored())) return;
     if (!m_prepared && !PrepareStroke()) return;
     RenewPen();
     BringBrushInLine();

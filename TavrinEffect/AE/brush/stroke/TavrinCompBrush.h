@@ -214,7 +214,7 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     /// memory that renders preview, and draws the overlay of the operation under way.
     void Draw() override;
     void WindowResize() override;
-    /// kStrokeCureCall closes the open stroke.
+    /// kStrokeCureCall closes the open stroke; kBrushLeaveCall stores a kept stroke or gives it up.
     void NonEventCall(void* data) override;
 
     void BrushStrokeEnd() override;
@@ -260,6 +260,8 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void GrabPress(UIeventData& event);
     void RefusePress();
     void ThrowStoreError();
+    int LoseKeptStroke();
+    void LeaveKeptStroke();
     void BrushStrokeMouseDown();
     void BrushStrokeMouseUp();
     void AwaitSampledRelease();

@@ -52,7 +52,8 @@ void Tavrin_UIStrokeData::MouseUp() {
 }
 
 void Tavrin_UIStrokeData::Convert() {
-    if (!Open() || m_host.InsideRender()) return;
+    // A kept stroke is closed: only End stores it again.
+    if (!Open() || Unstored() || m_host.InsideRender()) return;
     if (!HandlerFlag(&StrokeRasterizationHandler::RasterChangedSinceFinal)) return;
     // The record's open flag is read under the handler's mutex: only a closed stroke converts for good.
     const bool final = !m_handler.StrokeOpen();
@@ -99,10 +100,9 @@ void Tavrin_UIStrokeData::End() {
     m_handler.EndStroke();
     // Nothing stamped: no conversion, so no paint entity and no keyframe for an empty stroke.
     if (Unstored() || HandlerFlag(&StrokeRasterizationHandler::RasterChangedSinceFinal)) {
-        m_unstoredError = m_host.ConvertStroke(m_handler, *m_record, true);
-        if (Unstored()) {
-            // The record and the stroke memory are kept for another try.
-            m_reportedError = m_unstoredError;
+        if (const int err = m_host.ConvertStroke(m_handler, *m_record, true)) {
+            // The record, the raster and the stroke memory are kept for another try.
+            m_reportedError = err;
             return;
         }
     }
@@ -120,7 +120,6 @@ int Tavrin_UIStrokeData::TakeStoreError() {
 }
 
 void Tavrin_UIStrokeData::Drop() {
-    m_unstoredError = 0;
     m_handler.BeginStroke(nullptr);
     m_record.reset();
     m_strokeIdentity = 0;

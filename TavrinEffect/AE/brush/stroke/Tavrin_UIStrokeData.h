@@ -62,8 +62,9 @@ class StrokeLifecycleHost {
     /// rest of the press is not sampled.
     virtual void StrokeCutShort(StrokeIntakeFailure failure) = 0;
     /// Converts what the handler stamped into paint; final when the record is no longer open. Returns 0,
-    /// or the host's error when a final conversion could not store the stroke (the host's iteration
-    /// failed): the stroke memory then still holds the stroke, and the user has been told.
+    /// or the host's error when a final conversion could not store the stroke: the record's `storing` is
+    /// then kept with why, the stroke memory and the raster still hold the stroke, and the user has been
+    /// told.
     virtual int ConvertStroke(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
                               bool final) = 0;
 };
@@ -90,7 +91,9 @@ class Tavrin_UIStrokeData {
     /// press or call of End tries again.
     void End();
     /// True while a closed stroke waits to be stored again.
-    bool Unstored() const { return m_unstoredError != 0; }
+    bool Unstored() const { return m_record != nullptr && m_record->storing.Kept(); }
+    /// The kept stroke's cause and error; null while no stroke waits to be stored again.
+    const StrokeStoring* KeptStroke() const { return Unstored() ? &m_record->storing : nullptr; }
     /// The host's error of the last final conversion that could not store the stroke, once; 0 when none
     /// is left to report.
     int TakeStoreError();
@@ -116,7 +119,6 @@ class Tavrin_UIStrokeData {
     StrokeSnapshot m_snapshot;
     std::uint64_t m_strokeIdentity = 0;
     bool m_restartAfterEnd = false;
-    int m_unstoredError = 0;  // the kept stroke's error
     int m_reportedError = 0;  // not yet taken by TakeStoreError
     std::mutex m_mutex;
     bool m_pointerDown = false;  // m_mutex

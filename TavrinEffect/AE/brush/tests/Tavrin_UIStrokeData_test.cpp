@@ -37,7 +37,11 @@ class FakeHost : public StrokeLifecycleHost {
     int ConvertStroke(StrokeRasterizationHandler&, TavrinStrokeRenderData& record, bool final) override {
         conversions.push_back(final);
         if (final) finalStartTimes.push_back(record.startTimeValue);
-        return final ? finalError : 0;
+        if (!final) return 0;
+        // As the effect does: a stroke that cannot be stored is kept with why.
+        record.storing.Keep(finalError != 0 ? StrokeKeptCause::kHostStopped : StrokeKeptCause::kNone,
+                            finalError);
+        return finalError;
     }
 
     StrokeTime time{5, 24};

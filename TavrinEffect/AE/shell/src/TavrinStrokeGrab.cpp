@@ -71,8 +71,8 @@ StrokeGrabResult HandleFinalGrab(KeyInfo& key, StrokeRasterizationHandler& handl
         return {};
     }
     const StrokeRecordState state = ReadStrokeRecord(handler, *record);
-    if ((values.drawMode != 2 && values.drawMode != 3) || state.open)
-        return HandleStroke(key, handler, *record, values);
+    const int32_t drawMode = StrokeDrawMode(*record, values, state.open);
+    if ((drawMode != 2 && drawMode != 3) || state.open) return HandleStroke(key, handler, *record, values);
     // The passes as they were where the stroke landed: at its start.
     GrabPassLayers passes;
     const PF_Err fetched = passes.Fetch(key, A_Time{state.startTimeValue, state.startTimeScale});
@@ -104,6 +104,23 @@ StrokeGrabResult GlueWholeFrame(KeyInfo& key, bool liveLayer) {
         SetEmptyFrameKeyframe(key.in_data, key.effect, now, kParamPaintKeyframes);
     }
     return result;
+}
+
+StrokeKeptCause KeptCauseOf(PF_Err err) {
+    if (err == PF_Interrupt_CANCEL) return StrokeKeptCause::kHostStopped;
+    if (err == PF_Err_OUT_OF_MEMORY) return StrokeKeptCause::kOutOfMemory;
+    return StrokeKeptCause::kHostError;
+}
+
+void KeepStroke(StrokeGrabResult& result, StrokeKeptCause cause, PF_Err err) {
+    if (!result.final || result.unstored) return;
+    result.unstored = true;
+    result.keptCause = cause;
+    result.err = err;
+}
+
+int32_t StrokeDrawMode(const TavrinStrokeRenderData& record, const StrokeGrabValues& values, bool open) {
+    return !open && record.storing.fixed ? record.storing.drawMode : values.drawMode;
 }
 
 StrokeRenderRequest CountStrokeConversion(TavrinRenderData& renderData, int32_t paintMode, bool strokeOpen) {
@@ -239,21 +256,29 @@ void FollowMeshGeneration(TavrinRenderData& renderData, PF_InData& in, StrokeRas
 }
 
 // After the grab: the closed stroke's memory goes, unless the stroke could not be stored (it is kept for
-// another try, and the user is told), and written keyframes publish the state value. Glue and glimmet
-// strokes keep the frame's paint and fill keyed: what a glue draw glued was taken out of the frame paint's
-// copy, and the rest of the frame stays as it was.
-void FinishStroke(KeyInfo& key, TavrinRenderData& renderData, const StrokeGrabResult& result) {
+// another try with why, and the user is told), and written keyframes publish the state value. Glue and
+// glimmet strokes keep the frame's paint and fill keyed: what a glue draw glued was taken out of the frame
+// paint's copy, and the rest of the frame stays as it was.
+void FinishStroke(KeyInfo& key, TavrinRenderData& renderData, TavrinStrokeRenderData& record,
+                  const StrokeGrabResult& result) {
+    if (result.final) record.storing.Keep(result.keptCause, result.unstored ? result.err : 0);
     if (result.unstored && key.out_data != nullptr)
-        WriteReturnMessage(key.in_data, key.out_data, kStrokeNotStoredMessage);
+        WriteReturnMessage(key.in_data, key.out_data, StrokeKeptMessage(result.keptCause, false));
     if (result.final && !result.unstored) DisposeStrokeMemory(*renderData.strokeConversion);
     if (!result.keyframesWritten) return;
     SerializeData(key);
     TellStrokeInProgress(*key.in_data, false);
 }
 
-// The glimmet side of the final grab; a grab that makes nothing says why in the host's message.
+// The glimmet side of the final grab; a grab that makes nothing says why in the host's message. A kept
+// stroke whose glimmet side was stored stores it no more: only what it added is taken again.
 void GrabGlimmetSide(KeyInfo& key, TavrinRenderData& renderData, const HandlerConversion& converted,
-                     int32_t operation, bool glueDraw, const RowPassDriver& rows, StrokeGrabResult& result) {
+                     int32_t operation, bool glueDraw, const RowPassDriver& rows, StrokeStoring& storing,
+                     StrokeGrabResult& result) {
+    if (storing.glimmetStored) {
+        result.glimmetSamples = storing.glimmetSamples;
+        return;
+    }
     StrokeSampleGrid& merge = StrokeGridOf(*renderData.strokeConversion);
     GlimmetGrabOutcome outcome;
     if (glueDraw && key.uvWorld != nullptr && merge.LinkedCount() == 0)
@@ -268,6 +293,56 @@ void GrabGlimmetSide(KeyInfo& key, TavrinRenderData& renderData, const HandlerCo
     result.keyframesWritten = result.keyframesWritten || outcome.added > 0;
     if (outcome.why != nullptr && key.out_data != nullptr)
         WriteReturnMessage(key.in_data, key.out_data, outcome.why);
+    storing.glimmetStored = outcome.error == 0;
+    storing.glimmetSamples = outcome.added;
+}
+
+// The strength a conversion paints with: the brush's flow, opacity and alpha; a glue draw grabs at full
+// strength.
+void TakeStrength(StrokeGrabValues& values, const StrokeRasterizeBrushParams& brush, bool fullStrength) {
+    values.flow = brush.flow, values.opacity = brush.opacity, values.alpha = brush.alpha;
+    if (fullStrength) values.flow = values.opacity = values.alpha = 1.0f;
+}
+
+// A kept stroke stored again: with what its first final conversion fixed.
+StrokeGrabFlags FixedStrokeValues(const StrokeStoring& storing, StrokeGrabValues& values,
+                                  StrokeRasterizeBrushParams& brush) {
+    values.drawMode = storing.drawMode;
+    values.drawOperation = storing.drawOperation;
+    values.brushKind = storing.brushKind;
+    brush = storing.brush;
+    TakeStrength(values, brush, storing.glueDraw);
+    return {storing.frameGrab, storing.glueDraw, storing.glimmetGrab};
+}
+
+void FixStrokeStoring(StrokeStoring& storing, const StrokeGrabValues& values,
+                      const StrokeRasterizeBrushParams& brush, const StrokeGrabFlags& flags) {
+    storing.fixed = true;
+    storing.drawMode = values.drawMode;
+    storing.drawOperation = values.drawOperation;
+    storing.brushKind = values.brushKind;
+    storing.brush = brush;
+    storing.frameGrab = flags.frameGrab, storing.glueDraw = flags.glueDraw,
+    storing.glimmetGrab = flags.glimmetGrab;
+}
+
+// A conversion's draw mode and operation, brush and grabs. A closed stroke's first conversion fixes them in
+// its record, and a kept stroke is stored again with them, whatever the tool and the brush are by then.
+StrokeGrabFlags StrokeValuesOf(StrokeRasterizationHandler& handler, TavrinStrokeRenderData& record,
+                               const StrokeRecordState& state, const TavrinRenderData& renderData,
+                               StrokeGrabValues& values, StrokeRasterizeBrushParams& brush) {
+    const bool final = !state.open;
+    if (final && record.storing.fixed) return FixedStrokeValues(record.storing, values, brush);
+    // A stroke begun with the pen's eraser end paints as Un-Paint, whatever the tool.
+    if (state.startedWithEraser) values.drawOperation = kDrawOpUnPaint;
+    brush = StrokeBrushOf(handler);
+    // Glue paints with the plain brush; otherwise the stroke converts as the brush it was painted with.
+    values.brushKind = values.drawMode == 2 ? kBrushKindParametric : renderData.brushKind;
+    TakeStrength(values, brush, false);
+    const StrokeGrabFlags flags = StrokeGrabFlagsFor(values, final);
+    if (final) FixStrokeStoring(record.storing, values, brush, flags);
+    TakeStrength(values, brush, flags.glueDraw);
+    return flags;
 }
 
 }  // namespace
@@ -281,17 +356,10 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     const StrokeRecordState state = ReadStrokeRecord(handler, record);
     result.final = !state.open;
     TellStrokeInProgress(in, state.open);
-    // A stroke begun with the pen's eraser end paints as Un-Paint, whatever the tool.
-    if (state.startedWithEraser) values.drawOperation = kDrawOpUnPaint;
-    const StrokeRasterizeBrushParams brush = StrokeBrushOf(handler);
-    values.flow = brush.flow, values.opacity = brush.opacity, values.alpha = brush.alpha;
-    const StrokeGrabFlags flags = StrokeGrabFlagsFor(values, result.final);
+    StrokeRasterizeBrushParams brush;
+    const StrokeGrabFlags flags = StrokeValuesOf(handler, record, state, *renderData, values, brush);
     renderData->drawOperation = values.drawOperation;
     renderData->drawMode = values.drawMode;
-    // Glue paints with the plain brush; otherwise the stroke converts as the brush it was painted with.
-    values.brushKind = values.drawMode == 2 ? kBrushKindParametric : renderData->brushKind;
-    // A glue draw grabs at full strength.
-    if (flags.glueDraw) values.flow = values.opacity = values.alpha = 1.0f;
     const A_Time time{state.startTimeValue, state.startTimeScale};
     FollowMeshGeneration(*renderData, in, handler, record);
     if (result.final && renderData->downsampleFactorX == -1.0f && key.out_data != nullptr)
@@ -315,9 +383,10 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     args.postProcess = flags.glimmetGrab;
     const HandlerConversion converted = ConvertHandlerStroke(*renderData->strokeConversion, handler, args);
     result.err = converted.error;
-    int storeError = converted.error;
+    if (converted.error != 0) KeepStroke(result, KeptCauseOf(converted.error), converted.error);
     if (converted.error == 0 && flags.glimmetGrab)
-        GrabGlimmetSide(key, *renderData, converted, values.drawOperation, flags.glueDraw, rows, result);
+        GrabGlimmetSide(key, *renderData, converted, values.drawOperation, flags.glueDraw, rows,
+                        record.storing, result);
     if (grab && converted.error == 0) {
         StrokeSampleGrid* glueGrid = flags.glueDraw ? &GlueGridOf(*renderData->strokeConversion) : nullptr;
         // A glue draw takes out of the frame paint only what became glimmet paint: nothing is lost when the
@@ -327,7 +396,7 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
             MergeIntoTargets(targets, StrokeGridOf(*renderData->strokeConversion), converted.rect,
                              values.opacity, in.pica_basicP, rows, glueGrid, glimmetFailed);
         if (result.err == 0) result.err = merged;
-        if (storeError == 0) storeError = merged;
+        if (merged != 0) KeepStroke(result, KeptCauseOf(merged), merged);
         // Only paint that is whole gets keyframes: a failure leaves the frame's keyframes as they were.
         if (merged == 0) KeyTargets(key, time, targets, flags.frameGrab);
         if (targets.frameKeyed) {
@@ -337,9 +406,7 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
         }
         if (targets.fillKeyed) targets.fill->Store();
     }
-    result.unstored = result.final && storeError != 0;
-    if (result.unstored) result.err = storeError;
-    FinishStroke(key, *renderData, result);
+    FinishStroke(key, *renderData, record, result);
     return result;
 }
 

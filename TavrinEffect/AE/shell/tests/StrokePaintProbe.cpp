@@ -1,5 +1,6 @@
 #include "StrokePaintProbe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -48,5 +49,14 @@ FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid, int16_t x, int16_t y
         std::memcpy(&probe.fileSampleCount, payload.data() + 16, 4);  // little-endian host
     probe.fileSamplesMatch = payload.size() >= 20 + sampleBytes &&
                              std::memcmp(payload.data() + 20, entity->samples, sampleBytes) == 0;
+    // From the file: the samples of an entity off the current frame are not held in memory.
+    const std::size_t fileSamples =
+        payload.size() >= 20 ? (payload.size() - 20) / sizeof(tavrin::TavrinFrameSampleData) : 0;
+    for (std::size_t i = 0;
+         i < std::min<std::size_t>(fileSamples, std::size_t(std::max(0, probe.fileSampleCount))); ++i) {
+        tavrin::TavrinFrameSampleData sample;
+        std::memcpy(&sample, payload.data() + 20 + i * sizeof sample, sizeof sample);
+        if (sample.coverage > 0) probe.painted[{sample.x, sample.y}] = sample.coverage;
+    }
     return probe;
 }

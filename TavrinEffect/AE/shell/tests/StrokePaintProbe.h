@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 struct KeyInfo;
 
@@ -18,6 +20,8 @@ struct FramePaintProbe {
     bool fileDecodes = false;      ///< its data file reads back through the data-file reader
     int32_t fileSampleCount = -1;  ///< the count in the file's payload header
     bool fileSamplesMatch = false;
+    std::map<std::pair<int16_t, int16_t>, float>
+        painted;  ///< the coverage of each painted pixel (x, y), from the file
 };
 
 /// The frame-paint entity `uid` of the call's store, after its data file was written.

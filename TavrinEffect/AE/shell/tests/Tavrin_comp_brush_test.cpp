@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -194,6 +196,25 @@ class CompBrushTest : public CompWindowTest {
         camera.objectType = aehost::kCameraLayerObjectType;
         camera.toWorld = TransformMatrix4x4(0, 0, 0, 960, 540, -600, 1, 1, 1, 0, 0, 0);
         camera.cameraZoom = 600;
+    }
+    // A UV pass of the layer's size seeing a surface everywhere, as the effect's glimmet pass.
+    void AddUvPassEverywhere() {
+        PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
+        for (A_long y = 0; y < kHeight; ++y)
+            for (A_long x = 0; x < kWidth; ++x)
+                reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
+                    PF_PixelFloat{1.0f, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight, 0.5f};
+        const std::string path = m_folder + "/uv.exr";
+        ASSERT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_32), "");
+        m_host.GetWorlds().ReleaseWorld(world);
+        aehost::Item& item = m_host.Render().ImportFootage(m_host.GetProject(), path);
+        const aehost::Layer& uv = m_host.GetProject().AddLayer(*m_layer->comp, &item);
+        SetParam(kParamGlimmetPass, uv.id);
+    }
+    // The samples of the instance's glimmet paint.
+    int32_t GlimmetSamples() {
+        const TavrinSampleArrayRepository* glimmet = RenderDataOf(m_key)->sampleRepository.get();
+        return glimmet != nullptr ? glimmet->SampleCount() : 0;
     }
     // The red and green channels of the window's pixel.
     int WindowRed(A_long x, A_long y) const { return WindowChannel(x, y, 0); }
@@ -549,18 +570,7 @@ TEST_F(CompBrushTest, WithoutAGlimmetStoreGlimmetAndGlueStrokesAreRefusedAndTheF
     SetParam(kParamPaintMode, kFullRender);
     Line(16);
     ASSERT_GT(ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16).coverageAtPoint, 0.0f);
-    // A UV pass of the layer's size seeing a surface everywhere.
-    PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
-    for (A_long y = 0; y < kHeight; ++y)
-        for (A_long x = 0; x < kWidth; ++x)
-            reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
-                PF_PixelFloat{1.0f, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight, 0.5f};
-    const std::string path = m_folder + "/uv.exr";
-    ASSERT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_32), "");
-    m_host.GetWorlds().ReleaseWorld(world);
-    aehost::Item& item = m_host.Render().ImportFootage(m_host.GetProject(), path);
-    const aehost::Layer& uv = m_host.GetProject().AddLayer(*m_layer->comp, &item);
-    SetParam(kParamGlimmetPass, uv.id);
+    AddUvPassEverywhere();
     TavrinGlimmetStore* store = nullptr;
     {
         LockedGlobalData global(&m_in);
@@ -1377,13 +1387,281 @@ TEST_F(CompBrushTest, AGrabFailingAfterItsCopiesKeysNothingAndTheNextPressStores
         EXPECT_NE(aehost::CompareTimes(key.time, kStrokeFrame5), 0) << "no fill keyframe";
     EXPECT_EQ(frames.Entities().size(), entitiesBefore) << "no copy left in the store";
     ASSERT_GT(m_ui.returnMessages.size(), messages);
-    EXPECT_EQ(m_ui.returnMessages.back(), kStrokeNotStoredMessage);
+    EXPECT_EQ(m_ui.returnMessages.back(), kStrokeKeptHostStoppedMessage);
     EXPECT_TRUE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "the stroke is kept";
     Stroke(along(8));
     const uint64_t entity = EntityAt(kStrokeFrame5);
     ASSERT_NE(entity, 0u);
     EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 16).coverageAtPoint, 0.0f) << "the kept stroke";
     EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 8).coverageAtPoint, 0.0f) << "the new one";
+}
+
+// A stroke whose final conversion fails is kept: it is stored at the next press as it was painted. A stroke
+// copies the paint that governs its frame, so the strokes compared all land between frame 10, where one
+// row is painted, and frame 20, where the same row painted over it once more without a fault is what each
+// of them must store: each takes a frame below the last.
+class KeptStrokeTest : public CompBrushTest {
+  public:
+    using Painted = std::map<std::pair<int16_t, int16_t>, float>;
+
+    void SetUp() override {
+        CompBrushTest::SetUp();
+        if (HasFatalFailure()) return;
+        SetParam(kParamPaintMode, kFullRender);
+        PlayOnTimeline();  // every sample reaches the stroke: a stroke played twice paints the same pixels
+        // One row after the other on the calling thread: each abort poll is the same row of the same pass.
+        m_host.Iterate().SetInOrder(true);
+        for (const A_Time& time : {A_Time{10, 24}, kWhole}) {
+            m_window->currentTime = time;
+            Stroke(Row(16));
+        }
+        m_whole = PaintedAt(kWhole);
+        ASSERT_GT(m_whole.size(), 60u) << "a row of 33 pixels, 2 and more high";
+    }
+    // A press along layer row y, a point every 2 pixels from x 8 to 40.
+    static std::vector<PF_Point> Row(A_long y) {
+        std::vector<PF_Point> points;
+        for (A_long x = 8; x <= 40; x += 2) points.push_back({kLayerOrigin.h + x, kLayerOrigin.v + y});
+        return points;
+    }
+    Painted PaintedAt(const A_Time& time) { return ProbeFramePaint(m_key, EntityAt(time)).painted; }
+    // Whether "Paint Keyframes" has a keyframe at the time itself.
+    bool KeyedAt(const A_Time& time) const {
+        for (const aehost::Keyframe& key : m_instance->params[kParamPaintKeyframes].keyframes)
+            if (aehost::CompareTimes(key.time, time) == 0) return true;
+        return false;
+    }
+    // The row at layer row 16 pressed at the time while the abort check answers from its `poll`-th poll on:
+    // the host's error.
+    PF_Err PaintFailing(const A_Time& time, long poll) {
+        m_window->currentTime = time;
+        m_host.Abort().FireOnPoll(poll);
+        const PF_Err err = Play(Row(16));
+        m_host.Abort().FireOnPoll(0);
+        return err;
+    }
+    // A press on a frame of its own (its own stroke at row 4): it stores the kept stroke first.
+    PF_Err PressElsewhere() {
+        m_window->currentTime = kElsewhere;
+        return Play(Row(4));
+    }
+    // How many of the whole stroke's pixels the stroke stored at the time lacks or paints otherwise, and how
+    // many it paints beyond them; all of them when no stroke was stored there.
+    std::size_t PixelsOtherThan(const Painted& whole, const A_Time& time) {
+        if (!KeyedAt(time)) return whole.size();
+        const Painted stored = PaintedAt(time);
+        std::size_t differing = 0;
+        for (const auto& [pixel, coverage] : whole) {
+            const auto found = stored.find(pixel);
+            differing += found == stored.end() || std::fabs(found->second - coverage) > 1e-5f;
+        }
+        for (const auto& [pixel, coverage] : stored) differing += whole.count(pixel) == 0;
+        return differing;
+    }
+
+    static constexpr A_Time kWhole{20, 24};
+    static constexpr A_Time kElsewhere{40, 24};
+    Painted m_whole;
+};
+
+// Wherever the final conversion fails (an abort at one row pass or another, in the conversion's rows or in
+// the merge's), the stroke kept is stored whole at the next press: every pixel as the same stroke painted
+// without a fault stores it.
+TEST_F(KeptStrokeTest, IsStoredWholeWhereverItsConversionFailed) {
+    A_long frame = 19;
+    int kept = 0;
+    for (const long poll : {1, 2, 3, 5, 8, 12, 17, 23, 30}) {
+        SCOPED_TRACE(poll);
+        const A_Time time{frame--, 24};
+        const PF_Err err = PaintFailing(time, poll);
+        if (err == PF_Err_NONE) break;  // the stroke's passes poll fewer times than this
+        ASSERT_EQ(err, PF_Interrupt_CANCEL);
+        ASSERT_FALSE(KeyedAt(time)) << "kept, not stored yet";
+        ++kept;
+        EXPECT_EQ(PressElsewhere(), PF_Err_NONE);
+        EXPECT_EQ(PixelsOtherThan(m_whole, time), 0u) << "of " << m_whole.size();
+    }
+    EXPECT_GE(kept, 4) << "the faults reached several points of the conversion";
+}
+
+// The stroke kept is stored with the tool it was painted with, whatever the tool of the press that stores
+// it: a Draw stroke of the Frame mode stays one after a switch to the fill tool, to the Glimmet mode or to
+// Erase.
+TEST_F(KeptStrokeTest, IsStoredWithTheToolItWasPaintedWith) {
+    struct Case {
+        const char* what;
+        double drawMode, drawOperation;  // of the press that stores the kept stroke
+    };
+    const Case cases[] = {{"the fill tool", 4, 8}, {"Glimmet mode", 3, 1}, {"Erase", 1, 2}};
+    A_long frame = 19;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const A_Time time{frame--, 24};
+        m_window->currentTime = time;
+        m_host.Abort().FireOnPoll(1);
+        ASSERT_EQ(Play(Row(16)), PF_Interrupt_CANCEL);
+        // The tool changes while the host still fails: the tries the changes make fail too.
+        for (const auto& [position, value] :
+             {std::pair{kParamDrawMode, c.drawMode}, std::pair{kParamDrawOperation, c.drawOperation}})
+            aehost::UserChangesParam(m_host, *m_effect, *m_instance, position, value);
+        m_host.Abort().FireOnPoll(0);
+        PressElsewhere();  // the tool's own press, whatever it makes
+        EXPECT_EQ(PixelsOtherThan(m_whole, time), 0u) << "of " << m_whole.size();
+        SetParam(kParamDrawMode, 1);
+        SetParam(kParamDrawOperation, 1);
+    }
+}
+
+// Each cause of a stroke kept has its own words: the host's error reaches the host, and the user reads what
+// happened.
+TEST_F(KeptStrokeTest, SaysWhyItWasKept) {
+    struct Case {
+        const char* what;
+        long abortPoll;    // 0: no abort
+        bool heapRefuses;  // the stroke's sample grid cannot be had
+        PF_Err err;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the host stopped it", 1, false, PF_Interrupt_CANCEL, kStrokeKeptHostStoppedMessage},
+        {"memory ran out", 0, true, PF_Err_OUT_OF_MEMORY, kStrokeKeptOutOfMemoryMessage},
+    };
+    A_long frame = 19;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.heapRefuses && !testheap::HeapCanFail()) continue;  // the sanitizer's runtime owns the heap
+        const A_Time time{frame--, 24};
+        const std::size_t messages = m_ui.returnMessages.size();
+        PF_Err err = PF_Err_NONE;
+        {
+            // 30 to 60 KB: the bank of the stroke's sample grid (a record a layer pixel), made on this thread
+            // by the press's first conversion; the stroke's other blocks are smaller.
+            std::optional<testheap::FailingHeapOnThisThread> refused;
+            if (c.heapRefuses) refused.emplace(30000, 60000);
+            err = PaintFailing(time, c.abortPoll);
+        }
+        EXPECT_EQ(err, c.err);
+        ASSERT_GT(m_ui.returnMessages.size(), messages);
+        EXPECT_EQ(m_ui.returnMessages.back(), c.message);
+        EXPECT_EQ(PressElsewhere(), PF_Err_NONE);
+        EXPECT_EQ(PixelsOtherThan(m_whole, time), 0u) << "stored whole at the next press";
+    }
+}
+
+// A window resized while the stroke kept still cannot be stored prepares the brush afresh only once the
+// stroke is stored: its raster, with what the failed conversion left unconverted, stays whole until then.
+TEST_F(KeptStrokeTest, AResizedWindowLeavesItWhole) {
+    const A_Time time{19, 24};
+    m_window->currentTime = time;
+    m_host.Abort().FireOnPoll(1);
+    ASSERT_EQ(Play(Row(16)), PF_Interrupt_CANCEL);
+    m_window->Resize(m_window->Width() + 20, m_window->Height() + 10);
+    // The resize's draw tries once more, and fails while the host does.
+    EXPECT_EQ(m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_DRAW), PF_Interrupt_CANCEL);
+    m_host.Abort().FireOnPoll(0);
+    Idle();
+    EXPECT_FALSE(KeyedAt(time));
+    EXPECT_EQ(PressElsewhere(), PF_Err_NONE);
+    EXPECT_EQ(PixelsOtherThan(m_whole, time), 0u) << "of " << m_whole.size();
+}
+
+// Closing the window leaves its brush: a stroke it keeps is stored then, or, while it still cannot be, is
+// lost with its stroke memory; the user reads so and the host learns the error. A new window's brush
+// paints on.
+TEST_F(KeptStrokeTest, ClosingTheWindowStoresTheKeptStrokeOrSaysItIsLost) {
+    struct Case {
+        const char* what;
+        long abortPoll;  // while the window closes; 0: none
+        PF_Err err;
+        bool stored;
+    };
+    const Case cases[] = {{"stored at the close", 0, PF_Err_NONE, true},
+                          {"lost at the close", 1, PF_Interrupt_CANCEL, false}};
+    A_long frame = 19;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const A_Time kept{frame--, 24};
+        ASSERT_EQ(PaintFailing(kept, 1), PF_Interrupt_CANCEL);
+        m_host.Abort().FireOnPoll(c.abortPoll);
+        EXPECT_EQ(m_ui.CloseContext(*m_effect, m_instance, *m_window), c.err);
+        m_host.Abort().FireOnPoll(0);
+        m_window = nullptr;
+        EXPECT_EQ(KeyedAt(kept), c.stored);
+        if (!c.stored) {
+            ASSERT_FALSE(m_ui.returnMessages.empty());
+            EXPECT_EQ(m_ui.returnMessages.back(), kStrokeLostHostStoppedMessage);
+        }
+        EXPECT_FALSE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "nothing of it is held";
+        m_window = &OpenLayerWindow(m_ui, kLayerOrigin, kCompPerWindow);
+        ASSERT_EQ(m_ui.OpenContext(*m_effect, m_instance, *m_window), PF_Err_NONE);
+        const A_Time next{frame--, 24};
+        m_window->currentTime = next;
+        Stroke(Row(16));
+        EXPECT_EQ(PixelsOtherThan(m_whole, next), 0u) << "the brush paints on, and only its own stroke";
+    }
+}
+
+// A glue draw whose merge into the frame paint fails after its glimmet side was stored is kept, and the
+// next press stores only its frame side: the glimmet paint it made is not made twice.
+TEST_F(CompBrushTest, AKeptGlueDrawStoresItsGlimmetSideOnce) {
+    m_host.Iterate().SetInOrder(true);  // each abort poll is the same row of the same pass
+    SetParam(kParamPaintMode, kFullRender);
+    AddUvPassEverywhere();
+    const A_Time measured{10, 24}, kept{20, 24};
+    for (const A_Time& time : {measured, kept}) {
+        m_window->currentTime = time;
+        Line(16);  // frame paint for the glue draw to glue
+    }
+    SetParam(kParamPaintMode, kFastPreview);
+    MergeOnTheTimeline(100);
+    SetParam(kParamDrawMode, 2);  // Glue
+    SetParam(kParamDrawOperation, 1);
+    struct Final {
+        PF_Err err = PF_Err_NONE;
+        long polls = 0;
+        int32_t glimmetAdded = 0;
+    };
+    // A glue draw at the time, left open by the merge window and stamped and converted whole, then closed by
+    // the move to the next frame while the abort check answers from its `abortPoll`-th poll on.
+    const auto glue = [&](const A_Time& time, long abortPoll) {
+        m_window->currentTime = time;
+        Line(16);
+        DrawOnceThePenRests();
+        Final final;
+        const long polls = m_host.Abort().Polls();
+        const int32_t samples = GlimmetSamples();
+        m_host.Abort().FireOnPoll(abortPoll);
+        m_window->currentTime = A_Time{time.value + 1, 24};
+        final.err = m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_IDLE);
+        m_host.Abort().FireOnPoll(0);
+        final.polls = m_host.Abort().Polls() - polls;
+        final.glimmetAdded = GlimmetSamples() - samples;
+        return final;
+    };
+    const Final whole = glue(measured, 0);
+    ASSERT_EQ(whole.err, PF_Err_NONE);
+    ASSERT_GT(whole.glimmetAdded, 0);
+    // The last poll of the final conversion is the merge's last row.
+    const Final failed = glue(kept, whole.polls);
+    ASSERT_EQ(failed.err, PF_Interrupt_CANCEL) << "the merge failed";
+    ASSERT_GT(failed.glimmetAdded, 0) << "after the glimmet side was stored";
+    const int32_t glimmetBefore = GlimmetSamples();
+    // The coverage of the frame's paint under the stroke, as its data file holds it.
+    const auto coverageUnderTheStroke = [&] {
+        const auto painted = ProbeFramePaint(m_key, EntityAt(kept)).painted;
+        const auto found = painted.find({24, 16});
+        return found != painted.end() ? found->second : 0.0f;
+    };
+    const uint64_t framePaintBefore = EntityAt(kept);
+    const float coverageBefore = coverageUnderTheStroke();
+    ASSERT_GT(coverageBefore, 0.0f);
+    SetParam(kParamDrawMode, 1);
+    m_window->currentTime = A_Time{40, 24};
+    Line(4);  // a Frame stroke elsewhere: its press stores the kept glue draw first
+    EXPECT_NE(EntityAt(kept), framePaintBefore) << "the frame side stored";
+    EXPECT_LT(coverageUnderTheStroke(), coverageBefore)
+        << "glued: the paint under the stroke became glimmet paint, whatever the tool is now";
+    EXPECT_EQ(GlimmetSamples(), glimmetBefore) << "the glimmet side not stored again";
 }
 
 // A Ctrl drag resizes the brush by the pointer's x movement and tells the brush palette on the monitor's

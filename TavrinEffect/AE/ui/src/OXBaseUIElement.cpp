@@ -1,6 +1,7 @@
 #include "ui/OXBaseUIElement.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -103,10 +104,20 @@ void OXBaseUIElement::Activate() {
 }
 
 void OXBaseUIElement::Deactivate() {
-    if (m_active) {
-        ForEachElement(false, [](OXBaseUIElement& element) { element.Deactivate(); });
-        m_active = 0;
+    if (!m_active) {
+        return;
     }
+    m_active = 0;
+    // Every element lets go of what it holds even when one has an error for the host, given after all.
+    std::exception_ptr first;
+    ForEachElement(false, [&first](OXBaseUIElement& element) {
+        try {
+            element.Deactivate();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    });
+    if (first) std::rethrow_exception(first);
 }
 
 void OXBaseUIElement::Draw() {

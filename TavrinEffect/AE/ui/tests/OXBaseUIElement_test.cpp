@@ -172,6 +172,38 @@ TEST(ElementCalls, ActivateOnceAndPassingToChildrenOrGuests) {
     EXPECT_STREQ(root.myStatusMsg(), "test msg");
 }
 
+// An element whose deactivation has an error for the host.
+class FailingDeactivation : public OXBaseUIElement {
+  public:
+    using OXBaseUIElement::OXBaseUIElement;
+    void Deactivate() override {
+        OXBaseUIElement::Deactivate();
+        throw m_error;
+    }
+    int m_error = 0;
+};
+
+// Every element lets go of what it holds when one of them fails: the tree ends inactive and the first
+// error reaches the caller after all.
+TEST(ElementCalls, DeactivationReachesEveryElementAndGivesTheFirstError) {
+    TreeFixture fixture;
+    OXBaseUIElement root(&fixture.globalData);
+    FailingDeactivation& first = AddChildAt<FailingDeactivation>(root, MakeRect(0, 0, 1, 1));
+    FailingDeactivation& second = AddChildAt<FailingDeactivation>(root, MakeRect(1, 1, 2, 2));
+    CountingElement& last = AddChildAt<CountingElement>(root, MakeRect(2, 2, 3, 3));
+    first.m_error = 4, second.m_error = 517;
+    root.Activate();
+    try {
+        root.Deactivate();
+        ADD_FAILURE() << "the error reaches the caller";
+    } catch (int error) {
+        EXPECT_EQ(error, 4) << "the first";
+    }
+    EXPECT_FALSE(root.IsActive());
+    EXPECT_FALSE(second.IsActive());
+    EXPECT_FALSE(last.IsActive()) << "the elements after the failing ones";
+}
+
 TEST(ElementLinking, ChildrenAndGuestsTakeTheEventDataOfTheirParentOrHost) {
     TreeFixture fixture;
     RecordingEventData other;

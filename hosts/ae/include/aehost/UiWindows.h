@@ -34,6 +34,8 @@ class UiWindow {
     PF_ContextH Context() { return &m_contextPtr; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    /// The user resizes the window: a new, cleared surface of the size (the next draw shows the change).
+    void Resize(int width, int height);
     cairo_t* Cairo() { return m_cairo; }
     /// Straight RGBA bytes of the surface, row after row.
     std::vector<unsigned char> Rgba() const;

@@ -15,6 +15,7 @@
 #include "brush/OX_PointerSampleData.h"
 #include "brush/PenRest.h"
 #include "brush/StrokeRasterizeBrushParams.h"
+#include "brush/StrokeStoring.h"
 #include "foundation/OX_Mipmap.h"
 #include "foundation/OX_Multithread.h"
 #include "foundation/OX_Thread.h"
@@ -93,6 +94,8 @@ struct TavrinStrokeRenderData {
     /// The host time when the stroke opened: the frame it lands on.
     std::int32_t startTimeValue = 0;
     std::uint32_t startTimeScale = 1;
+    /// How the closed stroke is stored (the UI thread alone reads and writes it).
+    StrokeStoring storing;
 };
 
 /// Where and how one stamp was placed (for observers: tests and tools).

@@ -7,6 +7,7 @@
 
 #include "ae/AE_Effect.h"
 #include "ae/AE_GeneralPlug.h"
+#include "brush/StrokeKeptCause.h"
 
 struct KeyInfo;
 struct TavrinStrokeRenderData;
@@ -25,12 +26,6 @@ inline constexpr const char* kAdaptiveResolutionWarning =
 inline constexpr const char* kUnreadablePaintMessage =
     "Daubrix:\nThe stroke was not kept: the paint of its frame could not be read (its data file is missing "
     "or damaged).";
-
-/// What the final conversion writes into the host's return message when the host's iteration fails in
-/// the conversion or the merge: the stroke is kept, and stored when the next press tries again.
-inline constexpr const char* kStrokeNotStoredMessage =
-    "Daubrix:\nThe stroke could not be stored: the host stopped its conversion. It is kept, and stored "
-    "again at your next press.";
 
 /// What the final conversion of a clone stroke writes into the host's return message when its source holds
 /// nothing to clone.
@@ -76,10 +71,24 @@ struct StrokeGrabResult {
     int32_t glimmetSamples = 0;        ///< glimmet samples the grab added
     uint64_t glimmetEntity = 0;        ///< the new glimmet paint entity, 0 when none was made
     const char* glimmetWhy = nullptr;  ///< why a glimmet grab made nothing (also the return message)
-    /// The final conversion or the merge failed (err says how): nothing was keyed and the stroke memory
-    /// still holds the stroke, for another final conversion of the same record.
+    /// The final conversion or the merge failed (err says how, keptCause why): nothing was keyed and the
+    /// stroke memory still holds the stroke, for another final conversion of the same record.
     bool unstored = false;
+    StrokeKeptCause keptCause = StrokeKeptCause::kNone;
 };
+
+/// Why the host's error stopped a stroke from being stored: the user's abort, memory, or another failure.
+StrokeKeptCause KeptCauseOf(PF_Err err);
+
+/// Marks the stroke of a final conversion kept: it could not be stored (`cause`, the host's `err`). Nothing
+/// may then be keyed; the stroke memory keeps the stroke, the user reads why, and the record is stored
+/// again (with its fixed tool and brush, each side only once) at the next press. The first cause marked
+/// stands; a conversion of an open stroke is never kept.
+void KeepStroke(StrokeGrabResult& result, StrokeKeptCause cause, PF_Err err);
+
+/// The draw mode a conversion of the record uses: the one its first final conversion fixed, for a closed
+/// stroke stored again; else the one the caller read.
+int32_t StrokeDrawMode(const TavrinStrokeRenderData& record, const StrokeGrabValues& values, bool open);
 
 /// HandleStroke: converts what the handler stamped into the render data's stroke grid; when the record is
 /// no longer open and a grab is asked for, makes the new entities (CreateNewFrameWithOldFrameData), merges

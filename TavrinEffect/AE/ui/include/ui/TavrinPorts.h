@@ -40,6 +40,9 @@ using CompBrushMaker = std::function<std::unique_ptr<TavrinCompBrushElement>(OX_
 /// What every element of the composition tree receives through `NonEventCall` (a pointer to this value)
 /// when the port asks the brush element to end its stroke.
 inline constexpr std::int32_t kStrokeCureCall = 0x53435552;  // 'SCUR'
+/// NonEventCall request to the composition port's elements: the window closes, and a stroke the brush keeps
+/// unstored is stored now or given up.
+inline constexpr std::int32_t kBrushLeaveCall = 0x424C4556;  // 'BLEV'
 
 /// What the composition port's idle call learns of the instance's renders, without waiting.
 enum class TavrinRenderActivity : int {
@@ -92,6 +95,10 @@ class TavrinCompPort : public TavrinPort {
                          const std::function<void()>& cleanUp);
     /// Ends the brush element's stroke without preparing the port.
     void ForceStrokeCureInternal();
+    /// Before the window closes: the brush element stores the stroke it keeps, or gives it up and throws
+    /// the host's error. Prepared as ForceStrokeCure is.
+    void LeaveBrush(PF_InData* in_data, PF_OutData* out_data, const std::function<void()>& prepare,
+                    const std::function<void()>& cleanUp);
 
     /// Whether the session block waits for a clone-source grab (set by the dispatcher before each event).
     void SetCloneGrabPending(bool pending) { m_cloneGrabPending = pending; }
@@ -100,6 +107,9 @@ class TavrinCompPort : public TavrinPort {
     void SetRenderProbe(std::function<TavrinRenderActivity()> probe) { m_renderProbe = std::move(probe); }
 
   private:
+    void SendPrepared(std::int32_t request, PF_InData* in_data, PF_OutData* out_data,
+                      const std::function<void()>& prepare, const std::function<void()>& cleanUp);
+    void SendToElements(std::int32_t request);
     bool MayRefreshAfter(OX_ClockSeconds delay);
     TavrinRenderActivity ProbeRenders() const;
 

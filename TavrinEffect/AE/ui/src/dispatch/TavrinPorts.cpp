@@ -93,17 +93,33 @@ void SendToTree(BasicDataFacilities& node, void* request) {
 
 }  // namespace
 
-void TavrinCompPort::ForceStrokeCureInternal() {
-    std::int32_t request = kStrokeCureCall;
+void TavrinCompPort::SendToElements(std::int32_t request) {
     if (Root() != nullptr) SendToTree(*Root(), &request);
+}
+
+void TavrinCompPort::ForceStrokeCureInternal() {
+    SendToElements(kStrokeCureCall);
 }
 
 void TavrinCompPort::ForceStrokeCure(PF_InData* in_data, PF_OutData* out_data,
                                      const std::function<void()>& prepare,
                                      const std::function<void()>& cleanUp) {
+    SendPrepared(kStrokeCureCall, in_data, out_data, prepare, cleanUp);
+}
+
+void TavrinCompPort::LeaveBrush(PF_InData* in_data, PF_OutData* out_data,
+                                const std::function<void()>& prepare, const std::function<void()>& cleanUp) {
+    SendPrepared(kBrushLeaveCall, in_data, out_data, prepare, cleanUp);
+}
+
+// The request reaches the tree at once when the port is inside an event of this very call, otherwise
+// around a preparation of the caller's.
+void TavrinCompPort::SendPrepared(std::int32_t request, PF_InData* in_data, PF_OutData* out_data,
+                                  const std::function<void()>& prepare,
+                                  const std::function<void()>& cleanUp) {
     const TavrinPortData& data = PortData();
     if (data.in_data == in_data && data.out_data == out_data && data.effect != nullptr) {
-        ForceStrokeCureInternal();
+        SendToElements(request);
         return;
     }
     if (prepare) prepare();
@@ -113,7 +129,7 @@ void TavrinCompPort::ForceStrokeCure(PF_InData* in_data, PF_OutData* out_data,
             if (run) run();
         }
     } cleanUpOnExit{cleanUp};
-    ForceStrokeCureInternal();
+    SendToElements(request);
 }
 
 namespace {

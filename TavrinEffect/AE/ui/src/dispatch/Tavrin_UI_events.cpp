@@ -51,15 +51,28 @@ CompBrushMaker CompBrush() {
     return EffectCompBrushMaker();
 }
 
-// Step 2: contexts. False when the event closed its context and nothing more happens.
+void LeaveCompBrush(EventCall& call);
+
+void CloseContext(EventCall& call) {
+    CloseContextState(call.context);
+    if (IsCompOrLayerWindow(call.context.w_type)) {
+        ClearCompPort(call);
+        TellNoStrokeInProgress(call.in);
+    }
+}
+
+// Step 2: contexts. False when the event closed its context and nothing more happens. The closing
+// window's brush is left first (its error reaches the host); the context closes whatever it says.
 bool KeepContext(EventCall& call) {
     const PF_EventType type = call.extra->e_type;
     if (type == PF_Event_CLOSE_CONTEXT) {
-        CloseContextState(call.context);
-        if (IsCompOrLayerWindow(call.context.w_type)) {
-            ClearCompPort(call);
-            TellNoStrokeInProgress(call.in);
+        try {
+            LeaveCompBrush(call);
+        } catch (...) {
+            CloseContext(call);
+            throw;
         }
+        CloseContext(call);
         return false;
     }
     if (type == PF_Event_NEW_CONTEXT) OpenContextState(call.context, call.in->pica_basicP, CompBrush());
@@ -246,6 +259,17 @@ void CureCompStroke(EventCall& call) {
     if (port == nullptr) return;
     CompPortPreparer preparer(call);
     port->ForceStrokeCure(
+        call.in, call.out, [&] { preparer.Prepare(); }, [&] { preparer.CleanUp(); });
+}
+
+// A stroke the closing window's brush keeps is stored now, or given up with the host's error: the brush
+// and its raster go with the window.
+void LeaveCompBrush(EventCall& call) {
+    std::shared_ptr<TavrinCompPort> port = CompPortOf(call.context);
+    if (port == nullptr || call.block == nullptr) return;
+    call.block->compPort = port.get();  // the preparation prepares the block's port
+    CompPortPreparer preparer(call);
+    port->LeaveBrush(
         call.in, call.out, [&] { preparer.Prepare(); }, [&] { preparer.CleanUp(); });
 }
 
