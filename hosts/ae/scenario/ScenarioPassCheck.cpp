@@ -11,6 +11,7 @@ namespace aehost {
 
 namespace {
 
+constexpr char kSizeFaultStart[] = "it is ";
 constexpr char kSizeFault[] = " pixels, its effect's layer ";
 constexpr char kSizeFaultEnd[] =
     ": the effect reads a pass pixel for pixel in its layer's own pixels, so render the pass at the "
@@ -21,6 +22,7 @@ constexpr char kNoUVChannelsFaultEnd[] =
 constexpr char kEightBitsFault[] =
     "it has 8 bits a channel, so its coordinates step by 1/255 and many pixels share one: render the UV "
     "pass as float (OpenEXR) or 16-bit";
+constexpr char kPixelsFaultStart[] = "it has ";
 constexpr char kOutsideFault[] = " with a coordinate outside 0 to 1 (";
 constexpr char kOutsideFaultEnd[] =
     "): the effect reads one tile of coordinates from 0 to 1, so tiled or multi-tile UVs lose their paint; "
@@ -77,13 +79,14 @@ void ScanCoordinates(const HostImage& pass, std::vector<PassFault>& faults) {
             }
         }
     }
-    const std::string pixels = "it has ";
     if (outside.count > 0)
-        faults.push_back({PassFaultKind::kOutsideZeroToOne,
-                          pixels + Described(outside, pass.width, kOutsideFault, kOutsideFaultEnd)});
+        faults.push_back(
+            {PassFaultKind::kOutsideZeroToOne,
+             kPixelsFaultStart + Described(outside, pass.width, kOutsideFault, kOutsideFaultEnd)});
     if (filtered.count > 0)
-        faults.push_back({PassFaultKind::kFiltered,
-                          pixels + Described(filtered, pass.width, kFilteredFault, kFilteredFaultEnd)});
+        faults.push_back(
+            {PassFaultKind::kFiltered,
+             kPixelsFaultStart + Described(filtered, pass.width, kFilteredFault, kFilteredFaultEnd)});
 }
 
 void CheckUVPass(const HostImage& pass, std::vector<PassFault>& faults) {
@@ -103,7 +106,7 @@ std::vector<PassFault> PassFaults(const HostImage& pass, PassRole role, A_long l
                                   A_long layerHeight) {
     std::vector<PassFault> faults;
     if (pass.width != layerWidth || pass.height != layerHeight)
-        faults.push_back({PassFaultKind::kSize, "it is " + std::to_string(pass.width) + "x" +
+        faults.push_back({PassFaultKind::kSize, kSizeFaultStart + std::to_string(pass.width) + "x" +
                                                     std::to_string(pass.height) + kSizeFault +
                                                     std::to_string(layerWidth) + "x" +
                                                     std::to_string(layerHeight) + kSizeFaultEnd});
