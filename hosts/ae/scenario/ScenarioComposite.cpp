@@ -35,28 +35,32 @@ void CompositeOver(const PF_EffectWorld& layer, int x, int y, const PF_EffectWor
     TransferPixels(src, dst, kTransferInFront, 1.0f);
 }
 
-double AlphaAt(const HostImage& image, int x, int y) {
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0;
-    const std::size_t at =
-        (std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * PixelBytesOf(image.type);
-    if (at + PixelBytesOf(image.type) > image.pixels.size()) return 0;
-    const unsigned char* pixel = &image.pixels[at];
+double ChannelAt(const HostImage& image, std::size_t pixel, int channel) {
+    const std::size_t pixelBytes = PixelBytesOf(image.type);
+    if (pixelBytes == 0 || channel < 0 || channel > 3 || (pixel + 1) * pixelBytes > image.pixels.size())
+        return 0;
+    const unsigned char* at = &image.pixels[pixel * pixelBytes + std::size_t(channel) * (pixelBytes / 4)];
     switch (image.type) {
         case AEGP_WorldType_8:
-            return pixel[0] / 255.0;
+            return at[0] / 255.0;
         case AEGP_WorldType_16: {
-            std::uint16_t alpha = 0;
-            std::memcpy(&alpha, pixel, sizeof alpha);
-            return alpha / 32768.0;
+            std::uint16_t value = 0;
+            std::memcpy(&value, at, sizeof value);
+            return value / 32768.0;
         }
         case AEGP_WorldType_32: {
-            float alpha = 0;
-            std::memcpy(&alpha, pixel, sizeof alpha);
-            return alpha;
+            float value = 0;
+            std::memcpy(&value, at, sizeof value);
+            return value;
         }
         default:
             return 0;
     }
+}
+
+double AlphaAt(const HostImage& image, int x, int y) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0;
+    return ChannelAt(image, std::size_t(y) * std::size_t(image.width) + std::size_t(x), 0);
 }
 
 void ConvertInto(const HostImage& image, const PF_EffectWorld& world, AEGP_WorldType depth) {

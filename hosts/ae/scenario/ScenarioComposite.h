@@ -16,6 +16,9 @@ void CompositeOver(const PF_EffectWorld& layer, int x, int y, const PF_EffectWor
 /// Writes the image into `world` (its size, of `depth`), converting between the depths.
 void ConvertInto(const HostImage& image, const PF_EffectWorld& world, AEGP_WorldType depth);
 
+/// Channel `channel` (0 alpha, 1 red, 2 green, 3 blue) of the image's pixel at `pixel` (row by row from the
+/// top left), 0 to 1 (16 bits count 32768 as 1; float as it is); 0 past the image.
+double ChannelAt(const HostImage& image, std::size_t pixel, int channel);
 /// The alpha of the image's pixel (x, y), 0 to 1 (16 bits count 32768 as 1); 0 outside the image.
 double AlphaAt(const HostImage& image, int x, int y);
 

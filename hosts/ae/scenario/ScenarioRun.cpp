@@ -8,17 +8,21 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "ContactSheet.h"
 #include "DataFilePath.h"
+#include "GlimmetMessages.h"
 #include "ScenarioComposite.h"
 #include "ScenarioData.h"
 #include "ScenarioDataFolder.h"
 #include "ScenarioEffect.h"
+#include "ScenarioPassCheck.h"
 #include "ScenarioStrokes.h"
 #include "TavrinEntityTypes.h"
 #include "aehost/AeHost.h"
@@ -44,6 +48,12 @@ constexpr char kWriteProbeName[] = ".daubrix-write-check";
 constexpr char kFrameLabel[] = "frame ";
 constexpr char kMonitorMissing[] =
     "the monitor plug-in is not loaded: the effect keeps no paint and finds none";
+// The layer parameters that name the passes the effect reads pixel for pixel in its layer's pixels ("Live
+// Glimmet Layer" is read at its own scale, and may be any picture).
+constexpr struct {
+    const char* name;
+    PassRole role;
+} kPassParams[] = {{"Glimmet Pass", PassRole::kUV}, {"Glimmet ID", PassRole::kID}};
 // The import plug-ins beside the monitor: through them the monitor keeps each data file as an item of
 // the project, so that a saved project carries its paint.
 constexpr const char* kImportPluginStems[] = {"Daubrix_parser_frame", "Daubrix_parser_fill",
@@ -207,6 +217,7 @@ class Run {
     void PlaceFootage(RunLayer& run, Item* footage, int frame = 0);
     RunLayer& LayerAt(std::size_t described);
     void PaintStrokes();
+    void CheckPasses(const RunLayer& layer, int compFrame);
     void RunSteps();
     void Save(const ScenarioStep& step);
     void Reopen(const ScenarioStep& step);
@@ -239,6 +250,9 @@ class Run {
     EffectModule* m_effect = nullptr;
     std::vector<RunLayer> m_layers;  // bottom layer first, the order of compositing
     std::vector<RunFill> m_fills;
+    // Each fault told once for each effect and pass, at the first frame that shows it.
+    std::set<std::tuple<const RunLayer*, const RunLayer*, PassRole, PassFaultKind>> m_toldPassFaults;
+    bool m_toldNoUVChannels = false;
     ScenarioRunResult m_result;
     // What the run made of its folders, taken back when the scenario proves faulty or the folders cannot
     // all be had: the outermost folders it made, and the data root's marker as it stood before.
@@ -483,6 +497,7 @@ void Run::PaintStrokes() {
         ScenarioStroke atLayerFrame = stroke;  // the effect sees its layer's own time
         atLayerFrame.frame -= layer.described->startFrame;
         const bool onionBefore = ParamValueNamed(*layer.instance, kOnionEnableName) != 0;
+        CheckPasses(layer, stroke.frame);
         const bool fill = IsFillStroke(stroke);
         const std::uint64_t fillBefore = fill ? FillEntityAt(layer, atLayerFrame.frame) : 0;
         m_result.strokePresses.push_back(
@@ -498,10 +513,37 @@ void Run::PaintStrokes() {
     NoteEmptyFills();
     if (!painter.TabletReached()) m_result.notes.push_back(kMouseStrokesNote);
     for (const std::string& note : painter.Notes()) m_result.notes.push_back(note);
-    // A stroke that painted nothing says why (no pass layer, no surface under it) in the host's message.
+    // A stroke that painted nothing says why (no pass layer, no surface under it) in the host's message. A
+    // UV pass without R or G shows no surface anywhere: the note on the pass says why already.
     for (const std::string& message : painter.EffectMessages())
-        if (std::find(m_result.notes.begin(), m_result.notes.end(), message) == m_result.notes.end())
+        if (std::find(m_result.notes.begin(), m_result.notes.end(), message) == m_result.notes.end() &&
+            !(m_toldNoUVChannels && message == tavrin::kGlimmetNoSurfaceMessage))
             m_result.notes.push_back(message);
+}
+
+// The passes the layer's effect reads, at a frame of the composition, as the effect would read them: each
+// fault a note, once for each pass layer, at the first frame that shows it.
+void Run::CheckPasses(const RunLayer& layer, int compFrame) {
+    if (layer.instance == nullptr) return;
+    const HostImage* own = m_host->Render().ImageOf(
+        layer.layer->source, FrameTime(m_scenario.composition, compFrame - layer.described->startFrame));
+    if (own == nullptr) return;
+    for (const auto& param : kPassParams) {
+        const auto id = AEGP_LayerIDVal(ParamValueNamed(*layer.instance, param.name));
+        const auto pass = std::find_if(m_layers.begin(), m_layers.end(),
+                                       [id](const RunLayer& l) { return id != 0 && l.layer->id == id; });
+        if (pass == m_layers.end()) continue;
+        const HostImage* image = m_host->Render().ImageOf(
+            pass->layer->source, FrameTime(m_scenario.composition, compFrame - pass->described->startFrame));
+        if (image == nullptr) continue;
+        for (const PassFault& fault : PassFaults(*image, param.role, own->width, own->height)) {
+            if (!m_toldPassFaults.emplace(&layer, &*pass, param.role, fault.kind).second) continue;
+            m_toldNoUVChannels = m_toldNoUVChannels || fault.kind == PassFaultKind::kNoUVChannels;
+            m_result.notes.push_back(pass->described->field + ", the \"" + param.name + "\" layer of " +
+                                     layer.described->field + ", at frame " + std::to_string(compFrame) +
+                                     ": " + fault.text);
+        }
+    }
 }
 
 std::uint64_t Run::FillEntityAt(const RunLayer& layer, int layerFrame) {
@@ -656,6 +698,7 @@ void Run::RenderFrames() {
             const int layerFrame = frames[i] - layer.described->startFrame;
             if (m_host->Render().IsSequence(layer.layer->source))
                 PlaceFootage(layer, layer.layer->source, layerFrame);
+            CheckPasses(layer, frames[i]);
             if (layer.described->visible) RenderLayer(layer, layerFrame, *output);
         }
         const std::string path =

@@ -27,7 +27,8 @@ inline const unsigned char* WorldRow(const PF_EffectWorld& w, A_long y) {
 std::string DecodePngFile(const std::string& path, RgbaPixels& out);
 /// The pixels as the bytes of an RGBA PNG file of their depth, into `file`. "" or an error.
 std::string EncodePng(const RgbaPixels& pixels, std::string& file);
-/// Reads an OpenEXR file's R, G, B and A as a float image, or an error.
+/// Reads an OpenEXR file's R, G, B and A as a float image of its display window (the data window's pixels
+/// where the file puts them, transparent zero around them) with the file's channel names, or an error.
 ImageReadResult ReadExrFile(const std::string& path);
 /// A float world as the bytes of an OpenEXR file, into `file`. "" or an error.
 std::string EncodeExr(const PF_EffectWorld& world, std::string& file);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ExrFiles.h"
 #include "aehost/AeHost.h"
 
 namespace {
@@ -79,6 +80,57 @@ TEST_F(ImageFilesTest, BadFilesGiveAnErrorAndNoImage) {
     EXPECT_NE(aehost::WriteImageFile(Path("float.png"), *world, AEGP_WorldType_32), "")
         << "PNG cannot hold float";
     m_host.GetWorlds().ReleaseWorld(world);
+}
+
+// An OpenEXR file's display window is the image; its data window's pixels lie where the file puts them in
+// it (past its edges: overscan, cut off; inside: an auto-cropped render, with transparent zero around).
+TEST_F(ImageFilesTest, ExrDataWindowLiesWhereTheFilePutsIt) {
+    const struct {
+        const char* name;
+        Imath::Box2i display, data;
+    } cases[] = {{"same", aehost::testing::Window(0, 0, 7, 4), aehost::testing::Window(0, 0, 7, 4)},
+                 {"overscan", aehost::testing::Window(0, 0, 7, 4), aehost::testing::Window(-3, -2, 10, 6)},
+                 {"cropped", aehost::testing::Window(0, 0, 7, 4), aehost::testing::Window(2, 1, 4, 3)},
+                 {"display off the origin", aehost::testing::Window(10, 20, 17, 24),
+                  aehost::testing::Window(12, 19, 20, 22)}};
+    // Channel k of file pixel (x, y); alpha 1.
+    const auto value = [](int k, int x, int y) {
+        return k == 0 ? 1.0f : float(x * 100 + y) + 0.25f * float(k);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("window.exr");
+        aehost::testing::WriteExr(path, c.display, c.data, {"A", "R", "G", "B"}, value);
+        const aehost::ImageReadResult read = aehost::ReadImageFile(path);
+        ASSERT_EQ(read.error, "");
+        ASSERT_EQ(read.image.width, c.display.max.x - c.display.min.x + 1);
+        ASSERT_EQ(read.image.height, c.display.max.y - c.display.min.y + 1);
+        const auto* pixels = reinterpret_cast<const PF_PixelFloat*>(read.image.pixels.data());
+        for (A_long y = 0; y < read.image.height; ++y)
+            for (A_long x = 0; x < read.image.width; ++x) {
+                const int fx = c.display.min.x + x, fy = c.display.min.y + y;
+                const bool inData = c.data.intersects(Imath::V2i(fx, fy));
+                const PF_PixelFloat p = pixels[y * read.image.width + x];
+                const float expected[4] = {inData ? value(0, fx, fy) : 0.0f, inData ? value(1, fx, fy) : 0.0f,
+                                           inData ? value(2, fx, fy) : 0.0f,
+                                           inData ? value(3, fx, fy) : 0.0f};
+                EXPECT_EQ(p.alpha, expected[0]) << x << "," << y;
+                EXPECT_EQ(p.red, expected[1]) << x << "," << y;
+                EXPECT_EQ(p.green, expected[2]) << x << "," << y;
+                EXPECT_EQ(p.blue, expected[3]) << x << "," << y;
+            }
+    }
+}
+
+// The file's own channel names come with the image: a pass without R and G can be told apart from one
+// that shows nothing.
+TEST_F(ImageFilesTest, ExrChannelNamesComeWithTheImage) {
+    const std::string path = Path("uv.exr");
+    aehost::testing::WriteExr(path, aehost::testing::Window(0, 0, 3, 2), aehost::testing::Window(0, 0, 3, 2),
+                              {"A", "u", "v"}, [](int, int, int) { return 0.5f; });
+    const aehost::ImageReadResult read = aehost::ReadImageFile(path);
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(read.image.channels, (std::vector<std::string>{"A", "u", "v"}));
 }
 
 }  // namespace

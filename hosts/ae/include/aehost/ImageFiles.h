@@ -17,6 +17,9 @@ struct HostImage {
     A_long height = 0;
     AEGP_WorldType type = AEGP_WorldType_NONE;
     std::vector<unsigned char> pixels;
+    /// An OpenEXR file's channel names as it lists them (those beside R, G, B and A are not read); empty
+    /// for PNG.
+    std::vector<std::string> channels;
 };
 
 /// The image, or an error message (the image is then empty). Never throws.
@@ -33,7 +36,8 @@ inline constexpr bool kHostHasExr = true;
 #endif
 
 /// Reads a .png (8 or 16 bits per channel; any colour type is widened to RGBA) or .exr (R, G, B, A as
-/// float; missing channels read 0, alpha 1).
+/// float; missing channels read 0, alpha 1; the display window is the image, the data window's pixels lie
+/// where the file puts them in it, and what lies outside the data window is transparent zero).
 ImageReadResult ReadImageFile(const std::string& path);
 /// Writes the world's pixels: .png for 8- and 16-bit worlds, .exr for float worlds. Returns "" or an error.
 /// The file is written whole or not at all: a write that fails leaves the file that stood at `path`.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DataFileIO.h"
+#include "ExrFiles.h"
 #include "FramePaintCheck.h"
 #include "ScenarioData.h"
 #include "ScenarioRun.h"
@@ -303,7 +304,11 @@ TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceUnderEachMotion) {
         std::vector<PF_PixelFloat> uv, id;
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
-                const auto p = m ? m->shows(x, y) : aehost::testing::SurfacePoint{double(x), double(y)};
+                auto p = m ? m->shows(x, y) : aehost::testing::SurfacePoint{double(x), double(y)};
+                // A point past the surface's edge (its coordinates outside 0 to 1) is none of it: the pass
+                // shows no surface there, as a renderer's would.
+                const auto within = [](double at) { return at >= -0.5 && at <= kSide - 0.5; };
+                if (p && !(within(p->x) && within(p->y))) p.reset();
                 uv.push_back(p ? PF_PixelFloat{1.0f, float((p->x + 0.5) / 64), float((p->y + 0.5) / 64), 0.5f}
                                : PF_PixelFloat{1, 0, 0, 0});
                 PF_PixelFloat object = kObject;
@@ -352,6 +357,44 @@ TEST(ScenarioGlimmetTest, PaintFollowsTheSurfaceUnderEachMotion) {
                 });
             EXPECT_EQ(painted > 0, !idPass || motions[i].otherObjectFrom > 0);
         }
+    }
+}
+
+// A UV pass from another renderer keeps its pixels in a data window apart from its display window: one
+// larger (overscan) or smaller (auto-cropped) than the image. The effect reads each pass pixel where the
+// file puts it, so the paint lands on the same surface points as through the plain pass, byte for byte.
+TEST(ScenarioGlimmetTest, APassDataWindowIsReadWhereTheFilePutsIt) {
+    const struct {
+        const char* name;
+        Imath::Box2i data;
+    } cases[] = {{"overscan", aehost::testing::Window(-8, -6, kSide + 9, kSide + 5)},
+                 {"cropped", aehost::testing::Window(14, 10, 45, 41)}};
+    const auto frameThrough = [](const std::string& uvFootage, const auto& writeFootage) {
+        aehost::testing::Scratch folder;
+        writeFootage(folder.File(uvFootage));
+        EXPECT_EQ(tavrin::WriteDataFile(folder.File("7001.tqg"), aehost::GlimmetPaintPayload(Block())),
+                  tavrin::DataFileWriteResult::kWritten);
+        WriteScenario(folder, uvFootage, R"("glimmet_file": "7001.tqg")", "[0]");
+        const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(folder);
+        EXPECT_EQ(result.frameFiles.size(), 1u);
+        return result.frameFiles.empty() ? HostImage{} : ReadBack(result.frameFiles[0]);
+    };
+    const HostImage plain =
+        frameThrough("uv.exr", [](const std::string& path) { WriteFootage(path, UVPass(0, 0)); });
+    ASSERT_FALSE(plain.pixels.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostImage windowed = frameThrough("uv.exr", [&](const std::string& path) {
+            aehost::testing::WriteExr(path, aehost::testing::Window(0, 0, kSide - 1, kSide - 1), c.data,
+                                      {"A", "R", "G", "B"}, [](int k, int x, int y) {
+                                          const PF_PixelFloat p = Surface(x, y);
+                                          const float channels[4] = {p.alpha, p.red, p.green, p.blue};
+                                          return channels[k];
+                                      });
+        });
+        ASSERT_EQ(windowed.width, plain.width);
+        ASSERT_EQ(windowed.height, plain.height);
+        EXPECT_EQ(windowed.pixels, plain.pixels);
     }
 }
 
