@@ -34,7 +34,8 @@ void BM_MappingUpdate(benchmark::State& state) {
     std::string objects;
     for (int64_t i = 0; i < state.range(0); ++i)
         objects += std::string(i ? "," : "") + R"({"type": "plane", "tag": {"id_mode": "automatic"}})";
-    const c4dhost::LoadedScene scene = c4dhost::LoadSceneText(
+    // Held, never read: the scene stays loaded while the command walks it.
+    [[maybe_unused]] const c4dhost::LoadedScene scene = c4dhost::LoadSceneText(
         host, R"({"width": 8, "height": 8, "frames": [0, 24], "camera": {}, "objects": [)" + objects + "]}");
     constexpr Int32 kPrepareCommand = 1036947;
     for (auto _ : state) benchmark::DoNotOptimize(host.RunCommand(kPrepareCommand));

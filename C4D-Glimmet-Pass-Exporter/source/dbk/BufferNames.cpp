@@ -124,8 +124,11 @@ std::vector<String> DistinctPassNames(const std::vector<ListViewEntry>& entries)
     std::vector<String> names, keys;
     for (const ListViewEntry& e : entries) {
         String name = CleanBufferName(e.name);
-        while (std::find(keys.begin(), keys.end(), FileNameKey(name)) != keys.end())
-            name += "_" + std::to_string(e.id);
+        // Appended in two steps: GCC 12 takes `"_" + std::to_string(...)` for an overlapping copy.
+        while (std::find(keys.begin(), keys.end(), FileNameKey(name)) != keys.end()) {
+            name += '_';
+            name += std::to_string(e.id);
+        }
         names.push_back(name);
         keys.push_back(FileNameKey(name));
     }

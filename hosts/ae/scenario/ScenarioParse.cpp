@@ -10,6 +10,7 @@
 
 #include "ContactSheet.h"
 #include "Fnv1a.h"
+#include "PanelReply.h"
 #include "Scenario.h"
 #include "ScenarioFields.h"
 #include "ScenarioJson.h"
@@ -51,8 +52,6 @@ std::string ExistingFootage(const Json& item, const std::string& field, const st
     return path;
 }
 
-constexpr std::string_view kPanelBrushFileKey = "Main_Filename";
-
 // Where the value of the reply's first `"key":` member stands in `text`: the span of its string literal,
 // quotes included; npos when the key is not followed by a string.
 std::pair<std::size_t, std::size_t> StringValueSpan(const std::string& text, std::string_view key) {
@@ -74,11 +73,11 @@ std::pair<std::size_t, std::size_t> StringValueSpan(const std::string& text, std
 // A real panel names its brush file in full. A reply file that names it relative to its own folder gets
 // it in full here, so the tip it names does not depend on the folder the host was started from.
 std::string WithBrushFileInFull(std::string text, const Json& reply, const std::string& replyPath) {
-    const Json* file = Member(reply, kPanelBrushFileKey);
+    const Json* file = Member(reply, tavrin::kPanelKeyFilename);
     if (file == nullptr || file->Type() != JsonType::String || file->String().empty()) return text;
     const std::filesystem::path named{std::string(file->String())};
     if (!named.is_relative()) return text;
-    const auto [at, length] = StringValueSpan(text, kPanelBrushFileKey);
+    const auto [at, length] = StringValueSpan(text, tavrin::kPanelKeyFilename);
     if (at == std::string::npos) return text;
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::absolute(replyPath, error).parent_path();
@@ -135,7 +134,9 @@ ScenarioComposition ReadComposition(const Json& root) {
 int KeyframeFrame(const Json& item, const std::string& field, const ScenarioComposition& comp) {
     const Json* frame = Member(item, "frame");
     const Json* time = Member(item, "time");
-    if ((frame == nullptr) == (time == nullptr)) FailScenario(field, "needs one of \"frame\" and \"time\"");
+    if (frame == nullptr && time == nullptr) FailScenario(field, "needs one of \"frame\" and \"time\"");
+    if (frame != nullptr && time != nullptr)
+        FailScenario(field, "gives both \"frame\" and \"time\": give one of them");
     if (frame != nullptr) return IntegerIn(*frame, Join(field, "frame"), 0, comp.FrameCount() - 1);
     const double seconds = NumberIn(*time, Join(field, "time"), 0, comp.duration);
     const int f = int(std::floor(seconds * comp.frameRate + 1e-9));

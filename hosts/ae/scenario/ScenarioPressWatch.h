@@ -26,6 +26,13 @@ struct StrokePresses {
     int refused = 0;
     /// The effect took the presses but said why it kept nothing of the stroke, and keyed no paint.
     bool keptNothing = false;
+    /// The brush never reached the stroke's layer: it painted nothing.
+    bool offLayer = false;
+    /// A fill stroke (the effect's bucket): whether its fill filled nothing.
+    bool fill = false;
+    bool filledNothing = false;
+    /// A click on the composition window's toolbox: the button it pressed; null for none.
+    const char* toolboxButton = nullptr;
 };
 
 /// Watches the host's undo groups while strokes are played; one instance at a time is worked on.

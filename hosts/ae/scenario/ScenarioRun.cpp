@@ -153,13 +153,6 @@ bool AwaitFile(const std::filesystem::path& path, std::chrono::milliseconds limi
     return true;
 }
 
-// Where a stroke first presses, in composition pixels; (-1, -1) for a stroke that never presses.
-std::pair<int, int> FirstPress(const ScenarioStroke& stroke) {
-    for (const StrokeSample& sample : stroke.played.samples)
-        if (sample.buttons != 0) return {int(std::floor(sample.x)), int(std::floor(sample.y))};
-    return {-1, -1};
-}
-
 // "Paint Mode" "Full Render".
 constexpr double kFullRenderPaintMode = 2;
 
@@ -503,6 +496,7 @@ void Run::PaintStrokes() {
         m_result.strokePresses.push_back(
             painter.Paint(atLayerFrame, *layer.instance,
                           {layer.x, layer.y, layer.x + footage.width, layer.y + footage.height}));
+        m_result.strokePresses.back().fill = fill;
         if (fill) m_fills.push_back({&stroke, &layer, fillBefore, FillEntityAt(layer, atLayerFrame.frame)});
         if (onionBefore && ParamValueNamed(*layer.instance, kOnionEnableName) == 0 && !SetsOnionSkin(stroke))
             layer.onionSwitchedOffBy = stroke.field;
@@ -555,13 +549,16 @@ std::uint64_t Run::FillEntityAt(const RunLayer& layer, int layerFrame) {
 
 // A fill keys a new fill entity: the old fill's samples, those under the region recoloured, and one more
 // per pixel the region newly reaches. One that holds what the old one held filled nothing. A fill that
-// keyed nothing new left no paint to tell by.
+// keyed nothing new filled nothing either, and left no paint to tell why by.
 void Run::NoteEmptyFills() {
     for (const RunFill& fill : m_fills) {
-        if (fill.after == 0 || fill.after == fill.before) continue;
+        StrokePresses& listed = m_result.strokePresses[std::size_t(fill.stroke - m_scenario.strokes.data())];
+        listed.filledNothing = fill.after == 0 || fill.after == fill.before;
+        if (listed.filledNothing) continue;
         const std::optional<DataFileContent> after = StoredFill(fill.after);
         if (!after) continue;
         const bool same = fill.before == 0 ? after->count == 0 : StoredFill(fill.before) == after;
+        listed.filledNothing = same;
         if (same)
             m_result.notes.push_back(fill.stroke->field + ": " + kEmptyFillNote + "; " +
                                      EmptyFillCause(fill));
@@ -579,7 +576,7 @@ std::optional<DataFileContent> Run::StoredFill(std::uint64_t identifier) const {
 // with the paint over it; with "Paint on Transparent" on, that image holds the paint alone.
 std::string Run::EmptyFillCause(const RunFill& fill) const {
     const RunLayer& layer = *fill.layer;
-    const auto [compX, compY] = FirstPress(*fill.stroke);
+    const auto [compX, compY] = FirstPress(fill.stroke->played);
     const int x = compX - layer.x, y = compY - layer.y;
     std::string at(1, '(');
     at += std::to_string(x) + ", " + std::to_string(y) + ")";
@@ -662,6 +659,7 @@ void Run::Inspect() {
                                      layer.onionSwitchedOffBy + kOnionSwitchedOffNoteEnd);
     for (const ProjectSuites::UndoGroupRecord& group : m_host->ProjectApi().UndoGroups())
         m_result.undoGroups.push_back(group.name);
+    m_result.undoSteps = m_host->ProjectApi().UndoStepNames();
     for (const RunLayer& layer : m_layers)
         if (layer.instance != nullptr) InspectPaintKeyframes(layer);
 }

@@ -66,6 +66,8 @@ struct ScenarioRunResult {
     std::vector<RunPaintKeyframe> fillKeyframes;  ///< the same for "Fill Keyframes" (<identifier>.tqp files)
     std::vector<std::string>
         undoGroups;  ///< names of the undo groups opened, in order (since the last reopen)
+    /// Names of the undo steps an "undo" can still take back, oldest first (ProjectSuites::UndoStepNames).
+    std::vector<std::string> undoSteps;
 };
 
 /// A run that stopped on an error after the plug-ins reported failures (a data file that could not be

@@ -1,13 +1,17 @@
 #include "ScenarioStrokes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "PanelReply.h"
+#include "PngBrush.h"
 #include "ScenarioEffect.h"
 #include "ScenarioJson.h"
+#include "ScenarioToolbox.h"
 #include "aehost/ParamChanges.h"
 #include "aehost/StrokePlayback.h"
 #include "macos/Pointer.h"
@@ -222,15 +226,18 @@ StrokePresses StrokePainter::Paint(const ScenarioStroke& stroke, EffectInstance&
     Check(player.Play(played), stroke.field);
     m_tabletReached = m_tabletReached || player.TabletReached();
     m_presses.CatchUp(instance);  // the close of a stroke its release ended
-    const StrokePresses presses = target.Presses();
+    StrokePresses presses = target.Presses();
     NoteRefusal(stroke, instance, presses, messagesBefore);
+    const auto [pressX, pressY] = FirstPress(played);
+    if (presses.judged == 0) presses.toolboxButton = ToolboxButtonAt({pressX, pressY});
     // The brush reaches at most its size from the pointer (pressure and dynamics only make it smaller).
     const bool allRefused = presses.judged > 0 && presses.refused == presses.judged;
     // A click on the toolbox, which lies off the layer, that made an undo step of its own did its work
     // ("Glimmet all" glues the frame's paint): it is no stroke that painted nothing.
     const bool toolboxWork = presses.judged == 0 && NamedUndoSteps(m_host.ProjectApi()) > stepsBefore;
-    if (!allRefused && !toolboxWork &&
-        StrokeMissesRect(stroke.played, ParamValueNamed(instance, kBrushSizeName), layer))
+    presses.offLayer = !allRefused && !toolboxWork && presses.toolboxButton == nullptr &&
+                       StrokeMissesRect(stroke.played, ParamValueNamed(instance, kBrushSizeName), layer);
+    if (presses.offLayer)
         m_notes.push_back(stroke.field + ": " + kOffLayerNote + " (x " + std::to_string(layer.left) + " to " +
                           std::to_string(layer.right) + ", y " + std::to_string(layer.top) + " to " +
                           std::to_string(layer.bottom) + ")");
@@ -303,6 +310,8 @@ void StrokePainter::PanelAnswers(const ScenarioStroke& stroke, EffectInstance& i
         throw std::runtime_error(stroke.field + ": the effect has no panel query");
     const auto index = PF_ParamIndex(query - instance.params.begin());
     Check(UserChangesParam(m_host, m_effect, instance, index, query->value + 1), stroke.field);
+    if (std::string problem = PanelBrushFileProblem(stroke.panelReply); !problem.empty())
+        m_notes.push_back(stroke.field + ".panel_reply: " + problem);
 }
 
 // As the user sets them in the effect controls: a supervised parameter's change reaches the effect too.
@@ -314,6 +323,20 @@ void StrokePainter::SetValues(const ScenarioStroke& stroke, EffectInstance& inst
             UserChangesParam(m_host, m_effect, instance, PF_ParamIndex(index), instance.params[index].value),
             param.field);
     }
+}
+
+// The effect reads the reply, and the tip file it names, with these same readers: a file they cannot read
+// leaves the round brush, which the user would otherwise take for the tip.
+std::string PanelBrushFileProblem(const std::string& replyText) {
+    tavrin::PanelReply reply;
+    if (!reply.Read(replyText)) return {};
+    const tavrin::PanelReplyPlan plan = tavrin::PlanPanelReply(reply);
+    if (!plan.loadBrushFile) return {};
+    tavrin::PngBrushImage tip;
+    std::string error;
+    if (tavrin::LoadPngBrushImage(plan.brushFile, tip, error)) return {};
+    return "the brush file \"" + plan.brushFile + "\" (" + tavrin::kPanelKeyFilename +
+           ") cannot be read: " + error + "; " + kRoundBrushNote;
 }
 
 bool IsFillStroke(const ScenarioStroke& stroke) {
@@ -346,6 +369,12 @@ bool SegmentMeetsRect(const StrokeSample& a, const StrokeSample& b, double left,
         if (p[i] > 0) leave = std::min(leave, t);
     }
     return enter <= leave;
+}
+
+std::pair<int, int> FirstPress(const PlayedStroke& played) {
+    for (const StrokeSample& sample : played.samples)
+        if (sample.buttons != 0) return {int(std::floor(sample.x)), int(std::floor(sample.y))};
+    return {-1, -1};
 }
 
 bool StrokeMissesRect(const PlayedStroke& played, double reach, const PF_Rect& rect) {

@@ -46,10 +46,17 @@ inline constexpr char kRefusedNote[] =
     "painted nothing: the effect refused the stroke (it made no undo step)";
 inline constexpr char kSomeRefusedNote[] = "the effect refused some of the stroke's presses (no undo step)";
 
+/// What the effect paints with when it cannot read the tip file a panel reply names.
+inline constexpr char kRoundBrushNote[] = "the stroke painted with the round brush its values describe";
+/// What keeps the effect from painting with the tip file a panel reply names (it is missing, no PNG, or
+/// larger than a brush may be), in words; empty when the reply names none or the effect can read it.
+std::string PanelBrushFileProblem(const std::string& replyText);
 /// Whether the stroke sets the fill tool's "Draw Operation".
 bool IsFillStroke(const ScenarioStroke& stroke);
 /// The current value of the instance's parameter of that name; 0 when it has none.
 double ParamValueNamed(const EffectInstance& instance, std::string_view name);
+/// Where the samples first press, floored to whole pixels; (-1, -1) for samples that never press.
+std::pair<int, int> FirstPress(const PlayedStroke& played);
 /// Whether the pressed path of the stroke (its pressed samples and the lines from each to the next) stays
 /// farther than `reach` off the rectangle everywhere.
 bool StrokeMissesRect(const PlayedStroke& played, double reach, const PF_Rect& rect);

@@ -849,9 +849,9 @@ void ProjectSuites::DropFramesIfChanged(EffectInstance& effect, const PF_ParamDe
 
 void ProjectSuites::Journal(EffectInstance& effect, A_long index) {
     if (m_undoDepth == 0) return;
-    if (m_journalOfEarlierGroup || m_undoSteps.empty()) m_undoSteps.emplace_back();
+    if (m_journalOfEarlierGroup || m_undoSteps.empty()) m_undoSteps.push_back({m_outermostGroupName, {}});
     m_journalOfEarlierGroup = false;
-    std::vector<StreamSnapshot>& step = m_undoSteps.back();
+    std::vector<StreamSnapshot>& step = m_undoSteps.back().streams;
     for (const StreamSnapshot& kept : step) {
         if (kept.effect == &effect && kept.index == index) return;
     }
@@ -869,7 +869,10 @@ PF_Err ProjectSuites::StartUndoGroup(const char* name) {
     // A new outermost group becomes the step that undo reverts once it changes something: a group that
     // changes nothing leaves no step, and an anonymous group ("") is no step of its own: its changes join
     // the step before (the effect's bookkeeping after a stroke is undone with the stroke).
-    if (m_undoDepth == 0 && name[0] != '\0') m_journalOfEarlierGroup = true;
+    if (m_undoDepth == 0 && name[0] != '\0') {
+        m_journalOfEarlierGroup = true;
+        m_outermostGroupName = name;
+    }
     ++m_undoDepth;
     m_undoGroups.push_back({name, m_undoDepth, callDepth > 0 ? currentCall : 0});
     return PF_Err_NONE;
@@ -889,6 +892,13 @@ std::vector<ProjectSuites::UndoGroupRecord> ProjectSuites::UndoGroups() const {
     return m_undoGroups;
 }
 
+std::vector<std::string> ProjectSuites::UndoStepNames() const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> names;
+    for (const UndoStep& step : m_undoSteps) names.push_back(step.name);
+    return names;
+}
+
 int ProjectSuites::OpenUndoDepth() const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_undoDepth;
@@ -897,7 +907,7 @@ int ProjectSuites::OpenUndoDepth() const {
 bool ProjectSuites::Undo() {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_undoDepth != 0 || m_undoSteps.empty()) return false;
-    std::vector<StreamSnapshot>& step = m_undoSteps.back();
+    std::vector<StreamSnapshot>& step = m_undoSteps.back().streams;
     for (auto kept = step.rbegin(); kept != step.rend(); ++kept) {
         ParamStream& live = kept->effect->params[static_cast<std::size_t>(kept->index)];
         DisposeStreamArbs(*kept->effect, live);
@@ -927,7 +937,8 @@ void ProjectSuites::EndEffectCall() {
 
 void ProjectSuites::ForgetInstance(EffectInstance& instance) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (std::vector<StreamSnapshot>& step : m_undoSteps) {
+    for (UndoStep& undoStep : m_undoSteps) {
+        std::vector<StreamSnapshot>& step = undoStep.streams;
         for (auto kept = step.begin(); kept != step.end();) {
             if (kept->effect != &instance) {
                 ++kept;
@@ -938,7 +949,7 @@ void ProjectSuites::ForgetInstance(EffectInstance& instance) {
         }
     }
     // A step that changed only the removed instance has nothing left to revert.
-    std::erase_if(m_undoSteps, [](const std::vector<StreamSnapshot>& step) { return step.empty(); });
+    std::erase_if(m_undoSteps, [](const UndoStep& step) { return step.streams.empty(); });
 }
 
 long ProjectSuites::OutstandingArbValues() const {

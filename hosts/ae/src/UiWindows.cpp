@@ -84,11 +84,12 @@ std::string EncodeSurfacePng(cairo_surface_t* surface, std::string& file) {
     return status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
 }
 
-bool UiWindow::WritePng(const std::string& path) const {
+std::string UiWindow::WritePng(const std::string& path) const {
     // Encoded in memory, then put in place whole: a failed write leaves the picture that stood there (a
     // FIFO or a folder in its place is refused before anything is written).
     std::string file;
-    return EncodeSurfacePng(m_surface, file).empty() && PutImageFile(path, file).empty();
+    if (std::string error = EncodeSurfacePng(m_surface, file); !error.empty()) return error;
+    return PutImageFile(path, file);
 }
 
 UiWindow& UiHost::OpenWindow(PF_WindowType type, int width, int height) {

@@ -240,7 +240,7 @@ TEST_F(UiWindowsTest, AdjustCursorAnswerIsRecordedAndPngIsWritten) {
     const std::string path =
         (std::filesystem::path(TestModulePath("any")).parent_path().parent_path() / "aehost_ui_window.png")
             .string();
-    ASSERT_TRUE(window.WritePng(path));
+    ASSERT_EQ(window.WritePng(path), "");
     EXPECT_GT(std::filesystem::file_size(path), 0u);
 }
 

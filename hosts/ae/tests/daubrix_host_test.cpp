@@ -386,7 +386,10 @@ TEST(DaubrixHost, AFailedUiSnapshotLeavesNothingOfItsSessionRunning) {
     const std::string entry = "DAUBRIX_MACOS_SESSION=snap" + std::to_string(getpid()) + "x";
     const HostRun failed = RunHost("ui-snapshot " + out.string(), entry);
     EXPECT_EQ(failed.status, 3) << failed.output;
-    EXPECT_NE(failed.output.find("cannot write "), std::string::npos) << failed.output;
+    EXPECT_NE(
+        failed.output.find("ui-snapshot: '" + (out / "composition.png").string() + "' cannot be created: "),
+        std::string::npos)
+        << failed.output;
     ExpectSessionEnds(entry);
     std::filesystem::remove_all(out);
 }
@@ -412,7 +415,11 @@ TEST(DaubrixHost, ThePicturesOfAnEarlierUiSnapshotSurviveAFailedRewrite) {
         failed = RunHost("ui-snapshot " + out.string(), entry);
     }
     EXPECT_EQ(failed.status, 3) << failed.output;
-    EXPECT_NE(failed.output.find("cannot write " + composition.string()), std::string::npos) << failed.output;
+    // The cause, in words: the file-size limit stands in for a disk that took no more.
+    EXPECT_NE(
+        failed.output.find("ui-snapshot: '" + composition.string() + "' could not be written in full: "),
+        std::string::npos)
+        << failed.output;
     ExpectSessionEnds(entry);
     EXPECT_EQ(FolderNames(out), names);
     EXPECT_TRUE(FolderFileBytes(out) == pictures) << "an earlier picture changed";

@@ -160,7 +160,8 @@ class SnapshotWindow {
     }
     void Write(const std::string& outDir, const char* file) const {
         const std::string path = (std::filesystem::path(outDir) / file).string();
-        if (!m_window.WritePng(path)) throw std::runtime_error("cannot write " + path);
+        if (const std::string problem = m_window.WritePng(path); !problem.empty())
+            throw std::runtime_error(std::string("'") + path + "' " + problem);
     }
 
   private:

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "aehost/FolderProblem.h"
 #include "aehost/ShownCursor.h"
 #include "aehost/UiWindows.h"
 
@@ -26,7 +27,6 @@ constexpr double kControlsGrey = 0.16;
 
 constexpr const char* kCommandName = "ui-snapshot: ";
 constexpr const char* kNameAFolder = ": name a folder for the pictures";
-constexpr const char* kNotAFolder = ", not a folder: name a folder for the pictures";
 
 // Where the snapshot rests the pointer in the composition window: away from the toolbox.
 constexpr PF_Point kCompPointer{400, 200};
@@ -78,29 +78,11 @@ PF_Err Snapshot(UiHost& ui, EffectModule& effect, EffectInstance* instance, UiWi
     if (PF_Err err = ui.OpenContext(effect, instance, window)) return err;
     if (PF_Err err = addToPicture()) return err;
     const std::string path = (fs::path(outDir) / file).string();
-    const bool written = window.WritePng(path);
+    const std::string notWritten = window.WritePng(path);
     if (PF_Err err = ui.CloseContext(effect, instance, window)) return err;
-    if (!written) throw std::runtime_error("cannot write " + path);
+    if (!notWritten.empty())
+        throw std::runtime_error(std::string(kCommandName) + "'" + path + "' " + notWritten);
     return PF_Err_NONE;
-}
-
-// What the entry at `path` is when it is there and no folder ("a file", "a FIFO", ...); null when it is
-// a folder or not there (or cannot be looked at: making the folder then says why).
-const char* NotAFolder(const fs::path& path) {
-    std::error_code error;
-    switch (fs::status(path, error).type()) {
-        case fs::file_type::regular:
-            return "a file";
-        case fs::file_type::fifo:
-            return "a FIFO";
-        case fs::file_type::block:
-        case fs::file_type::character:
-            return "a device";
-        case fs::file_type::socket:
-            return "a socket";
-        default:
-            return nullptr;
-    }
 }
 
 }  // namespace
@@ -126,21 +108,13 @@ void DrawPicture(UiWindow& window, const HostImage& picture, PF_Point at) {
 }
 
 std::string MakeSnapshotFolder(const std::string& outDir) {
-    const fs::path folder(outDir);
-    const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
-    if (const char* kind = NotAFolder(folder))
-        return kCommandName + quoted(folder) + " is " + kind + kNotAFolder;
-    const std::string cannotMake =
-        kCommandName + std::string("cannot make the folder ") + quoted(folder) + ": ";
-    // Named before anything is made: the first folder on the way that is no folder.
-    for (fs::path above = folder.parent_path(); !above.empty(); above = above.parent_path()) {
-        if (const char* kind = NotAFolder(above))
-            return cannotMake + quoted(above) + " is " + kind + kNotAFolder;
-        if (above == above.parent_path()) break;
-    }
+    if (std::string problem = FolderProblem(outDir); !problem.empty())
+        return kCommandName + problem + kNameAFolder;
     std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return cannotMake + error.message() + kNameAFolder;
+    std::filesystem::create_directories(outDir, error);
+    if (error)
+        return std::string(kCommandName) + "cannot make the folder '" + outDir + "': " + error.message() +
+               kNameAFolder;
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include "ScenarioDataFolder.h"
 #include "ScenarioEffect.h"
 #include "ScenarioRun.h"
+#include "aehost/FolderProblem.h"
 #include "aehost/HostPlatform.h"
 
 namespace {
@@ -18,6 +19,8 @@ constexpr const char* kProgramName = "daubrix-host";
 enum ExitCode { kExitOk = 0, kExitCommandLine = 2, kExitRun = 3, kExitLeak = 4, kExitScenario = 7 };
 constexpr char kProgressFormat[] = "\rrendered %zu of %zu frames";
 constexpr char kClearLine[] = "\r\033[K";
+// A step begun by the effect's own unnamed groups alone: the state it writes as it works.
+constexpr char kUnnamedStep[] = "an unnamed step of the effect's state";
 const std::string kMonitorPluginFile = std::string("Daubrix_monitor") + aehost::kPluginSuffix;
 
 const char* const kUsageText =
@@ -44,6 +47,10 @@ std::string ParseArguments(const std::vector<std::string>& args, RunArguments& p
         *value = args[i + 1];
     }
     if (parsed.out.empty()) return "run: --out DIR is missing: the folder to write the frames into";
+    if (std::string problem = aehost::FolderProblem(parsed.out); !problem.empty())
+        return "run: --out " + problem + ": give --out a folder for the frames";
+    if (std::string problem = aehost::FolderProblem(parsed.cache); !parsed.cache.empty() && !problem.empty())
+        return "run: --cache " + problem + ": give --cache a folder for the plug-ins' data files";
     return {};
 }
 
@@ -61,10 +68,24 @@ std::string CountedNames(const std::vector<std::string>& names) {
     std::string text;
     for (const auto& [name, count] : counted) {
         text += text.empty() ? "" : ", ";
-        text += "\"" + (name.empty() ? std::string("(unnamed)") : name) + "\"";
+        text += name.empty() ? std::string(kUnnamedStep) : "\"" + name + "\"";
         if (count > 1) text += " x" + std::to_string(count);
     }
     return text;
+}
+
+// What an "undo" step can take back, by name; the effect's anonymous groups (its own state, written as it
+// works) are no step of their own: each joins the step before it and is undone with it.
+void ReportUndoSteps(const aehost::ScenarioRunResult& result) {
+    std::printf("undo steps: %zu", result.undoSteps.size());
+    if (!result.undoSteps.empty()) std::printf(" (%s)", CountedNames(result.undoSteps).c_str());
+    const auto anonymous = std::count(result.undoGroups.begin(), result.undoGroups.end(), std::string());
+    if (anonymous > 0 && !result.undoSteps.empty())
+        std::printf(
+            "; the effect's %zu unnamed undo group%s (its state, written as it works) %s part of the step "
+            "before each",
+            std::size_t(anonymous), anonymous == 1 ? "" : "s", anonymous == 1 ? "is" : "are");
+    std::printf("\n");
 }
 
 int PressCount(const aehost::PlayedStroke& played) {
@@ -77,11 +98,16 @@ int PressCount(const aehost::PlayedStroke& played) {
     return presses;
 }
 
-// "painted at", or what the effect refused of the stroke's brush presses: only presses it took count as
-// painted, and a stroke whose end the effect refused (it said why and keyed no paint) counts as refused.
+// What the stroke did: "painted at", or what the effect refused of its brush presses (only presses it took
+// count as painted, and a stroke whose end the effect refused, saying why and keying no paint, counts as
+// refused), a fill and what it filled, a brush that never reached its layer, or a toolbox button.
 std::string StrokeVerb(const aehost::StrokePresses& presses) {
     if (presses.keptNothing || (presses.judged > 0 && presses.refused == presses.judged))
         return "refused by the effect at";
+    if (presses.toolboxButton != nullptr)
+        return std::string("pressed the toolbox's \"") + presses.toolboxButton + "\" button at";
+    if (presses.fill) return presses.filledNothing ? "filled nothing at" : "filled at";
+    if (presses.offLayer) return "painted nothing at";
     if (presses.refused == 0) return "painted at";
     return "painted (" + std::to_string(presses.refused) + " of " + std::to_string(presses.judged) +
            " brush presses refused) at";
@@ -132,9 +158,7 @@ int Report(const aehost::Scenario& scenario, const aehost::ScenarioRunResult& re
     ReportStrokes(scenario, result);
     ReportKeyframes("paint", result.paintKeyframes, scenario.composition.frameRate);
     ReportKeyframes("fill", result.fillKeyframes, scenario.composition.frameRate);
-    std::printf("undo groups: %zu", result.undoGroups.size());
-    if (!result.undoGroups.empty()) std::printf(" (%s)", CountedNames(result.undoGroups).c_str());
-    std::printf("\n");
+    ReportUndoSteps(result);
     for (std::size_t i = 0; i < result.frameFiles.size() && i < scenario.frames.size(); ++i)
         std::printf("frame %d: %s\n", scenario.frames[i], result.frameFiles[i].c_str());
     std::printf("contact sheet: %s\n", result.contactSheet.c_str());

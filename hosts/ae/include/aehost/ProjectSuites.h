@@ -67,6 +67,9 @@ class ProjectSuites {
         long call = 0;
     };
     std::vector<UndoGroupRecord> UndoGroups() const;
+    /// The names of the steps Undo can take back, oldest first: each is named by the last named outermost
+    /// group when it began (empty before any); the anonymous groups that joined a step add none.
+    std::vector<std::string> UndoStepNames() const;
     int OpenUndoDepth() const;
     /// Reverts what the last closed outermost group changed (stream values, keyframes, names, undoable
     /// flags), as the user's undo does; called again, it reverts the step before; false when there is
@@ -132,6 +135,10 @@ class ProjectSuites {
         A_long index;
         ParamStream stream;
     };
+    struct UndoStep {
+        std::string name;  ///< of the outermost group that began it
+        std::vector<StreamSnapshot> streams;
+    };
 
     Project& m_project;
     mutable std::recursive_mutex m_mutex;
@@ -153,7 +160,8 @@ class ProjectSuites {
     long m_callSerial = 0;
     std::vector<UndoGroupRecord> m_undoGroups;
     /// The undo steps, oldest first: each keeps the streams it changed as they were before it.
-    std::vector<std::vector<StreamSnapshot>> m_undoSteps;
+    std::vector<UndoStep> m_undoSteps;
+    std::string m_outermostGroupName;  ///< the last named outermost group: it names the steps it begins
     MatchNames m_matchNames;
     ItemRetirer m_retireItem;
     MemoryBroker* m_memory = nullptr;

@@ -41,9 +41,9 @@ class UiWindow {
     std::vector<unsigned char> Rgba() const;
     /// Fills the whole surface with the colour (what the host draws under the overlay).
     void Clear(double red, double green, double blue);
-    /// Writes the surface as an RGBA PNG, whole or not at all; false when it cannot be written (what
-    /// stood at `path` then stays).
-    bool WritePng(const std::string& path) const;
+    /// Writes the surface as an RGBA PNG, whole or not at all; empty when written, else what kept it from
+    /// being written, with the cause (what stood at `path` then stays).
+    std::string WritePng(const std::string& path) const;
 
     double zoom = 1;
     PF_Point origin{0, 0};

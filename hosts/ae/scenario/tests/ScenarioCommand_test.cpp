@@ -353,6 +353,9 @@ TEST_F(ScenarioCommandTest, BadCommandLinesAndScenariosAreRefusedWithTheProblemN
     for (int i = 0; i < 40; ++i) huge += std::string(i ? ", " : "") + R"({"footage": "plate.png"})";
     WriteText(m_folder.File("huge.json"), huge + "]}");
     fs::create_directories(m_folder.File("folder.json"));
+    WriteText(m_folder.File("both.json"), comp + R"( "layers": [{"footage": "plate.png", "effect":
+        {"paint_keyframes": [{"frame": 1, "time": 0.5, "file": "stroke.tqf"}]}}]})");
+    WriteText(m_folder.File("afile"), "not a folder");
     WriteText(m_folder.File("shared.json"), comp + R"( "layers": [{"footage": "plate.png", "effect": {}}],
         "strokes": [{"frame": 1, "brush": {"Tint": 10}, "samples": [[1, 1, 0], [2, 2, 10, 0, 0, 0, 0]]}]})");
     const std::string plugins = DAUBRIX_PLUGIN_DIR;
@@ -376,17 +379,27 @@ TEST_F(ScenarioCommandTest, BadCommandLinesAndScenariosAreRefusedWithTheProblemN
         {"a brush value whose name is shared", "run " + Quoted("shared.json") + out, 7,
          "scenario: strokes[0].brush.Tint: the name is shared by positions 26, 75, 82 and 87; give the "
          "position"},
+        {"a keyframe with both frame and time", "run " + Quoted("both.json") + out, 7,
+         "scenario: layers[0].effect.paint_keyframes[0]: gives both \"frame\" and \"time\": give one of "
+         "them"},
+        {"--cache naming a file", "run " + scenario + out + " --cache " + Quoted("afile"), 2,
+         "daubrix-host: run: --cache '" + m_folder.File("afile") +
+             "' is a file, not a folder: " + "give --cache a folder for the plug-ins' data files"},
+        {"--out naming a file", "run " + scenario + " --out " + Quoted("afile"), 2,
+         "daubrix-host: run: --out '" + m_folder.File("afile") +
+             "' is a file, not a folder: " + "give --out a folder for the frames"},
         {"the monitor as the effect", "--plugin " + plugins + "/Daubrix_monitor.so about", 5,
-         "Daubrix_monitor.so is not an effect plug-in (its PiPL declares 'AEgp'"},
+         "Daubrix_monitor.so is not an effect plug-in: it is a general plug-in"},
         {"an import plug-in as the effect",
          "--plugin " + plugins + "/Daubrix_parser_frame.so run " + scenario + out, 3,
-         "Daubrix_parser_frame.so is not an effect plug-in"},
+         "Daubrix_parser_frame.so is not an effect plug-in: it is a general plug-in"},
     };
     for (const CommandCase& c : cases) {
         const Outcome run = RunHost(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.fault << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.fault << ": " << run.output;
         EXPECT_EQ(run.output.find("bad_alloc"), std::string::npos) << c.fault;
+        EXPECT_EQ(run.output.find("PiPL"), std::string::npos) << c.fault << ": the host's internals";
     }
 }
 

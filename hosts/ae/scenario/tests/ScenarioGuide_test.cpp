@@ -28,7 +28,8 @@ TEST(ScenarioGuide, NamesEveryFieldTheReaderAccepts) {
     ASSERT_FALSE(guide.empty()) << "docs/scenario.md is missing";
     for (const aehost::ScenarioObjectFields& object : aehost::kScenarioObjects)
         for (const std::string_view field : object.fields) {
-            const std::string named = "`" + std::string(field) + "`";
+            std::string named = "`";
+            named.append(field).push_back('`');
             EXPECT_NE(guide.find(named), std::string::npos)
                 << object.object << ": the guide does not name the field " << field;
         }

@@ -84,6 +84,10 @@ TEST_F(ScenarioParseTest, EachBadFieldIsNamed) {
          "scenario: layers[0].effect.params.Color[2]: 256 is outside 0 to 255"},
         {"keyframe without time", Doc(kComp, EffectLayer(R"({"paint_keyframes": [{"file": "stroke.tqf"}]})")),
          "scenario: layers[0].effect.paint_keyframes[0]: needs one of \"frame\" and \"time\""},
+        {"keyframe with both frame and time",
+         Doc(kComp, EffectLayer(R"({"paint_keyframes": [{"frame": 1, "time": 0.5, "file": "stroke.tqf"}]})")),
+         "scenario: layers[0].effect.paint_keyframes[0]: gives both \"frame\" and \"time\": give one of "
+         "them"},
         {"keyframe after the end",
          Doc(kComp, EffectLayer(R"({"paint_keyframes": [{"frame": 48, "file": "stroke.tqf"}]})")),
          "scenario: layers[0].effect.paint_keyframes[0].frame: 48 is outside 0 to 47"},

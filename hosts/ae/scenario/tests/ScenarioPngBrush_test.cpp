@@ -5,6 +5,7 @@
 #include <lodepng.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "CommandRun.h"
 #include "FramePaintCheck.h"
 #include "ScenarioRun.h"
+#include "ScenarioStrokes.h"
 #include "ScenarioTestFiles.h"
 
 namespace {
@@ -35,6 +37,16 @@ std::string Scenario() {
     return text.str();
 }
 
+void ExpectTipNoted(const std::vector<std::string>& notes, const std::string& file, const char* problem) {
+    const std::string note =
+        "strokes[0].panel_reply: the brush file \"" + file + "\" (Main_Filename) cannot be read: ";
+    const bool found = std::any_of(notes.begin(), notes.end(), [&](const std::string& n) {
+        return n.rfind(note, 0) == 0 && n.find(problem) != std::string::npos &&
+               n.find(aehost::kRoundBrushNote) != std::string::npos;
+    });
+    EXPECT_TRUE(found) << file << ": " << ::testing::PrintToString(notes);
+}
+
 class ScenarioPngBrushTest : public ::testing::Test {
   protected:
     void SetUp() override { WriteFootage(m_folder.File("plate.png"), FootageImage(false)); }
@@ -54,10 +66,14 @@ class ScenarioPngBrushTest : public ::testing::Test {
                 file + R"("})");
         WriteText(m_folder.File("scenario.json"), Scenario());
     }
-    // The painted samples of a run whose panel names `file` as its brush.
-    int PaintedSamples(const std::string& file) {
+    // The painted samples of a run whose panel names `file` as its brush. A tip the effect cannot read is
+    // noted, naming the file and why (`problem`, found in the note); one it reads is not.
+    int PaintedSamples(const std::string& file, const char* problem = nullptr) {
         WriteReply(file);
-        const aehost::ScenarioRunResult result = aehost::testing::RunQuietScenario(m_folder);
+        const aehost::ScenarioRunResult result = problem == nullptr
+                                                     ? aehost::testing::RunQuietScenario(m_folder)
+                                                     : aehost::testing::RunBuiltScenario(m_folder, "out");
+        if (problem != nullptr) ExpectTipNoted(result.notes, file, problem);
         if (result.paintKeyframes.size() != 1) return -1;
         const std::string data =
             (fs::path(result.dataFolder) / (std::to_string(result.paintKeyframes[0].identifier) + ".tqf"))
@@ -87,9 +103,11 @@ TEST_F(ScenarioPngBrushTest, ATipNamedRelativeToTheReplyIsTakenFromTheRepliesFol
 }
 
 TEST_F(ScenarioPngBrushTest, AFileThatIsNoBrushLeavesThePlainBrush) {
-    EXPECT_GT(PaintedSamples(Tip("huge.png", 1001, 0)), 0) << "1001 pixels a side is refused";
+    EXPECT_GT(PaintedSamples(Tip("huge.png", 1001, 0), "1001 x 1001 is larger than a brush may be"), 0)
+        << "1001 pixels a side is refused";
     WriteText(m_folder.File("text.png"), "not an image");
-    EXPECT_GT(PaintedSamples(m_folder.File("text.png")), 0);
+    EXPECT_GT(PaintedSamples(m_folder.File("text.png"), "not a PNG file"), 0);
+    EXPECT_GT(PaintedSamples(m_folder.File("missing.png"), "missing.png"), 0);
 }
 
 // A tip that is a FIFO or a folder is refused without waiting; the stroke paints with the plain brush.
@@ -103,6 +121,11 @@ TEST_F(ScenarioPngBrushTest, ATipThatIsNoFileIsRefusedAtOnce) {
             "' --out '" + m_folder.File("out") + "'");
         EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.output;
         EXPECT_NE(run.output.find("frame 5"), std::string::npos) << name << "\n" << run.output;
+        EXPECT_NE(run.output.find("daubrix-host: note: strokes[0].panel_reply: the brush file \"" +
+                                  m_folder.File(name) + "\" (Main_Filename) cannot be read: "),
+                  std::string::npos)
+            << name << "\n"
+            << run.output;
     }
 }
 

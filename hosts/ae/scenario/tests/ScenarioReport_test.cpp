@@ -118,6 +118,66 @@ TEST_F(ScenarioReportTest, AStrokeWhoseEndTheEffectRefusedIsListedAsRefused) {
     EXPECT_TRUE(Has(frame, "strokes[0]: painted at frame 1")) << frame.output;
 }
 
+// Each stroke is listed as what it did, in the words a user reads on the standard output: a fill that
+// filled something and one that filled nothing, a brush that stays off its layer, and a click on a toolbox
+// button (the composition is tall enough for the window to show "Refresh", centred at (-78, 201)).
+TEST_F(ScenarioReportTest, EachStrokeIsListedAsWhatItDid) {
+    const std::string scenario =
+        R"({"composition": {"width": 8, "height": 200, "frame_rate": 24, "duration": 0.25},
+        "layers": [{"footage": "plate.png", "position": [0, 0],
+                    "effect": {"params": {"Render Paint": 3, "Paint on Transparent": @}}}],
+        "strokes": [{"frame": 2, "draw_mode": 4, "draw_operation": "Fill", "brush": {"Fill Tolerance": 50},
+                     "samples": [[3, 2, 0], [3, 2, 30, 0, 0, 0, 0]]},
+                    {"frame": 2, "brush": {"Size": 2},
+                     "samples": [[4, 150, 0], [6, 150, 40], [6, 150, 60, 0, 0, 0, 0]]},
+                    {"frame": 2, "samples": [[-78, 201, 0], [-78, 201, 30, 0, 0, 0, 0]]},
+                    {"frame": 2, "brush": {"Size": 2},
+                     "samples": [[1, 1, 0], [6, 4, 40], [6, 4, 60, 0, 0, 0, 0]]}],
+        "frames": [2]})";
+    struct Case {
+        const char* onTransparent;
+        const char* fill;  // how the fill stroke is listed
+    };
+    for (const Case c : {Case{"0", "filled nothing at"}, Case{"1", "filled at"}}) {
+        const Outcome run = RunCase(scenario, c.onTransparent, std::string("listed") + c.onTransparent);
+        const std::string context = std::string(c.onTransparent) + "\n" + run.output;
+        ASSERT_EQ(run.exitCode, 0) << context;
+        EXPECT_TRUE(Has(run, std::string("strokes[0]: ") + c.fill + " frame 2 on layers[0]")) << context;
+        EXPECT_TRUE(Has(run, "strokes[1]: painted nothing at frame 2")) << context;
+        EXPECT_TRUE(Has(run, "strokes[2]: pressed the toolbox's \"Refresh\" button at frame 2")) << context;
+        EXPECT_TRUE(Has(run, "strokes[3]: painted at frame 2")) << context;
+        for (const char* stroke : {"strokes[0]", "strokes[1]", "strokes[2]"})
+            EXPECT_FALSE(Has(run, std::string(stroke) + ": painted at")) << stroke << ": " << context;
+    }
+}
+
+// The undo history is reported as the steps an "undo" can take back, by name: as many "undo" steps as it
+// counts succeed, and one more finds nothing to undo. The effect's unnamed groups are said to be part of
+// the steps, not counted as steps of their own.
+TEST_F(ScenarioReportTest, TheUndoStepsListedAreThoseAnUndoCanTakeBack) {
+    const std::string scenario =
+        R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.25},
+        "layers": [{"footage": "plate.png", "position": [0, 0], "effect": {"params": {"Render Paint": 2}}}],
+        "strokes": [{"frame": 1, "brush": {"Size": 2, "Stroke Merge Time": 0},
+                     "samples": [[1, 1, 0], [6, 4, 40], [6, 4, 60, 0, 0, 0, 0]]}],
+        "steps": [@], "frames": [1]})";
+    const Outcome listed = RunCase(scenario, "", "steps");
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    const std::size_t at = listed.output.find("undo steps: ");
+    ASSERT_NE(at, std::string::npos) << listed.output;
+    const int steps = std::stoi(listed.output.substr(at + std::string("undo steps: ").size()));
+    ASSERT_GT(steps, 0) << listed.output;
+    EXPECT_TRUE(Has(listed, "unnamed undo group")) << listed.output;
+    std::string undos;
+    for (int i = 0; i < steps; ++i) undos += std::string(i ? ", " : "") + "\"undo\"";
+    const Outcome undone = RunCase(scenario, undos, "all-undone");
+    EXPECT_EQ(undone.exitCode, 0) << undone.output;
+    EXPECT_TRUE(Has(undone, "undo steps: 0\n")) << undone.output;
+    const Outcome oneMore = RunCase(scenario, undos + ", \"undo\"", "one-more");
+    EXPECT_NE(oneMore.exitCode, 0) << oneMore.output;
+    EXPECT_TRUE(Has(oneMore, "nothing to undo")) << oneMore.output;
+}
+
 // A byte-order mark before the JSON is skipped, as editors on Windows save one; an empty parameter name
 // and a path the system cannot take are named for what they are.
 TEST_F(ScenarioReportTest, ScenarioFilesAreReadOrRefusedForWhatTheyAre) {
