@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 
+#include "FailingHeap.h"
 #include "MonitorTest.h"
 #include "PaintProject.h"
 #include "TavrinInstanceUIDs.h"
@@ -400,6 +402,7 @@ TEST_F(BookkeepingTest, PaintWhoseKeyframeCannotBeReadAtASaveKeepsItsItemAndFile
 struct WalkFault {
     std::string name;
     std::function<void(aehost::AeHost&, bool)> set;
+    bool refusesHeap = false;  // needs the test heap, which the sanitizer builds' runtimes replace
 };
 
 void PrintTo(const WalkFault& fault, std::ostream* out) {
@@ -431,6 +434,20 @@ WalkFault WithoutSuite(const char* name) {
             }};
 }
 
+// The walk's lists refused memory: the test heap refuses, on the host's main thread, the block of one
+// identifier that a list asks for first.
+WalkFault ListsWithoutMemory() {
+    auto heap = std::make_shared<std::unique_ptr<testheap::FailingHeapOnThisThread>>();
+    return {"ListsWithoutMemory",
+            [heap](aehost::AeHost&, bool on) {
+                if (on)
+                    *heap = std::make_unique<testheap::FailingHeapOnThisThread>(sizeof(uint64_t),
+                                                                                sizeof(uint64_t) + 1);
+                if (!on) heap->reset();
+            },
+            true};
+}
+
 // A walk of the project that fails or throws part-way drops the branches it did not reach: the paint of
 // the instances there is unknown, not unused, and the items it did not read may be the paint's own. A save
 // then deletes no item, imports none a second time and lets no file go at quit. Each case has a project of
@@ -441,6 +458,7 @@ WalkFault WithoutSuite(const char* name) {
 class SaveWalkFaultTest : public BookkeepingTest, public ::testing::WithParamInterface<WalkFault> {};
 
 TEST_P(SaveWalkFaultTest, AtASaveDeletesNoItemImportsNoneTwiceAndKeepsEveryFile) {
+    if (GetParam().refusesHeap && !testheap::HeapCanFail()) GTEST_SKIP() << "the heap cannot refuse here";
     TavrinEntityData* glimmet = MakePaint(*m_glimmet, m_host.Basic(), GlimmetPayload());
     glimmet->Store();
     glimmet->WaitForStorage();
@@ -489,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WithoutSuite<AEGP_LayerSuite13>("WithoutTheLayerSuite"),
                       WithoutSuite<AEGP_EffectSuite3>("WithoutTheEffectSuite"),
                       WithoutSuite<AEGP_KeyframeSuite4>("WithoutTheKeyframeSuite"),
-                      WithoutSuite<AEGP_FootageSuite5>("WithoutTheFootageSuite")),
+                      WithoutSuite<AEGP_FootageSuite5>("WithoutTheFootageSuite"), ListsWithoutMemory()),
     [](const ::testing::TestParamInfo<WalkFault>& info) { return info.param.name; });
 
 // A missing file in use that already has its placeholder changes nothing at later rescans: no undo
