@@ -122,6 +122,11 @@ void AfterParameterSet(BaseTag* tag, const DescriptionPostSetValue* post) {
     if (*post->descid == tag::kColor) data->SetInt32(tag::kColorId, IdOfColor(data->GetVector(tag::kColor)));
 }
 
+// The node's data container; null without a node (the host may call a hook with none).
+BaseContainer* DataOf(BaseList2D* node) {
+    return node ? node->GetDataInstance() : nullptr;
+}
+
 Int32 DirtySum(BaseTag* tag, BaseObject* op) {
     Int32 sum = tag->GetDirty(DIRTYFLAGS_DATA) + op->GetDirty(DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA);
     hierarchy_iter(op, [&](BaseObject* o) {
@@ -134,7 +139,7 @@ Int32 DirtySum(BaseTag* tag, BaseObject* op) {
 }  // namespace
 
 Bool DbkTag::Init(BaseList2D* node) {
-    BaseContainer* data = node ? node->GetDataInstance() : nullptr;
+    BaseContainer* data = DataOf(node);
     if (!data) return false;
     data->SetInt32(tag::kMappingMode, kMapPosition);
     data->SetBool(tag::kAutoUpdate, false);
@@ -150,7 +155,7 @@ Bool DbkTag::Init(BaseList2D* node) {
 }
 
 Bool DbkTag::Read(BaseList2D* node, Int32 level) {
-    BaseContainer* data = node ? node->GetDataInstance() : nullptr;
+    BaseContainer* data = DataOf(node);
     if (!data) return false;
     if (level == 1) {
         if (data->GetBool(tag::kOldLevel1Hidden)) data->SetBool(kBufferSwitchBase, false);
@@ -200,10 +205,10 @@ Bool DbkTag::Message(BaseList2D* node, Int32 type, void* data) {
 }
 
 Bool DbkTag::GetDDescription(BaseList2D* node, Description* description, Int32& flags) {
-    if (!description->LoadDescription(kTagId)) return false;
+    const BaseContainer* data = DataOf(node);
+    if (!data || !description->LoadDescription(kTagId)) return false;
     flags |= DESCFLAGS_DESC_LOADED;
-    const BaseContainer& data = node->GetData();
-    const Int32 mapping = data.GetInt32(tag::kMappingMode), idMode = data.GetInt32(tag::kIdMode);
+    const Int32 mapping = data->GetInt32(tag::kMappingMode), idMode = data->GetInt32(tag::kIdMode);
     if (mapping == kMapPosition || mapping == kMapUvw) Hide(description, tag::kAutoUpdate);
     if (idMode == kIdPerObject) {
         Hide(description, tag::kColorId);
@@ -223,10 +228,11 @@ Bool DbkTag::GetDParameter(BaseList2D* node, Int32 id, GeData& t, Int32& flags) 
 }
 
 Bool DbkTag::GetDEnabling(BaseList2D* node, Int32 id, const GeData& t) {
-    const BaseContainer& data = node->GetData();
-    if (id == tag::kColorId || id == tag::kColor) return data.GetInt32(tag::kIdMode) == kIdManual;
+    const BaseContainer* data = DataOf(node);
+    if (!data) return false;
+    if (id == tag::kColorId || id == tag::kColor) return data->GetInt32(tag::kIdMode) == kIdManual;
     if (id >= kMatteSwitchBase && id < kMatteSwitchBase + 10000)
-        return data.GetBool(id - kMatteSwitchBase + kBufferSwitchBase, id == kMatteSwitchBase);
+        return data->GetBool(id - kMatteSwitchBase + kBufferSwitchBase, id == kMatteSwitchBase);
     return TagData::GetDEnabling(node, id, t);
 }
 

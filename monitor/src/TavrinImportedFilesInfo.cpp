@@ -128,6 +128,7 @@ void TavrinImportedFilesInfo::ImportFilesFromQueue() {
     const std::vector<TavrinEntityData*> batch = Queue();
     if (batch.empty()) return;
     AEGP_SuiteHandler suites(TavrinMonitor().sP);
+    ScanScope scope(*this, false);
     if (!ScanSetup(suites)) return;
     m_folderOnly = true;
     ScanProject();
@@ -141,16 +142,25 @@ void TavrinImportedFilesInfo::ImportFilesFromQueue() {
         if (StillQueued(entity) && ImportQueued(entity)) Unqueue(entity);
     }
     if (anyReady) suites.Get<AEGP_UtilitySuite6>().AEGP_EndUndoGroup();
-    m_suites = nullptr;
 }
 
 // --- the full update
+
+TavrinImportedFilesInfo::ScanScope::ScanScope(TavrinImportedFilesInfo& info, bool saved)
+    : m_info(info), m_keepEveryFile(saved) {}
+
+TavrinImportedFilesInfo::ScanScope::~ScanScope() {
+    if (m_keepEveryFile) m_info.KeepEveryFile();
+    m_info.m_suites = nullptr;
+}
 
 void TavrinImportedFilesInfo::UpdateProjectFiles(bool saved) {
     ++m_updates;
     // Without a host there is no project to update.
     if (TavrinMonitor().sP == nullptr) return;
     AEGP_SuiteHandler suites(TavrinMonitor().sP);
+    // Made before anything can fail: a save keeps every file unless this update marks the files in use.
+    ScanScope scope(*this, saved);
     if (!ScanSetup(suites)) return;
     ScanProject();
     m_toImport.clear();
@@ -165,14 +175,12 @@ void TavrinImportedFilesInfo::UpdateProjectFiles(bool saved) {
             if (HandleUID(entity, saved) == Action::Import) m_toImport.push_back(entity);
         }
     }
-    std::vector<AEGP_ItemH> orphans;
-    if (m_scanIncomplete) {
-        // Some instance's identifiers may be missing from the lists: any item left may hold its paint, and
-        // any paint may be named by the project saved. No item is deleted, and a save keeps every file.
-        if (saved) KeepEveryFile();
-    } else {
-        orphans = OrphanedItems();
-    }
+    // After an incomplete walk some instance's identifiers may be missing from the lists: any item left
+    // may hold its paint, and any paint may be named by the project saved. No item is deleted, and the
+    // scope keeps every file at a save.
+    if (m_scanIncomplete) return;
+    scope.MarksMade();
+    const std::vector<AEGP_ItemH> orphans = OrphanedItems();
     if (!m_toImport.empty() || !orphans.empty()) {
         const AEGP_UtilitySuite6& utility = suites.Get<AEGP_UtilitySuite6>();
         utility.AEGP_StartUndoGroup(kUndoGroupName);
@@ -180,7 +188,6 @@ void TavrinImportedFilesInfo::UpdateProjectFiles(bool saved) {
         RemoveOrphanedFiles(orphans);
         utility.AEGP_EndUndoGroup();
     }
-    m_suites = nullptr;
 }
 
 TavrinImportedFilesInfo::Action TavrinImportedFilesInfo::HandleUID(TavrinEntityData* entity, bool saved) {
@@ -198,6 +205,8 @@ TavrinImportedFilesInfo::Action TavrinImportedFilesInfo::HandleUID(TavrinEntityD
     }
     if (Contains(m_handled, uid)) return Action::None;
     m_handled.push_back(uid);
+    // After an incomplete walk its item may be one the walk missed: importing it would add it twice.
+    if (m_scanIncomplete) return Action::None;
     // Not in the project (never imported, or its item or folder was deleted since): imported again when
     // its file is written or came from the project. A file still being written is imported from the queue
     // once it is complete; a missing file that already has its placeholder changes nothing.
@@ -206,12 +215,10 @@ TavrinImportedFilesInfo::Action TavrinImportedFilesInfo::HandleUID(TavrinEntityD
     return WouldChangeProject(entity->GetSelfFilePath()) ? Action::Import : Action::None;
 }
 
-void TavrinImportedFilesInfo::KeepEveryFile() {
+void TavrinImportedFilesInfo::KeepEveryFile() noexcept {
     for (const EntityFileInfo& info : m_found) info.entity->keepFile = 1;
     for (int32_t kind : {tavrin::kTavrinFramePaint, tavrin::kTavrinFillPaint, tavrin::kTavrinGlimmetPaint}) {
-        if (TavrinEntityStore* store = StoreOfKind(kind)) {
-            for (TavrinEntityData* entity : store->Entities()) entity->keepFile = 1;
-        }
+        if (TavrinEntityStore* store = StoreOfKind(kind)) store->KeepEveryFile();
     }
 }
 
@@ -335,11 +342,11 @@ void TavrinImportedFilesInfo::ScanFootage(AEGP_ItemH item) {
     const AEGP_FootageSuite5& footage = m_suites->Get<AEGP_FootageSuite5>();
     AEGP_FootageH main = nullptr;
     AEGP_FootageSignature signature = AEGP_FootageSignature_NONE;
-    if (footage.AEGP_GetMainFootageFromItem(item, &main) != PF_Err_NONE || main == nullptr) return;
-    if (footage.AEGP_GetFootageSignature(main, &signature) != PF_Err_NONE || !IsDataFileSignature(signature))
+    if (!Walked(footage.AEGP_GetMainFootageFromItem(item, &main)) || main == nullptr) return;
+    if (!Walked(footage.AEGP_GetFootageSignature(main, &signature)) || !IsDataFileSignature(signature))
         return;
     AEGP_MemHandle pathH = nullptr;
-    if (footage.AEGP_GetFootagePath(main, 0, 0, &pathH) != PF_Err_NONE) return;
+    if (!Walked(footage.AEGP_GetFootagePath(main, 0, 0, &pathH))) return;
     const std::string path = TakeHostText(*m_suites, pathH);
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos) return;

@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
 
+#include "FailingHeap.h"
 #include "MonitorTest.h"
 #include "PaintProject.h"
 #include "TavrinInstanceUIDs.h"
@@ -394,26 +398,67 @@ TEST_F(BookkeepingTest, PaintWhoseKeyframeCannotBeReadAtASaveKeepsItsItemAndFile
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
-// A call of the project walk that fails drops the branch below it: the paint of the instances there is
-// unknown, not unused. A save then deletes no item and lets no file go at quit. The project walked is: the
-// setup's empty composition, "Daubrix Frames" with the paint's items, the composition of the instance that
-// uses them (two paint keyframes and its glimmet paint), and that layer's plate; each failure begins at the
-// call that reaches the instance's branch. (The current value read when a keyframe count is missing names
-// the first keyframe's paint only.)
-TEST_F(BookkeepingTest, AFailedCallOfTheWalkAtASaveDeletesNoItemAndNoFile) {
-    struct Case {
-        const char* function;
-        long succeedingCalls;
-    };
-    const Case cases[] = {
-        {"AEGP_GetFirstProjItem", 0},      {"AEGP_GetNextProjItem", 4},
-        {"AEGP_GetItemType", 5},           {"AEGP_GetCompFromItem", 1},
-        {"AEGP_GetCompNumLayers", 1},      {"AEGP_GetCompLayerByIndex", 0},
-        {"AEGP_GetLayerObjectType", 0},    {"AEGP_GetLayerNumEffects", 0},
-        {"AEGP_GetLayerEffectByIndex", 0}, {"AEGP_GetInstalledKeyFromLayerEffect", 0},
-        {"AEGP_GetEffectMatchName", 0},    {"AEGP_GetStreamNumKFs", 0},
-        {"AEGP_GetNewStreamValue", 1},  // the glimmet paint's state, after the fill's current value
-    };
+// How a save's walk of the project is made to fail part-way: `set` (true) makes the fault, (false) ends it.
+struct WalkFault {
+    std::string name;
+    std::function<void(aehost::AeHost&, bool)> set;
+    bool refusesHeap = false;  // needs the test heap, which the sanitizer builds' runtimes replace
+};
+
+void PrintTo(const WalkFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+// A suite function that returns an error from its call after `succeedingCalls` on.
+WalkFault FailedCall(const char* function, long succeedingCalls) {
+    return {function, [=](aehost::AeHost& host, bool on) {
+                if (on) host.ProjectApi().FailFunction(function, PF_Err_OUT_OF_MEMORY, succeedingCalls);
+                if (!on) host.ProjectApi().ClearFailures();
+            }};
+}
+
+// A Footage suite function that returns an error at every call.
+WalkFault FailedFootageCall(const char* function) {
+    return {function, [=](aehost::AeHost& host, bool on) {
+                if (on) host.Imports().FailFunction(function, PF_Err_OUT_OF_MEMORY);
+                if (!on) host.Imports().ClearFailures();
+            }};
+}
+
+// A suite the host does not give: the walk throws when it first asks for it.
+template <class Suite>
+WalkFault WithoutSuite(const char* name) {
+    return {name, [](aehost::AeHost& host, bool on) {
+                if (on) host.Suites().Withdraw<Suite>();
+                if (!on) host.Suites().Restore<Suite>();
+            }};
+}
+
+// The walk's lists refused memory: the test heap refuses, on the host's main thread, the block of one
+// identifier that a list asks for first.
+WalkFault ListsWithoutMemory() {
+    auto heap = std::make_shared<std::unique_ptr<testheap::FailingHeapOnThisThread>>();
+    return {"ListsWithoutMemory",
+            [heap](aehost::AeHost&, bool on) {
+                if (on)
+                    *heap = std::make_unique<testheap::FailingHeapOnThisThread>(sizeof(uint64_t),
+                                                                                sizeof(uint64_t) + 1);
+                if (!on) heap->reset();
+            },
+            true};
+}
+
+// A walk of the project that fails or throws part-way drops the branches it did not reach: the paint of
+// the instances there is unknown, not unused, and the items it did not read may be the paint's own. A save
+// then deletes no item, imports none a second time and lets no file go at quit. Each case has a project of
+// its own: the setup's empty composition, "Daubrix Frames" with the paint's items, the composition of the
+// instance that uses them (two paint keyframes and its glimmet paint), and that layer's plate; each failed
+// call begins at the call that reaches the instance's branch. (The current value read when a keyframe
+// count is missing names the first keyframe's paint only.)
+class SaveWalkFaultTest : public BookkeepingTest, public ::testing::WithParamInterface<WalkFault> {};
+
+TEST_P(SaveWalkFaultTest, AtASaveDeletesNoItemImportsNoneTwiceAndKeepsEveryFile) {
+    if (GetParam().refusesHeap && !testheap::HeapCanFail()) GTEST_SKIP() << "the heap cannot refuse here";
     TavrinEntityData* glimmet = MakePaint(*m_glimmet, m_host.Basic(), GlimmetPayload());
     glimmet->Store();
     glimmet->WaitForStorage();
@@ -424,27 +469,46 @@ TEST_F(BookkeepingTest, AFailedCallOfTheWalkAtASaveDeletesNoItemAndNoFile) {
     KeyAt(instance, paint[0]->identifier, 3);
     KeyAt(instance, paint[1]->identifier, 9);
     ShowGlimmetPaint(m_host, *m_effect, instance, glimmet->identifier);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.function);
-        for (TavrinEntityData* entity : paint) {
-            ASSERT_TRUE(HasItemFor(entity));
-            entity->keepFile = 0;
-        }
-        m_host.ProjectApi().FailFunction(c.function, PF_Err_OUT_OF_MEMORY, c.succeedingCalls);
-        m_host.General().SaveProject();
-        m_host.ProjectApi().ClearFailures();
-        for (TavrinEntityData* entity : paint) {
-            EXPECT_TRUE(HasItemFor(entity)) << entity->identifier;
-            EXPECT_EQ(entity->keepFile, 1) << entity->identifier;
-        }
+    for (TavrinEntityData* entity : paint) {
+        ASSERT_TRUE(HasItemFor(entity));
+        entity->keepFile = 0;
     }
+    const std::size_t items = DataItems().size();
+    GetParam().set(m_host, true);
+    m_host.General().SaveProject();
+    GetParam().set(m_host, false);
+    EXPECT_EQ(DataItems().size(), items);
     std::vector<std::string> paths;
-    for (TavrinEntityData* entity : paint) paths.push_back(entity->GetSelfFilePath());
+    for (TavrinEntityData* entity : paint) {
+        EXPECT_TRUE(HasItemFor(entity)) << entity->identifier;
+        EXPECT_EQ(entity->keepFile, 1) << entity->identifier;
+        paths.push_back(entity->GetSelfFilePath());
+    }
     EXPECT_EQ(aehost::UnloadEffect(m_host, *m_effect), PF_Err_NONE);
     m_effect = nullptr;
     m_host.General().Shutdown();
     for (const std::string& path : paths) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Walk, SaveWalkFaultTest,
+    ::testing::Values(FailedCall("AEGP_GetFirstProjItem", 0), FailedCall("AEGP_GetNextProjItem", 4),
+                      FailedCall("AEGP_GetItemType", 5), FailedCall("AEGP_GetCompFromItem", 1),
+                      FailedCall("AEGP_GetCompNumLayers", 1), FailedCall("AEGP_GetCompLayerByIndex", 0),
+                      FailedCall("AEGP_GetLayerObjectType", 0), FailedCall("AEGP_GetLayerNumEffects", 0),
+                      FailedCall("AEGP_GetLayerEffectByIndex", 0),
+                      FailedCall("AEGP_GetInstalledKeyFromLayerEffect", 0),
+                      FailedCall("AEGP_GetEffectMatchName", 0), FailedCall("AEGP_GetStreamNumKFs", 0),
+                      // the glimmet paint's state, after the fill's current value
+                      FailedCall("AEGP_GetNewStreamValue", 1),
+                      FailedFootageCall("AEGP_GetMainFootageFromItem"),
+                      FailedFootageCall("AEGP_GetFootageSignature"), FailedFootageCall("AEGP_GetFootagePath"),
+                      WithoutSuite<AEGP_CompSuite15>("WithoutTheCompSuite"),
+                      WithoutSuite<AEGP_LayerSuite13>("WithoutTheLayerSuite"),
+                      WithoutSuite<AEGP_EffectSuite3>("WithoutTheEffectSuite"),
+                      WithoutSuite<AEGP_KeyframeSuite4>("WithoutTheKeyframeSuite"),
+                      WithoutSuite<AEGP_FootageSuite5>("WithoutTheFootageSuite"), ListsWithoutMemory()),
+    [](const ::testing::TestParamInfo<WalkFault>& info) { return info.param.name; });
 
 // A missing file in use that already has its placeholder changes nothing at later rescans: no undo
 // group is opened for it.

@@ -56,7 +56,8 @@ std::filesystem::path Utf8Path(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-// "<identifier><extension>.part" of one of the data-file kinds: the only names the sweep removes.
+// "<identifier><extension>.part" of one of the data-file kinds or of a brush tip's image: the only names
+// the sweep removes.
 bool IsDataFileTempName(const std::string& name) {
     constexpr std::string_view suffix = kTempSuffix;
     if (name.size() <= suffix.size() || !name.ends_with(suffix)) return false;
@@ -64,6 +65,7 @@ bool IsDataFileTempName(const std::string& name) {
     uint64_t identifier = 0;
     const auto [end, error] = std::from_chars(dataName.data(), dataName.data() + dataName.size(), identifier);
     if (error != std::errc{}) return false;
+    if (std::to_string(identifier) + kBrushTipImageExtension == dataName) return true;
     for (int32_t kind = kTavrinFramePaint; kind <= kTavrinBrush; ++kind)
         if (DataFileName(identifier, kind) == dataName) return true;
     return false;

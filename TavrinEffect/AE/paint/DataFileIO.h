@@ -64,6 +64,10 @@ const char* DataFileWriteAlert(DataFileWriteResult result);
 /// module takes.
 std::string DataFileTempPath(const std::string& path);
 
+/// The extension of a brush tip's PNG file: named "<identifier>.png" and written into a brush folder as the
+/// data files are (WriteDataFileImage), so its abandoned temporary files are swept out too.
+inline constexpr char kBrushTipImageExtension[] = ".png";
+
 /// Writes a file image (header and stream) with one write to DataFileTempPath, flushes it to the disk and
 /// renames it over `path` (the folder flushed too), so a write that fails or is cut off half way, or a power
 /// cut, leaves the previous file whole (and no temporary file behind, unless the process itself died). The

@@ -63,6 +63,11 @@ std::vector<TavrinEntityData*> TavrinEntityStore::Entities() const {
     return m_entities;
 }
 
+void TavrinEntityStore::KeepEveryFile() noexcept {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (TavrinEntityData* entity : m_entities) entity->keepFile = 1;
+}
+
 void TavrinEntityStore::_DeleteOthersFromStore(TavrinEntityData* keep) {
     if (keep == nullptr) return;
     for (TavrinEntityData* entity : Entities()) {

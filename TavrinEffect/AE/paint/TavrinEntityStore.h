@@ -66,6 +66,9 @@ class TavrinEntityStore {
     TavrinImportQueue* Bookkeeping() const { return m_bookkeeping; }
     /// A copy of the list, in the order entities were added.
     std::vector<TavrinEntityData*> Entities() const;
+    /// Sets the keep-file flag of every listed entity, so that no file of theirs is deleted at the end.
+    /// Allocates nothing and never throws: it runs where memory may have run out. Thread-safe.
+    void KeepEveryFile() noexcept;
 
   protected:
     /// Deletes the data files of listed entities whose keep-file flag is clear and whose file holds their

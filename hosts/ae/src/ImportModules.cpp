@@ -81,23 +81,24 @@ struct ImportModuleFunctions {
         return reinterpret_cast<FootageSource*>(footage);
     }
     static PF_Err GetMainFootageFromItem(AEGP_ItemH itemH, AEGP_FootageH* footagePH) {
-        return Run([&]() -> PF_Err {
+        return Run("AEGP_GetMainFootageFromItem", [&]() -> PF_Err {
             if (itemH == nullptr || footagePH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
             Item* item = reinterpret_cast<Item*>(itemH);
-            if (!item->source) return PF_Err_BAD_CALLBACK_PARAM;
+            if (item->type != AEGP_ItemType_FOOTAGE) return PF_Err_BAD_CALLBACK_PARAM;
+            // Footage that stands for no file (a plate the test made) has no main footage to give.
             *footagePH = reinterpret_cast<AEGP_FootageH>(item->source.get());
             return PF_Err_NONE;
         });
     }
     static PF_Err GetFootagePath(AEGP_FootageH footageH, A_long, A_long, AEGP_MemHandle* pathPH) {
-        return Run([&]() -> PF_Err {
+        return Run("AEGP_GetFootagePath", [&]() -> PF_Err {
             if (pathPH == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
             *pathPH = NewUtf16Handle(M().m_memory, FootageOf(footageH)->path);
             return *pathPH != nullptr ? PF_Err_NONE : PF_Err_OUT_OF_MEMORY;
         });
     }
     static PF_Err GetFootageSignature(AEGP_FootageH footageH, AEGP_FootageSignature* sigP) {
-        return Run([&]() -> PF_Err {
+        return Run("AEGP_GetFootageSignature", [&]() -> PF_Err {
             if (sigP == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
             *sigP = FootageOf(footageH)->signature;
             return PF_Err_NONE;

@@ -217,6 +217,14 @@ BaseList2D* C4dHost::AllocNode(Int32 type) {
     return node;
 }
 
+C4dHost::NodelessAnswers C4dHost::AskDescriptionHooksWithoutNode(const BaseList2D& node, Int32 id) {
+    NodeData* data = node.GetNodeData();
+    if (!data) return {};
+    Description description;
+    Int32 flags = 0;
+    return {data->GetDDescription(nullptr, &description, flags), data->GetDEnabling(nullptr, id, GeData())};
+}
+
 BaseDocument* C4dHost::NewDocument() {
     auto doc = std::make_unique<BaseDocument>();
     for (const auto& [id, reg] : m_registrations)

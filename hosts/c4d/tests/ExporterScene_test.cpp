@@ -98,6 +98,20 @@ TEST_F(C4dHostTest, EachDescriptionCarriesItsParameterIds) {
     EXPECT_FALSE(m_host.Icon(kHook));
 }
 
+// The host may call a tag's description hooks with no node (while it makes or frees one): the tag answers
+// false for its description and for each kind of parameter, and reads no data.
+TEST_F(C4dHostTest, TagDescriptionHooksWithoutANodeAnswerFalse) {
+    BaseDocument* doc = m_host.NewDocument();
+    BaseObject* card = doc->InsertObject(std::make_unique<BaseObject>(Oplane));
+    BaseTag* tag = card->InsertTag(BaseTag::Alloc(kTag));
+    ASSERT_TRUE(tag);
+    for (Int32 id : {1000, 20000, 1008}) {
+        const C4dHost::NodelessAnswers answers = m_host.AskDescriptionHooksWithoutNode(*tag, id);
+        EXPECT_FALSE(answers.description) << id;
+        EXPECT_FALSE(answers.enabling) << id;
+    }
+}
+
 TEST_F(C4dHostTest, BufferListAddsRenamesAndRemoves) {
     BaseDocument* doc = m_host.NewDocument();
     BaseSceneHook* hook = doc->FindSceneHook(kHook);

@@ -50,6 +50,23 @@ class TavrinImportedFilesInfo : public TavrinImportQueue {
     std::atomic<bool> updated{true};
 
   private:
+    // One update's or import's hold on the scan: on every way out, exceptions included, the scan context
+    // goes; at a save whose keep marks were not all made (the walk failed or threw part-way) every file is
+    // kept, since the project saved may name any of them.
+    class ScanScope {
+      public:
+        ScanScope(TavrinImportedFilesInfo& info, bool saved);
+        ~ScanScope();
+        ScanScope(const ScanScope&) = delete;
+        ScanScope& operator=(const ScanScope&) = delete;
+        /// The walk was complete and every file in use is marked: nothing more is kept.
+        void MarksMade() { m_keepEveryFile = false; }
+
+      private:
+        TavrinImportedFilesInfo& m_info;
+        bool m_keepEveryFile;
+    };
+
     // --- the scan (valid during one update or import)
     bool ScanSetup(AEGP_SuiteHandler& suites);
     void ScanProject();
@@ -67,7 +84,8 @@ class TavrinImportedFilesInfo : public TavrinImportQueue {
     /// The found items left, which no instance uses, lying in a data folder below the root.
     std::vector<AEGP_ItemH> OrphanedItems();
     /// After an incomplete scan at a save: every file of the paint stores and of the items found is kept.
-    void KeepEveryFile();
+    /// Allocates nothing and never throws.
+    void KeepEveryFile() noexcept;
     /// Deletes those items from the project (inside the caller's undo group).
     void RemoveOrphanedFiles(const std::vector<AEGP_ItemH>& orphans);
     bool AddFileToProject(const std::string& path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "foundation/OX_InputFile.h"
 
@@ -18,6 +19,8 @@ uint32_t BigEndian32(std::span<const uint8_t> bytes, size_t at) {
            uint32_t(bytes[at + 3]);
 }
 
+constexpr std::string_view kPngBrushExtension = ".png";
+
 // Far above any tip of kPngBrushMaxSide pixels a side, however poorly compressed.
 constexpr uint64_t kMaxPngBrushFileBytes = uint64_t(64) << 20;
 
@@ -25,7 +28,7 @@ constexpr uint64_t kMaxPngBrushFileBytes = uint64_t(64) << 20;
 
 bool NamesPng(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name.find(".png") != std::string::npos;
+    return name.ends_with(kPngBrushExtension);
 }
 
 bool ReadPngHeaderSize(std::span<const uint8_t> file, uint32_t& width, uint32_t& height) {

@@ -32,7 +32,8 @@ bool DecodePng(std::span<const uint8_t> file, PngBrushImage& image, std::string&
 /// as it must. False when it cannot be encoded. One body per platform (LodePNG; GDI+ on Windows).
 bool EncodePng(std::span<const uint8_t> rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& file);
 
-/// Whether a file name names a PNG brush: it contains ".png", any case.
+/// Whether a file name names a PNG brush: it ends in ".png", any case. A name that only holds ".png" (a
+/// write's temporary "<name>.png.part", "notes.png.txt") names none.
 bool NamesPng(std::string name);
 
 /// Reads the file (a UTF-8 path) and decodes it to 8-bit RGBA. False, with `error` set, when it cannot be
@@ -54,7 +55,7 @@ inline int32_t PngBrushTextureSide(uint32_t w, uint32_t h) {
 /// Rows lie `rowPixels` pixels apart (0: unpadded, s).
 void PlacePngBrush(const PngBrushImage& image, float* texture, int32_t side, int32_t rowPixels = 0);
 
-/// Appends the path of every PNG file (a name that contains ".png", any case) in the folder and,
+/// Appends the path of every PNG file (NamesPng) in the folder and,
 /// recursively, in its subfolders whose names do not begin with "("; symbolic links to files count.
 /// Returns -1 when the folder cannot be opened, else 0. POSIX only: nothing walks brush folders on Windows.
 int ParseDir(const std::string& folder, std::vector<std::string>& paths);

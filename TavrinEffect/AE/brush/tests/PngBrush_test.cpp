@@ -133,19 +133,20 @@ TEST(PngBrushTest, TheTipFollowsPaddedRows) {
         }
 }
 
+// Only names that end in ".png" are tips: a tip's write cut off leaves "<name>.png.part", which is none.
 TEST(PngBrushTest, TheWalkListsPngFilesOfTheTree) {
     Folder folder;
     fs::create_directories(folder.path / "sub");
     fs::create_directories(folder.path / "(old)");
-    for (const char* name : {"Tip.PNG", "notes.png.txt", "plain.jpg", "sub/deep.png", "(old)/hidden.png"})
+    for (const char* name :
+         {"Tip.PNG", "notes.png.txt", "12.png.part", "plain.jpg", "sub/deep.png", "(old)/hidden.png"})
         std::ofstream(folder.File(name)) << "x";
     fs::create_directory_symlink(folder.path, folder.path / "loop.png");  // a link is not walked
     std::vector<std::string> paths;
     ASSERT_EQ(ParseDir(folder.path.string(), paths), 0);
     std::sort(paths.begin(), paths.end());
     const std::string base = folder.path.string() + "/";
-    EXPECT_EQ(paths, (std::vector<std::string>{base + "Tip.PNG", base + "loop.png", base + "notes.png.txt",
-                                               base + "sub/deep.png"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{base + "Tip.PNG", base + "loop.png", base + "sub/deep.png"}));
     EXPECT_EQ(ParseDir(folder.File("absent"), paths), -1);
 }
 

@@ -153,7 +153,7 @@ void MakeNewTextureFromBuffer(PF_InData* in_data, SequenceDataVars& block, const
     SelectNewBrush(block, brush->identifier);
     char name[32] = {};
     OX_ConvertUID64ToString(brush->identifier, name);
-    const std::string path = folder + "/" + name + ".png";
+    const std::string path = folder + "/" + name + tavrin::kBrushTipImageExtension;
     if (!SaveBrushPng(path, texture)) {
         RunScriptOnIdleNow(in_data->pica_basicP, kBrushNotSavedAlert);
         return;

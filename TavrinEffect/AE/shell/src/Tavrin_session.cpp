@@ -90,18 +90,20 @@ void Unflatten(Session& s, PF_Handle flat, SequenceDataVars& block) {
     ApplyFlatState(state, block);
 }
 
+// The flat copy of the instance's data. Throws when it cannot be made: a save must fail then, for a
+// project saved without it would reopen the instance without its brushes and data folder.
 PF_Handle Flatten(Session& s, PF_Handle live, const SequenceDataVars& block) {
     const tavrin::FlatSequenceState state = FlatStateOf(block);
     const std::size_t size = tavrin::FlatSequenceDataSize(state);
     PF_Handle flat = CreateNewSequenceDataHandle(s.in->pica_basicP, size - kSeqDataHeaderSize, live, nullptr);
-    if (flat == nullptr) return nullptr;
+    if (flat == nullptr) throw static_cast<int>(PF_Err_OUT_OF_MEMORY);
     OX_AE_SeqData header = ReadSeqDataHeader(flat);
     header.isFlat = 1;
     WriteSeqDataHeader(flat, header);
-    // A handle the records do not fit would carry the host's stale bytes: no flat data at all is safer.
+    // A handle the records do not fit would carry the host's stale bytes.
     if (!tavrin::WriteFlatSequenceData(HandleBytes(s.in, flat), state)) {
         DisposeHostHandle(s.in, flat);
-        return nullptr;
+        throw static_cast<int>(PF_Err_INTERNAL_STRUCT_DAMAGED);
     }
     return flat;
 }
@@ -191,6 +193,7 @@ void SequenceFlatten(Session& s, bool dispose) {
     if (renderData.stateUID == 0) renderData.stateUID = OX_GenerateUID64();
     header.stateUID = renderData.stateUID;
     WriteSeqDataHeader(live, header);
+    // Made before anything of the live data is let go: when it cannot be, the instance keeps it whole.
     PF_Handle flat = Flatten(s, live, *BlockOf(header.mem));
     s.handler.DisposeInstance(&header.identifier);
     header.needsAssociation = 1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -363,6 +364,29 @@ TEST_F(CompBrushTest, ANewTextureBrushIsWrittenAsAPngAndBecomesTheActiveBrush) {
     auto* brush = static_cast<TavrinBrushData*>(global.Get()->brushStore->FindByUID(uid));
     ASSERT_NE(brush, nullptr) << "the brush store holds the new brush";
     EXPECT_EQ(brush->texture.Width(), 8);
+}
+
+// A tip's write that was killed left its temporary file in the brush folder: the next new texture brush
+// written there sweeps it out (the panel would otherwise be left with it), and keeps every other file.
+TEST_F(CompBrushTest, ANewTextureBrushSweepsTheTemporaryFileAKilledWriteLeft) {
+    AttachPlate();
+    ShowFootageUnderPaint();
+    SetParam(kParamSize, 8);
+    const std::string brushes = m_folder + "/swept brushes";
+    OpenBrushPalette(brushes);
+    const auto inBrushes = [&](const std::string& name) {
+        return std::filesystem::u8path(brushes + "/" + name);
+    };
+    const std::filesystem::path abandoned = inBrushes("1234.png.part");
+    const std::filesystem::path usersOwn = inBrushes("notes.png.part.txt");
+    for (const std::filesystem::path& file : {abandoned, usersOwn}) std::ofstream(file) << "cut";
+    NewTextureBrushPress(kPlateSplit, 10);
+    MonitorIdle();  // the grab
+    const uint64_t uid = RenderDataOf(m_key)->activeBrushUID;
+    ASSERT_NE(uid, 0u);
+    EXPECT_TRUE(std::filesystem::exists(inBrushes(std::to_string(uid) + ".png")));
+    EXPECT_FALSE(std::filesystem::exists(abandoned));
+    EXPECT_TRUE(std::filesystem::exists(usersOwn));
 }
 
 #ifndef _WIN32

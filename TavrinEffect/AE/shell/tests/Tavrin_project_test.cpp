@@ -15,11 +15,11 @@
 #include "foundation/OXLDSerializedData.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OX_SessionMem.h"
+#include "foundation/OX_Vector.h"
+#include "paint/GeneralCallExtra.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinSessionBlock.h"
-#include "foundation/OX_Vector.h"
-#include "paint/GeneralCallExtra.h"
 
 namespace {
 
@@ -48,6 +48,16 @@ struct Session {
     ~Session() {
         EXPECT_EQ(aehost::UnloadEffect(host, effect), PF_Err_NONE);
         for (const std::string& leak : host.Leaks()) ADD_FAILURE() << leak;
+    }
+    // The effect applied to a footage layer of a new composition, after its first call; null on failure.
+    aehost::EffectInstance* ApplyOnPlate() {
+        aehost::Project& project = host.GetProject();
+        aehost::EffectInstance* instance = nullptr;
+        aehost::Layer& layer = project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate"));
+        if (aehost::ApplyEffect(host, effect, layer, &instance) != PF_Err_NONE ||
+            aehost::Touch(host, effect, *instance) != PF_Err_NONE)
+            return nullptr;
+        return instance;
     }
     aehost::ParamStream& State(aehost::EffectInstance& instance) {
         return instance.params[tavrin::kParamEffectDataState];
@@ -107,13 +117,8 @@ TEST(ProjectRoundTrip, KeyframesStreamNamesAndBrushesSurviveSaveAndReopen) {
     const std::string path = TempProject("keyframes");
     {
         Session first;
-        aehost::Project& project = first.host.GetProject();
-        aehost::EffectInstance* instance = nullptr;
-        ASSERT_EQ(aehost::ApplyEffect(first.host, first.effect,
-                                      project.AddLayer(project.AddComp("comp"), &project.AddFootage("plate")),
-                                      &instance),
-                  PF_Err_NONE);
-        ASSERT_EQ(aehost::Touch(first.host, first.effect, *instance), PF_Err_NONE);
+        aehost::EffectInstance* instance = first.ApplyOnPlate();
+        ASSERT_NE(instance, nullptr);
         PF_InData in = first.host.MakeInData(first.effect, instance);
         OX_AE_EffectObj effect(first.host.Basic());
         effect.GetCurrent(&in);
@@ -155,6 +160,22 @@ TEST(ProjectRoundTrip, KeyframesStreamNamesAndBrushesSurviveSaveAndReopen) {
     EXPECT_EQ(block->gallery.brushParams.at(77).name, "chalk");
     effect.Release();
     std::filesystem::remove(path);
+}
+
+// Sequence data that cannot be flattened fail the save, so that the host tells the user; no project is
+// written without them (it would reopen the instance without its brushes and data folder).
+TEST(ProjectRoundTrip, ASaveWhoseSequenceDataCannotBeFlattenedFails) {
+    constexpr std::size_t kFlatDataBytes = 1332;
+    const std::string path = TempProject("unflattened");
+    std::filesystem::remove(path);
+    Session first;
+    aehost::EffectInstance* instance = first.ApplyOnPlate();
+    ASSERT_NE(instance, nullptr);
+    first.host.Memory().FailSizesAtOrAbove(kFlatDataBytes);
+    std::string error;
+    EXPECT_EQ(aehost::SaveProject(first.host, first.effect, path, error), PF_Err_OUT_OF_MEMORY);
+    first.host.Memory().ClearFailures();
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(ProjectRoundTrip, DamagedProjectFilesAreRefusedWithAReason) {

@@ -112,6 +112,29 @@ TEST_F(SessionTest, FlattenAndResetupReturnToTheLiveBlock) {
     EXPECT_EQ(SessionBlocks(), 1) << "the fresh block is freed";
 }
 
+// Flat data whose handle the host cannot give fail the call and let go of nothing: the instance keeps its
+// live data (its brushes, its data folder) as it was, whether the host flattens it for good or copies it.
+TEST_F(SessionTest, FlatDataThatCannotBeMadeFailTheCallAndKeepTheLiveData) {
+    constexpr std::size_t kFlatDataBytes = 1332;
+    for (PF_Cmd cmd : {PF_Cmd_SEQUENCE_FLATTEN, PF_Cmd_GET_FLATTENED_SEQUENCE_DATA}) {
+        SCOPED_TRACE(cmd);
+        aehost::EffectInstance& instance = Apply(NewLayer());
+        Touch(instance);
+        TavrinRenderData* renderData = RenderData(instance);
+        ASSERT_NE(renderData, nullptr);
+        std::strcpy(renderData->cachePath, "/kept/folder");
+        PF_Handle live = instance.sequenceData;
+        m_host.Memory().FailSizesAtOrAbove(kFlatDataBytes);
+        EXPECT_EQ(Call(*m_effect, cmd, &instance), PF_Err_OUT_OF_MEMORY);
+        m_host.Memory().ClearFailures();
+        EXPECT_EQ(instance.sequenceData, live);
+        EXPECT_EQ(Header(instance).isFlat, 0);
+        Touch(instance);
+        ASSERT_EQ(RenderData(instance), renderData);
+        EXPECT_STREQ(RenderData(instance)->cachePath, "/kept/folder");
+    }
+}
+
 TEST_F(SessionTest, ResetupWithTheLiveHandleChangesNothing) {
     aehost::EffectInstance& instance = Apply(NewLayer());
     PF_Handle before = instance.sequenceData;

@@ -65,6 +65,13 @@ class C4dHost : public C4DHostApi {
     void SetPointKeys(PolygonObject* mesh, std::vector<PointKey> keys) {
         m_pointKeys[mesh] = std::move(keys);
     }
+    /// What a node's plug-in data answers when the host calls its description hooks with no node, as the
+    /// host may (while it makes or frees a node): its description, and the enabling of parameter `id`.
+    struct NodelessAnswers {
+        Bool description = false;
+        Bool enabling = false;
+    };
+    NodelessAnswers AskDescriptionHooksWithoutNode(const BaseList2D& node, Int32 id);
     /// Lets every plug-in tag of the document draw into the view, as a viewport redraw does.
     void DrawViewport(BaseDocument* doc, BaseDraw* view);
     /// Number of evaluations run so far.
