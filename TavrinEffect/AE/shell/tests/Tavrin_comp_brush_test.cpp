@@ -845,6 +845,94 @@ TEST_F(CompBrushTest, HostUndoOfAnOpenMergedStrokeDropsItAndTheBrushPaintsOn) {
     EXPECT_NE(EntityAt(kStrokeFrame5), 0u) << "a fresh handler paints the next stroke";
 }
 
+// The host refuses the name that marks a stroke's undo step (an earlier stroke's name stays): the open
+// stroke has no identity of its own to watch, so the idle calls of its merge window keep it, and it is
+// stored when it ends.
+TEST_F(CompBrushTest, AStrokeWhoseIdentityTheHostRefusedIsKeptAndStored) {
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamStrokeMergeTime, 0);
+    Line(8);
+    ASSERT_FALSE(Painting());
+    const uint64_t earlier = GetCureUID(&m_in, m_key.effect);
+    ASSERT_NE(earlier, 0u) << "the closed stroke's identity is the stream's name";
+    MergeOnTheTimeline(5);
+    m_host.ProjectApi().FailFunction("AEGP_SetStreamName", 513);
+    Line(16);
+    m_host.ProjectApi().ClearFailures();
+    ASSERT_TRUE(Painting()) << "open in the merge window";
+    ASSERT_EQ(GetCureUID(&m_in, m_key.effect), earlier) << "the name was refused";
+    Idle();
+    EXPECT_TRUE(Painting()) << "not taken for undone";
+    SetParam(kParamStrokeMergeTime, 0);
+    Idle();
+    EXPECT_FALSE(Painting());
+    const uint64_t entity = EntityAt(kStrokeFrame5);
+    ASSERT_NE(entity, 0u);
+    EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 16).coverageAtPoint, 0.5f) << "the kept stroke is stored";
+}
+
+// The host's events of a window, but for the release of each press, which never reaches the effect (a
+// lost event): the desktop's button goes up all the same.
+class ReleaseLostTarget : public aehost::WindowStrokeTarget {
+  public:
+    using WindowStrokeTarget::WindowStrokeTarget;
+    PF_Err Drag(PF_Point point, PF_Modifiers modifiers, bool last, bool& wantsDrags) override {
+        if (!last) return WindowStrokeTarget::Drag(point, modifiers, last, wantsDrags);
+        wantsDrags = false;
+        return PF_Err_NONE;
+    }
+};
+
+// The stroke press's mark goes with its release, even one the brush never saw: a press that follows and
+// that the brush does not paint is not sampled into the next stroke.
+class RefusedPressTest : public CompBrushTest {
+  public:
+    // A stroke press whose release is lost; the refused press along window row 48 (layer row 14) from
+    // window x `left`, with the brush's opacity at `opacity`; a stroke along layer row 26. The refused
+    // press left no paint.
+    void ExpectNotPaintedAfterAReleaseTheBrushNeverSaw(A_short left, double opacity) {
+        SetParam(kParamSize, 4);
+        // The layer twice as large, from under the toolbox: window x 0 to 96, y 20 to 84.
+        m_window->layerToComp.mat[0][0] = m_window->layerToComp.mat[1][1] = 2 * kCompPerWindow;
+        m_window->layerToComp.mat[2][0] = 0;
+        m_window->layerToComp.mat[2][1] = kCompPerWindow * 20;
+        const auto windowRow = [](A_short x, A_short y) {
+            return std::vector<PF_Point>{{x, y}, {A_short(x + 2), y}, {A_short(x + 4), y}};
+        };
+        {
+            ReleaseLostTarget target(m_ui, *m_effect, m_instance, *m_window);
+            aehost::StrokePlayback player(target);
+            player.FollowSampler();
+            ASSERT_EQ(player.Play(PressAlong(windowRow(60, 26))), PF_Err_NONE);  // layer row 3
+        }
+        // A change of the brush closes the open stroke: else the first samples of the next press, which
+        // the sampler may take before the brush hears of it, would land in it.
+        SetParam(kParamSize, 5);
+        SetParam(kParamOpacity, opacity);
+        Idle();  // the first idle call may only refresh the window the stroke's thread woke
+        Idle();
+        Stroke(windowRow(left, 48));
+        SetParam(kParamOpacity, 100);
+        Idle();  // the brush takes its values
+        Stroke(windowRow(60, 72));
+        SetParam(kParamSize, 4);
+        Idle();
+        const uint64_t entity = EntityAt(kStrokeFrame5);
+        ASSERT_NE(entity, 0u);
+        EXPECT_GT(ProbeFramePaint(m_key, entity, 31, 26).coverageAtPoint, 0.5f) << "the stroke after it";
+        EXPECT_EQ(ProbeFramePaint(m_key, entity, A_short(left / 2 + 1), 14).coverageAtPoint, 0.0f)
+            << "the refused press";
+    }
+};
+
+TEST_F(RefusedPressTest, APressOfABrushWithoutOpacityPaintsNothing) {
+    ExpectNotPaintedAfterAReleaseTheBrushNeverSaw(60, 0);
+}
+
+TEST_F(RefusedPressTest, APressOnTheToolboxBesideItsButtonsPaintsNothing) {
+    ExpectNotPaintedAfterAReleaseTheBrushNeverSaw(1, 100);
+}
+
 // The host's activation changes reach no element; closing the window under an open stroke whose threads
 // still sample a held button stops them before anything they use goes (run under the sanitizers).
 TEST_F(CompBrushTest, ClosingTheWindowDuringAnOpenStrokeFreesNothingInUse) {
