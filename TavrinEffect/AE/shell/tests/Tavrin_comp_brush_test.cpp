@@ -19,6 +19,7 @@
 
 #include "CompWindowFixture.h"
 #include "FailingHeap.h"
+#include "GroupingLocale.h"
 #include "StrokePaintProbe.h"
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
@@ -1521,6 +1522,21 @@ TEST_F(CompBrushTest, ACtrlDragResizesTheBrushAndWithoutCtrlChangesItsHardness) 
     }
     EXPECT_EQ(StrokeSteps(), 0) << "no drag painted";
     EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
+}
+
+// The panel reads the brush's size as a number in the classic form, whatever locale the host set: under
+// one that groups thousands the largest size reaches it as "1000", not "1.000".
+TEST_F(CompBrushTest, TheBrushSizeReachesThePanelUngroupedUnderAnyLocale) {
+    MonitorIdle();  // the monitor defines the panels' callbacks
+    Script("var sizes = []; dbx_brush_size_callback = function(v) { sizes.push(v); };");
+    const aehost::ScopedGroupingLocale grouping;
+    SetParam(kParamSize, 990);
+    const uint64_t ctrl = macos::kCommandKeyFlag;  // the host's Ctrl
+    const auto at = [](A_long x) { return PF_Point{kLayerOrigin.h + x, kLayerOrigin.v + 16}; };
+    Drag({{at(8), ctrl}, {at(28), ctrl}, {at(48), ctrl}});
+    ASSERT_EQ(ParamNow(kParamSize), 1000);
+    MonitorIdle();
+    EXPECT_EQ(Script("sizes[sizes.length - 1]"), "1000");
 }
 
 // Ctrl held during a stroke ends its paint where it was pressed and resizes the brush for the rest of the
