@@ -431,6 +431,51 @@ TEST_F(CompBrushTest, AFillOnTheLayersOwnImageStopsAtItsOpaquePixels) {
     m_window->currentTime = kStrokeFrame5;
 }
 
+// A fill clears the unpaint and restore coverage of the frame paint under the region it fills, in a copy
+// keyed with the fill: a 4 x 4 block of a stroke's samples, faint enough for the fill to take it (the
+// stroke's opaque paint around it stops the fill), with keep 0.3 and restore 0.2 loses both in the frame's
+// new paint; the stored paint, which an undo brings back, is another entity.
+TEST_F(CompBrushTest, AFillClearsTheKeepAndRestoreOfThePaintUnderIt) {
+    SetParam(kParamPaintOnTransparent, 1);
+    SetParam(kParamStrokeMergeTime, 0);
+    Line(16);
+    const uint64_t painted = EntityAt(kStrokeFrame5);
+    ASSERT_NE(painted, 0u);
+    constexpr int16_t kBlockX = 20, kBlockY = 14, kSide = 4;
+    const auto inBlock = [](const tavrin::TavrinFrameSampleData& s) {
+        return s.x >= kBlockX && s.x < kBlockX + kSide && s.y >= kBlockY && s.y < kBlockY + kSide;
+    };
+    {
+        auto* entity = static_cast<TavrinFramePaintData*>(
+            RenderDataOf(m_key)->framePaintInfo->store->FindInStoreByUID(painted));
+        ASSERT_NE(entity, nullptr);
+        entity->WaitForStorage();
+        int marked = 0;
+        for (int32_t i = 0; i < entity->sampleCount; ++i)
+            if (tavrin::TavrinFrameSampleData& sample = entity->samples[i]; inBlock(sample)) {
+                sample.coverage = 0.1f;
+                sample.paintWeight = 0.5f, sample.keepWeight = 0.3f, sample.restoreWeight = 0.2f;
+                ++marked;
+            }
+        ASSERT_EQ(marked, kSide * kSide) << "the stroke covers the block";
+    }
+    SetParam(kParamFillTolerance, 50);
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    Stroke({{kLayerOrigin.h + kBlockX + 1, kLayerOrigin.v + kBlockY + 1}});
+    ASSERT_NE(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u) << "filled";
+    const uint64_t copy = EntityAt(kStrokeFrame5);
+    ASSERT_NE(copy, painted) << "the frame's paint is a copy keyed with the fill";
+    for (int16_t y = kBlockY; y < kBlockY + kSide; ++y)
+        for (int16_t x = kBlockX; x < kBlockX + kSide; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const FramePaintProbe now = ProbeFramePaint(m_key, copy, x, y);
+            EXPECT_GT(now.coverageAtPoint, 0.0f);
+            EXPECT_EQ(now.keepAtPoint, 0.0f);
+            EXPECT_EQ(now.restoreAtPoint, 0.0f);
+        }
+}
+
 // A fill whose grids cannot be had keys nothing, leaves no undo step and says why; with memory again the
 // same click fills. The layer is large (1200 x 1200): its grids of a pointer per place (11.5 MB each) are
 // refused by the host's memory and by the heap it falls back to, while the free memory every event asks
