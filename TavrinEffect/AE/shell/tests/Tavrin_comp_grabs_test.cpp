@@ -326,9 +326,9 @@ TEST_F(CompBrushTest, CaptureAsPaintKeysTheCompositionsPixels) {
     EXPECT_EQ(renderData.cloneSource->texture->Width(), m_layer->comp->width);
 }
 
-// A capture whose layer lies wholly outside the composition captures an empty region: nothing is
-// printed, yet the frame's fill keyframe is reset, a new paint entity is keyed, and the capture's undo
-// step is closed.
+// A capture whose grab point puts the layer wholly outside the composition captures an empty region:
+// nothing is printed, yet the frame's fill keyframe is reset, a new paint entity is keyed, and the
+// capture's undo step is closed.
 TEST_F(CompBrushTest, CaptureOfAnEmptyRegionResetsTheFillAndKeysANewEntityInOneClosedStep) {
     constexpr uint64_t kOldFill = 0x5eed;
     ASSERT_EQ(SetFrameKeyframe(&m_in, m_key.effect, kStrokeFrame5, kOldFill, 0, kParamFillKeyframes),
