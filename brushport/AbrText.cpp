@@ -1,11 +1,12 @@
 #include "AbrText.h"
 
-#include <cstdio>
+#include "foundation/OX_NumberText.h"
 
 namespace abraxa {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr int kDecimals = 2;
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -35,11 +36,7 @@ bool IsLowSurrogate(char16_t u) {
 }  // namespace
 
 std::string floatToString(double value) {
-    // A double's fixed form can run past 300 characters; ask for the length first.
-    int length = std::snprintf(nullptr, 0, "%.2f", value);
-    std::string text(static_cast<size_t>(length), '\0');
-    std::snprintf(text.data(), text.size() + 1, "%.2f", value);
-    return text;
+    return OX_FixedNumberText(value, kDecimals);
 }
 
 std::string intToString(int64_t value) {

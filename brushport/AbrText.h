@@ -7,7 +7,7 @@
 
 namespace abraxa {
 
-/// Fixed notation with two decimals: 25 gives "25.00", -45.5 gives "-45.50".
+/// Fixed notation with two decimals, whatever the locale: 25 gives "25.00", -45.5 gives "-45.50".
 std::string floatToString(double value);
 /// Decimal text.
 std::string intToString(int64_t value);

@@ -9,10 +9,13 @@
 #include <limits>
 
 #include "foundation/OXLD_TextEncoding.h"
+#include "foundation/OX_NumberText.h"
 
 namespace {
 
 constexpr std::string_view kNullText = "null";
+// Numbers are written as "%f" writes them: six decimals.
+constexpr int kJsonDecimals = 6;
 
 struct Literal {
     std::string_view text;
@@ -107,10 +110,7 @@ void AppendNumber(double number, std::string& out) {
         out += kNullText;
         return;
     }
-    // The longest "%f" text of a finite double is 317 bytes (sign, 309 digits, point, six decimals).
-    std::array<char, 320> text{};
-    std::snprintf(text.data(), text.size(), "%f", number);
-    out += text.data();
+    out += OX_FixedNumberText(number, kJsonDecimals);
 }
 
 }  // namespace

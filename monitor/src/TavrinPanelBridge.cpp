@@ -1,12 +1,10 @@
 #include "monitor/TavrinPanelBridge.h"
 
-#include <algorithm>
-#include <sstream>
-
 #include "TavrinHostScripts.h"
 #include "ae/AEGP_SuiteHandler.h"
 #include "ae/AE_EffectUISuites.h"
 #include "foundation/OXLD_Utilities.h"
+#include "foundation/OX_NumberText.h"
 
 namespace {
 
@@ -70,11 +68,7 @@ void PickColorForPanels(TavrinMonitorState& m) {
 }  // namespace
 
 std::string PanelColorComponent(float component) {
-    std::ostringstream out;
-    out << double(component);
-    std::string text = out.str();
-    std::replace(text.begin(), text.end(), ',', '.');
-    return text;
+    return OX_NumberText(double(component));
 }
 
 void DefinePanelScriptGlobals(TavrinMonitorState& m) {

@@ -91,6 +91,7 @@ bool PointerGrabLoop::SynthesizeShortClick(bool down) {
 
 void PointerGrabLoop::RecordButtonChange(bool down) {
     if (down == m_prevDown) return;
+    if (!down) m_sampler.PressReleased();
     std::lock_guard lock(m_sampler.m_mutex);
     m_sampler.m_buttonDown = down;
     (down ? m_sampler.m_lastButtonDownTime : m_sampler.m_lastButtonUpTime) = m_sampler.m_clock();

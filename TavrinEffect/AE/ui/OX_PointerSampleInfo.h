@@ -90,6 +90,9 @@ class OX_PointerSampleInfo {
     /// from the poll that sees this on: the judge may have read the modifier keys of an earlier event. Called
     /// on the sampling thread. The base takes none.
     virtual bool PressTakenAsStroke() { return false; }
+    /// The sampler saw the button go up: a press the owner took is over, also when the owner never hears
+    /// of its release (a lost event). Called on the sampling thread. The base keeps nothing to forget.
+    virtual void PressReleased() {}
 
     /// Stops a running thread, empties the buffer, clears a reported error and starts a fresh thread.
     /// Returns false, with the reason in GrabError(), when no thread can be started.

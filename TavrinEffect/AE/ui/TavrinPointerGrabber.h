@@ -24,6 +24,7 @@ class TavrinPointerGrabber final : public OX_PointerSampleInfo, public PointerSa
     /// release): the sampler need not wait for the tree, which the UI thread holds for the whole event.
     void SetStrokePress(bool taken) { m_strokePress.store(taken); }
     bool PressTakenAsStroke() override { return m_strokePress.load(); }
+    void PressReleased() override { m_strokePress.store(false); }
 
     /// The root to ask (null: none, every press refused). Only while the sampling thread is stopped; the
     /// caller may hold the tree lock.

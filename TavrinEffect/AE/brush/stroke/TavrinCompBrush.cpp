@@ -140,7 +140,7 @@ void TavrinCompBrush::BrushStrokeEnd() {
 void TavrinCompBrush::StrokeCutShort(StrokeIntakeFailure failure) {
     // The press may go on without its stroke: nothing more of it is sampled, or the next stroke would begin
     // with it.
-    if (m_grabber) m_grabber->RefuseCurrentPress();
+    RefuseCurrentPress();
     m_port->ShowMessage(failure == StrokeIntakeFailure::kOutOfMemory ? kStrokeCutOutOfMemoryMessage
                                                                      : kStrokeCutErrorMessage);
 }
@@ -188,6 +188,8 @@ void TavrinCompBrush::MouseDown() {
     UIeventData* event = Event();
     TavrinPortData* data = PortData();
     ClearModes();
+    // A stroke press whose release never reached the brush (a lost event) must not carry over to this one.
+    ForgetStrokePress();
     if (m_port->DataFolderEmpty()) {
         RefusePress();
         m_port->AskForDataFolder();
@@ -250,7 +252,17 @@ void TavrinCompBrush::GrabPress(UIeventData& event) {
 // the press: else the next stroke would begin with this press and its release.
 void TavrinCompBrush::RefusePress() {
     BrushStrokeEnd();
+    RefuseCurrentPress();
+}
+
+// A refused press is no longer a stroke's: else the sampler would take the rest of it all the same.
+void TavrinCompBrush::RefuseCurrentPress() {
+    ForgetStrokePress();
     if (m_grabber) m_grabber->RefuseCurrentPress();
+}
+
+void TavrinCompBrush::ForgetStrokePress() {
+    if (m_grabber) m_grabber->SetStrokePress(false);
 }
 
 void TavrinCompBrush::BrushStrokeMouseDown() {
@@ -263,7 +275,7 @@ void TavrinCompBrush::BrushStrokeMouseDown() {
     if (strokeState && strokeState->Unstored()) {
         BrushStrokeEnd();
         if (strokeState->Unstored()) {
-            if (m_grabber) m_grabber->RefuseCurrentPress();
+            RefuseCurrentPress();
             return;
         }
     }
@@ -274,7 +286,6 @@ void TavrinCompBrush::BrushStrokeMouseDown() {
     if (strokeState && strokeState->Open() && strokeState->EndLogic()) BrushStrokeEnd();
     SetStrokeGrabData();
     if (!m_prepared) {
-        m_grabber->SetStrokePress(false);
         RefusePress();
         return;
     }
@@ -293,7 +304,7 @@ void TavrinCompBrush::BrushStrokeMouseDown() {
 
 void TavrinCompBrush::BrushStrokeMouseUp() {
     SetButtonState(false);
-    if (m_grabber) m_grabber->SetStrokePress(false);
+    ForgetStrokePress();
     if (strokeState) strokeState->MouseUp();
 }
 

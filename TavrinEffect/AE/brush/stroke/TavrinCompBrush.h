@@ -259,6 +259,10 @@ class TavrinCompBrush : public TavrinCompBrushElement, private StrokeLifecycleHo
     void DecideOperation();
     void GrabPress(UIeventData& event);
     void RefusePress();
+    /// Tells the sampler to drop the current press, which is no stroke's.
+    void RefuseCurrentPress();
+    /// The current press is no longer taken as a stroke's.
+    void ForgetStrokePress();
     void ThrowStoreError();
     int LoseKeptStroke();
     void LeaveKeptStroke();

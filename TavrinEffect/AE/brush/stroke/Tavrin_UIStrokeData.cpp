@@ -128,7 +128,10 @@ void Tavrin_UIStrokeData::Drop() {
 }
 
 bool Tavrin_UIStrokeData::DropIfUndone() {
-    if (!Open() || m_host.CurrentStrokeIdentity() == m_strokeIdentity) return false;
+    // A stroke whose identity the host refused to take has none to watch: its undo cannot be told, and
+    // dropping it would lose paint the user was shown.
+    if (!Open() || m_strokeIdentity == 0) return false;
+    if (m_host.CurrentStrokeIdentity() == m_strokeIdentity) return false;
     Drop();
     return true;
 }

@@ -83,6 +83,7 @@ class Tavrin_UIStrokeData {
     /// stroke, inside a render on this thread, or when nothing new was stamped).
     void Convert();
     /// True (and the open stroke dropped unconverted) when a host undo took the open stroke's step away.
+    /// A stroke without an identity (the host refused to write it) is never dropped.
     bool DropIfUndone();
     /// Whether the open stroke must be closed now.
     bool EndLogic();

@@ -107,17 +107,19 @@ uint64_t SelectReplyBrush(PF_InData* in_data, my_global_data& global, SequenceDa
     return uid;
 }
 
-// The values go into the parameters and into block 0 of the selected brush's record (made with the
-// defaults when missing). A parameter the host refuses keeps its value; the others are still written.
-void ApplyReplyValues(PF_InData* in_data, SequenceDataVars& block, uint64_t uid, const PanelReplyPlan& plan) {
-    {
-        const auto gallery = LockGallery(block);
-        auto [entry, added] = block.gallery.brushParams.try_emplace(uid);
-        if (added) entry->second.uid = uid;
-        BrushBlock& values = entry->second.blocks[kBrushSlotPaint];
-        for (const PanelParamWrite& write : plan.writes)
-            if (write.brushValue != nullptr) SetBrushValue(values, write.brushValue->value, write.value);
-    }
+// The values go into block 0 of the selected brush's record (made with the defaults when missing).
+void StoreReplyInRecord(SequenceDataVars& block, uint64_t uid, const PanelReplyPlan& plan) {
+    const auto gallery = LockGallery(block);
+    auto [entry, added] = block.gallery.brushParams.try_emplace(uid);
+    if (added) entry->second.uid = uid;
+    BrushBlock& values = entry->second.blocks[kBrushSlotPaint];
+    for (const PanelParamWrite& write : plan.writes)
+        if (write.brushValue != nullptr) SetBrushValue(values, write.brushValue->value, write.value);
+}
+
+// The values go into the parameters. A parameter the host refuses keeps its value; the others are still
+// written.
+void WriteReplyParams(PF_InData* in_data, SequenceDataVars& block, const PanelReplyPlan& plan) {
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     OX_AE_EffectObj effect(in_data->pica_basicP);
     effect.GetCurrent(in_data);
@@ -137,10 +139,12 @@ PanelPullResult PullPanel(PF_InData* in_data, my_global_data& global, SequenceDa
     block.lastPanelReply = text;
     ExecuteScriptText(in_data->pica_basicP, kScriptPullColor, text);
     const PanelReplyPlan plan = PlanPanelReply(reply);
-    const uint64_t uid = SelectReplyBrush(in_data, global, block, plan);
-    ApplyReplyValues(in_data, block, uid, plan);
+    // A partial reply (a panel without a brush tip) sets its few parameters and nothing else: the brush
+    // stays selected, so that later changes of the values still reach its record.
+    if (!plan.partial) StoreReplyInRecord(block, SelectReplyBrush(in_data, global, block, plan), plan);
+    WriteReplyParams(in_data, block, plan);
     if (partialReply != nullptr) *partialReply = plan.partial;
-    return {true, !plan.brushFile.empty()};
+    return {true, !plan.partial && !plan.brushFile.empty()};
 }
 
 }  // namespace

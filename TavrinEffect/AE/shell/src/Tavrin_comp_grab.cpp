@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "ParamPositions.h"
 #include "TavrinSuiteHandler.h"
@@ -8,6 +7,7 @@
 #include "brush/CloneSource.h"
 #include "brush/Tavrin_brush_services.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
+#include "foundation/OX_NumberText.h"
 #include "shell/TavrinCompGrab.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinSessionBlock.h"
@@ -116,11 +116,7 @@ void RunScriptOnIdleNow(const SPBasicSuite* basic, const std::string& script) {
 }
 
 std::string floatToString(double value) {
-    std::ostringstream text;
-    text << value;
-    std::string out = text.str();
-    std::replace(out.begin(), out.end(), ',', '.');
-    return out;
+    return OX_NumberText(value);
 }
 
 bool RequestCompBufferGrab(PF_InData* in_data) {

@@ -32,6 +32,7 @@ FramePaintProbe ProbeFramePaint(KeyInfo& key, uint64_t uid, int16_t x, int16_t y
         if (sample.x == x && sample.y == y) {
             probe.coverageAtPoint = sample.coverage;
             probe.redAtPoint = sample.red, probe.greenAtPoint = sample.green, probe.blueAtPoint = sample.blue;
+            probe.keepAtPoint = sample.keepWeight, probe.restoreAtPoint = sample.restoreWeight;
         }
     }
     probe.distinctColours = int32_t(colours.size());

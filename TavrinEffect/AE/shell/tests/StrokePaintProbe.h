@@ -16,9 +16,10 @@ struct FramePaintProbe {
     double coverageSum = 0;     ///< the coverage of every sample added up
     float coverageAtPoint = 0;  ///< the coverage of the sample at the point asked for (0: none there)
     float redAtPoint = 0, greenAtPoint = 0, blueAtPoint = 0;
-    int32_t distinctColours = 0;   ///< colours told apart at 8 bits per channel
-    bool fileDecodes = false;      ///< its data file reads back through the data-file reader
-    int32_t fileSampleCount = -1;  ///< the count in the file's payload header
+    float keepAtPoint = 0, restoreAtPoint = 0;  ///< the unpaint and restore weights there
+    int32_t distinctColours = 0;                ///< colours told apart at 8 bits per channel
+    bool fileDecodes = false;                   ///< its data file reads back through the data-file reader
+    int32_t fileSampleCount = -1;               ///< the count in the file's payload header
     bool fileSamplesMatch = false;
     std::map<std::pair<int16_t, int16_t>, float>
         painted;  ///< the coverage of each painted pixel (x, y), from the file

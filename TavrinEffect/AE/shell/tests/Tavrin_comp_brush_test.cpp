@@ -21,6 +21,7 @@
 
 #include "CompWindowFixture.h"
 #include "FailingHeap.h"
+#include "GroupingLocale.h"
 #include "StrokePaintProbe.h"
 #include "TavrinEntityStore.h"
 #include "TavrinSuiteHandler.h"
@@ -451,6 +452,51 @@ TEST_F(CompBrushTest, AFillOnTheLayersOwnImageStopsAtItsOpaquePixels) {
     m_window->currentTime = kStrokeFrame5;
 }
 
+// A fill clears the unpaint and restore coverage of the frame paint under the region it fills, in a copy
+// keyed with the fill: a 4 x 4 block of a stroke's samples, faint enough for the fill to take it (the
+// stroke's opaque paint around it stops the fill), with keep 0.3 and restore 0.2 loses both in the frame's
+// new paint; the stored paint, which an undo brings back, is another entity.
+TEST_F(CompBrushTest, AFillClearsTheKeepAndRestoreOfThePaintUnderIt) {
+    SetParam(kParamPaintOnTransparent, 1);
+    SetParam(kParamStrokeMergeTime, 0);
+    Line(16);
+    const uint64_t painted = EntityAt(kStrokeFrame5);
+    ASSERT_NE(painted, 0u);
+    constexpr int16_t kBlockX = 20, kBlockY = 14, kSide = 4;
+    const auto inBlock = [](const tavrin::TavrinFrameSampleData& s) {
+        return s.x >= kBlockX && s.x < kBlockX + kSide && s.y >= kBlockY && s.y < kBlockY + kSide;
+    };
+    {
+        auto* entity = static_cast<TavrinFramePaintData*>(
+            RenderDataOf(m_key)->framePaintInfo->store->FindInStoreByUID(painted));
+        ASSERT_NE(entity, nullptr);
+        entity->WaitForStorage();
+        int marked = 0;
+        for (int32_t i = 0; i < entity->sampleCount; ++i)
+            if (tavrin::TavrinFrameSampleData& sample = entity->samples[i]; inBlock(sample)) {
+                sample.coverage = 0.1f;
+                sample.paintWeight = 0.5f, sample.keepWeight = 0.3f, sample.restoreWeight = 0.2f;
+                ++marked;
+            }
+        ASSERT_EQ(marked, kSide * kSide) << "the stroke covers the block";
+    }
+    SetParam(kParamFillTolerance, 50);
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    Stroke({{kLayerOrigin.h + kBlockX + 1, kLayerOrigin.v + kBlockY + 1}});
+    ASSERT_NE(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u) << "filled";
+    const uint64_t copy = EntityAt(kStrokeFrame5);
+    ASSERT_NE(copy, painted) << "the frame's paint is a copy keyed with the fill";
+    for (int16_t y = kBlockY; y < kBlockY + kSide; ++y)
+        for (int16_t x = kBlockX; x < kBlockX + kSide; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const FramePaintProbe now = ProbeFramePaint(m_key, copy, x, y);
+            EXPECT_GT(now.coverageAtPoint, 0.0f);
+            EXPECT_EQ(now.keepAtPoint, 0.0f);
+            EXPECT_EQ(now.restoreAtPoint, 0.0f);
+        }
+}
+
 // A fill whose grids cannot be had keys nothing, leaves no undo step and says why; with memory again the
 // same click fills. The layer is large (1200 x 1200): its grids of a pointer per place (11.5 MB each) are
 // refused by the host's memory and by the heap it falls back to, while the free memory every event asks
@@ -853,6 +899,94 @@ TEST_F(CompBrushTest, HostUndoOfAnOpenMergedStrokeDropsItAndTheBrushPaintsOn) {
     SetParam(kParamStrokeMergeTime, 0);
     Line(20);
     EXPECT_NE(EntityAt(kStrokeFrame5), 0u) << "a fresh handler paints the next stroke";
+}
+
+// The host refuses the name that marks a stroke's undo step (an earlier stroke's name stays): the open
+// stroke has no identity of its own to watch, so the idle calls of its merge window keep it, and it is
+// stored when it ends.
+TEST_F(CompBrushTest, AStrokeWhoseIdentityTheHostRefusedIsKeptAndStored) {
+    SetParam(kParamPaintMode, kFastPreview);
+    SetParam(kParamStrokeMergeTime, 0);
+    Line(8);
+    ASSERT_FALSE(Painting());
+    const uint64_t earlier = GetCureUID(&m_in, m_key.effect);
+    ASSERT_NE(earlier, 0u) << "the closed stroke's identity is the stream's name";
+    MergeOnTheTimeline(5);
+    m_host.ProjectApi().FailFunction("AEGP_SetStreamName", 513);
+    Line(16);
+    m_host.ProjectApi().ClearFailures();
+    ASSERT_TRUE(Painting()) << "open in the merge window";
+    ASSERT_EQ(GetCureUID(&m_in, m_key.effect), earlier) << "the name was refused";
+    Idle();
+    EXPECT_TRUE(Painting()) << "not taken for undone";
+    SetParam(kParamStrokeMergeTime, 0);
+    Idle();
+    EXPECT_FALSE(Painting());
+    const uint64_t entity = EntityAt(kStrokeFrame5);
+    ASSERT_NE(entity, 0u);
+    EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 16).coverageAtPoint, 0.5f) << "the kept stroke is stored";
+}
+
+// The host's events of a window, but for the release of each press, which never reaches the effect (a
+// lost event): the desktop's button goes up all the same.
+class ReleaseLostTarget : public aehost::WindowStrokeTarget {
+  public:
+    using WindowStrokeTarget::WindowStrokeTarget;
+    PF_Err Drag(PF_Point point, PF_Modifiers modifiers, bool last, bool& wantsDrags) override {
+        if (!last) return WindowStrokeTarget::Drag(point, modifiers, last, wantsDrags);
+        wantsDrags = false;
+        return PF_Err_NONE;
+    }
+};
+
+// The stroke press's mark goes with its release, even one the brush never saw: a press that follows and
+// that the brush does not paint is not sampled into the next stroke.
+class RefusedPressTest : public CompBrushTest {
+  public:
+    // A stroke press whose release is lost; the refused press along window row 48 (layer row 14) from
+    // window x `left`, with the brush's opacity at `opacity`; a stroke along layer row 26. The refused
+    // press left no paint.
+    void ExpectNotPaintedAfterAReleaseTheBrushNeverSaw(A_short left, double opacity) {
+        SetParam(kParamSize, 4);
+        // The layer twice as large, from under the toolbox: window x 0 to 96, y 20 to 84.
+        m_window->layerToComp.mat[0][0] = m_window->layerToComp.mat[1][1] = 2 * kCompPerWindow;
+        m_window->layerToComp.mat[2][0] = 0;
+        m_window->layerToComp.mat[2][1] = kCompPerWindow * 20;
+        const auto windowRow = [](A_short x, A_short y) {
+            return std::vector<PF_Point>{{x, y}, {A_short(x + 2), y}, {A_short(x + 4), y}};
+        };
+        {
+            ReleaseLostTarget target(m_ui, *m_effect, m_instance, *m_window);
+            aehost::StrokePlayback player(target);
+            player.FollowSampler();
+            ASSERT_EQ(player.Play(PressAlong(windowRow(60, 26))), PF_Err_NONE);  // layer row 3
+        }
+        // A change of the brush closes the open stroke: else the first samples of the next press, which
+        // the sampler may take before the brush hears of it, would land in it.
+        SetParam(kParamSize, 5);
+        SetParam(kParamOpacity, opacity);
+        Idle();  // the first idle call may only refresh the window the stroke's thread woke
+        Idle();
+        Stroke(windowRow(left, 48));
+        SetParam(kParamOpacity, 100);
+        Idle();  // the brush takes its values
+        Stroke(windowRow(60, 72));
+        SetParam(kParamSize, 4);
+        Idle();
+        const uint64_t entity = EntityAt(kStrokeFrame5);
+        ASSERT_NE(entity, 0u);
+        EXPECT_GT(ProbeFramePaint(m_key, entity, 31, 26).coverageAtPoint, 0.5f) << "the stroke after it";
+        EXPECT_EQ(ProbeFramePaint(m_key, entity, A_short(left / 2 + 1), 14).coverageAtPoint, 0.0f)
+            << "the refused press";
+    }
+};
+
+TEST_F(RefusedPressTest, APressOfABrushWithoutOpacityPaintsNothing) {
+    ExpectNotPaintedAfterAReleaseTheBrushNeverSaw(60, 0);
+}
+
+TEST_F(RefusedPressTest, APressOnTheToolboxBesideItsButtonsPaintsNothing) {
+    ExpectNotPaintedAfterAReleaseTheBrushNeverSaw(1, 100);
 }
 
 // The host's activation changes reach no element; closing the window under an open stroke whose threads
@@ -1711,6 +1845,21 @@ TEST_F(CompBrushTest, ACtrlDragResizesTheBrushAndWithoutCtrlChangesItsHardness) 
     }
     EXPECT_EQ(StrokeSteps(), 0) << "no drag painted";
     EXPECT_EQ(EntityAt(kStrokeFrame5), 0u);
+}
+
+// The panel reads the brush's size as a number in the classic form, whatever locale the host set: under
+// one that groups thousands the largest size reaches it as "1000", not "1.000".
+TEST_F(CompBrushTest, TheBrushSizeReachesThePanelUngroupedUnderAnyLocale) {
+    MonitorIdle();  // the monitor defines the panels' callbacks
+    Script("var sizes = []; dbx_brush_size_callback = function(v) { sizes.push(v); };");
+    const aehost::ScopedGroupingLocale grouping;
+    SetParam(kParamSize, 990);
+    const uint64_t ctrl = macos::kCommandKeyFlag;  // the host's Ctrl
+    const auto at = [](A_long x) { return PF_Point{kLayerOrigin.h + x, kLayerOrigin.v + 16}; };
+    Drag({{at(8), ctrl}, {at(28), ctrl}, {at(48), ctrl}});
+    ASSERT_EQ(ParamNow(kParamSize), 1000);
+    MonitorIdle();
+    EXPECT_EQ(Script("sizes[sizes.length - 1]"), "1000");
 }
 
 // Ctrl held during a stroke ends its paint where it was pressed and resizes the brush for the rest of the

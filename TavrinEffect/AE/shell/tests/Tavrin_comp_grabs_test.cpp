@@ -327,6 +327,30 @@ TEST_F(CompBrushTest, CaptureAsPaintKeysTheCompositionsPixels) {
     EXPECT_EQ(renderData.cloneSource->texture->Width(), m_layer->comp->width);
 }
 
+// A capture whose grab point puts the layer wholly outside the composition captures an empty region:
+// nothing is printed, yet the frame's fill keyframe is reset, a new paint entity is keyed, and the
+// capture's undo step is closed.
+TEST_F(CompBrushTest, CaptureOfAnEmptyRegionResetsTheFillAndKeysANewEntityInOneClosedStep) {
+    constexpr uint64_t kOldFill = 0x5eed;
+    ASSERT_EQ(SetFrameKeyframe(&m_in, m_key.effect, kStrokeFrame5, kOldFill, 0, kParamFillKeyframes),
+              PF_Err_NONE);
+    AttachPlate();
+    // The window shows the layer's origin right of the composition: the capture's region is empty.
+    m_window->layerToComp.mat[2][0] = double(m_layer->comp->width) + kCompPerWindow;
+    const std::size_t undoSteps = m_host.ProjectApi().UndoGroups().size();
+    Stroke({{kLayerOrigin.h + 10, kLayerOrigin.v + 10}}, macos::kShiftKeyFlag);
+    MonitorIdle();
+    EXPECT_EQ(m_key.block->pendingPaintGrab, 0) << "the grab was served";
+    EXPECT_EQ(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u) << "the fill keyframe reset";
+    const uint64_t uid = EntityAt(kStrokeFrame5);
+    ASSERT_NE(uid, 0u) << "a new paint entity keyed";
+    const FramePaintProbe probe = ProbeFramePaint(m_key, uid);
+    ASSERT_TRUE(probe.found);
+    EXPECT_EQ(probe.sampleCount, 0) << "nothing captured";
+    EXPECT_EQ(m_host.ProjectApi().UndoGroups().size(), undoSteps + 1) << "one undo step";
+    EXPECT_EQ(m_host.ProjectApi().OpenUndoDepth(), 0) << "closed";
+}
+
 // Ctrl+Alt+Shift takes a new texture brush: the square of the brush's size around the release point,
 // written as a PNG into the brush palette's folder, made the active brush and listed by the panel. Here
 // the square straddles the footage's red and blue halves.

@@ -222,14 +222,43 @@ TEST_F(PanelExchangeTest, ANewContextTakesThePanelsBrushState) {
     EXPECT_EQ(Script("pulls"), "2");
 }
 
+// A reply of the opacity alone (a panel without a brush tip) sets the opacity and nothing else: the brush
+// the user chose stays selected and painting, no record appears, and a later change of a value still
+// reaches the brush's record.
 TEST_F(PanelExchangeTest, AReplyWithOnlyTheOpacityChangesNothingElse) {
+    const std::string file = m_folder + "/tip.png";
+    ASSERT_EQ(lodepng::encode(file, std::vector<unsigned char>(8 * 8 * 4, 255), 8, 8), 0u);
     m_host.General().Idle();
-    OpenAndClose();  // the first event writes the selected brush's values once
+    Script(BrushPalette("JSON.stringify({Main_Filename: '" + file + "', BrushTipShape_Size: 21})"));
+    OpenAndClose();
+    struct Selection {
+        uint64_t brush = 0, active = 0, stamp = 0;
+        std::size_t records = 0;
+    };
+    const auto selection = [&] {
+        Selection now;
+        WithBlock([&](SequenceDataVars& block) {
+            now = {block.gallery.selectedBrushUID, block.renderData->activeBrushUID,
+                   block.gallery.galleryStamp, block.gallery.brushParams.size()};
+        });
+        return now;
+    };
+    const Selection before = selection();
+    ASSERT_NE(before.brush, 0u) << "the file's brush";
     UserSets(kParamSize, 44);
     Script(BrushPalette(R"('{"Main_Opacity": "30"}')"));
     OpenAndClose();
     EXPECT_EQ(Param(kParamOpacity), 30);
     EXPECT_EQ(Param(kParamSize), 44);
+    const Selection after = selection();
+    EXPECT_EQ(after.brush, before.brush) << "still selected";
+    EXPECT_EQ(after.active, before.brush) << "still painting";
+    EXPECT_EQ(after.stamp, before.stamp) << "the gallery's state did not change";
+    EXPECT_EQ(after.records, before.records) << "no record made";
+    UserSets(kParamSize, 33);
+    WithBlock([&](SequenceDataVars& block) {
+        EXPECT_EQ(block.gallery.brushParams.at(before.brush).blocks[kBrushSlotPaint].size, 33.0f);
+    });
 }
 
 TEST_F(PanelExchangeTest, NothingIsPulledBeforeTheMonitorIsReady) {
