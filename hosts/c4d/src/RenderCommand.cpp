@@ -8,12 +8,16 @@
 #include "c4dhost/MachineMemory.h"
 #include "c4dhost/PassFiles.h"
 #include "c4dhost/SceneFile.h"
+#include "hostfolders/HeldFolder.h"
 
 namespace c4dhost {
 
 namespace {
 
 constexpr char kUsage[] = "usage: daubrix-c4d-host render SCENE.json --out DIR [--frames A-B]";
+constexpr char kOutputFolder[] = "output folder";
+constexpr char kOtherOutFolder[] = "another --out folder";
+constexpr int kBadCommandLine = 2;
 
 struct Options {
     std::string scene;
@@ -126,15 +130,24 @@ bool RenderFrames(C4dHost& host, const LoadedScene& scene, const Options& o, std
     return true;
 }
 
-}  // namespace
-
-int RunRenderCommand(const std::vector<std::string>& args, const std::string& pluginPath, std::ostream& out,
-                     std::ostream& err, const std::function<void(C4dHost&)>& prepareHost) {
-    Options o;
-    if (const std::string problem = ParseOptions(args, o); !problem.empty()) {
-        err << problem << "\n";
-        return 2;
+// Makes the output folder where missing and holds it for the render: two renders into one folder would
+// leave one scene's passes beside the other's. Returns 0 when held, else the exit code after a message.
+int HoldOutputFolder(const std::string& folder, hostfolders::MadeFolder& held, std::ostream& err) {
+    try {
+        held = hostfolders::MakeAndHoldFolder(Utf8Path(folder), kOutputFolder);
+    } catch (const std::runtime_error& error) {
+        err << "render: " << error.what() << "\n";
+        return 1;
     }
+    if (held.hold) return 0;
+    err << "render: " << hostfolders::FolderInUseMessage(kOutputFolder, folder, kOtherOutFolder) << "\n";
+    return kBadCommandLine;
+}
+
+// Loads the exporter and the scene and renders it; `rendering` is set once the first frame starts, before
+// which the output folder holds nothing of this render.
+int LoadAndRender(Options& o, const std::string& pluginPath, std::ostream& out, std::ostream& err,
+                  const std::function<void(C4dHost&)>& prepareHost, bool& rendering) {
     C4dHost host;
     if (const std::string error = host.LoadPlugin(pluginPath); !error.empty()) {
         err << "render: " << error << "\n";
@@ -152,16 +165,11 @@ int RunRenderCommand(const std::vector<std::string>& args, const std::string& pl
         o.first = scene.firstFrame;
         o.last = scene.lastFrame;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(o.out, ec);
-    if (ec) {
-        err << "render: cannot make " << o.out << ": " << ec.message() << "\n";
-        return 1;
-    }
     if (const std::string problem = MemoryProblem(scene); !problem.empty()) {
         err << problem << "\n";
         return 1;
     }
+    rendering = true;
     try {
         return RenderFrames(host, scene, o, out, err) ? 0 : 1;
     } catch (const std::bad_alloc&) {
@@ -169,6 +177,24 @@ int RunRenderCommand(const std::vector<std::string>& args, const std::string& pl
             << " render needs about " << Gibibytes(MemoryNeed(scene)) << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+int RunRenderCommand(const std::vector<std::string>& args, const std::string& pluginPath, std::ostream& out,
+                     std::ostream& err, const std::function<void(C4dHost&)>& prepareHost) {
+    Options o;
+    if (const std::string problem = ParseOptions(args, o); !problem.empty()) {
+        err << problem << "\n";
+        return kBadCommandLine;
+    }
+    hostfolders::MadeFolder held;
+    if (const int status = HoldOutputFolder(o.out, held, err); status != 0) return status;
+    bool rendering = false;
+    const int status = LoadAndRender(o, pluginPath, out, err, prepareHost, rendering);
+    // A render that never started leaves no folder of its own behind.
+    if (!rendering) hostfolders::TakeBackFolder(std::move(held));
+    return status;
 }
 
 }  // namespace c4dhost

@@ -21,6 +21,7 @@
 #include "AddressSpaceChild.h"
 #include "CommandRun.h"
 #include "FileSizeLimit.h"
+#include "FolderHolder.h"
 #endif
 #include "c4dhost/MachineMemory.h"
 #include "c4dhost/PassCodecs.h"
@@ -369,6 +370,32 @@ TEST_F(RenderCommandTest, TheProgramStopsAtFaultyJsonAndAtFilesThatAreNotFiles) 
     const hosttesting::CommandOutcome noOut = hosttesting::RunCommand(program + scene(good));
     EXPECT_EQ(noOut.exitCode, 2) << noOut.output;
     EXPECT_NE(noOut.output.find("render: --out DIR is missing"), std::string::npos) << noOut.output;
+}
+#endif
+
+#ifndef _WIN32
+// Two renders into one --out both ended with 0 and left one scene's UV pass beside the other's ID pass. A
+// render into a folder another run holds is refused at once as a bad command line, naming the folder, and
+// leaves the folder as it was; once the other run is gone the folder takes the render.
+TEST_F(RenderCommandTest, ARenderIntoAFolderAnotherRunHoldsIsRefused) {
+    const fs::path held = m_dir / "held";
+    fs::create_directories(held);
+    std::ofstream(held / "image_0000.png") << "the other render's image";
+    const std::string command = std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render '" +
+                                WriteScene(kScene) + "' --out '" + held.string() + "' --frames 2-2";
+    hosttesting::FolderHolder other(held.string());
+    ASSERT_TRUE(other.Held());
+    const hosttesting::CommandOutcome refused = hosttesting::RunCommand(command);
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_NE(refused.output.find("render: the output folder " + held.string() + " is in use by another run"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(FolderFiles(held),
+              (std::map<std::string, std::string>{{"image_0000.png", "the other render's image"}}));
+    other.Kill();
+    const hosttesting::CommandOutcome after = hosttesting::RunCommand(command);
+    EXPECT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_TRUE(fs::exists(held / "Hero_uv_0002.exr")) << after.output;
 }
 #endif
 

@@ -21,6 +21,11 @@ std::vector<fs::path> MissingFolders(const fs::path& folder) {
     return missing;
 }
 
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // Removes the folders, innermost first, that are empty.
 void RemoveEmptyFolders(const std::vector<fs::path>& folders) {
     std::error_code ignored;
@@ -42,10 +47,10 @@ MadeFolder MakeAndHoldFolder(const fs::path& folder, const std::string& what) {
         error = std::make_error_code(std::errc::not_a_directory);
     if (error) {
         RemoveEmptyFolders(result.made);
-        throw std::runtime_error("cannot make the " + what + " " + folder.string() + ": " + error.message());
+        throw std::runtime_error("cannot make the " + what + " " + Utf8Of(folder) + ": " + error.message());
     }
     try {
-        result.hold = HoldFolder(result.folder.string());
+        result.hold = HoldFolder(Utf8Of(result.folder));
     } catch (...) {
         RemoveEmptyFolders(result.made);
         throw;

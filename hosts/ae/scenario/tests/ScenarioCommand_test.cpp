@@ -20,6 +20,7 @@
 #include "CommandRun.h"
 #include "DataFileIO.h"
 #include "FileSizeLimit.h"
+#include "FolderHolder.h"
 #include "FolderNames.h"
 #include "ScenarioData.h"
 #include "ScenarioDataFolder.h"
@@ -885,44 +886,7 @@ TEST_F(DataFolderTest, AnotherScenarioKeyingOtherPaintUnderTheSameNameIsRefused)
     EXPECT_EQ(FileBytes(copy), FileBytes(m_folder.File("4242.tqf")));
 }
 
-// Another run into the folder, played by a process that holds it as a run does and is then killed.
-class FolderHolder {
-  public:
-    explicit FolderHolder(const std::string& folder) {
-        int ends[2];
-        if (pipe(ends) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(ends[0]);
-            char held = 'n';
-            try {
-                if (aehost::HoldFolder(folder).release() != nullptr) held = 'h';
-            } catch (...) {
-            }
-            if (write(ends[1], &held, 1) == 1)
-                for (;;) pause();
-            _exit(1);
-        }
-        close(ends[1]);
-        char held = 'n';
-        m_held = m_pid > 0 && read(ends[0], &held, 1) == 1 && held == 'h';
-        close(ends[0]);
-    }
-    ~FolderHolder() { Kill(); }
-    FolderHolder(const FolderHolder&) = delete;
-    FolderHolder& operator=(const FolderHolder&) = delete;
-    bool Held() const { return m_held; }
-    void Kill() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-  private:
-    pid_t m_pid = -1;
-    bool m_held = false;
-};
+using hosttesting::FolderHolder;
 
 // Two runs at once into one folder mixed their frames, projects and paint and both ended with 0. A run
 // into a folder another run holds (the output folder, or the data root of its --cache) is refused at once,
