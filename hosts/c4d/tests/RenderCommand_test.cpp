@@ -357,6 +357,14 @@ TEST_F(RenderCommandTest, TheProgramStopsAtFaultyJsonAndAtFilesThatAreNotFiles) 
          "scene: line 1, column 45: camera.fov: 1e400 is out of range"},
         {scene(R"({"width": 8, "height": 4, "camera": {"fov": NaN}, "objects": []})"),
          "scene: line 1, column 45: NaN is no JSON number"},
+        // An on/off switch given a fraction is refused, not taken as on; a bound reads as it is written.
+        {scene(
+             R"({"width": 8, "height": 4, "camera": {}, "objects": [{"type": "plane", "transparent": 0.5}]})"),
+         "scene: objects[0].transparent: 0.5 is neither on nor off: give true or false"},
+        {scene(R"({"width": 8, "height": 4, "camera": {}, "video_post": {"uv_pass": 0.3}, "objects": []})"),
+         "scene: video_post.uv_pass: 0.3 is neither on nor off: give true or false"},
+        {scene(R"({"width": 8, "height": 4, "frames": [0, 2000000], "camera": {}, "objects": []})"),
+         "scene: frames[1]: 2000000 is outside 0 to 1000000"},
         {(m_dir / "pipe.json").string(), "pipe.json: is a FIFO, not a scene file"},
         {"/dev/zero", "scene: /dev/zero: is a device, not a scene file"},
         {"/dev/urandom", "scene: /dev/urandom: is a device, not a scene file"},
@@ -436,7 +444,10 @@ TEST_F(RenderCommandTest, PassesThatCannotBeWrittenInFullLeaveTheEarlierPasses) 
         run = hosttesting::RunCommand(command);
     }
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("cannot be written"), std::string::npos) << run.output;
+    // The file and the cause, as the system words it.
+    EXPECT_NE(run.output.find(uv.string() + ": could not be written in full: file too large"),
+              std::string::npos)
+        << run.output;
     const std::map<std::string, std::string> after = FolderFiles(m_dir / "out");
     ASSERT_EQ(after.size(), earlier.size()) << "a file was left beside the passes";
     for (const auto& [name, bytes] : earlier) EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
