@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <new>
 
 #include "c4dhost/MachineMemory.h"
@@ -84,9 +85,15 @@ bool WriteFrame(const FrameResult& frame, Int32 number, const std::string& dir, 
     return frame.imageSkipped || WriteImage(frame.image, ImageFileName(number), dir, out, err);
 }
 
-std::string Gibibytes(Int64 bytes) {
+// A size in the unit that shows it: "512 bytes", "48.0 KiB", "5.2 MiB", "6.0 GiB".
+std::string MemorySize(Int64 bytes) {
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    double size = double(bytes) / 1024;
+    size_t unit = 0;
+    for (; size >= 1024 && unit + 1 < std::size(kUnits); ++unit) size /= 1024;
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f GiB", double(bytes) / double(Int64(1) << 30));
+    std::snprintf(text, sizeof text, "%.1f %s", size, kUnits[unit]);
     return text;
 }
 
@@ -108,11 +115,12 @@ std::string MemoryProblem(const LoadedScene& scene) {
     if (available < 0 || need <= available) return "";
     const Int64 threadsTake = AvailableMemory() - available;
     return "render: a " + std::to_string(scene.setup.width) + " x " + std::to_string(scene.setup.height) +
-           " render of " + Counted(buffers, "buffer") + " needs " + Gibibytes(need) + " of memory; only " +
-           Gibibytes(available) + " are available" +
-           (threadsTake > 0 ? " beside the " + Gibibytes(threadsTake) + " of address space that its " +
-                                  Counted(scene.setup.threads, "thread") + " take"
-                            : "");
+           " render of " + Counted(buffers, "buffer") + " needs " + MemorySize(need) + " of memory; only " +
+           MemorySize(available) + " are available" +
+           (threadsTake > 0
+                ? " beside the " + MemorySize(threadsTake) + " of address space that its " +
+                      Counted(scene.setup.threads, "thread") + (scene.setup.threads == 1 ? " takes" : " take")
+                : "");
 }
 
 // Renders and writes the frames; false after a message.
@@ -174,7 +182,7 @@ int LoadAndRender(Options& o, const std::string& pluginPath, std::ostream& out, 
         return RenderFrames(host, scene, o, out, err) ? 0 : 1;
     } catch (const std::bad_alloc&) {
         err << "render: out of memory: a " << scene.setup.width << " x " << scene.setup.height
-            << " render needs about " << Gibibytes(MemoryNeed(scene)) << "\n";
+            << " render needs about " << MemorySize(MemoryNeed(scene)) << "\n";
         return 1;
     }
 }

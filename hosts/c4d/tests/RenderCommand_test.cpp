@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -326,6 +327,21 @@ TEST_F(RenderCommandTest, TheProgramLoadsTheExporterItself) {
     EXPECT_NE(std::system(bad.c_str()), 0);
 }
 
+// An unknown option or command was answered with the usage alone: it is named first, as the other tools
+// name it.
+TEST_F(RenderCommandTest, TheProgramNamesAnUnknownOptionOrCommand) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"--bogus", "daubrix-c4d-host: unknown option '--bogus'\nusage: daubrix-c4d-host render"},
+        {"draw", "daubrix-c4d-host: unknown command 'draw'\nusage: daubrix-c4d-host render"},
+    };
+    for (const auto& [argument, message] : cases) {
+        const hosttesting::CommandOutcome run =
+            hosttesting::RunCommand(std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host " + argument);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_EQ(run.output.rfind(message, 0), 0u) << run.output;
+    }
+}
+
 // The scene reader takes every number JSON allows and stops at what is not JSON, naming its place, with a
 // non-zero exit; a FIFO, a device or a folder named as the scene is refused without being opened.
 TEST_F(RenderCommandTest, TheProgramStopsAtFaultyJsonAndAtFilesThatAreNotFiles) {
@@ -512,6 +528,26 @@ TEST_F(RenderCommandTest, ARenderTheMemoryCheckLetsStartDoesNotRunShort) {
         }
         fs::remove_all(out);
     }
+}
+
+// A small render refused under a tight limit said it "needs 0.0 GiB" when "only 0.0 GiB are available"
+// beside what "its 1 thread take": sizes come in the unit that shows them, and the verb agrees.
+TEST_F(RenderCommandTest, TheMemoryCheckGivesSizesInUnitsThatShowThem) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
+#endif
+    const std::string scene = WriteScene(R"({"width": 512, "height": 512, "threads": 1, "camera": {},
+      "objects": [{"type": "plane"}]})");
+    const hosttesting::CommandOutcome run = hosttesting::RunCommand(
+        "sh -c \"ulimit -v 60000 && exec '" + std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host' render '" +
+        scene + "' --out '" + (m_dir / "small").string() + "'\"");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    // A size of at least one of its unit, or bytes.
+    const std::string size = "([1-9][0-9]*\\.[0-9] [KMG]iB|[0-9]+ bytes)";
+    EXPECT_TRUE(std::regex_search(
+        run.output, std::regex("needs " + size + " of memory; only " + size + " are available beside the " +
+                               size + " of address space that its 1 thread takes\n")))
+        << run.output;
 }
 
 // The memory check counts, beside the passes, what writing the frame's largest file holds and what its

@@ -14,6 +14,9 @@
 
 namespace {
 
+constexpr char kProgramName[] = "daubrix-c4d-host";
+constexpr char kCommandName[] = "render";
+constexpr int kBadCommandLine = 2;
 constexpr char kUsage[] =
     "usage: daubrix-c4d-host render SCENE.json --out DIR [--frames A-B]\n"
     "       daubrix-c4d-host --help";
@@ -45,9 +48,15 @@ int main(int argc, char** argv) {
         std::cout << kUsage << "\n" << kHelp;
         return 0;
     }
-    if (argc < 2 || std::string(argv[1]) != "render") {
+    if (argc < 2 || std::string(argv[1]) != kCommandName) {
+        // Says what it did not take before the usage, as the other tools do.
+        if (argc >= 2) {
+            const std::string first = argv[1];
+            std::cerr << kProgramName << ": unknown " << (first.starts_with("-") ? "option" : "command")
+                      << " '" << first << "'\n";
+        }
         std::cerr << kUsage << "\n";
-        return 2;
+        return kBadCommandLine;
     }
     const std::vector<std::string> args(argv + 2, argv + argc);
     return c4dhost::RunRenderCommand(args, PluginPath(), std::cout, std::cerr);
