@@ -27,6 +27,7 @@
 #include "aehost/HostPlatform.h"
 #include "aehost/ImageFiles.h"
 #include "aehost/ImageSequence.h"
+#include "aehost/LoadedModule.h"
 #include "aehost/ProjectFile.h"
 #include "aehost/SessionTimeline.h"
 #include "foundation/OX_InputFile.h"
@@ -105,6 +106,8 @@ TabletServer TabletServerBesideEffect(const std::string& effectPath) {
     } catch (const ScenarioError&) {
         throw;
     } catch (const FolderRefused&) {
+        throw;
+    } catch (const ModuleNotLoaded&) {
         throw;
     } catch (const std::runtime_error& error) {
         throw RunStopped(error.what(), std::move(failures));
@@ -188,7 +191,7 @@ class Run {
             Abandon(true);
             throw;
         } catch (...) {
-            Abandon(!m_foldersReady);
+            Abandon(!m_foldersReady || !KeptOutput());
             if (!m_result.failures.empty()) RethrowWithFailures(std::move(m_result.failures));
             throw;
         }
@@ -200,6 +203,8 @@ class Run {
     void PrepareFolders();
     void PrepareDataFolder(const std::filesystem::path& root, bool underOutput);
     void Abandon(bool takeBackFolders);
+    /// Whether the run wrote a frame or saved a project, which a failure later leaves for the user.
+    bool KeptOutput() const { return !m_savedProject.empty() || !m_result.frameFiles.empty(); }
     void LoadPlugins();
     void LoadImportPlugins();
     void BuildComposition();
@@ -344,8 +349,9 @@ void Run::PrepareDataFolder(const std::filesystem::path& root, bool underOutput)
                      underOutput ? "another --out folder (or a --cache folder)" : "another --cache folder"});
 }
 
-// A failed run ends what it loaded; a faulty scenario, or folders the run could not all have, also takes
-// back the folders the run made and the marker it wrote, so that nothing is left of it.
+// A failed run ends what it loaded; a faulty scenario, folders the run could not all have, or a failure
+// before the run wrote a frame or saved a project (a plug-in that does not load, an undo with nothing to
+// undo) also takes back the folders the run made and the marker it wrote, so that nothing is left of it.
 void Run::Abandon(bool takeBackFolders) {
     TearDown();
     if (!takeBackFolders) return;
@@ -552,11 +558,12 @@ void Run::RunSteps() {
 }
 
 void Run::Save(const ScenarioStep& step) {
-    m_savedProject = (std::filesystem::path(m_options.outDir) / kSavedProjectName).string();
+    const std::string project = (std::filesystem::path(m_options.outDir) / kSavedProjectName).string();
     std::string error;
-    if (PF_Err err = SaveProject(*m_host, *m_effect, m_savedProject, error))
+    if (PF_Err err = SaveProject(*m_host, *m_effect, project, error))
         throw std::runtime_error(step.field + ": saving the project failed with error " +
                                  std::to_string(err) + (error.empty() ? "" : ": " + error));
+    m_savedProject = project;
 }
 
 // As a user closes and reopens the project: a fresh host (no undo history, no effect state) reads it.

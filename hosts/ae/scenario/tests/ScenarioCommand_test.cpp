@@ -228,6 +228,34 @@ TEST_F(ScenarioCommandTest, FilesKilledWritesLeftBesideTheOutputsAreSwept) {
                                         "frame_0004.png", "frame_0009.png.saving"}));
 }
 
+// An effect that could not be loaded ended the run with 3, where every other command ends with 5, and left
+// the data folder's marker behind in the folders the run made, as an undo with nothing to undo did. Both
+// stop with their exit code and leave nothing of the run.
+TEST_F(ScenarioCommandTest, ARunThatStopsBeforeItWritesLeavesNothingBehind) {
+    WriteText(m_folder.File("undo.json"),
+              R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.5},
+                  "layers": [{"footage": "plate.png", "effect": {}}], "steps": ["undo"], "frames": [1]})");
+    const struct {
+        const char* fault;
+        std::string arguments;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {"an effect that cannot be loaded", "--plugin /nonexistent/Daubrix.so run " + Quoted("scenario.json"),
+         5, "daubrix-host: cannot load /nonexistent/Daubrix.so"},
+        {"an undo with nothing to undo", "run " + Quoted("undo.json"), 3,
+         "daubrix-host: steps[0]: nothing to undo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const fs::path out = m_folder.File("stopped");
+        const Outcome run = RunHost(c.arguments + " --out '" + out.string() + "'");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(out)) << "left: " << ::testing::PrintToString(FolderNames(out / "cache"));
+    }
+}
+
 // A contact sheet longer than Cairo draws, from the values given or from the default layout of a tall
 // composition, failed only after every frame was rendered (or drew its checkerboard for hours): the run
 // stops before it renders, naming the sheet.
