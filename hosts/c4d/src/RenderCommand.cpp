@@ -9,6 +9,7 @@
 #include "c4dhost/MachineMemory.h"
 #include "c4dhost/PassFiles.h"
 #include "c4dhost/SceneFile.h"
+#include "hostending/Termination.h"
 #include "hostfolders/HeldFolder.h"
 
 namespace c4dhost {
@@ -67,6 +68,8 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
 bool WriteImage(const PassImage& image, const std::string& name, const std::string& dir, std::ostream& out,
                 std::ostream& err) {
     const std::string path = Utf8Text(Utf8Path(dir) / Utf8Path(name));
+    // A signal that ends the render waits for the file to be whole, so none is left half written beside it.
+    const hostending::DeferTermination whole;
     if (const std::string error = WritePassFile(path, image); !error.empty()) {
         err << "render: " << error << "\n";
         return false;

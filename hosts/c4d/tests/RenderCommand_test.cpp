@@ -14,6 +14,7 @@
 #include <sstream>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/wait.h>
 #endif
 
@@ -23,6 +24,7 @@
 #include "CommandRun.h"
 #include "FileSizeLimit.h"
 #include "FolderHolder.h"
+#include "PausedRun.h"
 #endif
 #include "c4dhost/MachineMemory.h"
 #include "c4dhost/PassCodecs.h"
@@ -420,6 +422,28 @@ TEST_F(RenderCommandTest, ARenderIntoAFolderAnotherRunHoldsIsRefused) {
     const hosttesting::CommandOutcome after = hosttesting::RunCommand(command);
     EXPECT_EQ(after.exitCode, 0) << after.output;
     EXPECT_TRUE(fs::exists(held / "Hero_uv_0002.exr")) << after.output;
+}
+#endif
+
+#ifndef _WIN32
+// A render ended by timeout (SIGTERM) or Ctrl-C (SIGINT) while it wrote a file left it beside its place
+// ("image_0000.png.saving") until the next render swept it. Held as it flushes that file (paused_call.cpp)
+// and then signalled, the render finishes the file before it ends: nothing is left beside its files.
+TEST_F(RenderCommandTest, ARenderEndedByASignalLeavesNoFileHalfWritten) {
+    const std::string scene = WriteScene(kScene);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const fs::path out = m_dir / ("signalled_" + std::to_string(signal));
+        hosttesting::PausedRun render(PAUSED_CALL_MODULE, "DAUBRIX_PAUSE_FSYNC=image_0002.png.saving",
+                                      m_dir / ("gate_" + std::to_string(signal)),
+                                      std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render '" + scene +
+                                          "' --out '" + out.string() + "'");
+        ASSERT_TRUE(render.AwaitPause());
+        ASSERT_EQ(kill(render.Pid(), signal), 0);
+        const hosttesting::CommandOutcome run = render.Finish();
+        for (const auto& [name, bytes] : FolderFiles(out))
+            EXPECT_FALSE(name.ends_with(".saving")) << name << " was left\n" << run.output;
+    }
 }
 #endif
 

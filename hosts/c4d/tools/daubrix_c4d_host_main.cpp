@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "c4dhost/RenderCommand.h"
+#include "hostending/Termination.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ std::string PluginPath() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hostending::EndCleanlyOnTermination();
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::cout << kUsage << "\n" << kHelp;
         return 0;

@@ -8,13 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CommandRun.h"
@@ -22,6 +22,7 @@
 #include "FileSizeLimit.h"
 #include "FolderHolder.h"
 #include "FolderNames.h"
+#include "PausedRun.h"
 #include "ScenarioData.h"
 #include "ScenarioDataFolder.h"
 #include "ScenarioRun.h"
@@ -254,6 +255,66 @@ TEST_F(ScenarioCommandTest, ARunThatStopsBeforeItWritesLeavesNothingBehind) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(out)) << "left: " << ::testing::PrintToString(FolderNames(out / "cache"));
     }
+}
+
+// Runs with a runtime folder of their own (sockets, locks and cursor folders of their sessions), which a
+// test can list.
+class SessionFilesTest : public ScenarioCommandTest {
+  protected:
+    void SetUp() override {
+        ScenarioCommandTest::SetUp();
+        fs::create_directories(m_runtime);
+        fs::permissions(m_runtime, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    std::string Environment() const { return "XDG_RUNTIME_DIR='" + m_runtime.string() + "' "; }
+    std::string Run(const std::string& out) const {
+        return std::string(DAUBRIX_BIN_DIR) + "/daubrix-host run " + Quoted("scenario.json") + " --out " +
+               Quoted(out);
+    }
+    // A run held as it makes its output folder `out`, its session open.
+    std::unique_ptr<hosttesting::PausedRun> HeldRun(const std::string& out) const {
+        auto run = std::make_unique<hosttesting::PausedRun>(
+            PAUSED_CALL_MODULE, Environment() + "DAUBRIX_PAUSE_MKDIR='" + m_folder.File(out) + "'",
+            m_folder.File("gate-" + out), Run(out));
+        return run->AwaitPause() ? std::move(run) : nullptr;
+    }
+    const fs::path m_runtime = m_folder.File("runtime");
+};
+
+// Runs ended by SIGTERM or SIGINT left their session's runtime files for good (28 after six runs). Held
+// with its session open (paused_call.cpp) and then signalled, a run takes them with it.
+TEST_F(SessionFilesTest, ARunEndedByASignalLeavesNoSessionFiles) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const auto run = HeldRun("signalled-" + std::to_string(signal));
+        ASSERT_NE(run, nullptr);
+        ASSERT_FALSE(FolderNames(m_runtime).empty()) << "the session is open";
+        ASSERT_EQ(kill(run->Pid(), signal), 0);
+        const Outcome ended = run->Finish();
+        EXPECT_EQ(FolderNames(m_runtime), std::vector<std::string>{}) << ended.output;
+    }
+}
+
+// What a killed run's session left goes when the next run starts; a live run's session files stay.
+TEST_F(SessionFilesTest, ANewRunSweepsWhatKilledRunsLeftButNotALiveRunsFiles) {
+    const auto killed = HeldRun("killed");
+    ASSERT_NE(killed, nullptr);
+    ASSERT_EQ(kill(killed->Pid(), SIGKILL), 0);
+    killed->Finish();
+    const std::vector<std::string> left = FolderNames(m_runtime);
+    ASSERT_FALSE(left.empty()) << "a killed run leaves its files";
+    const auto live = HeldRun("live");
+    ASSERT_NE(live, nullptr);
+    std::vector<std::string> liveFiles;
+    for (const std::string& name : FolderNames(m_runtime))
+        if (std::find(left.begin(), left.end(), name) == left.end()) liveFiles.push_back(name);
+    ASSERT_FALSE(liveFiles.empty());
+
+    const Outcome next = hosttesting::RunCommand("env " + Environment() + Run("next"));
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_EQ(FolderNames(m_runtime), liveFiles) << "the killed run's files went, the live run's stayed";
+    EXPECT_EQ(live->Finish().exitCode, 0);
+    EXPECT_EQ(FolderNames(m_runtime), std::vector<std::string>{});
 }
 
 // A contact sheet longer than Cairo draws, from the values given or from the default layout of a tall
@@ -957,7 +1018,7 @@ TEST_F(DataFolderTest, AFolderAnotherRunHoldsIsRefusedUntilThatRunEnds) {
 
 // A run refused a folder took back every folder it had found missing, also one another run had made and
 // held in between: the holder lost its frames and paint. Here the run is held as it makes the folder
-// (paused_mkdir.cpp), the other run makes and holds it then, and the refused run leaves it as it is.
+// (paused_call.cpp), the other run makes and holds it then, and the refused run leaves it as it is.
 TEST_F(DataFolderTest, ARefusedRunLeavesAFolderAnotherRunMadeInBetween) {
     const struct {
         const char* made;
@@ -969,27 +1030,19 @@ TEST_F(DataFolderTest, ARefusedRunLeavesAFolderAnotherRunMadeInBetween) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.made);
         const fs::path made = m_folder.File(c.made);
-        const fs::path gate = m_folder.File(std::string("gate-") + c.made);
-        fs::create_directories(gate);
-        Outcome refused;
-        std::atomic<bool> ended = false;
-        std::thread run([&] {
-            refused = hosttesting::RunCommand(
-                "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + std::string(PAUSED_MKDIR_MODULE) +
-                " DAUBRIX_PAUSE_MKDIR='" + made.string() + "' DAUBRIX_PAUSE_GATE='" + gate.string() + "' " +
-                DAUBRIX_BIN_DIR + "/daubrix-host run " + Quoted("saved.json") + c.folders);
-            ended = true;
-        });
-        while (!fs::exists(gate / "paused") && !ended) usleep(1000);
+        hosttesting::PausedRun refused(
+            PAUSED_CALL_MODULE, "DAUBRIX_PAUSE_MKDIR='" + made.string() + "'",
+            m_folder.File(std::string("gate-") + c.made),
+            std::string(DAUBRIX_BIN_DIR) + "/daubrix-host run " + Quoted("saved.json") + c.folders);
+        ASSERT_TRUE(refused.AwaitPause());
         fs::create_directories(made);
         WriteText((made / "frame_0001.png").string(), "the other run's frame");
         FolderHolder other(made.string());
-        std::ofstream(gate / "go").put('g');
-        run.join();
+        const Outcome run = refused.Finish();
         ASSERT_TRUE(other.Held());
-        EXPECT_EQ(refused.exitCode, 2) << refused.output;
-        EXPECT_NE(refused.output.find(made.string() + " is in use by another run"), std::string::npos)
-            << refused.output;
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find(made.string() + " is in use by another run"), std::string::npos)
+            << run.output;
         ASSERT_TRUE(fs::is_directory(made)) << "the refused run removed the other run's folder";
         EXPECT_EQ(FolderNames(made), std::vector<std::string>{"frame_0001.png"});
     }
