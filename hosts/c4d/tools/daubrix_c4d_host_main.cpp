@@ -24,7 +24,8 @@ constexpr char kUsage[] =
 constexpr char kHelp[] =
     "Loads the pass exporter and renders the scene's UV pass (<buffer>_uv_####.exr), ID pass\n"
     "(<buffer>_id_####.png) and image (image_####.png) of every frame into DIR. Exit status: 0 when every\n"
-    "file was written, 1 for a faulty scene or a render or file that failed, 2 for a bad command line.\n";
+    "file was written, 1 for a faulty scene or a render or file that failed, 2 for a bad command line or\n"
+    "an output folder that another run holds. SIGTERM and SIGINT end it once the file it writes is whole.\n";
 
 std::filesystem::path ProgramPath() {
 #ifdef _WIN32
