@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# tools/run-fuzz against stand-ins for cmake, clang++ and the fuzzers: a target that does not build and one
-# that finds a fault are both reported at the end, neither stops the targets after it, and the exit
-# status is non-zero while any target failed.
+# tools/run-fuzz against stand-ins for cmake, clang++ and the fuzzers, in a source tree of three fuzz
+# sources: a target that does not build and one that finds a fault are both reported at the end, neither
+# stops the targets after it, and the exit status is non-zero while any target failed, as it is when the
+# list is empty or leaves out a fuzz source.
 set -uo pipefail
-run_fuzz="$(cd "$(dirname "$0")/.." && pwd)/run-fuzz"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/bin" "$work/runtime"
+mkdir -p "$work/bin" "$work/runtime" "$work/tree/tools" "$work/tree/src/fuzz"
 touch "$work/runtime/libclang_rt.fuzzer-x86_64.a"
+cp "$(dirname "$0")/../run-fuzz" "$work/tree/tools/run-fuzz"
+run_fuzz="$work/tree/tools/run-fuzz"
+touch "$work/tree/src/fuzz/broken_fuzz.cpp" "$work/tree/src/fuzz/crashing_fuzz.cpp" "$work/tree/src/fuzz/clean_fuzz.cpp"
 
 cat >"$work/bin/clang++" <<STANDIN
 #!/usr/bin/env bash
 [ "\$1" = --print-runtime-dir ] && echo "$work/runtime"
 STANDIN
 
-# Configuring lists three targets in the order run: one that does not build, one whose fuzzing finds a
-# fault, one that runs clean. Building writes each target as a stand-in fuzzer.
+# Configuring lists the targets of STANDIN_TARGETS in the order run: broken_fuzz does not build,
+# crashing_fuzz's fuzzing finds a fault, clean_fuzz runs clean. Building writes each target as a stand-in
+# fuzzer.
 cat >"$work/bin/cmake" <<'STANDIN'
 #!/usr/bin/env bash
 tree=""
@@ -28,19 +32,19 @@ while [ $# -gt 0 ]; do
 done
 mkdir -p "$tree/fuzz"
 if [ -z "${targets+x}" ]; then
-  printf '%s|%s||\n' broken "$STANDIN_KEPT/broken" crashing "$STANDIN_KEPT/crashing" clean "$STANDIN_KEPT/clean" \
-    >"$tree/fuzz/targets.txt"
+  : >"$tree/fuzz/targets.txt"
+  for target in $STANDIN_TARGETS; do printf '%s|%s||\n' "$target" "$STANDIN_KEPT/$target" >>"$tree/fuzz/targets.txt"; done
   exit 0
 fi
 for target in "${targets[@]}"; do
-  [ "$target" = broken ] && { echo "broken.cpp: error"; exit 1; }
+  [ "$target" = broken_fuzz ] && { echo "broken_fuzz.cpp: error"; exit 1; }
   cp "$STANDIN_FUZZER" "$tree/fuzz/$target"
 done
 STANDIN
 
 cat >"$work/fuzzer" <<'STANDIN'
 #!/usr/bin/env bash
-if [ "$(basename "$0")" = crashing ]; then
+if [ "$(basename "$0")" = crashing_fuzz ]; then
   prefix=$(printf '%s\n' "$@" | sed -n 's/^-artifact_prefix=//p')
   echo "x" >"${prefix}crash-0123456789abcdef0123"
   echo "==1==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x1"
@@ -51,12 +55,12 @@ STANDIN
 chmod +x "$work/bin/clang++" "$work/bin/cmake" "$work/fuzzer"
 
 failures=0
-# case name | FUZZ_ONLY | status run-fuzz must end with | lines its output must hold (separated by ;) |
-# the kept input that must be in the regression folders (if any)
-while IFS='|' read -r name only want_status want_lines want_kept; do
+# case name | FUZZ_ONLY | the targets listed | status run-fuzz must end with | lines its output must hold
+# (separated by ;) | the kept input that must be in the regression folders (if any)
+while IFS='|' read -r name only targets want_status want_lines want_kept; do
   rm -rf "$work/build" "$work/kept"
   got_output=$(PATH="$work/bin:$PATH" FUZZ_BUILD="$work/build" FUZZ_ONLY="$only" STANDIN_KEPT="$work/kept" \
-    STANDIN_FUZZER="$work/fuzzer" "$run_fuzz" 2>&1 </dev/null)
+    STANDIN_FUZZER="$work/fuzzer" STANDIN_TARGETS="$targets" "$run_fuzz" 2>&1 </dev/null)
   got_status=$?
   missing=""
   IFS=';' read -r -a lines <<<"$want_lines"
@@ -69,9 +73,11 @@ while IFS='|' read -r name only want_status want_lines want_kept; do
     failures=$((failures + 1))
   fi
 done <<'CASES'
-every target runs and each failure is listed||1|broken: does not build;crashing: kept heap-buffer-overflow-0123456789ab;== clean: fuzzing;clean: Done 42 runs;2 failure(s)|crashing/heap-buffer-overflow-0123456789ab
-a clean target alone ends well|clean|0|clean: Done 42 runs;every target ran clean|
-a target not listed is a failure|clean nosuch|1|nosuch: no such fuzz target;1 failure(s)|
+every target runs and each failure is listed||broken_fuzz crashing_fuzz clean_fuzz|1|broken_fuzz: does not build;crashing_fuzz: kept heap-buffer-overflow-0123456789ab;== clean_fuzz: fuzzing;clean_fuzz: Done 42 runs;2 failure(s)|crashing_fuzz/heap-buffer-overflow-0123456789ab
+a clean target alone ends well|clean_fuzz|broken_fuzz crashing_fuzz clean_fuzz|0|clean_fuzz: Done 42 runs;every target ran clean|
+a target not listed is a failure|clean_fuzz nosuch|broken_fuzz crashing_fuzz clean_fuzz|1|nosuch: no such fuzz target;1 failure(s)|
+an empty list is a failure|||1|lists no fuzz target;broken_fuzz: its source src/fuzz/broken_fuzz.cpp is not in the list|
+a fuzz source left out of the list is a failure|clean_fuzz|crashing_fuzz clean_fuzz|1|broken_fuzz: its source src/fuzz/broken_fuzz.cpp is not in the list of fuzz targets;1 failure(s)|
 CASES
 [ "$failures" = 0 ] && echo "all cases passed"
 exit "$failures"

@@ -226,6 +226,9 @@ else()
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/Tavrin_png_brush_reopen_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/StrokePaintProbe.cpp
     LIBS daubrix_shell aehost_testing daubrix_lodepng LABELS shell)
   add_dependencies(shell_Tavrin_png_brush_reopen_test Daubrix Daubrix_monitor)
+  # The keyframe supervisor's thread, the update check's thread, and the rasterization and storage threads
+  # of strokes painted through Daubrix.so, against the host's thread: each guards what it shares with a lock.
+  daubrix_lock_tests(shell_Tavrin_event_test shell_Tavrin_update_check_test shell_Tavrin_comp_brush_test)
   # The stroke fixture gives each test a session of its own.
   foreach(test shell_Tavrin_stroke_frames_test shell_Tavrin_stroke_paint_test shell_Tavrin_comp_brush_test
           shell_Tavrin_bucket_fill_test shell_Tavrin_png_brush_reopen_test)

@@ -95,9 +95,10 @@ std::string UseDataRoot(const std::string& root);
 /// ScenarioError for faults of the scenario, FolderRefused (ScenarioDataFolder.h) before anything loads when
 /// another run holds the output folder or the data root, DataFolderTaken (one of them) before anything loads
 /// when the data folder holds another scenario's paint, std::runtime_error for failures of the run
-/// (RunStopped when the plug-ins reported failures before it). A run that throws ScenarioError, or cannot
-/// have its folders, first takes back the folders it made and the data folder's marker it wrote: a faulty
-/// scenario leaves nothing behind.
+/// (RunStopped when the plug-ins reported failures before it), ModuleNotLoaded (aehost/LoadedModule.h) when
+/// the effect cannot be loaded. A run that throws ScenarioError, cannot have its folders, or stops before it
+/// writes a frame or saves a project first takes back what it made of the folders it holds and the data
+/// folder's marker it wrote: it leaves nothing behind.
 ScenarioRunResult RunScenario(const Scenario& scenario, const ScenarioRunOptions& options);
 
 }  // namespace aehost

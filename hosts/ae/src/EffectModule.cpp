@@ -26,7 +26,7 @@ const LoadedModule& RequireEffectKind(const LoadedModule& module) {
     const auto* kind = static_cast<const char*>(module.Symbol(kPiPLKindSymbol));
     if (kind != nullptr && std::strncmp(kind, kPiPLKindEffect, sizeof kPiPLKindEffect) != 0) {
         const std::string declared(kind, strnlen(kind, sizeof kPiPLKindEffect - 1));
-        throw std::runtime_error(module.Path() + " is not an effect plug-in: it is " + KindInWords(declared) +
+        throw ModuleNotLoaded(module.Path() + " is not an effect plug-in: it is " + KindInWords(declared) +
                                  ", which no layer can carry");
     }
     return module;

@@ -16,6 +16,7 @@
 #include "aehost/EffectLifecycle.h"
 #include "aehost/HostPlatform.h"
 #include "aehost/SessionTimeline.h"
+#include "hostending/Termination.h"
 #include "project_commands.h"
 #include "run_command.h"
 
@@ -178,6 +179,7 @@ int BadCommandLine(const std::string& first) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hostending::EndCleanlyOnTermination();
     std::vector<std::string> args = aehost::HostArguments(argc, argv);
     std::string pluginPath;
     if (args.size() >= 2 && args[0] == "--plugin") {

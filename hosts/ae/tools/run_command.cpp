@@ -12,11 +12,19 @@
 #include "ScenarioRun.h"
 #include "aehost/FolderProblem.h"
 #include "aehost/HostPlatform.h"
+#include "aehost/LoadedModule.h"
 
 namespace {
 
 constexpr const char* kProgramName = "daubrix-host";
-enum ExitCode { kExitOk = 0, kExitCommandLine = 2, kExitRun = 3, kExitLeak = 4, kExitScenario = 7 };
+enum ExitCode {
+    kExitOk = 0,
+    kExitCommandLine = 2,
+    kExitRun = 3,
+    kExitLeak = 4,
+    kExitLoad = 5,
+    kExitScenario = 7
+};
 constexpr char kProgressFormat[] = "\rrendered %zu of %zu frames";
 constexpr char kClearLine[] = "\r\033[K";
 // A step begun by the effect's own unnamed groups alone: the state it writes as it works.
@@ -197,6 +205,10 @@ int RunScenarioCommand(const std::string& pluginPath, const std::vector<std::str
         // The scenario is sound; the folder the command line gave it is not its to use.
         std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
         return kExitCommandLine;
+    } catch (const aehost::ModuleNotLoaded& error) {
+        // As every other command says it: the plug-in, not the run, failed.
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+        return kExitLoad;
     } catch (const aehost::RunStopped& error) {
         ReportFailures(error.Failures());
         std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());

@@ -117,6 +117,10 @@ std::string ImageFileName(Int32 frame) {
     return "image_" + FrameNumber(frame) + ".png";
 }
 
+// What a user reads when a pass cannot be written, before the system's words for the cause.
+constexpr char kPassCannotCreate[] = "cannot be created";
+constexpr char kPassCannotWrite[] = "could not be written in full";
+
 // Paths are UTF-8 (buffer names may hold any letter). The file goes out piece by piece into a file beside
 // the path that takes its place once whole: a pass as large as the image is never held twice, and a write
 // that fails or is cut short leaves the pass that stood there.
@@ -124,14 +128,20 @@ std::string WritePassFile(const std::string& path, const PassImage& image) {
     // Opening a FIFO for writing would wait for a reader forever.
     if (const std::string problem = OutputFileProblem(path, "pass file"); !problem.empty())
         return path + ": " + problem;
-    const WholeFileWrite written = ReplaceWhole(path, [&image](std::FILE* file) {
-        const ByteSink put = [file](const char* bytes, size_t size) {
-            return std::fwrite(bytes, 1, size, file) == size;
-        };
-        return image.depth == 32 ? WriteExrRgb(put, image.floats.data(), image.width, image.height)
-                                 : WritePngRgb(put, image.bytes.data(), image.width, image.height);
-    });
-    return written == WholeFileWrite::kWritten ? "" : path + ": cannot be written";
+    std::string cause;
+    const WholeFileWrite written = ReplaceWhole(
+        path,
+        [&image](std::FILE* file) {
+            const ByteSink put = [file](const char* bytes, size_t size) {
+                return std::fwrite(bytes, 1, size, file) == size;
+            };
+            return image.depth == 32 ? WriteExrRgb(put, image.floats.data(), image.width, image.height)
+                                     : WritePngRgb(put, image.bytes.data(), image.width, image.height);
+        },
+        &cause);
+    if (written == WholeFileWrite::kWritten) return "";
+    return path + ": " + (written == WholeFileWrite::kCannotCreate ? kPassCannotCreate : kPassCannotWrite) +
+           ": " + cause;
 }
 
 PassFile ReadPassFile(const std::string& path) {

@@ -3,17 +3,23 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <new>
 
 #include "c4dhost/MachineMemory.h"
 #include "c4dhost/PassFiles.h"
 #include "c4dhost/SceneFile.h"
+#include "hostending/Termination.h"
+#include "hostfolders/HeldFolder.h"
 
 namespace c4dhost {
 
 namespace {
 
 constexpr char kUsage[] = "usage: daubrix-c4d-host render SCENE.json --out DIR [--frames A-B]";
+constexpr char kOutputFolder[] = "output folder";
+constexpr char kOtherOutFolder[] = "another --out folder";
+constexpr int kBadCommandLine = 2;
 
 struct Options {
     std::string scene;
@@ -62,6 +68,8 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
 bool WriteImage(const PassImage& image, const std::string& name, const std::string& dir, std::ostream& out,
                 std::ostream& err) {
     const std::string path = Utf8Text(Utf8Path(dir) / Utf8Path(name));
+    // A signal that ends the render waits for the file to be whole, so none is left half written beside it.
+    const hostending::DeferTermination whole;
     if (const std::string error = WritePassFile(path, image); !error.empty()) {
         err << "render: " << error << "\n";
         return false;
@@ -80,9 +88,15 @@ bool WriteFrame(const FrameResult& frame, Int32 number, const std::string& dir, 
     return frame.imageSkipped || WriteImage(frame.image, ImageFileName(number), dir, out, err);
 }
 
-std::string Gibibytes(Int64 bytes) {
+// A size in the unit that shows it: "512 bytes", "48.0 KiB", "5.2 MiB", "6.0 GiB".
+std::string MemorySize(Int64 bytes) {
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    double size = double(bytes) / 1024;
+    size_t unit = 0;
+    for (; size >= 1024 && unit + 1 < std::size(kUnits); ++unit) size /= 1024;
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f GiB", double(bytes) / double(Int64(1) << 30));
+    std::snprintf(text, sizeof text, "%.1f %s", size, kUnits[unit]);
     return text;
 }
 
@@ -104,11 +118,12 @@ std::string MemoryProblem(const LoadedScene& scene) {
     if (available < 0 || need <= available) return "";
     const Int64 threadsTake = AvailableMemory() - available;
     return "render: a " + std::to_string(scene.setup.width) + " x " + std::to_string(scene.setup.height) +
-           " render of " + Counted(buffers, "buffer") + " needs " + Gibibytes(need) + " of memory; only " +
-           Gibibytes(available) + " are available" +
-           (threadsTake > 0 ? " beside the " + Gibibytes(threadsTake) + " of address space that its " +
-                                  Counted(scene.setup.threads, "thread") + " take"
-                            : "");
+           " render of " + Counted(buffers, "buffer") + " needs " + MemorySize(need) + " of memory; only " +
+           MemorySize(available) + " are available" +
+           (threadsTake > 0
+                ? " beside the " + MemorySize(threadsTake) + " of address space that its " +
+                      Counted(scene.setup.threads, "thread") + (scene.setup.threads == 1 ? " takes" : " take")
+                : "");
 }
 
 // Renders and writes the frames; false after a message.
@@ -126,15 +141,24 @@ bool RenderFrames(C4dHost& host, const LoadedScene& scene, const Options& o, std
     return true;
 }
 
-}  // namespace
-
-int RunRenderCommand(const std::vector<std::string>& args, const std::string& pluginPath, std::ostream& out,
-                     std::ostream& err, const std::function<void(C4dHost&)>& prepareHost) {
-    Options o;
-    if (const std::string problem = ParseOptions(args, o); !problem.empty()) {
-        err << problem << "\n";
-        return 2;
+// Makes the output folder where missing and holds it for the render: two renders into one folder would
+// leave one scene's passes beside the other's. Returns 0 when held, else the exit code after a message.
+int HoldOutputFolder(const std::string& folder, hostfolders::MadeFolder& held, std::ostream& err) {
+    try {
+        held = hostfolders::MakeAndHoldFolder(Utf8Path(folder), kOutputFolder);
+    } catch (const std::runtime_error& error) {
+        err << "render: " << error.what() << "\n";
+        return 1;
     }
+    if (held.hold) return 0;
+    err << "render: " << hostfolders::FolderInUseMessage(kOutputFolder, folder, kOtherOutFolder) << "\n";
+    return kBadCommandLine;
+}
+
+// Loads the exporter and the scene and renders it; `rendering` is set once the first frame starts, before
+// which the output folder holds nothing of this render.
+int LoadAndRender(Options& o, const std::string& pluginPath, std::ostream& out, std::ostream& err,
+                  const std::function<void(C4dHost&)>& prepareHost, bool& rendering) {
     C4dHost host;
     if (const std::string error = host.LoadPlugin(pluginPath); !error.empty()) {
         err << "render: " << error << "\n";
@@ -152,23 +176,36 @@ int RunRenderCommand(const std::vector<std::string>& args, const std::string& pl
         o.first = scene.firstFrame;
         o.last = scene.lastFrame;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(o.out, ec);
-    if (ec) {
-        err << "render: cannot make " << o.out << ": " << ec.message() << "\n";
-        return 1;
-    }
     if (const std::string problem = MemoryProblem(scene); !problem.empty()) {
         err << problem << "\n";
         return 1;
     }
+    rendering = true;
     try {
         return RenderFrames(host, scene, o, out, err) ? 0 : 1;
     } catch (const std::bad_alloc&) {
         err << "render: out of memory: a " << scene.setup.width << " x " << scene.setup.height
-            << " render needs about " << Gibibytes(MemoryNeed(scene)) << "\n";
+            << " render needs about " << MemorySize(MemoryNeed(scene)) << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+int RunRenderCommand(const std::vector<std::string>& args, const std::string& pluginPath, std::ostream& out,
+                     std::ostream& err, const std::function<void(C4dHost&)>& prepareHost) {
+    Options o;
+    if (const std::string problem = ParseOptions(args, o); !problem.empty()) {
+        err << problem << "\n";
+        return kBadCommandLine;
+    }
+    hostfolders::MadeFolder held;
+    if (const int status = HoldOutputFolder(o.out, held, err); status != 0) return status;
+    bool rendering = false;
+    const int status = LoadAndRender(o, pluginPath, out, err, prepareHost, rendering);
+    // A render that never started leaves no folder of its own behind.
+    if (!rendering) hostfolders::TakeBackFolder(std::move(held));
+    return status;
 }
 
 }  // namespace c4dhost

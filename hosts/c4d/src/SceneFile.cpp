@@ -48,6 +48,8 @@ constexpr Int32 kPrepareCommand = 1036947;
 constexpr Float kDegrees = 3.14159265358979323846 / 180;
 constexpr int kMaxSide = 16384;
 
+constexpr char kNeitherOnNorOff[] = " is neither on nor off: give true or false";
+
 double OptionalNumber(const Json& object, std::string_view key, const std::string& field, double def,
                       double low, double high) {
     const Json* m = Member(object, key);
@@ -60,17 +62,18 @@ Int32 OptionalCount(const Json& object, std::string_view key, const std::string&
     const Json* m = Member(object, key);
     if (!m) return def;
     const double v = NumberIn(*m, Join(field, key), low, high);
-    if (v != std::floor(v)) {
-        std::ostringstream text;
-        text << v << " is not a whole number of " << things;
-        throw SceneError(Join(field, key), text.str());
-    }
+    if (v != std::floor(v))
+        throw SceneError(Join(field, key), hostjson::NumberText(v) + " is not a whole number of " + things);
     return Int32(v);
 }
 
+// An on/off switch: true or false (1 or 0); a fraction would be taken as on unseen.
 bool OptionalBool(const Json& object, std::string_view key, const std::string& field, bool def) {
     const Json* m = Member(object, key);
-    return m ? NumberIn(*m, Join(field, key), 0, 1) != 0 : def;
+    if (!m) return def;
+    const double v = NumberIn(*m, Join(field, key), 0, 1);
+    if (v != 0 && v != 1) throw SceneError(Join(field, key), hostjson::NumberText(v) + kNeitherOnNorOff);
+    return v != 0;
 }
 
 std::string Text(const Json& item, const std::string& field) {

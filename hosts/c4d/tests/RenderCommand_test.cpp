@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/wait.h>
 #endif
 
@@ -21,6 +23,8 @@
 #include "AddressSpaceChild.h"
 #include "CommandRun.h"
 #include "FileSizeLimit.h"
+#include "FolderHolder.h"
+#include "PausedRun.h"
 #endif
 #include "c4dhost/MachineMemory.h"
 #include "c4dhost/PassCodecs.h"
@@ -325,6 +329,21 @@ TEST_F(RenderCommandTest, TheProgramLoadsTheExporterItself) {
     EXPECT_NE(std::system(bad.c_str()), 0);
 }
 
+// An unknown option or command was answered with the usage alone: it is named first, as the other tools
+// name it.
+TEST_F(RenderCommandTest, TheProgramNamesAnUnknownOptionOrCommand) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"--bogus", "daubrix-c4d-host: unknown option '--bogus'\nusage: daubrix-c4d-host render"},
+        {"draw", "daubrix-c4d-host: unknown command 'draw'\nusage: daubrix-c4d-host render"},
+    };
+    for (const auto& [argument, message] : cases) {
+        const hosttesting::CommandOutcome run =
+            hosttesting::RunCommand(std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host " + argument);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_EQ(run.output.rfind(message, 0), 0u) << run.output;
+    }
+}
+
 // The scene reader takes every number JSON allows and stops at what is not JSON, naming its place, with a
 // non-zero exit; a FIFO, a device or a folder named as the scene is refused without being opened.
 TEST_F(RenderCommandTest, TheProgramStopsAtFaultyJsonAndAtFilesThatAreNotFiles) {
@@ -356,6 +375,14 @@ TEST_F(RenderCommandTest, TheProgramStopsAtFaultyJsonAndAtFilesThatAreNotFiles) 
          "scene: line 1, column 45: camera.fov: 1e400 is out of range"},
         {scene(R"({"width": 8, "height": 4, "camera": {"fov": NaN}, "objects": []})"),
          "scene: line 1, column 45: NaN is no JSON number"},
+        // An on/off switch given a fraction is refused, not taken as on; a bound reads as it is written.
+        {scene(
+             R"({"width": 8, "height": 4, "camera": {}, "objects": [{"type": "plane", "transparent": 0.5}]})"),
+         "scene: objects[0].transparent: 0.5 is neither on nor off: give true or false"},
+        {scene(R"({"width": 8, "height": 4, "camera": {}, "video_post": {"uv_pass": 0.3}, "objects": []})"),
+         "scene: video_post.uv_pass: 0.3 is neither on nor off: give true or false"},
+        {scene(R"({"width": 8, "height": 4, "frames": [0, 2000000], "camera": {}, "objects": []})"),
+         "scene: frames[1]: 2000000 is outside 0 to 1000000"},
         {(m_dir / "pipe.json").string(), "pipe.json: is a FIFO, not a scene file"},
         {"/dev/zero", "scene: /dev/zero: is a device, not a scene file"},
         {"/dev/urandom", "scene: /dev/urandom: is a device, not a scene file"},
@@ -369,6 +396,54 @@ TEST_F(RenderCommandTest, TheProgramStopsAtFaultyJsonAndAtFilesThatAreNotFiles) 
     const hosttesting::CommandOutcome noOut = hosttesting::RunCommand(program + scene(good));
     EXPECT_EQ(noOut.exitCode, 2) << noOut.output;
     EXPECT_NE(noOut.output.find("render: --out DIR is missing"), std::string::npos) << noOut.output;
+}
+#endif
+
+#ifndef _WIN32
+// Two renders into one --out both ended with 0 and left one scene's UV pass beside the other's ID pass. A
+// render into a folder another run holds is refused at once as a bad command line, naming the folder, and
+// leaves the folder as it was; once the other run is gone the folder takes the render.
+TEST_F(RenderCommandTest, ARenderIntoAFolderAnotherRunHoldsIsRefused) {
+    const fs::path held = m_dir / "held";
+    fs::create_directories(held);
+    std::ofstream(held / "image_0000.png") << "the other render's image";
+    const std::string command = std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render '" +
+                                WriteScene(kScene) + "' --out '" + held.string() + "' --frames 2-2";
+    hosttesting::FolderHolder other(held.string());
+    ASSERT_TRUE(other.Held());
+    const hosttesting::CommandOutcome refused = hosttesting::RunCommand(command);
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_NE(refused.output.find("render: the output folder " + held.string() + " is in use by another run"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(FolderFiles(held),
+              (std::map<std::string, std::string>{{"image_0000.png", "the other render's image"}}));
+    other.Kill();
+    const hosttesting::CommandOutcome after = hosttesting::RunCommand(command);
+    EXPECT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_TRUE(fs::exists(held / "Hero_uv_0002.exr")) << after.output;
+}
+#endif
+
+#ifndef _WIN32
+// A render ended by timeout (SIGTERM) or Ctrl-C (SIGINT) while it wrote a file left it beside its place
+// ("image_0000.png.saving") until the next render swept it. Held as it flushes that file (paused_call.cpp)
+// and then signalled, the render finishes the file before it ends: nothing is left beside its files.
+TEST_F(RenderCommandTest, ARenderEndedByASignalLeavesNoFileHalfWritten) {
+    const std::string scene = WriteScene(kScene);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const fs::path out = m_dir / ("signalled_" + std::to_string(signal));
+        hosttesting::PausedRun render(PAUSED_CALL_MODULE, "DAUBRIX_PAUSE_FSYNC=image_0002.png.saving",
+                                      m_dir / ("gate_" + std::to_string(signal)),
+                                      std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host render '" + scene +
+                                          "' --out '" + out.string() + "'");
+        ASSERT_TRUE(render.AwaitPause());
+        ASSERT_EQ(kill(render.Pid(), signal), 0);
+        const hosttesting::CommandOutcome run = render.Finish();
+        for (const auto& [name, bytes] : FolderFiles(out))
+            EXPECT_FALSE(name.ends_with(".saving")) << name << " was left\n" << run.output;
+    }
 }
 #endif
 
@@ -409,7 +484,10 @@ TEST_F(RenderCommandTest, PassesThatCannotBeWrittenInFullLeaveTheEarlierPasses) 
         run = hosttesting::RunCommand(command);
     }
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("cannot be written"), std::string::npos) << run.output;
+    // The file and the cause, as the system words it.
+    EXPECT_NE(run.output.find(uv.string() + ": could not be written in full: file too large"),
+              std::string::npos)
+        << run.output;
     const std::map<std::string, std::string> after = FolderFiles(m_dir / "out");
     ASSERT_EQ(after.size(), earlier.size()) << "a file was left beside the passes";
     for (const auto& [name, bytes] : earlier) EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
@@ -474,6 +552,26 @@ TEST_F(RenderCommandTest, ARenderTheMemoryCheckLetsStartDoesNotRunShort) {
         }
         fs::remove_all(out);
     }
+}
+
+// A small render refused under a tight limit said it "needs 0.0 GiB" when "only 0.0 GiB are available"
+// beside what "its 1 thread take": sizes come in the unit that shows them, and the verb agrees.
+TEST_F(RenderCommandTest, TheMemoryCheckGivesSizesInUnitsThatShowThem) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
+#endif
+    const std::string scene = WriteScene(R"({"width": 512, "height": 512, "threads": 1, "camera": {},
+      "objects": [{"type": "plane"}]})");
+    const hosttesting::CommandOutcome run = hosttesting::RunCommand(
+        "sh -c \"ulimit -v 60000 && exec '" + std::string(DAUBRIX_BIN_DIR) + "/daubrix-c4d-host' render '" +
+        scene + "' --out '" + (m_dir / "small").string() + "'\"");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    // A size of at least one of its unit, or bytes.
+    const std::string size = "([1-9][0-9]*\\.[0-9] [KMG]iB|[0-9]+ bytes)";
+    EXPECT_TRUE(std::regex_search(
+        run.output, std::regex("needs " + size + " of memory; only " + size + " are available beside the " +
+                               size + " of address space that its 1 thread takes\n")))
+        << run.output;
 }
 
 // The memory check counts, beside the passes, what writing the frame's largest file holds and what its

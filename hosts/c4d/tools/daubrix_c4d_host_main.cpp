@@ -11,16 +11,21 @@
 #include <vector>
 
 #include "c4dhost/RenderCommand.h"
+#include "hostending/Termination.h"
 
 namespace {
 
+constexpr char kProgramName[] = "daubrix-c4d-host";
+constexpr char kCommandName[] = "render";
+constexpr int kBadCommandLine = 2;
 constexpr char kUsage[] =
     "usage: daubrix-c4d-host render SCENE.json --out DIR [--frames A-B]\n"
     "       daubrix-c4d-host --help";
 constexpr char kHelp[] =
     "Loads the pass exporter and renders the scene's UV pass (<buffer>_uv_####.exr), ID pass\n"
     "(<buffer>_id_####.png) and image (image_####.png) of every frame into DIR. Exit status: 0 when every\n"
-    "file was written, 1 for a faulty scene or a render or file that failed, 2 for a bad command line.\n";
+    "file was written, 1 for a faulty scene or a render or file that failed, 2 for a bad command line or\n"
+    "an output folder that another run holds. SIGTERM and SIGINT end it once the file it writes is whole.\n";
 
 std::filesystem::path ProgramPath() {
 #ifdef _WIN32
@@ -41,13 +46,20 @@ std::string PluginPath() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hostending::EndCleanlyOnTermination();
     if (argc == 2 && std::string(argv[1]) == "--help") {
         std::cout << kUsage << "\n" << kHelp;
         return 0;
     }
-    if (argc < 2 || std::string(argv[1]) != "render") {
+    if (argc < 2 || std::string(argv[1]) != kCommandName) {
+        // Says what it did not take before the usage, as the other tools do.
+        if (argc >= 2) {
+            const std::string first = argv[1];
+            std::cerr << kProgramName << ": unknown " << (first.starts_with("-") ? "option" : "command")
+                      << " '" << first << "'\n";
+        }
         std::cerr << kUsage << "\n";
-        return 2;
+        return kBadCommandLine;
     }
     const std::vector<std::string> args(argv + 2, argv + argc);
     return c4dhost::RunRenderCommand(args, PluginPath(), std::cout, std::cerr);

@@ -1,7 +1,7 @@
 #include "hostjson/JsonFields.h"
 
+#include <charconv>
 #include <cmath>
-#include <sstream>
 
 namespace hostjson {
 
@@ -67,14 +67,21 @@ void OnlyKeys(const Json& object, const std::string& field, std::initializer_lis
     OnlyKeys(object, field, std::span<const std::string_view>(keys.begin(), keys.size()));
 }
 
+std::string NumberText(double value) {
+    // The shortest digits that read back as the value, without an exponent where it fits in 15 places.
+    const double size = std::fabs(value);
+    const bool plain = value == 0 || (size >= 1e-15 && size < 1e15);
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, value,
+                                       plain ? std::chars_format::fixed : std::chars_format::general);
+    return std::string(text, written.ptr);
+}
+
 double NumberIn(const Json& item, const std::string& field, double low, double high) {
     RequireKind(item, JsonType::Number, field);
     const double v = item.Number();
-    if (!std::isfinite(v) || v < low || v > high) {
-        std::ostringstream text;
-        text << v << " is outside " << low << " to " << high;
-        throw FieldError(field, text.str());
-    }
+    if (!std::isfinite(v) || v < low || v > high)
+        throw FieldError(field, NumberText(v) + " is outside " + NumberText(low) + " to " + NumberText(high));
     return v;
 }
 

@@ -11,7 +11,9 @@ class DesktopSession {
   public:
     /// Takes a fresh session tag for this process unless one is set already (then the caller's session
     /// is used and left alone). A session it takes ends with this object or with the process, however the
-    /// process ends: the applications started in it (the tablet server) watch for that and end too.
+    /// process ends: the applications started in it (the tablet server) watch for that and end too. Its
+    /// runtime files go with it, also when a signal ends the process (hostending/Termination.h); those of
+    /// killed sessions go when the next one starts.
     DesktopSession();
     /// Restores the tag as it was and removes the runtime files of a tag it took.
     ~DesktopSession();
@@ -24,7 +26,8 @@ class DesktopSession {
   private:
     std::string m_tag;
     bool m_owned = false;
-    std::shared_ptr<void> m_anchor;  ///< holds a session it took open for its applications (POSIX)
+    std::shared_ptr<void> m_anchor;   ///< holds a session it took open for its applications (POSIX)
+    std::shared_ptr<void> m_cleanup;  ///< removes its runtime files when a signal ends the process
 };
 
 }  // namespace aehost

@@ -1,6 +1,7 @@
 // Plug-in modules loaded as real shared libraries, each in its own symbol scope as in After Effects.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,17 @@
 
 namespace aehost {
 
+/// A library the system loader refused ("cannot load PATH: <the loader's words>"): missing, unreadable, or
+/// not a library of this system; or one that loads but is no plug-in of the kind asked for.
+class ModuleNotLoaded : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 /// One dlopen'ed library, closed when the object dies.
 class LoadedModule {
   public:
-    /// Throws std::runtime_error with the loader's message when the library cannot be loaded.
+    /// Throws ModuleNotLoaded with the loader's message when the library cannot be loaded.
     explicit LoadedModule(const std::string& path);
     ~LoadedModule();
     LoadedModule(const LoadedModule&) = delete;

@@ -8,18 +8,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CommandRun.h"
 #include "DataFileIO.h"
 #include "FileSizeLimit.h"
+#include "FolderHolder.h"
 #include "FolderNames.h"
+#include "PausedRun.h"
 #include "ScenarioData.h"
 #include "ScenarioDataFolder.h"
 #include "ScenarioRun.h"
@@ -226,6 +230,94 @@ TEST_F(ScenarioCommandTest, FilesKilledWritesLeftBesideTheOutputsAreSwept) {
                                         "frame_0004.png", "frame_0009.png.saving"}));
 }
 
+// An effect that could not be loaded ended the run with 3, where every other command ends with 5, and left
+// the data folder's marker behind in the folders the run made, as an undo with nothing to undo did. Both
+// stop with their exit code and leave nothing of the run.
+TEST_F(ScenarioCommandTest, ARunThatStopsBeforeItWritesLeavesNothingBehind) {
+    WriteText(m_folder.File("undo.json"),
+              R"({"composition": {"width": 8, "height": 6, "frame_rate": 24, "duration": 0.5},
+                  "layers": [{"footage": "plate.png", "effect": {}}], "steps": ["undo"], "frames": [1]})");
+    const struct {
+        const char* fault;
+        std::string arguments;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {"an effect that cannot be loaded", "--plugin /nonexistent/Daubrix.so run " + Quoted("scenario.json"),
+         5, "daubrix-host: cannot load /nonexistent/Daubrix.so"},
+        {"an undo with nothing to undo", "run " + Quoted("undo.json"), 3,
+         "daubrix-host: steps[0]: nothing to undo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const fs::path out = m_folder.File("stopped");
+        const Outcome run = RunHost(c.arguments + " --out '" + out.string() + "'");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(out)) << "left: " << ::testing::PrintToString(FolderNames(out / "cache"));
+    }
+}
+
+// Runs with a runtime folder of their own (sockets, locks and cursor folders of their sessions), which a
+// test can list.
+class SessionFilesTest : public ScenarioCommandTest {
+  protected:
+    void SetUp() override {
+        ScenarioCommandTest::SetUp();
+        fs::create_directories(m_runtime);
+        fs::permissions(m_runtime, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    std::string Environment() const { return "XDG_RUNTIME_DIR='" + m_runtime.string() + "' "; }
+    std::string Run(const std::string& out) const {
+        return std::string(DAUBRIX_BIN_DIR) + "/daubrix-host run " + Quoted("scenario.json") + " --out " +
+               Quoted(out);
+    }
+    // A run held as it makes its output folder `out`, its session open.
+    std::unique_ptr<hosttesting::PausedRun> HeldRun(const std::string& out) const {
+        auto run = std::make_unique<hosttesting::PausedRun>(
+            PAUSED_CALL_MODULE, Environment() + "DAUBRIX_PAUSE_MKDIR='" + m_folder.File(out) + "'",
+            m_folder.File("gate-" + out), Run(out));
+        return run->AwaitPause() ? std::move(run) : nullptr;
+    }
+    const fs::path m_runtime = m_folder.File("runtime");
+};
+
+// Runs ended by SIGTERM or SIGINT left their session's runtime files for good (28 after six runs). Held
+// with its session open (paused_call.cpp) and then signalled, a run takes them with it.
+TEST_F(SessionFilesTest, ARunEndedByASignalLeavesNoSessionFiles) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const auto run = HeldRun("signalled-" + std::to_string(signal));
+        ASSERT_NE(run, nullptr);
+        ASSERT_FALSE(FolderNames(m_runtime).empty()) << "the session is open";
+        ASSERT_EQ(kill(run->Pid(), signal), 0);
+        const Outcome ended = run->Finish();
+        EXPECT_EQ(FolderNames(m_runtime), std::vector<std::string>{}) << ended.output;
+    }
+}
+
+// What a killed run's session left goes when the next run starts; a live run's session files stay.
+TEST_F(SessionFilesTest, ANewRunSweepsWhatKilledRunsLeftButNotALiveRunsFiles) {
+    const auto killed = HeldRun("killed");
+    ASSERT_NE(killed, nullptr);
+    ASSERT_EQ(kill(killed->Pid(), SIGKILL), 0);
+    killed->Finish();
+    const std::vector<std::string> left = FolderNames(m_runtime);
+    ASSERT_FALSE(left.empty()) << "a killed run leaves its files";
+    const auto live = HeldRun("live");
+    ASSERT_NE(live, nullptr);
+    std::vector<std::string> liveFiles;
+    for (const std::string& name : FolderNames(m_runtime))
+        if (std::find(left.begin(), left.end(), name) == left.end()) liveFiles.push_back(name);
+    ASSERT_FALSE(liveFiles.empty());
+
+    const Outcome next = hosttesting::RunCommand("env " + Environment() + Run("next"));
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_EQ(FolderNames(m_runtime), liveFiles) << "the killed run's files went, the live run's stayed";
+    EXPECT_EQ(live->Finish().exitCode, 0);
+    EXPECT_EQ(FolderNames(m_runtime), std::vector<std::string>{});
+}
+
 // A contact sheet longer than Cairo draws, from the values given or from the default layout of a tall
 // composition, failed only after every frame was rendered (or drew its checkerboard for hours): the run
 // stops before it renders, naming the sheet.
@@ -391,7 +483,7 @@ TEST_F(ScenarioCommandTest, BadCommandLinesAndScenariosAreRefusedWithTheProblemN
         {"the monitor as the effect", "--plugin " + plugins + "/Daubrix_monitor.so about", 5,
          "Daubrix_monitor.so is not an effect plug-in: it is a general plug-in"},
         {"an import plug-in as the effect",
-         "--plugin " + plugins + "/Daubrix_parser_frame.so run " + scenario + out, 3,
+         "--plugin " + plugins + "/Daubrix_parser_frame.so run " + scenario + out, 5,
          "Daubrix_parser_frame.so is not an effect plug-in: it is a general plug-in"},
     };
     for (const CommandCase& c : cases) {
@@ -995,44 +1087,7 @@ TEST_F(DataFolderTest, AnotherScenarioKeyingOtherPaintUnderTheSameNameIsRefused)
     EXPECT_EQ(FileBytes(copy), FileBytes(m_folder.File("4242.tqf")));
 }
 
-// Another run into the folder, played by a process that holds it as a run does and is then killed.
-class FolderHolder {
-  public:
-    explicit FolderHolder(const std::string& folder) {
-        int ends[2];
-        if (pipe(ends) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(ends[0]);
-            char held = 'n';
-            try {
-                if (aehost::HoldFolder(folder).release() != nullptr) held = 'h';
-            } catch (...) {
-            }
-            if (write(ends[1], &held, 1) == 1)
-                for (;;) pause();
-            _exit(1);
-        }
-        close(ends[1]);
-        char held = 'n';
-        m_held = m_pid > 0 && read(ends[0], &held, 1) == 1 && held == 'h';
-        close(ends[0]);
-    }
-    ~FolderHolder() { Kill(); }
-    FolderHolder(const FolderHolder&) = delete;
-    FolderHolder& operator=(const FolderHolder&) = delete;
-    bool Held() const { return m_held; }
-    void Kill() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-  private:
-    pid_t m_pid = -1;
-    bool m_held = false;
-};
+using hosttesting::FolderHolder;
 
 // Two runs at once into one folder mixed their frames, projects and paint and both ended with 0. A run
 // into a folder another run holds (the output folder, or the data root of its --cache) is refused at once,
@@ -1070,6 +1125,38 @@ TEST_F(DataFolderTest, AFolderAnotherRunHoldsIsRefusedUntilThatRunEnds) {
         other.Kill();
         const Outcome after = Run("saved.json", c.folders);
         EXPECT_EQ(after.exitCode, 0) << after.output;
+    }
+}
+
+// A run refused a folder took back every folder it had found missing, also one another run had made and
+// held in between: the holder lost its frames and paint. Here the run is held as it makes the folder
+// (paused_call.cpp), the other run makes and holds it then, and the refused run leaves it as it is.
+TEST_F(DataFolderTest, ARefusedRunLeavesAFolderAnotherRunMadeInBetween) {
+    const struct {
+        const char* made;
+        std::string folders;
+    } cases[] = {
+        {"made-out", Folders("made-out")},
+        {"made-data", Folders("own-made-out", "made-data")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made);
+        const fs::path made = m_folder.File(c.made);
+        hosttesting::PausedRun refused(
+            PAUSED_CALL_MODULE, "DAUBRIX_PAUSE_MKDIR='" + made.string() + "'",
+            m_folder.File(std::string("gate-") + c.made),
+            std::string(DAUBRIX_BIN_DIR) + "/daubrix-host run " + Quoted("saved.json") + c.folders);
+        ASSERT_TRUE(refused.AwaitPause());
+        fs::create_directories(made);
+        WriteText((made / "frame_0001.png").string(), "the other run's frame");
+        FolderHolder other(made.string());
+        const Outcome run = refused.Finish();
+        ASSERT_TRUE(other.Held());
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find(made.string() + " is in use by another run"), std::string::npos)
+            << run.output;
+        ASSERT_TRUE(fs::is_directory(made)) << "the refused run removed the other run's folder";
+        EXPECT_EQ(FolderNames(made), std::vector<std::string>{"frame_0001.png"});
     }
 }
 

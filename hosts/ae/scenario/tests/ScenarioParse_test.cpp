@@ -168,7 +168,7 @@ TEST_F(ScenarioParseTest, EachBadStrokeOrStepFieldIsNamed) {
         {"no press", Strokes(Stroke(R"("samples": [[1, 2, 0, 1, 0, 0, 0]])")),
          "scenario: strokes[0].samples: no sample presses a button"},
         {"x far outside", Strokes(Stroke(R"("samples": [[1e9, 2, 0]])")),
-         "scenario: strokes[0].samples[0][0]: 1e+09 is outside -30000 to 30000"},
+         "scenario: strokes[0].samples[0][0]: 1000000000 is outside -30000 to 30000"},
         {"unknown modifier", Strokes(Stroke(std::string(R"("modifiers": ["hyper"], )") + kSamples)),
          "scenario: strokes[0].modifiers[0]: must be shift, command, option or control"},
         {"negative pause", Strokes(Stroke(std::string(R"("pause_before": -5, )") + kSamples)),

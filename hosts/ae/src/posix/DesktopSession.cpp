@@ -1,16 +1,80 @@
 #include "aehost/DesktopSession.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <system_error>
 
+#include "hostending/Termination.h"
 #include "macos/Session.h"
 #include "macos/SessionEnd.h"
 
 namespace aehost {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tags this host takes for its sessions, which a sweep may end: "dh<process>n<count>x".
+const std::regex& OwnTagPattern() {
+    static const std::regex pattern("dh[0-9]+n[0-9]+x");
+    return pattern;
+}
+
+// The user's runtime folder, or empty where there is none.
+fs::path RuntimeFolder() {
+    try {
+        return macos::UserRuntimeFolder();
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+// Names of a session's sockets and files hold its tag.
+void RemoveSessionFiles(const fs::path& folder, const std::string& tag) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename().string().find(tag) != std::string::npos)
+            fs::remove_all(entry.path(), error);
+}
+
+// A session has ended when its anchor refuses connections (its owner was killed) or is gone; a live
+// owner's anchor takes the connection into its queue, and closing it there tells the owner nothing.
+bool SessionEnded(const fs::path& folder, const std::string& tag) {
+    const std::string anchor = (folder / ("session-anchor" + tag + ".sock")).string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (anchor.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, anchor.c_str(), anchor.size() + 1);
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) return false;
+    const bool refused = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                         (errno == ECONNREFUSED || errno == ENOENT);
+    close(probe);
+    return refused;
+}
+
+// What sessions of this host that were killed left in the runtime folder; never a live session's.
+void SweepEndedSessions(const fs::path& folder, const std::string& ownTag) {
+    std::set<std::string> tags;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        for (std::sregex_iterator tag(name.begin(), name.end(), OwnTagPattern()), end; tag != end; ++tag)
+            tags.insert(tag->str());
+    }
+    for (const std::string& tag : tags)
+        if (tag != ownTag && SessionEnded(folder, tag)) RemoveSessionFiles(folder, tag);
+}
+
+}  // namespace
 
 DesktopSession::DesktopSession() {
     if (const char* tag = std::getenv(macos::kSessionTagVariable); tag != nullptr && *tag != '\0') {
@@ -28,26 +92,20 @@ DesktopSession::DesktopSession() {
         throw;
     }
     m_owned = true;
+    const fs::path folder = RuntimeFolder();
+    if (folder.empty()) return;
+    SweepEndedSessions(folder, m_tag);
+    // Ended by a signal, the session takes its files with it as it does at its normal end.
+    m_cleanup = std::make_shared<hostending::TerminationCleanup>(
+        [folder, tag = m_tag] { RemoveSessionFiles(folder, tag); });
 }
 
-// Names of the session's sockets and files hold its tag.
 DesktopSession::~DesktopSession() {
     if (!m_owned) return;
+    m_cleanup.reset();
     m_anchor.reset();
     unsetenv(macos::kSessionTagVariable);
-    std::error_code error;
-    const std::filesystem::path folder = [&] {
-        try {
-            return macos::UserRuntimeFolder();
-        } catch (const std::system_error&) {
-            return std::filesystem::path();
-        }
-    }();
-    if (folder.empty()) return;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.path().filename().string().find(m_tag) != std::string::npos)
-            std::filesystem::remove_all(entry.path(), error);
-    }
+    if (const fs::path folder = RuntimeFolder(); !folder.empty()) RemoveSessionFiles(folder, m_tag);
 }
 
 }  // namespace aehost

@@ -25,10 +25,10 @@ std::string LoaderMessage(DWORD code) {
 // The module's own folder is searched for what it imports, as the host loads plug-ins from their folder.
 void* LoadWide(const std::string& path) {
     const std::wstring wide = Utf8ToWide(path);
-    if (wide.empty()) throw std::runtime_error("cannot load " + path + ": not a valid UTF-8 path");
+    if (wide.empty()) throw ModuleNotLoaded("cannot load " + path + ": not a valid UTF-8 path");
     HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr)
-        throw std::runtime_error("cannot load " + path + ": " + LoaderMessage(GetLastError()));
+        throw ModuleNotLoaded("cannot load " + path + ": " + LoaderMessage(GetLastError()));
     return reinterpret_cast<void*>(module);
 }
 

@@ -38,6 +38,9 @@ const Json& Required(const Json& object, std::string_view key, const std::string
 /// Fails on the first member whose key is not among `keys`.
 void OnlyKeys(const Json& object, const std::string& field, std::span<const std::string_view> keys);
 void OnlyKeys(const Json& object, const std::string& field, std::initializer_list<std::string_view> keys);
+/// A number as a person writes it: 1000000, 0.000001, 29.97; the exponent form only for numbers that take
+/// more than 15 digits before or after the point.
+std::string NumberText(double value);
 /// A finite number in [low, high].
 double NumberIn(const Json& item, const std::string& field, double low, double high);
 /// A whole number in [low, high].
