@@ -231,7 +231,7 @@ class Run {
     const ScenarioRunOptions& m_options;
     AEGP_WorldType m_type;
     // First, so that they are let go last: the host leaves nothing to write in the folders when it goes.
-    std::unique_ptr<HeldFolder> m_heldOut, m_heldCache;
+    hostfolders::MadeFolder m_heldOut, m_heldCache;
     DesktopSession m_desktop;    // before the host: the effect's pointer threads end before it goes
     SessionTimeline m_timeline;  // the session's clock for the whole run, so a run stamps the same times
     std::unique_ptr<AeHost> m_host = std::make_unique<AeHost>();
@@ -240,9 +240,8 @@ class Run {
     std::vector<RunLayer> m_layers;  // bottom layer first, the order of compositing
     std::vector<RunFill> m_fills;
     ScenarioRunResult m_result;
-    // What the run made of its folders, taken back when the scenario proves faulty or the folders cannot
-    // all be had: the outermost folders it made, and the data root's marker as it stood before.
-    std::vector<std::filesystem::path> m_madeFolders;
+    // The data root's marker as it stood before, put back when the scenario proves faulty or the folders
+    // cannot all be had.
     std::filesystem::path m_marker;
     std::optional<std::vector<char>> m_markerBefore;
     bool m_foldersReady = false;
@@ -296,40 +295,18 @@ std::string OutputPathProblem(const std::string& path,
     return {};
 }
 
-// The outermost folder of `path` that does not exist yet, which making `path` makes; empty when it exists.
-std::filesystem::path OutermostMissing(const std::filesystem::path& path) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path missing;
-    for (fs::path p = fs::absolute(path, error); !error && !p.empty() && !fs::exists(p, error);
-         p = p.parent_path()) {
-        missing = p;
-        if (p == p.parent_path()) break;
-    }
-    return missing;
-}
-
 // Makes the folder when it is missing and holds it for the run: two runs at once would mix their frames,
 // projects and paint, and each mark the folder as its own.
-std::unique_ptr<HeldFolder> MakeAndHold(const std::filesystem::path& folder, const char* what,
-                                        const char* option) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        throw std::runtime_error(std::string("cannot make the ") + what + " " + folder.string() + ": " +
-                                 error.message());
-    std::unique_ptr<HeldFolder> held = HoldFolder(folder.string());
-    if (!held)
-        throw FolderRefused(std::string("the ") + what + " " + folder.string() +
-                            " is in use by another run, whose files this run would mix with its own: give "
-                            "it " +
-                            option);
-    return held;
+hostfolders::MadeFolder MakeAndHold(const std::filesystem::path& folder, const char* what,
+                                    const char* option) {
+    hostfolders::MadeFolder made = hostfolders::MakeAndHoldFolder(folder, what);
+    if (!made.hold) throw FolderRefused(hostfolders::FolderInUseMessage(what, folder.string(), option));
+    return made;
 }
 
 // The outputs are checked before anything is made. The folders are then made and held, the output folder
-// first; the folders the run made are noted first, so that a faulty scenario, or a --cache the run cannot
-// use, leaves none of them behind.
+// first, noting what the run made of them, so that a faulty scenario, or a --cache the run cannot use,
+// leaves none of it behind.
 void Run::PrepareFolders() {
     namespace fs = std::filesystem;
     std::vector<std::string> outputs{kContactSheetName, kSavedProjectName};
@@ -344,14 +321,13 @@ void Run::PrepareFolders() {
     const bool defaultCache = m_options.cacheDir.empty();
     const fs::path cache =
         defaultCache ? fs::path(m_options.outDir) / kDefaultCacheFolderName : fs::path(m_options.cacheDir);
-    for (const fs::path& folder : {fs::path(m_options.outDir), cache})
-        if (fs::path made = OutermostMissing(folder); !made.empty()) m_madeFolders.push_back(made);
     m_heldOut = MakeAndHold(m_options.outDir, "output folder", "another --out folder");
     std::error_code error;
     // A --cache that is the output folder itself is held already.
     if (!fs::equivalent(cache, m_options.outDir, error))
         m_heldCache =
             MakeAndHold(cache, "data root", defaultCache ? "another --out folder" : "another --cache folder");
+
     PrepareDataFolder(cache, defaultCache);
     m_foldersReady = true;
 }
@@ -380,10 +356,10 @@ void Run::Abandon(bool takeBackFolders) {
         else
             std::filesystem::remove(m_marker, ignored);
     }
-    // Only folders this run made go, and a held folder cannot be removed on Windows: the holds end first.
-    m_heldCache.reset();
-    m_heldOut.reset();
-    for (const std::filesystem::path& folder : m_madeFolders) std::filesystem::remove_all(folder, ignored);
+    // Only what this run made of the folders it holds goes, the data root (which may lie inside the output
+    // folder) first. A folder the run made but another run holds is that run's now.
+    hostfolders::TakeBackFolder(std::move(m_heldCache));
+    hostfolders::TakeBackFolder(std::move(m_heldOut));
 }
 
 void Run::LoadPlugins() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "hostfolders/HeldFolder.h"
+
 namespace aehost {
 
 /// The file ending of a plug-in module on this system.
@@ -33,22 +35,8 @@ bool HostStandardErrorIsTerminal();
 /// Memory the system can hand out now, or all of it where that is not reported; 0 when neither is known.
 std::uint64_t HostAvailableMemory();
 
-/// A folder held by this process for its own writes. While it lives, no other hold of the folder is had,
-/// in this process or another; it ends when dropped or when the process ends, however it ends (killed
-/// included), and leaves nothing behind in the folder.
-class HeldFolder {
-  public:
-    explicit HeldFolder(std::intptr_t handle) : m_handle(handle) {}
-    ~HeldFolder();
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-
-  private:
-    std::intptr_t m_handle;
-};
-
-/// Holds `folder` (UTF-8; it exists) at once, without waiting: null when another hold has it. Throws
-/// std::runtime_error, naming the folder and the cause, when it cannot be opened to be held.
-std::unique_ptr<HeldFolder> HoldFolder(const std::string& folder);
+/// The hold of a folder for the run's own writes (hostfolders/HeldFolder.h).
+using hostfolders::HeldFolder;
+using hostfolders::HoldFolder;
 
 }  // namespace aehost

@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CommandRun.h"
@@ -958,6 +960,46 @@ TEST_F(DataFolderTest, AFolderAnotherRunHoldsIsRefusedUntilThatRunEnds) {
         other.Kill();
         const Outcome after = Run("saved.json", c.folders);
         EXPECT_EQ(after.exitCode, 0) << after.output;
+    }
+}
+
+// A run refused a folder took back every folder it had found missing, also one another run had made and
+// held in between: the holder lost its frames and paint. Here the run is held as it makes the folder
+// (paused_mkdir.cpp), the other run makes and holds it then, and the refused run leaves it as it is.
+TEST_F(DataFolderTest, ARefusedRunLeavesAFolderAnotherRunMadeInBetween) {
+    const struct {
+        const char* made;
+        std::string folders;
+    } cases[] = {
+        {"made-out", Folders("made-out")},
+        {"made-data", Folders("own-made-out", "made-data")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made);
+        const fs::path made = m_folder.File(c.made);
+        const fs::path gate = m_folder.File(std::string("gate-") + c.made);
+        fs::create_directories(gate);
+        Outcome refused;
+        std::atomic<bool> ended = false;
+        std::thread run([&] {
+            refused = hosttesting::RunCommand(
+                "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + std::string(PAUSED_MKDIR_MODULE) +
+                " DAUBRIX_PAUSE_MKDIR='" + made.string() + "' DAUBRIX_PAUSE_GATE='" + gate.string() + "' " +
+                DAUBRIX_BIN_DIR + "/daubrix-host run " + Quoted("saved.json") + c.folders);
+            ended = true;
+        });
+        while (!fs::exists(gate / "paused") && !ended) usleep(1000);
+        fs::create_directories(made);
+        WriteText((made / "frame_0001.png").string(), "the other run's frame");
+        FolderHolder other(made.string());
+        std::ofstream(gate / "go").put('g');
+        run.join();
+        ASSERT_TRUE(other.Held());
+        EXPECT_EQ(refused.exitCode, 2) << refused.output;
+        EXPECT_NE(refused.output.find(made.string() + " is in use by another run"), std::string::npos)
+            << refused.output;
+        ASSERT_TRUE(fs::is_directory(made)) << "the refused run removed the other run's folder";
+        EXPECT_EQ(FolderNames(made), std::vector<std::string>{"frame_0001.png"});
     }
 }
 
