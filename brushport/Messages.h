@@ -39,9 +39,9 @@ inline constexpr const char* kMsgNoBrushFiles = "no brush files (.abr, .tpl) in 
 inline constexpr const char* kMsgNotRegularFile = "skipping '%s': %s\n";
 inline constexpr const char* kMsgCannotCreateFolder = "Cannot create/open directory '%s': %s\n";
 inline constexpr const char* kMsgCannotOpenInput = "Cannot open directory or file '%s': %s\n";
-inline constexpr const char* kMsgFolderInUse =
-    "the output folder '%s' is in use by another run, whose brushes this run would mix with its own: give "
-    "another out_folder\n";
+// The sentence that refuses a run the output folder another run holds, as the headless hosts word it.
+inline constexpr const char* kOutputFolderWhat = "output folder";
+inline constexpr const char* kOtherOutputFolder = "another out_folder";
 inline constexpr const char* kCauseNotAFolder = "a file has that name";
 inline constexpr const char* kCauseNotABrushFile =
     "it is no folder, and its name is not a brush file's (.abr, .tpl)";

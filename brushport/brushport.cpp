@@ -16,9 +16,9 @@
 #include "FilePaths.h"
 #include "Messages.h"
 #include "abraxa.h"
-#include "aehost/HostPlatform.h"
 #include "foundation/OX_DurableFile.h"
 #include "foundation/OX_InputFile.h"
+#include "hostfolders/HeldFolder.h"
 
 namespace brushport {
 namespace {
@@ -243,15 +243,18 @@ int BrushportMain(const std::vector<std::string>& args, const abraxa::Log& log) 
         return -1;
     }
     // Two runs into one folder would mix their brushes and undo each other's names: the later one is refused.
-    std::unique_ptr<aehost::HeldFolder> held;
+    std::unique_ptr<hostfolders::HeldFolder> held;
     try {
-        held = aehost::HoldFolder(outFolder);
+        held = hostfolders::HoldFolder(outFolder);
     } catch (const std::runtime_error& error) {
         abraxa::LogError(log, abraxa::kMsgCannotCreateFolder, outFolder.c_str(), error.what());
         return -1;
     }
     if (!held) {
-        abraxa::LogError(log, abraxa::kMsgFolderInUse, outFolder.c_str());
+        abraxa::LogError(log, "%s\n",
+                         hostfolders::FolderInUseMessage(abraxa::kOutputFolderWhat, "'" + outFolder + "'",
+                                                         abraxa::kOtherOutputFolder)
+                             .c_str());
         return -1;
     }
     FolderWalk walk(args.size() > 3 ? args[3] : std::string(), log);

@@ -21,8 +21,8 @@
 #include "BrushWriter.h"
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
-#include "aehost/HostPlatform.h"
 #include "brushport.h"
+#include "hostfolders/HeldFolder.h"
 
 using namespace abrtest;
 namespace fs = std::filesystem;
@@ -635,14 +635,14 @@ TEST(BrushportCommand, AReadOnlyOutputFolderIsRefusedAtOnce) {
 }
 
 // While one run holds its output folder, a second run into it is refused at once, naming the folder; it
-// writes nothing there. The hold is the one the headless host takes on its own output folder.
+// writes nothing there. The hold is the one the headless hosts take on their output folders.
 TEST(BrushportCommand, ASecondRunIntoAHeldOutputFolderIsRefused) {
     TempFolder dir;
     WriteFile(dir / "in/S.abr", OneTipFile());
     fs::create_directories(dir / "out");
     RunResult run;
     {
-        const std::unique_ptr<aehost::HeldFolder> firstRun = aehost::HoldFolder(dir / "out");
+        const std::unique_ptr<hostfolders::HeldFolder> firstRun = hostfolders::HoldFolder(dir / "out");
         ASSERT_NE(firstRun, nullptr);
         run = RunBrushport({"in", "out"}, dir.Path());
     }
