@@ -106,9 +106,9 @@ bool OwnTipNames(const SettingsList& list, const std::string& id) {
 
 const brush* FindTip(const SettingsList& list, size_t index, int version, const std::vector<brush>& tips) {
     if (version <= kLastIndexedVersion) return index < tips.size() ? &tips[index] : nullptr;
+    // An empty identifier names no tip.
     for (const auto& tip : tips)
-        if (!tip.name.empty() && OwnTipNames(list, tip.name))
-            return &tip;  // an empty identifier names no tip
+        if (!tip.name.empty() && OwnTipNames(list, tip.name)) return &tip;
     return nullptr;
 }
 

@@ -108,6 +108,25 @@ void RemoveEmptyFoldersMade(std::string path, const std::string& outermost) {
     while (rmdir(path.c_str()) == 0 && path.size() > outermost.size()) path.resize(path.rfind('/'));
 }
 
+// Two runs into one folder would mix their brushes and undo each other's names: the later one is refused,
+// named on `log`, with null.
+std::unique_ptr<hostfolders::HeldFolder> HoldOutputFolder(const std::string& outFolder,
+                                                          const abraxa::Log& log) {
+    std::unique_ptr<hostfolders::HeldFolder> held;
+    try {
+        held = hostfolders::HoldFolder(outFolder);
+    } catch (const std::runtime_error& error) {
+        abraxa::LogError(log, abraxa::kMsgCannotCreateFolder, outFolder.c_str(), error.what());
+        return nullptr;
+    }
+    if (!held) {
+        const std::string refusal = hostfolders::FolderInUseMessage(
+            abraxa::kOutputFolderWhat, "'" + outFolder + "'", abraxa::kOtherOutputFolder);
+        abraxa::LogError(log, "%s\n", refusal.c_str());
+    }
+    return held;
+}
+
 }  // namespace
 
 void DirParser::GetDir(const std::string& path) {
@@ -242,21 +261,8 @@ int BrushportMain(const std::vector<std::string>& args, const abraxa::Log& log) 
         RemoveEmptyFoldersMade(outFolder, outermostMade);
         return -1;
     }
-    // Two runs into one folder would mix their brushes and undo each other's names: the later one is refused.
-    std::unique_ptr<hostfolders::HeldFolder> held;
-    try {
-        held = hostfolders::HoldFolder(outFolder);
-    } catch (const std::runtime_error& error) {
-        abraxa::LogError(log, abraxa::kMsgCannotCreateFolder, outFolder.c_str(), error.what());
-        return -1;
-    }
-    if (!held) {
-        abraxa::LogError(log, "%s\n",
-                         hostfolders::FolderInUseMessage(abraxa::kOutputFolderWhat, "'" + outFolder + "'",
-                                                         abraxa::kOtherOutputFolder)
-                             .c_str());
-        return -1;
-    }
+    const std::unique_ptr<hostfolders::HeldFolder> held = HoldOutputFolder(outFolder, log);
+    if (!held) return -1;
     FolderWalk walk(args.size() > 3 ? args[3] : std::string(), log);
     const int status = walk.parseDir(args[1], outFolder);
     if (status == 0 && walk.BrushFiles() == 0)
