@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "FilePaths.h"
 #include "Messages.h"
 #include "foundation/OX_InputFile.h"
 #include "foundation/OX_PngFault.h"
@@ -65,15 +66,16 @@ std::vector<uint8_t> EncodeVersion1Abr(const std::vector<GreyTip>& tips) {
 
 int save_abr(const std::string& path, const std::vector<GreyTip>& tips, const Log& log) {
     const std::vector<uint8_t> bytes = EncodeVersion1Abr(tips);
-    const WholeFileWrite written = ReplaceWhole(path, bytes.data(), bytes.size());
+    std::string cause;
+    const WholeFileWrite written = ReplaceWhole(path, bytes.data(), bytes.size(), &cause);
     if (written == WholeFileWrite::kCannotCreate) {
-        LogError(log, kMsgCannotCreateFile, path.c_str());
+        LogWriteFault(log, written, path, cause);
         return -1;
     }
     LogFormat(log, kMsgCreating, path.c_str());
     for (size_t i = 0; i < tips.size(); ++i) LogFormat(log, kMsgWritingTip, static_cast<int>(i + 1));
     if (written == WholeFileWrite::kCannotWrite) {
-        LogError(log, kMsgCannotWriteFile, path.c_str());
+        LogWriteFault(log, written, path, cause);
         return -1;
     }
     return 0;

@@ -1,5 +1,9 @@
 #include "BrushSettingsTable.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 namespace abraxa {
 namespace {
 
@@ -24,6 +28,20 @@ std::optional<size_t> FindDescriptorSetting(std::string_view parent, std::string
         if (row.source == SettingSource::kAnyParent && row.abrKey == key) return i;
     }
     return std::nullopt;
+}
+
+std::string PanelValue(std::string_view jsonKey, const std::string& value) {
+    for (const auto& row : kBrushSettings) {
+        if (row.jsonKey != jsonKey || row.valueOffset == 0) continue;
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (end == value.c_str()) return value;  // no number to move
+        const bool decimals = value.find('.') != std::string::npos;
+        char text[512];  // room for the widest double in fixed notation
+        std::snprintf(text, sizeof text, decimals ? "%.2f" : "%.0f", number + row.valueOffset);
+        return text;
+    }
+    return value;
 }
 
 std::string_view ControlWord(long long value) {

@@ -31,6 +31,8 @@ struct BrushSettingRow {
     std::string_view fixedValue;
     /// A kDescriptorOnce row's flag: set once its first item was written.
     bool OnceFlags::*done = nullptr;
+    /// Added to the brush file's value where its scale has its "no change" elsewhere than the panel's.
+    int valueOffset = 0;
 };
 
 // Descriptor keys keep their trailing spaces ("Mnm ", "H   ", "Cnt ").
@@ -58,7 +60,8 @@ inline constexpr std::array<BrushSettingRow, 45> kBrushSettings{{
     {"Transfer_OpacityFade", SettingSource::kDescriptor, "opVr", "fStp", ""},
     {"Transfer_OpacityJitter", SettingSource::kDescriptor, "opVr", "jitter", ""},
     {"Transfer_MinimumOpacity", SettingSource::kDescriptor, "opVr", "Mnm ", ""},
-    {"ColorDynamics_Saturation", SettingSource::kDescriptor, "clVr", "purity", ""},
+    // Purity runs from -100 to 100 with 0 for no change; the panel's saturation from 0 to 200 with 100.
+    {"ColorDynamics_Saturation", SettingSource::kDescriptor, "clVr", "purity", "", nullptr, 100},
     {"ColorDynamics_HueJitter", SettingSource::kDescriptor, "clVr", "H   ", ""},
     {"ColorDynamics_SaturationJitter", SettingSource::kDescriptor, "clVr", "Strt", ""},
     {"ColorDynamics_LightnessJitter", SettingSource::kDescriptor, "clVr", "Brgh", ""},
@@ -85,6 +88,10 @@ inline constexpr std::array<BrushSettingRow, 45> kBrushSettings{{
 /// The row of a descriptor item under `parent`: a kDescriptor or kDescriptorOnce row for that parent
 /// and key, else a kAnyParent row for the key; nothing when the item has no setting.
 std::optional<size_t> FindDescriptorSetting(std::string_view parent, std::string_view key);
+
+/// The value the settings file holds under `jsonKey` for the brush file's `value`: a number moved by the
+/// row's offset, written as the brush file wrote it (whole or with two decimals); else `value` unchanged.
+std::string PanelValue(std::string_view jsonKey, const std::string& value);
 
 /// A dynamics control value (an integer in the descriptor) as the panel's word.
 std::string_view ControlWord(long long value);

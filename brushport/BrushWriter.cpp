@@ -9,7 +9,9 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <streambuf>
 #include <string_view>
+#include <utility>
 
 #include "FilePaths.h"
 #include "Messages.h"
@@ -24,6 +26,8 @@ constexpr std::string_view kObjectType = "Objc";
 constexpr std::string_view kDualBrushKey = "dualBrush";
 constexpr std::string_view kDualBrushDesc = "Dual Brush";
 constexpr std::string_view kTextureObject = "Txtr";
+// The object that holds a brush's own tip, and with a sampled tip its identifier.
+constexpr std::string_view kTipObject = "Brsh";
 // Objects inside a dual brush that belong to the dual brush's own tip.
 constexpr std::array<std::string_view, 3> kDualBrushChildren{"Brsh", "countDynamics", "scatterDynamics"};
 constexpr std::string_view kControlMark = "ontrol";
@@ -51,7 +55,7 @@ long long LeadingInteger(const std::string& text) {
 }
 
 std::string SettingValue(const std::string& jsonKey, const std::string& value) {
-    if (jsonKey.find(kControlMark, 1) == std::string::npos) return value;
+    if (jsonKey.find(kControlMark, 1) == std::string::npos) return PanelValue(jsonKey, value);
     return std::string(ControlWord(LeadingInteger(value)));
 }
 
@@ -64,13 +68,20 @@ void AppendLine(std::string& text, const std::string& key, const std::string& qu
     text += kLineEnd;
 }
 
+// The object that the items after `objectKey` sit in: a dual brush's own tip and dynamics objects stay
+// inside the dual brush.
+std::string ParentAfterObject(const std::string& parent, const std::string& objectKey) {
+    OnceFlags unused;  // an object's key under no parent sets no read-once flag
+    std::string m = getDesc(objectKey, "", unused);
+    return parent == kDualBrushDesc && IsDualBrushChild(m) ? parent : m;
+}
+
 void AppendDescriptorLines(std::string& text, const SettingsList& list) {
     OnceFlags once;
     std::string parent;
     for (const auto& item : list) {
         if (item.type == kObjectType) {
-            std::string m = getDesc(item.key, "", once);
-            if (!(parent == kDualBrushDesc && IsDualBrushChild(m))) parent = m;
+            parent = ParentAfterObject(parent, item.key);
             continue;
         }
         if (parent == kDualBrushDesc) continue;
@@ -80,13 +91,24 @@ void AppendDescriptorLines(std::string& text, const SettingsList& list) {
     }
 }
 
+// True when the brush's own tip object names `id`. The dual brush's tip is never the brush's own, though a
+// file may hold it first; a computed tip with a sampled dual brush stays computed.
+bool OwnTipNames(const SettingsList& list, const std::string& id) {
+    std::string parent;
+    for (const auto& item : list) {
+        if (item.type == kObjectType)
+            parent = ParentAfterObject(parent, item.key);
+        else if (parent == kTipObject && item.value == id)
+            return true;
+    }
+    return false;
+}
+
 const brush* FindTip(const SettingsList& list, size_t index, int version, const std::vector<brush>& tips) {
     if (version <= kLastIndexedVersion) return index < tips.size() ? &tips[index] : nullptr;
-    for (const auto& tip : tips) {
-        if (tip.name.empty()) continue;  // an empty identifier names no tip
-        for (const auto& item : list)
-            if (item.value == tip.name) return &tip;
-    }
+    // An empty identifier names no tip.
+    for (const auto& tip : tips)
+        if (!tip.name.empty() && OwnTipNames(list, tip.name)) return &tip;
     return nullptr;
 }
 
@@ -99,66 +121,110 @@ struct FreeBytes {
     void operator()(uint8_t* bytes) const { std::free(bytes); }
 };
 
+WholeFileWrite WriteWholeFile(const std::string& path, const void* data, size_t size, const Log& log) {
+    std::string cause;
+    const WholeFileWrite written = ReplaceWhole(path, data, size, &cause);
+    LogWriteFault(log, written, path, cause);
+    return written;
+}
+
 // The canvas from calloc: a large block comes from fresh pages that are already zero, so its transparent
 // margins cost neither a clearing pass nor, while the encoder only reads them, memory of their own.
-int WritePng(const brush& tip, const std::string& path, const Log& log) {
+bool WritePng(const brush& tip, const std::string& path, const Log& log) {
     const int64_t side = CanvasSide(tip.width, tip.height);
     const std::unique_ptr<uint8_t, FreeBytes> canvas(
         static_cast<uint8_t*>(std::calloc(static_cast<size_t>(side * side), 4)));
     if (!canvas) throw std::bad_alloc();
     PlaceTipOnCanvas(tip, side, canvas.get());
     std::vector<unsigned char> png;
-    unsigned error =
+    const unsigned error =
         lodepng::encode(png, canvas.get(), static_cast<unsigned>(side), static_cast<unsigned>(side));
     if (error == 0) {
-        const WholeFileWrite written = ReplaceWhole(path, png.data(), png.size());
-        if (written == WholeFileWrite::kWritten) return kAbrOk;
-        if (written == WholeFileWrite::kCannotWrite) {
-            LogError(log, kMsgCannotWriteFile, path.c_str());
-            return kAbrCorrupted;
-        }
-        LogError(log, kMsgCannotCreateFile, path.c_str());
-        error = kEncoderCannotOpenFile;
+        const WholeFileWrite written = WriteWholeFile(path, png.data(), png.size(), log);
+        if (written != WholeFileWrite::kCannotCreate) return written == WholeFileWrite::kWritten;
+        // As the encoder reports a file it cannot open.
+        LogError(log, kMsgPngEncoder, kEncoderCannotOpenFile, lodepng_error_text(kEncoderCannotOpenFile));
+        return false;
     }
     LogError(log, kMsgPngEncoder, error, lodepng_error_text(error));
-    return kAbrCorrupted;
-}
-
-/// True when the settings file went out whole; a lost one is named.
-bool WriteJson(const std::string& text, const std::string& path, const Log& log) {
-    // The text alone, ending in its closing brace and line end: a terminating 0 byte after it would make
-    // the file one that standard JSON readers refuse, and the panel's reader stops at the end of the text.
-    switch (ReplaceWhole(path, text.data(), text.size())) {
-        case WholeFileWrite::kWritten:
-            return true;
-        case WholeFileWrite::kCannotCreate:
-            LogError(log, kMsgCannotCreateFile, path.c_str());
-            return false;
-        case WholeFileWrite::kCannotWrite:
-            LogError(log, kMsgCannotWriteFile, path.c_str());
-            return false;
-    }
     return false;
 }
 
+// The text alone, ending in its closing brace and line end: a terminating 0 byte after it would make the
+// file one that standard JSON readers refuse, and the panel's reader stops at the end of the text.
+bool WriteJson(const std::string& text, const std::string& path, const Log& log) {
+    return WriteWholeFile(path, text.data(), text.size(), log) == WholeFileWrite::kWritten;
+}
+
+// A file that cannot be written fails the conversion, yet every other file of the brush file is still
+// tried: one unwritable tip loses no settings, of its own brush or a later one.
 int WriteBrushes(const std::vector<brush>& tips, const std::vector<SettingsList>& settings, int version,
                  const std::string& base, const std::string& outFolder, const Log& log) {
     std::set<std::string> given;
-    int result = kAbrOk;
-    bool settingsLost = false;
+    bool lost = false;
     for (size_t d = 0; d < settings.size(); ++d) {
         const SettingsList& list = settings[d];
         const std::string name = UniqueName(BrushFileName(list, base), base, given);
         const brush* tip = FindTip(list, d, version, tips);
-        if (tip && WritePng(*tip, outFolder + "/" + name + ".png", log) != kAbrOk) result = kAbrCorrupted;
-        if (result != kAbrOk || list.empty()) continue;
+        if (tip && !WritePng(*tip, outFolder + "/" + name + ".png", log)) lost = true;
+        if (list.empty()) continue;
         LogFormat(log, kMsgSaving, static_cast<int>(d + 1), name.c_str());
         if (!WriteJson(BuildSettingsJson(list, tip == nullptr), outFolder + "/" + name + ".json", log))
-            settingsLost = true;
+            lost = true;
     }
-    // A lost settings file fails the conversion as a lost tip does, yet the later brushes still go out.
-    return settingsLost ? kAbrCorrupted : result;
+    return lost ? kAbrCorrupted : kAbrOk;
 }
+
+// The reader's lines, passed on in order as they come, except its last fault while no line follows it:
+// when the read fails, that fault is its cause, and the failure's code joins it on its line.
+class LastFaultHeld {
+  public:
+    explicit LastFaultHeld(const Log& log)
+        : m_progress(*this, log.out),
+          m_faults(*this, log.err),
+          m_progressStream(&m_progress),
+          m_faultStream(&m_faults) {}
+    Log ReaderLog() { return Log(m_progressStream, m_faultStream); }
+    /// The fault held, without its line end; empty when none is.
+    std::string TakeLast() {
+        std::string last = std::exchange(m_held, {});
+        if (!last.empty() && last.back() == kLineEnd) last.pop_back();
+        return last;
+    }
+    void PassOn() { m_faults.To() << std::exchange(m_held, {}); }
+
+  private:
+    // One of the two streams: a progress line passes through, a fault is held in place of the one before.
+    class Pass : public std::streambuf {
+      public:
+        Pass(LastFaultHeld& owner, std::ostream& to) : m_owner(owner), m_to(to) {}
+        std::ostream& To() { return m_to; }
+
+      protected:
+        std::streamsize xsputn(const char* text, std::streamsize count) override {
+            m_owner.PassOn();
+            if (this == &m_owner.m_faults)
+                m_owner.m_held = std::string(text, static_cast<size_t>(count));
+            else
+                m_to.write(text, count);
+            return count;
+        }
+        int_type overflow(int_type c) override {
+            if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+            const char ch = traits_type::to_char_type(c);
+            xsputn(&ch, 1);
+            return c;
+        }
+        int sync() override { return m_to.flush() ? 0 : -1; }
+
+      private:
+        LastFaultHeld& m_owner;
+        std::ostream& m_to;
+    };
+    Pass m_progress, m_faults;
+    std::ostream m_progressStream, m_faultStream;
+    std::string m_held;
+};
 
 }  // namespace
 
@@ -290,9 +356,15 @@ int convert_abr_to_png(const std::string& path, const std::string& options, cons
     settings.clear();
     std::vector<brush> tips;
     int version = 0;
-    int result = load_abr(path, options, tips, settings, version, log);
-    if (result != kAbrOk || settings.empty()) {
-        LogError(log, kMsgError, result);
+    LastFaultHeld held(log);
+    const int result = load_abr(path, options, tips, settings, version, held.ReaderLog());
+    if (result != kAbrOk) {
+        LogError(log, kMsgCauseAndError, held.TakeLast().c_str(), result);
+        return result;
+    }
+    held.PassOn();
+    if (settings.empty()) {
+        LogError(log, kMsgCauseAndError, FormatText(kMsgNoSettings, path.c_str()).c_str(), result);
         return result;
     }
     try {

@@ -16,7 +16,8 @@ namespace abraxa {
 /// Reads the brush file at `path` and writes its PNG tips and JSON settings into `outFolder`, with
 /// progress on `log`. `settings` is emptied first and receives the reader's lists. Returns kAbrOk,
 /// the reader's failure code, or kAbrCorrupted after a PNG that could not be encoded or written or a
-/// settings file that could not be written (the later brushes' settings are still written then).
+/// settings file that could not be written (each named with why; every other file is still written).
+/// A failed read is named on one line with the reader's sentence and its code.
 int convert_abr_to_png(const std::string& path, const std::string& options, const std::string& outFolder,
                        std::vector<SettingsList>& settings, const Log& log);
 

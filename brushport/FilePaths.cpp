@@ -16,4 +16,12 @@ std::string Lowered(std::string text) {
     return text;
 }
 
+void LogWriteFault(const Log& log, WholeFileWrite written, const std::string& path,
+                   const std::string& cause) {
+    if (written == WholeFileWrite::kCannotCreate)
+        LogError(log, kMsgCannotCreateFile, path.c_str(), cause.c_str());
+    if (written == WholeFileWrite::kCannotWrite)
+        LogError(log, kMsgCannotWriteFile, path.c_str(), cause.c_str());
+}
+
 }  // namespace abraxa

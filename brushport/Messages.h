@@ -28,8 +28,8 @@ inline constexpr const char* kMsgUsage =
     "tips\n"
     "Exit status: 0 when every brush file was read and converted; 1 when one was damaged, cut short, of\n"
     "an unknown format or could not be written (each is named, the run goes on); 255 for a bad command\n"
-    "line, an unwritable out_folder, or an input that is neither a folder nor a readable brush file (a\n"
-    "FIFO, a device).\n";
+    "line, an out_folder that cannot be made or written or that another run holds, or an input that is\n"
+    "neither a folder nor a readable brush file (a FIFO, a device).\n";
 inline constexpr const char* kMsgUnknownOption = "unknown option '%s'\n";
 inline constexpr const char* kMsgOptionBeforeFolders =
     "option '%s' stands where a folder goes: the options come third, after abr_folder and out_folder\n";
@@ -37,8 +37,14 @@ inline constexpr const char* kMsgSecondOptions =
     "option '%s' follows the options already given: give them in one argument, as -ij\n";
 inline constexpr const char* kMsgNoBrushFiles = "no brush files (.abr, .tpl) in '%s'\n";
 inline constexpr const char* kMsgNotRegularFile = "skipping '%s': %s\n";
-inline constexpr const char* kMsgCannotCreateFolder = "Cannot create/open directory '%s'\n";
-inline constexpr const char* kMsgCannotOpenInput = "Cannot open directory or file '%s'\n";
+inline constexpr const char* kMsgCannotCreateFolder = "Cannot create/open directory '%s': %s\n";
+inline constexpr const char* kMsgCannotOpenInput = "Cannot open directory or file '%s': %s\n";
+// The sentence that refuses a run the output folder another run holds, as the headless hosts word it.
+inline constexpr const char* kOutputFolderWhat = "output folder";
+inline constexpr const char* kOtherOutputFolder = "another out_folder";
+inline constexpr const char* kCauseNotAFolder = "a file has that name";
+inline constexpr const char* kCauseNotABrushFile =
+    "it is no folder, and its name is not a brush file's (.abr, .tpl)";
 inline constexpr const char* kMsgSharedFolder =
     "another brush file already went to '%s'; writing into '%s'\n";
 
@@ -62,10 +68,13 @@ inline constexpr const char* kMsgTplSummary = "%s: TPL with %d brush%s\n";
 
 // Writer
 inline constexpr const char* kMsgError = "ERROR %d\n";
+/// Why a brush file gave no brush, with the reader's code on the same line.
+inline constexpr const char* kMsgCauseAndError = "%s (ERROR %d)\n";
+inline constexpr const char* kMsgNoSettings = "'%s' holds no brush settings";
 inline constexpr const char* kMsgPngEncoder = "PNG encoder error %u: %s\n";
 inline constexpr const char* kMsgSaving = "saving brush #%d to file '%s.json'\n";
-inline constexpr const char* kMsgCannotCreateFile = "could not create file '%s'\n";
-inline constexpr const char* kMsgCannotWriteFile = "could not write file '%s' in full\n";
+inline constexpr const char* kMsgCannotCreateFile = "could not create file '%s': %s\n";
+inline constexpr const char* kMsgCannotWriteFile = "could not write file '%s' in full: %s\n";
 inline constexpr const char* kMsgOutOfMemoryConverting = "not enough memory to convert '%s'\n";
 
 // Reverse direction

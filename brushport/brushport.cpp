@@ -1,19 +1,24 @@
 #include "brushport.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string_view>
 
 #include "BrushWriter.h"
 #include "FilePaths.h"
 #include "Messages.h"
 #include "abraxa.h"
+#include "foundation/OX_DurableFile.h"
 #include "foundation/OX_InputFile.h"
+#include "hostfolders/HeldFolder.h"
 
 namespace brushport {
 namespace {
@@ -82,11 +87,54 @@ std::string CommandLineFault(const std::vector<std::string>& args) {
     return {};
 }
 
+// The outermost folder of `path` that does not stand yet, the first that making it creates; empty when it
+// stands.
+std::string OutermostMissing(std::string path) {
+    std::string missing;
+    struct stat info {};
+    while (!path.empty() && lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+        missing = path;
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) break;
+        path.resize(slash);
+    }
+    return missing;
+}
+
+// Removes the folders this run made, from `path` out to `outermost`, while they are empty: a run that
+// converted nothing leaves no folder behind.
+void RemoveEmptyFoldersMade(std::string path, const std::string& outermost) {
+    if (outermost.empty()) return;
+    while (rmdir(path.c_str()) == 0 && path.size() > outermost.size()) path.resize(path.rfind('/'));
+}
+
+// Two runs into one folder would mix their brushes and undo each other's names: the later one is refused,
+// named on `log`, with null.
+std::unique_ptr<hostfolders::HeldFolder> HoldOutputFolder(const std::string& outFolder,
+                                                          const abraxa::Log& log) {
+    std::unique_ptr<hostfolders::HeldFolder> held;
+    try {
+        held = hostfolders::HoldFolder(outFolder);
+    } catch (const std::runtime_error& error) {
+        abraxa::LogError(log, abraxa::kMsgCannotCreateFolder, outFolder.c_str(), error.what());
+        return nullptr;
+    }
+    if (!held) {
+        const std::string refusal = hostfolders::FolderInUseMessage(
+            abraxa::kOutputFolderWhat, "'" + outFolder + "'", abraxa::kOtherOutputFolder);
+        abraxa::LogError(log, "%s\n", refusal.c_str());
+    }
+    return held;
+}
+
 }  // namespace
 
 void DirParser::GetDir(const std::string& path) {
     DIR* dir = opendir(path.c_str());
-    if (!dir) return;
+    if (!dir) {
+        m_error = errno;
+        return;
+    }
     while (const dirent* entry = readdir(dir)) {
         unsigned kind = EntryKind(entry->d_type);
         if (kind != 0) m_entries.push_back({entry->d_name, kind});
@@ -101,7 +149,18 @@ bool makePath(const std::string& path) {
         if (slash == std::string::npos) return false;
         return makePath(path.substr(0, slash)) && mkdir(path.c_str(), kFolderMode) == 0;
     }
-    return errno == EEXIST && IsFolder(path);
+    if (errno != EEXIST) return false;
+    const int exists = errno;
+    const bool folder = IsFolder(path);
+    errno = exists;
+    return folder;
+}
+
+std::string WritableFolderProblem(const std::string& path) {
+    if (!makePath(path)) return errno == EEXIST ? abraxa::kCauseNotAFolder : SystemErrorWords(errno);
+    // A folder that stands read-only is found, yet no brush file's folder can be made in it.
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return SystemErrorWords(errno);
+    return {};
 }
 
 std::string FolderWalk::OutputFolderFor(const std::string& stem, const std::string& outFolder) {
@@ -125,6 +184,7 @@ int FolderWalk::checkFile(const std::string& folder, const std::string& name, co
     const std::string problem = InputFileProblem(folder + name, abraxa::kMaxBrushFileBytes, "brush file");
     if (!problem.empty()) {
         abraxa::LogError(m_log, abraxa::kMsgNotRegularFile, (folder + name).c_str(), problem.c_str());
+        m_lastRefusal = problem;
         return -1;
     }
     ++m_brushFiles;
@@ -132,18 +192,17 @@ int FolderWalk::checkFile(const std::string& folder, const std::string& name, co
     const bool folderStood = IsFolder(outputFolder);
     // Named, and counted: the brushes of a file whose folder cannot be made are lost.
     if (!makePath(outputFolder)) {
-        abraxa::LogError(m_log, abraxa::kMsgCannotCreateFolder, outputFolder.c_str());
+        const std::string cause = errno == EEXIST ? abraxa::kCauseNotAFolder : SystemErrorWords(errno);
+        abraxa::LogError(m_log, abraxa::kMsgCannotCreateFolder, outputFolder.c_str(), cause.c_str());
         ++m_unconvertedFiles;
         return 0;
     }
     std::vector<abraxa::SettingsList> settings;
     // A file of a format the reader does not know converts no brush either: that is no success.
-    if (abraxa::convert_abr_to_png(folder + name, m_options, outputFolder, settings, m_log) !=
-        abraxa::kAbrOk) {
+    if (abraxa::convert_abr_to_png(folder + name, m_options, outputFolder, settings, m_log) != abraxa::kAbrOk)
         ++m_unconvertedFiles;
-        // The folder this run made for it goes again when nothing went in (rmdir takes only an empty one).
-        if (!folderStood) rmdir(outputFolder.c_str());
-    }
+    // The folder this run made for it goes again when nothing went in (rmdir takes only an empty one).
+    if (!folderStood) rmdir(outputFolder.c_str());
     return 0;
 }
 
@@ -164,11 +223,20 @@ int FolderWalk::parseDir(const std::string& input, const std::string& outFolder)
     const size_t slash = input.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+    m_lastRefusal.clear();
     if (checkFile(folder, name, outFolder) == -1) {
-        abraxa::LogError(m_log, abraxa::kMsgCannotOpenInput, input.c_str());
+        abraxa::LogError(m_log, abraxa::kMsgCannotOpenInput, input.c_str(),
+                         InputProblem(listing.Error()).c_str());
         return -1;
     }
     return 0;
+}
+
+std::string FolderWalk::InputProblem(int listingError) const {
+    if (!m_lastRefusal.empty()) return m_lastRefusal;
+    if (listingError == ENOTDIR) return abraxa::kCauseNotABrushFile;
+    // A name without a brush file's extension that is missing too is reported as missing.
+    return SystemErrorWords(listingError != 0 ? listingError : ENOENT);
 }
 
 int BrushportMain(const std::vector<std::string>& args, const abraxa::Log& log) {
@@ -187,14 +255,19 @@ int BrushportMain(const std::vector<std::string>& args, const abraxa::Log& log) 
     }
     std::string outFolder = args.size() > 2 ? args[2] : ".";
     if (!outFolder.empty() && outFolder.back() == '/') outFolder.pop_back();
-    if (!makePath(outFolder)) {
-        abraxa::LogError(log, abraxa::kMsgCannotCreateFolder, outFolder.c_str());
+    const std::string outermostMade = OutermostMissing(outFolder);
+    if (const std::string problem = WritableFolderProblem(outFolder); !problem.empty()) {
+        abraxa::LogError(log, abraxa::kMsgCannotCreateFolder, outFolder.c_str(), problem.c_str());
+        RemoveEmptyFoldersMade(outFolder, outermostMade);
         return -1;
     }
+    const std::unique_ptr<hostfolders::HeldFolder> held = HoldOutputFolder(outFolder, log);
+    if (!held) return -1;
     FolderWalk walk(args.size() > 3 ? args[3] : std::string(), log);
     const int status = walk.parseDir(args[1], outFolder);
     if (status == 0 && walk.BrushFiles() == 0)
         abraxa::LogError(log, abraxa::kMsgNoBrushFiles, args[1].c_str());
+    RemoveEmptyFoldersMade(outFolder, outermostMade);
     return status == 0 && walk.UnconvertedFiles() > 0 ? kExitDamagedFile : status;
 }
 

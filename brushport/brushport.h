@@ -29,14 +29,22 @@ class DirParser {
   public:
     explicit DirParser(const std::string& path) { GetDir(path); }
     const std::vector<DirParserEntry>& Entries() const { return m_entries; }
+    /// Why the folder could not be opened (errno: ENOENT, ENOTDIR, EACCES, ...); 0 when it was.
+    int Error() const { return m_error; }
 
   private:
     void GetDir(const std::string& path);
     std::vector<DirParserEntry> m_entries;
+    int m_error = 0;
 };
 
-/// Creates a folder (mode 0755) and its missing parents; true when it exists as a folder afterwards.
+/// Creates a folder (mode 0755) and its missing parents; true when it exists as a folder afterwards, else
+/// false with errno saying why (EEXIST: something other than a folder has that name).
 bool makePath(const std::string& path);
+
+/// Makes `path` as makePath does and checks that files can be made in it: empty when they can, else the
+/// words for why not ("permission denied", "a file has that name").
+std::string WritableFolderProblem(const std::string& path);
 
 /// One run over an input tree. Remembers the output folders it gave, so that two brush files of the
 /// same name in different folders do not write into one folder.
@@ -58,11 +66,15 @@ class FolderWalk {
     int UnconvertedFiles() const { return m_unconvertedFiles; }
 
   private:
+    /// Why the input is neither a folder nor a brush file, `listingError` being why it could not be listed.
+    std::string InputProblem(int listingError) const;
+
     int m_brushFiles = 0;
     int m_unconvertedFiles = 0;
     std::string m_options;
     abraxa::Log m_log;
     std::set<std::string> m_usedFolders;
+    std::string m_lastRefusal;  // why checkFile last refused a file with a brush file's name
 };
 
 /// Exit status of a run that read its input but could not convert a brush file (damaged, cut short, of

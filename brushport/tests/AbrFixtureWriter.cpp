@@ -252,9 +252,10 @@ static void Block(ByteWriter& w, const std::string& key, const Bytes& body) {
     w.Raw("8BIM").Raw(key).I32(static_cast<int32_t>(body.size())).Raw(body);
 }
 
-Bytes V6File(int16_t subVersion, const std::vector<TipSpec>& tips, const Bytes* descriptorItems) {
+Bytes V6File(int16_t subVersion, const std::vector<TipSpec>& tips, const Bytes* descriptorItems,
+             int16_t version) {
     ByteWriter w, samples;
-    w.I16(6).I16(subVersion);
+    w.I16(version).I16(subVersion);
     for (const auto& tip : tips) V6TipRecord(samples, subVersion, tip);
     Block(w, "samp", samples.Data());
     Block(w, "patt", {});

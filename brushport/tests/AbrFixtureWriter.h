@@ -85,8 +85,10 @@ class DescriptorWriter {
 DescriptorWriter& BrushObject(DescriptorWriter& d, const std::u16string& name, double diameter,
                               const std::string& tipId = "");
 
-/// Version 6 file: "samp" with the tips, an empty "patt", and "desc" with `descriptorItems` when given.
-Bytes V6File(int16_t subVersion, const std::vector<TipSpec>& tips, const Bytes* descriptorItems);
+/// Sectioned file (version 6 unless given, up to 12): "samp" with the tips, an empty "patt", and "desc" with
+/// `descriptorItems` when given.
+Bytes V6File(int16_t subVersion, const std::vector<TipSpec>& tips, const Bytes* descriptorItems,
+             int16_t version = 6);
 void V6TipRecord(ByteWriter& w, int16_t subVersion, const TipSpec& tip);
 
 /// Tool-preset file: "tppa" with the tips, then "tptp" and one "PbTl" per preset's items.

@@ -87,7 +87,9 @@ TEST(AbrSave, ABrushFileThatDoesNotGoOutInFullIsReported) {
     std::filesystem::create_symlink("/dev/full", dir / "tip.abr");
     std::ostringstream log;
     EXPECT_EQ(abraxa::convert_png_to_abr(dir / "tip.png", "", log), -1);
-    EXPECT_NE(log.str().find("could not write file '" + (dir / "tip.abr") + "' in full\n"), std::string::npos)
+    EXPECT_NE(
+        log.str().find("could not write file '" + (dir / "tip.abr") + "' in full: no space left on device\n"),
+        std::string::npos)
         << log.str();
 }
 
@@ -107,7 +109,8 @@ TEST(AbrSave, AGoodBrushFileSurvivesAFailedRewrite) {
         result = abraxa::convert_png_to_abr(dir / "tip.png", "-i", log);
     }
     EXPECT_EQ(result, -1);
-    EXPECT_NE(log.str().find("could not write file '" + (dir / "tip.abr") + "' in full\n"), std::string::npos)
+    EXPECT_NE(log.str().find("could not write file '" + (dir / "tip.abr") + "' in full: file too large\n"),
+              std::string::npos)
         << log.str();
     EXPECT_EQ(ReadText(dir / "tip.abr"), earlier);
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"tip.abr", "tip.png"}));

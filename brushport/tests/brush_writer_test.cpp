@@ -266,13 +266,13 @@ TEST(BrushJson, NothingWrittenWithoutSettings) {
     EXPECT_EQ(Convert(dir / "in/NoDesc.abr", dir.Path()).result, 0);
     Conversion empty = Convert(dir / "in/Empty.tpl", dir.Path());
     EXPECT_EQ(empty.result, 0);
-    EXPECT_NE(empty.log.find("ERROR 0\n"), std::string::npos);
+    EXPECT_NE(empty.log.find("holds no brush settings (ERROR 0)\n"), std::string::npos);
     Conversion bad = Convert(dir / "in/Bad.abr", dir.Path());
     EXPECT_EQ(bad.result, -4);
-    EXPECT_NE(bad.log.find("ERROR -4\n"), std::string::npos);
+    EXPECT_NE(bad.log.find(" (ERROR -4)\n"), std::string::npos);
     Conversion missing = Convert(dir / "in/None.abr", dir.Path());
     EXPECT_EQ(missing.result, -1);
-    EXPECT_EQ(missing.log, "could not find or open file '" + (dir / "in/None.abr") + "'\nERROR -1\n");
+    EXPECT_EQ(missing.log, "could not find or open file '" + (dir / "in/None.abr") + "' (ERROR -1)\n");
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"in"}));
 }
 
@@ -284,17 +284,19 @@ TEST(BrushJson, UnwritableFilesAreReported) {
     WriteFile(dir / "S.abr", OldFormatFile(2, {a, b}));
     std::filesystem::create_directory(dir / "S_A.json");
     Conversion c = Convert(dir / "S.abr", dir.Path());
-    EXPECT_NE(c.log.find("could not create file '" + (dir / "S_A.json") + "'\n"), std::string::npos);
+    EXPECT_NE(c.log.find("could not create file '" + (dir / "S_A.json") + "': is a folder, not a file\n"),
+              std::string::npos)
+        << c.log;
     EXPECT_TRUE(std::filesystem::exists(dir / "S_B.json"));
 
     std::filesystem::remove(dir / "S_A.png");
-    std::filesystem::create_directory(dir / "S_A.png");  // the encoder cannot write: no JSON after it
+    std::filesystem::create_directory(dir / "S_A.png");  // the encoder cannot write; the rest is written
     std::filesystem::remove(dir / "S_B.json");
     c = Convert(dir / "S.abr", dir.Path());
     EXPECT_EQ(c.result, -4);
     EXPECT_NE(c.log.find("PNG encoder error 79: "), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / "S_B.png"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "S_B.json"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "S_B.json"));
 }
 
 // A full disk shows only when the bytes go out, after the file was opened. Files linked to /dev/full
@@ -311,16 +313,15 @@ TEST(BrushJson, FilesThatDoNotGoOutInFullAreReportedAndLeaveWhatStood) {
         WriteFile(dir / "S.abr", OldFormatFile(2, {a, b}));
         std::filesystem::create_symlink("/dev/full", dir / lost);
         Conversion c = Convert(dir / "S.abr", dir.Path());
-        EXPECT_NE(c.log.find("could not write file '" + (dir / lost) + "' in full\n"), std::string::npos)
+        EXPECT_NE(
+            c.log.find("could not write file '" + (dir / lost) + "' in full: no space left on device\n"),
+            std::string::npos)
             << c.log;
         EXPECT_EQ(std::filesystem::read_symlink(dir / lost), "/dev/full");
-        const bool pngLost = lost.ends_with(".png");
-        // Either lost file fails the conversion; after a lost PNG no further settings file is written.
+        // Either lost file fails the conversion; every other file is still written.
         EXPECT_EQ(c.result, -4);
-        const std::vector<std::string> written =
-            pngLost ? std::vector<std::string>{"S.abr", "S_A.png", "S_B.png"}
-                    : std::vector<std::string>{"S.abr", "S_A.json", "S_A.png", "S_B.json", "S_B.png"};
-        EXPECT_EQ(Listing(dir.Path()), written);
+        EXPECT_EQ(Listing(dir.Path()),
+                  (std::vector<std::string>{"S.abr", "S_A.json", "S_A.png", "S_B.json", "S_B.png"}));
     }
 }
 

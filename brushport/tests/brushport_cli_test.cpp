@@ -18,9 +18,11 @@
 #include <set>
 
 #include "AbrFixtureWriter.h"
+#include "BrushWriter.h"
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "brushport.h"
+#include "hostfolders/HeldFolder.h"
 
 using namespace abrtest;
 namespace fs = std::filesystem;
@@ -35,8 +37,13 @@ struct RunResult {
     std::string errors;  // the standard error alone
 };
 
+// The user a run as root drops to where a folder's permissions must hold: root writes into any folder.
+constexpr uid_t kUnprivilegedId = 65534;
+
 /// Runs build/bin/brushport with `args` in folder `cwd`: its output, its standard error and exit status.
-RunResult RunBrushport(const std::vector<std::string>& args, const std::string& cwd) {
+/// `unprivileged`: as a user other than root, so that permissions hold.
+RunResult RunBrushport(const std::vector<std::string>& args, const std::string& cwd,
+                       bool unprivileged = false) {
     int outFds[2], errFds[2];
     if (pipe(outFds) != 0) return {};
     if (pipe(errFds) != 0) return {};
@@ -47,6 +54,8 @@ RunResult RunBrushport(const std::vector<std::string>& args, const std::string& 
         close(outFds[0]);
         close(errFds[0]);
         if (chdir(cwd.c_str()) != 0) _exit(127);
+        if (unprivileged && geteuid() == 0 && (setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0))
+            _exit(126);
         std::vector<char*> argv;
         std::string program = DAUBRIX_BIN_DIR "/brushport";
         argv.push_back(program.data());
@@ -86,6 +95,11 @@ RunResult RunBrushport(const std::vector<std::string>& args, const std::string& 
 
 Bytes OneTipFile() {
     return OldFormatFile(1, {PatternTip(2, 2)});
+}
+
+// A tool-preset file without presets: read whole, it gives no brush.
+Bytes NoBrushesFile() {
+    return ByteWriter().Raw("8BTP").I16(1).I16(0).I32(0).Data();
 }
 
 bool Has(const std::string& path) {
@@ -204,11 +218,46 @@ TEST(BrushportCommand, Table) {
          {"notes.txt"},
          {"notes.txt", "out"},
          255,
+         {},
+         {"out"},
+         "Cannot open directory or file 'notes.txt': it is no folder, and its name is not a brush file's "
+         "(.abr, .tpl)\n"},
+        {"missing input",
+         {},
+         {"nowhere", "out"},
+         255,
+         {},
+         {"out"},
+         "Cannot open directory or file 'nowhere': no such file or directory\n"},
+        {"missing brush file",
+         {},
+         {"nowhere.abr", "out"},
+         255,
+         {},
+         {"out"},
+         "Cannot open directory or file 'nowhere.abr': file not found\n"},
+        {"empty folder", {"in/"}, {"in", "out"}, 0, {}, {"out"}, "no brush files (.abr, .tpl) in 'in'\n"},
+        {"nothing converted into a nested output folder",
+         {"in/"},
+         {"in", "x/y/z"},
+         0,
+         {},
+         {"x"},
+         "no brush files (.abr, .tpl) in 'in'\n"},
+        {"nothing converted into an output folder that stood",
+         {"in/", "out/"},
+         {"in", "out"},
+         0,
          {"out"},
          {},
-         "Cannot open directory or file 'notes.txt'\n"},
-        {"missing input", {}, {"nowhere", "out"}, 255, {}, {}, "Cannot open directory or file 'nowhere'\n"},
-        {"empty folder", {"in/"}, {"in", "out"}, 0, {"out"}, {}, "no brush files (.abr, .tpl) in 'in'\n"},
+         "no brush files (.abr, .tpl) in 'in'\n"},
+        {"a file of no brushes",
+         {"in/NoBrushes.abr"},
+         {"in", "out"},
+         0,
+         {},
+         {"out"},
+         "'in/NoBrushes.abr' holds no brush settings (ERROR 0)\n"},
         {"nested output folder", {"in/S.abr"}, {"in", "x/y/z"}, 0, {"x/y/z/S/S_000.png"}, {}, ""},
         {"a brush file's folder taken by a file",
          {"in/S.abr", "out/S"},
@@ -216,14 +265,21 @@ TEST(BrushportCommand, Table) {
          brushport::kExitDamagedFile,
          {},
          {"out/S/S_000.png"},
-         "Cannot create/open directory 'out/S'\n"},
+         "Cannot create/open directory 'out/S': a file has that name\n"},
         {"output folder is a file",
          {"in/S.abr", "plain"},
          {"in", "plain"},
          255,
          {},
          {"plain/S"},
-         "Cannot create/open directory 'plain'\n"},
+         "Cannot create/open directory 'plain': a file has that name\n"},
+        {"output folder under a file",
+         {"in/S.abr", "plain"},
+         {"in", "plain/deeper"},
+         255,
+         {},
+         {"plain/S"},
+         "Cannot create/open directory 'plain/deeper': not a directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +288,8 @@ TEST(BrushportCommand, Table) {
             if (input.back() == '/')
                 fs::create_directories(dir / input);
             else
-                WriteFile(dir / input, OneTipFile());
+                WriteFile(dir / input,
+                          input.find("NoBrushes") != std::string::npos ? NoBrushesFile() : OneTipFile());
         }
         RunResult run = RunBrushport(c.args, dir.Path());
         EXPECT_EQ(run.status, c.status);
@@ -247,6 +304,7 @@ TEST(BrushportCommand, Table) {
         }
         EXPECT_EQ(run.errors.find(kBanner), std::string::npos);
         for (const auto& p : c.absent) EXPECT_FALSE(Has(dir / p)) << p;
+        for (const auto& p : c.present) EXPECT_TRUE(Has(dir / p)) << p;
     }
 }
 
@@ -296,7 +354,7 @@ TEST(BrushportCommand, AFifoIsNamedAndNeverOpened) {
         {{"in/pipe.abr", "out"},
          255,
          {"skipping 'in/pipe.abr': is a FIFO, not a brush file\n",
-          "Cannot open directory or file 'in/pipe.abr'\n"}},
+          "Cannot open directory or file 'in/pipe.abr': is a FIFO, not a brush file\n"}},
         {{"in", "out"},
          0,
          {"skipping 'in/pipe.abr': is a FIFO, not a brush file\n",
@@ -327,7 +385,7 @@ TEST(BrushportCommand, ATruncatedBrushFileIsNamedAndChangesTheStatus) {
             const RunResult run = RunBrushport({input, "out"}, dir.Path());
             EXPECT_EQ(run.status, brushport::kExitDamagedFile) << input << "\n" << run.output;
             EXPECT_NE(run.output.find("file is corrupted: truncated ('in/" + name + "' ends at byte " +
-                                      std::to_string(cut) + ", before its records do)\n"),
+                                      std::to_string(cut) + ", before its records do) (ERROR -4)\n"),
                       std::string::npos)
                 << run.output;
         }
@@ -360,14 +418,14 @@ TEST(BrushportCommand, AFileOfAnUnknownFormatIsNamedAndChangesTheStatus) {
         Bytes bytes;
         const char* message;
     } cases[] = {
-        {"sectioned without tips", {0, 6, 0, 2}, "found unsupported file format\nERROR -2\n"},
+        {"sectioned without tips", {0, 6, 0, 2}, "found unsupported file format (ERROR -2)\n"},
         {"unknown version",
          {0x00, 0x05, 0x13, 0x02, 0xAA, 0x01},
-         "found unsupported ABR format 5.0\nERROR -2\n"},
+         "found unsupported ABR format 5.0 (ERROR -2)\n"},
         {"random bytes",
          {0x57, 0xF5, 0x13, 0x02, 0xAA, 0x01},
          "'in/bad.abr' is not a brush (.abr) or tool-preset (.tpl) file: it begins with neither a brush "
-         "file's version nor a tool preset's signature\nERROR -2\n"},
+         "file's version nor a tool preset's signature (ERROR -2)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,16 +441,16 @@ TEST(BrushportCommand, AFileOfAnUnknownFormatIsNamedAndChangesTheStatus) {
 }
 
 // A FIFO where a tip or a settings file goes would hold the run at its write forever: the file is named
-// as not created and the run goes on. A lost tip or settings file fails its brush file's conversion, as
-// one the disk does not take does.
+// as not created, with why, and every other file of the brush file is still written. A lost tip or
+// settings file fails its brush file's conversion, as one the disk does not take does.
 TEST(BrushportCommand, AFifoWhereABrushFileGoesIsNamedAndSkipped) {
     const struct {
         const char* piped;
         int status;
-        const char* written;
+        std::vector<std::string> written;
     } cases[] = {
-        {"S_000.png", brushport::kExitDamagedFile, "S_001.png"},
-        {"S_000.json", brushport::kExitDamagedFile, "S_001.json"},
+        {"S_000.png", brushport::kExitDamagedFile, {"S_000.json", "S_001.json", "S_001.png"}},
+        {"S_000.json", brushport::kExitDamagedFile, {"S_000.png", "S_001.json", "S_001.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.piped);
@@ -402,10 +460,11 @@ TEST(BrushportCommand, AFifoWhereABrushFileGoesIsNamedAndSkipped) {
         ASSERT_EQ(mkfifo((dir / ("out/S/" + std::string(c.piped))).c_str(), 0600), 0);
         const RunResult run = RunBrushport({"in", "out"}, dir.Path());
         EXPECT_EQ(run.status, c.status) << run.output;
-        EXPECT_NE(run.output.find("could not create file 'out/S/" + std::string(c.piped) + "'\n"),
+        EXPECT_NE(run.output.find("could not create file 'out/S/" + std::string(c.piped) +
+                                  "': is a FIFO, not a file\n"),
                   std::string::npos)
             << run.output;
-        EXPECT_TRUE(Has(dir / ("out/S/" + std::string(c.written))));
+        for (const std::string& written : c.written) EXPECT_TRUE(Has(dir / ("out/S/" + written))) << written;
     }
 }
 
@@ -418,7 +477,8 @@ TEST(BrushportCommand, OutputThatDoesNotGoOutInFullIsNamed) {
     fs::create_symlink("/dev/full", dir / "out/S/S_000.json");
     RunResult run = RunBrushport({"in", "out"}, dir.Path());
     EXPECT_EQ(run.status, brushport::kExitDamagedFile) << run.output;
-    EXPECT_NE(run.output.find("could not write file 'out/S/S_000.json' in full\n"), std::string::npos)
+    EXPECT_NE(run.output.find("could not write file 'out/S/S_000.json' in full: no space left on device\n"),
+              std::string::npos)
         << run.output;
     // What stood there stays as it was, and nothing half-written is left beside it.
     EXPECT_EQ(fs::read_symlink(dir / "out/S/S_000.json"), "/dev/full");
@@ -453,7 +513,8 @@ TEST(BrushportCommand, AGoodFileFromAnEarlierRunSurvivesAFailedRewrite) {
             run = RunBrushport({"in", "out"}, dir.Path());
         }
         EXPECT_EQ(run.status, c.status) << run.output;
-        EXPECT_NE(run.output.find("could not write file 'out/S/" + std::string(c.lost) + "' in full\n"),
+        EXPECT_NE(run.output.find("could not write file 'out/S/" + std::string(c.lost) +
+                                  "' in full: file too large\n"),
                   std::string::npos)
             << run.output;
         EXPECT_EQ(ReadText(dir / "out/S/S_000.png"), png);
@@ -496,6 +557,101 @@ TEST(BrushportCommand, BrushNamesThatDifferOnlyInCaseKeepTheirOwnFiles) {
         EXPECT_TRUE(folded.insert(name).second) << name;
     }
     EXPECT_EQ(folded.size(), 4u);
+}
+
+// A preset's dual brush names its own tip in the same way as the preset does; a file may hold the dual
+// brush's tip first. The preset paints with its own tip all the same, and a computed tip with a sampled
+// dual brush stays computed (settings only).
+TEST(BrushportCommand, APresetsTipIsItsOwnNeverItsDualBrushs) {
+    TipSpec dual = PatternTip(3, 3, 0, 1), own = PatternTip(6, 4, 0, 2);
+    dual.id = TipId(1);
+    own.id = TipId(2);
+    const auto withDualBrush = [&](DescriptorWriter& d) {
+        d.Object("dualBrush", "dualBrush", 2).Bool("useDualBrush", 1).Object("Brsh", "sampledBrush", 2);
+        d.UnitFloat("Dmtr", 10).Text("sampledData", std::u16string(dual.id.begin(), dual.id.end()));
+    };
+    DescriptorWriter d;
+    d.List("Brsh", 2);
+    withDualBrush(BrushObject(d, u"Sampled", 30, own.id));
+    withDualBrush(BrushObject(d, u"Round", 50).UnitFloat("Hrdn", 100, "#Prc"));
+    for (const int16_t version : {6, 10}) {
+        SCOPED_TRACE(version);
+        TempFolder dir;
+        WriteFile(dir / "in/S.abr", V6File(2, {dual, own}, &d.Data(), version));
+        const RunResult run = RunBrushport({"in", "out"}, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::vector<uint8_t> png;
+        unsigned w = 0, h = 0;
+        ASSERT_EQ(lodepng::decode(png, w, h, dir / "out/S/S_Sampled.png"), 0u);
+        EXPECT_EQ(w, unsigned(abraxa::CanvasSide(own.right, own.bottom)));
+        EXPECT_NE(ReadText(dir / "out/S/S_Sampled.json").find("\"BrushTipShape_Parametric\": 0,"),
+                  std::string::npos);
+        EXPECT_FALSE(Has(dir / "out/S/S_Round.png"));
+        EXPECT_NE(ReadText(dir / "out/S/S_Round.json").find("\"BrushTipShape_Parametric\": 1,"),
+                  std::string::npos);
+    }
+}
+
+// Colour dynamics' purity runs from -100 to 100 with 0 for no change; the settings file's saturation from
+// 0 to 200 with 100 for no change, so that a brush without colour change keeps the brush's colour.
+TEST(BrushportCommand, PurityBecomesSaturationAroundItsMiddle) {
+    const struct {
+        double purity;
+        const char* saturation;
+    } cases[] = {{0, "100.00"}, {-100, "0.00"}, {40, "140.00"}, {100, "200.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.purity);
+        TipSpec tip = PatternTip(3, 3);
+        tip.id = TipId(1);
+        DescriptorWriter d;
+        d.List("Brsh", 1);
+        BrushObject(d, u"Leaf", 30, tip.id).Object("clVr", "null", 2).UnitFloat("purity", c.purity, "#Prc");
+        d.UnitFloat("Strt", 0, "#Prc");
+        TempFolder dir;
+        WriteFile(dir / "in/S.abr", V6File(2, {tip}, &d.Data()));
+        ASSERT_EQ(RunBrushport({"in", "out"}, dir.Path()).status, 0);
+        EXPECT_NE(ReadText(dir / "out/S/S_Leaf.json")
+                      .find(std::string("\t\"ColorDynamics_Saturation\": \"") + c.saturation + "\",\n"),
+                  std::string::npos)
+            << ReadText(dir / "out/S/S_Leaf.json");
+    }
+}
+
+// An output folder that stands but takes no file is refused before anything is read, as one that cannot
+// be made is, with why.
+TEST(BrushportCommand, AReadOnlyOutputFolderIsRefusedAtOnce) {
+    TempFolder dir;
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    WriteFile(dir / "in/S.abr", OneTipFile());
+    fs::create_directories(dir / "out");
+    fs::permissions(dir / "out", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const RunResult run = RunBrushport({"in", "out"}, dir.Path(), true);
+    EXPECT_EQ(run.status, 255) << run.output;
+    EXPECT_NE(run.errors.find("Cannot create/open directory 'out': permission denied\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("opening file"), std::string::npos) << run.output;
+}
+
+// While one run holds its output folder, a second run into it is refused at once, naming the folder; it
+// writes nothing there. The hold is the one the headless hosts take on their output folders.
+TEST(BrushportCommand, ASecondRunIntoAHeldOutputFolderIsRefused) {
+    TempFolder dir;
+    WriteFile(dir / "in/S.abr", OneTipFile());
+    fs::create_directories(dir / "out");
+    RunResult run;
+    {
+        const std::unique_ptr<hostfolders::HeldFolder> firstRun = hostfolders::HoldFolder(dir / "out");
+        ASSERT_NE(firstRun, nullptr);
+        run = RunBrushport({"in", "out"}, dir.Path());
+    }
+    EXPECT_EQ(run.status, 255) << run.output;
+    EXPECT_NE(run.errors.find("the output folder 'out' is in use by another run"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(Listing(dir / "out").empty());
+    EXPECT_EQ(RunBrushport({"in", "out"}, dir.Path()).status, 0);
+    EXPECT_TRUE(Has(dir / "out/S/S_000.png"));
 }
 
 TEST(DirParserListing, KindsAndDotEntries) {

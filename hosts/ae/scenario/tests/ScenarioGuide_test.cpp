@@ -132,35 +132,54 @@ aehost::HostImage RunGuideBrushExample(const aehost::testing::Scratch& folder, b
     return aehost::testing::ReadBack(result.frameFiles.at(0));
 }
 
-TEST(ScenarioGuide, TheBrushportExamplePaintsWithTheConvertedTip) {
-    aehost::testing::Scratch folder;
+// Writes `abr` as brushes/Brushes.abr and converts it as the guide does, into converted/; puts the plate
+// beside it. True when brushport ended with 0 and wrote the chalk tip.
+bool ConvertAsTheGuideDoes(const aehost::testing::Scratch& folder, const abrtest::Bytes& abr) {
     std::filesystem::create_directories(folder.File("brushes"));
-    const abrtest::Bytes abr = abrtest::OldFormatFile(2, {ChalkTip()});
     std::ofstream(folder.File("brushes/Brushes.abr"), std::ios::binary)
         .write(reinterpret_cast<const char*>(abr.data()), std::streamsize(abr.size()));
     const std::string command = "cd " + aehost::testing::ShellQuoted(folder.Path()) + " && " +
                                 aehost::testing::ShellQuoted(std::string(DAUBRIX_BIN_DIR) + "/brushport") +
                                 " brushes converted >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    ASSERT_TRUE(std::filesystem::exists(folder.File("converted/Brushes/Brushes_Chalk.png")));
     aehost::testing::WriteFootage(folder.File("plate.png"),
                                   aehost::testing::EightBitImage(160, 90, [](int, int) {
                                       return PF_Pixel{255, 240, 240, 240};
                                   }));
+    return std::system(command.c_str()) == 0 &&
+           std::filesystem::exists(folder.File("converted/Brushes/Brushes_Chalk.png"));
+}
+
+// Pixels the example's blue paints: blue over red (alpha, red, green, blue), which grey paint is not.
+int PaintedBlue(const aehost::HostImage& image) {
+    int count = 0;
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4)
+        count += image.pixels[i + 3] > image.pixels[i + 1] + 40;
+    return count;
+}
+
+TEST(ScenarioGuide, TheBrushportExamplePaintsWithTheConvertedTip) {
+    aehost::testing::Scratch folder;
+    ASSERT_TRUE(ConvertAsTheGuideDoes(folder, abrtest::OldFormatFile(2, {ChalkTip()})));
     const aehost::HostImage tip = RunGuideBrushExample(folder, true);
     const aehost::HostImage round = RunGuideBrushExample(folder, false);
     ASSERT_EQ(tip.pixels.size(), round.pixels.size());
     // Both paint blue along the path; the chalk ring leaves other pixels than the round brush does.
-    const auto painted = [](const aehost::HostImage& image) {
-        int count = 0;
-        for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4)
-            count +=
-                image.pixels[i + 3] > image.pixels[i + 1] + 40;  // blue over red (alpha, red, green, blue)
-        return count;
-    };
-    EXPECT_GT(painted(tip), 200);
-    EXPECT_GT(painted(round), 200);
+    EXPECT_GT(PaintedBlue(tip), 200);
+    EXPECT_GT(PaintedBlue(round), 200);
     EXPECT_NE(tip.pixels, round.pixels) << "the reply's tip makes no difference";
+}
+
+// A brush whose colour dynamics change nothing (purity 0, as many real sets carry) paints in the stroke's
+// colour once converted and handed over as the guide says, not in grey.
+TEST(ScenarioGuide, TheBrushportExampleKeepsTheColourOfABrushWithoutColourChange) {
+    abrtest::TipSpec chalk = ChalkTip();
+    chalk.id = abrtest::TipId(1);
+    abrtest::DescriptorWriter d;
+    d.List("Brsh", 1);
+    abrtest::BrushObject(d, u"Chalk", 24, chalk.id).Object("clVr", "null", 1).UnitFloat("purity", 0, "#Prc");
+    aehost::testing::Scratch folder;
+    ASSERT_TRUE(ConvertAsTheGuideDoes(folder, abrtest::V6File(2, {chalk}, &d.Data())));
+    EXPECT_GT(PaintedBlue(RunGuideBrushExample(folder, true)), 200);
 }
 #endif
 
