@@ -134,33 +134,60 @@ namespace {
 
 constexpr int kGridChunks = 16;
 
+// A closed stroke that cannot be stored now is kept for the next press, and the user is told why; the
+// host gets the error.
+void KeepStroke(StrokeGrabResult& result, PF_Err err, const char* why) {
+    result.unstored = result.final;
+    result.err = err;
+    result.keptWhy = why;
+}
+
 // A frame whose paint cannot be read refuses the stroke, saying why.
 bool RefuseUnreadableFrame(KeyInfo& key) {
     if (key.out_data != nullptr) WriteReturnMessage(key.in_data, key.out_data, kUnreadablePaintMessage);
     return false;
 }
 
-// The new entities of the stroke's frame, not keyed yet; false when the frame's paint cannot be read.
-// A glue draw takes the frame paint it glues out of a copy and leaves the fill as it is.
-bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows,
-                 bool withFill) {
-    targets.frame = static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes));
-    if (targets.frame == nullptr) return RefuseUnreadableFrame(key);
-    const TavrinKeyframeValue fill =
-        withFill ? GetFrameKeyframeByTime(key.in_data, key.effect, time, kParamFillKeyframes)
-                 : TavrinKeyframeValue{};
-    if (fill.entityUID != 0) {
-        targets.fill = static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes));
-        if (targets.fill == nullptr) return RefuseUnreadableFrame(key);
-    }
+// A copy the stroke's frame could not give: its keyframes could not be read (the stroke is kept), or the
+// paint they name could not (the stroke is refused).
+bool NoCopy(KeyInfo& key, PF_Err readError, StrokeGrabResult& result) {
+    if (readError == PF_Err_NONE) return RefuseUnreadableFrame(key);
+    KeepStroke(result, readError, kStrokeKeyframesUnreadableMessage);
+    return false;
+}
+
+// The grids of the frame's paint and fill; false, with the stroke kept, when their memory cannot be had.
+bool SetupTargetGrids(StrokeTargets& targets, const RowPassDriver& rows, StrokeGrabResult& result) {
     FramePaintGridInfo& grid = targets.grid;
     grid.framePaintSamples = {targets.frame->samples, std::size_t(targets.frame->sampleCount)};
-    if (FramePaintSetupGrid(targets.memory, grid, rows, kGridChunks) != 0) return false;
-    if (targets.fill != nullptr) {
+    bool made = FramePaintSetupGrid(targets.memory, grid, rows, kGridChunks) == 0;
+    if (made && targets.fill != nullptr) {
         grid.fillSamples = {targets.fill->samples, std::size_t(targets.fill->sampleCount)};
-        if (FrameFillSetupGrid(targets.memory, grid, rows, kGridChunks) != 0) return false;
+        made = FrameFillSetupGrid(targets.memory, grid, rows, kGridChunks) == 0;
     }
-    return true;
+    if (!made) KeepStroke(result, PF_Err_OUT_OF_MEMORY, kStrokeGridOutOfMemoryMessage);
+    return made;
+}
+
+// The new entities of the stroke's frame, not keyed yet; false when the frame's paint cannot be read or
+// its grids cannot be had. A glue draw takes the frame paint it glues out of a copy and leaves the fill as
+// it is.
+bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows,
+                 bool withFill, StrokeGrabResult& result) {
+    PF_Err readError = PF_Err_NONE;
+    targets.frame =
+        static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes, readError));
+    if (targets.frame == nullptr) return NoCopy(key, readError, result);
+    TavrinKeyframeValue fill;
+    if (withFill)
+        readError = ReadFrameKeyframeByTime(key.in_data, key.effect, time, kParamFillKeyframes, fill);
+    if (readError != PF_Err_NONE) return NoCopy(key, readError, result);
+    if (fill.entityUID != 0) {
+        targets.fill =
+            static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes, readError));
+        if (targets.fill == nullptr) return NoCopy(key, readError, result);
+    }
+    return SetupTargetGrids(targets, rows, result);
 }
 
 // The merged entities are named by the frame's keyframes; a frame without a fill gets an empty fill
@@ -244,7 +271,7 @@ void FollowMeshGeneration(TavrinRenderData& renderData, PF_InData& in, StrokeRas
 // copy, and the rest of the frame stays as it was.
 void FinishStroke(KeyInfo& key, TavrinRenderData& renderData, const StrokeGrabResult& result) {
     if (result.unstored && key.out_data != nullptr)
-        WriteReturnMessage(key.in_data, key.out_data, kStrokeNotStoredMessage);
+        WriteReturnMessage(key.in_data, key.out_data, result.keptWhy);
     if (result.final && !result.unstored) DisposeStrokeMemory(*renderData.strokeConversion);
     if (!result.keyframesWritten) return;
     SerializeData(key);
@@ -261,7 +288,8 @@ void GrabGlimmetSide(KeyInfo& key, TavrinRenderData& renderData, const HandlerCo
     else
         // A glue draw has taken its paint off the frame already: it keeps what it made.
         outcome = GrabIntoGlimmetPaint(key, renderData, merge, converted.rect, operation, rows, !glueDraw);
-    result.err = outcome.error;
+    // A grab the host failed made nothing: the stroke is kept whole for the next press.
+    if (outcome.error != 0) return KeepStroke(result, outcome.error, kStrokeGlimmetGrabFailedMessage);
     result.glimmetSamples = outcome.added;
     result.glimmetEntity = outcome.glimmetEntity;
     result.glimmetWhy = outcome.why;
@@ -307,7 +335,12 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     targets.grid = geometry;
     // A glue draw without a pass to glue to changes no frame paint (the glimmet side says why).
     const bool frameSide = result.final && (flags.frameGrab || (flags.glueDraw && key.uvWorld != nullptr));
-    const bool grab = frameSide && MakeTargets(key, time, targets, rows, flags.frameGrab);
+    const bool grab = frameSide && MakeTargets(key, time, targets, rows, flags.frameGrab, result);
+    // Kept before its conversion: the next press converts and stores it as if for the first time.
+    if (result.unstored) {
+        FinishStroke(key, *renderData, result);
+        return result;
+    }
     HandlerConversionArgs args =
         ConversionArgsOf(geometry, record, !result.final, values, brush, *renderData, rows);
     args.glueMode = flags.glueDraw;
@@ -318,7 +351,7 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     int storeError = converted.error;
     if (converted.error == 0 && flags.glimmetGrab)
         GrabGlimmetSide(key, *renderData, converted, values.drawOperation, flags.glueDraw, rows, result);
-    if (grab && converted.error == 0) {
+    if (grab && converted.error == 0 && !result.unstored) {
         StrokeSampleGrid* glueGrid = flags.glueDraw ? &GlueGridOf(*renderData->strokeConversion) : nullptr;
         // A glue draw takes out of the frame paint only what became glimmet paint: nothing is lost when the
         // pass shows no surface there.
@@ -337,8 +370,7 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
         }
         if (targets.fillKeyed) targets.fill->Store();
     }
-    result.unstored = result.final && storeError != 0;
-    if (result.unstored) result.err = storeError;
+    if (result.final && storeError != 0) KeepStroke(result, storeError, kStrokeNotStoredMessage);
     FinishStroke(key, *renderData, result);
     return result;
 }

@@ -54,6 +54,11 @@ using namespace std::chrono_literals;
 using namespace tavrin;
 
 constexpr A_Time kFrame6{6, 24};
+// The host calls of the walk over a stream's keyframes that finds the keyframe governing a time.
+constexpr const char* kKeyframeWalkCalls[] = {"AEGP_GetStreamNumKFs", "AEGP_GetKeyframeTime",
+                                              "AEGP_GetKeyframeInterpolation"};
+// The error of a host call that fails.
+constexpr PF_Err kHostError = 513;
 // How long draws are repeated until they show what the stroke's threads make: only a hung thread takes
 // this long, however loaded the machine.
 constexpr auto kDrawsLimit = 30s;
@@ -201,6 +206,49 @@ class CompBrushTest : public CompWindowTest {
     int WindowChannel(A_long x, A_long y, std::size_t channel) const {
         return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4 +
                                     channel]);
+    }
+    // A UV pass of the layer's size seeing a surface everywhere, chosen as the "Glimmet Pass".
+    void ChooseSurfacePass() {
+        PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
+        for (A_long y = 0; y < kHeight; ++y)
+            for (A_long x = 0; x < kWidth; ++x)
+                reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
+                    PF_PixelFloat{1.0f, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight, 0.5f};
+        const std::string path = m_folder + "/uv.exr";
+        ASSERT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_32), "");
+        m_host.GetWorlds().ReleaseWorld(world);
+        aehost::Item& item = m_host.Render().ImportFootage(m_host.GetProject(), path);
+        const aehost::Layer& uv = m_host.GetProject().AddLayer(*m_layer->comp, &item);
+        SetParam(kParamGlimmetPass, uv.id);
+    }
+    // A stroke along layer row y left open in a merge window on the timeline and stamped whole; the merge
+    // time is then 0, so that the next idle call closes it with its final conversion.
+    void OpenStroke(A_long y) {
+        SetParam(kParamPaintMode, kFastPreview);
+        MergeOnTheTimeline(5);
+        Line(y);
+        ASSERT_TRUE(Painting()) << "open in the merge window";
+        DrawOnceThePenRests();
+        SetParam(kParamStrokeMergeTime, 0);
+    }
+    // The idle call that closes the open stroke; the host's result.
+    PF_Err CloseStroke() { return m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_IDLE); }
+    // The closed stroke is kept for the next press: nothing keyed at its frame (which still names
+    // `entityBefore`), the user told `message`, the stroke memory still holding it.
+    void ExpectKept(uint64_t entityBefore, std::size_t messagesBefore, const char* message) {
+        EXPECT_EQ(EntityAt(kStrokeFrame5), entityBefore) << "nothing keyed at the stroke's frame";
+        ASSERT_GT(m_ui.returnMessages.size(), messagesBefore);
+        EXPECT_EQ(m_ui.returnMessages.back(), message);
+        EXPECT_TRUE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "the stroke is kept";
+    }
+    // The next press stores the kept stroke along row `kept` before it paints its own along `next`.
+    void ExpectTheNextPressStoresIt(A_long kept, A_long next) {
+        Line(next);
+        const uint64_t entity = EntityAt(kStrokeFrame5);
+        ASSERT_NE(entity, 0u);
+        EXPECT_GT(ProbeFramePaint(m_key, entity, 24, int16_t(kept)).coverageAtPoint, 0.0f)
+            << "the kept stroke";
+        EXPECT_GT(ProbeFramePaint(m_key, entity, 24, int16_t(next)).coverageAtPoint, 0.0f) << "the new one";
     }
 };
 
@@ -461,6 +509,32 @@ TEST_F(CompBrushTest, AFillWhoseGridsCannotBeHadKeysNothingAndSaysWhy) {
     EXPECT_NE(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u) << "filled with memory again";
 }
 
+// A fill over a frame whose keyframes cannot be read (a host call of the read fails) never takes that for
+// a frame without paint: nothing is keyed, the frame's paint stays named, and the user is told why.
+TEST_F(CompBrushTest, AFillOverAFrameWhoseKeyframesCannotBeReadIsRefused) {
+    SetParam(kParamPaintMode, kFullRender);
+    Line(16);
+    const uint64_t painted = EntityAt(kStrokeFrame5);
+    ASSERT_NE(painted, 0u);
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    Idle();
+    for (const char* function : kKeyframeWalkCalls) {
+        SCOPED_TRACE(function);
+        const std::size_t messages = m_ui.returnMessages.size();
+        m_host.ProjectApi().FailFunction(function, kHostError);
+        const PF_Err clicked = Play({{kLayerOrigin.h + 17, kLayerOrigin.v + 14}});
+        m_host.ProjectApi().ClearFailures();
+        EXPECT_EQ(clicked, PF_Err_NONE);
+        EXPECT_EQ(EntityAt(kStrokeFrame5), painted) << "the paint keyframe still names the paint";
+        EXPECT_TRUE(m_instance->params[kParamFillKeyframes].keyframes.empty() ||
+                    EntityAt(kStrokeFrame5, kParamFillKeyframes) == 0)
+            << "no fill keyed";
+        ASSERT_GT(m_ui.returnMessages.size(), messages);
+        EXPECT_EQ(m_ui.returnMessages.back(), kFillKeyframesUnreadableMessage);
+    }
+}
+
 // A fill over a frame whose paint or fill keyframe names what cannot be read is refused and says which:
 // filling would wipe it. The keyframe keeps what it names and nothing is keyed.
 TEST_F(CompBrushTest, AFillOverPaintThatCannotBeReadIsRefusedWithAMessage) {
@@ -549,18 +623,7 @@ TEST_F(CompBrushTest, WithoutAGlimmetStoreGlimmetAndGlueStrokesAreRefusedAndTheF
     SetParam(kParamPaintMode, kFullRender);
     Line(16);
     ASSERT_GT(ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 16).coverageAtPoint, 0.0f);
-    // A UV pass of the layer's size seeing a surface everywhere.
-    PF_EffectWorld* world = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
-    for (A_long y = 0; y < kHeight; ++y)
-        for (A_long x = 0; x < kWidth; ++x)
-            reinterpret_cast<PF_PixelFloat*>(static_cast<char*>(world->data) + world->rowbytes * y)[x] =
-                PF_PixelFloat{1.0f, (x + 0.5f) / kWidth, (y + 0.5f) / kHeight, 0.5f};
-    const std::string path = m_folder + "/uv.exr";
-    ASSERT_EQ(aehost::WriteImageFile(path, *world, AEGP_WorldType_32), "");
-    m_host.GetWorlds().ReleaseWorld(world);
-    aehost::Item& item = m_host.Render().ImportFootage(m_host.GetProject(), path);
-    const aehost::Layer& uv = m_host.GetProject().AddLayer(*m_layer->comp, &item);
-    SetParam(kParamGlimmetPass, uv.id);
+    ChooseSurfacePass();
     TavrinGlimmetStore* store = nullptr;
     {
         LockedGlobalData global(&m_in);
@@ -1384,6 +1447,98 @@ TEST_F(CompBrushTest, AGrabFailingAfterItsCopiesKeysNothingAndTheNextPressStores
     ASSERT_NE(entity, 0u);
     EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 16).coverageAtPoint, 0.0f) << "the kept stroke";
     EXPECT_GT(ProbeFramePaint(m_key, entity, 24, 8).coverageAtPoint, 0.0f) << "the new one";
+}
+
+// A stroke whose frame-paint grid cannot be had (8 bytes a pixel: 11.5 MB on this 1200 x 1200 layer,
+// refused by the host's memory and by the heap it falls back to, while the free memory every event asks
+// for first is given) is kept: nothing is keyed, the user is told why, the host learns the error, and the
+// next press stores it before it paints its own.
+TEST_F(CompBrushTest, AStrokeWhoseFrameGridCannotBeHadIsKeptForTheNextPress) {
+    if (!testheap::HeapCanFail()) GTEST_SKIP() << "the sanitizer's runtime owns the heap";
+    m_window->layerWidth = m_window->layerHeight = 1200;
+    OpenStroke(16);
+    const std::size_t messages = m_ui.returnMessages.size();
+    const long refused = testheap::RefusedBlocks();
+    constexpr std::size_t kRefusedFrom = std::size_t(kEventProbeBytes) + 1;
+    m_host.Memory().FailSizesAtOrAbove(kRefusedFrom);
+    PF_Err closed = PF_Err_NONE;
+    {
+        const testheap::FailingHeapOnThisThread heap(kRefusedFrom);
+        closed = CloseStroke();
+    }
+    m_host.Memory().FailSizesAtOrAbove(0);
+    EXPECT_GT(testheap::RefusedBlocks(), refused) << "the grid was refused";
+    EXPECT_EQ(closed, PF_Err_OUT_OF_MEMORY) << "the host learns the error";
+    ExpectKept(0, messages, kStrokeGridOutOfMemoryMessage);
+    ExpectTheNextPressStoresIt(16, 8);
+}
+
+// A stroke over a frame whose keyframes cannot be read (a host call of the read fails) never takes that
+// for a frame without paint: the frame keeps its paint and its keyframe, the stroke is kept, the user is
+// told why, the host learns the error, and the next press stores the stroke over the frame's paint.
+TEST_F(CompBrushTest, AStrokeWhoseFramesKeyframesCannotBeReadIsKeptAndWipesNothing) {
+    for (const char* function : kKeyframeWalkCalls) {
+        SCOPED_TRACE(function);
+        SetParam(kParamStrokeMergeTime, 0);
+        Line(24);
+        const uint64_t painted = EntityAt(kStrokeFrame5);
+        ASSERT_NE(painted, 0u);
+        OpenStroke(16);
+        const std::size_t messages = m_ui.returnMessages.size();
+        m_host.ProjectApi().FailFunction(function, kHostError);
+        const PF_Err closed = CloseStroke();
+        m_host.ProjectApi().ClearFailures();
+        EXPECT_EQ(closed, kHostError) << "the host learns the error";
+        ExpectKept(painted, messages, kStrokeKeyframesUnreadableMessage);
+        ExpectTheNextPressStoresIt(16, 8);
+        EXPECT_GT(ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 24).coverageAtPoint, 0.0f)
+            << "the frame's earlier paint";
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A glimmet stroke whose grab the host fails (any of its four line passes) is kept: no glimmet sample of
+// the failed grab is taken, the user is told the real cause, the host learns the error, and the next press
+// stores the stroke before it opens its own.
+TEST_F(CompBrushTest, AStrokeWhoseGlimmetGrabTheHostFailsIsKeptForTheNextPress) {
+    ChooseSurfacePass();
+    SetParam(kParamDrawMode, 3);
+    SetParam(kParamDrawOperation, 1);
+    const auto glimmetSamples = [&] {
+        const TavrinSampleArrayRepository* samples = RenderDataOf(m_key)->sampleRepository.get();
+        return samples != nullptr ? samples->SampleCount() : 0;
+    };
+    // A close stored whole: its grab's line passes are the last four iteration calls of the close.
+    OpenStroke(24);
+    const long before = m_host.Iterate().Iterations();
+    ASSERT_EQ(CloseStroke(), PF_Err_NONE);
+    const long closeCalls = m_host.Iterate().Iterations() - before;
+    ASSERT_GE(closeCalls, 4);
+    struct Case {
+        const char* pass;
+        A_long row;
+    };
+    const Case cases[] = {{"horizontal scan", 4}, {"vertical scan", 10}, {"grab", 16}, {"post-process", 22}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].pass);
+        const int32_t samplesBefore = glimmetSamples();
+        OpenStroke(cases[i].row);
+        if (i > 0) EXPECT_GT(glimmetSamples(), samplesBefore) << "the press stored the kept stroke first";
+        const int32_t samplesOpen = glimmetSamples();
+        const std::size_t messages = m_ui.returnMessages.size();
+        m_host.Iterate().FailNthIteration(closeCalls - 3 + long(i), kHostError);
+        const PF_Err closed = CloseStroke();
+        m_host.Iterate().FailNthIteration(0, PF_Err_NONE);
+        EXPECT_EQ(closed, kHostError) << "the host learns the error";
+        EXPECT_EQ(glimmetSamples(), samplesOpen) << "no sample of the failed grab";
+        ASSERT_GT(m_ui.returnMessages.size(), messages);
+        EXPECT_EQ(m_ui.returnMessages.back(), kStrokeGlimmetGrabFailedMessage);
+        EXPECT_TRUE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "the stroke is kept";
+    }
+    const int32_t samplesKept = glimmetSamples();
+    OpenStroke(28);
+    EXPECT_GT(glimmetSamples(), samplesKept) << "the press stored the last kept stroke first";
+    EXPECT_EQ(CloseStroke(), PF_Err_NONE);
 }
 
 // A Ctrl drag resizes the brush by the pointer's x movement and tells the brush palette on the monitor's

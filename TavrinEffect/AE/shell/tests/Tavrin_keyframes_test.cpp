@@ -19,6 +19,7 @@
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinStrokeFrames.h"
 #include "shell/Tavrin_global_access.h"
 
 namespace {
@@ -136,6 +137,25 @@ TEST_F(KeyframeHelpersTest, AFailedSetFrameKeyframeIsReported) {
     m_host.Memory().FailNthAllocation(1);
     EXPECT_NE(SetFrameKeyframe(&m_in, m_key.effect, {48, 24}, 9, 0, kParamPaintKeyframes), PF_Err_NONE)
         << "no handle for the value";
+}
+
+// What keys paint asks which entity a time's keyframe names: a host call of the read that fails is its
+// error, never "no paint there".
+TEST_F(KeyframeHelpersTest, AFailedReadOfTheEntityNamedIsAnErrorNotAFrameWithoutPaint) {
+    SetKey({48, 24}, 7);
+    for (const char* function :
+         {"AEGP_GetNewEffectStreamByIndex", "AEGP_GetStreamNumKFs", "AEGP_GetKeyframeTime",
+          "AEGP_GetKeyframeInterpolation", "AEGP_GetNewStreamValue"}) {
+        SCOPED_TRACE(function);
+        m_host.ProjectApi().FailFunction(function, 513);
+        uint64_t named = 99;
+        EXPECT_EQ(EntityNamedAt(m_key, {48, 24}, kParamPaintKeyframes, named), 513);
+        EXPECT_EQ(named, 0u);
+        m_host.ProjectApi().ClearFailures();
+    }
+    uint64_t named = 0;
+    EXPECT_EQ(EntityNamedAt(m_key, {48, 24}, kParamPaintKeyframes, named), PF_Err_NONE);
+    EXPECT_EQ(named, 7u);
 }
 
 TEST_F(KeyframeHelpersTest, InterpolationTableOverHostKeyframesInOtherTimeScales) {

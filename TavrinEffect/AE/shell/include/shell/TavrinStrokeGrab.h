@@ -32,6 +32,25 @@ inline constexpr const char* kStrokeNotStoredMessage =
     "Daubrix:\nThe stroke could not be stored: the host stopped its conversion. It is kept, and stored "
     "again at your next press.";
 
+/// What the final conversion writes into the host's return message when the grids of its frame's paint
+/// cannot be had (no memory): the stroke is kept, as above.
+inline constexpr const char* kStrokeGridOutOfMemoryMessage =
+    "Daubrix:\nThe stroke could not be stored: there is not enough memory for the paint of its frame. It "
+    "is kept, and stored again at your next press.";
+
+/// What the final conversion writes into the host's return message when the host fails its glimmet grab:
+/// the stroke is kept, as above.
+inline constexpr const char* kStrokeGlimmetGrabFailedMessage =
+    "Daubrix:\nThe stroke could not be stored: the host stopped its glimmet grab. It is kept, and stored "
+    "again at your next press.";
+
+/// What the final conversion writes into the host's return message when the keyframes naming its frame's
+/// paint and fill cannot be read (taking that for a frame without paint would wipe it): the stroke is
+/// kept, as above.
+inline constexpr const char* kStrokeKeyframesUnreadableMessage =
+    "Daubrix:\nThe stroke could not be stored: the keyframes of its frame could not be read. It is kept, "
+    "and stored again at your next press.";
+
 /// What the final conversion of a clone stroke writes into the host's return message when its source holds
 /// nothing to clone.
 inline constexpr const char* kCloneSourceTransparentMessage =
@@ -76,9 +95,10 @@ struct StrokeGrabResult {
     int32_t glimmetSamples = 0;        ///< glimmet samples the grab added
     uint64_t glimmetEntity = 0;        ///< the new glimmet paint entity, 0 when none was made
     const char* glimmetWhy = nullptr;  ///< why a glimmet grab made nothing (also the return message)
-    /// The final conversion or the merge failed (err says how): nothing was keyed and the stroke memory
-    /// still holds the stroke, for another final conversion of the same record.
+    /// The final conversion could not store the stroke (err says how, keptWhy tells the user): nothing was
+    /// keyed and the stroke memory still holds the stroke, for another final conversion of the same record.
     bool unstored = false;
+    const char* keptWhy = nullptr;
 };
 
 /// HandleStroke: converts what the handler stamped into the render data's stroke grid; when the record is
