@@ -54,11 +54,6 @@ using namespace std::chrono_literals;
 using namespace tavrin;
 
 constexpr A_Time kFrame6{6, 24};
-// The host calls of the walk over a stream's keyframes that finds the keyframe governing a time.
-constexpr const char* kKeyframeWalkCalls[] = {"AEGP_GetStreamNumKFs", "AEGP_GetKeyframeTime",
-                                              "AEGP_GetKeyframeInterpolation"};
-// The error of a host call that fails.
-constexpr PF_Err kHostError = 513;
 // How long draws are repeated until they show what the stroke's threads make: only a hung thread takes
 // this long, however loaded the machine.
 constexpr auto kDrawsLimit = 30s;
