@@ -48,6 +48,14 @@ PF_Err ReadKeyframeTimings(const AEGP_KeyframeSuite4& keys, AEGP_StreamRefH stre
     return PF_Err_NONE;
 }
 
+PF_Err ReadParamKeyframeCount(PF_InData* in_data, AEGP_EffectRefH effect, A_long position, A_long& count) {
+    return WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
+        ScopedParamStream stream(suites.Get<AEGP_StreamSuite7>());
+        if (PF_Err openErr = stream.Open(effect, position)) return openErr;
+        return suites.Get<AEGP_KeyframeSuite4>().AEGP_GetStreamNumKFs(stream.Get(), &count);
+    });
+}
+
 PF_Err SetDynamicFlag(PF_InData* in_data, AEGP_EffectRefH effect, A_long position, AEGP_DynStreamFlags flag,
                       bool wanted) {
     return WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
@@ -162,12 +170,7 @@ PF_Err SetFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time
 
 A_long GetParamKeyframeCount(PF_InData* in_data, AEGP_EffectRefH effect, A_long position) {
     A_long count = 0;
-    const PF_Err err = WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
-        ScopedParamStream stream(suites.Get<AEGP_StreamSuite7>());
-        if (PF_Err openErr = stream.Open(effect, position)) return openErr;
-        return suites.Get<AEGP_KeyframeSuite4>().AEGP_GetStreamNumKFs(stream.Get(), &count);
-    });
-    return err == PF_Err_NONE ? count : 0;
+    return ReadParamKeyframeCount(in_data, effect, position, count) == PF_Err_NONE ? count : 0;
 }
 
 PF_Err DeleteAllParamKeyframes(PF_InData* in_data, AEGP_EffectRefH effect, A_long position) {
@@ -186,8 +189,11 @@ PF_Err DeleteAllParamKeyframes(PF_InData* in_data, AEGP_EffectRefH effect, A_lon
 
 PF_Err SetEmptyFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
                              A_long position) {
-    if (GetParamKeyframeCount(in_data, effect, position) > 0)
-        return SetFrameKeyframe(in_data, effect, time, 0, 0, position);
+    A_long count = 0;
+    // A count that cannot be read is not "no keyframes": the stream's static value would empty nothing
+    // where keyframes govern the time.
+    if (PF_Err err = ReadParamKeyframeCount(in_data, effect, position, count)) return err;
+    if (count > 0) return SetFrameKeyframe(in_data, effect, time, 0, 0, position);
     uint8_t bytes[kKeyframeValueSize] = {};
     WriteKeyframeValue(bytes, {});
     return SetArbParamBytes(in_data, effect, position, bytes);

@@ -66,7 +66,7 @@ A_long GetParamKeyframeCount(PF_InData* in_data, AEGP_EffectRefH effect, A_long 
 PF_Err DeleteAllParamKeyframes(PF_InData* in_data, AEGP_EffectRefH effect, A_long position);
 /// Puts the empty paint value (entity 0) on the position's stream at the time (layer time): as a keyframe
 /// there when the stream has keyframes (a static value would not change what the time shows), else as the
-/// stream's value.
+/// stream's value. The host's error, with nothing written, when the keyframes cannot be counted.
 PF_Err SetEmptyFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time, A_long position);
 
 /// 2 when a keyframe of the position lies exactly at the time (compared exactly across time scales),
