@@ -98,6 +98,12 @@ StrokeGrabResult GlueWholeFrame(KeyInfo& key, bool liveLayer) {
     values.drawOperation = kDrawOpDraw;
     const StrokeGrabResult result = HandleFinalGrab(key, handler, &record, values);
     request = {};
+    // No press stores a glue of the frame again: what it converted goes, and the user is not told of a
+    // stroke kept.
+    if (result.unstored) {
+        DisposeStrokeMemory(*renderData->strokeConversion);
+        if (key.out_data != nullptr) WriteReturnMessage(key.in_data, key.out_data, kGlueNotStoredMessage);
+    }
     ++*renderData->changeCounter;
     if (result.glimmetSamples > 0) {
         const A_Time now{key.in_data->current_time, static_cast<A_u_long>(key.in_data->time_scale)};

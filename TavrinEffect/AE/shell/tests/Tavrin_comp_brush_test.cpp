@@ -1536,6 +1536,44 @@ TEST_F(CompBrushTest, AStrokeWhoseGlimmetGrabTheHostFailsIsKeptForTheNextPress) 
     EXPECT_EQ(CloseStroke(), PF_Err_NONE);
 }
 
+// Gluing a whole frame whose glimmet grab the host fails glues nothing and keeps nothing for a next press:
+// the frame keeps its paint, no glimmet paint is made, the stroke memory goes, and the user is told the
+// glue was not stored (not that a stroke was kept).
+TEST_F(CompBrushTest, AGlueOfTheFrameWhoseGlimmetGrabTheHostFailsChangesNothing) {
+    ChooseSurfacePass();
+    SetParam(kParamPaintMode, kFullRender);
+    for (const A_Time& time : {kFrame6, kStrokeFrame5}) {
+        m_window->currentTime = time;
+        Line(16);
+        ASSERT_NE(EntityAt(time), 0u);
+    }
+    m_out.out_flags = 0;
+    const auto glue = [&](const A_Time& time) {
+        m_in.current_time = time.value;
+        m_key.out_data = &m_out;
+        m_out.return_msg[0] = '\0';
+        return GlueWholeFrame(m_key, false);
+    };
+    // A glue stored whole: its grab's four line passes are followed by one pass of the merge, so the call
+    // three before the last is one of the grab's.
+    const long before = m_host.Iterate().Iterations();
+    ASSERT_EQ(glue(kFrame6).err, PF_Err_NONE);
+    const long glueCalls = m_host.Iterate().Iterations() - before;
+    ASSERT_GT(RenderDataOf(m_key)->sampleRepository->SampleCount(), 0);
+    const int32_t samples = RenderDataOf(m_key)->sampleRepository->SampleCount();
+    const uint64_t painted = EntityAt(kStrokeFrame5);
+    m_host.Iterate().FailNthIteration(glueCalls - 3, kHostError);
+    const StrokeGrabResult failed = glue(kStrokeFrame5);
+    m_host.Iterate().FailNthIteration(0, PF_Err_NONE);
+    EXPECT_EQ(failed.err, kHostError);
+    EXPECT_STREQ(m_out.return_msg, kGlueNotStoredMessage);
+    EXPECT_EQ(EntityAt(kStrokeFrame5), painted) << "the frame keeps its paint";
+    EXPECT_EQ(RenderDataOf(m_key)->sampleRepository->SampleCount(), samples) << "no glimmet paint";
+    EXPECT_FALSE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "nothing kept";
+    m_window->currentTime = kStrokeFrame5;
+    m_in.current_time = kStrokeFrame5.value;
+}
+
 // A Ctrl drag resizes the brush by the pointer's x movement and tells the brush palette on the monitor's
 // idle call; releasing Ctrl turns the drag into a hardness change. Both stop at their limits, and the
 // drags paint nothing.

@@ -51,6 +51,12 @@ inline constexpr const char* kStrokeKeyframesUnreadableMessage =
     "Daubrix:\nThe stroke could not be stored: the keyframes of its frame could not be read. It is kept, "
     "and stored again at your next press.";
 
+/// What the glue of a whole frame writes into the host's return message when what it glued could not be
+/// stored (the causes above): nothing is kept for another try, and the frame stays as it was.
+inline constexpr const char* kGlueNotStoredMessage =
+    "Daubrix:\nNothing was glued: the host stopped the glue, or the paint of the frame could not be read "
+    "or had no memory. The frame stays as it was.";
+
 /// What the final conversion of a clone stroke writes into the host's return message when its source holds
 /// nothing to clone.
 inline constexpr const char* kCloneSourceTransparentMessage =
@@ -116,7 +122,8 @@ StrokeGrabResult HandleFinalGrab(KeyInfo& key, StrokeRasterizationHandler& handl
 
 /// Glues the current frame into glimmet paint, as a final glue draw without a stroke: the frame's paint
 /// (or, for the live layer, every pixel of the video frame) over the pass layers. When glimmet paint was
-/// made the frame's paint keyframe becomes empty (its paint is now glimmet paint); the fill stays.
+/// made the frame's paint keyframe becomes empty (its paint is now glimmet paint); the fill stays. A glue
+/// that could not be stored changes nothing and says so (kGlueNotStoredMessage); `err` says how.
 StrokeGrabResult GlueWholeFrame(KeyInfo& key, bool liveLayer);
 
 /// What a conversion asks of the host afterwards.
