@@ -32,7 +32,8 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     DrawRoundStampRowsAvx512 -mavx2 -mavx512f -mavx512vl -mavx512bw -mavx512dq)
 endif()
 
-foreach(unit BrushParams BrushTexture BrushCursorPicture BrushDynamics StrokeStamping StrokeIntake CompositeNormal RoundStampRender CloneSource)
+foreach(unit BrushParams BrushTexture BrushCursorPicture BrushDynamics StrokeStamping StrokeIntake CompositeNormal RoundStampRender CloneSource
+             StrokeKeptCause)
   daubrix_test(tavrin_brush_${unit}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${unit}_test.cpp
     LIBS tavrin_brush_engine daubrix_brush

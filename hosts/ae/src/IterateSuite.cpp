@@ -110,7 +110,7 @@ void IterateSuite::WorkerLoop(int threadIndex, long seen) {
 
 PF_Err IterateSuite::Iterate(A_long count, void* refcon, AEGP_IterateFunc fn) {
     if (fn == nullptr || count < 0) return PF_Err_BAD_CALLBACK_PARAM;
-    ++m_iterations;
+    if (++m_iterations == m_failAt.load()) return m_failError.load();
     if (count == 0) return PF_Err_NONE;
     Job job;
     job.fn = fn, job.refcon = refcon, job.count = count;
@@ -134,6 +134,11 @@ PF_Err IterateSuite::Iterate(A_long count, void* refcon, AEGP_IterateFunc fn) {
     m_done.wait(lock, [&] { return m_busyWorkers == 0; });
     m_job = nullptr;
     return job.firstError.load();
+}
+
+void IterateSuite::FailNthIteration(long n, PF_Err err) {
+    m_failError = err;
+    m_failAt = n == 0 ? 0 : m_iterations.load() + n;
 }
 
 AbortSwitch::AbortSwitch() {

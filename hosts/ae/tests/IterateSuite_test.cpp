@@ -141,6 +141,20 @@ TEST_F(IterateSuiteTest, FirstErrorStopsThePass) {
         << "iterations begun are finished before it returns";
 }
 
+// The host fails the n-th call from now, once: that call runs no item and returns the error.
+TEST_F(IterateSuiteTest, TheNthCallFailsOnceWithoutRunningAnItem) {
+    m_host.Iterate().FailNthIteration(2, 513);
+    Record first(3), second(3), third(3);
+    EXPECT_EQ(Iterate().AEGP_IterateGeneric(3, &first, Visit), PF_Err_NONE);
+    EXPECT_EQ(Iterate().AEGP_IterateGeneric(3, &second, Visit), 513);
+    EXPECT_EQ(second.calls.load(), 0) << "no item ran";
+    EXPECT_EQ(Iterate().AEGP_IterateGeneric(3, &third, Visit), PF_Err_NONE);
+    EXPECT_EQ(third.calls.load(), 3);
+    m_host.Iterate().FailNthIteration(1, 513);
+    m_host.Iterate().FailNthIteration(0, 513);
+    EXPECT_EQ(Iterate().AEGP_IterateGeneric(3, &third, Visit), PF_Err_NONE) << "turned off";
+}
+
 PF_Err Nested(void* refcon, A_long, A_long, A_long) {
     Record inner(10);
     auto* suite = static_cast<const AEGP_IterateSuite1*>(refcon);

@@ -12,6 +12,11 @@ constexpr KeptMessages kKeptMessages[] = {
     {StrokeKeptCause::kHostStopped, kStrokeKeptHostStoppedMessage, kStrokeLostHostStoppedMessage},
     {StrokeKeptCause::kOutOfMemory, kStrokeKeptOutOfMemoryMessage, kStrokeLostOutOfMemoryMessage},
     {StrokeKeptCause::kHostError, kStrokeKeptHostErrorMessage, kStrokeLostHostErrorMessage},
+    {StrokeKeptCause::kGridOutOfMemory, kStrokeKeptGridOutOfMemoryMessage, kStrokeLostGridOutOfMemoryMessage},
+    {StrokeKeptCause::kKeyframesUnreadable, kStrokeKeptKeyframesUnreadableMessage,
+     kStrokeLostKeyframesUnreadableMessage},
+    {StrokeKeptCause::kGlimmetGrabFailed, kStrokeKeptGlimmetGrabFailedMessage,
+     kStrokeLostGlimmetGrabFailedMessage},
 };
 
 }  // namespace

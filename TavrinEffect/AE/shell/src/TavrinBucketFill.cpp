@@ -114,22 +114,35 @@ struct FillTargets {
     bool hasFramePaint = false;                  ///< the frame has frame paint
 };
 
-// The frame's stored paint, held and fetched; a frame whose paint is named but cannot be read refuses the
-// fill: an empty paint keyframe would wipe that paint.
-const char* HoldFramePaint(KeyInfo& key, const A_Time& time, FillTargets& t) {
-    const bool named = EntityNamedAt(key, time, kParamPaintKeyframes) != 0;
+// The frame's stored paint, held and fetched; a frame whose paint is named but cannot be read, or whose
+// keyframes cannot be read, refuses the fill: an empty paint keyframe would wipe that paint.
+const char* HoldFramePaint(KeyInfo& key, const A_Time& time, FillTargets& t, PF_Err& err) {
+    uint64_t named = 0;
+    if ((err = EntityNamedAt(key, time, kParamPaintKeyframes, named)) != PF_Err_NONE)
+        return kFillKeyframesUnreadableMessage;
     t.framePaint = t.framePaintHold.FindAndFetchFramePaint(key);
     if (t.framePaint != nullptr && !t.framePaint->loaded) t.framePaint = nullptr;
     t.hasFramePaint = t.framePaint != nullptr;
-    return named && t.framePaint == nullptr ? kFillOverUnreadablePaintMessage : nullptr;
+    return named != 0 && t.framePaint == nullptr ? kFillOverUnreadablePaintMessage : nullptr;
+}
+
+// Why a copy of the frame's paint or fill was not made, with the host's error: its keyframes could not be
+// read, what they name could not be read, or there was no memory for the copy.
+const char* WhyNoCopy(KeyInfo& key, const A_Time& time, A_long position, PF_Err& err) {
+    uint64_t named = 0;
+    if (err == PF_Err_NONE) err = EntityNamedAt(key, time, position, named);
+    if (err != PF_Err_NONE) return kFillKeyframesUnreadableMessage;
+    if (named == 0) {
+        err = PF_Err_OUT_OF_MEMORY;
+        return kFillOutOfMemoryMessage;
+    }
+    return position == kParamFillKeyframes ? kFillOverUnreadableFillMessage : kFillOverUnreadablePaintMessage;
 }
 
 // The copy of the frame's fill, not keyed yet; null with why when the fill cannot be read or copied.
-TavrinFillPaintData* CopyFill(KeyInfo& key, const A_Time& time, const char*& why) {
-    auto* fill = static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes));
-    if (fill == nullptr)
-        why = EntityNamedAt(key, time, kParamFillKeyframes) != 0 ? kFillOverUnreadableFillMessage
-                                                                 : kFillOutOfMemoryMessage;
+TavrinFillPaintData* CopyFill(KeyInfo& key, const A_Time& time, const char*& why, PF_Err& err) {
+    auto* fill = static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes, err));
+    if (fill == nullptr) why = WhyNoCopy(key, time, kParamFillKeyframes, err);
     return fill;
 }
 
@@ -144,17 +157,21 @@ bool SetupGrids(FillTargets& t, const RowPassDriver& rows) {
     return FramePaintSetupGrid(t.entities.memory, grid, rows, kGridChunks) == 0;
 }
 
-// The frame's paint held, the fill's copy and the grids; nothing is keyed here. Null, or why not.
-const char* PrepareTargets(KeyInfo& key, const A_Time& time, FillTargets& t, const RowPassDriver& rows) {
+// The frame's paint held, the fill's copy and the grids; nothing is keyed here. Null, or why not with the
+// host's error.
+const char* PrepareTargets(KeyInfo& key, const A_Time& time, FillTargets& t, const RowPassDriver& rows,
+                           PF_Err& err) {
     PF_InData& in = *key.in_data;
     const GridSetupContext context{in.width, in.height, nullptr};
+    err = PF_Err_OUT_OF_MEMORY;
     if (FramePaintSetupData(context, t.entities.grid, in.width, in.height, 0, 0, 1, 1) != 0)
         return kFillOutOfMemoryMessage;
-    if (const char* why = HoldFramePaint(key, time, t)) return why;
+    if (const char* why = HoldFramePaint(key, time, t, err)) return why;
     const char* why = nullptr;
-    t.entities.fill = CopyFill(key, time, why);
+    t.entities.fill = CopyFill(key, time, why, err);
     if (t.entities.fill == nullptr) return why;
-    return SetupGrids(t, rows) ? nullptr : kFillOutOfMemoryMessage;
+    err = SetupGrids(t, rows) ? PF_Err_NONE : PF_Err_OUT_OF_MEMORY;
+    return err == PF_Err_NONE ? nullptr : kFillOutOfMemoryMessage;
 }
 
 // The whole fill keyed: the fill, then the frame paint's copy or, on a frame without paint, an empty
@@ -205,24 +222,29 @@ int32_t AppendRows(TavrinFillPaintData& fill, const TavrinFillSampleData* block,
 
 // The frame samples under the fill lose their unpaint and restore coverage, in a copy of the frame paint
 // (keyed with the fill): the stored one is shared with every render and may be read by its file's writer.
-bool ClearCoveredFramePaint(KeyInfo& key, const A_Time& time, FillTargets& t,
-                            const std::vector<int64_t>& places) {
+const char* ClearCoveredFramePaint(KeyInfo& key, const A_Time& time, FillTargets& t,
+                                   const std::vector<int64_t>& places, PF_Err& err) {
     std::vector<int64_t> indexes;
     const FramePaintGridInfo& grid = t.entities.grid;
     for (int64_t place : places) {
         const TavrinFrameSampleData* s = grid.framePaintGrid[place - grid.basePlace];
         if (s->keepWeight != 0 || s->restoreWeight != 0) indexes.push_back(s - t.framePaint->samples);
     }
-    if (indexes.empty()) return true;
+    if (indexes.empty()) return nullptr;
     // The copy takes its own hold of the stored entity.
     const int32_t count = t.framePaint->sampleCount;
     t.framePaintHold.Release();
     t.framePaint = nullptr;
-    auto* copy = static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes));
+    auto* copy = static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes, err));
     t.entities.frame = copy;
-    if (copy == nullptr || copy->sampleCount != count) return false;
+    if (copy == nullptr) return WhyNoCopy(key, time, kParamPaintKeyframes, err);
+    // Paint that changed since it was held is not the paint the fill was grown over.
+    if (copy->sampleCount != count) {
+        err = PF_Err_OUT_OF_MEMORY;
+        return kFillOutOfMemoryMessage;
+    }
     for (int64_t i : indexes) copy->samples[i].keepWeight = copy->samples[i].restoreWeight = 0;
-    return true;
+    return nullptr;
 }
 
 // The region grown from (x, y) into the block and the row counts; false when the grower's grid cannot be
@@ -235,16 +257,16 @@ bool GrowRegion(BucketFillContext& context, int32_t x, int32_t y) {
 // The grown region appended to the fill, and the frame paint's coverage under it cleared; null or why not.
 const char* FillRegion(KeyInfo& key, const A_Time& time, FillTargets& t, BucketFillContext& context,
                        const TavrinFillSampleData* block, const std::vector<int32_t>& counts,
-                       BucketFillResult& result) {
+                       BucketFillResult& result, PF_Err& err) {
     PF_InData& in = *key.in_data;
     try {
         result.newSamples = AppendRows(*t.entities.fill, block, counts, in.width, in.pica_basicP);
     } catch (OX_EXCEPTION) {
+        err = PF_Err_OUT_OF_MEMORY;
         return kFillOutOfMemoryMessage;
     }
-    if (context.hasFramePaint && !ClearCoveredFramePaint(key, time, t, context.coveredFramePlaces))
-        return kFillOutOfMemoryMessage;
-    return nullptr;
+    if (!context.hasFramePaint) return nullptr;
+    return ClearCoveredFramePaint(key, time, t, context.coveredFramePlaces, err);
 }
 
 }  // namespace
@@ -269,8 +291,8 @@ BucketFillResult HandleFill(KeyInfo& key, int32_t x, int32_t y, const OX_HostIma
     const A_Time time{key.timeValue, key.timeScale};
     const RowPassDriver rows = IterateRowsDriver(in.pica_basicP, &in);
     FillTargets t(key, in.pica_basicP);
-    if (const char* why = PrepareTargets(key, time, t, rows))
-        return Refused(why == kFillOutOfMemoryMessage ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE, why);
+    PF_Err err = PF_Err_NONE;
+    if (const char* why = PrepareTargets(key, time, t, rows, err)) return Refused(err, why);
 
     BucketFillResult result;
     BucketFillContext context;
@@ -285,8 +307,8 @@ BucketFillResult HandleFill(KeyInfo& key, int32_t x, int32_t y, const OX_HostIma
     context.newSamples = block.get();
     context.rowCounts = counts.data();
     if (!GrowRegion(context, x, y)) return Refused(PF_Err_OUT_OF_MEMORY, kFillOutOfMemoryMessage);
-    if (const char* why = FillRegion(key, time, t, context, block.get(), counts, result))
-        return Refused(PF_Err_OUT_OF_MEMORY, why);
+    if (const char* why = FillRegion(key, time, t, context, block.get(), counts, result, err))
+        return Refused(err, why);
     const bool keyed = KeyFill(key, time, t);
     if (t.entities.fillKeyed) {
         t.entities.fill->Store();

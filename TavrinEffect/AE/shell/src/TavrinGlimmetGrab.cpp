@@ -160,7 +160,9 @@ GlimmetGrabOutcome GrabIntoGlimmetPaint(KeyInfo& key, TavrinRenderData& renderDa
     input.tuning = TuningOfPreferences(key.in_data);
     input.meshGroup = NextMeshGroup(samples);
     GlimmetGrabResult grabbed = GrabStrokeGlimmetSide(input, operation, rows);
+    // Samples of a grab the host failed are not taken: the stroke is grabbed again whole.
     outcome.error = grabbed.error;
+    if (outcome.error != 0) return outcome;
     outcome.added = int32_t(grabbed.samples.size());
     if (grabbed.samples.empty()) {
         const bool glimmetOperation = operation >= kDrawOpDraw && operation <= kDrawOpUnPaint;

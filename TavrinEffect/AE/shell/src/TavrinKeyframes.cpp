@@ -48,6 +48,14 @@ PF_Err ReadKeyframeTimings(const AEGP_KeyframeSuite4& keys, AEGP_StreamRefH stre
     return PF_Err_NONE;
 }
 
+PF_Err ReadParamKeyframeCount(PF_InData* in_data, AEGP_EffectRefH effect, A_long position, A_long& count) {
+    return WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
+        ScopedParamStream stream(suites.Get<AEGP_StreamSuite7>());
+        if (PF_Err openErr = stream.Open(effect, position)) return openErr;
+        return suites.Get<AEGP_KeyframeSuite4>().AEGP_GetStreamNumKFs(stream.Get(), &count);
+    });
+}
+
 PF_Err SetDynamicFlag(PF_InData* in_data, AEGP_EffectRefH effect, A_long position, AEGP_DynStreamFlags flag,
                       bool wanted) {
     return WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
@@ -99,25 +107,30 @@ void WriteKeyframeValue(uint8_t* bytes, const TavrinKeyframeValue& value) {
     WriteU64(out, kKeyframeEntityArgOffset, uint64_t(value.entityArg));
 }
 
-TavrinKeyframeValue GetFrameKeyframeByTime(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
-                                           A_long position) {
-    TavrinKeyframeValue result;
-    WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
+PF_Err ReadFrameKeyframeByTime(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
+                               A_long position, TavrinKeyframeValue& value) {
+    value = {};
+    return WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
         const auto& streams = suites.Get<AEGP_StreamSuite9>();
         ScopedParamStream stream(streams);
         if (PF_Err err = stream.Open(effect, position)) return err;
-        ScopedStreamValue value(streams);
-        if (PF_Err err = value.Read(stream.Get(), time)) return err;
+        ScopedStreamValue read(streams);
+        if (PF_Err err = read.Read(stream.Get(), time)) return err;
         uint8_t bytes[kKeyframeValueSize] = {};
         const std::size_t copied =
-            CopyValueHandle(in_data->pica_basicP, value.Value().val.arbH, bytes, sizeof bytes);
+            CopyValueHandle(in_data->pica_basicP, read.Value().val.arbH, bytes, sizeof bytes);
         if (copied < kArbMinValueSize) return PF_Err_NONE;
-        result.entityUID = ReadU64(bytes, kArbContentUIDOffset);
-        if (copied >= kKeyframeValueSize)
-            result.entityArg = int64_t(ReadU64(bytes, kKeyframeEntityArgOffset));
+        value.entityUID = ReadU64(bytes, kArbContentUIDOffset);
+        if (copied >= kKeyframeValueSize) value.entityArg = int64_t(ReadU64(bytes, kKeyframeEntityArgOffset));
         return PF_Err_NONE;
     });
-    return result;
+}
+
+TavrinKeyframeValue GetFrameKeyframeByTime(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
+                                           A_long position) {
+    TavrinKeyframeValue value;
+    if (ReadFrameKeyframeByTime(in_data, effect, time, position, value) != PF_Err_NONE) return {};
+    return value;
 }
 
 TavrinPaintGeneralInfo* GetFramesGeneralInfo(KeyInfo& key, A_long position) {
@@ -157,12 +170,7 @@ PF_Err SetFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time
 
 A_long GetParamKeyframeCount(PF_InData* in_data, AEGP_EffectRefH effect, A_long position) {
     A_long count = 0;
-    const PF_Err err = WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
-        ScopedParamStream stream(suites.Get<AEGP_StreamSuite7>());
-        if (PF_Err openErr = stream.Open(effect, position)) return openErr;
-        return suites.Get<AEGP_KeyframeSuite4>().AEGP_GetStreamNumKFs(stream.Get(), &count);
-    });
-    return err == PF_Err_NONE ? count : 0;
+    return ReadParamKeyframeCount(in_data, effect, position, count) == PF_Err_NONE ? count : 0;
 }
 
 PF_Err DeleteAllParamKeyframes(PF_InData* in_data, AEGP_EffectRefH effect, A_long position) {
@@ -181,8 +189,11 @@ PF_Err DeleteAllParamKeyframes(PF_InData* in_data, AEGP_EffectRefH effect, A_lon
 
 PF_Err SetEmptyFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
                              A_long position) {
-    if (GetParamKeyframeCount(in_data, effect, position) > 0)
-        return SetFrameKeyframe(in_data, effect, time, 0, 0, position);
+    A_long count = 0;
+    // A count that cannot be read is not "no keyframes": the stream's static value would empty nothing
+    // where keyframes govern the time.
+    if (PF_Err err = ReadParamKeyframeCount(in_data, effect, position, count)) return err;
+    if (count > 0) return SetFrameKeyframe(in_data, effect, time, 0, 0, position);
     uint8_t bytes[kKeyframeValueSize] = {};
     WriteKeyframeValue(bytes, {});
     return SetArbParamBytes(in_data, effect, position, bytes);
@@ -194,16 +205,24 @@ PF_Err SetFrameByTime(KeyInfo& key, const A_Time& time, const TavrinEntityData* 
     return SetFrameKeyframe(key.in_data, key.effect, time, uid, 0, position);
 }
 
-int GetFrameInterpolationByTime(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
-                                A_long position) {
+PF_Err ReadFrameInterpolationByTime(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
+                                    A_long position, int& interpolation) {
+    interpolation = tavrin::kBetweenLinearKeyframes;
     std::vector<tavrin::KeyframeTiming> timings;
     const PF_Err err = WithSuites(in_data->pica_basicP, [&](AEGP_SuiteHandler& suites) -> PF_Err {
         ScopedParamStream stream(suites.Get<AEGP_StreamSuite9>());
         if (PF_Err openErr = stream.Open(effect, position)) return openErr;
         return ReadKeyframeTimings(suites.Get<AEGP_KeyframeSuite4>(), stream.Get(), timings);
     });
-    if (err != PF_Err_NONE) return tavrin::kBetweenLinearKeyframes;
-    return tavrin::ClassifyInterpolation(timings, time);
+    if (err == PF_Err_NONE) interpolation = tavrin::ClassifyInterpolation(timings, time);
+    return err;
+}
+
+int GetFrameInterpolationByTime(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
+                                A_long position) {
+    int interpolation = tavrin::kBetweenLinearKeyframes;
+    ReadFrameInterpolationByTime(in_data, effect, time, position, interpolation);
+    return interpolation;
 }
 
 void StartUndoGroup(KeyInfo& key) {

@@ -76,16 +76,25 @@ TavrinEntityStore* StoreOf(KeyInfo& key, A_long position) {
 
 }  // namespace
 
-uint64_t EntityNamedAt(KeyInfo& key, const A_Time& time, A_long position) {
+PF_Err EntityNamedAt(KeyInfo& key, const A_Time& time, A_long position, uint64_t& named) {
+    named = 0;
     // The paint in effect is the one the renderer shows: none where no keyframe governs the time.
-    if (GetFrameInterpolationByTime(key.in_data, key.effect, time, position) == 0) return 0;
-    return GetFrameKeyframeByTime(key.in_data, key.effect, time, position).entityUID;
+    int interpolation = 0;
+    if (PF_Err err = ReadFrameInterpolationByTime(key.in_data, key.effect, time, position, interpolation))
+        return err;
+    if (interpolation == 0) return PF_Err_NONE;
+    TavrinKeyframeValue value;
+    if (PF_Err err = ReadFrameKeyframeByTime(key.in_data, key.effect, time, position, value)) return err;
+    named = value.entityUID;
+    return PF_Err_NONE;
 }
 
-TavrinEntityData* CopyFrameForStroke(KeyInfo& key, const A_Time& time, A_long position) {
+TavrinEntityData* CopyFrameForStroke(KeyInfo& key, const A_Time& time, A_long position, PF_Err& readError) {
+    readError = PF_Err_NONE;
     TavrinEntityStore* store = StoreOf(key, position);
     if (store == nullptr) return nullptr;
-    const uint64_t named = EntityNamedAt(key, time, position);
+    uint64_t named = 0;
+    if ((readError = EntityNamedAt(key, time, position, named)) != PF_Err_NONE) return nullptr;
     TavrinEntityData* old = named != 0 ? store->FindByUID(named) : nullptr;
     if (named != 0 && old == nullptr) return nullptr;
     if (position == tavrin::kParamPaintKeyframes)
@@ -113,7 +122,8 @@ void DropStrokeFrame(KeyInfo& key, TavrinEntityData* fresh, A_long position) {
 }
 
 TavrinEntityData* CreateNewFrameWithOldFrameData(KeyInfo& key, const A_Time& time, A_long position) {
-    TavrinEntityData* fresh = CopyFrameForStroke(key, time, position);
+    PF_Err readError = PF_Err_NONE;
+    TavrinEntityData* fresh = CopyFrameForStroke(key, time, position, readError);
     return fresh != nullptr && KeyStrokeFrame(key, time, fresh, position) ? fresh : nullptr;
 }
 

@@ -98,6 +98,12 @@ StrokeGrabResult GlueWholeFrame(KeyInfo& key, bool liveLayer) {
     values.drawOperation = kDrawOpDraw;
     const StrokeGrabResult result = HandleFinalGrab(key, handler, &record, values);
     request = {};
+    // No press stores a glue of the frame again: what it converted goes, and the user is not told of a
+    // stroke kept.
+    if (result.unstored) {
+        DisposeStrokeMemory(*renderData->strokeConversion);
+        if (key.out_data != nullptr) WriteReturnMessage(key.in_data, key.out_data, kGlueNotStoredMessage);
+    }
     ++*renderData->changeCounter;
     if (result.glimmetSamples > 0) {
         const A_Time now{key.in_data->current_time, static_cast<A_u_long>(key.in_data->time_scale)};
@@ -157,27 +163,46 @@ bool RefuseUnreadableFrame(KeyInfo& key) {
     return false;
 }
 
-// The new entities of the stroke's frame, not keyed yet; false when the frame's paint cannot be read.
-// A glue draw takes the frame paint it glues out of a copy and leaves the fill as it is.
-bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows,
-                 bool withFill) {
-    targets.frame = static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes));
-    if (targets.frame == nullptr) return RefuseUnreadableFrame(key);
-    const TavrinKeyframeValue fill =
-        withFill ? GetFrameKeyframeByTime(key.in_data, key.effect, time, kParamFillKeyframes)
-                 : TavrinKeyframeValue{};
-    if (fill.entityUID != 0) {
-        targets.fill = static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes));
-        if (targets.fill == nullptr) return RefuseUnreadableFrame(key);
-    }
+// A copy the stroke's frame could not give: its keyframes could not be read (the stroke is kept), or the
+// paint they name could not (the stroke is refused).
+bool NoCopy(KeyInfo& key, PF_Err readError, StrokeGrabResult& result) {
+    if (readError == PF_Err_NONE) return RefuseUnreadableFrame(key);
+    KeepStroke(result, StrokeKeptCause::kKeyframesUnreadable, readError);
+    return false;
+}
+
+// The grids of the frame's paint and fill; false, with the stroke kept, when their memory cannot be had.
+bool SetupTargetGrids(StrokeTargets& targets, const RowPassDriver& rows, StrokeGrabResult& result) {
     FramePaintGridInfo& grid = targets.grid;
     grid.framePaintSamples = {targets.frame->samples, std::size_t(targets.frame->sampleCount)};
-    if (FramePaintSetupGrid(targets.memory, grid, rows, kGridChunks) != 0) return false;
-    if (targets.fill != nullptr) {
+    bool made = FramePaintSetupGrid(targets.memory, grid, rows, kGridChunks) == 0;
+    if (made && targets.fill != nullptr) {
         grid.fillSamples = {targets.fill->samples, std::size_t(targets.fill->sampleCount)};
-        if (FrameFillSetupGrid(targets.memory, grid, rows, kGridChunks) != 0) return false;
+        made = FrameFillSetupGrid(targets.memory, grid, rows, kGridChunks) == 0;
     }
-    return true;
+    if (!made) KeepStroke(result, StrokeKeptCause::kGridOutOfMemory, PF_Err_OUT_OF_MEMORY);
+    return made;
+}
+
+// The new entities of the stroke's frame, not keyed yet; false when the frame's paint cannot be read or
+// its grids cannot be had. A glue draw takes the frame paint it glues out of a copy and leaves the fill as
+// it is.
+bool MakeTargets(KeyInfo& key, const A_Time& time, StrokeTargets& targets, const RowPassDriver& rows,
+                 bool withFill, StrokeGrabResult& result) {
+    PF_Err readError = PF_Err_NONE;
+    targets.frame =
+        static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes, readError));
+    if (targets.frame == nullptr) return NoCopy(key, readError, result);
+    TavrinKeyframeValue fill;
+    if (withFill)
+        readError = ReadFrameKeyframeByTime(key.in_data, key.effect, time, kParamFillKeyframes, fill);
+    if (readError != PF_Err_NONE) return NoCopy(key, readError, result);
+    if (fill.entityUID != 0) {
+        targets.fill =
+            static_cast<TavrinFillPaintData*>(CopyFrameForStroke(key, time, kParamFillKeyframes, readError));
+        if (targets.fill == nullptr) return NoCopy(key, readError, result);
+    }
+    return SetupTargetGrids(targets, rows, result);
 }
 
 // The merged entities are named by the frame's keyframes; a frame without a fill gets an empty fill
@@ -286,14 +311,16 @@ void GrabGlimmetSide(KeyInfo& key, TavrinRenderData& renderData, const HandlerCo
     else
         // A glue draw has taken its paint off the frame already: it keeps what it made.
         outcome = GrabIntoGlimmetPaint(key, renderData, merge, converted.rect, operation, rows, !glueDraw);
-    result.err = outcome.error;
+    // A grab the host failed made nothing (no sample of it is taken, and no "no surface" is said): the
+    // glimmet side stays unstored, so the next press grabs it again, and the stroke is kept whole.
+    if (outcome.error != 0) return KeepStroke(result, StrokeKeptCause::kGlimmetGrabFailed, outcome.error);
     result.glimmetSamples = outcome.added;
     result.glimmetEntity = outcome.glimmetEntity;
     result.glimmetWhy = outcome.why;
     result.keyframesWritten = result.keyframesWritten || outcome.added > 0;
     if (outcome.why != nullptr && key.out_data != nullptr)
         WriteReturnMessage(key.in_data, key.out_data, outcome.why);
-    storing.glimmetStored = outcome.error == 0;
+    storing.glimmetStored = true;
     storing.glimmetSamples = outcome.added;
 }
 
@@ -375,7 +402,13 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     targets.grid = geometry;
     // A glue draw without a pass to glue to changes no frame paint (the glimmet side says why).
     const bool frameSide = result.final && (flags.frameGrab || (flags.glueDraw && key.uvWorld != nullptr));
-    const bool grab = frameSide && MakeTargets(key, time, targets, rows, flags.frameGrab);
+    const bool grab = frameSide && MakeTargets(key, time, targets, rows, flags.frameGrab, result);
+    // Kept before its conversion: nothing of it is converted yet, so the next press converts and stores it
+    // whole, with the tool and brush fixed above.
+    if (result.unstored) {
+        FinishStroke(key, *renderData, record, result);
+        return result;
+    }
     HandlerConversionArgs args =
         ConversionArgsOf(geometry, record, !result.final, values, brush, *renderData, rows);
     args.glueMode = flags.glueDraw;
@@ -387,7 +420,9 @@ StrokeGrabResult HandleStroke(KeyInfo& key, StrokeRasterizationHandler& handler,
     if (converted.error == 0 && flags.glimmetGrab)
         GrabGlimmetSide(key, *renderData, converted, values.drawOperation, flags.glueDraw, rows,
                         record.storing, result);
-    if (grab && converted.error == 0) {
+    // A glimmet side that failed leaves the frame side alone: a glue draw would take out of the frame paint
+    // what never became glimmet paint.
+    if (grab && converted.error == 0 && !result.unstored) {
         StrokeSampleGrid* glueGrid = flags.glueDraw ? &GlueGridOf(*renderData->strokeConversion) : nullptr;
         // A glue draw takes out of the frame paint only what became glimmet paint: nothing is lost when the
         // pass shows no surface there.

@@ -48,12 +48,21 @@ struct CaptureContext {
     KeyInfo key;
 };
 
-// The new frame entity carrying the old frame's samples, and its grid.
+// The new frame entity carrying the old frame's samples, keyed with the frame's fill dropped, and its grid.
+// The copy is made first: a frame whose keyframes or paint cannot be read keys nothing, and loses neither
+// its paint nor its fill.
 bool MakeCaptureTarget(KeyInfo& key, const A_Time& time, StrokeTargets& targets) {
+    PF_Err readError = PF_Err_NONE;
     targets.frame =
-        static_cast<TavrinFramePaintData*>(CreateNewFrameWithOldFrameData(key, time, kParamPaintKeyframes));
+        static_cast<TavrinFramePaintData*>(CopyFrameForStroke(key, time, kParamPaintKeyframes, readError));
     if (targets.frame == nullptr) return false;
-    targets.frameKeyed = true;  // the copy is keyed as it is made
+    if (SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamFillKeyframes) != PF_Err_NONE)
+        return false;
+    targets.frameKeyed = KeyStrokeFrame(key, time, targets.frame, kParamPaintKeyframes);
+    if (!targets.frameKeyed) {
+        targets.frame = nullptr;  // deleted with its keyframe's failure
+        return false;
+    }
     targets.grid.framePaintSamples = {targets.frame->samples, std::size_t(targets.frame->sampleCount)};
     const RowPassDriver rows = IterateRowsDriver(key.in_data->pica_basicP, key.in_data);
     return FramePaintSetupGrid(targets.memory, targets.grid, rows, kGridChunks) == 0;
@@ -89,7 +98,6 @@ void CaptureIntoFramePaint(KeyInfo& key, TavrinRenderData& renderData, const OX_
     CaptureCloneBuffer(renderData.cloneSource, image, origin, TextureMemory::Host(in.pica_basicP));
     TextureInfo& texture = *renderData.cloneSource->texture;
     StartUndoGroup(key);
-    if (SetFrameKeyframe(key.in_data, key.effect, time, 0, 0, kParamFillKeyframes) != PF_Err_NONE) return;
     StrokeTargets targets(key, in.pica_basicP);
     if (FramePaintSetupData(GridSetupContext{in.width, in.height, nullptr}, targets.grid, in.width, in.height,
                             0, 0, 1, 1) != 0 ||

@@ -26,6 +26,11 @@ inline constexpr PF_Point kLayerOrigin{80, 60};
 // The window shows the composition at 1/5; the layer is scaled 5 times in it, so that a window pixel is a
 // layer pixel.
 inline constexpr double kCompPerWindow = 5;
+// The host calls of the walk over a stream's keyframes that finds the keyframe governing a time.
+inline constexpr const char* kKeyframeWalkCalls[] = {"AEGP_GetStreamNumKFs", "AEGP_GetKeyframeTime",
+                                                     "AEGP_GetKeyframeInterpolation"};
+// The error of a host call that fails.
+inline constexpr PF_Err kHostError = 513;
 
 class CompWindowTest : public StrokeHostTest {
   public:

@@ -224,6 +224,35 @@ class CompBrushTest : public CompWindowTest {
         return int(m_window->Rgba()[(std::size_t(y) * std::size_t(m_window->Width()) + std::size_t(x)) * 4 +
                                     channel]);
     }
+    // A stroke along layer row y left open in a merge window on the timeline and stamped whole; the merge
+    // time is then 0, so that the next idle call closes it with its final conversion.
+    void OpenStroke(A_long y) {
+        SetParam(kParamPaintMode, kFastPreview);
+        MergeOnTheTimeline(5);
+        Line(y);
+        ASSERT_TRUE(Painting()) << "open in the merge window";
+        DrawOnceThePenRests();
+        SetParam(kParamStrokeMergeTime, 0);
+    }
+    // The idle call that closes the open stroke; the host's result.
+    PF_Err CloseStroke() { return m_ui.DeliverSimple(*m_effect, m_instance, *m_window, PF_Event_IDLE); }
+    // The closed stroke is kept for the next press: nothing keyed at its frame (which still names
+    // `entityBefore`), the user told `message`, the stroke memory still holding it.
+    void ExpectKept(uint64_t entityBefore, std::size_t messagesBefore, const char* message) {
+        EXPECT_EQ(EntityAt(kStrokeFrame5), entityBefore) << "nothing keyed at the stroke's frame";
+        ASSERT_GT(m_ui.returnMessages.size(), messagesBefore);
+        EXPECT_EQ(m_ui.returnMessages.back(), message);
+        EXPECT_TRUE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "the stroke is kept";
+    }
+    // The next press stores the kept stroke along row `kept` before it paints its own along `next`.
+    void ExpectTheNextPressStoresIt(A_long kept, A_long next) {
+        Line(next);
+        const uint64_t entity = EntityAt(kStrokeFrame5);
+        ASSERT_NE(entity, 0u);
+        EXPECT_GT(ProbeFramePaint(m_key, entity, 24, int16_t(kept)).coverageAtPoint, 0.0f)
+            << "the kept stroke";
+        EXPECT_GT(ProbeFramePaint(m_key, entity, 24, int16_t(next)).coverageAtPoint, 0.0f) << "the new one";
+    }
 };
 
 TEST_F(CompBrushTest, AStrokePressIsOneUndoStepAndAPaintKeyframeWithSamples) {
@@ -526,6 +555,32 @@ TEST_F(CompBrushTest, AFillWhoseGridsCannotBeHadKeysNothingAndSaysWhy) {
     EXPECT_EQ(m_ui.returnMessages.back(), kFillOutOfMemoryMessage);
     Stroke({inside});
     EXPECT_NE(EntityAt(kStrokeFrame5, kParamFillKeyframes), 0u) << "filled with memory again";
+}
+
+// A fill over a frame whose keyframes cannot be read (a host call of the read fails) never takes that for
+// a frame without paint: nothing is keyed, the frame's paint stays named, and the user is told why.
+TEST_F(CompBrushTest, AFillOverAFrameWhoseKeyframesCannotBeReadIsRefused) {
+    SetParam(kParamPaintMode, kFullRender);
+    Line(16);
+    const uint64_t painted = EntityAt(kStrokeFrame5);
+    ASSERT_NE(painted, 0u);
+    SetParam(kParamDrawMode, 4);
+    SetParam(kParamDrawOperation, 8);
+    Idle();
+    for (const char* function : kKeyframeWalkCalls) {
+        SCOPED_TRACE(function);
+        const std::size_t messages = m_ui.returnMessages.size();
+        m_host.ProjectApi().FailFunction(function, kHostError);
+        const PF_Err clicked = Play({{kLayerOrigin.h + 17, kLayerOrigin.v + 14}});
+        m_host.ProjectApi().ClearFailures();
+        EXPECT_EQ(clicked, PF_Err_NONE);
+        EXPECT_EQ(EntityAt(kStrokeFrame5), painted) << "the paint keyframe still names the paint";
+        EXPECT_TRUE(m_instance->params[kParamFillKeyframes].keyframes.empty() ||
+                    EntityAt(kStrokeFrame5, kParamFillKeyframes) == 0)
+            << "no fill keyed";
+        ASSERT_GT(m_ui.returnMessages.size(), messages);
+        EXPECT_EQ(m_ui.returnMessages.back(), kFillKeyframesUnreadableMessage);
+    }
 }
 
 // A fill over a frame whose paint or fill keyframe names what cannot be read is refused and says which:
@@ -1796,6 +1851,134 @@ TEST_F(CompBrushTest, AKeptGlueDrawStoresItsGlimmetSideOnce) {
     EXPECT_LT(coverageUnderTheStroke(), coverageBefore)
         << "glued: the paint under the stroke became glimmet paint, whatever the tool is now";
     EXPECT_EQ(GlimmetSamples(), glimmetBefore) << "the glimmet side not stored again";
+}
+
+// A stroke whose frame-paint grid cannot be had (8 bytes a pixel: 11.5 MB on this 1200 x 1200 layer,
+// refused by the host's memory and by the heap it falls back to, while the free memory every event asks
+// for first is given) is kept: nothing is keyed, the user is told why, the host learns the error, and the
+// next press stores it before it paints its own.
+TEST_F(CompBrushTest, AStrokeWhoseFrameGridCannotBeHadIsKeptForTheNextPress) {
+    if (!testheap::HeapCanFail()) GTEST_SKIP() << "the sanitizer's runtime owns the heap";
+    m_window->layerWidth = m_window->layerHeight = 1200;
+    OpenStroke(16);
+    const std::size_t messages = m_ui.returnMessages.size();
+    const long refused = testheap::RefusedBlocks();
+    constexpr std::size_t kRefusedFrom = std::size_t(kEventProbeBytes) + 1;
+    m_host.Memory().FailSizesAtOrAbove(kRefusedFrom);
+    PF_Err closed = PF_Err_NONE;
+    {
+        const testheap::FailingHeapOnThisThread heap(kRefusedFrom);
+        closed = CloseStroke();
+    }
+    m_host.Memory().FailSizesAtOrAbove(0);
+    EXPECT_GT(testheap::RefusedBlocks(), refused) << "the grid was refused";
+    EXPECT_EQ(closed, PF_Err_OUT_OF_MEMORY) << "the host learns the error";
+    ExpectKept(0, messages, kStrokeKeptGridOutOfMemoryMessage);
+    ExpectTheNextPressStoresIt(16, 8);
+}
+
+// A stroke over a frame whose keyframes cannot be read (a host call of the read fails) never takes that
+// for a frame without paint: the frame keeps its paint and its keyframe, the stroke is kept, the user is
+// told why, the host learns the error, and the next press stores the stroke over the frame's paint.
+TEST_F(CompBrushTest, AStrokeWhoseFramesKeyframesCannotBeReadIsKeptAndWipesNothing) {
+    for (const char* function : kKeyframeWalkCalls) {
+        SCOPED_TRACE(function);
+        SetParam(kParamStrokeMergeTime, 0);
+        Line(24);
+        const uint64_t painted = EntityAt(kStrokeFrame5);
+        ASSERT_NE(painted, 0u);
+        OpenStroke(16);
+        const std::size_t messages = m_ui.returnMessages.size();
+        m_host.ProjectApi().FailFunction(function, kHostError);
+        const PF_Err closed = CloseStroke();
+        m_host.ProjectApi().ClearFailures();
+        EXPECT_EQ(closed, kHostError) << "the host learns the error";
+        ExpectKept(painted, messages, kStrokeKeptKeyframesUnreadableMessage);
+        ExpectTheNextPressStoresIt(16, 8);
+        EXPECT_GT(ProbeFramePaint(m_key, EntityAt(kStrokeFrame5), 24, 24).coverageAtPoint, 0.0f)
+            << "the frame's earlier paint";
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A glimmet stroke whose grab the host fails (any of its four line passes) is kept: no glimmet sample of
+// the failed grab is taken, the user is told the real cause, the host learns the error, and the next press
+// stores the stroke before it opens its own.
+TEST_F(CompBrushTest, AStrokeWhoseGlimmetGrabTheHostFailsIsKeptForTheNextPress) {
+    AddUvPassEverywhere();
+    SetParam(kParamDrawMode, 3);
+    SetParam(kParamDrawOperation, 1);
+    // A close stored whole: its grab's line passes are the last four iteration calls of the close.
+    OpenStroke(24);
+    const long before = m_host.Iterate().Iterations();
+    ASSERT_EQ(CloseStroke(), PF_Err_NONE);
+    const long closeCalls = m_host.Iterate().Iterations() - before;
+    ASSERT_GE(closeCalls, 4);
+    struct Case {
+        const char* pass;
+        A_long row;
+    };
+    const Case cases[] = {{"horizontal scan", 4}, {"vertical scan", 10}, {"grab", 16}, {"post-process", 22}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].pass);
+        const int32_t samplesBefore = GlimmetSamples();
+        OpenStroke(cases[i].row);
+        if (i > 0) {
+            EXPECT_GT(GlimmetSamples(), samplesBefore) << "the press stored the kept stroke first";
+        }
+        const int32_t samplesOpen = GlimmetSamples();
+        const std::size_t messages = m_ui.returnMessages.size();
+        m_host.Iterate().FailNthIteration(closeCalls - 3 + long(i), kHostError);
+        const PF_Err closed = CloseStroke();
+        m_host.Iterate().FailNthIteration(0, PF_Err_NONE);
+        EXPECT_EQ(closed, kHostError) << "the host learns the error";
+        EXPECT_EQ(GlimmetSamples(), samplesOpen) << "no sample of the failed grab";
+        ASSERT_GT(m_ui.returnMessages.size(), messages);
+        EXPECT_EQ(m_ui.returnMessages.back(), kStrokeKeptGlimmetGrabFailedMessage);
+        EXPECT_TRUE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "the stroke is kept";
+    }
+    const int32_t samplesKept = GlimmetSamples();
+    OpenStroke(28);
+    EXPECT_GT(GlimmetSamples(), samplesKept) << "the press stored the last kept stroke first";
+    EXPECT_EQ(CloseStroke(), PF_Err_NONE);
+}
+
+// Gluing a whole frame whose glimmet grab the host fails glues nothing and keeps nothing for a next press:
+// the frame keeps its paint, no glimmet paint is made, the stroke memory goes, and the user is told the
+// glue was not stored (not that a stroke was kept).
+TEST_F(CompBrushTest, AGlueOfTheFrameWhoseGlimmetGrabTheHostFailsChangesNothing) {
+    AddUvPassEverywhere();
+    SetParam(kParamPaintMode, kFullRender);
+    for (const A_Time& time : {kFrame6, kStrokeFrame5}) {
+        m_window->currentTime = time;
+        Line(16);
+        ASSERT_NE(EntityAt(time), 0u);
+    }
+    m_out.out_flags = 0;
+    const auto glue = [&](const A_Time& time) {
+        m_in.current_time = time.value;
+        m_key.out_data = &m_out;
+        m_out.return_msg[0] = '\0';
+        return GlueWholeFrame(m_key, false);
+    };
+    // A glue stored whole: its grab's four line passes are followed by one pass of the merge, so the call
+    // three before the last is one of the grab's.
+    const long before = m_host.Iterate().Iterations();
+    ASSERT_EQ(glue(kFrame6).err, PF_Err_NONE);
+    const long glueCalls = m_host.Iterate().Iterations() - before;
+    ASSERT_GT(RenderDataOf(m_key)->sampleRepository->SampleCount(), 0);
+    const int32_t samples = RenderDataOf(m_key)->sampleRepository->SampleCount();
+    const uint64_t painted = EntityAt(kStrokeFrame5);
+    m_host.Iterate().FailNthIteration(glueCalls - 3, kHostError);
+    const StrokeGrabResult failed = glue(kStrokeFrame5);
+    m_host.Iterate().FailNthIteration(0, PF_Err_NONE);
+    EXPECT_EQ(failed.err, kHostError);
+    EXPECT_STREQ(m_out.return_msg, kGlueNotStoredMessage);
+    EXPECT_EQ(EntityAt(kStrokeFrame5), painted) << "the frame keeps its paint";
+    EXPECT_EQ(RenderDataOf(m_key)->sampleRepository->SampleCount(), samples) << "no glimmet paint";
+    EXPECT_FALSE(StrokeMemoryHeld(*RenderDataOf(m_key)->strokeConversion)) << "nothing kept";
+    m_window->currentTime = kStrokeFrame5;
+    m_in.current_time = kStrokeFrame5.value;
 }
 
 // A Ctrl drag resizes the brush by the pointer's x movement and tells the brush palette on the monitor's

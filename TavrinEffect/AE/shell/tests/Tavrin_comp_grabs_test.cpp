@@ -18,8 +18,10 @@
 #include "StrokePaintProbe.h"
 #include "TavrinEntityStore.h"
 #include "brush/CloneSource.h"
+#include "shell/TavrinCompGrab.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinStrokeFrames.h"
 #include "shell/Tavrin_global_access.h"
 
 namespace {
@@ -349,6 +351,30 @@ TEST_F(CompBrushTest, CaptureOfAnEmptyRegionResetsTheFillAndKeysANewEntityInOneC
     EXPECT_EQ(probe.sampleCount, 0) << "nothing captured";
     EXPECT_EQ(m_host.ProjectApi().UndoGroups().size(), undoSteps + 1) << "one undo step";
     EXPECT_EQ(m_host.ProjectApi().OpenUndoDepth(), 0) << "closed";
+}
+
+// A capture of the grabbed composition over a frame whose keyframes cannot be read (a host call of the read
+// fails) keys nothing: the frame keeps its paint and its fill, which taking the failed read for a frame
+// without paint would wipe.
+TEST_F(CompBrushTest, ACaptureOverAFrameWhoseKeyframesCannotBeReadKeysNothing) {
+    SetParam(kParamPaintMode, kFullRender);
+    Line(16);
+    const uint64_t paint = EntityAt(kStrokeFrame5);
+    ASSERT_NE(paint, 0u);
+    TavrinEntityData* fill = CreateNewFrameWithOldFrameData(m_key, kStrokeFrame5, kParamFillKeyframes);
+    ASSERT_NE(fill, nullptr);
+    const uint64_t fillUID = fill->identifier;
+    PF_EffectWorld* composition = m_host.GetWorlds().NewHostWorld(AEGP_WorldType_32, kWidth, kHeight, true);
+    ASSERT_NE(composition, nullptr);
+    for (const char* function : kKeyframeWalkCalls) {
+        SCOPED_TRACE(function);
+        m_host.ProjectApi().FailFunction(function, kHostError);
+        CopyBufferIntoFramePaintBuffer(&m_in, *m_key.block, *composition);
+        m_host.ProjectApi().ClearFailures();
+        EXPECT_EQ(EntityAt(kStrokeFrame5), paint) << "the frame's paint";
+        EXPECT_EQ(EntityAt(kStrokeFrame5, kParamFillKeyframes), fillUID) << "the frame's fill";
+    }
+    m_host.GetWorlds().ReleaseWorld(composition);
 }
 
 // Ctrl+Alt+Shift takes a new texture brush: the square of the brush's size around the release point,

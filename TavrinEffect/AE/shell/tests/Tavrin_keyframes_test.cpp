@@ -13,12 +13,16 @@
 #include "TavrinEntityStore.h"
 #include "aehost/EffectLifecycle.h"
 #include "aehost/ProjectFile.h"
+#include "foundation/OXLDSerializedData.h"
 #include "foundation/OXLD_AE_Plugin_utilities.h"
 #include "foundation/OXLD_Utilities.h"
+#include "paint/TavrinValueLayout.h"
 #include "shell/KeyInfo.h"
 #include "shell/TavrinKeyframes.h"
 #include "shell/TavrinRenderData.h"
 #include "shell/TavrinSessionBlock.h"
+#include "shell/TavrinStreamAccess.h"
+#include "shell/TavrinStrokeFrames.h"
 #include "shell/Tavrin_global_access.h"
 
 namespace {
@@ -136,6 +140,43 @@ TEST_F(KeyframeHelpersTest, AFailedSetFrameKeyframeIsReported) {
     m_host.Memory().FailNthAllocation(1);
     EXPECT_NE(SetFrameKeyframe(&m_in, m_key.effect, {48, 24}, 9, 0, kParamPaintKeyframes), PF_Err_NONE)
         << "no handle for the value";
+}
+
+// What keys paint asks which entity a time's keyframe names: a host call of the read that fails is its
+// error, never "no paint there".
+TEST_F(KeyframeHelpersTest, AFailedReadOfTheEntityNamedIsAnErrorNotAFrameWithoutPaint) {
+    SetKey({48, 24}, 7);
+    for (const char* function :
+         {"AEGP_GetNewEffectStreamByIndex", "AEGP_GetStreamNumKFs", "AEGP_GetKeyframeTime",
+          "AEGP_GetKeyframeInterpolation", "AEGP_GetNewStreamValue"}) {
+        SCOPED_TRACE(function);
+        m_host.ProjectApi().FailFunction(function, 513);
+        uint64_t named = 99;
+        EXPECT_EQ(EntityNamedAt(m_key, {48, 24}, kParamPaintKeyframes, named), 513);
+        EXPECT_EQ(named, 0u);
+        m_host.ProjectApi().ClearFailures();
+    }
+    uint64_t named = 0;
+    EXPECT_EQ(EntityNamedAt(m_key, {48, 24}, kParamPaintKeyframes, named), PF_Err_NONE);
+    EXPECT_EQ(named, 7u);
+}
+
+// Emptying the paint at a time on a stream whose keyframes cannot be counted writes nothing and gives the
+// host's error: the stream's static value would leave the keyframe's paint in place.
+TEST_F(KeyframeHelpersTest, EmptyingPaintWhoseKeyframesCannotBeCountedWritesNothing) {
+    uint8_t value[kKeyframeValueSize] = {};
+    WriteKeyframeValue(value, {5, 0});
+    ASSERT_EQ(SetArbParamBytes(&m_in, m_key.effect, kParamPaintKeyframes, value), PF_Err_NONE);
+    SetKey({48, 24}, 7);
+    m_host.ProjectApi().FailFunction("AEGP_GetStreamNumKFs", 513);
+    EXPECT_EQ(SetEmptyFrameKeyframe(&m_in, m_key.effect, {48, 24}, kParamPaintKeyframes), 513);
+    m_host.ProjectApi().ClearFailures();
+    uint8_t staticValue[kKeyframeValueSize] = {};
+    ASSERT_GE(CopyValueHandle(m_in.pica_basicP, Stream(kParamPaintKeyframes).def.u.arb_d.value, staticValue,
+                              sizeof staticValue),
+              kArbMinValueSize);
+    EXPECT_EQ(ReadU64(staticValue, kArbContentUIDOffset), 5u) << "no static value written";
+    EXPECT_EQ(EntityAt({48, 24}), 7u) << "the keyframe's paint";
 }
 
 TEST_F(KeyframeHelpersTest, InterpolationTableOverHostKeyframesInOtherTimeScales) {

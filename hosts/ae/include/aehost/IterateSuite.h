@@ -32,6 +32,9 @@ class IterateSuite {
     void SetInOrder(bool inOrder) { m_inOrder = inOrder; }
     /// Iterations started since construction (for tests).
     long Iterations() const { return m_iterations.load(); }
+    /// The n-th iteration call from now (1 = the next) returns err without running an item, as a host
+    /// that fails the call; 0 turns this off.
+    void FailNthIteration(long n, PF_Err err);
 
   private:
     struct Job {
@@ -54,6 +57,8 @@ class IterateSuite {
     AEGP_IterateSuite1 m_suite{};
     int m_threads = 1;
     std::atomic<long> m_iterations{0};
+    std::atomic<long> m_failAt{0};  // the call number that fails, 0 for none
+    std::atomic<PF_Err> m_failError{PF_Err_NONE};
     std::mutex m_callMutex;  // one pool job at a time
     std::mutex m_mutex;
     std::condition_variable m_wake;

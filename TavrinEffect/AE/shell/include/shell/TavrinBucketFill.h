@@ -35,6 +35,10 @@ inline constexpr const char* kFillOverUnreadablePaintMessage =
 inline constexpr const char* kFillOverUnreadableFillMessage =
     "Daubrix:\nThe fill was not made: the fill of its frame could not be read (its data file is missing or "
     "damaged).";
+/// The keyframes that name the frame's paint and fill could not be read: taking that for a frame without
+/// paint would wipe it.
+inline constexpr const char* kFillKeyframesUnreadableMessage =
+    "Daubrix:\nThe fill was not made: the keyframes of its frame could not be read.";
 /// The frame could not be rendered to find the region.
 inline constexpr const char* kFillRenderFailedMessage =
     "Daubrix:\nThe fill was not made: its frame could not be rendered.";

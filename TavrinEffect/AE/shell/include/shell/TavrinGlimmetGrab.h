@@ -56,7 +56,8 @@ struct GlimmetGrabOutcome {
 /// structures are rebuilt aside and swapped in, with a new state identifier, and the state parameter is
 /// written. Without new samples nothing changes and `why` says so; so too, with `onObjectsOnly`, when an
 /// ID pass is given and none of the new samples lies on an object of it (the render would show none), and
-/// when the monitor's glimmet store is missing or gives no entity (the paint could not be kept).
+/// when the monitor's glimmet store is missing or gives no entity (the paint could not be kept). A line
+/// pass the host fails makes nothing either: `error` says how, and no sample of it is taken.
 GlimmetGrabOutcome GrabIntoGlimmetPaint(KeyInfo& key, TavrinRenderData& renderData,
                                         const StrokeSampleGrid& merge, const StrokeGrabRect& rect,
                                         int32_t operation, const RowPassDriver& rows, bool onObjectsOnly);

@@ -34,9 +34,13 @@ void WriteKeyframeValue(uint8_t* bytes, const TavrinKeyframeValue& value);
 
 /// The keyframe value in effect on the position's stream at the time (layer time). Reads at most the
 /// value's own size: the parameter's 56-byte default reads with argument 0. A failing host call gives
-/// entity 0.
+/// entity 0: what keys paint reads through ReadFrameKeyframeByTime instead.
 TavrinKeyframeValue GetFrameKeyframeByTime(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
                                            A_long position);
+/// The same with the first failing host call's error (`value` then names nothing): a read that fails is
+/// never a frame without paint.
+PF_Err ReadFrameKeyframeByTime(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
+                               A_long position, TavrinKeyframeValue& value);
 
 /// The general information of the frames on position 5 (frame paint) or 6 (fill) of the request's
 /// instance, whose store holds their entities; null for another position or without render data.
@@ -62,7 +66,7 @@ A_long GetParamKeyframeCount(PF_InData* in_data, AEGP_EffectRefH effect, A_long 
 PF_Err DeleteAllParamKeyframes(PF_InData* in_data, AEGP_EffectRefH effect, A_long position);
 /// Puts the empty paint value (entity 0) on the position's stream at the time (layer time): as a keyframe
 /// there when the stream has keyframes (a static value would not change what the time shows), else as the
-/// stream's value.
+/// stream's value. The host's error, with nothing written, when the keyframes cannot be counted.
 PF_Err SetEmptyFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time, A_long position);
 
 /// 2 when a keyframe of the position lies exactly at the time (compared exactly across time scales),
@@ -70,6 +74,10 @@ PF_Err SetEmptyFrameKeyframe(PF_InData* in_data, AEGP_EffectRefH effect, const A
 /// keyframes or when the host calls fail.
 int GetFrameInterpolationByTime(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
                                 A_long position);
+/// The same with the first failing host call's error (`interpolation` then 0): what keys paint must not
+/// take a read that failed for a time without keyframes.
+PF_Err ReadFrameInterpolationByTime(PF_InData* in_data, AEGP_EffectRefH effect, const A_Time& time,
+                                    A_long position, int& interpolation);
 
 /// Opens the request's undo group once ("Daubrix", or an empty name when the request asks for an
 /// anonymous one); does nothing while one is open.

@@ -27,6 +27,12 @@ inline constexpr const char* kUnreadablePaintMessage =
     "Daubrix:\nThe stroke was not kept: the paint of its frame could not be read (its data file is missing "
     "or damaged).";
 
+/// What the glue of a whole frame writes into the host's return message when what it glued could not be
+/// stored (the causes a stroke is kept for): nothing is kept for another try, and the frame stays as it was.
+inline constexpr const char* kGlueNotStoredMessage =
+    "Daubrix:\nNothing was glued: the host stopped the glue, or the paint of the frame could not be read "
+    "or had no memory. The frame stays as it was.";
+
 /// What the final conversion of a clone stroke writes into the host's return message when its source holds
 /// nothing to clone.
 inline constexpr const char* kCloneSourceTransparentMessage =
@@ -105,7 +111,8 @@ StrokeGrabResult HandleFinalGrab(KeyInfo& key, StrokeRasterizationHandler& handl
 
 /// Glues the current frame into glimmet paint, as a final glue draw without a stroke: the frame's paint
 /// (or, for the live layer, every pixel of the video frame) over the pass layers. When glimmet paint was
-/// made the frame's paint keyframe becomes empty (its paint is now glimmet paint); the fill stays.
+/// made the frame's paint keyframe becomes empty (its paint is now glimmet paint); the fill stays. A glue
+/// that could not be stored changes nothing and says so (kGlueNotStoredMessage); `err` says how.
 StrokeGrabResult GlueWholeFrame(KeyInfo& key, bool liveLayer);
 
 /// What a conversion asks of the host afterwards.
