@@ -292,7 +292,15 @@ TEST_F(SessionFilesTest, ARunEndedByASignalLeavesNoSessionFiles) {
         ASSERT_FALSE(FolderNames(m_runtime).empty()) << "the session is open";
         ASSERT_EQ(kill(run->Pid(), signal), 0);
         const Outcome ended = run->Finish();
-        EXPECT_EQ(FolderNames(m_runtime), std::vector<std::string>{}) << ended.output;
+        // Only the anchor stays, refusing: a process of the session still starting learns from it that the
+        // run has gone. The next run sweeps it.
+        const std::vector<std::string> left = FolderNames(m_runtime);
+        ASSERT_EQ(left.size(), 1u) << ended.output;
+        EXPECT_EQ(left[0].rfind("session-anchor", 0), 0u) << left[0];
+        const Outcome next =
+            hosttesting::RunCommand("env " + Environment() + Run("after-" + std::to_string(signal)));
+        EXPECT_EQ(next.exitCode, 0) << next.output;
+        EXPECT_EQ(FolderNames(m_runtime), std::vector<std::string>{}) << "the next run swept the anchor";
     }
 }
 
