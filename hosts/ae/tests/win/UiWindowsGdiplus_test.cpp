@@ -110,7 +110,7 @@ TEST_F(UiWindowsGdiplusTest, TextIsDrawnAboveItsBaseline) {
 TEST_F(UiWindowsGdiplusTest, APngThatCannotBeWrittenIsAnError) {
     EXPECT_NE(window.WritePng("Z:/no such folder/window.png"), "");
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "daubrix-ui-window.png";
-    EXPECT_TRUE(window.WritePng(file.string()));
+    EXPECT_EQ(window.WritePng(file.string()), "");
     EXPECT_GT(std::filesystem::file_size(file), 0u);
     std::filesystem::remove(file);
 }
