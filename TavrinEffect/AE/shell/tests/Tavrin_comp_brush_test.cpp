@@ -965,13 +965,9 @@ class RefusedPressTest : public CompBrushTest {
         // the sampler may take before the brush hears of it, would land in it.
         SetParam(kParamSize, 5);
         SetParam(kParamOpacity, opacity);
-        // An idle call the stroke's thread woke the host for only refreshes the window, and a loaded
-        // machine's thread may wake it more than once: the idle calls go on until one has closed the
-        // stroke, and taken the brush's new values with it.
-        const auto limit = std::chrono::steady_clock::now() + kDrawsLimit;
-        do {
-            Idle();
-        } while (Painting() && Within(limit));
+        // The sampler saw the button go up: the pen's wake-ups no longer make idle calls mere refreshes,
+        // and the first one closes the stroke and takes the brush's new values.
+        Idle();
         ASSERT_FALSE(Painting()) << "the change of the brush closed the stroke";
         Stroke(windowRow(left, 48));
         SetParam(kParamOpacity, 100);
