@@ -394,7 +394,11 @@ bool TavrinCompBrush::FullRenderConvertPending() {
 void TavrinCompBrush::Idle() {
     UIeventData* event = Event();
     const bool open = strokeState && strokeState->Open();
-    if (open && strokeState->PointerDown() && m_handler->TakeWakeSent()) {
+    // Only a press the sampler still holds makes the idle call a mere refresh: after a release the brush
+    // never saw, the resting pen's wake-ups would otherwise keep the stroke from ever closing or taking
+    // the brush's new values.
+    const bool held = open && strokeState->PointerDown() && m_grabber && m_grabber->ButtonDown();
+    if (held && m_handler->TakeWakeSent()) {
         if (event != nullptr) event->refreshUiRequest = true;
         return;
     }

@@ -1020,8 +1020,10 @@ class RefusedPressTest : public CompBrushTest {
         // the sampler may take before the brush hears of it, would land in it.
         SetParam(kParamSize, 5);
         SetParam(kParamOpacity, opacity);
-        Idle();  // the first idle call may only refresh the window the stroke's thread woke
+        // The sampler saw the button go up: the pen's wake-ups no longer make idle calls mere refreshes,
+        // and the first one closes the stroke and takes the brush's new values.
         Idle();
+        ASSERT_FALSE(Painting()) << "the change of the brush closed the stroke";
         Stroke(windowRow(left, 48));
         SetParam(kParamOpacity, 100);
         Idle();  // the brush takes its values
