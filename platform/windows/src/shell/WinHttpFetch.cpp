@@ -213,7 +213,10 @@ bool FetchFollowingRedirects(const std::string& url, const std::string& proxy, s
     for (DWORD hop = 0; hop <= kMaxRedirects; ++hop) {
         Address address;
         std::string location;
-        if (!Crack(next, address) || !FetchOnce(session.Get(), address, reply, location, cancel)) break;
+        if (!Crack(next, address)) break;
+        // A redirect leads to https only: anyone on the way could have written it.
+        if (hop > 0 && !address.secure) break;
+        if (!FetchOnce(session.Get(), address, reply, location, cancel)) break;
         if (location.empty()) return true;
         next = ResolveLocation(next, location);
     }
